@@ -1,0 +1,3 @@
+# 3D test curves (paths relative to this folder).
+list(APPEND TESTKIT_SOURCES
+)
