@@ -1,3 +1,3 @@
 # 2D test curves (paths relative to this folder).
-list(APPEND TESTKIT_SOURCES
+list(APPEND TESTKIT2D_SOURCES
 )

@@ -1,0 +1,1 @@
+// 3D test shapes live beside this file.
