@@ -3,5 +3,8 @@ list(APPEND VW3CURVE_SOURCES
   base/math3d.cpp
 )
 list(APPEND VW3CURVE_TEST_SOURCES
-  tests/containers_test.cpp
+  tests/sarray_test.cpp
+  tests/array2_test.cpp
+  tests/parray_test.cpp
+  tests/math3d_test.cpp
 )

@@ -1,4 +1,8 @@
+# Algorithms over the 2D curves of vw2math (paths relative to vw3curve/).
 list(APPEND VW3CURVE_SOURCES
+  curve2d/curve2d_step.cpp
+  curve2d/curve2d_area.cpp
+  curve2d/curve2d_projection.cpp
 )
 list(APPEND VW3CURVE_TEST_SOURCES
 )

@@ -1,0 +1,97 @@
+// Object stream: writing and reading 100,000 small objects, a tenth of the references shared.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/vw3doc/tape.h"
+
+namespace {
+
+class BenchItem : public TapeBase {
+public:
+  BenchItem() = default;
+  explicit BenchItem(TapeInit) {}
+  static void Read(reader& r, BenchItem* p) { r >> p->id >> p->x >> p->y >> p->z; }
+  static void Write(writer& w, const BenchItem* p) { w << p->id << p->x << p->y << p->z; }
+  int32_t id = 0;
+  double x = 0, y = 0, z = 0;
+};
+
+} // namespace
+
+TAPE_REGISTER(BenchItem);
+
+namespace {
+
+constexpr int kReferences = 100000;
+constexpr int kSharedPool = 1000;
+
+// 90,000 references to objects of their own and 10,000 to a pool of shared objects, each of
+// which is written once and referred back to afterwards.
+struct Scene {
+  std::vector<std::unique_ptr<BenchItem>> own;
+  std::vector<std::unique_ptr<BenchItem>> pool;
+  std::vector<const BenchItem*> refs;
+  Scene() {
+    for (int i = 0; i < kSharedPool; ++i) {
+      pool.push_back(std::make_unique<BenchItem>());
+      pool.back()->id = i;
+      pool.back()->SetFlag(1);
+    }
+    for (int i = 0; i < kReferences; ++i) {
+      if (i % 10 == 9) {
+        refs.push_back(pool[(i / 10) % kSharedPool].get());
+      } else {
+        own.push_back(std::make_unique<BenchItem>());
+        own.back()->id = i;
+        own.back()->x = i * 0.5;
+        refs.push_back(own.back().get());
+      }
+    }
+  }
+};
+
+const Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+void Write(const Scene& s, writer& w) {
+  for (const BenchItem* p : s.refs)
+    w.writeObjectPointer(p);
+}
+
+void BM_TapeWrite(benchmark::State& state) {
+  const Scene& s = TheScene();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    writer w;
+    Write(s, w);
+    bytes = w.Bytes().size();
+    benchmark::DoNotOptimize(w.Bytes().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kReferences);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_TapeWrite)->Unit(benchmark::kMillisecond);
+
+void BM_TapeRead(benchmark::State& state) {
+  writer w;
+  Write(TheScene(), w);
+  const std::vector<uint8_t>& bytes = w.Bytes();
+  for (auto _ : state) {
+    reader r(bytes.data(), bytes.size());
+    for (int i = 0; i < kReferences; ++i)
+      benchmark::DoNotOptimize(r.readObjectPointer());
+    state.PauseTiming();
+    for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
+      delete r.RegisteredObject(i);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kReferences);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_TapeRead)->Unit(benchmark::kMillisecond);
+
+} // namespace

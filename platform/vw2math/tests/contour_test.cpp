@@ -1,0 +1,247 @@
+// MbContour: segments, parameter, evaluation across joints, containment, pieces, use counts.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/vw2math/arc.h"
+#include "platform/vw2math/break_info.h"
+#include "platform/vw2math/contour.h"
+#include "platform/vw2math/line_segment.h"
+#include "platform/vw2math/reparam_curve.h"
+#include "platform/vw2math/tests/kinds_check.h"
+
+using namespace kinds_test;
+
+namespace {
+
+MbLineSegment* Seg(double x1, double y1, double x2, double y2) {
+  return new MbLineSegment(MbCartPoint(x1, y1), MbCartPoint(x2, y2));
+}
+
+// Closed square (0,0)–(2,0)–(2,2)–(0,2), counter-clockwise, four segments of range 1.
+MbContour* Square() {
+  MbContour* c = new MbContour();
+  c->AddSegment(Seg(0, 0, 2, 0));
+  c->AddSegment(Seg(2, 0, 2, 2));
+  c->AddSegment(Seg(2, 2, 0, 2));
+  c->AddSegment(Seg(0, 2, 0, 0));
+  c->Calculate();
+  return c;
+}
+
+// Segments of ranges [0, 1], [2, 5], [0, 2] that meet end to end.
+MbContour* ThreeRanges() {
+  MbContour* c = new MbContour();
+  c->AddSegment(Seg(0, 0, 1, 0));
+  c->AddSegment(new MbReparamCurve(*Seg(1, 0, 1, 3), 2, 5));
+  c->AddSegment(new MbReparamCurve(*Seg(1, 3, 0, 0), 0, 2));
+  return c;
+}
+
+}  // namespace
+
+TEST(Contour, FindSegmentMapsTheParameter) {
+  std::unique_ptr<MbContour> c(ThreeRanges());
+  EXPECT_EQ(c->IsA(), 26);
+  EXPECT_NEAR(c->GetTMax(), 6.0, 1e-12);
+  struct Case { double T; int seg; double t; double corrected; } cases[] = {
+      {0.5, 0, 0.5, 0.5}, {1.0, 1, 2.0, 1.0}, {4.0, 2, 0.0, 4.0}, {6.0, 2, 2.0, 6.0}, {7.0, 2, 2.0, 6.0}, {-1, 0, 0.0, 0.0}};
+  for (const Case& k : cases) {
+    double T = k.T, t = 0;
+    EXPECT_EQ(c->FindSegment(T, t), k.seg) << k.T;
+    EXPECT_NEAR(t, k.t, 1e-12) << k.T;
+    EXPECT_NEAR(T, k.corrected, 1e-12) << k.T;
+  }
+  c->SetClosed(true);
+  double T = 7.0, t = 0;
+  EXPECT_EQ(c->FindSegment(T, t), 1);
+  EXPECT_NEAR(T, 1.0, 1e-12);
+  MbContour empty;
+  EXPECT_EQ(empty.FindSegment(T, t), -1);
+}
+
+TEST(Contour, EvaluatesAcrossJointsAndAtTheClosingPoint) {
+  std::unique_ptr<MbContour> sq(Square());
+  EXPECT_TRUE(sq->IsClosed());
+  EXPECT_NEAR(sq->GetTMax(), 4.0, 1e-15);
+  ExpectPoint(At(*sq, 0.5), 1, 0);
+  ExpectPoint(At(*sq, 1.0), 2, 0);   // the joint belongs to the later segment, at its start
+  ExpectPoint(At(*sq, 2.5), 1, 2);
+  MbVector d;
+  sq->_FirstDer(1.0, d);
+  ExpectPoint(MbCartPoint(d.x, d.y), 0, 2);
+  // The closing point, and wrapping past it.
+  double T = 4.0;
+  MbCartPoint p;
+  sq->PointOn(T, p);
+  ExpectPoint(p, 0, 0);
+  T = 4.5;
+  sq->PointOn(T, p);
+  EXPECT_NEAR(T, 0.5, 1e-12);
+  ExpectPoint(p, 1, 0);
+  EXPECT_NEAR(sq->GetMetricLength(), 8.0, 1e-12);
+  MbRect r;
+  sq->AddYourGabaritTo(r);
+  EXPECT_EQ(r.right, 2.0);
+  EXPECT_EQ(r.bottom, 0.0);
+  // Beyond the ends of an open chain the end segments extend.
+  std::unique_ptr<MbContour> open(ThreeRanges());
+  ExpectPoint(At(*open, -0.5), -0.5, 0);
+  EXPECT_NEAR(sq->PointProjection(MbCartPoint(2.5, 1.5)), 1.75, 1e-12);
+  double t = 0;
+  EXPECT_TRUE(sq->NearPointProjection(MbCartPoint(1.5, 2.5), t, false));
+  EXPECT_NEAR(t, 2.25, 1e-12);
+}
+
+TEST(Contour, IsPointInsideClassifies) {
+  std::unique_ptr<MbContour> sq(Square());
+  struct Case { double x, y; int r; } cases[] = {
+      {1, 1, 1}, {0.001, 1.999, 1}, {3, 1, -1}, {-1e-6, 1, -1}, {2, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(sq->IsPointInside(MbCartPoint(c.x, c.y)), c.r) << c.x << " " << c.y;
+  // A clockwise loop contains the same points.
+  sq->Inverse();
+  EXPECT_EQ(sq->IsPointInside(MbCartPoint(1, 1)), 1);
+  // A circle of two arcs; an open chain is closed by its chord.
+  MbContour disc;
+  disc.AddSegment(new MbArc(MbCartPoint(0, 0), 1.0, 0.0, M_PI, 1));
+  disc.AddSegment(new MbArc(MbCartPoint(0, 0), 1.0, M_PI, Math::PI2, 1));
+  disc.Calculate();
+  EXPECT_TRUE(disc.IsClosed());
+  EXPECT_EQ(disc.IsPointInside(MbCartPoint(0.99, 0.0)), 1);
+  EXPECT_EQ(disc.IsPointInside(MbCartPoint(0.7072, 0.7072)), -1);
+  EXPECT_EQ(disc.IsPointInside(MbCartPoint(std::cos(1.0), std::sin(1.0))), 0);
+  MbContour half;
+  half.AddSegment(new MbArc(MbCartPoint(0, 0), 1.0, 0.0, M_PI, 1));
+  EXPECT_EQ(half.IsPointInside(MbCartPoint(0, 0.5)), 1);
+  EXPECT_EQ(half.IsPointInside(MbCartPoint(0, -0.5)), -1);
+  EXPECT_EQ(half.IsPointInside(MbCartPoint(0.3, 0)), 0);  // on the closing chord
+  EXPECT_EQ(MbContour().IsPointInside(MbCartPoint(0, 0)), -1);
+}
+
+TEST(Contour, InverseReversesOrderAndSegments) {
+  std::unique_ptr<MbContour> c(ThreeRanges());
+  MbCartPoint a = At(*c, 0.5), b = At(*c, 3.0);
+  double L = c->GetTMax();
+  c->Inverse();
+  EXPECT_NEAR(c->GetTMax(), L, 1e-12);
+  ExpectPoint(At(*c, L - 0.5), a.x, a.y, 1e-12);
+  ExpectPoint(At(*c, L - 3.0), b.x, b.y, 1e-12);
+}
+
+TEST(Contour, TrimmedAcrossTheSeamAndBackwards) {
+  std::unique_ptr<MbContour> sq(Square());
+  std::unique_ptr<MbCurve2D> piece(sq->Trimmed(3.5, 0.5, 1));
+  ASSERT_TRUE(piece);
+  ASSERT_EQ(piece->IsA(), 26);
+  const MbContour& pc = static_cast<const MbContour&>(*piece);
+  EXPECT_EQ(pc.GetSegmentsCount(), 2u);
+  // Each piece of a segment is itself a segment over [0, 1].
+  EXPECT_NEAR(pc.GetTMax(), 2.0, 1e-12);
+  ExpectPoint(At(pc, 0.0), 0, 1);
+  ExpectPoint(At(pc, 1.0), 0, 0);
+  ExpectPoint(At(pc, 2.0), 1, 0);
+  std::unique_ptr<MbCurve2D> back(sq->Trimmed(2.5, 0.5, -1));
+  ASSERT_TRUE(back);
+  EXPECT_NEAR(back->GetTMax(), 3.0, 1e-12);
+  ExpectPoint(At(*back, 0.0), 1, 2);
+  ExpectPoint(At(*back, 1.5), 2, 1);
+  ExpectPoint(At(*back, 3.0), 1, 0);
+  std::unique_ptr<MbCurve2D> whole(sq->Trimmed(0.0, 4.0, 1));
+  EXPECT_TRUE(whole->IsSame(*sq));
+  EXPECT_EQ(MbContour().Trimmed(0, 1, 1), nullptr);
+}
+
+TEST(Contour, SegmentUseCounts) {
+  MbLineSegment* shared = Seg(0, 0, 1, 0);
+  shared->AddRef();  // held by the test as well
+  {
+    MbContour c;
+    c.SegmentsAdd(*shared);
+    c.AddSegment(Seg(1, 0, 1, 1));
+    EXPECT_EQ(shared->GetUseCount(), 2);
+    EXPECT_NEAR(c.GetTMax(), 2.0, 1e-15);
+    MbCurve2D* d = c.DetachSegment(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetUseCount(), 0);  // handed back, not deleted
+    EXPECT_NEAR(c.GetTMax(), 1.0, 1e-15);
+    c.SegmentsInsert(*d, 0);
+    c.AddAtSegment(Seg(5, 5, 6, 6), 10);  // beyond the end: appended
+    EXPECT_EQ(c.GetSegmentsCount(), 3u);
+    EXPECT_EQ(c.GetSegment(0), d);
+    EXPECT_EQ(c.GetSegment(7), nullptr);
+    c.DeleteSegment(2);
+    // The copy holds duplicates.
+    MbContour copy(c);
+    EXPECT_NE(copy.GetSegment(1), shared);
+    EXPECT_TRUE(copy.IsSame(c));
+    EXPECT_EQ(shared->GetUseCount(), 2);
+  }
+  // The contour released its count on destruction.
+  EXPECT_EQ(shared->GetUseCount(), 1);
+  MbContour c;
+  c.SegmentsAdd(*shared);
+  c.DetachSegments();
+  EXPECT_EQ(shared->GetUseCount(), 1);
+  EXPECT_EQ(c.GetSegmentsCount(), 0u);
+  EXPECT_EQ(c.GetTMax(), 0.0);
+  shared->Release();
+}
+
+TEST(Contour, IsSameUpToACyclicShift) {
+  std::unique_ptr<MbContour> a(Square());
+  MbContour b;
+  b.AddSegment(Seg(2, 0, 2, 2));
+  b.AddSegment(Seg(2, 2, 0, 2));
+  b.AddSegment(Seg(0, 2, 0, 0));
+  b.AddSegment(Seg(0, 0, 2, 0));
+  b.Calculate();
+  EXPECT_TRUE(a->IsSame(b));
+  b.SetClosed(false);
+  EXPECT_FALSE(a->IsSame(b));
+}
+
+TEST(Contour, StepsEndJustPastJoints) {
+  std::unique_ptr<MbContour> sq(Square());
+  double s = sq->Step(0.5, 0.01);
+  EXPECT_NEAR(0.5 + s, 1.0 + Math::paramEpsilon, 1e-12);
+  // Just below a joint the next segment's step is taken.
+  s = sq->DeviationStep(1.0 - 1e-9, 0.1);
+  EXPECT_NEAR(s, 1.0, 1e-12);
+}
+
+TEST(Contour, BreakInfoHasTheJoints) {
+  std::unique_ptr<MbContour> sq(Square());
+  MbBreakInfo info;
+  ASSERT_TRUE(sq->GetBreakInfo(info));
+  EXPECT_TRUE(info.closed);
+  EXPECT_NEAR(info.period, 4.0, 1e-15);
+  ASSERT_EQ(info.Count(), 5u);
+  for (unsigned i = 0; i < 5; ++i) {
+    EXPECT_NEAR(info.Param(i), i, 1e-12);
+    EXPECT_EQ(info.Kind(i), 1);
+  }
+  std::unique_ptr<MbContour> open(ThreeRanges());
+  open->GetBreakInfo(info);
+  ASSERT_EQ(info.Count(), 4u);
+  EXPECT_EQ(info.Kind(0), 2);
+  EXPECT_EQ(info.Kind(1), 1);
+  EXPECT_NEAR(info.Param(2), 4.0, 1e-12);
+  EXPECT_EQ(info.Kind(3), 2);
+}
+
+TEST(Contour, TransformAndScaleKeepTheChain) {
+  std::unique_ptr<MbContour> sq(Square());
+  double k = 0;
+  EXPECT_FALSE(sq->Scale(2, 3, k));
+  ExpectPoint(At(*sq, 2.0), 4, 6);
+  MbRect r;
+  sq->AddYourGabaritTo(r);
+  EXPECT_EQ(r.top, 6.0);
+  sq->Move(MbVector(1, 1));
+  MbRect s;
+  sq->AddYourGabaritTo(s);
+  EXPECT_EQ(s.top, 7.0);
+  EXPECT_NEAR(sq->GetMetricLength(), 20.0, 1e-12);
+}

@@ -1,0 +1,861 @@
+#include "platform/vw3doc/tape.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <typeindex>
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'V', 'W', 'T', 'P'};
+constexpr uint8_t kTagNull = 0;
+constexpr uint8_t kTagBackRef = 1;
+constexpr uint8_t kTagNewByName = 2;
+constexpr uint8_t kTagNewByIndex = 3;
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+// A file writer hands its bytes over between top-level objects once this much is buffered.
+constexpr size_t kFlushThreshold = size_t(1) << 20;
+
+template <class T> void FromLittle(T& v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  uint8_t b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));
+  std::reverse(b, b + sizeof(T));
+  std::memcpy(&v, b, sizeof(T));
+#else
+  (void)v;
+#endif
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Registry. Deliberately never destroyed: registrations of other libraries may be torn down after
+// this library's statics at exit, and must still find it.
+
+struct TapeRegistry {
+  std::unordered_map<std::string, std::vector<TapeClass*>> byName;
+  std::unordered_map<std::type_index, std::vector<TapeClass*>> byType;
+  std::vector<TapeClass*> untyped;
+  uint64_t generation = 0;
+
+  static TapeRegistry& Get() {
+    static TapeRegistry* registry = new TapeRegistry;
+    return *registry;
+  }
+
+  static void Erase(std::vector<TapeClass*>& v, TapeClass* c) {
+    v.erase(std::remove(v.begin(), v.end(), c), v.end());
+  }
+
+  void AddTyped(TapeClass* c) { byType[std::type_index(*c->type_)].push_back(c); }
+
+  // Classes registered without their type learn it from one sample object.
+  void ResolveUntyped() {
+    std::vector<TapeClass*> pending;
+    pending.swap(untyped);
+    for (TapeClass* c : pending) {
+      TapeBase* sample = c->create_ ? c->create_() : nullptr;
+      if (!sample) continue; // cannot be found by type; still readable by name
+      c->type_ = &typeid(*sample);
+      delete sample;
+      AddTyped(c);
+    }
+  }
+};
+
+TapeClass::TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read, WriteFn write,
+                     const std::type_info* type)
+    : name_(name ? name : ""), create_(create), cast_(cast), read_(read), write_(write), type_(type) {
+  TapeRegistry& r = TapeRegistry::Get();
+  r.byName[name_].push_back(this);
+  if (type_)
+    r.AddTyped(this);
+  else
+    r.untyped.push_back(this);
+}
+
+TapeClass::~TapeClass() {
+  TapeRegistry& r = TapeRegistry::Get();
+  ++r.generation;
+  auto n = r.byName.find(name_);
+  if (n != r.byName.end()) {
+    TapeRegistry::Erase(n->second, this);
+    if (n->second.empty()) r.byName.erase(n);
+  }
+  TapeRegistry::Erase(r.untyped, this);
+  if (type_) {
+    auto t = r.byType.find(std::type_index(*type_));
+    if (t != r.byType.end()) {
+      TapeRegistry::Erase(t->second, this);
+      if (t->second.empty()) r.byType.erase(t);
+    }
+  }
+}
+
+const TapeClass* TapeClass::Find(const std::string& name) {
+  TapeRegistry& r = TapeRegistry::Get();
+  auto n = r.byName.find(name);
+  return n == r.byName.end() || n->second.empty() ? nullptr : n->second.back();
+}
+
+uint64_t TapeClass::Generation() {
+  return TapeRegistry::Get().generation;
+}
+
+const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
+  if (!obj) return nullptr;
+  TapeRegistry& r = TapeRegistry::Get();
+  std::type_index type(typeid(*obj));
+  auto t = r.byType.find(type);
+  if (t == r.byType.end() && !r.untyped.empty()) {
+    r.ResolveUntyped();
+    t = r.byType.find(type);
+  }
+  return t == r.byType.end() || t->second.empty() ? nullptr : t->second.back();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TapeBase::~TapeBase() {}
+void TapeBase::dummy() {}
+
+TapeSource::~TapeSource() {}
+TapeSink::~TapeSink() {}
+
+size_t TapeMemorySource::Next(const uint8_t*& data) {
+  data = data_;
+  size_t n = size_;
+  data_ += n;
+  size_ = 0;
+  return n;
+}
+
+TapeFileSource::TapeFileSource(const char* path) : file_(path ? std::fopen(path, "rb") : nullptr), left_(0) {
+  if (!file_) return;
+  if (std::fseek(file_, 0, SEEK_END) == 0) {
+    long size = std::ftell(file_);
+    if (size > 0) left_ = static_cast<uint64_t>(size);
+  }
+  std::fseek(file_, 0, SEEK_SET);
+  buf_.resize(64 * 1024);
+}
+
+TapeFileSource::~TapeFileSource() {
+  if (file_) std::fclose(file_);
+}
+
+size_t TapeFileSource::Next(const uint8_t*& data) {
+  if (!file_ || left_ == 0) return 0;
+  size_t want = static_cast<size_t>(std::min<uint64_t>(left_, buf_.size()));
+  size_t got = std::fread(buf_.data(), 1, want, file_);
+  // A file that shrank under us ends here; Left() must never promise more than Next gives.
+  left_ = got == want ? left_ - got : 0;
+  data = buf_.data();
+  return got;
+}
+
+TapeFileSink::TapeFileSink(const char* path)
+    : file_(path ? std::fopen(path, "wb") : nullptr), ok_(file_ != nullptr) {}
+
+TapeFileSink::~TapeFileSink() {
+  Close();
+}
+
+bool TapeFileSink::Put(const uint8_t* data, size_t n) {
+  if (!file_) return false;
+  if (n && std::fwrite(data, 1, n, file_) != n) ok_ = false;
+  return ok_;
+}
+
+bool TapeFileSink::Close() {
+  if (!file_) return false;
+  if (std::fclose(file_) != 0) ok_ = false;
+  file_ = nullptr;
+  return ok_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// reader
+
+reader::reader(const void* data, size_t size) : iobuf(TAPE_CURRENT_VERSION), ownSource_(data, size) {
+  Init(&ownSource_, true, TAPE_CURRENT_VERSION);
+}
+
+reader::reader(const void* data, size_t size, int32_t version) : iobuf(version), ownSource_(data, size) {
+  Init(&ownSource_, false, version);
+}
+
+reader::reader(TapeSource& source) : iobuf(TAPE_CURRENT_VERSION), ownSource_(nullptr, 0) {
+  Init(&source, true, TAPE_CURRENT_VERSION);
+}
+
+reader::reader(TapeSource& source, int32_t version) : iobuf(version), ownSource_(nullptr, 0) {
+  Init(&source, false, version);
+}
+
+reader::~reader() {}
+
+void reader::Init(TapeSource* source, bool header, int32_t version) {
+  source_ = source;
+  chunk_ = cur_ = end_ = stop_ = nullptr;
+  consumed_ = 0;
+  limit_ = kNoLimit;
+  depth_ = 0;
+  tableCount_ = 0;
+  version_ = version;
+  if (!source_->IsOpen()) {
+    SetError(tapeIoError | tapeEndOfData);
+    limit_ = 0;
+    return;
+  }
+  if (header) {
+    uint8_t magic[4];
+    int32_t v = 0;
+    bool ok = Take(magic, 4) && Take(&v, 4);
+    FromLittle(v);
+    if (!ok || std::memcmp(magic, kMagic, 4) != 0 || v > TAPE_CURRENT_VERSION) {
+      // Not ours, or written by a newer build whose layouts we cannot know: refuse it whole.
+      SetError(tapeBadFormat);
+      version_ = ok ? v : 0;
+      limit_ = Position();
+      UpdateStop();
+      return;
+    }
+    version_ = v;
+  }
+  CheckEnd();
+}
+
+void reader::UpdateStop() {
+  uint64_t pos = Position();
+  uint64_t inChunk = static_cast<uint64_t>(end_ - cur_);
+  uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
+  stop_ = cur_ + static_cast<size_t>(std::min(inChunk, toLimit));
+}
+
+bool reader::Refill() {
+  consumed_ += static_cast<uint64_t>(end_ - chunk_);
+  const uint8_t* data = nullptr;
+  size_t n = source_->Next(data);
+  if (n == 0 || !data) {
+    chunk_ = cur_ = end_ = nullptr;
+    stop_ = nullptr;
+    return false;
+  }
+  chunk_ = cur_ = data;
+  end_ = data + n;
+  UpdateStop();
+  return true;
+}
+
+uint64_t reader::AvailableToEnd() const {
+  return static_cast<uint64_t>(end_ - cur_) + source_->Left();
+}
+
+uint64_t reader::BytesLeft() const {
+  uint64_t pos = Position();
+  uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
+  return std::min(toLimit, AvailableToEnd());
+}
+
+void reader::CheckEnd() {
+  if (cur_ == end_ && source_->Left() == 0) SetError(tapeEndOfData);
+}
+
+bool reader::SkipBytes(uint64_t n) {
+  while (n > 0) {
+    if (cur_ == end_ && !Refill()) return false;
+    uint64_t step = std::min<uint64_t>(n, static_cast<uint64_t>(end_ - cur_));
+    cur_ += step;
+    n -= step;
+  }
+  UpdateStop();
+  return true;
+}
+
+void reader::Abandon() {
+  // The framing of the current record is lost: drop what is left of it so that reading resumes
+  // at the next sound boundary (the end of the enclosing record), and later reads in it fail.
+  SkipBytes(BytesLeft());
+  CheckEnd();
+}
+
+bool reader::Take(void* dst, size_t n) {
+  if (static_cast<size_t>(stop_ - cur_) >= n) {
+    if (n) std::memcpy(dst, cur_, n);
+    cur_ += n;
+    if (cur_ == end_) CheckEnd();
+    return true;
+  }
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  if (BytesLeft() >= n) {
+    while (n > 0) {
+      if (cur_ == stop_ && !Refill()) break; // cannot happen: BytesLeft promised the bytes
+      size_t step = std::min(n, static_cast<size_t>(stop_ - cur_));
+      std::memcpy(out, cur_, step);
+      out += step;
+      cur_ += step;
+      n -= step;
+    }
+    if (n == 0) {
+      CheckEnd();
+      return true;
+    }
+  }
+  std::memset(out, 0, n);
+  uint32_t bits = tapeTruncated;
+  if (limit_ == kNoLimit || AvailableToEnd() <= limit_ - std::min(limit_, Position())) bits |= tapeEndOfData;
+  SetError(bits);
+  Abandon();
+  return false;
+}
+
+template <class T> bool reader::TakeInto(T& v) {
+  if (static_cast<size_t>(stop_ - cur_) >= sizeof(T)) {
+    // The common case, with a copy of known width that the compiler makes a plain load.
+    std::memcpy(&v, cur_, sizeof(T));
+    cur_ += sizeof(T);
+    if (cur_ == end_) CheckEnd();
+  } else if (!Take(&v, sizeof(T))) {
+    return false; // v is zero
+  }
+  FromLittle(v);
+  return true;
+}
+
+template <class T> T reader::TakeValue() {
+  T v{};
+  TakeInto(v);
+  return v;
+}
+
+reader& reader::operator>>(char& v) {
+  v = static_cast<char>(TakeValue<uint8_t>());
+  return *this;
+}
+reader& reader::operator>>(signed char& v) {
+  v = static_cast<signed char>(TakeValue<uint8_t>());
+  return *this;
+}
+reader& reader::operator>>(unsigned char& v) {
+  v = TakeValue<uint8_t>();
+  return *this;
+}
+reader& reader::operator>>(bool& v) {
+  v = TakeValue<uint8_t>() != 0;
+  return *this;
+}
+reader& reader::operator>>(int16_t& v) {
+  v = TakeValue<int16_t>();
+  return *this;
+}
+reader& reader::operator>>(uint16_t& v) {
+  v = TakeValue<uint16_t>();
+  return *this;
+}
+reader& reader::operator>>(int32_t& v) {
+  v = TakeValue<int32_t>();
+  return *this;
+}
+reader& reader::operator>>(uint32_t& v) {
+  v = TakeValue<uint32_t>();
+  return *this;
+}
+reader& reader::operator>>(char16_t& v) {
+  v = static_cast<char16_t>(TakeValue<uint16_t>());
+  return *this;
+}
+reader& reader::operator>>(float& v) {
+  uint32_t bits = TakeValue<uint32_t>();
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+reader& reader::operator>>(double& v) {
+  uint64_t bits = TakeValue<uint64_t>();
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+
+reader& reader::operator>>(std::string& v) {
+  v.clear();
+  uint32_t n = TakeValue<uint32_t>();
+  if (n == 0 || !CheckCount(n, 1)) return *this;
+  v.resize(n);
+  if (!Take(&v[0], n)) v.clear();
+  return *this;
+}
+
+reader& reader::operator>>(std::u16string& v) {
+  v.clear();
+  uint32_t n = TakeValue<uint32_t>();
+  if (n == 0 || !CheckCount(n, 2)) return *this;
+  v.resize(n);
+  bool ok = true;
+  for (uint32_t i = 0; i < n && ok; ++i) {
+    uint16_t unit = 0;
+    ok = TakeInto(unit);
+    v[i] = static_cast<char16_t>(unit);
+  }
+  if (!ok) v.clear();
+  return *this;
+}
+
+reader& reader::operator>>(std::string*& v) {
+  v = new std::string;
+  return *this >> *v;
+}
+
+bool reader::getln(void* data, size_t n) {
+  return Take(data, n);
+}
+
+bool reader::CheckCount(uint64_t count, size_t minBytesPerItem) {
+  uint64_t left = BytesLeft();
+  uint64_t per = minBytesPerItem ? minBytesPerItem : 1;
+  if (count <= left / per) return true;
+  SetError(tapeBadCount);
+  Abandon();
+  return false;
+}
+
+void reader::AddNullEntries(uint32_t count) {
+  if (count > tableCount_) tableCount_ = count; // null entries take indexes, not memory
+}
+
+reader::Entry* reader::FindEntry(uint32_t index) {
+  if (index < table_.size() && table_[index].index == index) return &table_[index];
+  auto it = std::lower_bound(table_.begin(), table_.end(), index,
+                             [](const Entry& e, uint32_t i) { return e.index < i; });
+  return it != table_.end() && it->index == index ? &*it : nullptr;
+}
+
+TapeBase* reader::RegisteredObject(uint32_t index) const {
+  Entry* e = const_cast<reader*>(this)->FindEntry(index);
+  return e ? e->obj : nullptr;
+}
+
+bool reader::ReadClassRef(uint8_t tag, const TapeClass*& cls) {
+  cls = nullptr;
+  if (tag == kTagNewByName) {
+    uint16_t n = TakeValue<uint16_t>();
+    if (!CheckCount(n, 1)) return false;
+    std::string name(n, '\0');
+    if (n && !Take(&name[0], n)) return false;
+    cls = TapeClass::Find(name);
+    classes_.push_back(cls);
+    return true;
+  }
+  uint32_t index = 0;
+  if (!TakeInto(index)) return false;
+  if (index >= classes_.size()) {
+    SetError(tapeBadReference);
+    Abandon();
+    return false;
+  }
+  cls = classes_[index];
+  return true;
+}
+
+void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
+  uint64_t savedLimit = limit_;
+  limit_ = Position() + length;
+  UpdateStop();
+  ++depth_;
+  if (cls->Read()) cls->Read()(*this, obj);
+  --depth_;
+  uint64_t left = BytesLeft();
+  if (left > 0) {
+    SetError(tapeSkipped);
+    SkipBytes(left);
+  }
+  limit_ = savedLimit;
+  UpdateStop();
+  CheckEnd();
+}
+
+TapeBase* reader::readObjectPointer() {
+  uint8_t tag = TakeValue<uint8_t>();
+  if (tag == kTagNull) return nullptr;
+  if (tag == kTagBackRef) {
+    uint32_t index = 0;
+    if (!TakeInto(index)) return nullptr;
+    if (index >= tableCount_) {
+      SetError(tapeBadReference);
+      return nullptr;
+    }
+    Entry* e = FindEntry(index);
+    if (!e) return nullptr; // a null entry: an object not read, or of an unknown class
+    if (e->reading) {
+      SetError(tapeCycle);
+      return nullptr;
+    }
+    return e->obj;
+  }
+  if (tag != kTagNewByName && tag != kTagNewByIndex) {
+    SetError(tapeBadReference);
+    Abandon();
+    return nullptr;
+  }
+  const TapeClass* cls = nullptr;
+  if (!ReadClassRef(tag, cls)) return nullptr;
+  uint32_t length = 0;
+  if (!TakeInto(length)) return nullptr;
+  if (!CheckCount(length, 1)) return nullptr;
+  if (tableCount_ == std::numeric_limits<uint32_t>::max()) {
+    SetError(tapeBadReference);
+    SkipBytes(length);
+    return nullptr;
+  }
+  uint32_t index = tableCount_++;
+  TapeBase* obj = nullptr;
+  void* as = nullptr;
+  if (!cls) {
+    SetError(tapeUnknownClass);
+  } else if (depth_ >= tapeMaxDepth) {
+    SetError(tapeDepth);
+  } else if ((obj = cls->Create() ? cls->Create()() : nullptr) == nullptr ||
+             (as = cls->Cast() ? cls->Cast()(obj) : nullptr) == nullptr) {
+    delete obj;
+    obj = nullptr;
+    SetError(tapeUnknownClass);
+  }
+  if (!obj) {
+    SkipBytes(length);
+    CheckEnd();
+    return nullptr;
+  }
+  size_t at = table_.size();
+  table_.push_back(Entry{index, obj, true});
+  ReadRecordInto(cls, as, length);
+  table_[at].reading = false;
+  return obj;
+}
+
+void reader::readObject(TapeBase* obj) {
+  uint8_t tag = TakeValue<uint8_t>();
+  if (tag == kTagNull) return;
+  if (tag != kTagNewByName && tag != kTagNewByIndex) {
+    SetError(tapeBadReference);
+    Abandon();
+    return;
+  }
+  const TapeClass* cls = nullptr;
+  if (!ReadClassRef(tag, cls)) return;
+  uint32_t length = 0;
+  if (!TakeInto(length)) return;
+  if (!CheckCount(length, 1)) return;
+  void* as = nullptr;
+  if (!cls) {
+    SetError(tapeUnknownClass);
+  } else if (obj) {
+    const TapeClass* own = TapeClass::FindOf(obj);
+    if (!own || own->Name() != cls->Name() || !cls->Cast() || (as = cls->Cast()(obj)) == nullptr)
+      SetError(tapeWrongClass);
+    else if (depth_ >= tapeMaxDepth) {
+      as = nullptr;
+      SetError(tapeDepth);
+    }
+  }
+  if (!as) {
+    SkipBytes(length);
+    CheckEnd();
+    return;
+  }
+  ReadRecordInto(cls, as, length);
+}
+
+// ---------------------------------------------------------------------------------------------
+// writer
+
+writer::writer(int32_t version)
+    : iobuf(version), sink_(nullptr), used_(0), depth_(0), tableCount_(0), lastType_(nullptr),
+      lastClass_(nullptr), lastGeneration_(0) {
+  PutBytes(kMagic, 4);
+  PutValue<int32_t>(version);
+}
+
+writer::writer(TapeSink& sink, int32_t version)
+    : iobuf(version), sink_(&sink), used_(0), depth_(0), tableCount_(0), lastType_(nullptr),
+      lastClass_(nullptr), lastGeneration_(0) {
+  if (!sink.IsOpen()) SetError(tapeIoError);
+  PutBytes(kMagic, 4);
+  PutValue<int32_t>(version);
+}
+
+writer::~writer() {
+  if (sink_) {
+    while (!open_.empty())
+      EndRecord();
+    Flush();
+  }
+}
+
+bool writer::Flush() {
+  if (!sink_) return Good();
+  if (!open_.empty()) return false; // an open record still needs its length patched
+  if (used_ > 0) {
+    if (!sink_->Put(buf_.data(), used_)) SetError(tapeIoError);
+    used_ = 0;
+  }
+  return (error_ & tapeIoError) == 0;
+}
+
+void writer::PutBytes(const void* data, size_t n) {
+  // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
+  if (buf_.size() - used_ < n) buf_.resize(std::max<size_t>({buf_.size() * 2, used_ + n, 4096}));
+  std::memcpy(buf_.data() + used_, data, n);
+  used_ += n;
+  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
+}
+
+template <class T> void writer::PutValue(T v) {
+  FromLittle(v);
+  if (buf_.size() - used_ >= sizeof(T) && (!sink_ || used_ + sizeof(T) < kFlushThreshold)) {
+    std::memcpy(buf_.data() + used_, &v, sizeof(T));
+    used_ += sizeof(T);
+    return;
+  }
+  PutBytes(&v, sizeof(T));
+}
+
+writer& writer::operator<<(char v) {
+  PutValue<uint8_t>(static_cast<uint8_t>(v));
+  return *this;
+}
+writer& writer::operator<<(signed char v) {
+  PutValue<uint8_t>(static_cast<uint8_t>(v));
+  return *this;
+}
+writer& writer::operator<<(unsigned char v) {
+  PutValue<uint8_t>(v);
+  return *this;
+}
+writer& writer::operator<<(bool v) {
+  PutValue<uint8_t>(v ? 1 : 0);
+  return *this;
+}
+writer& writer::operator<<(int16_t v) {
+  PutValue(v);
+  return *this;
+}
+writer& writer::operator<<(uint16_t v) {
+  PutValue(v);
+  return *this;
+}
+writer& writer::operator<<(int32_t v) {
+  PutValue(v);
+  return *this;
+}
+writer& writer::operator<<(uint32_t v) {
+  PutValue(v);
+  return *this;
+}
+writer& writer::operator<<(char16_t v) {
+  PutValue<uint16_t>(static_cast<uint16_t>(v));
+  return *this;
+}
+writer& writer::operator<<(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutValue(bits);
+  return *this;
+}
+writer& writer::operator<<(const double& v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutValue(bits);
+  return *this;
+}
+
+writer& writer::operator<<(const std::string& v) {
+  if (v.size() > std::numeric_limits<uint32_t>::max()) {
+    SetError(tapeBadCount);
+    PutValue<uint32_t>(0);
+    return *this;
+  }
+  PutValue(static_cast<uint32_t>(v.size()));
+  PutBytes(v.data(), v.size());
+  return *this;
+}
+
+writer& writer::operator<<(const std::u16string& v) {
+  if (v.size() > std::numeric_limits<uint32_t>::max()) {
+    SetError(tapeBadCount);
+    PutValue<uint32_t>(0);
+    return *this;
+  }
+  PutValue(static_cast<uint32_t>(v.size()));
+  for (char16_t c : v)
+    PutValue<uint16_t>(static_cast<uint16_t>(c));
+  return *this;
+}
+
+writer& writer::operator<<(const char* v) {
+  return *this << std::string(v ? v : "");
+}
+writer& writer::operator<<(const std::string* v) {
+  return v ? *this << *v : *this << std::string();
+}
+
+void writer::putln(const void* data, size_t n) {
+  if (n) PutBytes(data, n);
+}
+
+void writer::WriteClassRefByName(const std::string& name) {
+  auto it = classes_.find(name);
+  if (it != classes_.end()) {
+    PutValue<uint8_t>(kTagNewByIndex);
+    PutValue<uint32_t>(it->second);
+    return;
+  }
+  uint32_t index = static_cast<uint32_t>(classes_.size());
+  classes_.emplace(name, index);
+  PutValue<uint8_t>(kTagNewByName);
+  PutValue<uint16_t>(static_cast<uint16_t>(name.size()));
+  PutBytes(name.data(), name.size());
+}
+
+void writer::WriteClassRef(const TapeClass* cls) {
+  auto it = classIndex_.find(cls);
+  if (it != classIndex_.end()) {
+    PutValue<uint8_t>(kTagNewByIndex);
+    PutValue<uint32_t>(it->second);
+    return;
+  }
+  WriteClassRefByName(cls->Name());
+  classIndex_.emplace(cls, classes_[cls->Name()]);
+}
+
+size_t writer::OpenRecord() {
+  size_t at = used_;
+  PutValue<uint32_t>(0);
+  open_.push_back(at);
+  ++depth_;
+  return at;
+}
+
+void writer::CloseRecord(size_t lengthAt) {
+  if (open_.empty() || open_.back() != lengthAt) return;
+  open_.pop_back();
+  --depth_;
+  uint64_t length = used_ - lengthAt - 4;
+  if (length > std::numeric_limits<uint32_t>::max()) {
+    SetError(tapeBadCount);
+    length = 0;
+  }
+  uint32_t v = static_cast<uint32_t>(length);
+  FromLittle(v);
+  std::memcpy(&buf_[lengthAt], &v, 4);
+  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
+}
+
+const std::vector<uint8_t>& writer::Bytes() const {
+  if (buf_.size() != used_) buf_.resize(used_);
+  return buf_;
+}
+
+void writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
+  size_t at = OpenRecord();
+  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
+  if (as && cls->Write())
+    cls->Write()(*this, as);
+  else
+    SetError(tapeUnknownClass);
+  CloseRecord(at);
+}
+
+// Class names longer than a uint16 length cannot be framed.
+static bool NameFits(const std::string& name) {
+  return name.size() <= std::numeric_limits<uint16_t>::max();
+}
+
+void writer::writeObjectPointer(const TapeBase* obj) {
+  if (!obj) {
+    PutValue<uint8_t>(kTagNull);
+    return;
+  }
+  auto found = objects_.find(obj);
+  if (found != objects_.end()) {
+    PutValue<uint8_t>(kTagBackRef);
+    PutValue<uint32_t>(found->second);
+    return;
+  }
+  // An unshared object is entered nowhere but here while its own record is written, so that a
+  // reference back to it (a cycle) is written as such instead of recursing without end.
+  for (const auto& open : unsharedOpen_) {
+    if (open.first == obj) {
+      PutValue<uint8_t>(kTagBackRef);
+      PutValue<uint32_t>(open.second);
+      return;
+    }
+  }
+  const TapeClass* cls = ClassOf(obj);
+  uint32_t bits = 0;
+  if (!cls || !NameFits(cls->Name()))
+    bits = tapeUnknownClass;
+  else if (depth_ >= tapeMaxDepth)
+    bits = tapeDepth;
+  else if (tableCount_ == std::numeric_limits<uint32_t>::max())
+    bits = tapeBadReference;
+  if (bits) {
+    SetError(bits);
+    PutValue<uint8_t>(kTagNull);
+    return;
+  }
+  uint32_t index = tableCount_++;
+  bool shared = obj->GetFlag() != 0;
+  if (shared)
+    objects_.emplace(obj, index);
+  else
+    unsharedOpen_.emplace_back(obj, index);
+  WriteClassRef(cls);
+  WriteRecord(cls, obj);
+  if (!shared) unsharedOpen_.pop_back();
+}
+
+const TapeClass* writer::ClassOf(const TapeBase* obj) {
+  const std::type_info& type = typeid(*obj);
+  uint64_t generation = TapeClass::Generation();
+  if (lastType_ && *lastType_ == type && lastGeneration_ == generation) return lastClass_;
+  const TapeClass* cls = TapeClass::FindOf(obj);
+  // Only found classes are remembered: a class may be registered between two objects.
+  if (cls) {
+    lastType_ = &type;
+    lastClass_ = cls;
+    lastGeneration_ = generation;
+  }
+  return cls;
+}
+
+void writer::writeObject(const TapeBase* obj) {
+  if (!obj) {
+    PutValue<uint8_t>(kTagNull);
+    return;
+  }
+  const TapeClass* cls = ClassOf(obj);
+  uint32_t bits = 0;
+  if (!cls || !NameFits(cls->Name()))
+    bits = tapeUnknownClass;
+  else if (depth_ >= tapeMaxDepth)
+    bits = tapeDepth;
+  if (bits) {
+    SetError(bits);
+    PutValue<uint8_t>(kTagNull);
+    return;
+  }
+  WriteClassRef(cls);
+  WriteRecord(cls, obj);
+}
+
+void writer::BeginRecord(const char* className) {
+  std::string name(className ? className : "");
+  if (!NameFits(name)) name.resize(std::numeric_limits<uint16_t>::max());
+  ++tableCount_;
+  WriteClassRefByName(name);
+  OpenRecord();
+}
+
+void writer::EndRecord() {
+  if (!open_.empty()) CloseRecord(open_.back());
+}

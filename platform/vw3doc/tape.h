@@ -1,0 +1,404 @@
+// The object stream: the binary form in which every persistent class is written and read.
+//
+// Byte framing (little-endian, fixed widths)
+// ------------------------------------------
+// Whole stream:   magic "VWTP" (4 bytes), version (int32), then the body.
+//                 A bare body (reader over bytes with a chosen version) has no header.
+// Primitives:     char, signed char, unsigned char, bool: 1 byte (a nonzero byte reads as true);
+//                 int16/uint16: 2; int32/uint32/float: 4; double: 8; char16_t: 2.
+// Strings:        std::string: uint32 byte count, then the bytes; std::u16string: uint32 unit
+//                 count, then 2 bytes per unit. A `string*` is written as a string (null as "").
+// Object pointer: one tag byte, then
+//                 0  null
+//                 1  back reference: uint32 index into the stream's object table
+//                 2  new object, class by name: uint16 name length, name bytes,
+//                    uint32 record length, record
+//                 3  new object, class by index: uint32 class index (order in which class names
+//                    first appeared in this stream), uint32 record length, record
+//                 Every new object (tags 2 and 3) takes the next index of the object table, in the
+//                 order the tags appear (before its record is read). The writer remembers an object
+//                 by address only when its flag byte is nonzero (shared): a shared object is written
+//                 once and referred to afterwards; an object whose flag is 0 is written in full at
+//                 each reference (so that temporaries at a reused address stay apart), except that a
+//                 reference to it from inside its own record (a cycle) is a back reference, which a
+//                 reader turns into null and tapeCycle.
+// Embedded object (writeObject): the same tags 0, 2 or 3 and record, but no table index is taken.
+// Record:         whatever the class's Write wrote. The record length lets a reader skip a record
+//                 of an unknown class, and bounds a class's Read: reads past the record's end give
+//                 zeros and a failure bit; bytes a Read leaves unread are skipped.
+//
+// Error word (reader and writer, 32 bits; ORed in, never cleared)
+// ---------------------------------------------------------------
+// The stream has failed when any bit outside 0x00100001 is set (word & 0xFFEFFFFE != 0); the
+// bits are listed in TapeError below. Bit 0 alone says the reader has reached the end of its data.
+// When the framing of a record is lost (a bad tag, class index, count or length), the reader
+// drops the rest of that record and goes on after it: damage stays inside the record it hit.
+//
+// Ownership: objects a reader makes start with use count 0 and belong to whoever takes them; an
+// object nobody takes (a caller's cast failed) is the caller's to delete. RegisteredObject lists
+// every object the reader made, once each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+class reader;
+class writer;
+
+constexpr int32_t TAPE_CURRENT_VERSION = 0x0590005C;
+
+// Error-word bits.
+enum TapeError : uint32_t {
+  tapeEndOfData = 0x00000001,    // the reader has reached the end of its data (not a failure alone)
+  tapeTruncated = 0x00000002,    // a read ran past the end of the data or of its record: zeros given
+  tapeUnknownClass = 0x00000004, // a class name not registered (reader), or an unregistered object (writer)
+  tapeBadObject = 0x00000008,    // set by class readers: an object they need is missing
+  tapeCycle = 0x00000010,        // a reference to an object whose own reading has not finished
+  tapeDepth = 0x00000020,        // nesting deeper than tapeMaxDepth: the object was skipped (null)
+  tapeBadCount = 0x00000040,     // a count or length larger than the bytes left
+  tapeBadReference = 0x00000080, // a bad tag byte, object index or class index
+  tapeIoError = 0x00000100,      // a file did not open, or the sink refused bytes
+  tapeWrongClass = 0x00000200,   // an embedded record of another class than the object given
+  tapeBadFormat = 0x00080000,    // not a stream of this format, or of a version newer than this build
+  tapeSkipped = 0x00100000,      // notice: a record's reader left bytes unread; they were skipped
+};
+constexpr uint32_t tapeNoFailureMask = 0x00100001;
+constexpr unsigned tapeMaxDepth = 512;
+constexpr size_t tapeHeaderSize = 8;
+
+// Empty tag of the constructors that build an empty object for a reader to fill.
+struct TapeInit {};
+
+// Root of every persistent object. Its data is one flag byte, 0 when built, which a writer sets
+// just before writing a pointer to the object (nonzero: shared, write once).
+class TapeBase {
+public:
+  TapeBase() : tapeFlag_(0) {}
+  TapeBase(const TapeBase&) : tapeFlag_(0) {} // the flag belongs to the object, not its value
+  TapeBase& operator=(const TapeBase&) { return *this; }
+  virtual ~TapeBase();
+  virtual void dummy();
+
+  unsigned char GetFlag() const { return tapeFlag_; }
+  void SetFlag(unsigned char flag) { tapeFlag_ = flag; }
+
+private:
+  unsigned char tapeFlag_;
+};
+
+// Registration of one persistent class under its explicit name. Built at library load, removed
+// from the registry by its destructor at unload. `create` makes an empty object (use count 0);
+// `cast` gives the object as the class (null for another class): `read` and `write` receive
+// exactly what `cast` returns. `type` (optional) lets writers find the class of an object
+// without making a sample; without it the class makes one object once to learn its type.
+class TapeClass {
+public:
+  using CreateFn = TapeBase* (*)();
+  using CastFn = void* (*)(const TapeBase*);
+  using ReadFn = void (*)(reader&, void*);
+  using WriteFn = void (*)(writer&, void*);
+
+  TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read, WriteFn write,
+            const std::type_info* type = nullptr);
+  ~TapeClass();
+  TapeClass(const TapeClass&) = delete;
+  TapeClass& operator=(const TapeClass&) = delete;
+
+  const std::string& Name() const { return name_; }
+  CreateFn Create() const { return create_; }
+  CastFn Cast() const { return cast_; }
+  ReadFn Read() const { return read_; }
+  WriteFn Write() const { return write_; }
+
+  // The class registered under `name` (the latest one when several are), or null.
+  static const TapeClass* Find(const std::string& name);
+  // The registered class whose objects have exactly the dynamic type of `obj`, or null.
+  static const TapeClass* FindOf(const TapeBase* obj);
+  // Changes whenever a class is removed, so that a remembered class can be checked.
+  static uint64_t Generation();
+
+private:
+  friend struct TapeRegistry;
+  std::string name_;
+  CreateFn create_;
+  CastFn cast_;
+  ReadFn read_;
+  WriteFn write_;
+  mutable const std::type_info* type_;
+};
+
+// Byte source of a reader: a memory block, a file, later a catalog entry.
+class TapeSource {
+public:
+  virtual ~TapeSource();
+  // Hands out the next chunk of bytes (valid until the next call) and its size; 0 at the end.
+  virtual size_t Next(const uint8_t*& data) = 0;
+  // Bytes not yet handed out.
+  virtual uint64_t Left() const = 0;
+  // True when the source could be opened.
+  virtual bool IsOpen() const { return true; }
+};
+
+// Byte sink of a writer.
+class TapeSink {
+public:
+  virtual ~TapeSink();
+  // Appends n bytes; false when they could not be stored.
+  virtual bool Put(const uint8_t* data, size_t n) = 0;
+  virtual bool IsOpen() const { return true; }
+};
+
+class TapeMemorySource : public TapeSource {
+public:
+  TapeMemorySource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  size_t Next(const uint8_t*& data) override;
+  uint64_t Left() const override { return size_; }
+
+private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+// Reads a plain file; IsOpen() false when it could not be opened.
+class TapeFileSource : public TapeSource {
+public:
+  explicit TapeFileSource(const char* path);
+  ~TapeFileSource() override;
+  size_t Next(const uint8_t*& data) override;
+  uint64_t Left() const override { return left_; }
+  bool IsOpen() const override { return file_ != nullptr; }
+
+private:
+  std::FILE* file_;
+  uint64_t left_;
+  std::vector<uint8_t> buf_;
+};
+
+// Writes (creates or truncates) a plain file; IsOpen() false when it could not be created.
+class TapeFileSink : public TapeSink {
+public:
+  explicit TapeFileSink(const char* path);
+  ~TapeFileSink() override;
+  bool Put(const uint8_t* data, size_t n) override;
+  bool IsOpen() const override { return file_ != nullptr; }
+  // Flushes and closes the file; false when anything failed. Put fails afterwards.
+  bool Close();
+
+private:
+  std::FILE* file_;
+  bool ok_;
+};
+
+// State shared by readers and writers: the version and the error word.
+class iobuf {
+public:
+  int32_t Version() const { return version_; }
+  uint32_t ErrorWord() const { return error_; }
+  void SetError(uint32_t bits) { error_ |= bits; }
+  bool Good() const { return (error_ & ~tapeNoFailureMask) == 0; }
+  static int32_t defaultVersion() { return TAPE_CURRENT_VERSION; }
+
+protected:
+  explicit iobuf(int32_t version) : version_(version), error_(0) {}
+  int32_t version_;
+  uint32_t error_;
+};
+
+class reader : public iobuf {
+public:
+  // Whole stream in memory (header first). The bytes must outlive the reader.
+  reader(const void* data, size_t size);
+  // Bare body bytes read as a stream of the given version (no header).
+  reader(const void* data, size_t size, int32_t version);
+  // Whole stream from a source (header first); the source must outlive the reader.
+  explicit reader(TapeSource& source);
+  // Bare body from a source at the given version.
+  reader(TapeSource& source, int32_t version);
+  ~reader();
+  reader(const reader&) = delete;
+  reader& operator=(const reader&) = delete;
+
+  reader& operator>>(char& v);
+  reader& operator>>(signed char& v);
+  reader& operator>>(unsigned char& v);
+  reader& operator>>(bool& v);
+  reader& operator>>(int16_t& v);
+  reader& operator>>(uint16_t& v);
+  reader& operator>>(int32_t& v);
+  reader& operator>>(uint32_t& v);
+  reader& operator>>(char16_t& v);
+  reader& operator>>(float& v);
+  reader& operator>>(double& v);
+  // Empty on failure (count beyond the bytes left, or truncation).
+  reader& operator>>(std::string& v);
+  reader& operator>>(std::u16string& v);
+  // Always a new string owned by the caller (empty on failure); a string held before is not freed.
+  reader& operator>>(std::string*& v);
+
+  // Reads exactly n raw bytes; true on success. On a short stream: false, the n bytes zeroed.
+  bool getln(void* data, size_t n);
+
+  // The next object reference: null, an object read earlier from this stream, or a new object
+  // made by its class and filled by its Read. Use counts are left alone: the caller casts and,
+  // when the cast is not null, takes its use. Null with an error bit for an unknown class, a
+  // cycle, a bad reference or too deep nesting.
+  TapeBase* readObjectPointer();
+  // Fills `obj` from an embedded record written by writeObject. A record of another class is
+  // skipped (tapeWrongClass); a null record leaves obj unchanged. obj may be null (record skipped).
+  void readObject(TapeBase* obj);
+
+  // True when `count` items of at least `minBytesPerItem` bytes each (0 counts as 1) fit in the
+  // bytes left of the current record; otherwise false, tapeBadCount, and the rest of the record is
+  // dropped (later reads in it give zeros). Call before allocating for a stored count.
+  bool CheckCount(uint64_t count, size_t minBytesPerItem);
+  // Bytes left for the current record (or the stream, outside any record).
+  uint64_t BytesLeft() const;
+
+  // The object table: objects in the order they appeared (null entries included).
+  uint32_t RegisteredCount() const { return tableCount_; }
+  // Appends null entries until the table holds `count` (nothing when it holds as many already),
+  // so that the indexes of later objects line up with a table counted elsewhere.
+  void AddNullEntries(uint32_t count);
+  // The object at a table index, null for a null entry or an index not in the table.
+  TapeBase* RegisteredObject(uint32_t index) const;
+
+private:
+  struct Entry {
+    uint32_t index;
+    TapeBase* obj;
+    bool reading;
+  };
+  void Init(TapeSource* source, bool header, int32_t version);
+  bool Take(void* dst, size_t n);
+  bool Refill();
+  bool SkipBytes(uint64_t n);
+  uint64_t Position() const { return consumed_ + static_cast<uint64_t>(cur_ - chunk_); }
+  uint64_t AvailableToEnd() const;
+  template <class T> T TakeValue();
+  template <class T> bool TakeInto(T& v);
+  bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
+  Entry* FindEntry(uint32_t index);
+  void ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
+  void Abandon();
+  void CheckEnd();
+  void UpdateStop();
+
+  TapeMemorySource ownSource_;
+  TapeSource* source_;
+  const uint8_t* chunk_; // start of the current chunk
+  const uint8_t* cur_;   // next byte
+  const uint8_t* end_;   // end of the current chunk
+  const uint8_t* stop_;  // end of the current chunk within the current record
+  uint64_t consumed_;    // bytes before chunk_
+  uint64_t limit_;       // absolute end of the current record (or of everything)
+  unsigned depth_;
+  std::vector<Entry> table_;
+  uint32_t tableCount_;
+  std::vector<const TapeClass*> classes_; // null for a name not registered
+};
+
+class writer : public iobuf {
+public:
+  // Memory stream with its header, at the current version (or a chosen one, for tests).
+  explicit writer(int32_t version = TAPE_CURRENT_VERSION);
+  // Stream into a sink (header first); the sink must outlive the writer. Bytes go to the sink
+  // between top-level objects and at Flush or destruction.
+  explicit writer(TapeSink& sink, int32_t version = TAPE_CURRENT_VERSION);
+  ~writer();
+  writer(const writer&) = delete;
+  writer& operator=(const writer&) = delete;
+
+  writer& operator<<(char v);
+  writer& operator<<(signed char v);
+  writer& operator<<(unsigned char v);
+  writer& operator<<(bool v);
+  writer& operator<<(int16_t v);
+  writer& operator<<(uint16_t v);
+  writer& operator<<(int32_t v);
+  writer& operator<<(uint32_t v);
+  writer& operator<<(char16_t v);
+  writer& operator<<(float v);
+  writer& operator<<(const double& v);
+  writer& operator<<(const std::string& v);
+  writer& operator<<(const std::u16string& v);
+  writer& operator<<(const char* v);        // as a std::string; null as ""
+  writer& operator<<(const std::string* v); // as a std::string; null as ""
+
+  // Writes exactly n raw bytes.
+  void putln(const void* data, size_t n);
+
+  // Writes a reference: null, a back reference to a shared object written before, or the
+  // object itself (its class, then its record). An object of an unregistered class is written
+  // as null with tapeUnknownClass.
+  void writeObjectPointer(const TapeBase* obj);
+  // Writes `obj` embedded in place (its class and record, no table entry); null writes a null tag.
+  void writeObject(const TapeBase* obj);
+
+  // Crafting facility (tests, converters): opens a new-object record of the named class, whose
+  // body the caller writes with the primitives; EndRecord closes it. Takes a table index.
+  void BeginRecord(const char* className);
+  void EndRecord();
+
+  // Count of objects entered into this stream's object table (null entries included).
+  uint32_t RegisteredCount() const { return tableCount_; }
+  // Makes the next object take index `count` at least, as a reader's AddNullEntries expects.
+  void AddNullEntries(uint32_t count) {
+    if (count > tableCount_) tableCount_ = count;
+  }
+
+  // The bytes not yet handed to a sink: for a memory writer the whole stream, header included.
+  // The reference is valid until the next write.
+  const std::vector<uint8_t>& Bytes() const;
+  // Hands the buffered bytes to the sink (memory writers keep them). False on a sink failure.
+  bool Flush();
+
+private:
+  template <class T> void PutValue(T v);
+  void PutBytes(const void* data, size_t n);
+  void WriteClassRef(const TapeClass* cls);
+  void WriteClassRefByName(const std::string& name);
+  size_t OpenRecord();
+  void CloseRecord(size_t lengthAt);
+  void WriteRecord(const TapeClass* cls, const TapeBase* obj);
+  const TapeClass* ClassOf(const TapeBase* obj);
+
+  TapeSink* sink_;
+  mutable std::vector<uint8_t> buf_; // bytes [0, used_) are the stream's
+  size_t used_;
+  std::vector<size_t> open_; // length positions of the records open
+  unsigned depth_;
+  uint32_t tableCount_;
+  std::unordered_map<const TapeBase*, uint32_t> objects_;
+  std::unordered_map<std::string, uint32_t> classes_;
+  std::unordered_map<const TapeClass*, uint32_t> classIndex_;      // saves hashing names per object
+  std::vector<std::pair<const TapeBase*, uint32_t>> unsharedOpen_; // unshared objects being written
+  const std::type_info* lastType_; // the class of the previous object, most often the next one's
+  const TapeClass* lastClass_;
+  uint64_t lastGeneration_;
+};
+
+// TAPE_REGISTER(X) registers class X under the name "X". X needs X(TapeInit), static void
+// Read(reader&, X*) and static void Write(writer&, const X*). Write it once, at namespace scope,
+// in one .cpp. TAPE_REGISTER_NAMED(X, "Name", Id) does the same under a chosen stored name, for a
+// qualified X (Id: any identifier unique in that .cpp).
+#define TAPE_REGISTER_NAMED(X, NAME, ID)                                                                     \
+  static TapeBase* TapeCreate_##ID() {                                                                       \
+    return new X(TapeInit());                                                                                \
+  }                                                                                                          \
+  static void* TapeCast_##ID(const TapeBase* b) {                                                            \
+    return const_cast<X*>(dynamic_cast<const X*>(b));                                                        \
+  }                                                                                                          \
+  static void TapeRead_##ID(reader& r, void* p) {                                                            \
+    X::Read(r, static_cast<X*>(p));                                                                          \
+  }                                                                                                          \
+  static void TapeWrite_##ID(writer& w, void* p) {                                                           \
+    X::Write(w, static_cast<const X*>(p));                                                                   \
+  }                                                                                                          \
+  static TapeClass tapeClass_##ID(NAME, TapeCreate_##ID, TapeCast_##ID, TapeRead_##ID, TapeWrite_##ID,       \
+                                  &typeid(X))
+#define TAPE_REGISTER(X) TAPE_REGISTER_NAMED(X, #X, X)

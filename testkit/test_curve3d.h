@@ -1,0 +1,118 @@
+#pragma once
+// Test-only 3D curves that fill nothing but the pure operations of MbCurve3D (and keep the base
+// class's non-correcting forms), so that the defaults of the curve interface can be checked
+// against closed forms. Each holds its shape in local coordinates and a placement matrix applied
+// after it (Transform, Move and Rotate change only the matrix); Inverse runs the parameter
+// backwards over the same range.
+//
+// TestHelix3D: (r cos t, r sin t, c t) over [tmin, tmax]. Speed sqrt(r^2 + c^2), curvature
+//   r / (r^2 + c^2). With closed = true (meant for c = 0 and a range of 2 pi) a parameter
+//   outside [tmin, tmax] wraps by whole periods.
+// TestParabola3D: (t, a t^2, 0) over [tmin, tmax], open. Length of [t1, t2]: F(t2) - F(t1),
+//   F(t) = t sqrt(1 + 4 a^2 t^2) / 2 + asinh(2 a t) / (4 a); curvature 2|a| / (1 + 4 a^2 t^2)^(3/2).
+// TestStraight3D: origin + t dir over [tmin, tmax], open. Not the library's line (its code is
+//   not 9), so the algorithms treat it as a general curve.
+
+#include "vw3curve/base/matrix3d.h"
+#include "vw3curve/curve/curve3d.h"
+
+// Curve codes no class of the library uses.
+enum TestCurve3DType : int {
+  tc_Helix3D = 7,
+  tc_Parabola3D = 8,
+  tc_Straight3D = 11,
+};
+
+class TestCurve3D : public MbCurve3D {
+public:
+  using MbCurve3D::FirstDer;
+  using MbCurve3D::PointOn;
+  using MbCurve3D::SecondDer;
+  using MbCurve3D::ThirdDer;
+
+  TestCurve3D(double tmin, double tmax, bool closed) : tmin_(tmin), tmax_(tmax), closed_(closed) {}
+  TestCurve3D(const TestCurve3D&) = default;
+
+  void Transform(const MbMatrix3D& m) override { m_ = m_ * m; }
+  void Move(const MbVector3D& v) override { m_.Move(v); }
+  void Rotate(const MbAxis3D& axis, double angle) override;
+  double GetTMin() const override { return tmin_; }
+  double GetTMax() const override { return tmax_; }
+  bool IsClosed() const override { return closed_; }
+  void PointOn(double& t, MbCartPoint3D& p) const override;
+  void FirstDer(double& t, MbVector3D& d) const override;
+  void SecondDer(double& t, MbVector3D& d) const override;
+  void ThirdDer(double& t, MbVector3D& d) const override;
+  void Inverse() override { inverted_ = !inverted_; }
+
+  // The curve's own parameter corrected as PointOn does (clamped, or wrapped when closed).
+  double Correct(double t) const;
+  const MbMatrix3D& Matrix() const { return m_; }
+
+protected:
+  // The local shape at the shape parameter s: point and derivatives 1 to 3 by s.
+  virtual void Eval(double s, MbCartPoint3D& p, MbVector3D d[3]) const = 0;
+  bool SameFrame(const TestCurve3D& o) const;
+
+  double tmin_, tmax_;
+  bool closed_;
+  bool inverted_ = false;
+  MbMatrix3D m_;
+
+private:
+  // Shape parameter of t, and the sign of d(shape)/dt.
+  double Shape(double t) const { return inverted_ ? tmin_ + tmax_ - t : t; }
+  void Derivative(double& t, int order, MbVector3D& d) const;
+};
+
+class TestHelix3D : public TestCurve3D {
+public:
+  TestHelix3D(double r, double c, double tmin, double tmax, bool closed = false)
+      : TestCurve3D(tmin, tmax, closed), r_(r), c_(c) {}
+  int IsA() const override { return tc_Helix3D; }
+  MbCurve3D* Duplicate() const override { return new TestHelix3D(*this); }
+  bool IsSame(const GeometricItem& other) const override;
+  bool SetEqual(const GeometricItem& other) override;
+  double Radius() const { return r_; }
+  double Pitch() const { return c_; }
+
+protected:
+  void Eval(double s, MbCartPoint3D& p, MbVector3D d[3]) const override;
+
+private:
+  double r_, c_;
+};
+
+class TestParabola3D : public TestCurve3D {
+public:
+  TestParabola3D(double a, double tmin, double tmax) : TestCurve3D(tmin, tmax, false), a_(a) {}
+  int IsA() const override { return tc_Parabola3D; }
+  MbCurve3D* Duplicate() const override { return new TestParabola3D(*this); }
+  bool IsSame(const GeometricItem& other) const override;
+  bool SetEqual(const GeometricItem& other) override;
+  // Closed-form arc length of the untransformed parabola between t1 and t2.
+  double ExactLength(double t1, double t2) const;
+
+protected:
+  void Eval(double s, MbCartPoint3D& p, MbVector3D d[3]) const override;
+
+private:
+  double a_;
+};
+
+class TestStraight3D : public TestCurve3D {
+public:
+  TestStraight3D(const MbCartPoint3D& origin, const MbVector3D& dir, double tmin, double tmax)
+      : TestCurve3D(tmin, tmax, false), o_(origin), dir_(dir) {}
+  int IsA() const override { return tc_Straight3D; }
+  MbCurve3D* Duplicate() const override { return new TestStraight3D(*this); }
+  bool IsSame(const GeometricItem& other) const override;
+  bool SetEqual(const GeometricItem& other) override;
+
+protected:
+  void Eval(double s, MbCartPoint3D& p, MbVector3D d[3]) const override;
+
+private:
+  MbCartPoint3D o_;
+  MbVector3D dir_;
+};

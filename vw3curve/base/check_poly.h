@@ -1,0 +1,17 @@
+// Preparation of a face's 2D loops before triangulation.
+#ifndef VW3CURVE_BASE_CHECK_POLY_H
+#define VW3CURVE_BASE_CHECK_POLY_H
+
+#include "platform/vw2math/cart_point.h"
+#include "vw3curve/base/float_point3d.h"
+#include "vw3curve/base/sarray.h"
+
+// Removes repeated vertices (both coordinates within eps) of the loop, going from the last
+// towards the first while more than 2 remain (the later of two survives), then the closing
+// vertex when it repeats the first. pts, when given with as many entries as poly had at entry,
+// loses the same entries.
+void CheckPoly(SArray<MbCartPoint>& poly, SArray<MbFloatPoint3D>* pts, double eps);
+// Reverses poly in place, and pts when given with the same count.
+void InvertPoly(SArray<MbCartPoint>& poly, SArray<MbFloatPoint3D>* pts);
+
+#endif

@@ -1,0 +1,459 @@
+// Curve against curve and against a plane: Newton refinements, intersections, crossings,
+// nearest points, distance to a plane.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/base/sarray.h"
+#include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/curve_walk.h"
+
+namespace {
+
+// Fixed threshold of the near-parallel tests (pi * 4e-7).
+const double kSignRegion = 1.2566370614359173e-6;
+
+// Point and derivatives up to the second, by the non-correcting forms with ext, else by the
+// correcting ones (which may move t).
+void Evaluate2(const MbCurve3D& c, bool ext, double& t, MbCartPoint3D& p, MbVector3D& d1, MbVector3D& d2) {
+  if (ext) {
+    c._PointOn(t, p);
+    c._FirstDer(t, d1);
+    c._SecondDer(t, d2);
+  } else {
+    c.PointOn(t, p);
+    c.FirstDer(t, d1);
+    c.SecondDer(t, d2);
+  }
+}
+
+void EvalPoint(const MbCurve3D& c, bool ext, double t, MbCartPoint3D& p) {
+  if (ext)
+    c._PointOn(t, p);
+  else
+    c.PointOn(t, p);
+}
+
+// The per-curve data every refinement uses.
+struct CurveData {
+  bool notLine;
+  double L;
+  double eps;
+  CurveData(const MbCurve3D& c, double t)
+      : notLine(c.IsA() != gt_Line3D), L(0.1 * (c.GetTMax() - c.GetTMin())), eps(c.GetTEpsilon(t)) {}
+};
+
+// Normal part of the second derivative: N = S - lambda D, curvature |N| / |D|^2.
+void NormalPart(const MbVector3D& D, const MbVector3D& S, MbVector3D& N, double& lambda, double& kappa) {
+  double dd = D.Length2();
+  if (dd < Math3D::lengthEpsilon * Math3D::lengthEpsilon) {
+    N = S;
+    lambda = 0.0;
+    kappa = 0.0;
+    return;
+  }
+  lambda = (D * S) / dd;
+  N = S - D * lambda;
+  kappa = N.Length() / dd;
+}
+
+// Derivative of the normal part: N' = T - lambda S - lambda' D.
+MbVector3D NormalPartDer(const MbVector3D& D, const MbVector3D& S, const MbVector3D& T, double lambda) {
+  double dd = D.Length2();
+  double ds = D * S;
+  double lambdaD = (S.Length2() + D * T) / dd - 2.0 * ds * ds / (dd * dd);
+  return T - S * lambda - D * lambdaD;
+}
+
+// One curve's samples along its walk: parameters, points and first derivatives.
+struct Samples {
+  std::vector<double> t;
+  std::vector<MbCartPoint3D> p;
+  std::vector<MbVector3D> d;
+  void push_back(double u) { t.push_back(u); }
+  void Fill(const MbCurve3D& c, bool withDer) {
+    curve_walk::WalkParams(c, *this);
+    p.resize(t.size());
+    if (withDer) d.resize(t.size());
+    for (size_t j = 0; j < t.size(); ++j) {
+      double u = t[j];
+      c.PointOn(u, p[j]);
+      if (withDer) {
+        u = t[j];
+        c.FirstDer(u, d[j]);
+      }
+    }
+  }
+};
+
+// The search shared by CurveIntersection and CurveCrossing: every pair of walk intervals whose
+// feet may fall inside both is refined from its midpoints; a refined pair that is no duplicate
+// of one held (either parameter within the curve's region) is appended, when `onlyMeeting`, only
+// if its points coincide within the tolerance.
+void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s,
+                 bool onlyMeeting) {
+  const double tmin1 = self.GetTMin(), tmax1 = self.GetTMax();
+  const double tmin2 = other.GetTMin(), tmax2 = other.GetTMax();
+  const bool closed1 = self.IsClosed(), closed2 = other.IsClosed();
+  const double rho1 = self.GetTRegion(), rho2 = other.GetTRegion();
+
+  Samples q;
+  q.Fill(other, true);
+  const size_t m = q.t.size();
+  if (m < 2) return;
+
+  double s = tmin1;
+  MbCartPoint3D P;
+  MbVector3D D;
+  {
+    double u = s;
+    self.PointOn(u, P);
+    u = s;
+    self.FirstDer(u, D);
+  }
+  curve_walk::WalkCurve(self, tmin1, tmax1, [&](double a, double b) {
+    MbCartPoint3D P2;
+    MbVector3D D2;
+    double u = b;
+    self.PointOn(u, P2);
+    u = b;
+    self.FirstDer(u, D2);
+    for (size_t j = 1; j < m; ++j) {
+      double x1 = D * (q.p[j - 1] - P), x2 = D2 * (q.p[j - 1] - P2);
+      double y1 = q.d[j - 1] * (q.p[j - 1] - P), y2 = q.d[j] * (q.p[j] - P);
+      bool examine = (x1 * x2 < Math3D::angleRegion && y1 * y2 < Math3D::angleRegion) || a == tmin1 ||
+                     b == tmax1 || q.t[j - 1] == tmin2 || q.t[j] == tmax2;
+      if (!examine) continue;
+      double t1 = 0.5 * (a + b), t2 = 0.5 * (q.t[j - 1] + q.t[j]);
+      if (self.CurveIntersectNewton(other, Math3D::metricEpsilon, 16, t1, t2, false, false) != 1) continue;
+      CorrectParameter(false, closed1, tmin1, tmax1, t1, rho1);
+      CorrectParameter(false, closed2, tmin2, tmax2, t2, rho2);
+      bool duplicate = false;
+      for (unsigned k = 0, n = t1s.Count(); k < n && !duplicate; ++k)
+        duplicate = std::fabs(t1 - t1s[k]) <= rho1 || (k < t2s.Count() && std::fabs(t2 - t2s[k]) <= rho2);
+      if (duplicate) continue;
+      if (onlyMeeting) {
+        double u1 = t1, u2 = t2;
+        MbCartPoint3D p1, p2;
+        MbVector3D d1, d2;
+        self.PointOn(u1, p1);
+        u1 = t1;
+        self.FirstDer(u1, d1);
+        other.PointOn(u2, p2);
+        u2 = t2;
+        other.FirstDer(u2, d2);
+        if (p1.DistanceToPoint(p2) > std::max(d1.Length() * rho1, d2.Length() * rho2)) continue;
+      }
+      t1s.Add(t1);
+      t2s.Add(t2);
+    }
+    P = P2;
+    D = D2;
+    return true;
+  });
+}
+
+} // namespace
+
+int MbCurve3D::CurveIntersectNewton(MbCurve3D& other, double eps, int n, double& t1, double& t2, bool ext1,
+                                    bool ext2) {
+  const double start1 = t1, start2 = t2;
+  const CurveData c1(*this, t1), c2(other, t2);
+  const double B1 = 1000.0 * c1.eps, B2 = 1000.0 * c2.eps;
+  const int n0 = n;
+  double prev1 = 0.0, prev2 = 0.0;
+  bool limited = false;
+  MbCartPoint3D P1, P2;
+  MbVector3D D1, S1, D2, S2;
+  double f1 = 0.0, f2 = 0.0;
+  for (int i = 0;; ++i) {
+    Evaluate2(*this, ext1, t1, P1, D1, S1);
+    Evaluate2(other, ext2, t2, P2, D2, S2);
+    MbVector3D r = P1 - P2;
+    // The connecting vector orthogonal to both tangents: a stationary pair of the distance.
+    f1 = r * D1;
+    f2 = r * D2;
+    double a = r * S1 + D1.Length2(), b = -(D1 * D2), e = D1 * D2, g = r * S2 - D2.Length2();
+    double det = a * g - b * e;
+    double m1 = b * f2 - g * f1, m2 = e * f1 - a * f2;
+    double bound = std::fabs(1e4 * det) / (i + 1);
+    if (det == 0.0 || (c1.notLine && std::fabs(m1) >= bound * c1.L) ||
+        (c2.notLine && std::fabs(m2) >= bound * c2.L))
+      break;
+    double d1 = m1 / det, d2 = m2 / det;
+    if (std::fabs(d1) < c1.eps && std::fabs(d2) < c2.eps && std::fabs(r.x) < eps && std::fabs(r.y) < eps &&
+        std::fabs(r.z) < eps)
+      return 1;
+    bool l1 = CorrectNewtonParameter(d1, prev1, c1.L, i, c1.notLine, 1.0);
+    bool l2 = CorrectNewtonParameter(d2, prev2, c2.L, i, c2.notLine, 1.0);
+    if (l1 || l2) limited = true;
+    t1 += d1;
+    t2 += d2;
+    if (i + 2 >= n && (limited || (std::fabs(d1) < B1 && std::fabs(d2) < B2)) && n < 2 * n0) n *= 2;
+    if (i >= n) return (std::fabs(d1) < 10.0 * c1.eps && std::fabs(d2) < 10.0 * c2.eps) ? 1 : 0;
+  }
+  double s1 = std::max(D1.Length(), 1.0), s2 = std::max(D2.Length(), 1.0);
+  if (P1.DistanceToPoint(P2) < eps && std::fabs(f1) < s1 * c1.eps && std::fabs(f2) < s2 * c2.eps) return 1;
+  t1 = start1;
+  t2 = start2;
+  return CurveTangentNewton(other, eps, n, t1, t2, ext1, ext2);
+}
+
+int MbCurve3D::CurveTangentNewton(MbCurve3D& other, double eps, int n, double& t1, double& t2, bool ext1,
+                                  bool ext2) {
+  const CurveData c1(*this, t1), c2(other, t2);
+  double prev1 = 0.0, prev2 = 0.0;
+  MbCartPoint3D P1, P2;
+  MbVector3D D1, S1, D2, S2;
+  double f1 = 0.0, f2 = 0.0;
+  for (int i = 0;; ++i) {
+    Evaluate2(*this, ext1, t1, P1, D1, S1);
+    Evaluate2(other, ext2, t2, P2, D2, S2);
+    MbVector3D r = P1 - P2;
+    MbVector3D N1, N2;
+    double lambda1, lambda2, kappa1, kappa2;
+    NormalPart(D1, S1, N1, lambda1, kappa1);
+    NormalPart(D2, S2, N2, lambda2, kappa2);
+    // Two straight pieces cannot be refined to a tangency.
+    if (kappa1 == 0.0 && kappa2 == 0.0) return -1;
+    double a, b, e, g;
+    if (kappa1 > kappa2) {
+      MbVector3D T1;
+      _ThirdDer(t1, T1);
+      MbVector3D N1d = NormalPartDer(D1, S1, T1, lambda1);
+      f1 = D1 * r;
+      f2 = D2 * N1;
+      a = r * S1 + D1.Length2();
+      b = -(D1 * D2);
+      e = D2 * N1d;
+      g = N1 * S2;
+    } else {
+      MbVector3D T2;
+      other._ThirdDer(t2, T2);
+      MbVector3D N2d = NormalPartDer(D2, S2, T2, lambda2);
+      f1 = D1 * N2;
+      f2 = D2 * r;
+      a = S1 * N2;
+      b = D1 * N2d;
+      e = D1 * D2;
+      g = r * S2 - D2.Length2();
+    }
+    double det = a * g - b * e;
+    double m1 = b * f2 - g * f1, m2 = e * f1 - a * f2;
+    double bound = std::fabs(1e4 * det) / (i + 1);
+    if (det == 0.0 || (c1.notLine && std::fabs(m1) >= bound * c1.L) ||
+        (c2.notLine && std::fabs(m2) >= bound * c2.L))
+      break;
+    double d1 = m1 / det, d2 = m2 / det;
+    if (std::fabs(d1) < c1.eps && std::fabs(d2) < c2.eps && (std::fabs(f1) < eps || std::fabs(f2) < eps))
+      return 1;
+    bool limited = CorrectNewtonParameter(d1, prev1, c1.L, i, c1.notLine, 1.0);
+    if (!limited) limited = CorrectNewtonParameter(d2, prev2, c2.L, i, c2.notLine, 1.0);
+    if (limited && i == 2) n *= 2;
+    t1 += d1;
+    t2 += d2;
+    if (i >= n) return (std::fabs(d1) < 10.0 * c1.eps && std::fabs(d2) < 10.0 * c2.eps) ? 1 : 0;
+  }
+  return (std::fabs(f1) < D1.Length() * c1.eps && std::fabs(f2) < D2.Length() * c2.eps) ? 1 : -1;
+}
+
+int MbCurve3D::CurveIntersection(MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s) {
+  SearchPairs(*this, other, t1s, t2s, true);
+  return static_cast<int>(t1s.Count());
+}
+
+int MbCurve3D::CurveCrossing(MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s) {
+  SearchPairs(*this, other, t1s, t2s, false);
+  const unsigned count = std::min(t1s.Count(), t2s.Count());
+  std::vector<double> dist(count);
+  for (unsigned k = 0; k < count; ++k) {
+    double u1 = t1s[k], u2 = t2s[k];
+    MbCartPoint3D p1, p2;
+    PointOn(u1, p1);
+    other.PointOn(u2, p2);
+    dist[k] = p1.DistanceToPoint(p2);
+  }
+  std::vector<unsigned> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&dist](unsigned x, unsigned y) { return dist[x] < dist[y]; });
+  std::vector<double> a(count), b(count);
+  for (unsigned k = 0; k < count; ++k) {
+    a[k] = t1s[order[k]];
+    b[k] = t2s[order[k]];
+  }
+  for (unsigned k = 0; k < count; ++k) {
+    t1s[k] = a[k];
+    t2s[k] = b[k];
+  }
+  return static_cast<int>(t1s.Count());
+}
+
+double MbCurve3D::DistanceToCurve(MbCurve3D& other, double& t1, double& t2) {
+  double dist = 0.0;
+  NearestPoints(other, t1, t2, false, false, dist);
+  return dist;
+}
+
+int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1, bool ext2, double& dist) {
+  const double tmin1 = GetTMin(), tmax1 = GetTMax(), tmin2 = other.GetTMin(), tmax2 = other.GetTMax();
+  const bool closed1 = IsClosed(), closed2 = other.IsClosed();
+
+  // Every output is set, also when no sample distance can be compared.
+  t1 = tmin1;
+  t2 = tmin2;
+  Samples q;
+  q.Fill(other, false);
+  double best = 1e300;
+  auto visit = [&](double t) {
+    MbCartPoint3D P;
+    double u = t;
+    PointOn(u, P);
+    for (size_t j = 0; j < q.t.size(); ++j) {
+      double d2 = (P - q.p[j]).Length2();
+      if (d2 < best - Math3D::paramEpsilon) {
+        best = d2;
+        t1 = t;
+        t2 = q.t[j];
+      }
+    }
+  };
+  visit(tmin1);
+  curve_walk::Walk(
+      tmin1, tmax1, Math3D::paramRegion, [this](double t) { return DeviationStep(t, Math3D::deviateSag); },
+      [&](double, double b) {
+        visit(b);
+        return true;
+      });
+  dist = std::sqrt(best);
+
+  double u1 = t1, u2 = t2;
+  int result = CurveIntersectNewton(other, Math3D::metricEpsilon, 24, u1, u2, ext1, ext2);
+  if (result != -1) {
+    CorrectParameter(ext1, closed1, tmin1, tmax1, u1, GetTRegion(t1));
+    CorrectParameter(ext2, closed2, tmin2, tmax2, u2, other.GetTRegion(t2));
+    MbCartPoint3D p1, p2;
+    EvalPoint(*this, ext1, u1, p1);
+    EvalPoint(other, ext2, u2, p2);
+    double C = p1.DistanceToPoint(p2);
+    if (C <= dist + Math3D::paramEpsilon) {
+      t1 = u1;
+      t2 = u2;
+      dist = C;
+      if (result != 0) return result;
+    }
+  }
+
+  // The pair refinement failed, found a worse pair or ran out: project each point on the other.
+  MbCartPoint3D p1, p2;
+  EvalPoint(*this, ext1, t1, p1);
+  u2 = t2;
+  if (other.PointProjectionNewton(p1, 8, u2, ext2) != -1) {
+    CorrectParameter(ext2, closed2, tmin2, tmax2, u2, other.GetTRegion(t2));
+    EvalPoint(other, ext2, u2, p2);
+    double d = p1.DistanceToPoint(p2);
+    if (d < dist) {
+      t2 = u2;
+      dist = d;
+    }
+  }
+  EvalPoint(other, ext2, t2, p2);
+  u1 = t1;
+  if (PointProjectionNewton(p2, 8, u1, ext1) != -1) {
+    CorrectParameter(ext1, closed1, tmin1, tmax1, u1, GetTRegion(t1));
+    EvalPoint(*this, ext1, u1, p1);
+    double d = p1.DistanceToPoint(p2);
+    if (d < dist) {
+      t1 = u1;
+      dist = d;
+    }
+  }
+  return result;
+}
+
+namespace {
+
+// Newton on the signed height of the curve over the plane (correcting forms).
+int PlaneNewton(const MbCurve3D& c, const MbPlacement3D& place, const MbVector3D& normal, double& t, double e,
+                int k) {
+  const CurveData cd(c, t);
+  const int cap = 2 * k;
+  double prev = 0.0;
+  const MbCartPoint3D& origin = place.GetOrigin();
+  MbCartPoint3D P;
+  double h = 0.0;
+  for (int i = 0;; ++i) {
+    MbVector3D D;
+    c.PointOn(t, P);
+    c.FirstDer(t, D);
+    h = normal * (P - origin);
+    double g = normal * D;
+    if (std::fabs(h) >= 1e4 * std::fabs(g) || kSignRegion * D.Length() >= std::fabs(g)) break;
+    double delta = h / g;
+    if (std::fabs(delta) < cd.eps && place.DistanceToPoint(P) < e) return 1;
+    bool limited = CorrectNewtonParameter(delta, prev, cd.L, i, cd.notLine, 1.0);
+    t -= delta;
+    if (i + 2 >= k && k < cap && (limited || std::fabs(delta) < 1000.0 * cd.eps)) k *= 2;
+    if (i >= k) return 0;
+  }
+  return (place.DistanceToPoint(P) < e && std::fabs(h) < 10.0 * e) ? 1 : -1;
+}
+
+} // namespace
+
+double MbCurve3D::DistanceToPlace(const MbPlacement3D& place, double& t, double& angle) const {
+  MbVector3D normal = place.GetAxisZ();
+  normal.Normalize();
+  const double tmin = GetTMin();
+  MbCartPoint3D P;
+  t = tmin;
+  double u = tmin;
+  PointOn(u, P);
+  double best = place.DistanceToPoint(P);
+  if (best < Math3D::lengthEpsilon) {
+    best = 0.0;
+  } else {
+    curve_walk::WalkCurve(*this, tmin, GetTMax(), [&](double, double b) {
+      MbCartPoint3D Q;
+      double tb = b;
+      PointOn(tb, Q);
+      double d = place.DistanceToPoint(Q);
+      if (d < best) {
+        best = d;
+        t = b;
+      }
+      if (best < Math3D::lengthEpsilon) {
+        best = 0.0;
+        return false;
+      }
+      return true;
+    });
+  }
+  if (best > 0.0) {
+    double v = t;
+    int r = PlaneNewton(*this, place, normal, v, Math3D::metricEpsilon, 8);
+    if (r != 1) {
+      v = t;
+      r = IsoclinalNewton(normal, 8, v);
+    }
+    if (r == 1) {
+      MbCartPoint3D Q;
+      double tv = v;
+      PointOn(tv, Q);
+      double d = place.DistanceToPoint(Q);
+      if (d < best) {
+        best = d;
+        t = v;
+      }
+    }
+    if (best < Math3D::lengthEpsilon) best = 0.0;
+  }
+  MbVector3D D;
+  double tc = t;
+  FirstDer(tc, D);
+  angle = normal.Angle(D) - 0.5 * M_PI;
+  return best;
+}

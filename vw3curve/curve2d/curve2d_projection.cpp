@@ -1,0 +1,172 @@
+#include "vw3curve/curve2d/curve2d_projection.h"
+
+#include "platform/vw2math/curve.h"
+#include "platform/vw2math/line.h"
+#include "platform/vw2math/line_segment.h"
+#include "platform/vw2math/reparam_curve.h"
+#include "platform/vw2math/trimmed_curve.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
+#include "vw3curve/curve2d/curve2d_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void Evaluate(const MbCurve2D& curve, double& t, bool ext, MbCartPoint& p, MbVector& v, MbVector& w) {
+  if (ext) {
+    curve._PointOn(t, p);
+    curve._FirstDer(t, v);
+    curve._SecondDer(t, w);
+  } else {
+    curve.PointOn(t, p);
+    curve.FirstDer(t, v);
+    curve.SecondDer(t, w);
+  }
+}
+
+// The parameter of the end of the curve nearer to point; tmax on a tie.
+double NearerEnd(const MbCurve2D& curve, const MbCartPoint& point) {
+  const double d1 = point.DistanceToPoint(curve.GetLimitPoint(1));
+  const double d2 = point.DistanceToPoint(curve.GetLimitPoint(2));
+  return d1 < d2 ? curve.GetTMin() : curve.GetTMax();
+}
+
+}  // namespace
+
+int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon, double yEpsilon,
+                               int iterations, double& t, bool ext) {
+  const int kind = curve.IsA();
+  if (kind == mt_PointCurve) {
+    if (!ext) {
+      MbCartPoint p;
+      curve.PointOn(t, p);
+    }
+    return 1;
+  }
+  const bool curved = kind != mt_Line && kind != mt_LineSeg;
+  const double region = 0.1 * (curve.GetTMax() - curve.GetTMin());
+  const double tEps = GetTEpsilon(curve, t, xEpsilon, yEpsilon);
+  const double bigStep = 1000.0 * tEps;
+  int limit = iterations;
+  bool anyLimited = false;
+  double prev = 0.0;
+  MbCartPoint p;
+  MbVector v, w;
+  double f = 0.0;
+  for (int i = 0;; ++i) {
+    Evaluate(curve, t, ext, p, v, w);
+    const MbVector d(point, p);
+    f = d * v;
+    const double fd = d * w + v * v;
+    if (fd == 0.0 || (curved && std::fabs(f) >= (std::fabs(1000.0 * fd) / (i + 1)) * region)) break;
+    double dt = f / fd;
+    if (std::fabs(dt) < tEps) return 1;
+    if (CorrectNewtonParameter(dt, prev, region, i, curved, 1.0)) anyLimited = true;
+    if (i + 2 >= limit && (anyLimited || std::fabs(dt) < bigStep) && limit < 2 * iterations) limit = 2 * iterations;
+    t -= dt;
+    if (i >= limit) return 0;
+  }
+  const double s = v.Length();
+  const double scale = std::max(s, 1.0);
+  if (scale * tEps > p.DistanceToPoint(point)) return 1;
+  if (s > 1e-4 && std::fabs(f) < 1.2566370614359173e-6) return 1;
+  return -1;
+}
+
+bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon, double yEpsilon,
+                         double& t, bool ext) {
+  const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
+  const bool closed = curve.IsClosed();
+  const double region = GetTRegion(curve, xEpsilon, yEpsilon);
+  auto within = [&]() { return tmin - t < region && t - tmax < region; };
+  switch (curve.IsA()) {
+    case mt_Line:
+      t = curve.PointProjection(point);
+      return true;
+    case mt_LineSeg:
+      if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
+        double tb = tc->GetBasisCurve().PointProjection(point);
+        tc->ParameterInto(tb);
+        t = tb;
+        if (ext || within()) return true;
+        t = NearerEnd(curve, point);
+        return false;
+      }
+      break;
+    case mt_LineSegment:
+      if (const MbLineSegment* s = dynamic_cast<const MbLineSegment*>(&curve)) {
+        const bool on = s->PointProjection(point, t);
+        CorrectParameter(ext, closed, tmin, tmax, t, region);
+        if (on || ext) return true;
+        t = NearerEnd(curve, point);
+        return false;
+      }
+      break;
+    case mt_Circle:
+    case mt_Ellipse:
+      t = curve.PointProjection(point);
+      CorrectParameter(ext, closed, tmin, tmax, t, region);
+      return true;
+    case mt_Arc:
+    case mt_EllipseArc:
+    case mt_TrimmedCurve:
+      if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
+        const MbCurve2D& basis = tc->GetBasisCurve();
+        double tb = t;
+        tc->ParameterFrom(tb);
+        NearPointProjection(basis, point, xEpsilon, yEpsilon, tb, ext);
+        tc->ParameterInto(tb);
+        t = tb;
+        if (basis.IsClosed())
+          CorrectNearParameter(ext, closed, tmin, tmax, basis.GetTMax() - basis.GetTMin(), t, region);
+        else
+          CorrectParameter(ext, closed, tmin, tmax, t, region);
+        if (ext || within()) return true;
+        t = NearerEnd(curve, point);
+        return false;
+      }
+      break;
+    case mt_ReparamCurve:
+      if (const MbReparamCurve* r = dynamic_cast<const MbReparamCurve*>(&curve)) {
+        double tb = r->BasisParameter(t);
+        const bool found = NearPointProjection(r->GetBasisCurve(), point, xEpsilon, yEpsilon, tb, ext);
+        t = r->OwnParameter(tb);
+        CorrectParameter(ext, closed, tmin, tmax, t, region);
+        return found;
+      }
+      break;
+    case mt_PointCurve:
+      t = tmin;
+      return true;
+    default:
+      break;
+  }
+  t = curve.PointProjection(point);
+  CorrectParameter(false, closed, tmin, tmax, t, region);
+  if (closed) return true;
+  MbCartPoint q;
+  MbVector v;
+  curve._PointOn(t, q);
+  curve._FirstDer(t, v);
+  const double dist = q.DistanceToPoint(point);
+  if (std::max(v.Length(), 1.0) * Math3D::paramRegion > dist) return true;
+  if (ext) {
+    // Near an end the foot may lie on the extension: start the search from there.
+    MbCartPoint r;
+    if (t < tmin + Math3D::paramRegion) {
+      curve._PointOn(t - 0.005, r);
+      if (r.DistanceToPoint(point) < dist) t -= 0.005;
+    }
+    if (t > tmax - Math3D::paramRegion) {
+      curve._PointOn(t + 0.005, r);
+      if (r.DistanceToPoint(point) < dist) t += 0.005;
+    }
+  }
+  double tn = t;
+  if (CurvePointProjectionNewton(curve, point, xEpsilon, yEpsilon, 8, tn, ext) != 1) return false;
+  t = tn;
+  CorrectParameter(ext, closed, tmin, tmax, t, region);
+  return true;
+}
