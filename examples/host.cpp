@@ -1,7 +1,270 @@
-// The example host: uses the libraries as a CAD host would.
+// The example host: uses the libraries as a CAD host would. It builds a few 2D curves, stores them
+// in a file through the object stream, reads the file back, checks every copy against its original
+// and draws the polygons of the copies as an SVG picture.
+//
+//   vw_example_host [output folder]      (default: the current folder)
+//
+// Outputs: curves.tape (the stream) and curves.svg (the picture). Exit status 0 when every curve
+// came back with the same points, 1 otherwise.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/vw2math/arc.h"
+#include "platform/vw2math/circle.h"
+#include "platform/vw2math/contour.h"
+#include "platform/vw2math/cubic_spline.h"
+#include "platform/vw2math/ellipse.h"
+#include "platform/vw2math/line_segment.h"
+#include "platform/vw2math/nurbs.h"
+#include "platform/vw3doc/tape.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/base/plane_polygon.h"
+#include "vw3curve/base/polygon3d.h"
+#include "vw3curve/base/sarray.h"
+
+namespace {
+
+// A named curve of the host's drawing; the item holds one use count of the curve.
+struct Item {
+  std::string name;
+  MbCurve2D* curve;
+};
+
+using Drawing = std::vector<Item>;
+
+void Add(Drawing& drawing, const std::string& name, MbCurve2D* curve) {
+  curve->AddRef();
+  drawing.push_back({name, curve});
+}
+
+void ReleaseAll(Drawing& drawing) {
+  for (Item& item : drawing) item.curve->Release();
+  drawing.clear();
+}
+
+double Degrees(double a) { return a * Math::PI / 180.0; }
+
+SArray<MbCartPoint> Points(std::initializer_list<MbCartPoint> list) {
+  SArray<MbCartPoint> points(unsigned(list.size()));
+  for (const MbCartPoint& p : list) points.Add(p);
+  return points;
+}
+
+// Chord-length parameters, the usual spacing for points picked along a curve: a curve through
+// unevenly spaced points then runs at a nearly even speed.
+SArray<double> ChordParams(const SArray<MbCartPoint>& points) {
+  SArray<double> params(points.Count());
+  double t = 0.0;
+  for (unsigned i = 0; i < points.Count(); ++i) {
+    if (i > 0) t += points[i].DistanceToPoint(points[i - 1]);
+    params.Add(t);
+  }
+  return params;
+}
+
+// The points the two curves through points pass through (also marked in the picture).
+const SArray<MbCartPoint>& SplinePoints() {
+  static const SArray<MbCartPoint> points =
+      Points({{130, 25}, {150, 95}, {180, 45}, {205, 100}, {230, 40}});
+  return points;
+}
+const SArray<MbCartPoint>& NurbsPoints() {
+  static const SArray<MbCartPoint> points =
+      Points({{250, 30}, {265, 90}, {300, 100}, {315, 50}, {350, 20}, {345, 85}});
+  return points;
+}
+
+// The drawing: three analytic curves in the upper row, a closed contour and two curves through
+// points in the lower one (model units, y up, cells of 120 × 120).
+bool BuildCurves(Drawing& drawing) {
+  Add(drawing, "circle", new MbCircle(MbCartPoint(60, 180), 40));
+  Add(drawing, "arc", new MbArc(MbCartPoint(180, 180), 40, Degrees(30), Degrees(300), 1));
+  Add(drawing, "ellipse", new MbEllipse(50, 25, MbCartPoint(300, 180), Degrees(30)));
+
+  // A "D": the straight side upwards, then the bow clockwise back down to the start.
+  MbContour* contour = new MbContour();
+  MbCartPoint bottom(40, 20), top(40, 100), centre(40, 60);
+  contour->AddSegment(new MbLineSegment(bottom, top));
+  contour->AddSegment(new MbArc(centre, top, bottom, -1));
+  contour->Calculate();
+  Add(drawing, "contour", contour);
+  if (!contour->IsClosed()) {
+    std::printf("the contour did not close\n");
+    return false;
+  }
+
+  MbCubicSpline* spline = new MbCubicSpline();
+  Add(drawing, "cubic spline", spline);
+  if (!spline->Init(SplinePoints(), ChordParams(SplinePoints()), false)) {
+    std::printf("the cubic spline could not be built\n");
+    return false;
+  }
+
+  MbNurbs* nurbs = new MbNurbs();
+  Add(drawing, "NURBS", nurbs);
+  if (!nurbs->CreateNURBS4(NurbsPoints(), ChordParams(NurbsPoints()), false)) {
+    std::printf("the NURBS could not be built\n");
+    return false;
+  }
+  return true;
+}
+
+// The file: the curve count, then per curve its name and the curve as an object pointer.
+bool WriteCurves(const std::string& path, const Drawing& drawing) {
+  TapeFileSink sink(path.c_str());
+  bool ok = sink.IsOpen();
+  {
+    writer out(sink);
+    out << uint32_t(drawing.size());
+    for (const Item& item : drawing) {
+      out << item.name;
+      item.curve->SetSharedFlag();
+      out.writeObjectPointer(item.curve);
+    }
+    ok = out.Flush() && out.Good() && ok;
+  }
+  // The writer hands its last bytes to the sink when it goes: close the file after it.
+  return sink.Close() && ok;
+}
+
+// Appends the curves of the file to drawing; false when the file could not be read whole.
+bool ReadCurves(const std::string& path, Drawing& drawing) {
+  TapeFileSource source(path.c_str());
+  reader in(source);
+  uint32_t count = 0;
+  in >> count;
+  // A name (4 bytes at least) and an object tag per curve.
+  bool ok = in.CheckCount(count, 5);
+  const size_t before = drawing.size();
+  std::set<TapeBase*> strays; // objects of the file that are not curves: nobody else takes them
+  for (uint32_t i = 0; i < count && in.Good(); ++i) {
+    std::string name;
+    in >> name;
+    TapeBase* obj = in.readObjectPointer();
+    if (MbCurve2D* curve = dynamic_cast<MbCurve2D*>(obj)) {
+      Add(drawing, name, curve);
+    } else {
+      if (obj) strays.insert(obj);
+      std::printf("%s: no curve read\n", name.c_str());
+      ok = false;
+    }
+  }
+  for (TapeBase* obj : strays) delete obj;
+  if (!in.Good()) std::printf("reading %s failed (error word 0x%08x)\n", path.c_str(), unsigned(in.ErrorWord()));
+  return ok && in.Good() && drawing.size() - before == count;
+}
+
+// Largest distance between the points of the two curves at the same parameters, sampled at
+// samples + 1 parameters over the range of a; infinite when the kinds or the ranges differ.
+double Deviation(const MbCurve2D& a, const MbCurve2D& b, int samples) {
+  if (a.IsA() != b.IsA() || a.IsClosed() != b.IsClosed() ||
+      std::fabs(a.GetTMin() - b.GetTMin()) > Math::paramEpsilon ||
+      std::fabs(a.GetTMax() - b.GetTMax()) > Math::paramEpsilon)
+    return HUGE_VAL;
+  double worst = 0.0;
+  for (int i = 0; i <= samples; ++i) {
+    double ta = a.GetTMin() + (a.GetTMax() - a.GetTMin()) * i / samples, tb = ta;
+    MbCartPoint pa, pb;
+    a.PointOn(ta, pa);
+    b.PointOn(tb, pb);
+    worst = std::fmax(worst, pa.DistanceToPoint(pb));
+  }
+  return worst;
+}
+
+// The picture: each polygon as a polyline, its name below it, the points of the curves through
+// points as dots. Model y goes up, SVG y down.
+bool WriteSvg(const std::string& path, const Drawing& drawing, const std::vector<MbPolygon3D>& polygons) {
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  for (const MbPolygon3D& polygon : polygons)
+    for (const MbFloatPoint3D& p : polygon) {
+      minX = std::fmin(minX, p.x), maxX = std::fmax(maxX, p.x);
+      minY = std::fmin(minY, p.y), maxY = std::fmax(maxY, p.y);
+    }
+  if (!(minX <= maxX)) return false;
+  const double scale = 2.0, margin = 30.0, labelRoom = 24.0;
+  auto sx = [&](double x) { return margin + (x - minX) * scale; };
+  auto sy = [&](double y) { return margin + (maxY - y) * scale; };
+  static const char* const colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#17becf"};
+
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  double width = sx(maxX) + margin, height = sy(minY) + margin + labelRoom;
+  std::fprintf(f,
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n"
+               "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+               width, height, width, height);
+  for (size_t i = 0; i < polygons.size(); ++i) {
+    const MbPolygon3D& polygon = polygons[i];
+    const char* colour = colours[i % (sizeof colours / sizeof *colours)];
+    std::fprintf(f, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"",
+                 colour);
+    double lowest = HUGE_VAL, left = HUGE_VAL, right = -HUGE_VAL;
+    for (const MbFloatPoint3D& p : polygon) {
+      std::fprintf(f, "%.2f,%.2f ", sx(p.x), sy(p.y));
+      lowest = std::fmin(lowest, p.y), left = std::fmin(left, p.x), right = std::fmax(right, p.x);
+    }
+    std::fprintf(f, "\"/>\n");
+    std::fprintf(f,
+                 "<text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"14\" text-anchor=\"middle\" "
+                 "fill=\"%s\">%s (%u points)</text>\n",
+                 sx((left + right) / 2), sy(lowest) + 20, colour, drawing[i].name.c_str(), polygon.Count());
+  }
+  for (const SArray<MbCartPoint>* points : {&SplinePoints(), &NurbsPoints()})
+    for (const MbCartPoint& p : *points)
+      std::fprintf(f, "<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3.5\" fill=\"black\"/>\n", sx(p.x), sy(p.y));
+  std::fprintf(f, "</svg>\n");
+  return std::fclose(f) == 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-  const char* out = argc > 1 ? argv[1] : ".";
-  std::printf("example host built with %s; output folder %s\n", __VERSION__, out);
-  return 0;
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  const std::string tapePath = folder + "/curves.tape", svgPath = folder + "/curves.svg";
+  Drawing originals, copies;
+  bool ok = BuildCurves(originals);
+
+  if (ok && !WriteCurves(tapePath, originals)) {
+    std::printf("could not write %s\n", tapePath.c_str());
+    ok = false;
+  }
+  if (ok && !ReadCurves(tapePath, copies)) {
+    std::printf("could not read %s back\n", tapePath.c_str());
+    ok = false;
+  }
+
+  if (ok) {
+    std::printf("%zu curves written to and read back from %s:\n", copies.size(), tapePath.c_str());
+    const int samples = 64;
+    for (size_t i = 0; i < originals.size(); ++i) {
+      double d = Deviation(*originals[i].curve, *copies[i].curve, samples);
+      bool same = copies[i].name == originals[i].name && d <= Math::LengthEps;
+      std::printf("  %-13s %s (%d points compared, largest distance %g)\n", copies[i].name.c_str(),
+                  same ? "same points" : "DIFFERENT", samples + 1, d);
+      ok = ok && same;
+    }
+
+    // The picture is drawn from the copies: it shows what the file holds.
+    std::vector<MbPolygon3D> polygons(copies.size());
+    const MbPlacement3D plane; // the XY plane of the world
+    for (size_t i = 0; i < copies.size(); ++i)
+      CalculatePolygon(*copies[i].curve, plane, Math3D::visualSag, polygons[i]);
+    if (WriteSvg(svgPath, copies, polygons)) {
+      std::printf("polygons at sag %g drawn in %s\n", Math3D::visualSag, svgPath.c_str());
+    } else {
+      std::printf("could not write %s\n", svgPath.c_str());
+      ok = false;
+    }
+  }
+
+  ReleaseAll(copies);
+  ReleaseAll(originals);
+  return ok ? 0 : 1;
 }

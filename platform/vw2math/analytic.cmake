@@ -13,6 +13,7 @@ list(APPEND VW2MATH_SOURCES
   offset_curve.cpp
   point_curve.cpp
   contour.cpp
+  held_basis.cpp
 )
 list(APPEND VW2MATH_TEST_SOURCES
   tests/line_test.cpp

@@ -157,11 +157,7 @@ MbCurve2D* MbBezier::Duplicate() const { return new MbBezier(*this); }
 
 bool MbBezier::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
-  const MbBezier& o = static_cast<const MbBezier&>(other);
-  if (o.closed != closed || o.pointList.Count() != pointList.Count()) return false;
-  for (unsigned i = 0; i < pointList.Count(); ++i)
-    if (pointList[i] != o.pointList[i]) return false;
-  return true;
+  return SamePoints(static_cast<const MbBezier&>(other));
 }
 
 bool MbBezier::SetEqual(const MbCurve2D& other) {

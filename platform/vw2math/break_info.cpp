@@ -26,8 +26,8 @@ void MbBreakInfo::Trimmed(double t1, double t2) {
   if (t1 > t2) std::swap(t1, t2);
   double lo = t1 - Math::paramRegion, hi = t2 + Math::paramRegion;
   unsigned n = std::min(params.Count(), items.Count());
-  SArray<double> p(n, 4);
-  SArray<MbBreakItem> k(n, 4);
+  SArray<double> p(n, 0);  // automatic growth: the repetitions of a long interval are many
+  SArray<MbBreakItem> k(n, 0);
   bool periodic = closed && period > Math::paramRegion && std::isfinite(period);
   if (periodic && n > 0) {
     // Every repetition of the breaks inside [lo, hi], in ascending order. The period count is
@@ -35,10 +35,19 @@ void MbBreakInfo::Trimmed(double t1, double t2) {
     double base = params[0];
     double kFirst = std::floor((lo - base) / period) - 1.0;
     double kLast = std::ceil((hi - base) / period) + 1.0;
-    if (kLast - kFirst > 1e4) kLast = kFirst + 1e4;
-    for (double r = kFirst; r <= kLast; r += 1.0)
+    // The periods are counted by an integer: at large magnitudes r + 1 == r, and an infinite
+    // end has no first period, so a double counter would never reach its end. An infinite end
+    // is counted from the finite one.
+    const double kMaxPeriods = 1e4;
+    if (std::isnan(lo) || std::isnan(hi)) kFirst = kLast = std::nan("");
+    if (!std::isfinite(kFirst) && std::isfinite(kLast)) kFirst = kLast - kMaxPeriods;
+    if (!std::isfinite(kLast) && std::isfinite(kFirst)) kLast = kFirst + kMaxPeriods;
+    int periods = -1;  // none when neither end is finite (or the interval is NaN)
+    if (std::isfinite(kFirst) && std::isfinite(kLast) && kLast >= kFirst)
+      periods = static_cast<int>(std::min(kLast - kFirst, kMaxPeriods));
+    for (int j = 0; j <= periods; ++j)
       for (unsigned i = 0; i < n; ++i) {
-        double v = params[i] + r * period;
+        double v = params[i] + (kFirst + j) * period;
         if (v < lo || v > hi) continue;
         // A closed list may hold both ends of the period: one of them is a repetition.
         if (p.Count() > 0 && std::fabs(p[p.Count() - 1] - v) < Math::paramRegion) continue;

@@ -105,12 +105,6 @@ void MbContour::DeleteSegments() {
   Changed();
 }
 
-double MbContour::SegmentOffset(size_t i) const {
-  double a = 0.0;
-  for (size_t k = 0; k < i && k < segments.size(); ++k) a += Range(*segments[k]);
-  return a;
-}
-
 int MbContour::FindSegment(double& t, double& tSeg) const {
   if (segments.empty()) return -1;
   double len = paramLength;
@@ -318,60 +312,33 @@ double MbContour::CalculateMetricLength() const {
   return l;
 }
 
-void MbContour::PointOn(double& t, MbCartPoint& p) const {
+template <class V>
+void MbContour::EvaluateOn(double& t, V& v, void (MbCurve2D::*eval)(double&, V&) const) const {
   double u = 0.0;
   int i = FindSegment(t, u);
   if (i < 0) return;
   double u0 = u;
-  segments[i]->PointOn(u, p);
+  (segments[i]->*eval)(u, v);
   t += u - u0;
-}
-void MbContour::FirstDer(double& t, MbVector& d) const {
-  double u = 0.0;
-  int i = FindSegment(t, u);
-  if (i < 0) return;
-  double u0 = u;
-  segments[i]->FirstDer(u, d);
-  t += u - u0;
-}
-void MbContour::SecondDer(double& t, MbVector& d) const {
-  double u = 0.0;
-  int i = FindSegment(t, u);
-  if (i < 0) return;
-  double u0 = u;
-  segments[i]->SecondDer(u, d);
-  t += u - u0;
-}
-void MbContour::ThirdDer(double& t, MbVector& d) const {
-  double u = 0.0;
-  int i = FindSegment(t, u);
-  if (i < 0) return;
-  double u0 = u;
-  segments[i]->ThirdDer(u, d);
-  t += u - u0;
-}
-void MbContour::_PointOn(double t, MbCartPoint& p) const {
-  double u = 0.0;
-  int i = FindSegmentExt(t, u);
-  if (i >= 0) segments[i]->_PointOn(u, p);
-}
-void MbContour::_FirstDer(double t, MbVector& d) const {
-  double u = 0.0;
-  int i = FindSegmentExt(t, u);
-  if (i >= 0) segments[i]->_FirstDer(u, d);
-}
-void MbContour::_SecondDer(double t, MbVector& d) const {
-  double u = 0.0;
-  int i = FindSegmentExt(t, u);
-  if (i >= 0) segments[i]->_SecondDer(u, d);
-}
-void MbContour::_ThirdDer(double t, MbVector& d) const {
-  double u = 0.0;
-  int i = FindSegmentExt(t, u);
-  if (i >= 0) segments[i]->_ThirdDer(u, d);
 }
 
-double MbContour::Step(double t, double sag) const {
+template <class V>
+void MbContour::EvaluateExt(double t, V& v, void (MbCurve2D::*eval)(double, V&) const) const {
+  double u = 0.0;
+  int i = FindSegmentExt(t, u);
+  if (i >= 0) (segments[i]->*eval)(u, v);
+}
+
+void MbContour::PointOn(double& t, MbCartPoint& p) const { EvaluateOn(t, p, &MbCurve2D::PointOn); }
+void MbContour::FirstDer(double& t, MbVector& d) const { EvaluateOn(t, d, &MbCurve2D::FirstDer); }
+void MbContour::SecondDer(double& t, MbVector& d) const { EvaluateOn(t, d, &MbCurve2D::SecondDer); }
+void MbContour::ThirdDer(double& t, MbVector& d) const { EvaluateOn(t, d, &MbCurve2D::ThirdDer); }
+void MbContour::_PointOn(double t, MbCartPoint& p) const { EvaluateExt(t, p, &MbCurve2D::_PointOn); }
+void MbContour::_FirstDer(double t, MbVector& d) const { EvaluateExt(t, d, &MbCurve2D::_FirstDer); }
+void MbContour::_SecondDer(double t, MbVector& d) const { EvaluateExt(t, d, &MbCurve2D::_SecondDer); }
+void MbContour::_ThirdDer(double t, MbVector& d) const { EvaluateExt(t, d, &MbCurve2D::_ThirdDer); }
+
+double MbContour::SegmentStep(double t, double value, double (MbCurve2D::*step)(double, double) const) const {
   double u = 0.0;
   int i = FindSegment(t, u);
   if (i < 0) return Math::paramDeltaMin;
@@ -383,26 +350,15 @@ double MbContour::Step(double t, double sag) const {
     hi = s->GetTMax();
     u = lo;
   }
-  double step = s->Step(u, sag);
-  if (u + step > hi && u < hi - (hi - lo) * jointFraction) step = hi - u + Math::paramEpsilon;
-  return step;
+  double h = (s->*step)(u, value);
+  if (u + h > hi && u < hi - (hi - lo) * jointFraction) h = hi - u + Math::paramEpsilon;
+  return h;
 }
+
+double MbContour::Step(double t, double sag) const { return SegmentStep(t, sag, &MbCurve2D::Step); }
 
 double MbContour::DeviationStep(double t, double angle) const {
-  double u = 0.0;
-  int i = FindSegment(t, u);
-  if (i < 0) return Math::paramDeltaMin;
-  const MbCurve2D* s = segments[i];
-  double lo = s->GetTMin(), hi = s->GetTMax();
-  if (u > hi - (hi - lo) * jointFraction && static_cast<size_t>(i) + 1 < segments.size()) {
-    s = segments[++i];
-    lo = s->GetTMin();
-    hi = s->GetTMax();
-    u = lo;
-  }
-  double step = s->DeviationStep(u, angle);
-  if (u + step > hi && u < hi - (hi - lo) * jointFraction) step = hi - u + Math::paramEpsilon;
-  return step;
+  return SegmentStep(t, angle, &MbCurve2D::DeviationStep);
 }
 
 double MbContour::PointProjection(const MbCartPoint& p) const {

@@ -149,8 +149,12 @@ private:
   // Segment and segment parameter of t without correcting t: beyond the ends of an open
   // contour the first or last segment, at its extended parameter. −1 without segments.
   int FindSegmentExt(double t, double& tSeg) const;
-  // Offset of segment i (sum of the ranges before it).
-  double SegmentOffset(size_t i) const;
+  // One evaluation form of the segment at t: the correcting form (t corrected, and moved by what
+  // the segment's own correction moved its parameter), or the extending form (see FindSegmentExt).
+  template <class V> void EvaluateOn(double& t, V& v, void (MbCurve2D::*eval)(double&, V&) const) const;
+  template <class V> void EvaluateExt(double t, V& v, void (MbCurve2D::*eval)(double, V&) const) const;
+  // Step (or DeviationStep) of the segment at t, crossing joints as Step describes.
+  double SegmentStep(double t, double value, double (MbCurve2D::*step)(double, double) const) const;
   void Changed();
 
   std::vector<MbCurve2D*> segments;

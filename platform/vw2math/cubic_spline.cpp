@@ -136,10 +136,7 @@ void MbCubicSpline::Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* 
   int i0, i1;
   double t0, t1;
   if (!CheckParam(t, i0, i1, t0, t1)) {
-    if (p) *p = SafePoint(0);
-    if (d1) d1->Init(0, 0);
-    if (d2) d2->Init(0, 0);
-    if (d3) d3->Init(0, 0);
+    EvaluateDegenerate(p, d1, d2, d3);
     return;
   }
   double h = t1 - t0, A = (t1 - t) / h, B = (t - t0) / h;
@@ -266,14 +263,9 @@ void MbCubicSpline::SetLimitParam(double t1, double t2) {
 MbCubicSpline* MbCubicSpline::TrimmedBreak(double t1, double t2, int sense) const {
   int m = SegmentCount();
   if (m < 1) return nullptr;
-  // an open curve takes the pair in either order; a closed one reads it in the direction of travel
-  double s = closed ? (sense > 0 ? t1 : t2) : std::min(t1, t2);
-  double e = closed ? (sense > 0 ? t2 : t1) : std::max(t1, t2);
-  MbCartPoint range(s, e);
+  double s = 0.0, e = 0.0;
   bool whole = false, seam = false;
-  if (!CheckTrimmedRgn(GetTMin(), GetTMax(), closed, range, whole, seam)) return nullptr;
-  s = range.x;
-  e = range.y;
+  if (!TrimmedRange(t1, t2, sense, s, e, whole, seam)) return nullptr;
   if (whole && !seam) {
     MbCubicSpline* c = new MbCubicSpline(*this);
     if (sense <= 0) c->Inverse();
@@ -320,36 +312,32 @@ MbCubicSpline* MbCubicSpline::TrimmedBreak(double t1, double t2, int sense) cons
   return c;
 }
 
-double MbCubicSpline::StepD(double t, double sag, bool useFirstDer, double length) const {
+namespace {
+// One direction of the two-way march of the step routines.
+struct SplineRun {
+  double t0, t, step, A, B;  // A, B: the two allowances of the routine
+  int code, seg;
+  double d1, d2, d3;
+  bool fwd;
+};
+}  // namespace
+
+template <class Call>
+double MbCubicSpline::MarchSteps(double t, double allowA, double allowB, Call call) const {
   if (IsDegenerate()) return kMinStep;
   double R = GetTMax() - GetTMin();
   MbVector v1, v2, v3;
   Evaluate(t, nullptr, &v1, &v2, &v3);
-  double S = 2.0 * std::sqrt(2.0 * std::max(sag, 0.0));
-  struct Run {
-    double t0, t, step, L, S;
-    int code, seg;
-    double d1, d2, d3;
-    bool fwd;
-  } run[2];
-  for (int i = 0; i < 2; ++i) run[i] = {t, t, 0.0, length, S, 1, searchIndex, v1.Length(), v2.Length(), v3.Length(), i == 0};
+  SplineRun run[2];
+  for (int i = 0; i < 2; ++i)
+    run[i] = {t, t, 0.0, allowA, allowB, 1, searchIndex, v1.Length(), v2.Length(), v3.Length(), i == 0};
   int guard = 0;
   while ((run[0].code > 0 || run[1].code > 0) && ++guard < 100000) {
-    for (Run& r : run) {
+    for (SplineRun& r : run) {
       if (r.code <= 0) continue;
       double st = r.step;
-      r.code = SurStepCS(r.t, st, paramList, r.seg, r.fwd, useFirstDer, r.L, r.S, r.d1, r.d2, std::sqrt(r.d2), r.d3,
-                         0.1 * length, 0.1 * S);
-      r.step = std::fabs(r.t - r.t0);
-      if (r.step > R) {
-        r.step = R;
-        r.code = -2;
-      } else if (closed && r.code == -2) {
-        double sh = r.fwd ? -R : R;
-        r.t0 += sh;
-        r.t += sh;
-        r.code = 1;
-      }
+      r.code = call(r, st);
+      SurMarchMoved(r, R, closed, -2, 1);
       if (r.code > 0) {
         double tt = r.t;
         Evaluate(tt, nullptr, &v1, &v2, &v3);
@@ -359,57 +347,21 @@ double MbCubicSpline::StepD(double t, double sag, bool useFirstDer, double lengt
       }
     }
   }
-  double res;
-  if (run[0].code == -2 && run[1].code == -2) res = run[0].step + run[1].step;
-  else if (run[0].code == -2) res = run[1].step;
-  else if (run[1].code == -2) res = run[0].step;
-  else res = std::min(run[0].step, run[1].step);
-  return std::max(res, kMinStep);
+  return SurMarchStep(run[0], run[1], -2, kMinStep);
+}
+
+double MbCubicSpline::StepD(double t, double sag, bool useFirstDer, double length) const {
+  double S = 2.0 * std::sqrt(2.0 * std::max(sag, 0.0));
+  return MarchSteps(t, length, S, [&](auto& r, double& st) {
+    return SurStepCS(r.t, st, paramList, r.seg, r.fwd, useFirstDer, r.A, r.B, r.d1, r.d2, std::sqrt(r.d2), r.d3,
+                     0.1 * length, 0.1 * S);
+  });
 }
 
 double MbCubicSpline::DeviationStepD(double t, double angle) const {
-  if (IsDegenerate()) return kMinStep;
-  double R = GetTMax() - GetTMin();
-  MbVector v1, v2, v3;
-  Evaluate(t, nullptr, &v1, &v2, &v3);
-  struct Run {
-    double t0, t, step, A, B;
-    int code, seg;
-    double d1, d2, d3;
-    bool fwd;
-  } run[2];
-  for (int i = 0; i < 2; ++i) run[i] = {t, t, 0.0, angle, 1.0, 1, searchIndex, v1.Length(), v2.Length(), v3.Length(), i == 0};
-  int guard = 0;
-  while ((run[0].code > 0 || run[1].code > 0) && ++guard < 100000) {
-    for (Run& r : run) {
-      if (r.code <= 0) continue;
-      double st = r.step;
-      r.code = SurDeviationStepCS(r.t, st, paramList, r.seg, r.fwd, r.A, r.B, r.d1, r.d2, r.d3, 0.1 * angle, 0.1);
-      r.step = std::fabs(r.t - r.t0);
-      if (r.step > R) {
-        r.step = R;
-        r.code = -2;
-      } else if (closed && r.code == -2) {
-        double sh = r.fwd ? -R : R;
-        r.t0 += sh;
-        r.t += sh;
-        r.code = 1;
-      }
-      if (r.code > 0) {
-        double tt = r.t;
-        Evaluate(tt, nullptr, &v1, &v2, &v3);
-        r.d1 = v1.Length();
-        r.d2 = v2.Length();
-        r.d3 = v3.Length();
-      }
-    }
-  }
-  double res;
-  if (run[0].code == -2 && run[1].code == -2) res = run[0].step + run[1].step;
-  else if (run[0].code == -2) res = run[1].step;
-  else if (run[1].code == -2) res = run[0].step;
-  else res = std::min(run[0].step, run[1].step);
-  return std::max(res, kMinStep);
+  return MarchSteps(t, angle, 1.0, [&](auto& r, double& st) {
+    return SurDeviationStepCS(r.t, st, paramList, r.seg, r.fwd, r.A, r.B, r.d1, r.d2, r.d3, 0.1 * angle, 0.1);
+  });
 }
 
 double MbCubicSpline::Step(double t, double sag) const { return StepD(t, sag, true, 0.39); }
@@ -435,13 +387,7 @@ MbCurve2D* MbCubicSpline::Duplicate() const { return new MbCubicSpline(*this); }
 bool MbCubicSpline::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbCubicSpline& o = static_cast<const MbCubicSpline&>(other);
-  if (o.closed != closed || o.pointList.Count() != pointList.Count() || o.paramList.Count() != paramList.Count())
-    return false;
-  for (unsigned i = 0; i < pointList.Count(); ++i)
-    if (pointList[i] != o.pointList[i]) return false;
-  for (unsigned i = 0; i < paramList.Count(); ++i)
-    if (std::fabs(paramList[i] - o.paramList[i]) > Math::paramEpsilon) return false;
-  return true;
+  return SamePoints(o) && ArSameValues(paramList, o.paramList, Math::paramEpsilon);
 }
 
 bool MbCubicSpline::SetEqual(const MbCurve2D& other) {

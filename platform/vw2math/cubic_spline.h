@@ -80,5 +80,8 @@ public:
 private:
   bool Solve();  // second derivatives from points and parameters
   void Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
+  // The two-way march of StepD and DeviationStepD from t with the routine's two allowances;
+  // call(run, step) makes one routine call for a march and returns its code.
+  template <class Call> double MarchSteps(double t, double allowA, double allowB, Call call) const;
   int SegmentCount() const { return int(paramList.Count()) - 1; }
 };

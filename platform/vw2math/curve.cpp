@@ -6,6 +6,10 @@
 #include <cmath>
 
 #include "platform/vw2math/break_info.h"
+#include "platform/vw2math/functions.h"
+#include "platform/vw2math/line_segment.h"
+#include "platform/vw2math/nurbs.h"
+#include "platform/vw2math/trimmed_curve.h"
 #include "vw3curve/base/sarray.h"
 
 namespace {
@@ -538,6 +542,9 @@ bool MbCurve2D::NearPointProjection(const MbCartPoint& p, double& t, bool ext) c
 
 bool MbCurve2D::DistanceAlong(double& t, double len, int sense) const {
   if (len == 0.0) return true;
+  // An infinite length satisfies the loop's test at once, and a NaN fails every test: neither
+  // may pass for a walk that was made.
+  if (!std::isfinite(len) || !std::isfinite(t)) return false;
   double L = std::fabs(len), s = 0.0, q = t, n = t;
   bool forward = sense >= 0;
   bool closed = IsClosed();
@@ -612,9 +619,115 @@ MbCurve2D& MbCurve2D::SetBasisCurve() { return *this; }
 
 // ---- conversion and pieces -----------------------------------------------------------------
 
-bool MbCurve2D::Nurbs(MbNurbs&, bool) const { return false; }
-bool MbCurve2D::Nurbs(MbNurbs&, double, double, int, bool) const { return false; }
-MbCurve2D* MbCurve2D::Trimmed(double, double, int) const { return nullptr; }
+namespace {
+
+// The curve over [a, b] (b may run past tmax on a closed curve) as an interpolating cubic NURBS
+// with the curve's own parameters at its nodes: whole period and periodic when periodic is set,
+// else open with the curve's first derivatives at both ends. The nodes start at the deviation
+// walk; every interval whose middle lies farther than Math::approxEpsilon·size from the curve is
+// split there, for a few passes. False, out unchanged, when no curve can be made.
+bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs& out) {
+  if (!(b - a > Math::paramEpsilon) || !std::isfinite(a) || !std::isfinite(b)) return false;
+  SArray<double> ts(0, 0);
+  ts.Add(a);
+  Walk(c, a, b, [&](double, double y) { ts.Add(y); });
+  if (ts.Count() < 5) {  // a straight piece walks in one step: a few nodes still
+    ts.Flush();
+    for (int i = 0; i <= 4; ++i) ts.Add(i == 4 ? b : a + (b - a) * i / 4.0);
+  }
+  MbVector d1, d2;
+  c._FirstDer(a, d1);
+  c._FirstDer(b, d2);
+  const unsigned kMaxNodes = 20000;  // bounds the work on a curve the cubic cannot follow
+  const int kPasses = 8;
+  MbNurbs n;
+  SArray<MbCartPoint> pts(0, 0);
+  SArray<double> next(0, 0);
+  for (int pass = 0;; ++pass) {
+    pts.Flush();
+    MbRect box;
+    unsigned count = periodic ? ts.Count() - 1 : ts.Count();
+    for (unsigned i = 0; i < count; ++i) {
+      MbCartPoint p;
+      c._PointOn(ts[i], p);
+      pts.Add(p);
+      box.Include(p);
+    }
+    bool built = periodic ? n.CreateNURBS4(pts, ts, true) : n.CreateNURBS4(pts, ts, d1, d2, false, true, true);
+    if (!built) return false;
+    if (pass == kPasses) break;
+    double tol = std::max(Math::LengthEps, Math::approxEpsilon * box.GetDiagonal());
+    next.Flush();
+    bool split = false;
+    for (unsigned i = 0; i + 1 < ts.Count(); ++i) {
+      next.Add(ts[i]);
+      double tm = 0.5 * (ts[i] + ts[i + 1]);
+      MbCartPoint p, q;
+      double tq = tm;
+      c._PointOn(tm, p);
+      n.PointOn(tq, q);
+      if (p.DistanceToPoint(q) > tol && ts.Count() + next.Count() < kMaxNodes && tm > ts[i] && tm < ts[i + 1]) {
+        next.Add(tm);
+        split = true;
+      }
+    }
+    next.Add(ts[ts.Count() - 1]);
+    if (!split) break;
+    ts = next;
+  }
+  out.Init(n);
+  return true;
+}
+
+}  // namespace
+
+bool MbCurve2D::Nurbs(MbNurbs& nurbs, bool) const {
+  double tmin = GetTMin(), tmax = GetTMax();
+  return SampledNurbs(*this, tmin, tmax, IsClosed(), nurbs);
+}
+
+bool MbCurve2D::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+  MbCartPoint range = sense > 0 ? MbCartPoint(t1, t2) : MbCartPoint(t2, t1);
+  bool closed = IsClosed();
+  if (!closed && range.x > range.y) std::swap(range.x, range.y);  // open: an interval, the sense its direction
+  bool whole = false, seam = false;
+  double tmin = GetTMin(), tmax = GetTMax();
+  if (!CheckTrimmedRgn(tmin, tmax, closed, range, whole, seam)) return false;
+  double a = range.x, b = range.y;
+  if (closed && seam) b += tmax - tmin;
+  bool periodic = closed && whole;
+  MbNurbs piece;
+  if (!SampledNurbs(*this, a, b, periodic, piece)) return false;
+  if (sense <= 0) piece.Inverse();
+  nurbs.Init(piece);
+  return true;
+}
+
+MbCurve2D* MbCurve2D::Trimmed(double t1, double t2, int sense) const {
+  bool closed = IsClosed();
+  double tmin = GetTMin(), tmax = GetTMax();
+  // Travel runs from s to e. On an open curve the pair is an interval and the sense its
+  // direction, as the trimmed curve takes it.
+  double s = t1, e = t2;
+  if (!closed && (sense > 0 ? s > e : s < e)) std::swap(s, e);
+  MbCartPoint range = sense > 0 ? MbCartPoint(s, e) : MbCartPoint(e, s);
+  bool whole = false, seam = false;
+  if (!CheckTrimmedRgn(tmin, tmax, closed, range, whole, seam)) {
+    MbCartPoint p1, p2;
+    PointOn(s, p1);
+    PointOn(e, p2);
+    return new MbLineSegment(p1, p2);
+  }
+  if (whole && std::fabs(range.x - tmin) < Math::paramRegion) return sense > 0 ? Duplicate() : InverseDuplicate();
+  // The trimmed curve holds its basis: a copy, so that the piece does not depend on this curve's
+  // lifetime (which may be a temporary or an object nobody counts).
+  MbCurve2D* copy = Duplicate();
+  if (copy == nullptr) return nullptr;
+  double a = sense > 0 ? range.x : range.y, b = sense > 0 ? range.y : range.x;
+  MbCurve2D* piece = new MbTrimmedCurve(*copy, a, b, sense > 0 ? 1 : -1);
+  if (copy->GetUseCount() == 0) delete copy;  // a basis of its own was taken instead
+  return piece;
+}
 
 int MbCurve2D::DeletePart(double, double, MbCurve2D*& part) {
   part = nullptr;

@@ -20,8 +20,9 @@
 //   - Step, DeviationStep, Curvature, DistanceAlong, PointProjection, NearPointProjection,
 //     DistanceToPoint, IntersectHorizontal/Vertical, IsStraight, IsDegenerate, HasLength,
 //     GetBreakInfo, IsNodePoint, CorrectParameter: generic algorithms described at each.
-//   - Nurbs (both forms), Trimmed, DeletePart, TrimmPart: defaults give no result (false,
-//     null, 0) unless stated; kinds that can convert or cut override them.
+//   - Nurbs (both forms): an interpolating cubic NURBS of samples (described at each).
+//     Trimmed: an MbTrimmedCurve on a copy of the curve (described there). DeletePart,
+//     TrimmPart: no result (0, part null). Kinds that can convert or cut exactly override them.
 //   - GetCentre (false), GetRadius (0), GetBasisCurve (the curve itself), GetPointsCount (0),
 //     ChangePoint (false), GetCount (8).
 // * Correcting forms take t by reference and first correct it as CorrectParameter does (clamp
@@ -177,7 +178,8 @@ public:
   virtual bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const;
   // Moves t along the curve by the arc length |len|, forward for sense ≥ 0, backward else;
   // may run beyond the ends of an open curve. len = 0: true, t unchanged. False when the walk
-  // made no progress or did not converge (t at the last iterate).
+  // made no progress or did not converge (t at the last iterate), and for a t or len that is
+  // not finite (t unchanged).
   virtual bool DistanceAlong(double& t, double len, int sense) const;
   // Appends, in ascending order, the parameters where the curve crosses or touches the line
   // y = const (IntersectHorizontal) or x = const (IntersectVertical). Parameters already in
@@ -209,11 +211,24 @@ public:
 
   // ---- conversion and pieces -----------------------------------------------------------
   // Fills nurbs with the curve as a 2D NURBS; true on success (nurbs untouched on failure).
+  // Default (approx not used): the order-4 NURBS interpolating the curve's points at the
+  // curve's own parameters (so its parameter follows the curve's), from the nodes of the
+  // deviation walk, every interval split at its middle while that lies farther than
+  // Math::approxEpsilon·(size of the curve) from the curve (a few passes); periodic for a closed
+  // curve, else open with the curve's end derivatives. False for a degenerate range.
   virtual bool Nurbs(MbNurbs& nurbs, bool approx) const;
-  // The piece from t1 to t2 (against the curve for sense < 0) as a NURBS.
+  // The piece from t1 to t2 (against the curve for sense ≤ 0) as a NURBS. Default: the pair,
+  // checked as by Trimmed (CheckTrimmedRgn; false, nurbs untouched, when it refuses), sampled as
+  // above over [start, end] of the corrected pair (end + period across the seam; periodic for a
+  // whole turn), reversed for sense ≤ 0 with its range kept.
   virtual bool Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const;
-  // A new curve, the piece from t1 to t2 (run backwards when sense < 0), or null.
-  // On a closed curve t1 > t2 (for sense > 0) gives the piece across the seam.
+  // A new curve (use count 0), the piece from t1 to t2 (run backwards when sense ≤ 0), or null.
+  // On a closed curve t1 > t2 (for sense > 0) gives the piece across the seam, t1 = t2 a whole
+  // turn from t1. Default: on an open curve the pair is an interval whose direction the sense
+  // gives; the pair is checked by CheckTrimmedRgn: refused (a degenerate piece) gives an
+  // MbLineSegment from the piece's start point to its end point; the whole curve from its start a
+  // Duplicate (InverseDuplicate for sense ≤ 0); anything else an MbTrimmedCurve on a Duplicate
+  // of this curve.
   virtual MbCurve2D* Trimmed(double t1, double t2, int sense) const;
   // Removes the piece between t1 and t2 from the curve; the rest beyond the piece may be
   // handed out in part (new curve). Result 0: nothing done (part = null), as in the default.

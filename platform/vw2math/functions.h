@@ -42,9 +42,10 @@ void SetLimitParam(SArray<double>& array, double t1, double t2);
 // A duplicate point adds a zero step.
 void CreateChordParam(const SArray<MbCartPoint>& points, SArray<double>& params, bool closed);
 
-// Real roots of a·x² + b·x + c = 0: the count 0, 1 or 2, written to x1 (and x2), x1 ≤ x2.
-// |a| ≤ eps·(|b| + |c|) solves the linear equation (count 0 or 1; 0 also when a, b vanish);
-// a discriminant within eps·b² of 0 gives one double root.
+// Real roots of a·x² + b·x + c = 0: the count 0, 1 or 2, written to x1 and x2 (x1 ≤ x2; for
+// one root both get it); outputs untouched for count 0. Only a = 0 exactly solves the linear
+// equation (count 0 when b = 0 too): a tiny a keeps its far root, computed without cancellation.
+// A discriminant within eps·max(b², |4ac|) of 0 gives one double root, −b/(2a).
 int QuadraticEquation(double a, double b, double c, double& x1, double& x2, double eps);
 
 // Brings the angle into [0, 2π) (a value that would round to 2π becomes 0).

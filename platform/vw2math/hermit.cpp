@@ -165,10 +165,7 @@ void MbHermit::Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, M
   int k;
   double t0, t1;
   if (!Locate(t, k, t0, t1)) {
-    if (p) *p = SafePoint(0);
-    if (d1) d1->Init(0, 0);
-    if (d2) d2->Init(0, 0);
-    if (d3) d3->Init(0, 0);
+    EvaluateDegenerate(p, d1, d2, d3);
     return;
   }
   int n = NodeCount();
@@ -226,13 +223,7 @@ MbCurve2D* MbHermit::Duplicate() const { return new MbHermit(*this); }
 bool MbHermit::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbHermit& o = static_cast<const MbHermit&>(other);
-  if (o.closed != closed || o.pointList.Count() != pointList.Count() || o.paramList.Count() != paramList.Count())
-    return false;
-  for (unsigned i = 0; i < pointList.Count(); ++i)
-    if (pointList[i] != o.pointList[i]) return false;
-  for (unsigned i = 0; i < paramList.Count(); ++i)
-    if (std::fabs(paramList[i] - o.paramList[i]) > Math::paramEpsilon) return false;
-  return true;
+  return SamePoints(o) && ArSameValues(paramList, o.paramList, Math::paramEpsilon);
 }
 
 bool MbHermit::SetEqual(const MbCurve2D& other) {
@@ -337,14 +328,9 @@ bool MbHermit::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) cons
 MbCurve2D* MbHermit::Trimmed(double t1, double t2, int sense) const {
   int n = NodeCount();
   if (n < 2 || IsDegenerate()) return nullptr;
-  // an open curve takes the pair in either order; a closed one reads it in the direction of travel
-  double a = closed ? (sense > 0 ? t1 : t2) : std::min(t1, t2);
-  double b = closed ? (sense > 0 ? t2 : t1) : std::max(t1, t2);
-  MbCartPoint range(a, b);
+  double a = 0.0, b = 0.0;
   bool whole = false, seam = false;
-  if (!CheckTrimmedRgn(GetTMin(), GetTMax(), closed, range, whole, seam)) return nullptr;
-  a = range.x;
-  b = range.y;
+  if (!TrimmedRange(t1, t2, sense, a, b, whole, seam)) return nullptr;
   if (whole && !seam) {
     MbCurve2D* c = Duplicate();
     if (sense <= 0) c->Inverse();
@@ -366,15 +352,7 @@ MbCurve2D* MbHermit::Trimmed(double t1, double t2, int sense) const {
   for (int rep = 0; rep < (closed ? 2 : 1); ++rep)
     for (unsigned i = 0; i < paramList.Count(); ++i) {
       double ti = paramList[i] + rep * period;
-      if (ti > a + Math::paramRegion && ti < b - Math::paramRegion) {
-        double tt = ti;
-        MbCartPoint p;
-        MbVector d;
-        Evaluate(tt, &p, &d, nullptr, nullptr);
-        piece->pointList.Add(p);
-        piece->pointList.Add(MbCartPoint(d.x, d.y));
-        piece->paramList.Add(ti);
-      }
+      if (ti > a + Math::paramRegion && ti < b - Math::paramRegion) add(ti);
     }
   add(b);
   piece->closed = false;

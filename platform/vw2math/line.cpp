@@ -90,14 +90,7 @@ bool MbLine::Scale(double sx, double sy, double& k) {
 
 void MbLine::Inverse() { direction.Invert(); }
 
-void MbLine::CalculateGabarit(MbRect& r) const {
-  r.SetEmpty();
-  MbCartPoint p;
-  _PointOn(GetTMin(), p);
-  r.Include(p);
-  _PointOn(GetTMax(), p);
-  r.Include(p);
-}
+void MbLine::CalculateGabarit(MbRect& r) const { StraightGabarit(*this, r); }
 
 double MbLine::DistanceToPoint(const MbCartPoint& p) const { return std::fabs(SignedDistance(p)); }
 
@@ -158,19 +151,8 @@ void MbLine::Write(writer& out, const MbLine* obj) {
 
 TAPE_REGISTER(MbLine);
 
-#include "platform/vw2math/nurbs.h"
-
-bool StraightNurbs(MbNurbs& nurbs, const MbCartPoint& a, const MbCartPoint& b);  // line_segment.cpp
-
 bool MbLine::Nurbs(MbNurbs&, bool) const { return false; }
 
 bool MbLine::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  if (std::fabs(t1 - t2) < Math::paramEpsilon) return false;
-  double lo = std::min(t1, t2), hi = std::max(t1, t2);
-  MbCartPoint a, b;
-  _PointOn(sense > 0 ? lo : hi, a);
-  _PointOn(sense > 0 ? hi : lo, b);
-  if (!StraightNurbs(nurbs, a, b)) return false;
-  nurbs.SetLimitParam(lo, hi);
-  return true;
+  return StraightNurbs(*this, nurbs, t1, t2, sense);
 }

@@ -1,5 +1,6 @@
 #include "platform/vw2math/line_seg.h"
 
+#include "platform/vw2math/line_segment.h"
 #include "platform/vw3doc/tape.h"
 
 MbLineSeg::MbLineSeg() : MbTrimmedCurve(new MbLine(), 0.0, 1.0, 1, Math::paramEpsilon) {}
@@ -18,14 +19,7 @@ bool MbLineSeg::AcceptsBasis(const MbCurve2D& curve) const {
 
 MbCurve2D* MbLineSeg::Duplicate() const { return new MbLineSeg(*this); }
 
-void MbLineSeg::CalculateGabarit(MbRect& r) const {
-  r.SetEmpty();
-  MbCartPoint p;
-  _PointOn(0.0, p);
-  r.Include(p);
-  _PointOn(GetTMax(), p);
-  r.Include(p);
-}
+void MbLineSeg::CalculateGabarit(MbRect& r) const { StraightGabarit(*this, r); }
 
 double MbLineSeg::Step(double, double) const { return GetTMax() > 0.0 ? GetTMax() : Math::paramEpsilon; }
 double MbLineSeg::DeviationStep(double, double) const { return GetTMax() > 0.0 ? GetTMax() : Math::paramEpsilon; }

@@ -169,7 +169,6 @@ TAPE_REGISTER(MbLineSegment);
 #include "platform/vw2math/nurbs.h"
 #include "vw3curve/base/sarray.h"
 
-// The straight order-2 NURBS from a to b over [0, 1] (form 1).
 bool StraightNurbs(MbNurbs& nurbs, const MbCartPoint& a, const MbCartPoint& b) {
   if (a.DistanceToPoint(b) < Math::LengthEps) return false;
   SArray<MbCartPoint> points(2);
@@ -182,15 +181,28 @@ bool StraightNurbs(MbNurbs& nurbs, const MbCartPoint& a, const MbCartPoint& b) {
   return nurbs.Init(2, false, points, weights, knots, 1);
 }
 
-bool MbLineSegment::Nurbs(MbNurbs& nurbs, bool) const { return StraightNurbs(nurbs, point1, point2); }
-
-bool MbLineSegment::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+bool StraightNurbs(const MbCurve2D& straight, MbNurbs& nurbs, double t1, double t2, int sense) {
   if (std::fabs(t1 - t2) < Math::paramEpsilon) return false;
   double lo = std::min(t1, t2), hi = std::max(t1, t2);
   MbCartPoint a, b;
-  _PointOn(sense > 0 ? lo : hi, a);
-  _PointOn(sense > 0 ? hi : lo, b);
+  straight._PointOn(sense > 0 ? lo : hi, a);
+  straight._PointOn(sense > 0 ? hi : lo, b);
   if (!StraightNurbs(nurbs, a, b)) return false;
   nurbs.SetLimitParam(lo, hi);
   return true;
+}
+
+void StraightGabarit(const MbCurve2D& straight, MbRect& r) {
+  r.SetEmpty();
+  MbCartPoint p;
+  straight._PointOn(straight.GetTMin(), p);
+  r.Include(p);
+  straight._PointOn(straight.GetTMax(), p);
+  r.Include(p);
+}
+
+bool MbLineSegment::Nurbs(MbNurbs& nurbs, bool) const { return StraightNurbs(nurbs, point1, point2); }
+
+bool MbLineSegment::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+  return StraightNurbs(*this, nurbs, t1, t2, sense);
 }

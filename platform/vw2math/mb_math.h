@@ -21,6 +21,8 @@ public:
   static constexpr double paramDeltaMin = 0.005;
   // Angular deviation of the walks along a curve (length, box, projection, crossings).
   static constexpr double deviateSag = 0.12566370614359174;  // π/25
+  // Relative tolerance of approximations (a curve sampled into a NURBS): a fraction of the size.
+  static constexpr double approxEpsilon = 1e-6;
   // Largest radius (and length) of a model object.
   static constexpr double maxRadius = 1e10;
 };

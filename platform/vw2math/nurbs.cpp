@@ -275,23 +275,17 @@ void MbNurbs::CorrectT(double& t) const {
 }
 
 void MbNurbs::Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
-  if (!IsValid()) {
-    // degenerate: the first point (or the origin), nothing moves
-    if (p != nullptr) *p = SafePoint(0);
-    if (d1 != nullptr) d1->Init(0.0, 0.0);
-    if (d2 != nullptr) d2->Init(0.0, 0.0);
-    if (d3 != nullptr) d3->Init(0.0, 0.0);
-    return;
-  }
-  CorrectT(t);
-  int b = Interv(t);
+  // degenerate: the first point (or the origin); t does not move on an invalid curve
+  bool ok = IsValid();
   double out[4][2] = {};
-  if (b < 0 || !nurbs_alg::EvalDerivs(order, knots.GetAddr(), int(knots.Count()), pointList.GetAddr(),
-                                      weights.GetAddr(), int(pointList.Count()), b, t, nd, out)) {
-    if (p != nullptr) *p = SafePoint(0);
-    if (d1 != nullptr) d1->Init(0.0, 0.0);
-    if (d2 != nullptr) d2->Init(0.0, 0.0);
-    if (d3 != nullptr) d3->Init(0.0, 0.0);
+  if (ok) {
+    CorrectT(t);
+    int b = Interv(t);
+    ok = b >= 0 && nurbs_alg::EvalDerivs(order, knots.GetAddr(), int(knots.Count()), pointList.GetAddr(),
+                                         weights.GetAddr(), int(pointList.Count()), b, t, nd, out);
+  }
+  if (!ok) {
+    EvaluateDegenerate(p, d1, d2, d3);
     return;
   }
   if (p != nullptr) p->Init(out[0][0], out[0][1]);
@@ -672,13 +666,37 @@ struct March {
   bool fwd;
 };
 
-double Combine(const March& f, const March& b, int endCode) {
-  double r;
-  if (f.code == endCode && b.code == endCode) r = f.step + b.step;
-  else if (f.code == endCode) r = b.step;
-  else if (b.code == endCode) r = f.step;
-  else r = std::min(f.step, b.step);
-  return std::max(r, kMinStep);
+// Both marches start at t on span with the two allowances and the derivative lengths at t (sd2
+// is read by the sag form only).
+void StartMarches(March dir[2], double t, int span, double allowA, double allowB, const MbVector& v1,
+                  const MbVector& v2, const MbVector& v3) {
+  for (int i = 0; i < 2; ++i) {
+    March& m = dir[i];
+    m.t0 = m.t = t;
+    m.step = 0.0;
+    m.span = span;
+    m.code = 1;
+    m.turnA = allowA;
+    m.sagA = allowB;
+    m.d1 = v1.Length();
+    m.d2 = v2.Length();
+    m.sd2 = std::sqrt(m.d2);
+    m.d3 = v3.Length();
+    m.fwd = (i == 0);
+  }
+}
+
+// Derivative der at the knot a march has just reached, one-sided on the span it finished (zero when
+// the evaluation fails).
+MbVector KnotDer(const MbNurbs& c, const March& m, int deg, int count, int der) {
+  int s = std::clamp(m.span, deg, count - 1);
+  double te = m.fwd ? c.knots[unsigned(s + 1)] : c.knots[unsigned(s)];
+  double out[4][2] = {};
+  MbVector v;
+  if (nurbs_alg::EvalDerivs(c.order, c.knots.GetAddr(), int(c.knots.Count()), c.pointList.GetAddr(),
+                            c.weights.GetAddr(), int(c.pointList.Count()), s, te, der, out))
+    v.Init(out[der][0], out[der][1]);
+  return v;
 }
 
 }  // namespace
@@ -692,20 +710,7 @@ double MbNurbs::StepD(double t, double sag, bool useTurn, double turnLimit) cons
   Evaluate(t, 3, nullptr, &v1, &v2, &v3);
   double S = 2.0 * std::sqrt(2.0 * std::max(sag, 0.0));
   March dir[2];
-  for (int i = 0; i < 2; ++i) {
-    March& m = dir[i];
-    m.t0 = m.t = t;
-    m.step = 0.0;
-    m.span = lastSpan;
-    m.code = 1;
-    m.turnA = turnLimit;
-    m.sagA = S;
-    m.d1 = v1.Length();
-    m.d2 = v2.Length();
-    m.sd2 = std::sqrt(m.d2);
-    m.d3 = v3.Length();
-    m.fwd = (i == 0);
-  }
+  StartMarches(dir, t, lastSpan, turnLimit, S, v1, v2, v3);
   const double turnFloor = 0.1 * turnLimit, sagFloor = 0.1 * S;
   int guard = 0;
   while ((dir[0].code >= 1 || dir[1].code >= 1) && ++guard < 100000) {
@@ -714,25 +719,10 @@ double MbNurbs::StepD(double t, double sag, bool useTurn, double turnLimit) cons
       double st = m.step;
       m.code = SurStep(useTurn, m.t, st, knots, m.span, deg, count, m.fwd, m.turnA, m.sagA, m.d1, m.d2, m.sd2, m.d3,
                        turnFloor, sagFloor);
-      m.step = std::fabs(m.t - m.t0);
-      if (m.step > range) {
-        m.step = range;
-        m.code = -2;
-      } else if (closed && m.code == -2) {
-        double sh = m.fwd ? -range : range;
-        m.t0 += sh;
-        m.t += sh;
-        m.code = -1;
-      }
+      SurMarchMoved(m, range, closed, -2, -1);
       if (m.code == -1) {
-        // the jump of the first derivative at the knot just reached (one-sided on the span finished)
-        int s = std::clamp(m.span, deg, count - 1);
-        double te = m.fwd ? knots[unsigned(s + 1)] : knots[unsigned(s)];
-        double out[4][2];
-        MbVector A;
-        if (nurbs_alg::EvalDerivs(order, knots.GetAddr(), int(knots.Count()), pointList.GetAddr(),
-                                  weights.GetAddr(), int(pointList.Count()), s, te, 1, out))
-          A.Init(out[1][0], out[1][1]);
+        // the jump of the first derivative at the knot just reached
+        MbVector A = KnotDer(*this, m, deg, count, 1);
         double tt = m.t;
         MbVector B;
         Evaluate(tt, 1, nullptr, &B, nullptr, nullptr);
@@ -772,7 +762,7 @@ double MbNurbs::StepD(double t, double sag, bool useTurn, double turnLimit) cons
       }
     }
   }
-  return Combine(dir[0], dir[1], -2);
+  return SurMarchStep(dir[0], dir[1], -2, kMinStep);
 }
 
 double MbNurbs::DeviationStepD(double t, double angle) const {
@@ -783,29 +773,8 @@ double MbNurbs::DeviationStepD(double t, double angle) const {
   CorrectT(t);
   Evaluate(t, 3, nullptr, &v1, &v2, &v3);
   March dir[2];
-  for (int i = 0; i < 2; ++i) {
-    March& m = dir[i];
-    m.t0 = m.t = t;
-    m.step = 0.0;
-    m.span = lastSpan;
-    m.code = 1;
-    m.turnA = angle;  // angle allowance
-    m.sagA = 1.0;     // curvature allowance
-    m.d1 = v1.Length();
-    m.d2 = v2.Length();
-    m.d3 = v3.Length();
-    m.sd2 = 0.0;
-    m.fwd = (i == 0);
-  }
+  StartMarches(dir, t, lastSpan, angle, 1.0, v1, v2, v3);  // the angle and the curvature allowance
   const double angleFloor = 0.1 * angle, curvFloor = 0.1;
-  auto oneSided = [&](int s, double te, int der) {
-    double out[4][2] = {};
-    MbVector v;
-    if (nurbs_alg::EvalDerivs(order, knots.GetAddr(), int(knots.Count()), pointList.GetAddr(), weights.GetAddr(),
-                              int(pointList.Count()), s, te, der, out))
-      v.Init(out[der][0], out[der][1]);
-    return v;
-  };
   int guard = 0;
   while ((dir[0].code >= 1 || dir[1].code >= 1) && ++guard < 100000) {
     for (March& m : dir) {
@@ -813,18 +782,7 @@ double MbNurbs::DeviationStepD(double t, double angle) const {
       double st = m.step;
       m.code = SurDeviationStep(m.t, st, knots, m.span, deg, count, m.fwd, m.turnA, m.sagA, m.d1, m.d2, m.d3,
                                 angleFloor, curvFloor);
-      m.step = std::fabs(m.t - m.t0);
-      if (m.step > range) {
-        m.step = range;
-        m.code = -3;
-      } else if (closed && m.code == -3) {
-        double sh = m.fwd ? -range : range;
-        m.t0 += sh;
-        m.t += sh;
-        m.code = -2;
-      }
-      int s = std::clamp(m.span, deg, count - 1);
-      double te = m.fwd ? knots[unsigned(s + 1)] : knots[unsigned(s)];
+      SurMarchMoved(m, range, closed, -3, -2);
       if (m.code >= 1) {
         double tt = m.t;
         Evaluate(tt, 3, nullptr, &v1, &v2, &v3);
@@ -833,7 +791,7 @@ double MbNurbs::DeviationStepD(double t, double angle) const {
         m.d3 = v3.Length();
         m.span = lastSpan;
       } else if (m.code == -2) {
-        MbVector A1 = oneSided(s, te, 1), A2 = oneSided(s, te, 2);
+        MbVector A1 = KnotDer(*this, m, deg, count, 1), A2 = KnotDer(*this, m, deg, count, 2);
         double tt = m.t;
         MbVector B1, B2, B3;
         Evaluate(tt, 3, nullptr, &B1, &B2, &B3);
@@ -864,7 +822,7 @@ double MbNurbs::DeviationStepD(double t, double angle) const {
           m.code = 0;
         }
       } else if (m.code == -1) {
-        MbVector A2 = oneSided(s, te, 2);
+        MbVector A2 = KnotDer(*this, m, deg, count, 2);
         double tt = m.t;
         MbVector B1, B2, B3;
         Evaluate(tt, 3, nullptr, &B1, &B2, &B3);
@@ -886,7 +844,7 @@ double MbNurbs::DeviationStepD(double t, double angle) const {
       }
     }
   }
-  return Combine(dir[0], dir[1], -3);
+  return SurMarchStep(dir[0], dir[1], -3, kMinStep);
 }
 
 double MbNurbs::Step(double t, double sag) const { return StepD(t, sag, true, 0.39); }
@@ -900,16 +858,8 @@ MbCurve2D* MbNurbs::Duplicate() const { return new MbNurbs(*this); }
 bool MbNurbs::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbNurbs& o = static_cast<const MbNurbs&>(other);
-  if (o.pointList.Count() != pointList.Count() || o.closed != closed || o.order != order ||
-      o.knots.Count() != knots.Count() || o.weights.Count() != weights.Count())
-    return false;
-  for (unsigned i = 0; i < pointList.Count(); ++i)
-    if (pointList[i] != o.pointList[i]) return false;
-  for (unsigned i = 0; i < weights.Count(); ++i)
-    if (std::fabs(weights[i] - o.weights[i]) > Math::AngleEps) return false;
-  for (unsigned i = 0; i < knots.Count(); ++i)
-    if (std::fabs(knots[i] - o.knots[i]) > Math::AngleEps) return false;
-  return true;
+  return SamePoints(o) && o.order == order && ArSameValues(weights, o.weights, Math::AngleEps) &&
+         ArSameValues(knots, o.knots, Math::AngleEps);
 }
 
 bool MbNurbs::SetEqual(const MbCurve2D& other) {

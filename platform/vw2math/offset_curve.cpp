@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/point_curve.h"
+#include "platform/vw2math/held_basis.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
@@ -42,38 +42,17 @@ double DiffStep(const MbCurve2D& c) { return 1e-5 * std::max(1.0, std::fabs(c.Ge
 // The factor a transform gives an offset distance: its linear scale, negative for a mirror.
 double DistanceFactor(double det) { return (det < 0.0 ? -1.0 : 1.0) * std::sqrt(std::fabs(det)); }
 
-MbCurve2D* Hold(MbCurve2D& c, bool same) {
-  MbCurve2D* h = same ? &c : c.Duplicate();
-  h->AddRef();
-  return h;
-}
-
-MbCurve2D* ReadBasis(reader& in, MbCurve2D* self, MbCurve2D* current) {
-  MbCurve2D* b = dynamic_cast<MbCurve2D*>(in.readObjectPointer());
-  if (b == nullptr || b == self) {
-    in.SetError(tapeBadObject);
-    return current;
-  }
-  b->AddRef();
-  current->Release();
-  return b;
-}
-
 }  // namespace
 
 // ---- MbOffsetCurve ----------------------------------------------------------------------------
 
-MbOffsetCurve::MbOffsetCurve(MbCurve2D& b, double d, bool same) : basis(Hold(b, same)), distance(d) {}
+MbOffsetCurve::MbOffsetCurve(MbCurve2D& b, double d, bool same) : basis(HoldBasis(b, same)), distance(d) {}
 
 MbOffsetCurve::MbOffsetCurve(TapeInit init)
-    : MbCurve2D(init), basis(new MbPointCurve(MbCartPoint(0.0, 0.0), 0.0, 1.0, false)), distance(0.0) {
-  basis->AddRef();
-}
+    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), distance(0.0) {}
 
 MbOffsetCurve::MbOffsetCurve(const MbOffsetCurve& other)
-    : MbCurve2D(other), basis(other.basis->Duplicate()), distance(other.distance) {
-  basis->AddRef();
-}
+    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), distance(other.distance) {}
 
 MbOffsetCurve::~MbOffsetCurve() { basis->Release(); }
 
@@ -160,14 +139,13 @@ MbCurve2D* MbOffsetCurve::Trimmed(double t1, double t2, int sense) const {
 
 void MbOffsetCurve::Read(reader& in, MbOffsetCurve* obj) {
   MbCurve2D::Read(in, obj);
-  obj->basis = ReadBasis(in, obj, obj->basis);
+  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->distance;
 }
 
 void MbOffsetCurve::Write(writer& out, const MbOffsetCurve* obj) {
   MbCurve2D::Write(out, obj);
-  obj->basis->SetSharedFlag();
-  out.writeObjectPointer(obj->basis);
+  WriteBasis(out, obj->basis);
   out << obj->distance;
 }
 
@@ -176,26 +154,22 @@ TAPE_REGISTER(MbOffsetCurve);
 // ---- MbOffsetExtendedCurve --------------------------------------------------------------------
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(MbCurve2D& b, double d, bool same)
-    : basis(Hold(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
+    : basis(HoldBasis(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
   Init(basis->GetTMin(), basis->GetTMax());
 }
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(MbCurve2D& b, double d, double t1, double t2, bool same)
-    : basis(Hold(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
+    : basis(HoldBasis(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
   Init(t1, t2);
 }
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(TapeInit init)
-    : MbCurve2D(init), basis(new MbPointCurve(MbCartPoint(0.0, 0.0), 0.0, 1.0, false)), distance(0.0),
-      tmin(0.0), tmax(1.0), tb1(0.0), tb2(1.0) {
-  basis->AddRef();
-}
+    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), distance(0.0), tmin(0.0), tmax(1.0), tb1(0.0),
+      tb2(1.0) {}
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(const MbOffsetExtendedCurve& other)
-    : MbCurve2D(other), basis(other.basis->Duplicate()), distance(other.distance), tmin(other.tmin),
-      tmax(other.tmax), tb1(other.tb1), tb2(other.tb2) {
-  basis->AddRef();
-}
+    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), distance(other.distance), tmin(other.tmin),
+      tmax(other.tmax), tb1(other.tb1), tb2(other.tb2) {}
 
 MbOffsetExtendedCurve::~MbOffsetExtendedCurve() { basis->Release(); }
 
@@ -358,14 +332,13 @@ MbCurve2D* MbOffsetExtendedCurve::Trimmed(double t1, double t2, int sense) const
 
 void MbOffsetExtendedCurve::Read(reader& in, MbOffsetExtendedCurve* obj) {
   MbCurve2D::Read(in, obj);
-  obj->basis = ReadBasis(in, obj, obj->basis);
+  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->distance >> obj->tmin >> obj->tmax >> obj->tb1 >> obj->tb2;
 }
 
 void MbOffsetExtendedCurve::Write(writer& out, const MbOffsetExtendedCurve* obj) {
   MbCurve2D::Write(out, obj);
-  obj->basis->SetSharedFlag();
-  out.writeObjectPointer(obj->basis);
+  WriteBasis(out, obj->basis);
   out << obj->distance << obj->tmin << obj->tmax << obj->tb1 << obj->tb2;
 }
 

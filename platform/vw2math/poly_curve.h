@@ -6,6 +6,7 @@
 // then call Rebuild, which re-derives what each kind builds from them. uppIndex is the index of the
 // last point (−1 when there is none); metricLength −100 means not computed.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,16 @@ protected:
     if (unsigned(i) >= n) i = int(n) - 1;
     return pointList[unsigned(i)];
   }
+  // Evaluation without the data it needs: the first point (or the origin), zero derivatives (null
+  // outputs skipped).
+  void EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
+  // Same closed flag and the same points, exactly.
+  bool SamePoints(const MbPolyCurve& other) const;
+  // The range of the piece Trimmed(t1, t2, sense) takes: an open curve the pair in either order, a
+  // closed one read in the direction of travel (from t1 for sense > 0, from t2 otherwise), then
+  // checked by CheckTrimmedRgn over [GetTMin(), GetTMax()] into [a, b] with its whole and seam
+  // flags. False when the range is rejected.
+  bool TrimmedRange(double t1, double t2, int sense, double& a, double& b, bool& whole, bool& seam) const;
 };
 
 // Small array helpers shared by the point-defined kinds (insertion and removal by index, copies
@@ -114,4 +125,11 @@ template <class T>
 void ArCopy(SArray<T>& dst, const SArray<T>& src) {
   if (&dst == &src) return;
   ArAssign(dst, src.GetAddr(), src.Count());
+}
+// Same count, and no pair of values further apart than eps.
+inline bool ArSameValues(const SArray<double>& a, const SArray<double>& b, double eps) {
+  if (a.Count() != b.Count()) return false;
+  for (unsigned i = 0; i < a.Count(); ++i)
+    if (std::fabs(a[i] - b[i]) > eps) return false;
+  return true;
 }

@@ -140,11 +140,7 @@ MbCurve2D* MbPolyline::Duplicate() const { return new MbPolyline(*this); }
 
 bool MbPolyline::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
-  const MbPolyline& o = static_cast<const MbPolyline&>(other);
-  if (o.closed != closed || o.pointList.Count() != pointList.Count()) return false;
-  for (unsigned i = 0; i < pointList.Count(); ++i)
-    if (pointList[i] != o.pointList[i]) return false;
-  return true;
+  return SamePoints(static_cast<const MbPolyline&>(other));
 }
 
 bool MbPolyline::SetEqual(const MbCurve2D& other) {
@@ -187,14 +183,9 @@ bool MbPolyline::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) co
 MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
   int n = int(pointList.Count());
   if (n < 2) return nullptr;
-  // an open curve takes the pair in either order; a closed one reads it in the direction of travel
-  double a = closed ? (sense > 0 ? t1 : t2) : std::min(t1, t2);
-  double b = closed ? (sense > 0 ? t2 : t1) : std::max(t1, t2);
-  MbCartPoint range(a, b);
+  double a = 0.0, b = 0.0;
   bool whole = false, seam = false;
-  if (!CheckTrimmedRgn(0.0, GetTMax(), closed, range, whole, seam)) return nullptr;
-  a = range.x;
-  b = range.y;
+  if (!TrimmedRange(t1, t2, sense, a, b, whole, seam)) return nullptr;
   double period = GetTMax();
   if (closed && (seam || (whole && b <= a))) b += period;
   if (whole && !seam) {

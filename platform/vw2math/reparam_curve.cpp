@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/point_curve.h"
+#include "platform/vw2math/held_basis.h"
 #include "platform/vw3doc/tape.h"
 
 MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2) : basis(&curve), tmin(0.0), dt(1.0) {
@@ -13,14 +13,10 @@ MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2) : basis(&
 }
 
 MbReparamCurve::MbReparamCurve(TapeInit init)
-    : MbCurve2D(init), basis(new MbPointCurve(MbCartPoint(0.0, 0.0), 0.0, 1.0, false)), tmin(0.0), dt(1.0) {
-  basis->AddRef();
-}
+    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), tmin(0.0), dt(1.0) {}
 
 MbReparamCurve::MbReparamCurve(const MbReparamCurve& other)
-    : MbCurve2D(other), basis(other.basis->Duplicate()), tmin(other.tmin), dt(other.dt) {
-  basis->AddRef();
-}
+    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), tmin(other.tmin), dt(other.dt) {}
 
 MbReparamCurve::~MbReparamCurve() { basis->Release(); }
 
@@ -33,10 +29,7 @@ void MbReparamCurve::Init(double t1, double t2) {
 
 bool MbReparamCurve::SetBasisCurve(MbCurve2D& curve) {
   if (&curve == this) return false;
-  if (&curve == basis) return true;
-  curve.AddRef();
-  basis->Release();
-  basis = &curve;
+  if (&curve != basis) ReplaceBasis(basis, curve);
   return true;
 }
 
@@ -140,14 +133,7 @@ MbCurve2D* MbReparamCurve::Trimmed(double t1, double t2, int sense) const {
 
 void MbReparamCurve::Read(reader& in, MbReparamCurve* obj) {
   MbCurve2D::Read(in, obj);
-  MbCurve2D* b = dynamic_cast<MbCurve2D*>(in.readObjectPointer());
-  if (b != nullptr && b != obj) {
-    b->AddRef();
-    obj->basis->Release();
-    obj->basis = b;
-  } else {
-    in.SetError(tapeBadObject);
-  }
+  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->tmin >> obj->dt;
   // dt divides every parameter conversion.
   if (!(obj->dt > 0.0) || !std::isfinite(obj->dt)) {
@@ -158,8 +144,7 @@ void MbReparamCurve::Read(reader& in, MbReparamCurve* obj) {
 
 void MbReparamCurve::Write(writer& out, const MbReparamCurve* obj) {
   MbCurve2D::Write(out, obj);
-  obj->basis->SetSharedFlag();
-  out.writeObjectPointer(obj->basis);
+  WriteBasis(out, obj->basis);
   out << obj->tmin << obj->dt;
 }
 

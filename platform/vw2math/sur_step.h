@@ -35,6 +35,9 @@
 //   count − 1); for the spline forms params[0] … params[m]. Empty spans are skipped. Invalid input
 //   (no span, a degree below 1, a null or short array) gives code 0 with nothing changed.
 
+#include <algorithm>
+#include <cmath>
+
 #include "vw3curve/base/sarray.h"
 
 // NURBS span step for a chord sag (and, with turnFlag, a turn limit).
@@ -56,3 +59,34 @@ int SurStepCS(double& t, double& step, const SArray<double>& params, int& segmen
 int SurDeviationStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward,
                        double& angleAllowance, double& curvAllowance, double d1, double d2, double d3,
                        double angleFloor, double curvFloor);
+
+// The two-way march of the curves' step operations, one routine call at a time: a march (Run) keeps
+// its start t0, its running t, the distance step marched, the last code and its direction fwd.
+// After each routine call: step is the distance marched; a march longer than the range stops there
+// with endCode; on a closed curve a march that reached the end of the range (endCode) goes on from
+// the other end (t0 and t moved by the range) with wrapCode.
+template <class Run>
+void SurMarchMoved(Run& r, double range, bool closed, int endCode, int wrapCode) {
+  r.step = std::fabs(r.t - r.t0);
+  if (r.step > range) {
+    r.step = range;
+    r.code = endCode;
+  } else if (closed && r.code == endCode) {
+    double sh = r.fwd ? -range : range;
+    r.t0 += sh;
+    r.t += sh;
+    r.code = wrapCode;
+  }
+}
+
+// The step the two marches give (at least minStep): the sum when both reached the end of the range
+// (endCode), the other one's when one did, else the shorter.
+template <class Run>
+double SurMarchStep(const Run& forward, const Run& backward, int endCode, double minStep) {
+  double r;
+  if (forward.code == endCode && backward.code == endCode) r = forward.step + backward.step;
+  else if (forward.code == endCode) r = backward.step;
+  else if (backward.code == endCode) r = forward.step;
+  else r = std::min(forward.step, backward.step);
+  return std::max(r, minStep);
+}

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/point_curve.h"
+#include "platform/vw2math/held_basis.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
@@ -39,7 +39,7 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s,
 }
 
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init)
-    : MbTrimmedCurve(init, new MbPointCurve(MbCartPoint(0.0, 0.0), 0.0, 1.0, false)) {}
+    : MbTrimmedCurve(init, NewStandInBasis()) {}
 
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
     : MbCurve2D(init), basis(standIn), trim1(0.0), trim2(0.0), sense(1) {
@@ -47,9 +47,8 @@ MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
 }
 
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
-    : MbCurve2D(other), basis(other.basis->Duplicate()), trim1(other.trim1), trim2(other.trim2), sense(other.sense) {
-  basis->AddRef();
-}
+    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), trim1(other.trim1), trim2(other.trim2),
+      sense(other.sense) {}
 
 MbTrimmedCurve::~MbTrimmedCurve() { basis->Release(); }
 
@@ -98,9 +97,7 @@ void MbTrimmedCurve::InitParam(double t1, double t2, int s, double eps) {
 bool MbTrimmedCurve::SetBasisCurve(MbCurve2D& curve) {
   if (&curve == basis) return true;
   if (!AcceptsBasis(curve)) return false;
-  curve.AddRef();
-  basis->Release();
-  basis = &curve;
+  ReplaceBasis(basis, curve);
   Refresh();
   return true;
 }
@@ -281,14 +278,7 @@ MbCurve2D* MbTrimmedCurve::Trimmed(double t1, double t2, int s) const {
 
 void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
   MbCurve2D::Read(in, obj);
-  MbCurve2D* b = dynamic_cast<MbCurve2D*>(in.readObjectPointer());
-  if (b != nullptr && obj->AcceptsBasis(*b)) {
-    b->AddRef();
-    obj->basis->Release();
-    obj->basis = b;
-  } else {
-    in.SetError(tapeBadObject);
-  }
+  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return obj->AcceptsBasis(b); });
   int32_t s = 1;
   in >> obj->trim1 >> obj->trim2 >> s;
   obj->sense = s > 0 ? 1 : -1;
@@ -296,8 +286,7 @@ void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
 
 void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
   MbCurve2D::Write(out, obj);
-  obj->basis->SetSharedFlag();
-  out.writeObjectPointer(obj->basis);
+  WriteBasis(out, obj->basis);
   out << obj->trim1 << obj->trim2 << static_cast<int32_t>(obj->sense);
 }
 

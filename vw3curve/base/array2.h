@@ -29,6 +29,8 @@ template <class T> class Array2 {
 public:
   // Empty: no rows, no columns, no storage.
   Array2() : rows_(nullptr), rowCount_(0), columnCount_(0) {}
+  // SetSize(rows, columns) on the empty array: elements of undefined bytes.
+  Array2(unsigned rows, unsigned columns) : Array2() { SetSize(rows, columns); }
   // The same counts and elements as the source.
   Array2(const Array2& other) : Array2() { *this = other; }
   ~Array2() {
@@ -40,8 +42,11 @@ public:
   unsigned ColumnCount() const { return columnCount_; }
   T& operator()(unsigned row, unsigned column) { return rows_[row][column]; }
   const T& operator()(unsigned row, unsigned column) const { return rows_[row][column]; }
-  // The row's block of column-count items (null when the column count is 0).
+  // The row's block of column-count items (null when the column count is 0); a[row][column] reads
+  // and writes the element.
   T* GetRow(unsigned row) const { return rows_[row]; }
+  T* operator[](unsigned row) { return rows_[row]; }
+  const T* operator[](unsigned row) const { return rows_[row]; }
 
   // Resizes to rows × columns, keeping the leading rows and, in each row, the leading items; new
   // rows and items hold undefined bytes. Rows cut off are released, the last one first.

@@ -14,30 +14,34 @@ constexpr double kBoxSlack = 0.0001;
 // Relative band of the plane test, in units of the normal's length.
 constexpr double kPlaneBand = 1e-7;
 
-// One pair of opposite faces: the placement of the face through pmin, the face's extents along
-// the placement's X and Y, and the distance to the opposite face along its Z.
-struct FacePair {
+// One face of the box: its placement (origin in the face, Z the outward normal of the upper face of
+// the pair, the face rectangle [0, width] x [0, height] along X and Y). Faces 0 and 1 are z = min
+// and z = max, 2 and 3 x = min and x = max, 4 and 5 y = min and y = max: the even face of each pair
+// passes through pmin, the odd one is its placement moved along Z by the extent between them.
+struct Face {
   MbPlacement3D place;
-  double width, height, depth;
+  double width, height;
 };
 
-void GetFacePair(const MbCube& c, int pair, FacePair& f) {
+void GetFace(const MbCube& c, int face, Face& f) {
   double dx = c.pmax.x - c.pmin.x, dy = c.pmax.y - c.pmin.y, dz = c.pmax.z - c.pmin.z;
   const MbVector3D ex(1.0, 0.0, 0.0), ey(0.0, 1.0, 0.0), ez(0.0, 0.0, 1.0);
-  switch (pair) {
+  double depth;
+  switch (face / 2) {
   case 0:
     f.place.Init(c.pmin, ez, ex, false);
-    f.width = dx; f.height = dy; f.depth = dz;
+    f.width = dx; f.height = dy; depth = dz;
     break;
   case 1:
     f.place.Init(c.pmin, ex, ey, false);
-    f.width = dy; f.height = dz; f.depth = dx;
+    f.width = dy; f.height = dz; depth = dx;
     break;
   default:
     f.place.Init(c.pmin, ey, ez, false);
-    f.width = dz; f.height = dx; f.depth = dy;
+    f.width = dz; f.height = dx; depth = dy;
     break;
   }
+  if (face % 2 == 1) f.place.Move(f.place.axisZ * depth);
 }
 
 bool InFace(double u, double v, double width, double height, double tol) {
@@ -85,12 +89,10 @@ bool MbCube::Intersect(const MbPlacement3D& pl) const {
 
 bool MbCube::Intersect(const MbCartPoint3D& p, const MbVector3D& dir) const {
   if (IsEmpty()) return false;
-  for (int pair = 0; pair < 3; ++pair) {
-    FacePair f;
-    GetFacePair(*this, pair, f);
+  for (int face = 0; face < 6; ++face) {
+    Face f;
+    GetFace(*this, face, f);
     double u, v;
-    if (HitFace(f.place, f.width, f.height, p, dir, u, v)) return true;
-    f.place.Move(f.place.axisZ * f.depth);
     if (HitFace(f.place, f.width, f.height, p, dir, u, v)) return true;
   }
   return false;
@@ -102,20 +104,17 @@ bool MbCube::Intersect(const MbCartPoint3D& p, const MbVector3D& dir, SArray<dou
   // Only what this call appends decides: values the caller's array already held say nothing
   // about this line and this box.
   unsigned appended = 0;
-  for (int pair = 0; pair < 3; ++pair) {
-    FacePair f;
-    GetFacePair(*this, pair, f);
-    for (int side = 0; side < 2; ++side) {
-      if (side == 1) f.place.Move(f.place.axisZ * f.depth);
-      double u, v;
-      if (HitFace(f.place, f.width, f.height, p, dir, u, v)) {
-        MbCartPoint3D q;
-        f.place.PointOn(u, v, q);
-        params.Add(((q - p) * dir) / dd);
-        ++appended;
-      }
+  for (int face = 0; face < 6; ++face) {
+    Face f;
+    GetFace(*this, face, f);
+    double u, v;
+    if (HitFace(f.place, f.width, f.height, p, dir, u, v)) {
+      MbCartPoint3D q;
+      f.place.PointOn(u, v, q);
+      params.Add(((q - p) * dir) / dd);
+      ++appended;
     }
-    if (appended >= 2) return true;
+    if (face % 2 == 1 && appended >= 2) return true; // decided after each pair
   }
   return false;
 }
@@ -197,26 +196,23 @@ double MbCube::GetDiagonal() const {
 double MbCube::DistanceToPoint(const MbCartPoint3D& p) const {
   const double tol = Math3D::metricRegion;
   double best = 1e300;
-  for (int pair = 0; pair < 3; ++pair) {
-    FacePair f;
-    GetFacePair(*this, pair, f);
-    for (int side = 0; side < 2; ++side) {
-      if (side == 1) f.place.Move(f.place.axisZ * f.depth);
-      double u, v, cand;
-      f.place.PointProjection(p, u, v);
-      MbCartPoint3D q;
-      if (InFace(u, v, f.width, f.height, tol)) {
-        f.place.PointOn(u, v, q);
-        cand = (p - q) * f.place.axisZ;
-        if (side == 0) cand = -cand; // positive outside the box on both faces
-      } else {
-        u = std::fmin(std::fmax(u, 0.0), f.width);
-        v = std::fmin(std::fmax(v, 0.0), f.height);
-        f.place.PointOn(u, v, q);
-        cand = p.DistanceToPoint(q);
-      }
-      if (std::fabs(cand) < std::fabs(best)) best = cand;
+  for (int face = 0; face < 6; ++face) {
+    Face f;
+    GetFace(*this, face, f);
+    double u, v, cand;
+    f.place.PointProjection(p, u, v);
+    MbCartPoint3D q;
+    if (InFace(u, v, f.width, f.height, tol)) {
+      f.place.PointOn(u, v, q);
+      cand = (p - q) * f.place.axisZ;
+      if (face % 2 == 0) cand = -cand; // positive outside the box on both faces of a pair
+    } else {
+      u = std::fmin(std::fmax(u, 0.0), f.width);
+      v = std::fmin(std::fmax(v, 0.0), f.height);
+      f.place.PointOn(u, v, q);
+      cand = p.DistanceToPoint(q);
     }
+    if (std::fabs(cand) < std::fabs(best)) best = cand;
   }
   return best;
 }

@@ -9,15 +9,35 @@
 namespace {
 constexpr uint16_t kGridDelta = 50;
 
-// Element i, when i is in range.
-template <class E> bool Element(const SArray<E>& elements, int i, E& e) {
-  if (i < 0 || static_cast<unsigned>(i) >= elements.Count()) return false;
-  e = elements[static_cast<unsigned>(i)];
-  return true;
+// The vertex indices of a triangle or quadrangle.
+void Indices(const MbTriangle& t, uint32_t (&j)[3]) {
+  j[0] = t.j0;
+  j[1] = t.j1;
+  j[2] = t.j2;
+}
+void Indices(const MbQuadrangle& q, uint32_t (&j)[4]) {
+  j[0] = q.j0;
+  j[1] = q.j1;
+  j[2] = q.j2;
+  j[3] = q.j3;
 }
 
-bool InRange(const MbTriangle& t, unsigned n) { return t.j0 < n && t.j1 < n && t.j2 < n; }
-bool InRange(const MbQuadrangle& q, unsigned n) { return q.j0 < n && q.j1 < n && q.j2 < n && q.j3 < n; }
+void Widen(const MbFloatPoint& f, MbCartPoint& p) { p = f.GetCartPoint(); }
+void Widen(const MbFloatPoint3D& f, MbCartPoint3D& p) { p = f.GetCartPoint(); }
+void Widen(const MbFloatPoint3D& f, MbFloatPoint3D& p) { p = f; }
+
+// The entries of vertices addressed by element i of elements, written to out in vertex order; false,
+// out untouched, when i or one of the element's indices is out of range (every check comes first).
+template <class E, class V, class Out, size_t N>
+bool GetCorners(const SArray<E>& elements, int i, const SArray<V>& vertices, Out* const (&out)[N]) {
+  if (i < 0 || static_cast<unsigned>(i) >= elements.Count()) return false;
+  uint32_t j[N];
+  Indices(elements[static_cast<unsigned>(i)], j);
+  for (uint32_t k : j)
+    if (k >= vertices.Count()) return false;
+  for (size_t n = 0; n < N; ++n) Widen(vertices[j[n]], *out[n]);
+  return true;
+}
 } // namespace
 
 MbGrid::MbGrid()
@@ -27,82 +47,38 @@ MbGrid::MbGrid()
 MbGrid::~MbGrid() {}
 
 bool MbGrid::GetTriangleParams(int i, MbCartPoint& a, MbCartPoint& b, MbCartPoint& c) const {
-  MbTriangle t;
-  if (!Element(triangles, i, t) || !InRange(t, params.Count())) return false;
-  a = params[t.j0].GetCartPoint();
-  b = params[t.j1].GetCartPoint();
-  c = params[t.j2].GetCartPoint();
-  return true;
+  return GetCorners(triangles, i, params, {&a, &b, &c});
 }
 
 bool MbGrid::GetQuadrangleParams(int i, MbCartPoint& a, MbCartPoint& b, MbCartPoint& c, MbCartPoint& d) const {
-  MbQuadrangle q;
-  if (!Element(quadrangles, i, q) || !InRange(q, params.Count())) return false;
-  a = params[q.j0].GetCartPoint();
-  b = params[q.j1].GetCartPoint();
-  c = params[q.j2].GetCartPoint();
-  d = params[q.j3].GetCartPoint();
-  return true;
+  return GetCorners(quadrangles, i, params, {&a, &b, &c, &d});
 }
 
 bool MbGrid::GetTrianglePoints(int i, MbCartPoint3D& a, MbCartPoint3D& b, MbCartPoint3D& c) const {
-  MbTriangle t;
-  if (!Element(triangles, i, t) || !InRange(t, points.Count())) return false;
-  a = points[t.j0].GetCartPoint();
-  b = points[t.j1].GetCartPoint();
-  c = points[t.j2].GetCartPoint();
-  return true;
+  return GetCorners(triangles, i, points, {&a, &b, &c});
 }
 
 bool MbGrid::GetTrianglePoints(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c) const {
-  MbTriangle t;
-  if (!Element(triangles, i, t) || !InRange(t, points.Count())) return false;
-  a = points[t.j0];
-  b = points[t.j1];
-  c = points[t.j2];
-  return true;
+  return GetCorners(triangles, i, points, {&a, &b, &c});
 }
 
 bool MbGrid::GetQuadranglePoints(int i, MbCartPoint3D& a, MbCartPoint3D& b, MbCartPoint3D& c,
                                  MbCartPoint3D& d) const {
-  MbQuadrangle q;
-  if (!Element(quadrangles, i, q) || !InRange(q, points.Count())) return false;
-  a = points[q.j0].GetCartPoint();
-  b = points[q.j1].GetCartPoint();
-  c = points[q.j2].GetCartPoint();
-  d = points[q.j3].GetCartPoint();
-  return true;
+  return GetCorners(quadrangles, i, points, {&a, &b, &c, &d});
 }
 
 bool MbGrid::GetQuadranglePoints(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c,
                                  MbFloatPoint3D& d) const {
-  MbQuadrangle q;
-  if (!Element(quadrangles, i, q) || !InRange(q, points.Count())) return false;
-  a = points[q.j0];
-  b = points[q.j1];
-  c = points[q.j2];
-  d = points[q.j3];
-  return true;
+  return GetCorners(quadrangles, i, points, {&a, &b, &c, &d});
 }
 
 bool MbGrid::GetTriangleNormals(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c) const {
-  MbTriangle t;
-  if (!Element(triangles, i, t) || !InRange(t, normals.Count())) return false;
-  a = normals[t.j0];
-  b = normals[t.j1];
-  c = normals[t.j2];
-  return true;
+  return GetCorners(triangles, i, normals, {&a, &b, &c});
 }
 
 bool MbGrid::GetQuadrangleNormals(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c,
                                   MbFloatPoint3D& d) const {
-  MbQuadrangle q;
-  if (!Element(quadrangles, i, q) || !InRange(q, normals.Count())) return false;
-  a = normals[q.j0];
-  b = normals[q.j1];
-  c = normals[q.j2];
-  d = normals[q.j3];
-  return true;
+  return GetCorners(quadrangles, i, normals, {&a, &b, &c, &d});
 }
 
 bool MbGrid::GetSingleNormal(MbFloatPoint3D& n) const {

@@ -12,7 +12,8 @@
 
 MbEitcken::MbEitcken(void* d, double (*gp)(void*, unsigned int), void (*gv)(void*, unsigned int, MbVector3D&),
                      int (*fi)(void*, double), unsigned int n, unsigned char deg, bool ux, bool uy, bool uz)
-    : data(d), getParam(gp), getPoint(gv), findIndex(fi), count(n), degree(deg), useX(ux), useY(uy), useZ(uz) {
+    : data(d), getParam(gp), getPoint(gv), findIndex(fi), count(n), degree(deg), useX(ux), useY(uy),
+      useZ(uz) {
   if (count != 0 && degree >= count) degree = static_cast<unsigned char>(count - 1);
 }
 
@@ -55,7 +56,8 @@ void MbEitcken::Create(double& t, MbVector3D& v) const {
   v = V[deg];
 }
 
-void EitckenCreate(SArray<MbCartPoint>& points, double& t, MbCartPoint& out, bool closed, unsigned char degree) {
+void EitckenCreate(SArray<MbCartPoint>& points, double& t, MbCartPoint& out, bool closed,
+                   unsigned char degree) {
   const unsigned count = points.Count();
   if (count == 0 || std::isnan(t)) return;
   const unsigned n = closed ? count + 1 : count;
@@ -77,7 +79,8 @@ void EitckenCreate(SArray<MbCartPoint>& points, double& t, MbCartPoint& out, boo
   else if (s > static_cast<long long>(n) - d - 1)
     s = static_cast<long long>(n) - d - 1;
   MbCartPoint V[256];
-  for (int k = 0; k <= d; ++k) V[k] = points[static_cast<unsigned>(s + k) % count];
+  for (int k = 0; k <= d; ++k)
+    V[k] = points[static_cast<unsigned>(s + k) % count];
   for (int i = 0; i < d; ++i) {
     for (int j = i + 1; j <= d; ++j) {
       const double a = static_cast<double>(s + j) - t, b = static_cast<double>(s + i) - t;
@@ -104,7 +107,8 @@ bool LagrangeWeights(double t, const double* T, int deg, double w[kMaxDegree + 1
     for (int j = 0; j <= deg; ++j) {
       if (j == k) continue;
       const double h = t - T[j];
-      for (int p = len + 1; p > 0; --p) poly[p] = poly[p] * h + poly[p - 1];
+      for (int p = len + 1; p > 0; --p)
+        poly[p] = poly[p] * h + poly[p - 1];
       poly[0] *= h;
       ++len;
       denom *= T[k] - T[j];
@@ -120,12 +124,28 @@ bool LagrangeWeights(double t, const double* T, int deg, double w[kMaxDegree + 1
 }
 
 // Coordinates of the points of the two families, so that one routine serves both.
-inline void Coords(const MbCartPoint3D& p, double* c) { c[0] = p.x; c[1] = p.y; c[2] = p.z; }
-inline void Coords(const MbCartPoint& p, double* c) { c[0] = p.x; c[1] = p.y; }
-inline void Store(const double* c, MbCartPoint3D& p) { p.Init(c[0], c[1], c[2]); }
-inline void Store(const double* c, MbCartPoint& p) { p.x = c[0]; p.y = c[1]; }
-inline void Store(const double* c, MbVector3D& v) { v.Init(c[0], c[1], c[2]); }
-inline void Store(const double* c, MbVector& v) { v.Init(c[0], c[1]); }
+inline void Coords(const MbCartPoint3D& p, double* c) {
+  c[0] = p.x;
+  c[1] = p.y;
+  c[2] = p.z;
+}
+inline void Coords(const MbCartPoint& p, double* c) {
+  c[0] = p.x;
+  c[1] = p.y;
+}
+inline void Store(const double* c, MbCartPoint3D& p) {
+  p.Init(c[0], c[1], c[2]);
+}
+inline void Store(const double* c, MbCartPoint& p) {
+  p.x = c[0];
+  p.y = c[1];
+}
+inline void Store(const double* c, MbVector3D& v) {
+  v.Init(c[0], c[1], c[2]);
+}
+inline void Store(const double* c, MbVector& v) {
+  v.Init(c[0], c[1]);
+}
 
 // first: the stencil's first node; deg: the degree; outs[m]: output of derivative m (m = 0 is
 // the point, passed separately because of its type).
@@ -137,7 +157,8 @@ bool Interpolate(double t, int first, int deg, const SArray<Point>& points, cons
   const int lastNode = first + deg;
   if (first < 0 || lastNode >= nT || nP < 1 || lastNode - 1 >= nP) return false;
   double T[kMaxDegree + 1] = {0.0, 0.0, 0.0, 0.0, 0.0};
-  for (int k = 0; k <= deg; ++k) T[k] = params[first + k];
+  for (int k = 0; k <= deg; ++k)
+    T[k] = params[first + k];
   double w[kMaxDegree + 1][kMaxDegree + 1] = {};
   if (!LagrangeWeights(t, T, deg, w)) return false;
   double P[kMaxDegree + 1][3] = {};
@@ -150,7 +171,8 @@ bool Interpolate(double t, int first, int deg, const SArray<Point>& points, cons
     if (m == 0 ? point == nullptr : ders[m - 1] == nullptr) continue;
     double c[3] = {0.0, 0.0, 0.0};
     for (int k = 0; k <= deg; ++k)
-      for (int a = 0; a < Dim; ++a) c[a] += P[k][a] * w[m][k];
+      for (int a = 0; a < Dim; ++a)
+        c[a] += P[k][a] * w[m][k];
     if (m == 0)
       Store(c, *point);
     else
@@ -160,12 +182,20 @@ bool Interpolate(double t, int first, int deg, const SArray<Point>& points, cons
 }
 
 // The clamped index of each family member, from the count of parameters n.
-int ClampLine(int i, int n) { return std::max(std::min(i, n - 1), 1); }
-int ClampQuadrate(int i, int n) { return std::max(std::min(i, n - 1), 2); }
-int ClampCube(int i, int n) { return std::max(std::min(i, n - 2), 2); }
-int ClampFour(int i, int n) { return std::max(std::min(i, n - 3), 2); }
+int ClampLine(int i, int n) {
+  return std::max(std::min(i, n - 1), 1);
+}
+int ClampQuadrate(int i, int n) {
+  return std::max(std::min(i, n - 1), 2);
+}
+int ClampCube(int i, int n) {
+  return std::max(std::min(i, n - 2), 2);
+}
+int ClampFour(int i, int n) {
+  return std::max(std::min(i, n - 3), 2);
+}
 
-}  // namespace
+} // namespace
 
 bool InterpLine(double t, int i, const SArray<MbCartPoint3D>& points, const SArray<double>& params,
                 MbCartPoint3D* point, MbVector3D* first) {
@@ -176,7 +206,8 @@ bool InterpLine(double t, int i, const SArray<MbCartPoint3D>& points, const SArr
 bool InterpQuadrate(double t, int i, const SArray<MbCartPoint3D>& points, const SArray<double>& params,
                     MbCartPoint3D* point, MbVector3D* first, MbVector3D* second) {
   MbVector3D* d[] = {first, second};
-  return Interpolate<3>(t, ClampQuadrate(i, static_cast<int>(params.Count())) - 2, 2, points, params, point, d);
+  return Interpolate<3>(t, ClampQuadrate(i, static_cast<int>(params.Count())) - 2, 2, points, params, point,
+                        d);
 }
 
 bool InterpCube(double t, int i, const SArray<MbCartPoint3D>& points, const SArray<double>& params,
@@ -201,7 +232,8 @@ bool InterpLine(double t, int i, const SArray<MbCartPoint>& points, const SArray
 bool InterpQuadrate(double t, int i, const SArray<MbCartPoint>& points, const SArray<double>& params,
                     MbCartPoint* point, MbVector* first, MbVector* second) {
   MbVector* d[] = {first, second};
-  return Interpolate<2>(t, ClampQuadrate(i, static_cast<int>(params.Count())) - 2, 2, points, params, point, d);
+  return Interpolate<2>(t, ClampQuadrate(i, static_cast<int>(params.Count())) - 2, 2, points, params, point,
+                        d);
 }
 
 bool InterpCube(double t, int i, const SArray<MbCartPoint>& points, const SArray<double>& params,

@@ -5,8 +5,7 @@
 #ifndef VW3CURVE_BASE_INTERPOLATION_H
 #define VW3CURVE_BASE_INTERPOLATION_H
 
-template <class T>
-class SArray;
+template <class T> class SArray;
 class MbCartPoint3D;
 class MbVector3D;
 class MbCartPoint;
@@ -16,19 +15,19 @@ class MbVector;
 // order. A plain record without a virtual table.
 class MbEitcken {
 public:
-  void* data;                                            // passed to every callback
-  double (*getParam)(void* data, unsigned int index);    // parameter of node index
-  void (*getPoint)(void* data, unsigned int index, MbVector3D& value);  // value of node index
+  void* data;                                                          // passed to every callback
+  double (*getParam)(void* data, unsigned int index);                  // parameter of node index
+  void (*getPoint)(void* data, unsigned int index, MbVector3D& value); // value of node index
   // Index of the first node whose parameter is not below t; negative when there is none.
   int (*findIndex)(void* data, double t);
   unsigned int count;    // number of nodes
   unsigned char degree;  // degree of the polynomial: degree + 1 nodes are used
-  bool useX, useY, useZ;  // components that are interpolated
+  bool useX, useY, useZ; // components that are interpolated
 
   // Stores the arguments; a degree of count or more is lowered to count - 1 (count > 0).
-  MbEitcken(void* data, double (*getParam)(void*, unsigned int), void (*getPoint)(void*, unsigned int, MbVector3D&),
-            int (*findIndex)(void*, double), unsigned int count, unsigned char degree, bool useX, bool useY,
-            bool useZ);
+  MbEitcken(void* data, double (*getParam)(void*, unsigned int),
+            void (*getPoint)(void*, unsigned int, MbVector3D&), int (*findIndex)(void*, double),
+            unsigned int count, unsigned char degree, bool useX, bool useY, bool useZ);
 
   // v := the interpolated value at t. A t within Math3D::paramRegion of an end node or beyond it
   // is set to that node's parameter and v to its value (no extrapolation). A disabled component
@@ -41,7 +40,8 @@ public:
 // parameters 0, 1, 2, ... (closed: one more node at the end repeating the first point). A t
 // beyond either end node is set to it and out to its point. Nothing changes for an empty array
 // or a NaN t.
-void EitckenCreate(SArray<MbCartPoint>& points, double& t, MbCartPoint& out, bool closed, unsigned char degree);
+void EitckenCreate(SArray<MbCartPoint>& points, double& t, MbCartPoint& out, bool closed,
+                   unsigned char degree);
 
 // Lagrange interpolation through a stencil of consecutive nodes chosen from the index i (i is
 // clamped so that the stencil stays inside params): InterpLine i-1..i, InterpQuadrate i-2..i,

@@ -7,4 +7,5 @@ list(APPEND VW3CURVE_SOURCES
 list(APPEND VW3CURVE_TEST_SOURCES
   tests/numeric_test.cpp
   tests/interpolation_test.cpp
+  tests/plane_polygon_test.cpp
 )

@@ -15,7 +15,9 @@ constexpr double kFarPeriods = 32.0;
 // otherwise never move t.
 constexpr int kWalkGuard = 48;
 
-bool IsPositivePeriod(double period) { return period > 0.0 && std::isfinite(period); }
+bool IsPositivePeriod(double period) {
+  return period > 0.0 && std::isfinite(period);
+}
 
 // Brings a t far beyond base to within `slack` periods of it (same side), by an exact remainder.
 void BringNear(double& t, double base, double period, double slack) {
@@ -32,8 +34,8 @@ double Det3(double a11, double a12, double a13, double a21, double a22, double a
 
 // Cramer's rule on J d = -F. False when a correction would be 1000 or more (singular included).
 bool NewtonStep3(const Newton3Param& p, double& d1, double& d2, double& d3) {
-  double det = Det3(p.deriv11, p.deriv12, p.deriv13, p.deriv21, p.deriv22, p.deriv23, p.deriv31, p.deriv32,
-                    p.deriv33);
+  double det =
+      Det3(p.deriv11, p.deriv12, p.deriv13, p.deriv21, p.deriv22, p.deriv23, p.deriv31, p.deriv32, p.deriv33);
   double f1 = -p.value1, f2 = -p.value2, f3 = -p.value3;
   double n1 = Det3(f1, p.deriv12, p.deriv13, f2, p.deriv22, p.deriv23, f3, p.deriv32, p.deriv33);
   double n2 = Det3(p.deriv11, f1, p.deriv13, p.deriv21, f2, p.deriv23, p.deriv31, f3, p.deriv33);
@@ -46,7 +48,7 @@ bool NewtonStep3(const Newton3Param& p, double& d1, double& d2, double& d3) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 void CorrectParameter(bool noWrap, bool closed, double tmin, double tmax, double& t, double eps) {
   if (!std::isfinite(t)) return;
@@ -54,8 +56,10 @@ void CorrectParameter(bool noWrap, bool closed, double tmin, double tmax, double
     double period = tmax - tmin;
     if (!IsPositivePeriod(period)) return;
     BringNear(t, tmin, period, 0.0);
-    for (int i = 0; t < tmin && i < kWalkGuard; ++i) t += period;
-    for (int i = 0; t > tmax - eps && i < kWalkGuard; ++i) t -= period;
+    for (int i = 0; t < tmin && i < kWalkGuard; ++i)
+      t += period;
+    for (int i = 0; t > tmax - eps && i < kWalkGuard; ++i)
+      t -= period;
   } else if (std::fabs(t - tmax) <= eps) {
     t = tmax;
   }
@@ -103,7 +107,8 @@ void CorrectCycleParameter(double tmin, double tmax, bool& inFirstThird, bool& i
   }
 }
 
-bool CorrectNewtonParameter(double& dt, double& prev, double limit1, int iteration, bool limit, double limit2) {
+bool CorrectNewtonParameter(double& dt, double& prev, double limit1, int iteration, bool limit,
+                            double limit2) {
   double m = std::min(limit1, limit2);
   bool limited = false;
   if (limit && std::fabs(dt) > m) {
@@ -144,8 +149,8 @@ int Newton0(double t, void (*func)(double&, Newton0Param*, void*), void* data, d
   return 0;
 }
 
-int Newton1(double t1, double t2, void (*func)(double&, double&, Newton1Param*, void*), void* data, double eps,
-            int count, double& result1, double& result2) {
+int Newton1(double t1, double t2, void (*func)(double&, double&, Newton1Param*, void*), void* data,
+            double eps, int count, double& result1, double& result2) {
   result1 = t1;
   result2 = t2;
   for (int i = 0; i <= count; ++i) {
@@ -192,8 +197,8 @@ int Newton3(double t1, double t2, double t3, void (*func)(double&, double&, doub
 }
 
 int Newton4(int select, double t1, double t2, double t3, double t4,
-            void (*func)(int, double&, double&, double&, double&, Newton3Param*, void*), void* data, double eps,
-            int count, double& result1, double& result2, double& result3, double& result4) {
+            void (*func)(int, double&, double&, double&, double&, Newton3Param*, void*), void* data,
+            double eps, int count, double& result1, double& result2, double& result3, double& result4) {
   result1 = t1;
   result2 = t2;
   result3 = t3;
@@ -228,21 +233,24 @@ int GaussN(int n, double* a, double* b, double eps) {
     for (int r = j + 1; r < n; ++r)
       if (std::fabs(at(r, j)) > std::fabs(at(pivot, j))) pivot = r;
     if (pivot != j) {
-      for (int c = j; c < n; ++c) std::swap(at(j, c), at(pivot, c));
+      for (int c = j; c < n; ++c)
+        std::swap(at(j, c), at(pivot, c));
       std::swap(b[j], b[pivot]);
     }
     if (std::fabs(at(j, j)) < eps) return 0;
     for (int k = j + 1; k < n; ++k) {
       double h = (1.0 / at(j, j)) * at(k, j);
       at(k, j) = 0.0;
-      for (int l = j + 1; l < n; ++l) at(k, l) -= h * at(j, l);
+      for (int l = j + 1; l < n; ++l)
+        at(k, l) -= h * at(j, l);
       b[k] -= h * b[j];
     }
   }
   if (std::fabs(at(n - 1, n - 1)) < eps) return 0;
   for (int i = n - 1; i >= 0; --i) {
     double s = b[i];
-    for (int l = i + 1; l < n; ++l) s -= at(i, l) * b[l];
+    for (int l = i + 1; l < n; ++l)
+      s -= at(i, l) * b[l];
     b[i] = s / at(i, i);
   }
   return 1;

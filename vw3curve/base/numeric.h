@@ -9,19 +9,19 @@ class MbVector3D;
 
 // Records the callbacks of the Newton solvers fill at every iteration.
 struct Newton0Param {
-  double value;       // f(t)
-  double derivative;  // f'(t)
+  double value;      // f(t)
+  double derivative; // f'(t)
 };
 
 struct Newton1Param {
-  double value1, value2;    // F1, F2
-  double deriv11, deriv12;  // dF1/dt1, dF1/dt2
-  double deriv21, deriv22;  // dF2/dt1, dF2/dt2
+  double value1, value2;   // F1, F2
+  double deriv11, deriv12; // dF1/dt1, dF1/dt2
+  double deriv21, deriv22; // dF2/dt1, dF2/dt2
 };
 
 struct Newton3Param {
-  double value1, value2, value3;     // F1, F2, F3
-  double deriv11, deriv12, deriv13;  // dF1 by the first, second, third unknown
+  double value1, value2, value3;    // F1, F2, F3
+  double deriv11, deriv12, deriv13; // dF1 by the first, second, third unknown
   double deriv21, deriv22, deriv23;
   double deriv31, deriv32, deriv33;
 };
@@ -53,7 +53,8 @@ void CorrectCycleParameter(double tmin, double tmax, bool& inFirstThird, bool& i
 // the limit limit1, the limiting flag and the second limit limit2. True when the step was
 // limited (only with the flag set and |dt| > min(limit1, limit2)); otherwise a step that turns
 // back on the previous one is halved. prev becomes the corrected dt.
-bool CorrectNewtonParameter(double& dt, double& prev, double limit1, int iteration, bool limit, double limit2);
+bool CorrectNewtonParameter(double& dt, double& prev, double limit1, int iteration, bool limit,
+                            double limit2);
 
 // ---- Newton solvers ------------------------------------------------------------------------
 // Each allows count + 1 callback evaluations. The callback gets the current unknowns by
@@ -65,8 +66,8 @@ bool CorrectNewtonParameter(double& dt, double& prev, double limit1, int iterati
 int Newton0(double t, void (*func)(double&, Newton0Param*, void*), void* data, double eps, int count,
             double& result);
 
-int Newton1(double t1, double t2, void (*func)(double&, double&, Newton1Param*, void*), void* data, double eps,
-            int count, double& result1, double& result2);
+int Newton1(double t1, double t2, void (*func)(double&, double&, Newton1Param*, void*), void* data,
+            double eps, int count, double& result1, double& result2);
 
 int Newton3(double t1, double t2, double t3, void (*func)(double&, double&, double&, Newton3Param*, void*),
             void* data, double eps, int count, double& result1, double& result2, double& result3);
@@ -74,8 +75,8 @@ int Newton3(double t1, double t2, double t3, void (*func)(double&, double&, doub
 // As Newton3 on (t1, t2, and t3 when select is 0, else t4); the callback also gets select.
 // On success all four results are written.
 int Newton4(int select, double t1, double t2, double t3, double t4,
-            void (*func)(int, double&, double&, double&, double&, Newton3Param*, void*), void* data, double eps,
-            int count, double& result1, double& result2, double& result3, double& result4);
+            void (*func)(int, double&, double&, double&, double&, Newton3Param*, void*), void* data,
+            double eps, int count, double& result1, double& result2, double& result3, double& result4);
 
 // ---- linear algebra ------------------------------------------------------------------------
 

@@ -34,6 +34,9 @@ public:
   }
 
   bool Owns() const { return owns_; }
+  // Sets the owning flag (holders turn it off when they take the items over, readers take it from a
+  // stream); nothing is deleted or kept by the change itself.
+  void SetOwns(bool owns) { owns_ = owns; }
   // The item being deleted, null when no deletion runs.
   T* Guard() const { return guard_; }
 

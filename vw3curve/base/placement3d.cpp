@@ -8,6 +8,7 @@
 #include "platform/vw2math/vector.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/curve3d.h"
 
 namespace {
 // Fixed thresholds of the direction tests (not the settable Math3D angles).
@@ -36,12 +37,19 @@ MbPlacement3D::MbPlacement3D(const MbVector3D& x, const MbVector3D& y, const MbC
   InitXY(p, x, y, true);
 }
 
+// The shared step of every orthonormalisation: second loses its part along the unit first and is
+// normalised, third := first x second, normalised. From Z and X it runs on (Z, X, Y), from X and Y
+// on (X, Y, Z).
+static void CompletePair(const MbVector3D& first, MbVector3D& second, MbVector3D& third) {
+  second -= first * (second * first);
+  second.Normalize();
+  third = first | second;
+  third.Normalize();
+}
+
 // Orthonormalisation A, steps 2 to 4: X made orthogonal to the (unit) Z, Y completes the system.
 static void CompleteFromZX(MbPlacement3D& pl) {
-  pl.axisX -= pl.axisZ * (pl.axisX * pl.axisZ);
-  pl.axisX.Normalize();
-  pl.axisY = pl.axisZ | pl.axisX;
-  pl.axisY.Normalize();
+  CompletePair(pl.axisZ, pl.axisX, pl.axisY);
   if (pl.left) pl.axisY = -pl.axisY;
 }
 
@@ -60,10 +68,8 @@ void MbPlacement3D::Init(const MbCartPoint3D& p0, const MbCartPoint3D& p1, const
   left = l;
   axisX = x;
   axisX.Normalize();
-  axisY = y - axisX * (y * axisX);
-  axisY.Normalize();
-  axisZ = axisX | axisY;
-  axisZ.Normalize();
+  axisY = y;
+  CompletePair(axisX, axisY, axisZ);
   if (left) axisZ = -axisZ;
 }
 
@@ -87,11 +93,11 @@ void MbPlacement3D::InitXY(const MbCartPoint3D& p, const MbVector3D& x, const Mb
   axisY = yy;
   if (ortho) {
     axisX.Normalize();
-    axisY -= axisX * (axisY * axisX);
-    axisY.Normalize();
+    CompletePair(axisX, axisY, axisZ);
+  } else {
+    axisZ = axisX | axisY;
+    axisZ.Normalize();
   }
-  axisZ = axisX | axisY;
-  axisZ.Normalize();
   left = false;
 }
 
@@ -100,10 +106,9 @@ void MbPlacement3D::InitXZ(const MbCartPoint3D& p, const MbVector3D& x, const Mb
   origin = p;
   axisX = xx;
   axisX.Normalize();
-  axisZ = zz - axisX * (zz * axisX);
-  axisZ.Normalize();
-  axisY = axisZ | axisX;
-  axisY.Normalize();
+  axisZ = zz;
+  CompletePair(axisX, axisZ, axisY);
+  axisY = -axisY; // Z x X, the reverse of the X x Z formed above (negation is exact)
   left = false;
 }
 
@@ -123,6 +128,42 @@ void MbPlacement3D::Init(const MbMatrix3D& m) {
   axisZ = m.GetRow(2);
   origin.Init(m.el[3][0], m.el[3][1], m.el[3][2]);
   CalculateOrientation();
+}
+
+void MbPlacement3D::Init(const MbCurve3D& c, const MbCartPoint3D& p) {
+  double t = c.GetTMin();
+  c.NearPointProjection(p, t, false);
+  MbCartPoint3D q;
+  MbVector3D e;
+  c.PointOn(t, q);
+  c.FirstDer(t, e);
+  // The first candidate off the tangent becomes the x direction: towards p where possible, else
+  // one of the placement's own axes.
+  const MbVector3D candidates[4] = {p - q, axisX, axisY, axisZ};
+  for (const MbVector3D& x : candidates)
+    if (!x.Colinear(e)) {
+      Init(p, e, x, false);
+      return;
+    }
+}
+
+void MbPlacement3D::Init(const MbCartPoint3D& p, MbCurve3D& c, double t) {
+  MbCartPoint3D q;
+  MbVector3D e;
+  c.PointOn(t, q);
+  c.FirstDer(t, e);
+  MbVector3D w = p - q;
+  if (!e.Colinear(w)) InitXY(q, e, w, true);
+}
+
+void MbPlacement3D::Init(const MbPlacement3D& pl, double angle, MbCurve3D& c, double t) {
+  MbVector3D n = pl.axisZ; // pl may be this placement
+  MbCartPoint3D q;
+  MbVector3D e;
+  c.PointOn(t, q);
+  c.FirstDer(t, e);
+  n.Rotate(MbAxis3D(q, e), angle);
+  if (!n.Colinear(e)) Init(q, n, e, false);
 }
 
 void MbPlacement3D::Reset() {

@@ -42,37 +42,37 @@ void AddPointMarker(MbPolygon3D& polygon, const MbMatrix3D& from, const MbCartPo
   }
 }
 
-}  // namespace
+} // namespace
 
 void CalculatePolygon(const MbCurve2D& curve, const MbPlacement3D& place, double sag, MbPolygon3D& polygon) {
   const int kind = curve.IsA();
   switch (kind) {
-    case mt_Line:
-    case mt_LineSeg:
-    case mt_LineSegment:
-      polygon.ReserveLarge(2);
-      break;
-    case mt_Polyline:
-    case mt_Bezier:
-    case mt_Hermit:
-    case mt_Nurbs:
-    case mt_CubicSpline: {
-      // Refresh only drops cached data, which the sampling below rebuilds as it needs.
-      const_cast<MbCurve2D&>(curve).Refresh();
-      const int n = curve.GetPointsCount();
-      if (n > 0) polygon.ReserveLarge(7u * static_cast<unsigned>(n));
-      RaiseDelta(polygon, n);
-      break;
-    }
-    default:
-      polygon.ReserveLarge(curve.IsClosed() ? 70 : 40);
-      RaiseDelta(polygon, 30);
-      break;
+  case mt_Line:
+  case mt_LineSeg:
+  case mt_LineSegment:
+    polygon.ReserveLarge(2);
+    break;
+  case mt_Polyline:
+  case mt_Bezier:
+  case mt_Hermit:
+  case mt_Nurbs:
+  case mt_CubicSpline: {
+    // Refresh only drops cached data, which the sampling below rebuilds as it needs.
+    const_cast<MbCurve2D&>(curve).Refresh();
+    const int n = curve.GetPointsCount();
+    if (n > 0) polygon.ReserveLarge(7u * static_cast<unsigned>(n));
+    RaiseDelta(polygon, n);
+    break;
+  }
+  default:
+    polygon.ReserveLarge(curve.IsClosed() ? 70 : 40);
+    RaiseDelta(polygon, 30);
+    break;
   }
   const MbMatrix3D from = place.GetMatrixFrom();
   double t = curve.GetTMin();
   MbCartPoint p;
-  double u = t;  // PointOn may correct its argument; the walk keeps its own parameter
+  double u = t; // PointOn may correct its argument; the walk keeps its own parameter
   curve.PointOn(u, p);
   if (kind == mt_PointCurve) {
     AddPointMarker(polygon, from, p);
@@ -112,7 +112,8 @@ void CalculateMesh(MatObj* obj, const MbPlacement3D& place, double sag, MbMesh* 
     if (contour == nullptr) return;
     const size_t count = contour->GetSegmentsCount();
     mesh->polygons.ReserveLarge(static_cast<unsigned>(count));
-    for (size_t i = 0; i < count; ++i) CalculatePolygon(*contour->GetSegment(i), place, sag, *mesh->AddPolygon());
+    for (size_t i = 0; i < count; ++i)
+      CalculatePolygon(*contour->GetSegment(i), place, sag, *mesh->AddPolygon());
     mesh->item = obj;
     mesh->itemType = mit_Contour2D;
   }

@@ -19,17 +19,8 @@ protected:
   uint16_t delta_;
   T** items_;
 
-  void GrowForOne() {
-    if (count_ == capacity_) {
-      unsigned step = vw_array_detail::GrowthStep(count_, delta_);
-      SetCapacity(vw_array_detail::CheckedSum(capacity_, step));
-    }
-  }
-  void SetCapacity(unsigned n) {
-    if (n == capacity_) return;
-    items_ = static_cast<T**>(vw_array_detail::ResizeBlock(items_, capacity_, n, sizeof(T*)));
-    capacity_ = n;
-  }
+  void GrowForOne() { vw_array_detail::GrowForOne(items_, capacity_, count_, delta_); }
+  void SetCapacity(unsigned n) { vw_array_detail::SetCapacity(items_, capacity_, n); }
 
 public:
   // Count 0, capacity 0, delta 1, no storage.
@@ -80,10 +71,8 @@ public:
   }
   // Grows exactly to count + n only when the free places plus one growth step would still not hold n.
   void ReserveLarge(unsigned n) {
-    unsigned free = capacity_ - count_;
-    if (free >= n) return;
-    unsigned step = vw_array_detail::GrowthStep(count_, delta_);
-    if (static_cast<uint64_t>(free) + step < n) SetMaxCount(vw_array_detail::CheckedSum(count_, n));
+    if (vw_array_detail::ReserveLargeGrows(count_, capacity_, delta_, n))
+      SetMaxCount(vw_array_detail::CheckedSum(count_, n));
   }
   // Trims the capacity to the count.
   void Adjust() {

@@ -51,6 +51,25 @@ inline void* ResizeBlock(void* block, size_t oldCount, size_t newCount, size_t i
   return fresh;
 }
 
+// Storage of exactly n items of a value or pointer array; the count is left for the caller to fix.
+template <class Item> void SetCapacity(Item*& items, unsigned& capacity, unsigned n) {
+  if (n == capacity) return;
+  items = static_cast<Item*>(ResizeBlock(items, capacity, n, sizeof(Item)));
+  capacity = n;
+}
+
+// Room for one more item by one growth step when the array is full.
+template <class Item> void GrowForOne(Item*& items, unsigned& capacity, unsigned count, uint16_t delta) {
+  if (count == capacity) SetCapacity(items, capacity, CheckedSum(capacity, GrowthStep(count, delta)));
+}
+
+// Whether ReserveLarge(n) must grow exactly: fewer than n places are free, and the free places
+// plus the growth step the next insertion takes would still be fewer.
+inline bool ReserveLargeGrows(unsigned count, unsigned capacity, uint16_t delta, unsigned n) {
+  const unsigned free = capacity - count;
+  return free < n && static_cast<uint64_t>(free) + GrowthStep(count, delta) < n;
+}
+
 } // namespace vw_array_detail
 
 template <class T> class SArray {
@@ -64,18 +83,9 @@ protected:
   T* items_;
 
   // Makes room for one more item by one growth step when the array is full.
-  void GrowForOne() {
-    if (count_ == capacity_) {
-      unsigned step = vw_array_detail::GrowthStep(count_, delta_);
-      SetCapacity(vw_array_detail::CheckedSum(capacity_, step));
-    }
-  }
+  void GrowForOne() { vw_array_detail::GrowForOne(items_, capacity_, count_, delta_); }
   // Resizes the storage to exactly n items; the count is left for the caller to fix.
-  void SetCapacity(unsigned n) {
-    if (n == capacity_) return;
-    items_ = static_cast<T*>(vw_array_detail::ResizeBlock(items_, capacity_, n, sizeof(T)));
-    capacity_ = n;
-  }
+  void SetCapacity(unsigned n) { vw_array_detail::SetCapacity(items_, capacity_, n); }
 
 public:
   // Count 0, delta 1, no storage.
@@ -112,6 +122,12 @@ public:
 
   // Count 0; the storage is kept.
   void Flush() { count_ = 0; }
+  // Count n: a smaller n drops the trailing items (storage kept); a larger n adds items of undefined
+  // bytes, the storage growing exactly to n when it is smaller.
+  void SetCount(unsigned n) {
+    if (capacity_ < n) SetCapacity(n);
+    count_ = n;
+  }
 
   // Storage resized to exactly n items when n differs from the capacity (shrinking as well as growing;
   // 0 releases it); then the count becomes 0 when clear is set, else min(count, n).
@@ -129,10 +145,8 @@ public:
   // Grows exactly to count + n only when the free places plus one growth step would still not hold n;
   // otherwise nothing (the step taken by the next insertion gives the room).
   void ReserveLarge(unsigned n) {
-    unsigned free = capacity_ - count_;
-    if (free >= n) return;
-    unsigned step = vw_array_detail::GrowthStep(count_, delta_);
-    if (static_cast<uint64_t>(free) + step < n) SetMaxCount(vw_array_detail::CheckedSum(count_, n), false);
+    if (vw_array_detail::ReserveLargeGrows(count_, capacity_, delta_, n))
+      SetMaxCount(vw_array_detail::CheckedSum(count_, n), false);
   }
   // Trims the capacity to the count.
   void Adjust() {

@@ -33,10 +33,10 @@ double NearerEnd(const MbCurve2D& curve, const MbCartPoint& point) {
   return d1 < d2 ? curve.GetTMin() : curve.GetTMax();
 }
 
-}  // namespace
+} // namespace
 
-int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon, double yEpsilon,
-                               int iterations, double& t, bool ext) {
+int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon,
+                               double yEpsilon, int iterations, double& t, bool ext) {
   const int kind = curve.IsA();
   if (kind == mt_PointCurve) {
     if (!ext) {
@@ -64,7 +64,8 @@ int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point,
     double dt = f / fd;
     if (std::fabs(dt) < tEps) return 1;
     if (CorrectNewtonParameter(dt, prev, region, i, curved, 1.0)) anyLimited = true;
-    if (i + 2 >= limit && (anyLimited || std::fabs(dt) < bigStep) && limit < 2 * iterations) limit = 2 * iterations;
+    if (i + 2 >= limit && (anyLimited || std::fabs(dt) < bigStep) && limit < 2 * iterations)
+      limit = 2 * iterations;
     t -= dt;
     if (i >= limit) return 0;
   }
@@ -82,66 +83,66 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
   const double region = GetTRegion(curve, xEpsilon, yEpsilon);
   auto within = [&]() { return tmin - t < region && t - tmax < region; };
   switch (curve.IsA()) {
-    case mt_Line:
-      t = curve.PointProjection(point);
-      return true;
-    case mt_LineSeg:
-      if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
-        double tb = tc->GetBasisCurve().PointProjection(point);
-        tc->ParameterInto(tb);
-        t = tb;
-        if (ext || within()) return true;
-        t = NearerEnd(curve, point);
-        return false;
-      }
-      break;
-    case mt_LineSegment:
-      if (const MbLineSegment* s = dynamic_cast<const MbLineSegment*>(&curve)) {
-        const bool on = s->PointProjection(point, t);
-        CorrectParameter(ext, closed, tmin, tmax, t, region);
-        if (on || ext) return true;
-        t = NearerEnd(curve, point);
-        return false;
-      }
-      break;
-    case mt_Circle:
-    case mt_Ellipse:
-      t = curve.PointProjection(point);
+  case mt_Line:
+    t = curve.PointProjection(point);
+    return true;
+  case mt_LineSeg:
+    if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
+      double tb = tc->GetBasisCurve().PointProjection(point);
+      tc->ParameterInto(tb);
+      t = tb;
+      if (ext || within()) return true;
+      t = NearerEnd(curve, point);
+      return false;
+    }
+    break;
+  case mt_LineSegment:
+    if (const MbLineSegment* s = dynamic_cast<const MbLineSegment*>(&curve)) {
+      const bool on = s->PointProjection(point, t);
       CorrectParameter(ext, closed, tmin, tmax, t, region);
-      return true;
-    case mt_Arc:
-    case mt_EllipseArc:
-    case mt_TrimmedCurve:
-      if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
-        const MbCurve2D& basis = tc->GetBasisCurve();
-        double tb = t;
-        tc->ParameterFrom(tb);
-        NearPointProjection(basis, point, xEpsilon, yEpsilon, tb, ext);
-        tc->ParameterInto(tb);
-        t = tb;
-        if (basis.IsClosed())
-          CorrectNearParameter(ext, closed, tmin, tmax, basis.GetTMax() - basis.GetTMin(), t, region);
-        else
-          CorrectParameter(ext, closed, tmin, tmax, t, region);
-        if (ext || within()) return true;
-        t = NearerEnd(curve, point);
-        return false;
-      }
-      break;
-    case mt_ReparamCurve:
-      if (const MbReparamCurve* r = dynamic_cast<const MbReparamCurve*>(&curve)) {
-        double tb = r->BasisParameter(t);
-        const bool found = NearPointProjection(r->GetBasisCurve(), point, xEpsilon, yEpsilon, tb, ext);
-        t = r->OwnParameter(tb);
+      if (on || ext) return true;
+      t = NearerEnd(curve, point);
+      return false;
+    }
+    break;
+  case mt_Circle:
+  case mt_Ellipse:
+    t = curve.PointProjection(point);
+    CorrectParameter(ext, closed, tmin, tmax, t, region);
+    return true;
+  case mt_Arc:
+  case mt_EllipseArc:
+  case mt_TrimmedCurve:
+    if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
+      const MbCurve2D& basis = tc->GetBasisCurve();
+      double tb = t;
+      tc->ParameterFrom(tb);
+      NearPointProjection(basis, point, xEpsilon, yEpsilon, tb, ext);
+      tc->ParameterInto(tb);
+      t = tb;
+      if (basis.IsClosed())
+        CorrectNearParameter(ext, closed, tmin, tmax, basis.GetTMax() - basis.GetTMin(), t, region);
+      else
         CorrectParameter(ext, closed, tmin, tmax, t, region);
-        return found;
-      }
-      break;
-    case mt_PointCurve:
-      t = tmin;
-      return true;
-    default:
-      break;
+      if (ext || within()) return true;
+      t = NearerEnd(curve, point);
+      return false;
+    }
+    break;
+  case mt_ReparamCurve:
+    if (const MbReparamCurve* r = dynamic_cast<const MbReparamCurve*>(&curve)) {
+      double tb = r->BasisParameter(t);
+      const bool found = NearPointProjection(r->GetBasisCurve(), point, xEpsilon, yEpsilon, tb, ext);
+      t = r->OwnParameter(tb);
+      CorrectParameter(ext, closed, tmin, tmax, t, region);
+      return found;
+    }
+    break;
+  case mt_PointCurve:
+    t = tmin;
+    return true;
+  default:
+    break;
   }
   t = curve.PointProjection(point);
   CorrectParameter(false, closed, tmin, tmax, t, region);

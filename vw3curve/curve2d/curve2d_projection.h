@@ -11,8 +11,8 @@ class MbCartPoint;
 // unclamped evaluators). The parameter tolerance comes from GetTEpsilon at t with xEpsilon,
 // yEpsilon; the budget of iterations may double once. 1: a foot (or point on the curve) at t;
 // 0: budget used up; -1: the iteration broke off without a foot. t holds the last iterate.
-int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon, double yEpsilon,
-                               int iterations, double& t, bool ext);
+int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon,
+                               double yEpsilon, int iterations, double& t, bool ext);
 
 // Parameter t of the foot of point on the curve nearest to it. True when t is a foot within the
 // curve (or on its extension with ext set); false with t at the nearer end of the kinds with

@@ -17,7 +17,9 @@
 namespace {
 
 // A walk step that is not a finite positive amount, or too small to move t, ends the walk.
-bool Advances(double t, double d) { return d > 0.0 && std::isfinite(d) && t + d > t; }
+bool Advances(double t, double d) {
+  return d > 0.0 && std::isfinite(d) && t + d > t;
+}
 
 // Midpoint sums |c'| dt over the deviation walk from a to b; at least one pass.
 double MidpointLength(const MbCurve2D& curve, double a, double b, bool clamped) {
@@ -47,13 +49,15 @@ double MidpointLength(const MbCurve2D& curve, double a, double b, bool clamped) 
 
 // Index of a double already floored, kept inside a range a loop over vertices can afford.
 long long FlooredIndex(double x) {
-  const double kLimit = 1073741824.0;  // 2^30
+  const double kLimit = 1073741824.0; // 2^30
   if (!(x > -kLimit)) return -static_cast<long long>(kLimit);
   if (!(x < kLimit)) return static_cast<long long>(kLimit);
   return static_cast<long long>(std::floor(x));
 }
 
-long long PositiveMod(long long i, long long n) { return ((i % n) + n) % n; }
+long long PositiveMod(long long i, long long n) {
+  return ((i % n) + n) % n;
+}
 
 double PolylineLength(const MbPolyline& line, double t1, double t2) {
   const long long n = line.pointList.Count();
@@ -71,7 +75,8 @@ double PolylineLength(const MbPolyline& line, double t1, double t2) {
   if (i1 > i2) return p1.DistanceToPoint(p2);
   const SArray<MbCartPoint>& P = line.pointList;
   double len = p1.DistanceToPoint(P[PositiveMod(i1, n)]);
-  for (long long i = i1; i < i2; ++i) len += P[PositiveMod(i, n)].DistanceToPoint(P[PositiveMod(i + 1, n)]);
+  for (long long i = i1; i < i2; ++i)
+    len += P[PositiveMod(i, n)].DistanceToPoint(P[PositiveMod(i + 1, n)]);
   len += P[PositiveMod(i2, n)].DistanceToPoint(p2);
   return len;
 }
@@ -114,7 +119,8 @@ double ContourLength(const MbContour& contour, double t1, double t2) {
   }
   if (i1 == i2) return GetLengthEvaluation(seg(i1), s1, s2);
   double len = GetLengthEvaluation(seg(i1), s1, seg(i1).GetTMax());
-  for (int i = i1 + 1; i < i2; ++i) len += GetLengthEvaluation(seg(i));
+  for (int i = i1 + 1; i < i2; ++i)
+    len += GetLengthEvaluation(seg(i));
   len += GetLengthEvaluation(seg(i2), seg(i2).GetTMin(), s2);
   return len;
 }
@@ -127,59 +133,60 @@ double CircleAngleStep(double r, double sag) {
   return angle;
 }
 
-}  // namespace
+} // namespace
 
 double GetLengthEvaluation(const MbCurve2D& curve) {
   switch (curve.IsA()) {
-    case mt_Circle:
-    case mt_Polyline:
-    case mt_LineSeg:
-    case mt_Arc:
-    case mt_LineSegment:
-      return curve.GetMetricLength();
-    case mt_Ellipse:
-      if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve))
-        return Math::PI * (e->GetRadiusA() + e->GetRadiusB());
-      break;
-    case mt_EllipseArc:
-      if (const MbEllipseArc* a = dynamic_cast<const MbEllipseArc*>(&curve)) {
-        const MbEllipse& e = a->GetEllipse();
-        return (e.GetRadiusA() + e.GetRadiusB()) / 2.0 * (curve.GetTMax() - curve.GetTMin());
+  case mt_Circle:
+  case mt_Polyline:
+  case mt_LineSeg:
+  case mt_Arc:
+  case mt_LineSegment:
+    return curve.GetMetricLength();
+  case mt_Ellipse:
+    if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve))
+      return Math::PI * (e->GetRadiusA() + e->GetRadiusB());
+    break;
+  case mt_EllipseArc:
+    if (const MbEllipseArc* a = dynamic_cast<const MbEllipseArc*>(&curve)) {
+      const MbEllipse& e = a->GetEllipse();
+      return (e.GetRadiusA() + e.GetRadiusB()) / 2.0 * (curve.GetTMax() - curve.GetTMin());
+    }
+    break;
+  case mt_OffsetExtendedCurve:
+    if (const MbOffsetExtendedCurve* o = dynamic_cast<const MbOffsetExtendedCurve*>(&curve)) {
+      const MbCurve2D& basis = o->GetBasisCurve();
+      double len = GetLengthEvaluation(basis);
+      const double before = o->GetExtensionBefore(), after = o->GetExtensionAfter();
+      if (before > Math3D::paramRegion) {
+        double t = o->GetBasisBegin();
+        MbVector v;
+        basis.FirstDer(t, v);
+        len += v.Length() * before;
       }
-      break;
-    case mt_OffsetExtendedCurve:
-      if (const MbOffsetExtendedCurve* o = dynamic_cast<const MbOffsetExtendedCurve*>(&curve)) {
-        const MbCurve2D& basis = o->GetBasisCurve();
-        double len = GetLengthEvaluation(basis);
-        const double before = o->GetExtensionBefore(), after = o->GetExtensionAfter();
-        if (before > Math3D::paramRegion) {
-          double t = o->GetBasisBegin();
-          MbVector v;
-          basis.FirstDer(t, v);
-          len += v.Length() * before;
-        }
-        if (after > Math3D::paramRegion) {
-          double t = o->GetBasisEnd();
-          MbVector v;
-          basis.FirstDer(t, v);
-          len += v.Length() * after;
-        }
-        return len;
+      if (after > Math3D::paramRegion) {
+        double t = o->GetBasisEnd();
+        MbVector v;
+        basis.FirstDer(t, v);
+        len += v.Length() * after;
       }
-      break;
-    case mt_ReparamCurve:
-      if (dynamic_cast<const MbReparamCurve*>(&curve) != nullptr)
-        return GetLengthEvaluation(curve.GetBasisCurve());
-      break;
-    case mt_Contour:
-      if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) {
-        double len = 0.0;
-        for (size_t i = 0; i < c->GetSegmentsCount(); ++i) len += GetLengthEvaluation(*c->GetSegment(i));
-        return len;
-      }
-      break;
-    default:
-      break;
+      return len;
+    }
+    break;
+  case mt_ReparamCurve:
+    if (dynamic_cast<const MbReparamCurve*>(&curve) != nullptr)
+      return GetLengthEvaluation(curve.GetBasisCurve());
+    break;
+  case mt_Contour:
+    if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) {
+      double len = 0.0;
+      for (size_t i = 0; i < c->GetSegmentsCount(); ++i)
+        len += GetLengthEvaluation(*c->GetSegment(i));
+      return len;
+    }
+    break;
+  default:
+    break;
   }
   return MidpointLength(curve, curve.GetTMin(), curve.GetTMax(), true);
 }
@@ -192,40 +199,40 @@ double GetLengthEvaluation(const MbCurve2D& curve, double t1, double t2) {
       std::swap(t1, t2);
   }
   switch (curve.IsA()) {
-    case mt_LineSeg:
-    case mt_LineSegment: {
-      MbCartPoint p1, p2;
-      curve._PointOn(t1, p1);
-      curve._PointOn(t2, p2);
-      return p1.DistanceToPoint(p2);
+  case mt_LineSeg:
+  case mt_LineSegment: {
+    MbCartPoint p1, p2;
+    curve._PointOn(t1, p1);
+    curve._PointOn(t2, p2);
+    return p1.DistanceToPoint(p2);
+  }
+  case mt_Polyline:
+    if (const MbPolyline* p = dynamic_cast<const MbPolyline*>(&curve)) return PolylineLength(*p, t1, t2);
+    break;
+  case mt_Circle:
+  case mt_Arc:
+    return curve.GetRadius() * (t2 - t1);
+  case mt_Ellipse:
+    if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve))
+      return (e->GetRadiusA() + e->GetRadiusB()) / 2.0 * (t2 - t1);
+    break;
+  case mt_EllipseArc:
+    if (const MbEllipseArc* a = dynamic_cast<const MbEllipseArc*>(&curve)) {
+      const MbEllipse& e = a->GetEllipse();
+      return (e.GetRadiusA() + e.GetRadiusB()) / 2.0 * (t2 - t1);
     }
-    case mt_Polyline:
-      if (const MbPolyline* p = dynamic_cast<const MbPolyline*>(&curve)) return PolylineLength(*p, t1, t2);
-      break;
-    case mt_Circle:
-    case mt_Arc:
-      return curve.GetRadius() * (t2 - t1);
-    case mt_Ellipse:
-      if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve))
-        return (e->GetRadiusA() + e->GetRadiusB()) / 2.0 * (t2 - t1);
-      break;
-    case mt_EllipseArc:
-      if (const MbEllipseArc* a = dynamic_cast<const MbEllipseArc*>(&curve)) {
-        const MbEllipse& e = a->GetEllipse();
-        return (e.GetRadiusA() + e.GetRadiusB()) / 2.0 * (t2 - t1);
-      }
-      break;
-    case mt_ReparamCurve:
-      if (const MbReparamCurve* r = dynamic_cast<const MbReparamCurve*>(&curve))
-        return GetLengthEvaluation(r->GetBasisCurve(), r->BasisParameter(t1), r->BasisParameter(t2));
-      break;
-    case mt_PointCurve:
-      return 0.0;
-    case mt_Contour:
-      if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) return ContourLength(*c, t1, t2);
-      break;
-    default:
-      break;
+    break;
+  case mt_ReparamCurve:
+    if (const MbReparamCurve* r = dynamic_cast<const MbReparamCurve*>(&curve))
+      return GetLengthEvaluation(r->GetBasisCurve(), r->BasisParameter(t1), r->BasisParameter(t2));
+    break;
+  case mt_PointCurve:
+    return 0.0;
+  case mt_Contour:
+    if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) return ContourLength(*c, t1, t2);
+    break;
+  default:
+    break;
   }
   return MidpointLength(curve, t1, t2, false);
 }
@@ -263,62 +270,62 @@ double Step(const MbCurve2D& curve, double t, double sag) {
   double step = 0.0;
   bool handled = true;
   switch (kind) {
-    case mt_Circle:
-      step = CircleAngleStep(curve.GetRadius(), sag);
-      break;
-    case mt_Ellipse:
-      if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve)) {
-        const double a = e->GetRadiusA(), b = e->GetRadiusB();
-        step = std::fabs(a - b) < (a + b) * Math::paramEpsilon ? CircleAngleStep((a + b) / 2.0, sag)
-                                                                 : curve.Step(t, sag);
-      } else {
-        handled = false;
-      }
-      break;
-    case mt_Arc:
-    case mt_EllipseArc:
-    case mt_TrimmedCurve:
-      if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
-        curve.CorrectParameter(t);
-        tc->ParameterFrom(t);
-        step = Step(tc->GetBasisCurve(), t, sag);
-      } else {
-        handled = false;
-      }
-      break;
-    case mt_OffsetExtendedCurve:
-      if (dynamic_cast<const MbOffsetExtendedCurve*>(&curve) != nullptr)
-        step = Step(curve.GetBasisCurve(), t, sag);
-      else
-        handled = false;
-      break;
-    case mt_ReparamCurve:
-      if (const MbReparamCurve* r = dynamic_cast<const MbReparamCurve*>(&curve)) {
-        const double k = r->GetScale();
-        step = Step(r->GetBasisCurve(), r->BasisParameter(t), sag) / k;
-      } else {
-        handled = false;
-      }
-      break;
-    case mt_Contour:
-      if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) {
-        if (c->GetSegmentsCount() == 0) {
-          handled = false;
-          break;
-        }
-        curve.CorrectParameter(t);
-        double s = 0.0;
-        const MbCurve2D& seg = *c->GetSegment(static_cast<size_t>(FindContourSegment(*c, t, s)));
-        step = Step(seg, s, sag);
-        // Ending just inside the next segment lets the walk visit every joint.
-        if (s + step > seg.GetTMax()) step = (seg.GetTMax() - s) + Math::paramEpsilon;
-      } else {
-        handled = false;
-      }
-      break;
-    default:
+  case mt_Circle:
+    step = CircleAngleStep(curve.GetRadius(), sag);
+    break;
+  case mt_Ellipse:
+    if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve)) {
+      const double a = e->GetRadiusA(), b = e->GetRadiusB();
+      step = std::fabs(a - b) < (a + b) * Math::paramEpsilon ? CircleAngleStep((a + b) / 2.0, sag)
+                                                             : curve.Step(t, sag);
+    } else {
       handled = false;
-      break;
+    }
+    break;
+  case mt_Arc:
+  case mt_EllipseArc:
+  case mt_TrimmedCurve:
+    if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
+      curve.CorrectParameter(t);
+      tc->ParameterFrom(t);
+      step = Step(tc->GetBasisCurve(), t, sag);
+    } else {
+      handled = false;
+    }
+    break;
+  case mt_OffsetExtendedCurve:
+    if (dynamic_cast<const MbOffsetExtendedCurve*>(&curve) != nullptr)
+      step = Step(curve.GetBasisCurve(), t, sag);
+    else
+      handled = false;
+    break;
+  case mt_ReparamCurve:
+    if (const MbReparamCurve* r = dynamic_cast<const MbReparamCurve*>(&curve)) {
+      const double k = r->GetScale();
+      step = Step(r->GetBasisCurve(), r->BasisParameter(t), sag) / k;
+    } else {
+      handled = false;
+    }
+    break;
+  case mt_Contour:
+    if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) {
+      if (c->GetSegmentsCount() == 0) {
+        handled = false;
+        break;
+      }
+      curve.CorrectParameter(t);
+      double s = 0.0;
+      const MbCurve2D& seg = *c->GetSegment(static_cast<size_t>(FindContourSegment(*c, t, s)));
+      step = Step(seg, s, sag);
+      // Ending just inside the next segment lets the walk visit every joint.
+      if (s + step > seg.GetTMax()) step = (seg.GetTMax() - s) + Math::paramEpsilon;
+    } else {
+      handled = false;
+    }
+    break;
+  default:
+    handled = false;
+    break;
   }
   if (!handled) return curve.Step(t, sag);
   if ((kind == mt_Circle || kind == mt_Ellipse || kind == mt_Arc || kind == mt_EllipseArc) &&
@@ -339,11 +346,13 @@ bool SetInParamRgn(double& t, double tmin, double tmax, double period, double ep
   const int kGuard = 48;
   if (t < lo) {
     if (lo - t > kFar * period && std::isfinite(lo - t)) t = lo - std::fmod(lo - t, period);
-    for (int i = 0; t < lo && i < kGuard; ++i) t += period;
+    for (int i = 0; t < lo && i < kGuard; ++i)
+      t += period;
     return t >= lo && t <= hi;
   }
   if (t - hi > kFar * period && std::isfinite(t - hi)) t = hi + std::fmod(t - hi, period);
-  for (int i = 0; t > hi && i < kGuard; ++i) t -= period;
+  for (int i = 0; t > hi && i < kGuard; ++i)
+    t -= period;
   return t >= lo && t <= hi;
 }
 
@@ -369,7 +378,7 @@ double CurvatureStep(const MbCurve2D& curve, double t, double sag) {
       const double metric = 0.5 / sag > k ? std::sqrt(2.0 * sag / k - sag * sag) : 0.5 * sag;
       step = metric / speed;
     }
-    if (!(step >= smallest)) step = smallest;  // NaN too (a sag that is not positive)
+    if (!(step >= smallest)) step = smallest; // NaN too (a sag that is not positive)
     return std::min(step, largest);
   }
   t = tmax - smallest > t ? t + smallest : t - smallest;

@@ -146,3 +146,17 @@ TEST(Array2, FailedAllocationLeavesAUsableArray) {
   a.SetSize(3, 2);
   EXPECT_EQ(a(1, 0).bytes[777], 5);
 }
+
+TEST(Array2, SizedAtConstructionAndIndexedByRow) {
+  Array2<double> a(2, 3); // a control or weight net is made at its size
+  EXPECT_EQ(a.RowCount(), 2u);
+  EXPECT_EQ(a.ColumnCount(), 3u);
+  a.SetZero();
+  a[1][2] = 12; // a[row][column] is element (row, column)
+  EXPECT_EQ(a(1, 2), 12);
+  const Array2<double>& c = a;
+  EXPECT_EQ(c[1][2], 12);
+  EXPECT_EQ(Rows(a), (Grid{{0, 0, 0}, {0, 0, 12}}));
+  Array2<double> empty(0, 0);
+  EXPECT_EQ(empty.RowCount(), 0u);
+}

@@ -18,22 +18,11 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3curve/tests/expect3d.h"
 
 namespace {
 
 const double kPi = 3.141592653589793;
-
-void ExpectNear(const MbCartPoint3D& p, double x, double y, double z, double eps = 1e-12) {
-  EXPECT_NEAR(p.x, x, eps);
-  EXPECT_NEAR(p.y, y, eps);
-  EXPECT_NEAR(p.z, z, eps);
-}
-
-void ExpectNear(const MbVector3D& v, double x, double y, double z, double eps = 1e-12) {
-  EXPECT_NEAR(v.x, x, eps);
-  EXPECT_NEAR(v.y, y, eps);
-  EXPECT_NEAR(v.z, z, eps);
-}
 
 void AppendDouble(std::vector<uint8_t>& bytes, double v) {
   uint8_t b[8];

@@ -10,6 +10,7 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/sarray.h"
+#include "vw3curve/tests/expect3d.h"
 
 static_assert(std::is_trivially_copyable<MbCube>::value && sizeof(MbCube) == 48, "");
 
@@ -22,12 +23,6 @@ MbCube Box(double x0, double y0, double z0, double x1, double y1, double z1) {
 }
 
 MbCube Unit() { return Box(0, 0, 0, 1, 1, 1); }
-
-void ExpectNear(const MbCartPoint3D& p, double x, double y, double z, double eps = 1e-12) {
-  EXPECT_NEAR(p.x, x, eps);
-  EXPECT_NEAR(p.y, y, eps);
-  EXPECT_NEAR(p.z, z, eps);
-}
 
 } // namespace
 

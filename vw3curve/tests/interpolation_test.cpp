@@ -18,7 +18,9 @@ struct Table {
   double params[4] = {0, 1, 2, 3};
 };
 
-double TableParam(void* data, unsigned i) { return static_cast<Table*>(data)->params[i]; }
+double TableParam(void* data, unsigned i) {
+  return static_cast<Table*>(data)->params[i];
+}
 void TablePoint(void* data, unsigned i, MbVector3D& v) {
   double k = static_cast<Table*>(data)->params[i];
   v.Init(k * k, -k, 1.0);
@@ -29,7 +31,9 @@ int TableFind(void* data, double t) {
     if (tab->params[i] >= t) return i;
   return -1;
 }
-int FindFails(void*, double) { return -1; }
+int FindFails(void*, double) {
+  return -1;
+}
 
 TEST(Eitcken, InterpolatesAndSnapsToEnds) {
   Table tab;
@@ -37,7 +41,7 @@ TEST(Eitcken, InterpolatesAndSnapsToEnds) {
   double t = 1.5;
   MbVector3D v;
   e.Create(t, v);
-  EXPECT_NEAR(v.x, 2.25, 1e-14);  // a parabola is reproduced by degree 2
+  EXPECT_NEAR(v.x, 2.25, 1e-14); // a parabola is reproduced by degree 2
   EXPECT_NEAR(v.y, -1.5, 1e-14);
   EXPECT_NEAR(v.z, 1.0, 1e-14);
   EXPECT_EQ(t, 1.5);
@@ -50,7 +54,7 @@ TEST(Eitcken, InterpolatesAndSnapsToEnds) {
   e.Create(t, v);
   EXPECT_EQ(t, 0.0);
   EXPECT_EQ(v.x, 0.0);
-  t = 2.0 - 0.5 * Math3D::paramRegion;  // only the ends snap
+  t = 2.0 - 0.5 * Math3D::paramRegion; // only the ends snap
   e.Create(t, v);
   EXPECT_EQ(t, 2.0 - 0.5 * Math3D::paramRegion);
 }
@@ -95,7 +99,7 @@ TEST(EitckenCreate, OpenAndClosedSequences) {
   EXPECT_NEAR(out.x, 1.5, 1e-14);
   EXPECT_NEAR(out.y, 2.25, 1e-14);
 
-  t = 3.5;  // node 4 repeats point 0
+  t = 3.5; // node 4 repeats point 0
   EitckenCreate(pts, t, out, true, 1);
   EXPECT_NEAR(out.x, 1.5, 1e-14);
   EXPECT_NEAR(out.y, 4.5, 1e-14);
@@ -110,7 +114,7 @@ TEST(EitckenCreate, OpenAndClosedSequences) {
   SArray<MbCartPoint> none;
   out = MbCartPoint(5, 5);
   t = 0.5;
-  EitckenCreate(none, t, out, true, 2);  // closed and empty: nothing to read
+  EitckenCreate(none, t, out, true, 2); // closed and empty: nothing to read
   EXPECT_EQ(out.x, 5.0);
   EXPECT_EQ(t, 0.5);
 }
@@ -140,7 +144,7 @@ TEST(Interp3D, LineWeightsAndDerivative) {
     EXPECT_EQ(d.y, 0.0);
   }
   MbVector3D d;
-  EXPECT_TRUE(InterpLine(0.25, 1, pts, params, nullptr, &d));  // a null output is skipped
+  EXPECT_TRUE(InterpLine(0.25, 1, pts, params, nullptr, &d)); // a null output is skipped
 }
 
 TEST(Interp3D, ReproducesPolynomials) {
@@ -188,7 +192,8 @@ TEST(Interp3D, ClosedSequenceTakesFirstPoint) {
   pts.Add(MbCartPoint3D(1, 1, 0));
   pts.Add(MbCartPoint3D(0, 1, 0));
   SArray<double> params;
-  for (int k = 0; k < 5; ++k) params.Add(k);
+  for (int k = 0; k < 5; ++k)
+    params.Add(k);
   MbCartPoint3D p;
   ASSERT_TRUE(InterpLine(3.5, 4, pts, params, &p, nullptr));
   EXPECT_DOUBLE_EQ(p.x, 0.0);
@@ -204,7 +209,7 @@ TEST(Interp, ShortTablesLeaveOutputsUntouched) {
   const MbCartPoint3D mark(42, 42, 42);
   MbCartPoint3D p = mark;
   MbVector3D d1(42, 0, 0), d4(42, 0, 0);
-  EXPECT_FALSE(InterpFour(1.5, 2, pts, params, &p, &d1, nullptr, nullptr, &d4));  // 4 < 5 parameters
+  EXPECT_FALSE(InterpFour(1.5, 2, pts, params, &p, &d1, nullptr, nullptr, &d4)); // 4 < 5 parameters
   EXPECT_EQ(p.x, 42.0);
   EXPECT_EQ(d1.x, 42.0);
   EXPECT_EQ(d4.x, 42.0);
@@ -242,7 +247,8 @@ TEST(Interp2D, MatchesThe3DFamily) {
   SArray<double> params;
   CubicSamples(ts, 5, pts3, params);
   SArray<MbCartPoint> pts2;
-  for (const MbCartPoint3D& p : pts3) pts2.Add(MbCartPoint(p.x, p.y));
+  for (const MbCartPoint3D& p : pts3)
+    pts2.Add(MbCartPoint(p.x, p.y));
   for (int i = 0; i < 6; ++i) {
     MbCartPoint3D p3;
     MbVector3D a3, b3, c3, d3;
@@ -259,4 +265,4 @@ TEST(Interp2D, MatchesThe3DFamily) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -9,16 +9,11 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/tests/expect3d.h"
 
 namespace {
 
 const double kPi = 3.141592653589793;
-
-void ExpectNear(const MbCartPoint3D& p, double x, double y, double z, double eps = 1e-12) {
-  EXPECT_NEAR(p.x, x, eps);
-  EXPECT_NEAR(p.y, y, eps);
-  EXPECT_NEAR(p.z, z, eps);
-}
 
 MbCartPoint3D Apply(const MbMatrix3D& m, const MbCartPoint3D& p) {
   MbCartPoint3D q(p);

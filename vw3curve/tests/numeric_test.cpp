@@ -21,15 +21,15 @@ struct CorrectCase {
 
 TEST(CorrectParameter, WrapsAndSnaps) {
   const CorrectCase cases[] = {
-      {false, true, 0, 1, 1.0, 1e-6, 0.0},         // tmax is identified with tmin
+      {false, true, 0, 1, 1.0, 1e-6, 0.0}, // tmax is identified with tmin
       {false, true, 0, 1, 1.5, 1e-6, 0.5},
       {false, true, 0, 1, -0.25, 1e-6, 0.75},
-      {false, true, 0, 1, 0.9999995, 1e-6, 0.0},   // within eps below tmax
+      {false, true, 0, 1, 0.9999995, 1e-6, 0.0}, // within eps below tmax
       {false, true, 0, 1, 3.25, 1e-6, 0.25},
-      {false, false, 0, 1, 1.0000005, 1e-6, 1.0},  // open: snapped only
+      {false, false, 0, 1, 1.0000005, 1e-6, 1.0}, // open: snapped only
       {false, false, 0, 1, 1.5, 1e-6, 1.5},
       {false, false, 0, 1, -0.0000005, 1e-6, 0.0},
-      {true, true, 0, 1, 1.5, 1e-6, 1.5},          // no-wrap flag set
+      {true, true, 0, 1, 1.5, 1e-6, 1.5}, // no-wrap flag set
       {true, true, 0, 1, 0.9999995, 1e-6, 1.0},
   };
   for (const CorrectCase& c : cases) {
@@ -64,10 +64,10 @@ TEST(CorrectParameter, EndsForFarAndNonFiniteInput) {
       EXPECT_EQ(u, bad);
   }
   double u = 5.0;
-  CorrectParameter(false, true, 1, 1, u, 1e-6);  // period 0
+  CorrectParameter(false, true, 1, 1, u, 1e-6); // period 0
   EXPECT_EQ(u, 5.0);
   u = 5.0;
-  CorrectParameter(false, true, 2, 1, u, 1e-6);  // period < 0
+  CorrectParameter(false, true, 2, 1, u, 1e-6); // period < 0
   EXPECT_EQ(u, 5.0);
 }
 
@@ -75,14 +75,14 @@ TEST(CorrectNearParameter, ShiftsOpenRangeByPeriod) {
   const double tmax = kPi / 2;
   double t = 2 * kPi - 0.01;
   CorrectNearParameter(false, false, 0, tmax, 2 * kPi, t, 1e-6);
-  EXPECT_NEAR(t, -0.01, 1e-12);  // one downward shift, not snapped with a small eps
+  EXPECT_NEAR(t, -0.01, 1e-12); // one downward shift, not snapped with a small eps
   t = 2 * kPi - 0.01;
   CorrectNearParameter(false, false, 0, tmax, 2 * kPi, t, 0.01);
   EXPECT_EQ(t, 0.0);
-  t = -2 * kPi + 0.5;  // one upward shift lands inside
+  t = -2 * kPi + 0.5; // one upward shift lands inside
   CorrectNearParameter(false, false, 0, tmax, 2 * kPi, t, 1e-6);
   EXPECT_NEAR(t, 0.5, 1e-12);
-  t = 1.5 + 1000 * 2 * kPi;  // far above: brought down like the walk
+  t = 1.5 + 1000 * 2 * kPi; // far above: brought down like the walk
   CorrectNearParameter(false, false, 0, tmax, 2 * kPi, t, 1e-6);
   EXPECT_NEAR(t, 1.5, 1e-9);
   t = 1.5 - 1e6 * 2 * kPi;
@@ -113,7 +113,8 @@ TEST(CorrectNearParameter, EndsForBadPeriodAndNonFiniteInput) {
 TEST(CorrectCycleParameter, CountsSeamCrossings) {
   bool first = false, last = false;
   double shift = 0.0;
-  for (double t : {0.5, 0.9}) CorrectCycleParameter(0, 1, first, last, shift, t);
+  for (double t : {0.5, 0.9})
+    CorrectCycleParameter(0, 1, first, last, shift, t);
   EXPECT_TRUE(last);
   CorrectCycleParameter(0, 1, first, last, shift, 0.1);
   EXPECT_EQ(shift, 1.0);
@@ -122,10 +123,12 @@ TEST(CorrectCycleParameter, CountsSeamCrossings) {
 
   first = last = false;
   shift = 0.0;
-  for (double t : {0.1, 0.9}) CorrectCycleParameter(0, 1, first, last, shift, t);
+  for (double t : {0.1, 0.9})
+    CorrectCycleParameter(0, 1, first, last, shift, t);
   EXPECT_EQ(shift, -1.0);
   // Through the middle third nothing counts.
-  for (double t : {0.5, 0.1}) CorrectCycleParameter(0, 1, first, last, shift, t);
+  for (double t : {0.5, 0.1})
+    CorrectCycleParameter(0, 1, first, last, shift, t);
   EXPECT_EQ(shift, -1.0);
 }
 
@@ -138,15 +141,12 @@ TEST(CorrectNewtonParameter, DampsSteps) {
     double expected;
   };
   const Case cases[] = {
-      {5, 0, 1, true, true, 0.1},
-      {-5, 0, 0, true, true, -0.1},
-      {5, 0.2, 3, true, true, 1.0},
-      {5, 0.2, 7, true, true, 2.5},
-      {0.5, 0.2, 3, true, true, 0.5},    // keeps direction, below L2
-      {5, -0.2, 3, true, true, 0.05},    // reversed: half the limit
-      {0.05, -0.01, 3, true, false, 0.025},
-      {0.05, -0.01, 0, true, false, 0.05},  // no halving at the first iteration
-      {5, -0.2, 3, false, false, 2.5},   // not limited, reversed: halved
+      {5, 0, 1, true, true, 0.1},           {-5, 0, 0, true, true, -0.1},        {5, 0.2, 3, true, true, 1.0},
+      {5, 0.2, 7, true, true, 2.5},         {0.5, 0.2, 3, true, true, 0.5},      // keeps direction, below L2
+      {5, -0.2, 3, true, true, 0.05},                                            // reversed: half the limit
+      {0.05, -0.01, 3, true, false, 0.025}, {0.05, -0.01, 0, true, false, 0.05}, // no halving at the first
+                                                                                 // iteration
+      {5, -0.2, 3, false, false, 2.5}, // not limited, reversed: halved
   };
   for (const Case& c : cases) {
     double dt = c.dt, prev = c.prev;
@@ -175,14 +175,14 @@ TEST(Newton0, ResultsOneZeroMinusOne) {
   EXPECT_NEAR(r, std::sqrt(2.0), 1e-14);
 
   r = -1.0;
-  EXPECT_EQ(Newton0(0.0, SquareMinusTwo, nullptr, 1e-12, 10, r), -1);  // f' = 0
+  EXPECT_EQ(Newton0(0.0, SquareMinusTwo, nullptr, 1e-12, 10, r), -1); // f' = 0
   EXPECT_EQ(r, 0.0);
 
   int calls = 0;
   r = -1.0;
-  EXPECT_EQ(Newton0(1.0, CountingCos, &calls, 1e-300, 3, r), 0);  // eps never reached
-  EXPECT_EQ(calls, 4);  // count + 1 evaluations
-  EXPECT_EQ(r, 1.0);    // the start value, not the last iterate
+  EXPECT_EQ(Newton0(1.0, CountingCos, &calls, 1e-300, 3, r), 0); // eps never reached
+  EXPECT_EQ(calls, 4);                                           // count + 1 evaluations
+  EXPECT_EQ(r, 1.0);                                             // the start value, not the last iterate
 
   calls = 0;
   EXPECT_EQ(Newton0(1.0, CountingCos, &calls, 1e-300, 0, r), 0);
@@ -237,7 +237,7 @@ TEST(Newton3, SolvesAndKeepsStartOnFailure) {
   EXPECT_EQ(r1, 0.5);
   EXPECT_EQ(r2, 0.25);
   EXPECT_EQ(r3, 0.125);
-  EXPECT_EQ(Newton3(0, 0, 0, Linear3, nullptr, 1e-10, 0, r1, r2, r3), 0);  // one step only
+  EXPECT_EQ(Newton3(0, 0, 0, Linear3, nullptr, 1e-10, 0, r1, r2, r3), 0); // one step only
   EXPECT_EQ(r1, 0.0);
 }
 
@@ -255,7 +255,7 @@ TEST(Newton4, StepsTheSelectedThirdUnknown) {
   EXPECT_EQ(seen, 1);
   EXPECT_NEAR(r1, 1.0, 1e-12);
   EXPECT_NEAR(r2, 2.0, 1e-12);
-  EXPECT_EQ(r3, 7.0);  // untouched unknown, written back
+  EXPECT_EQ(r3, 7.0); // untouched unknown, written back
   EXPECT_NEAR(r4, 3.0, 1e-12);
   EXPECT_EQ(Newton4(0, 0, 0, 0, 9, Linear4, &seen, 1e-10, 5, r1, r2, r3, r4), 1);
   EXPECT_NEAR(r3, 3.0, 1e-12);
@@ -300,7 +300,8 @@ TEST(CubicEquation, RootsInDecreasingOrder) {
   EXPECT_NEAR(r[2], -2.0, 1e-12);
 
   EXPECT_EQ(CubicEquation(15, 75, 125, r, 1e-10), 1);
-  for (double x : r) EXPECT_NEAR(x, 5.0, 1e-12);
+  for (double x : r)
+    EXPECT_NEAR(x, 5.0, 1e-12);
 
   // x^3 - x^2 + x - 1 has the single real root 1: it is taken as the double-root case, as the
   // callers (invariants of symmetric matrices) expect.
@@ -317,7 +318,7 @@ TEST(EigenVector, NullVectorOfSingularMatrix) {
   double d[3][3] = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   MbVector3D v;
   EigenVector(d, v);
-  EXPECT_EQ(v.x, 1.0);  // snapped exactly
+  EXPECT_EQ(v.x, 1.0); // snapped exactly
   EXPECT_EQ(v.y, 0.0);
   EXPECT_EQ(v.z, 0.0);
 
@@ -325,7 +326,8 @@ TEST(EigenVector, NullVectorOfSingularMatrix) {
   double m[3][3] = {{-1, 1, 0}, {1, -1, 0}, {0, 0, 2}};
   EigenVector(m, v);
   EXPECT_NEAR(v.Length(), 1.0, 1e-15);
-  for (int r = 0; r < 3; ++r) EXPECT_NEAR(m[r][0] * v.x + m[r][1] * v.y + m[r][2] * v.z, 0.0, 1e-14);
+  for (int r = 0; r < 3; ++r)
+    EXPECT_NEAR(m[r][0] * v.x + m[r][1] * v.y + m[r][2] * v.z, 0.0, 1e-14);
   EXPECT_NEAR(std::fabs(v.x), std::sqrt(0.5), 1e-15);
 
   // The zero matrix has no usable minor: the output is left alone.
@@ -336,4 +338,4 @@ TEST(EigenVector, NullVectorOfSingularMatrix) {
   EXPECT_EQ(keep.z, 0.75);
 }
 
-}  // namespace
+} // namespace

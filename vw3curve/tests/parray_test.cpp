@@ -341,3 +341,23 @@ TEST(PArray, DestructorDeletesOwnedItemsVirtually) {
   }
   EXPECT_EQ(log.ids, (std::vector<int>{1, 2}));
 }
+
+TEST(PArray, OwningFlagSetByTheHolder) {
+  DeletionLog log;
+  Probe outside(7);
+  {
+    PArray<Probe> taken; // owning by default; the holder turns it off before handing items in
+    taken.SetOwns(false);
+    EXPECT_FALSE(taken.Owns());
+    taken.Add(&outside);
+    EXPECT_EQ(taken.RemoveInd(0, defDelete), &outside);
+    taken.Add(&outside);
+  }
+  EXPECT_TRUE(log.ids.empty());
+  {
+    PArray<Probe> read(0, 1, false); // a reader takes the flag from the stream
+    read.SetOwns(true);
+    read.Add(new Probe(8));
+  }
+  EXPECT_EQ(log.ids, (std::vector<int>{8}));
+}

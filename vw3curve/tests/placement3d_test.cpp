@@ -7,26 +7,16 @@
 #include "platform/vw2math/cart_point.h"
 #include "platform/vw2math/matrix.h"
 #include "platform/vw3doc/tape.h"
+#include "testkit/test_curve3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/tests/expect3d.h"
 
 namespace {
 
 const double kPi = 3.141592653589793;
-
-void ExpectNear(const MbCartPoint3D& p, double x, double y, double z, double eps = 1e-12) {
-  EXPECT_NEAR(p.x, x, eps);
-  EXPECT_NEAR(p.y, y, eps);
-  EXPECT_NEAR(p.z, z, eps);
-}
-
-void ExpectNear(const MbVector3D& v, double x, double y, double z, double eps = 1e-12) {
-  EXPECT_NEAR(v.x, x, eps);
-  EXPECT_NEAR(v.y, y, eps);
-  EXPECT_NEAR(v.z, z, eps);
-}
 
 void ExpectNormalState(const MbPlacement3D& pl) {
   EXPECT_TRUE(pl.IsUnit());
@@ -330,6 +320,14 @@ TEST(Placement3D, UpdateAndAdapt) {
   ExpectNormalState(q);
   ExpectNear(q.axisZ, c.axisZ.x, c.axisZ.y, c.axisZ.z, 1e-15);
   EXPECT_NEAR(c.DistanceToPoint(q.origin), 0, 1e-14);
+  // Onto the plane turned by alpha about x: X = (0, 1, 0) turns with it to (0, cos, sin).
+  const double alpha = 0.7;
+  const MbPlacement3D turnedPlane(MbCartPoint3D(), MbVector3D(0, -std::sin(alpha), std::cos(alpha)),
+                                  MbVector3D(1, 0, 0), false);
+  MbPlacement3D r(MbCartPoint3D(), MbVector3D(0, 0, 1), MbVector3D(0, 1, 0), false);
+  r.Update(MbPlacement3D(), turnedPlane);
+  ExpectNear(r.axisX, 0, std::cos(alpha), std::sin(alpha), 1e-15);
+  ExpectNear(r.axisZ, 0, -std::sin(alpha), std::cos(alpha), 1e-15);
 
   // Update(pl): keeps the plane, takes the x direction of pl.
   MbPlacement3D keep;
@@ -359,6 +357,58 @@ TEST(Placement3D, UpdateAndAdapt) {
   par.Init(c, 2.5);
   EXPECT_NEAR(c.DistanceToPoint(par.origin), 2.5, 1e-14);
   EXPECT_EQ(c.PointRelative(par.origin), 1);
+}
+
+TEST(Placement3D, FromCurves) {
+  // The straight (0, 0, 0) + t (2, 0, 0) and the unit circle of the xy plane, open on [0, 2 pi].
+  TestStraight3D straight(MbCartPoint3D(0, 0, 0), MbVector3D(2, 0, 0), 0.0, 5.0);
+  TestHelix3D circle(1.0, 0.0, 0.0, 2 * kPi);
+
+  // Normal to the curve through a point: Z along the tangent at the foot, X towards the point.
+  MbPlacement3D n;
+  n.Init(straight, MbCartPoint3D(3, 4, 0));
+  ExpectNear(n.origin, 3, 4, 0);
+  ExpectNear(n.axisZ, 1, 0, 0);
+  ExpectNear(n.axisX, 0, 1, 0);
+  ExpectNear(n.axisY, 0, 0, 1);
+  // On the curve the own axes take over: X (1, 0, 0) lies along the tangent, so Y.
+  MbPlacement3D on;
+  on.Init(straight, MbCartPoint3D(3, 0, 0));
+  ExpectNear(on.origin, 3, 0, 0);
+  ExpectNear(on.axisZ, 1, 0, 0);
+  ExpectNear(on.axisX, 0, 1, 0);
+  MbPlacement3D degenerate; // every candidate along the tangent: nothing changes
+  degenerate.axisX = degenerate.axisY = degenerate.axisZ = MbVector3D(1, 0, 0);
+  degenerate.Init(straight, MbCartPoint3D(3, 0, 0));
+  ExpectNear(degenerate.origin, 0, 0, 0);
+  ExpectNear(degenerate.axisY, 1, 0, 0);
+
+  // On the curve at t towards a point: X along the tangent, Y towards the point; the curve
+  // corrects t (-1 is clamped to the start (1, 0, 0)).
+  MbPlacement3D towards;
+  towards.Init(MbCartPoint3D(1, 0, 5), circle, -1.0);
+  ExpectNear(towards.origin, 1, 0, 0);
+  ExpectNear(towards.axisX, 0, 1, 0);
+  ExpectNear(towards.axisY, 0, 0, 1);
+  ExpectNear(towards.axisZ, 1, 0, 0);
+  EXPECT_FALSE(towards.left);
+  MbPlacement3D along(MbCartPoint3D(9, 9, 9));
+  along.Init(MbCartPoint3D(1, 3, 0), circle, 0.0); // the point lies on the tangent line
+  ExpectNear(along.origin, 9, 9, 9);
+
+  // On the curve with the normal of another placement turned about the tangent: the default
+  // Z turned by pi/2 about +x becomes -y; the placement may be its own source.
+  MbPlacement3D turned;
+  turned.Init(turned, kPi / 2, straight, 1.0);
+  ExpectNear(turned.origin, 2, 0, 0);
+  ExpectNear(turned.axisZ, 0, -1, 0);
+  ExpectNear(turned.axisX, 1, 0, 0);
+  ExpectNear(turned.axisY, 0, 0, 1);
+  MbPlacement3D side(MbCartPoint3D(), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false);
+  MbPlacement3D kept(side);
+  kept.Init(side, 0.3, straight, 1.0); // a normal along the tangent
+  ExpectNear(kept.origin, 0, 0, 0);
+  ExpectNear(kept.axisZ, 1, 0, 0);
 }
 
 TEST(Placement3D, PlaneToPlaneMatrix) {

@@ -75,6 +75,23 @@ TEST(SArray, SetMaxCountResizesExactly) {
   EXPECT_EQ(a.GetAddr(), nullptr);
 }
 
+TEST(SArray, SetCountTruncatesOrExtends) {
+  SArray<double> a = Make({0, 1, 2, 3, 4}); // capacity 8
+  const unsigned cap = a.Capacity();
+  a.SetCount(2); // trailing items dropped, storage kept
+  EXPECT_EQ(Items(a), (std::vector<double>{0, 1}));
+  EXPECT_EQ(a.Capacity(), cap);
+  a.SetCount(cap); // within the storage: no growth
+  EXPECT_EQ(a.Count(), cap);
+  EXPECT_EQ(a.Capacity(), cap);
+  a.SetCount(cap + 5); // beyond it: exact growth, leading items kept
+  EXPECT_EQ(a.Capacity(), cap + 5);
+  EXPECT_EQ(a[1], 1);
+  a.SetCount(0);
+  EXPECT_EQ(a.Count(), 0u);
+  EXPECT_EQ(a.Capacity(), cap + 5);
+}
+
 TEST(SArray, ReserveAndAdjust) {
   SArray<double> a = Make({1, 2}); // capacity 4: 2 places free, next step 4
   ASSERT_EQ(a.Capacity(), 4u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/vw2math/break_info.h"
 
@@ -82,6 +83,39 @@ TEST(BreakInfo, TrimmedKeepsWhatLiesInside) {
   EXPECT_DOUBLE_EQ(e.period, Math::PI2);
   MbBreakInfo f = c;
   f.Trimmed(2.0, 2.5);
+  EXPECT_EQ(f.Count(), 0u);
+}
+
+TEST(BreakInfo, TrimmedEndsOnHugeOrInfiniteIntervals) {
+  // A double period counter stalls where r + 1 == r and never leaves an infinite end: each of
+  // these once hung. They must end, with the breaks that the finite end still places.
+  MbBreakInfo c;
+  c.closed = true;
+  c.period = 1.0;
+  c.Add(0.0, 1);
+  c.Add(0.5, 3);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  MbBreakInfo a = c;
+  a.Trimmed(1e20, 1e20 + 5.0);  // no room for a repetition between doubles this large
+  EXPECT_LE(a.Count(), 12u);
+  MbBreakInfo b = c;
+  b.Trimmed(-inf, 2.2);  // counted down from the finite end: ends with 1.5, 2
+  ASSERT_GE(b.Count(), 2u);
+  EXPECT_DOUBLE_EQ(b.Param(b.Count() - 1), 2.0);
+  EXPECT_DOUBLE_EQ(b.Param(b.Count() - 2), 1.5);
+  for (unsigned i = 1; i < b.Count(); ++i) EXPECT_LT(b.Param(i - 1), b.Param(i));
+  EXPECT_FALSE(b.closed);
+  MbBreakInfo d = c;
+  d.Trimmed(-0.2, inf);  // counted up from the finite end
+  ASSERT_GE(d.Count(), 2u);
+  EXPECT_DOUBLE_EQ(d.Param(0), 0.0);
+  EXPECT_DOUBLE_EQ(d.Param(1), 0.5);
+  MbBreakInfo e = c;
+  e.Trimmed(-inf, inf);
+  EXPECT_EQ(e.Count(), 0u);
+  MbBreakInfo f = c;
+  f.Trimmed(nan, 1.0);
   EXPECT_EQ(f.Count(), 0u);
 }
 

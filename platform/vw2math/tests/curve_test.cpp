@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 
 #include "platform/vw2math/break_info.h"
 #include "platform/vw2math/curve.h"
+#include "platform/vw2math/line_segment.h"
+#include "platform/vw2math/nurbs.h"
+#include "platform/vw2math/trimmed_curve.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/parabola2d.h"
 #include "vw3curve/base/sarray.h"
@@ -149,6 +154,18 @@ TEST(Curve2DDefaults, DistanceAlongMatchesLength) {
   double same = 0.3;
   EXPECT_TRUE(p.DistanceAlong(same, 0.0, 1));
   EXPECT_EQ(same, 0.3);
+  // No walk can be made with a length or start that is not finite: false, t unchanged (an
+  // infinite length used to pass the loop's test at once and report success).
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double bad : {inf, -inf, nan}) {
+    double u = 0.3;
+    EXPECT_FALSE(p.DistanceAlong(u, bad, 1)) << bad;
+    EXPECT_EQ(u, 0.3);
+  }
+  double u = nan;
+  EXPECT_FALSE(p.DistanceAlong(u, 1.0, 1));
+  EXPECT_TRUE(std::isnan(u));
 }
 
 TEST(Curve2DDefaults, CrossingsWithAxisLines) {
@@ -286,13 +303,146 @@ TEST(Curve2DDefaults, StructureAndCopies) {
   MbCurve2D* part = &s;
   EXPECT_EQ(s.DeletePart(0.2, 0.4, part), 0);
   EXPECT_EQ(part, nullptr);
-  EXPECT_EQ(s.Trimmed(0.2, 0.4, 1), nullptr);
   EXPECT_EQ(&s.GetBasisCurve(), &s);
   EXPECT_EQ(s.GetCount(), 8);
   MbCartPoint c;
   EXPECT_FALSE(s.GetCentre(c));
   EXPECT_EQ(s.GetRadius(), 0.0);
   EXPECT_EQ(s.GetLimitPoint(2).x, 3.0);
+}
+
+namespace {
+
+// Largest distance between the curve's point at t (its own parameter) and the other curve's
+// point at map(t), over a fine uniform sampling of the curve's range.
+template <class Map>
+double MaxGap(const MbCurve2D& truth, const MbCurve2D& c, double t1, double t2, Map map) {
+  double gap = 0.0;
+  for (int i = 0; i <= 400; ++i) {
+    double t = t1 + (t2 - t1) * i / 400.0;
+    MbCartPoint p, q;
+    truth._PointOn(t, p);
+    double u = map(t);
+    c.PointOn(u, q);
+    gap = std::max(gap, p.DistanceToPoint(q));
+  }
+  return gap;
+}
+
+}  // namespace
+
+TEST(Curve2DDefaults, TrimmedPiecesAndWholeCurves) {
+  TestParabola2D p(1.0, -1.0, 2.0);
+  TestEllipse2D e(MbCartPoint(1, -1), 2.0, 1.0);
+  struct Case {
+    const MbCurve2D* c;
+    double t1, t2;
+    int sense;
+    int kind;            // IsA of the result
+    double from, len;    // the piece starts at the curve's point at from and runs len forward
+                         // (len < 0: backward) in the curve's parameter
+  };
+  const double P = Math::PI2;
+  const Case cases[] = {
+      {&p, 0.2, 0.9, 1, mt_TrimmedCurve, 0.2, 0.7},
+      {&p, 0.9, 0.2, 1, mt_TrimmedCurve, 0.2, 0.7},     // open: the pair is an interval
+      {&p, 0.9, 0.2, -1, mt_TrimmedCurve, 0.9, -0.7},
+      {&p, 0.2, 0.9, 0, mt_TrimmedCurve, 0.9, -0.7},    // sense 0 runs backwards too
+      {&p, -5.0, 0.5, 1, mt_TrimmedCurve, -1.0, 1.5},   // clamped into the range
+      {&p, -1.0, 2.0, 1, 100, -1.0, 3.0},               // the whole curve: a duplicate
+      {&p, 2.0, -1.0, -1, 100, 2.0, -3.0},              // reversed duplicate
+      {&e, 1.0, 3.0, 1, mt_TrimmedCurve, 1.0, 2.0},
+      {&e, 5.0, 1.0, 1, mt_TrimmedCurve, 5.0, P - 4.0}, // across the seam
+      {&e, 3.0, 1.0, -1, mt_TrimmedCurve, 3.0, -2.0},
+      {&e, 1.0, 3.0, -1, mt_TrimmedCurve, 1.0, -(P - 2.0)},  // backwards across the seam
+      {&e, 1.0, 1.0, 1, mt_TrimmedCurve, 1.0, P},       // a whole turn from 1
+      {&e, 0.0, P, 1, 101, 0.0, P},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    std::unique_ptr<MbCurve2D> piece(c.c->Trimmed(c.t1, c.t2, c.sense));
+    ASSERT_NE(piece, nullptr) << "row " << row;
+    EXPECT_EQ(piece->IsA(), c.kind) << "row " << row;
+    EXPECT_EQ(piece->GetUseCount(), 0);
+    double span = piece->GetTMax() - piece->GetTMin();
+    EXPECT_NEAR(span, std::fabs(c.len), 1e-12) << "row " << row;
+    double k = c.len / span, t0 = piece->GetTMin();
+    EXPECT_LT(MaxGap(*c.c, *piece, c.from, c.from + c.len, [&](double t) { return t0 + (t - c.from) / k; }), 1e-12)
+        << "row " << row;
+    ++row;
+  }
+  // A degenerate piece is the segment between its (coinciding) end points.
+  std::unique_ptr<MbCurve2D> seg(p.Trimmed(0.3, 0.3, 1));
+  ASSERT_NE(seg, nullptr);
+  ASSERT_EQ(seg->IsA(), mt_LineSegment);
+  const MbLineSegment& ls = static_cast<const MbLineSegment&>(*seg);
+  EXPECT_TRUE(ls.GetPoint1().IsSame(MbCartPoint(0.3, 0.09), 1e-15));
+  EXPECT_TRUE(ls.GetPoint2().IsSame(MbCartPoint(0.3, 0.09), 1e-15));
+  // The piece holds a copy: it outlives the curve it was cut from.
+  MbCurve2D* held;
+  {
+    TestEllipse2D temp(MbCartPoint(0, 0), 1.0, 1.0);
+    held = temp.Trimmed(0.5, 1.5, 1);
+  }
+  ASSERT_NE(held, nullptr);
+  MbCartPoint q;
+  held->_PointOn(1.0, q);
+  EXPECT_NEAR(q.x, std::cos(1.5), 1e-14);
+  EXPECT_NEAR(q.y, std::sin(1.5), 1e-14);
+  held->AddRef();
+  held->Release();
+}
+
+TEST(Curve2DDefaults, NurbsFollowsTheCurve) {
+  // The tolerance the conversion works to: a fraction of the curve's size.
+  TestEllipse2D e(MbCartPoint(3, -1), 2.0, 0.5);
+  MbMatrix m;
+  m.Rotate(MbCartPoint(3, -1), 0.3);
+  e.Transform(m);
+  const double tolE = 2 * Math::approxEpsilon * 4.2;  // 4.2: about the diagonal of its box
+  MbNurbs n;
+  ASSERT_TRUE(e.Nurbs(n, false));
+  EXPECT_TRUE(n.IsClosed());
+  EXPECT_NEAR(n.GetTMin(), 0.0, 1e-14);
+  EXPECT_NEAR(n.GetTMax(), Math::PI2, 1e-12);
+  // Nodes at the curve's parameters: the NURBS at t is near the curve at t.
+  EXPECT_LT(MaxGap(e, n, 0.0, Math::PI2, [](double t) { return t; }), tolE);
+
+  // A piece across the seam, and the same piece backwards.
+  MbNurbs piece;
+  ASSERT_TRUE(e.Nurbs(piece, 5.0, 1.0, 1, false));
+  EXPECT_FALSE(piece.IsClosed());
+  EXPECT_NEAR(piece.GetTMin(), 5.0, 1e-12);
+  EXPECT_NEAR(piece.GetTMax(), 1.0 + Math::PI2, 1e-12);
+  EXPECT_LT(MaxGap(e, piece, 5.0, 1.0 + Math::PI2, [](double t) { return t; }), tolE);
+  MbNurbs back;
+  ASSERT_TRUE(e.Nurbs(back, 1.0, 5.0, -1, false));
+  double a = back.GetTMin(), b = back.GetTMax();
+  EXPECT_NEAR(b - a, Math::PI2 - 4.0, 1e-12);
+  EXPECT_LT(MaxGap(e, back, 5.0, 1.0 + Math::PI2, [&](double t) { return b - (t - 5.0); }), tolE);
+
+  // An open curve: the parabola (a polynomial of degree 2) comes out exact.
+  TestParabola2D p(0.75, -1.0, 2.0);
+  ASSERT_TRUE(p.Nurbs(n, true));
+  EXPECT_FALSE(n.IsClosed());
+  EXPECT_NEAR(n.GetTMin(), -1.0, 1e-14);
+  EXPECT_NEAR(n.GetTMax(), 2.0, 1e-14);
+  EXPECT_LT(MaxGap(p, n, -1.0, 2.0, [](double t) { return t; }), 1e-12);
+  ASSERT_TRUE(p.Nurbs(n, 1.5, -0.5, -1, false));
+  EXPECT_LT(MaxGap(p, n, 1.5, -0.5, [&](double t) { return n.GetTMin() + (1.5 - t); }), 1e-12);
+
+  // A refused range leaves the NURBS as it was.
+  MbNurbs keep;
+  ASSERT_TRUE(p.Nurbs(keep, false));
+  double before = keep.GetTMax();
+  unsigned count = keep.pointList.Count();
+  EXPECT_FALSE(p.Nurbs(keep, 0.3, 0.3, 1, false));
+  EXPECT_FALSE(p.Nurbs(keep, 5.0, 6.0, 1, false));
+  EXPECT_EQ(keep.GetTMax(), before);
+  EXPECT_EQ(keep.pointList.Count(), count);
+  TestParabola2D dot(1.0, 0.5, 0.5);
+  EXPECT_FALSE(dot.Nurbs(keep, false));
+  EXPECT_EQ(keep.pointList.Count(), count);
 }
 
 TEST(MatObj2D, UseCountsAndRelease) {

@@ -8,6 +8,7 @@
 #include "platform/vw2math/direction.h"
 #include "platform/vw2math/matrix.h"
 #include "platform/vw2math/placement.h"
+#include "platform/vw2math/polygon.h"
 #include "platform/vw2math/rect.h"
 #include "platform/vw2math/vector.h"
 #include "platform/vw3doc/tape.h"
@@ -230,4 +231,19 @@ TEST(Point2D, StreamRecordWriteThenRead) {
   EXPECT_EQ(v2.y, v.y);
   EXPECT_EQ(d2.ax, 0.0);
   EXPECT_EQ(d2.ay, 1.0);
+}
+
+TEST(Polygon2D, AppendsPointsInOrder) {
+  MbPolygon poly;
+  EXPECT_EQ(poly.Count(), 0u);
+  poly.AddPoint(1.0, 2.0);
+  poly.AddPoint(MbCartPoint(-3.0, 0.5));
+  poly.AddPoint(1.0, 2.0);  // repeats are kept: a closed polyline ends at its start
+  ASSERT_EQ(poly.Count(), 3u);
+  EXPECT_EQ(poly.GetPoint(0).x, 1.0);
+  EXPECT_EQ(poly.GetPoint(1).y, 0.5);
+  EXPECT_EQ(poly[2].y, 2.0);
+  MbPolygon copy(poly);
+  ASSERT_EQ(copy.Count(), 3u);
+  EXPECT_EQ(copy[1].x, -3.0);
 }

@@ -1,0 +1,22 @@
+#include "platform/vw2math/held_basis.h"
+
+#include "platform/vw2math/point_curve.h"
+
+MbCurve2D* HoldBasis(MbCurve2D& c, bool same) {
+  MbCurve2D* h = same ? &c : c.Duplicate();
+  h->AddRef();
+  return h;
+}
+
+MbCurve2D* NewStandInBasis() { return new MbPointCurve(MbCartPoint(0.0, 0.0), 0.0, 1.0, false); }
+
+void ReplaceBasis(MbCurve2D*& slot, MbCurve2D& curve) {
+  curve.AddRef();
+  slot->Release();
+  slot = &curve;
+}
+
+void WriteBasis(writer& out, MbCurve2D* basis) {
+  basis->SetSharedFlag();
+  out.writeObjectPointer(basis);
+}
