@@ -179,18 +179,11 @@ void MbBezier::Inverse() {
 bool MbBezier::Nurbs(MbNurbs& nurbs, bool) const { return nurbs.CreateNURBS4(*this); }
 
 bool MbBezier::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  MbNurbs whole;
-  if (!whole.CreateNURBS4(*this)) return false;
-  return whole.Nurbs(nurbs, t1, t2, sense, false);
+  return NurbsOfWhole(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbBezier::Trimmed(double t1, double t2, int sense) const {
-  MbNurbs* n = new MbNurbs();
-  if (!Nurbs(*n, t1, t2, sense, false)) {
-    delete n;
-    return nullptr;
-  }
-  return n;
+  return NurbsTrimmed(*this, t1, t2, sense);
 }
 
 void MbBezier::Read(reader& in, MbBezier* obj) {

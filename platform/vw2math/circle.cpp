@@ -164,7 +164,5 @@ bool MbCircle::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbCircle::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  if (!ConicNurbs(nurbs, position, radius, radius, t1, t2, sense)) return false;
-  nurbs.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
-  return true;
+  return RangedNurbs(ConicNurbs(nurbs, position, radius, radius, t1, t2, sense), nurbs, t1, t2);
 }

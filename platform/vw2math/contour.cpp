@@ -528,7 +528,5 @@ bool MbContour::Nurbs(MbNurbs& nurbs, bool approx) const {
 
 bool MbContour::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const {
   std::unique_ptr<MbCurve2D> piece(Trimmed(t1, t2, sense));
-  if (!piece || !piece->Nurbs(nurbs, approx)) return false;
-  nurbs.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
-  return true;
+  return RangedNurbs(piece && piece->Nurbs(nurbs, approx), nurbs, t1, t2);
 }

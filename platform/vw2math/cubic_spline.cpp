@@ -353,8 +353,8 @@ double MbCubicSpline::MarchSteps(double t, double allowA, double allowB, Call ca
 double MbCubicSpline::StepD(double t, double sag, bool useFirstDer, double length) const {
   double S = 2.0 * std::sqrt(2.0 * std::max(sag, 0.0));
   return MarchSteps(t, length, S, [&](auto& r, double& st) {
-    return SurStepCS(r.t, st, paramList, r.seg, r.fwd, useFirstDer, r.A, r.B, r.d1, r.d2, std::sqrt(r.d2), r.d3,
-                     0.1 * length, 0.1 * S);
+    return SurStepCS(r.t, st, paramList, r.seg, r.fwd, useFirstDer, r.A, r.B, r.d1, r.d2, std::sqrt(r.d2),
+                     r.d3, 0.1 * length, 0.1 * S);
   });
 }
 
@@ -398,17 +398,12 @@ bool MbCubicSpline::SetEqual(const MbCurve2D& other) {
 }
 
 void MbCubicSpline::Inverse() {
-  int n = int(pointList.Count()), m = SegmentCount();
-  if (m < 1) return;
-  double s = GetTMin() + GetTMax();
-  std::vector<double> np(m + 1);
-  for (int i = 0; i <= m; ++i) np[i] = s - paramList[unsigned(m - i)];
-  ArAssign(paramList, np.data(), np.size());
+  if (SegmentCount() < 1) return;
+  ArReverseParams(paramList);
   // a closed spline keeps point 0 first (at the new tmin, as the old tmax was point 0 too)
   int from = closed ? 1 : 0;
   std::reverse(pointList.begin() + from, pointList.end());
   std::reverse(secondDers.begin() + from, secondDers.end());
-  (void)n;
   rect.SetEmpty();
   searchIndex = 0;
 }
@@ -422,11 +417,7 @@ bool MbCubicSpline::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbCubicSpline::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  MbCubicSpline* piece = TrimmedBreak(t1, t2, sense);
-  if (piece == nullptr) return false;
-  bool ok = piece->Nurbs(nurbs, false);
-  delete piece;
-  return ok;
+  return NurbsOfPiece(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbCubicSpline::Trimmed(double t1, double t2, int sense) const { return TrimmedBreak(t1, t2, sense); }
@@ -435,14 +426,7 @@ void MbCubicSpline::Read(reader& in, MbCubicSpline* obj) {
   MbPolyCurve::Read(in, obj);
   int32_t count = 0;
   in >> count;
-  obj->paramList.Flush();
-  if (count > 0 && in.CheckCount(uint64_t(count), 8)) {
-    for (int32_t i = 0; i < count; ++i) {
-      double t = 0.0;
-      in >> t;
-      obj->paramList.Add(t);
-    }
-  }
+  ArRead(in, obj->paramList, count);
   obj->searchIndex = 0;
   int n = int(obj->pointList.Count());
   bool ok = int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) && n >= (obj->closed ? 3 : 2);

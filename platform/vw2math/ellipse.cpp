@@ -204,7 +204,5 @@ bool MbEllipse::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbEllipse::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  if (!ConicNurbs(nurbs, position, radiusA, radiusB, t1, t2, sense)) return false;
-  nurbs.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
-  return true;
+  return RangedNurbs(ConicNurbs(nurbs, position, radiusA, radiusB, t1, t2, sense), nurbs, t1, t2);
 }

@@ -271,10 +271,7 @@ void MbHermit::Inverse() {
   int from = closed ? 1 : 0;
   std::reverse(nodes.begin() + from, nodes.end());
   std::reverse(tans.begin() + from, tans.end());
-  double s = GetTMin() + GetTMax();
-  std::vector<double> np(m + 1);
-  for (int i = 0; i <= m; ++i) np[i] = s - paramList[unsigned(m - i)];
-  ArAssign(paramList, np.data(), np.size());
+  ArReverseParams(paramList);
   pointList.Flush();
   for (int i = 0; i < n; ++i) {
     pointList.Add(nodes[i]);
@@ -318,11 +315,7 @@ bool MbHermit::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbHermit::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  MbCurve2D* piece = Trimmed(t1, t2, sense);
-  if (piece == nullptr) return false;
-  bool ok = piece->Nurbs(nurbs, false);
-  delete piece;
-  return ok;
+  return NurbsOfPiece(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbHermit::Trimmed(double t1, double t2, int sense) const {
@@ -365,14 +358,7 @@ void MbHermit::Read(reader& in, MbHermit* obj) {
   MbPolyCurve::Read(in, obj);
   int32_t segs = 0;
   in >> segs;
-  obj->paramList.Flush();
-  if (segs >= 0 && in.CheckCount(uint64_t(segs) + 1, 8)) {
-    for (int32_t i = 0; i <= segs; ++i) {
-      double t = 0.0;
-      in >> t;
-      obj->paramList.Add(t);
-    }
-  }
+  ArRead(in, obj->paramList, int64_t(segs) + 1);
   in >> obj->startTangent.x >> obj->startTangent.y >> obj->endTangent.x >> obj->endTangent.y;
   obj->hasStartTangent = !obj->closed && obj->startTangent.Length() > Math::LengthEps;
   obj->hasEndTangent = !obj->closed && obj->endTangent.Length() > Math::LengthEps;

@@ -187,9 +187,7 @@ bool StraightNurbs(const MbCurve2D& straight, MbNurbs& nurbs, double t1, double 
   MbCartPoint a, b;
   straight._PointOn(sense > 0 ? lo : hi, a);
   straight._PointOn(sense > 0 ? hi : lo, b);
-  if (!StraightNurbs(nurbs, a, b)) return false;
-  nurbs.SetLimitParam(lo, hi);
-  return true;
+  return RangedNurbs(StraightNurbs(nurbs, a, b), nurbs, lo, hi);
 }
 
 void StraightGabarit(const MbCurve2D& straight, MbRect& r) {

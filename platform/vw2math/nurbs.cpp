@@ -57,6 +57,21 @@ bool StrictlyIncreasing(const SArray<double>& v) {
   return true;
 }
 
+// The open cubic of the interpolations: control points cp with unit weights on the knots kn, form
+// 0, end intervals 1. False when Init refuses them.
+bool InitOpenCubic(MbNurbs& c, const std::vector<MbCartPoint>& cp, const std::vector<double>& kn) {
+  SArray<MbCartPoint> points;
+  ArAssign(points, cp.data(), cp.size());
+  SArray<double> w;
+  for (size_t i = 0; i < cp.size(); ++i) w.Add(1.0);
+  SArray<double> k;
+  ArAssign(k, kn.data(), kn.size());
+  if (!c.Init(4, false, points, w, k, 0)) return false;
+  c.endIntervals.Flush();
+  for (int j = 0; j < 3; ++j) c.endIntervals.Add(1.0);
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +290,7 @@ void MbNurbs::CorrectT(double& t) const {
 }
 
 void MbNurbs::Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
-  // degenerate: the first point (or the origin); t does not move on an invalid curve
+  // An invalid curve (t left as it is) and a failed evaluation give the degenerate result.
   bool ok = IsValid();
   double out[4][2] = {};
   if (ok) {
@@ -516,17 +531,7 @@ bool MbNurbs::CreateNURBS4(const SArray<MbCartPoint>& points, const SArray<doubl
         rows[i][off] = ders[0][j];
       }
     }
-    if (!SolveBand(n, rows, rhs)) return false;
-    SArray<MbCartPoint> cp;
-    ArAssign(cp, rhs.data(), rhs.size());
-    SArray<double> w;
-    for (int i = 0; i < n; ++i) w.Add(1.0);
-    SArray<double> k;
-    ArAssign(k, kn.data(), kn.size());
-    if (!Init(4, false, cp, w, k, 0)) return false;
-    endIntervals.Flush();
-    for (int j = 0; j < 3; ++j) endIntervals.Add(1.0);
-    return true;
+    return SolveBand(n, rows, rhs) && InitOpenCubic(*this, rhs, kn);
   }
   // closed: periodic cubic with a knot at every parameter, interpolating at the knots
   int n = np;
@@ -587,17 +592,7 @@ bool MbNurbs::CreateNURBS4(const SArray<MbCartPoint>& points, const SArray<doubl
   for (int i = 1; i <= N - 2; ++i) setRow(i + 1, params[unsigned(i)], 0, q[unsigned(i)]);
   setRow(M - 2, params[unsigned(N - 1)], endIsFirst ? 1 : 2, MbCartPoint(v2.x, v2.y));
   setRow(M - 1, params[unsigned(N - 1)], 0, q[unsigned(N - 1)]);
-  if (!SolveBand(M, rows, rhs)) return false;
-  SArray<MbCartPoint> cp;
-  ArAssign(cp, rhs.data(), rhs.size());
-  SArray<double> w;
-  for (int i = 0; i < M; ++i) w.Add(1.0);
-  SArray<double> k;
-  ArAssign(k, kn.data(), kn.size());
-  if (!Init(4, false, cp, w, k, 0)) return false;
-  endIntervals.Flush();
-  for (int j = 0; j < 3; ++j) endIntervals.Add(1.0);
-  return true;
+  return SolveBand(M, rows, rhs) && InitOpenCubic(*this, rhs, kn);
 }
 
 bool CreateNURBS4FromUCircleNPar(SArray<MbCartPoint>& points, SArray<double>& weights, SArray<double>& knots,
@@ -1054,12 +1049,35 @@ bool MbNurbs::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const
 }
 
 MbCurve2D* MbNurbs::Trimmed(double t1, double t2, int sense) const {
+  return NurbsTrimmed(*this, t1, t2, sense);
+}
+
+bool RangedNurbs(bool converted, MbNurbs& nurbs, double t1, double t2) {
+  if (converted) nurbs.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
+  return converted;
+}
+
+MbNurbs* NurbsTrimmed(const MbCurve2D& curve, double t1, double t2, int sense) {
   MbNurbs* n = new MbNurbs();
-  if (!Nurbs(*n, t1, t2, sense, false)) {
+  if (!curve.Nurbs(*n, t1, t2, sense, false)) {
     delete n;
     return nullptr;
   }
   return n;
+}
+
+bool NurbsOfWhole(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, int sense) {
+  MbNurbs whole;
+  if (!curve.Nurbs(whole, false)) return false;
+  return whole.Nurbs(nurbs, t1, t2, sense, false);
+}
+
+bool NurbsOfPiece(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, int sense) {
+  MbCurve2D* piece = curve.Trimmed(t1, t2, sense);
+  if (piece == nullptr) return false;
+  bool ok = piece->Nurbs(nurbs, false);
+  delete piece;
+  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1075,34 +1093,11 @@ void MbNurbs::Read(reader& in, MbNurbs* obj) {
   obj->form = frm;
   obj->tMin = a;
   obj->tMax = b;
-  obj->weights.Flush();
-  obj->knots.Flush();
-  obj->endIntervals.Flush();
-  uint64_t nw = obj->pointList.Count();
-  if (in.CheckCount(nw, 8)) {
-    for (uint64_t i = 0; i < nw; ++i) {
-      double w = 1.0;
-      in >> w;
-      obj->weights.Add(w);
-    }
-  }
-  int64_t nk = int64_t(upk) + 1;
-  if (nk > 0 && in.CheckCount(uint64_t(nk), 8)) {
-    for (int64_t i = 0; i < nk; ++i) {
-      double k = 0.0;
-      in >> k;
-      obj->knots.Add(k);
-    }
-  }
+  ArRead(in, obj->weights, int64_t(obj->pointList.Count()));
+  ArRead(in, obj->knots, int64_t(upk) + 1);
   int32_t ne = 0;
   in >> ne;
-  if (ne > 0 && in.CheckCount(uint64_t(ne), 8)) {
-    for (int32_t i = 0; i < ne; ++i) {
-      double e = 0.0;
-      in >> e;
-      obj->endIntervals.Add(e);
-    }
-  }
+  ArRead(in, obj->endIntervals, ne);
   obj->uppKnot = int32_t(obj->knots.Count()) - 1;
   obj->lastSpan = -999;
   bool empty = obj->pointList.Count() == 0 && obj->knots.Count() == 0;

@@ -172,6 +172,18 @@ private:
   void DefaultEndIntervals();
 };
 
+// The convention of the ranged conversions (Nurbs(nurbs, t1, t2, sense, approx)): when converted,
+// nurbs is given the range [min(t1, t2), max(t1, t2)] (SetLimitParam). Returns converted.
+bool RangedNurbs(bool converted, MbNurbs& nurbs, double t1, double t2);
+// Ranged conversions and pieces shared by the kinds that convert exactly (sense as in Trimmed):
+// A new NURBS of curve's piece from t1 to t2, by curve.Nurbs(…, t1, t2, sense, false); null when it
+// does not convert.
+MbNurbs* NurbsTrimmed(const MbCurve2D& curve, double t1, double t2, int sense);
+// curve's whole NURBS (curve.Nurbs(…, false)) cut to the piece from t1 to t2 by MbNurbs::Nurbs.
+bool NurbsOfWhole(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, int sense);
+// The NURBS of curve.Trimmed(t1, t2, sense), parametrised as that piece (the piece is deleted).
+bool NurbsOfPiece(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, int sense);
+
 // The exact rational arc of the circle of the given radius centred at the origin from angle t1 to t2
 // (t2 > t1; at most one turn), as an order-4 open NURBS in nurbs (form kept, or 2 when it is 0):
 // pieces of at most a quarter turn, each a rational quadratic raised to order 4, joined at double

@@ -164,8 +164,8 @@ MbOffsetExtendedCurve::MbOffsetExtendedCurve(MbCurve2D& b, double d, double t1, 
 }
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(TapeInit init)
-    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), distance(0.0), tmin(0.0), tmax(1.0), tb1(0.0),
-      tb2(1.0) {}
+    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), distance(0.0), tmin(0.0), tmax(1.0),
+      tb1(0.0), tb2(1.0) {}
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(const MbOffsetExtendedCurve& other)
     : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), distance(other.distance), tmin(other.tmin),

@@ -4,6 +4,17 @@
 #include <cmath>
 
 #include "platform/vw2math/functions.h"
+#include "platform/vw3doc/tape.h"
+
+void ArRead(reader& in, SArray<double>& a, int64_t count) {
+  a.Flush();
+  if (count <= 0 || !in.CheckCount(uint64_t(count), 8)) return;
+  for (int64_t i = 0; i < count; ++i) {
+    double v = 0.0;
+    in >> v;
+    a.Add(v);
+  }
+}
 
 MbPolyCurve::MbPolyCurve() : uppIndex(-1), pointList(0, 2), closed(false), metricLength(-100.0) {}
 

@@ -89,7 +89,8 @@ protected:
 };
 
 // Small array helpers shared by the point-defined kinds (insertion and removal by index, copies
-// into and out of std::vector). Indices are clamped; nothing throws.
+// into and out of std::vector, parameter reversal, reading, comparison). Indices are clamped;
+// nothing throws.
 template <class T>
 void ArInsertAt(SArray<T>& a, int index, const T& v) {
   unsigned n = a.Count();
@@ -126,6 +127,18 @@ void ArCopy(SArray<T>& dst, const SArray<T>& src) {
   if (&dst == &src) return;
   ArAssign(dst, src.GetAddr(), src.Count());
 }
+// The parameters of the reversed curve: each value t becomes first + last − t, in reverse order.
+inline void ArReverseParams(SArray<double>& params) {
+  unsigned n = params.Count();
+  if (n == 0) return;
+  double s = params[0] + params[n - 1];
+  std::vector<double> r(n);
+  for (unsigned i = 0; i < n; ++i) r[i] = s - params[n - 1 - i];
+  ArAssign(params, r.data(), r.size());
+}
+// a emptied, then count values read from the stream when the bytes left hold them (otherwise a stays
+// empty and the reader has tapeBadCount).
+void ArRead(reader& in, SArray<double>& a, int64_t count);
 // Same count, and no pair of values further apart than eps.
 inline bool ArSameValues(const SArray<double>& a, const SArray<double>& b, double eps) {
   if (a.Count() != b.Count()) return false;

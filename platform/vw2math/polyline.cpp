@@ -175,9 +175,7 @@ bool MbPolyline::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbPolyline::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  MbNurbs whole;
-  if (!Nurbs(whole, false)) return false;
-  return whole.Nurbs(nurbs, t1, t2, sense, false);
+  return NurbsOfWhole(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {

@@ -159,9 +159,8 @@ bool MbReparamCurve::Nurbs(MbNurbs& nurbs, bool approx) const {
 }
 
 bool MbReparamCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const {
-  if (!basis->Nurbs(nurbs, BasisParameter(t1), BasisParameter(t2), sense, approx)) return false;
-  nurbs.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
-  return true;
+  bool converted = basis->Nurbs(nurbs, BasisParameter(t1), BasisParameter(t2), sense, approx);
+  return RangedNurbs(converted, nurbs, t1, t2);
 }
 
 #include "platform/vw2math/break_info.h"

@@ -362,9 +362,7 @@ bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int s, bool app
     a = trim1 + sense * t1;
     b = trim1 + sense * t2;
   }
-  if (!basis->Nurbs(nurbs, a, b, (s > 0 ? 1 : -1) * sense, approx)) return false;
-  nurbs.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
-  return true;
+  return RangedNurbs(basis->Nurbs(nurbs, a, b, (s > 0 ? 1 : -1) * sense, approx), nurbs, t1, t2);
 }
 
 #include <vector>

@@ -13,7 +13,10 @@
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/base/sarray.h"
+#include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
+
+using curve_refine::kSignRegion;
 
 namespace {
 
@@ -22,9 +25,6 @@ const double kGaussNode[7] = {-0.949107912342759, -0.741531185599394, -0.4058451
                               0.405845151377397,  0.741531185599394,  0.949107912342759};
 const double kGaussWeight[7] = {0.12948496616887,  0.279705391489277, 0.381830050505119, 0.417959183673469,
                                 0.381830050505119, 0.279705391489277, 0.12948496616887};
-
-// Fixed threshold of the sign-change and near-parallel tests (pi * 4e-7), not the settable angle.
-const double kSignRegion = 1.2566370614359173e-6;
 
 // Integral of |_FirstDer| over [a, b] (taken positive whatever the order).
 double GaussLength(const MbCurve3D& c, double a, double b) {

@@ -10,26 +10,15 @@
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/sarray.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
 
+using curve_refine::CurveData;
+using curve_refine::Evaluate2;
+using curve_refine::kSignRegion;
+using curve_refine::PointAndDer;
+
 namespace {
-
-// Fixed threshold of the near-parallel tests (pi * 4e-7).
-const double kSignRegion = 1.2566370614359173e-6;
-
-// Point and derivatives up to the second, by the non-correcting forms with ext, else by the
-// correcting ones (which may move t).
-void Evaluate2(const MbCurve3D& c, bool ext, double& t, MbCartPoint3D& p, MbVector3D& d1, MbVector3D& d2) {
-  if (ext) {
-    c._PointOn(t, p);
-    c._FirstDer(t, d1);
-    c._SecondDer(t, d2);
-  } else {
-    c.PointOn(t, p);
-    c.FirstDer(t, d1);
-    c.SecondDer(t, d2);
-  }
-}
 
 void EvalPoint(const MbCurve3D& c, bool ext, double t, MbCartPoint3D& p) {
   if (ext)
@@ -38,14 +27,27 @@ void EvalPoint(const MbCurve3D& c, bool ext, double t, MbCartPoint3D& p) {
     c.PointOn(t, p);
 }
 
-// The per-curve data every refinement uses.
-struct CurveData {
-  bool notLine;
-  double L;
-  double eps;
-  CurveData(const MbCurve3D& c, double t)
-      : notLine(c.IsA() != gt_Line3D), L(0.1 * (c.GetTMax() - c.GetTMin())), eps(c.GetTEpsilon(t)) {}
-};
+// One step of the two-parameter refinements: (d1, d2) solves [a b; e g]·(d1, d2) = (−f1, −f2) by
+// Cramer's rule. False (no step) when the system is singular or, on iteration i, a step of a curve
+// that is not a line is out of proportion to the determinant and the curve's step limit.
+bool NewtonStep2(double a, double b, double e, double g, double f1, double f2, int i, const CurveData& c1,
+                 const CurveData& c2, double& d1, double& d2) {
+  double det = a * g - b * e;
+  double m1 = b * f2 - g * f1, m2 = e * f1 - a * f2;
+  double bound = std::fabs(1e4 * det) / (i + 1);
+  if (det == 0.0 || (c1.notLine && std::fabs(m1) >= bound * c1.L) ||
+      (c2.notLine && std::fabs(m2) >= bound * c2.L))
+    return false;
+  d1 = m1 / det;
+  d2 = m2 / det;
+  return true;
+}
+
+// Whether the last steps of a refinement that ran out of iterations were within ten times each
+// curve's tolerance (the refinement then counts as converged).
+bool NearlyConverged(double d1, double d2, const CurveData& c1, const CurveData& c2) {
+  return std::fabs(d1) < 10.0 * c1.eps && std::fabs(d2) < 10.0 * c2.eps;
+}
 
 // Normal part of the second derivative: N = S - lambda D, curvature |N| / |D|^2.
 void NormalPart(const MbVector3D& D, const MbVector3D& S, MbVector3D& N, double& lambda, double& kappa) {
@@ -109,19 +111,11 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
   double s = tmin1;
   MbCartPoint3D P;
   MbVector3D D;
-  {
-    double u = s;
-    self.PointOn(u, P);
-    u = s;
-    self.FirstDer(u, D);
-  }
+  PointAndDer(self, s, P, D);
   curve_walk::WalkCurve(self, tmin1, tmax1, [&](double a, double b) {
     MbCartPoint3D P2;
     MbVector3D D2;
-    double u = b;
-    self.PointOn(u, P2);
-    u = b;
-    self.FirstDer(u, D2);
+    PointAndDer(self, b, P2, D2);
     for (size_t j = 1; j < m; ++j) {
       double x1 = D * (q.p[j - 1] - P), x2 = D2 * (q.p[j - 1] - P2);
       double y1 = q.d[j - 1] * (q.p[j - 1] - P), y2 = q.d[j] * (q.p[j] - P);
@@ -137,15 +131,10 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
         duplicate = std::fabs(t1 - t1s[k]) <= rho1 || (k < t2s.Count() && std::fabs(t2 - t2s[k]) <= rho2);
       if (duplicate) continue;
       if (onlyMeeting) {
-        double u1 = t1, u2 = t2;
         MbCartPoint3D p1, p2;
         MbVector3D d1, d2;
-        self.PointOn(u1, p1);
-        u1 = t1;
-        self.FirstDer(u1, d1);
-        other.PointOn(u2, p2);
-        u2 = t2;
-        other.FirstDer(u2, d2);
+        PointAndDer(self, t1, p1, d1);
+        PointAndDer(other, t2, p2, d2);
         if (p1.DistanceToPoint(p2) > std::max(d1.Length() * rho1, d2.Length() * rho2)) continue;
       }
       t1s.Add(t1);
@@ -178,13 +167,8 @@ int MbCurve3D::CurveIntersectNewton(MbCurve3D& other, double eps, int n, double&
     f1 = r * D1;
     f2 = r * D2;
     double a = r * S1 + D1.Length2(), b = -(D1 * D2), e = D1 * D2, g = r * S2 - D2.Length2();
-    double det = a * g - b * e;
-    double m1 = b * f2 - g * f1, m2 = e * f1 - a * f2;
-    double bound = std::fabs(1e4 * det) / (i + 1);
-    if (det == 0.0 || (c1.notLine && std::fabs(m1) >= bound * c1.L) ||
-        (c2.notLine && std::fabs(m2) >= bound * c2.L))
-      break;
-    double d1 = m1 / det, d2 = m2 / det;
+    double d1 = 0.0, d2 = 0.0;
+    if (!NewtonStep2(a, b, e, g, f1, f2, i, c1, c2, d1, d2)) break;
     if (std::fabs(d1) < c1.eps && std::fabs(d2) < c2.eps && std::fabs(r.x) < eps && std::fabs(r.y) < eps &&
         std::fabs(r.z) < eps)
       return 1;
@@ -194,7 +178,7 @@ int MbCurve3D::CurveIntersectNewton(MbCurve3D& other, double eps, int n, double&
     t1 += d1;
     t2 += d2;
     if (i + 2 >= n && (limited || (std::fabs(d1) < B1 && std::fabs(d2) < B2)) && n < 2 * n0) n *= 2;
-    if (i >= n) return (std::fabs(d1) < 10.0 * c1.eps && std::fabs(d2) < 10.0 * c2.eps) ? 1 : 0;
+    if (i >= n) return NearlyConverged(d1, d2, c1, c2) ? 1 : 0;
   }
   double s1 = std::max(D1.Length(), 1.0), s2 = std::max(D2.Length(), 1.0);
   if (P1.DistanceToPoint(P2) < eps && std::fabs(f1) < s1 * c1.eps && std::fabs(f2) < s2 * c2.eps) return 1;
@@ -242,13 +226,8 @@ int MbCurve3D::CurveTangentNewton(MbCurve3D& other, double eps, int n, double& t
       e = D1 * D2;
       g = r * S2 - D2.Length2();
     }
-    double det = a * g - b * e;
-    double m1 = b * f2 - g * f1, m2 = e * f1 - a * f2;
-    double bound = std::fabs(1e4 * det) / (i + 1);
-    if (det == 0.0 || (c1.notLine && std::fabs(m1) >= bound * c1.L) ||
-        (c2.notLine && std::fabs(m2) >= bound * c2.L))
-      break;
-    double d1 = m1 / det, d2 = m2 / det;
+    double d1 = 0.0, d2 = 0.0;
+    if (!NewtonStep2(a, b, e, g, f1, f2, i, c1, c2, d1, d2)) break;
     if (std::fabs(d1) < c1.eps && std::fabs(d2) < c2.eps && (std::fabs(f1) < eps || std::fabs(f2) < eps))
       return 1;
     bool limited = CorrectNewtonParameter(d1, prev1, c1.L, i, c1.notLine, 1.0);
@@ -256,7 +235,7 @@ int MbCurve3D::CurveTangentNewton(MbCurve3D& other, double eps, int n, double& t
     if (limited && i == 2) n *= 2;
     t1 += d1;
     t2 += d2;
-    if (i >= n) return (std::fabs(d1) < 10.0 * c1.eps && std::fabs(d2) < 10.0 * c2.eps) ? 1 : 0;
+    if (i >= n) return NearlyConverged(d1, d2, c1, c2) ? 1 : 0;
   }
   return (std::fabs(f1) < D1.Length() * c1.eps && std::fabs(f2) < D2.Length() * c2.eps) ? 1 : -1;
 }

@@ -6,32 +6,15 @@
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/sarray.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/curve_refine.h"
 
-namespace {
-
-// Fixed threshold of the sign-change and near-orthogonality tests (pi * 4e-7).
-const double kSignRegion = 1.2566370614359173e-6;
-
-// Point and first two derivatives, through the non-correcting forms with ext, else through the
-// correcting ones (which may move t).
-void Evaluate2(const MbCurve3D& c, bool ext, double& t, MbCartPoint3D& p, MbVector3D& d1, MbVector3D& d2) {
-  if (ext) {
-    c._PointOn(t, p);
-    c._FirstDer(t, d1);
-    c._SecondDer(t, d2);
-  } else {
-    c.PointOn(t, p);
-    c.FirstDer(t, d1);
-    c.SecondDer(t, d2);
-  }
-}
-
-} // namespace
+using curve_refine::Evaluate2;
+using curve_refine::kSignRegion;
 
 int MbCurve3D::PointProjectionNewton(const MbCartPoint3D& p, int n, double& t, bool ext) const {
-  const bool notLine = IsA() != gt_Line3D;
-  const double L = 0.1 * (GetTMax() - GetTMin());
-  const double eps = GetTEpsilon(t);
+  const curve_refine::CurveData c(*this, t);
+  const bool notLine = c.notLine;
+  const double L = c.L, eps = c.eps;
   const double B = 1000.0 * eps;
   const int n0 = n;
   double prev = 0.0;
@@ -175,12 +158,9 @@ bool MbCurve3D::IsSpaceSame(const MbCurve3D& other, bool ext) const {
   double t = GetTMin();
   bool atEnd = false;
   for (;;) {
-    double tc = t;
     MbCartPoint3D P;
     MbVector3D d1;
-    PointOn(tc, P);
-    tc = t;
-    FirstDer(tc, d1);
+    curve_refine::PointAndDer(*this, t, P, d1);
     double u = other.GetTMin();
     other.NearPointProjection(P, u, ext);
     MbCartPoint3D Q;

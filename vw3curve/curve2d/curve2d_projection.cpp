@@ -82,6 +82,12 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
   const bool closed = curve.IsClosed();
   const double region = GetTRegion(curve, xEpsilon, yEpsilon);
   auto within = [&]() { return tmin - t < region && t - tmax < region; };
+  // The kinds with ends: a foot that is not accepted gives the nearer end and false.
+  auto footOrEnd = [&](bool accepted) {
+    if (accepted) return true;
+    t = NearerEnd(curve, point);
+    return false;
+  };
   switch (curve.IsA()) {
   case mt_Line:
     t = curve.PointProjection(point);
@@ -91,18 +97,14 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
       double tb = tc->GetBasisCurve().PointProjection(point);
       tc->ParameterInto(tb);
       t = tb;
-      if (ext || within()) return true;
-      t = NearerEnd(curve, point);
-      return false;
+      return footOrEnd(ext || within());
     }
     break;
   case mt_LineSegment:
     if (const MbLineSegment* s = dynamic_cast<const MbLineSegment*>(&curve)) {
       const bool on = s->PointProjection(point, t);
       CorrectParameter(ext, closed, tmin, tmax, t, region);
-      if (on || ext) return true;
-      t = NearerEnd(curve, point);
-      return false;
+      return footOrEnd(on || ext);
     }
     break;
   case mt_Circle:
@@ -124,9 +126,7 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
         CorrectNearParameter(ext, closed, tmin, tmax, basis.GetTMax() - basis.GetTMin(), t, region);
       else
         CorrectParameter(ext, closed, tmin, tmax, t, region);
-      if (ext || within()) return true;
-      t = NearerEnd(curve, point);
-      return false;
+      return footOrEnd(ext || within());
     }
     break;
   case mt_ReparamCurve:

@@ -157,19 +157,15 @@ double GetLengthEvaluation(const MbCurve2D& curve) {
     if (const MbOffsetExtendedCurve* o = dynamic_cast<const MbOffsetExtendedCurve*>(&curve)) {
       const MbCurve2D& basis = o->GetBasisCurve();
       double len = GetLengthEvaluation(basis);
-      const double before = o->GetExtensionBefore(), after = o->GetExtensionAfter();
-      if (before > Math3D::paramRegion) {
-        double t = o->GetBasisBegin();
+      // An extension runs straight on at the speed of the basis at that end.
+      auto addExtension = [&basis, &len](double amount, double t) {
+        if (!(amount > Math3D::paramRegion)) return;
         MbVector v;
         basis.FirstDer(t, v);
-        len += v.Length() * before;
-      }
-      if (after > Math3D::paramRegion) {
-        double t = o->GetBasisEnd();
-        MbVector v;
-        basis.FirstDer(t, v);
-        len += v.Length() * after;
-      }
+        len += v.Length() * amount;
+      };
+      addExtension(o->GetExtensionBefore(), o->GetBasisBegin());
+      addExtension(o->GetExtensionAfter(), o->GetBasisEnd());
       return len;
     }
     break;

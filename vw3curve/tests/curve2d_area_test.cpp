@@ -14,6 +14,7 @@
 #include "testkit/parabola2d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/sarray.h"
+#include "vw3curve/tests/curve2d_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,6 @@ namespace {
 
 const double kPi = Math::PI;
 const double kSag = Math3D::deviateSag;
-
-MbPolyline MakePolyline(std::initializer_list<MbCartPoint> pts, bool closed) {
-  SArray<MbCartPoint> a;
-  for (const MbCartPoint& p : pts)
-    a.Add(p);
-  return MbPolyline(a, closed);
-}
 
 TEST(AreaSign, ClosedForms) {
   MbCircle unit(MbCartPoint(0, 0), 1.0);
@@ -125,23 +119,11 @@ TEST(AreaSign, TinyAreaIsZero) {
   EXPECT_NEAR(AreaSign(small, kSag, false), 1e-9, 1e-22);
 }
 
-} // namespace
-
-namespace {
-
-class BadDeviationParabola : public TestParabola2D {
-public:
-  explicit BadDeviationParabola(double step) : TestParabola2D(1.0, -1.0, 1.0), step_(step) {}
-  double DeviationStep(double, double) const override { return step_; }
-
-private:
-  double step_;
-};
-
 // A useless deviation step ends the walk in one Gauss pass, exact for this polynomial integrand.
 TEST(AreaSign, WalkEndsForBadDeviationSteps) {
-  for (double step : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e-300}) {
-    BadDeviationParabola curve(step);
+  for (double step : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                      std::numeric_limits<double>::infinity(), 1e-300}) {
+    BadStepParabola2D curve(step);
     EXPECT_NEAR(AreaSign(curve, kSag, true), 4.0 / 3.0, 1e-14) << step;
   }
 }

@@ -14,6 +14,7 @@
 #include "testkit/parabola2d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/sarray.h"
+#include "vw3curve/tests/curve2d_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@
 namespace {
 
 const double kPi = Math::PI;
-
-MbPolyline MakePolyline(std::initializer_list<MbCartPoint> pts, bool closed) {
-  SArray<MbCartPoint> a;
-  for (const MbCartPoint& p : pts)
-    a.Add(p);
-  return MbPolyline(a, closed);
-}
 
 // Three segments (0,0)-(1,0), (1,0)-(1,2), (1,2)-(0,2), each over [0, 1]: contour range [0, 3].
 void MakeOpenContour(MbContour& c) {
@@ -252,23 +246,11 @@ TEST(CurvatureStep, FromCurvatureWithinBounds) {
   EXPECT_DOUBLE_EQ(s, Math3D::paramDeltaMin * 2.0); // tiny sag: the smallest step
 }
 
-} // namespace
-
-namespace {
-
 // A curve whose deviation step is useless: the walks must still end.
-class BadDeviationParabola : public TestParabola2D {
-public:
-  explicit BadDeviationParabola(double step) : TestParabola2D(1.0, -1.0, 1.0), step_(step) {}
-  double DeviationStep(double, double) const override { return step_; }
-
-private:
-  double step_;
-};
-
 TEST(Curve2DLength, WalkEndsForBadDeviationSteps) {
-  for (double step : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e-300}) {
-    BadDeviationParabola curve(step);
+  for (double step : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                      std::numeric_limits<double>::infinity(), 1e-300}) {
+    BadStepParabola2D curve(step);
     // One midpoint pass over [-1, 1]: the speed at t = 0 is 1.
     EXPECT_DOUBLE_EQ(GetLengthEvaluation(curve), 2.0) << step;
     EXPECT_DOUBLE_EQ(GetLengthEvaluation(curve, -1.0, 0.0), std::hypot(1.0, -1.0)) << step;

@@ -15,6 +15,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/base/sarray.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3curve/tests/curve2d_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -120,19 +121,10 @@ TEST(CalculatePolygon, PointCurveOctagon) {
 }
 
 // A curve whose own step is useless: the walk must still end, on the point at tmax.
-class BadStepParabola : public TestParabola2D {
-public:
-  BadStepParabola(double step) : TestParabola2D(1.0, -1.0, 1.0), step_(step) {}
-  double Step(double, double) const override { return step_; }
-
-private:
-  double step_;
-};
-
 TEST(CalculatePolygon, WalkEndsForBadSteps) {
   for (double step : {0.0, -0.5, std::numeric_limits<double>::quiet_NaN(),
                       std::numeric_limits<double>::infinity(), 1e-300}) {
-    BadStepParabola curve(step);
+    BadStepParabola2D curve(step);
     MbPolygon3D poly;
     CalculatePolygon(curve, MbPlacement3D(), 0.01, poly);
     ASSERT_EQ(poly.Count(), 2u) << step;

@@ -71,19 +71,12 @@ TEST(Circle, TransformKeepsTheParametrisationOfSimilarities) {
   MbMatrix m;
   m.Rotate(MbCartPoint(0, 0), M_PI / 2);
   m.Scale(2, 2);
-  MbCartPoint before = At(c, 0.7);
-  c.Transform(m);
-  MbCartPoint after = At(c, 0.7);
-  before.Transform(m);
-  ExpectPoint(after, before.x, before.y, 1e-12);
+  ExpectTransformMovesPoint(c, m, 0.7);
   EXPECT_NEAR(c.GetRadius(), 2.0, 1e-12);
   // A mirror keeps the points too: the frame turns left.
   MbMatrix mirror;
   mirror.Symmetry(MbCartPoint(0, 0), MbVector(1, 0));
-  MbCartPoint q = At(c, 1.1);
-  c.Transform(mirror);
-  q.Transform(mirror);
-  ExpectPoint(At(c, 1.1), q.x, q.y, 1e-12);
+  ExpectTransformMovesPoint(c, mirror, 1.1);
 }
 
 TEST(Circle, TrimmedIsAnArcOnACopy) {

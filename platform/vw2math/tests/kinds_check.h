@@ -77,6 +77,14 @@ inline MbCartPoint At(const MbCurve2D& c, double t) {
   return p;
 }
 
+// After c.Transform(m) the point of c at t is the image under m of the point it had there.
+inline void ExpectTransformMovesPoint(MbCurve2D& c, const MbMatrix& m, double t, double tol = 1e-12) {
+  MbCartPoint q = At(c, t);
+  c.Transform(m);
+  q.Transform(m);
+  ExpectPoint(At(c, t), q.x, q.y, tol);
+}
+
 // Writes the curves as object pointers into one stream and reads them back in order; the
 // results (use count 0) belong to the caller. An object of another class comes back as null.
 inline std::vector<MbCurve2D*> RoundTrip(const std::vector<const MbCurve2D*>& curves, uint32_t* error = nullptr) {

@@ -46,10 +46,7 @@ TEST(OffsetCurve, OfAnEllipseKeepsItsDistance) {
   // A mirror keeps the points as well.
   MbMatrix m;
   m.Symmetry(MbCartPoint(0, 0), MbVector(0, 1));
-  MbCartPoint q = At(c, 2.0);
-  c.Transform(m);
-  q.Transform(m);
-  ExpectPoint(At(c, 2.0), q.x, q.y, 1e-12);
+  ExpectTransformMovesPoint(c, m, 2.0);
 }
 
 TEST(OffsetCurve, SameHoldsTheCurveItselfOtherwiseACopy) {
@@ -135,10 +132,7 @@ TEST(Cosinusoid, InverseTransformAndPieces) {
   MbMatrix m;
   m.Rotate(MbCartPoint(1, 1), 0.7);
   m.Move(3, -2);
-  MbCartPoint q = At(c, -1.0);
-  c.Transform(m);
-  q.Transform(m);
-  ExpectPoint(At(c, -1.0), q.x, q.y, 1e-12);
+  ExpectTransformMovesPoint(c, m, -1.0);
   // A stretch along the wave scales its parameter.
   MbCosinusoid s(1.0, 0.0, false);
   double k = 0;
