@@ -14,6 +14,7 @@ list(APPEND VW2MATH_SOURCES
   point_curve.cpp
   contour.cpp
   held_basis.cpp
+  crossings.cpp
 )
 list(APPEND VW2MATH_TEST_SOURCES
   tests/line_test.cpp
@@ -23,4 +24,5 @@ list(APPEND VW2MATH_TEST_SOURCES
   tests/offset_curve_test.cpp
   tests/contour_test.cpp
   tests/kinds_stream_test.cpp
+  tests/crossings_test.cpp
 )

@@ -141,6 +141,41 @@ bool MbBezier::ChangePoint(int index, const MbCartPoint& p) {
   return true;
 }
 
+bool MbBezier::ChangePole(int index, const MbCartPoint& p) {
+  if (index < 0 || index >= NodeCount()) return false;
+  return ChangePoint(3 * index + 1, p);
+}
+
+void MbBezier::InsertPoint(int index, const MbCartPoint& p) {
+  int n = NodeCount();
+  // a stray point beyond the node triples would shift every node: keep whole nodes only
+  while (int(pointList.Count()) > 3 * n) ArRemoveAt(pointList, int(pointList.Count()) - 1);
+  index = std::clamp(index, 0, n);
+  MbVector d;  // the new node's tangent over one parameter unit
+  if (n >= 1) {
+    int prev = index - 1, next = index;
+    if (closed && n >= 2) {
+      prev = (prev + n) % n;
+      next = next % n;
+    }
+    MbCartPoint a = (prev >= 0 && prev < n) ? pointList[unsigned(3 * prev + 1)] : p;
+    MbCartPoint b = (next >= 0 && next < n) ? pointList[unsigned(3 * next + 1)] : p;
+    d = (prev >= 0 && prev < n && next >= 0 && next < n) ? (b - a) * 0.5 : (b - a);
+  }
+  ArInsertAt(pointList, 3 * index, p + d / 3.0);
+  ArInsertAt(pointList, 3 * index, p);
+  ArInsertAt(pointList, 3 * index, p - d / 3.0);
+  Rebuild();
+}
+
+void MbBezier::AddPoint(const MbCartPoint& p) { InsertPoint(NodeCount(), p); }
+
+void MbBezier::RemovePoint(int index) {
+  if (index < 0 || index >= NodeCount()) return;
+  for (int i = 0; i < 3; ++i) ArRemoveAt(pointList, 3 * index);
+  Rebuild();
+}
+
 bool MbBezier::GetBreakInfo(MbBreakInfo& info) const {
   info.Flush();
   info.closed = closed;

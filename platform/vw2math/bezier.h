@@ -42,6 +42,16 @@ public:
   void ThirdDer(double& t, MbVector& d) const override;
   // Replaces stored point index; a node takes its two handles along (moved by the same vector).
   bool ChangePoint(int index, const MbCartPoint& p) override;
+  // Node editing: the index counts nodes (pointList index 3·index + 1), so the three points of a
+  // node stay together. ChangePole moves node index with its handles (false out of range).
+  bool ChangePole(int index, const MbCartPoint& p) override;
+  // Inserts a node before node index (a negative index counts as 0, past the last appends); its
+  // handles lie along the chord of its neighbours, a third of the way to each. The other nodes
+  // keep their handles.
+  void InsertPoint(int index, const MbCartPoint& p) override;
+  void AddPoint(const MbCartPoint& p) override;
+  // Removes node index with its handles (nothing for an index out of range).
+  void RemovePoint(int index) override;
   bool GetBreakInfo(MbBreakInfo& info) const override;
   int GetCount() const override { return std::max(2, 4 * SegmentCount()); }
   // Exact order-4 NURBS (CreateNURBS4(bezier)).

@@ -166,3 +166,18 @@ bool MbCircle::Nurbs(MbNurbs& nurbs, bool) const {
 bool MbCircle::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
   return RangedNurbs(ConicNurbs(nurbs, position, radius, radius, t1, t2, sense), nurbs, t1, t2);
 }
+
+#include "platform/vw2math/crossings.h"
+#include "vw3curve/base/sarray.h"
+
+void MbCircle::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  ConicCrossings(position, radius, radius, 1, y, found);
+  AppendCrossings(result, result.Count(), found);
+}
+
+void MbCircle::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  ConicCrossings(position, radius, radius, 0, x, found);
+  AppendCrossings(result, result.Count(), found);
+}

@@ -74,6 +74,10 @@ public:
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
   bool DistanceAlong(double& t, double len, int sense) const override;
 
+  // Crossings with y = const and x = const in closed form, as the ellipse's (appending as MbCurve2D describes).
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
+
   bool GetCentre(MbCartPoint& c) const override;
   double GetRadius() const override { return radius; }
 

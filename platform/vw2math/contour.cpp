@@ -530,3 +530,26 @@ bool MbContour::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool appr
   std::unique_ptr<MbCurve2D> piece(Trimmed(t1, t2, sense));
   return RangedNurbs(piece && piece->Nurbs(nurbs, approx), nurbs, t1, t2);
 }
+
+#include "platform/vw2math/crossings.h"
+#include "vw3curve/base/sarray.h"
+
+void MbContour::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
+void MbContour::IntersectVertical(double x, SArray<double>& result) const { Crossings(0, x, result); }
+
+void MbContour::Crossings(int coord, double value, SArray<double>& result) const {
+  SArray<double> onSegment(2, 2), found(2, 2);
+  double a = 0.0;
+  for (MbCurve2D* s : segments) {
+    onSegment.Flush();
+    if (coord == 0) s->IntersectVertical(value, onSegment);
+    else s->IntersectHorizontal(value, onSegment);
+    for (double u : onSegment) {
+      double t = a + (u - s->GetTMin());
+      if (closed && t >= paramLength - Math::paramRegion) t = 0.0;
+      found.Add(t);
+    }
+    a += Range(*s);
+  }
+  AppendCrossings(result, result.Count(), found);
+}

@@ -126,6 +126,10 @@ public:
 
   double PointProjection(const MbCartPoint& p) const override;
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
+  // The segments' crossings at contour parameters, in order; a crossing at a joint once (the two
+  // segments meeting there report it both), the end of a closed contour as its start.
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
 
   // The segments' NURBS joined in order (segments that cannot convert are left out), over
   // [0, length of the joined curve]; false when none converts. The ranged form converts the
@@ -155,6 +159,8 @@ private:
   template <class V> void EvaluateExt(double t, V& v, void (MbCurve2D::*eval)(double, V&) const) const;
   // Step (or DeviationStep) of the segment at t, crossing joints as Step describes.
   double SegmentStep(double t, double value, double (MbCurve2D::*step)(double, double) const) const;
+  // IntersectVertical (coord 0) or IntersectHorizontal (coord 1).
+  void Crossings(int coord, double value, SArray<double>& result) const;
   void Changed();
 
   std::vector<MbCurve2D*> segments;

@@ -179,6 +179,12 @@ void MbCubicSpline::Rebuild() {
   Refresh();
 }
 
+void MbCubicSpline::Transform(const MbMatrix& m) {
+  for (MbCartPoint& q : pointList) q.Transform(m);
+  for (MbVector& v : secondDers) v.Transform(m);
+  Refresh();
+}
+
 bool MbCubicSpline::ChangePoint(int index, const MbCartPoint& p) {
   if (SegmentCount() < 1) return false;
   return MbPolyCurve::ChangePoint(std::clamp(index, 0, int(pointList.Count()) - 1), p);
@@ -427,11 +433,21 @@ void MbCubicSpline::Read(reader& in, MbCubicSpline* obj) {
   int32_t count = 0;
   in >> count;
   ArRead(in, obj->paramList, count);
-  obj->searchIndex = 0;
+  // the second derivatives are stored, not re-solved: a piece or a spline with given end
+  // conditions is not the natural spline through its points
   int n = int(obj->pointList.Count());
-  bool ok = int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) && n >= (obj->closed ? 3 : 2);
+  obj->secondDers.Flush();
+  if (n > 0 && in.CheckCount(uint64_t(n), 16)) {
+    for (int i = 0; i < n; ++i) {
+      MbVector v;
+      in >> v;
+      obj->secondDers.Add(v);
+    }
+  }
+  obj->searchIndex = 0;
+  bool ok = int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) && n >= (obj->closed ? 3 : 2) &&
+            int(obj->secondDers.Count()) == n;
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
-  if (ok) ok = obj->Solve();
   if (!ok && (n > 0 || obj->paramList.Count() > 0)) {
     in.SetError(tapeBadObject);
     obj->pointList.Flush();
@@ -447,6 +463,9 @@ void MbCubicSpline::Write(writer& out, const MbCubicSpline* obj) {
   MbPolyCurve::Write(out, obj);
   out << int32_t(obj->paramList.Count());
   for (double t : obj->paramList) out << t;
+  for (unsigned i = 0; i < obj->pointList.Count(); ++i) {
+    out << (i < obj->secondDers.Count() ? obj->secondDers[i] : MbVector());
+  }
 }
 
 TAPE_REGISTER(MbCubicSpline);

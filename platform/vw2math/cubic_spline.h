@@ -69,6 +69,9 @@ public:
   bool GetBreakInfo(MbBreakInfo& info) const override;
   int GetCount() const override;
   bool ChangePoint(int index, const MbCartPoint& p) override;
+  // Points as points, second derivatives as vectors: no re-solving, so a piece or a spline of given
+  // end conditions keeps its shape (an affine map of a cubic spline is that spline's image).
+  void Transform(const MbMatrix& m) override;
   // Exact order-4 NURBS of the same parametrisation.
   bool Nurbs(MbNurbs& nurbs, bool approx) const override;
   bool Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const override;

@@ -85,14 +85,30 @@ bool MbEllipse::SetEqual(const MbCurve2D& other) {
   return true;
 }
 
-void MbEllipse::Transform(const MbMatrix& m) {
+void MbEllipse::Transform(const MbMatrix& m) { TransformShift(m); }
+
+double MbEllipse::TransformShift(const MbMatrix& m) {
   MbCartPoint o = m.Apply(position.origin);
   MbVector A = m.Apply(position.axisX.Vector() * radiusA);
   MbVector B = m.Apply(position.axisY.Vector() * radiusB);
+  double la = A.Length(), lb = B.Length();
+  if (la >= Math::FineEps && lb >= Math::FineEps && std::fabs(A * B) <= Math::FineEps * la * lb) {
+    // Orthogonal images are the axes already. The principal-axis rebuild below would turn them
+    // needlessly: by π/2 when a < b, and by an arbitrary angle when a = b (the rounding noise of
+    // A·B and |A|² − |B|² decides it), which moves every parameter of a round ellipse.
+    position.origin = o;
+    position.axisX.Init(A);
+    position.left = A.Cross(B) < 0.0;
+    position.CalculateAxisY();
+    radiusA = la;
+    radiusB = lb;
+    return 0.0;
+  }
   double s = 0.0;
   MbPlacement p;
   EllipseFromConjugate(o, A, B, p, radiusA, radiusB, s);
   position = p;
+  return s;
 }
 
 void MbEllipse::Move(const MbVector& v) { position.Move(v); }
@@ -205,4 +221,19 @@ bool MbEllipse::Nurbs(MbNurbs& nurbs, bool) const {
 
 bool MbEllipse::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
   return RangedNurbs(ConicNurbs(nurbs, position, radiusA, radiusB, t1, t2, sense), nurbs, t1, t2);
+}
+
+#include "platform/vw2math/crossings.h"
+#include "vw3curve/base/sarray.h"
+
+void MbEllipse::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  ConicCrossings(position, radiusA, radiusB, 1, y, found);
+  AppendCrossings(result, result.Count(), found);
+}
+
+void MbEllipse::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  ConicCrossings(position, radiusA, radiusB, 0, x, found);
+  AppendCrossings(result, result.Count(), found);
 }

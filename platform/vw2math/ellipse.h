@@ -35,10 +35,15 @@ public:
   bool IsSame(const MbCurve2D& other) const override;
   bool SetEqual(const MbCurve2D& other) override;
 
-  // Exact for every affine map: the image is rebuilt on its principal axes. The parameter
-  // names the same points only when the map keeps the axes orthogonal (similarities, scalings
-  // along the axes); otherwise it is shifted by a constant.
+  // Exact for every affine map. When the images of the two axes stay orthogonal (similarities,
+  // mirrors, scalings along the axes) they become the new axes and every point keeps its
+  // parameter; otherwise the image is rebuilt on its principal axes and the parameter is shifted
+  // by a constant (see TransformShift).
   void Transform(const MbMatrix& m) override;
+  // Transform, returning the shift s of the parameter: the point that was at t is at t − s
+  // afterwards (0 when the axis images stay orthogonal). Holders of parameters on the ellipse
+  // (trimmed pieces) move them by −s.
+  double TransformShift(const MbMatrix& m);
   void Move(const MbVector& v) override;
   bool Scale(double sx, double sy, double& k) override;
   // The frame's Y axis turned over: the point at t is at 2π − t afterwards.
@@ -60,6 +65,11 @@ public:
   void _FirstDer(double t, MbVector& d) const override;
   void _SecondDer(double t, MbVector& d) const override;
   void _ThirdDer(double t, MbVector& d) const override;
+
+  // Crossings with y = const and x = const in closed form: two, one where the line touches within
+  // Math::LengthEps, or none; (appending as MbCurve2D describes).
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
 
   bool GetCentre(MbCartPoint& c) const override;
   // The radius of a circular ellipse, 0 otherwise.

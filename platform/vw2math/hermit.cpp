@@ -207,6 +207,47 @@ void MbHermit::InsertPoint(double t, const MbCartPoint& p) {
   Rebuild();
 }
 
+SArray<MbCartPoint> MbHermit::Nodes() const {
+  SArray<MbCartPoint> nodes;
+  for (int i = 0; i < NodeCount(); ++i) nodes.Add(Node(i));
+  return nodes;
+}
+
+void MbHermit::Reform(const SArray<MbCartPoint>& nodes, bool cls) {
+  MbVector s = hasStartTangent ? startTangent : MbVector();
+  MbVector e = hasEndTangent ? endTangent : MbVector();
+  Init(nodes, cls, s, e);
+}
+
+void MbHermit::InsertPoint(int index, const MbCartPoint& p) {
+  SArray<MbCartPoint> nodes = Nodes();
+  ArInsertAt(nodes, index, p);
+  Reform(nodes, closed);
+}
+
+void MbHermit::AddPoint(const MbCartPoint& p) {
+  SArray<MbCartPoint> nodes = Nodes();
+  nodes.Add(p);
+  Reform(nodes, closed);
+}
+
+void MbHermit::RemovePoint(int index) {
+  if (index < 0 || index >= NodeCount()) return;
+  SArray<MbCartPoint> nodes = Nodes();
+  ArRemoveAt(nodes, index);
+  Reform(nodes, closed);
+}
+
+void MbHermit::SetClosed(bool cls) {
+  if (cls == closed) return;
+  Reform(Nodes(), cls);
+}
+
+bool MbHermit::ChangePole(int index, const MbCartPoint& p) {
+  if (index < 0 || index >= NodeCount()) return false;
+  return ChangePoint(2 * index, p);
+}
+
 bool MbHermit::GetBreakInfo(MbBreakInfo& info) const {
   info.Flush();
   info.closed = closed;

@@ -42,6 +42,16 @@ public:
   // Puts p at parameter t: a node within Math::paramRegion is replaced; otherwise a node is inserted
   // with the curve's derivative at t as its tangent (so a point on the curve leaves the shape as it is).
   void InsertPoint(double t, const MbCartPoint& p);
+  // Node editing by node index (pointList index 2·index): the curve is re-formed through the new
+  // node list with chord-length parameters (as Init), keeping its closed flag and end directions.
+  // InsertPoint puts p before node index (a negative index counts as 0, past the last appends);
+  // RemovePoint does nothing for an index out of range; SetClosed re-forms when the flag changes.
+  void InsertPoint(int index, const MbCartPoint& p) override;
+  void AddPoint(const MbCartPoint& p) override;
+  void RemovePoint(int index) override;
+  void SetClosed(bool cls) override;
+  // Moves node index (its tangent stays); false out of range.
+  bool ChangePole(int index, const MbCartPoint& p) override;
 
   int IsA() const override { return mt_Hermit; }
   MbCurve2D* Duplicate() const override;
@@ -71,6 +81,8 @@ public:
 
 private:
   void CalculateTangents();
+  SArray<MbCartPoint> Nodes() const;
+  void Reform(const SArray<MbCartPoint>& nodes, bool cls);
   bool Locate(double& t, int& k, double& t0, double& t1) const;
   void Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
 };

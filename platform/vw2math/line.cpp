@@ -156,3 +156,18 @@ bool MbLine::Nurbs(MbNurbs&, bool) const { return false; }
 bool MbLine::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
   return StraightNurbs(*this, nurbs, t1, t2, sense);
 }
+
+#include "platform/vw2math/crossings.h"
+#include "vw3curve/base/sarray.h"
+
+void MbLine::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> found(1, 1);
+  StraightCrossing(origin, direction.Vector(), 1, y, found);
+  AppendCrossings(result, result.Count(), found);
+}
+
+void MbLine::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> found(1, 1);
+  StraightCrossing(origin, direction.Vector(), 0, x, found);
+  AppendCrossings(result, result.Count(), found);
+}

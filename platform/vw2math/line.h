@@ -86,6 +86,10 @@ public:
   double PointProjection(const MbCartPoint& p) const override;
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
   bool DistanceAlong(double& t, double len, int sense) const override;
+  // The one crossing of a line not parallel to the given one (none for a parallel line, also
+  // one lying on it).
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
 
   // The whole line has no finite NURBS (false); a piece is the order-2 segment over
   // [min(t1, t2), max(t1, t2)], reversed for sense ≤ 0.

@@ -204,3 +204,31 @@ bool MbLineSegment::Nurbs(MbNurbs& nurbs, bool) const { return StraightNurbs(nur
 bool MbLineSegment::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
   return StraightNurbs(*this, nurbs, t1, t2, sense);
 }
+
+#include "platform/vw2math/crossings.h"
+#include "vw3curve/base/sarray.h"
+
+namespace {
+
+void SegmentCrossings(const MbCartPoint& a, const MbCartPoint& b, int coord, double value, SArray<double>& result) {
+  double ca = coord == 0 ? a.x : a.y, cb = coord == 0 ? b.x : b.y;
+  SArray<double> found(2, 2);
+  // An end within the tolerance of the line is a crossing at exactly that end, so that the two
+  // segments meeting at a vertex on the line report the same point.
+  bool onA = std::fabs(ca - value) <= Math::LengthEps, onB = std::fabs(cb - value) <= Math::LengthEps;
+  if (onA) found.Add(0.0);
+  if (onB) found.Add(1.0);
+  if (!onA && !onB && ((ca < value && cb > value) || (ca > value && cb < value)))
+    found.Add(std::min(1.0, std::max(0.0, (value - ca) / (cb - ca))));
+  AppendCrossings(result, result.Count(), found);
+}
+
+}  // namespace
+
+void MbLineSegment::IntersectHorizontal(double y, SArray<double>& result) const {
+  SegmentCrossings(point1, point2, 1, y, result);
+}
+
+void MbLineSegment::IntersectVertical(double x, SArray<double>& result) const {
+  SegmentCrossings(point1, point2, 0, x, result);
+}

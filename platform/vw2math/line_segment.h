@@ -73,6 +73,10 @@ public:
   double PointProjection(const MbCartPoint& p) const override;
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
   bool DistanceAlong(double& t, double len, int sense) const override;
+  // The crossing within the segment (its ends within Math::LengthEps of the line included, at
+  // exactly 0 or 1); both ends 0 and 1 for a segment lying on the line.
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
 
   // The order-2 NURBS of the segment over [0, 1]; a piece over [min(t1, t2), max(t1, t2)],
   // reversed for sense ≤ 0.

@@ -59,6 +59,13 @@ bool StrictlyIncreasing(const SArray<double>& v) {
 
 // The open cubic of the interpolations: control points cp with unit weights on the knots kn, form
 // 0, end intervals 1. False when Init refuses them.
+SArray<MbCartPoint> Points2(const MbCartPoint& a, const MbCartPoint& b) {
+  SArray<MbCartPoint> p;
+  p.Add(a);
+  p.Add(b);
+  return p;
+}
+
 bool InitOpenCubic(MbNurbs& c, const std::vector<MbCartPoint>& cp, const std::vector<double>& kn) {
   SArray<MbCartPoint> points;
   ArAssign(points, cp.data(), cp.size());
@@ -104,7 +111,39 @@ MbNurbs::MbNurbs(int ord, const SArray<MbCartPoint>& points, const SArray<double
   Init(ord, points, w, cls);
 }
 
-MbNurbs::MbNurbs(const SArray<MbCartPoint>& points) : MbNurbs() { Init(4, points, false); }
+MbNurbs::MbNurbs(const SArray<MbCartPoint>& points) : MbNurbs() {
+  if (points.Count() != 4) {
+    Init(4, points, false);
+    return;
+  }
+  // the section arc of a fillet: start, centre, end, middle
+  const MbCartPoint &a = points[0], &c = points[1], &b = points[2], &m = points[3];
+  double r = a.DistanceToPoint(c);
+  double aA = std::atan2(a.y - c.y, a.x - c.x), aB = std::atan2(b.y - c.y, b.x - c.x);
+  double aM = std::atan2(m.y - c.y, m.x - c.x);
+  auto ccw = [](double from, double to) {  // counter-clockwise sweep from one angle to another, in [0, 2π)
+    double d = std::fmod(to - from, Math::PI2);
+    return d < 0.0 ? d + Math::PI2 : d;
+  };
+  double sweep = ccw(aA, aB);
+  bool forward = ccw(aA, aM) <= sweep;  // the middle point lies on the counter-clockwise arc
+  if (!forward) sweep = Math::PI2 - sweep;
+  SArray<MbCartPoint> cp;
+  SArray<double> w, k;
+  if (!(r >= Math::LengthEps) || !(sweep > Math::paramEpsilon) ||
+      !CreateNURBS4FromUCircleNPar(cp, w, k, r, 0.0, sweep)) {
+    Init(2, Points2(a, b), false);
+    form = 1;
+    return;
+  }
+  // the arc of the origin from angle 0 turned onto A's angle, mirrored for a clockwise sweep
+  double ca = std::cos(aA), sa = std::sin(aA), sgn = forward ? 1.0 : -1.0;
+  for (MbCartPoint& q : cp) q = MbCartPoint(c.x + ca * q.x - sa * sgn * q.y, c.y + sa * q.x + ca * sgn * q.y);
+  cp[cp.Count() - 1] = b;
+  cp[0] = a;
+  if (Init(4, false, cp, w, k, 2)) RemoveAllKnots(kRemoveRel, kRemoveAbs);
+  form = 2;
+}
 
 MbNurbs::~MbNurbs() = default;
 
@@ -460,13 +499,7 @@ bool MbNurbs::ThroughPoints() {
   int n = int(pointList.Count());
   std::vector<MbCartPoint> target(pointList.begin(), pointList.end());
   // node of each control point: the mean of its p-1 inner knots
-  std::vector<double> nodes(n);
-  int s = IsPeriodic() ? (order + 1) / 2 : 1;
-  for (int i = 0; i < n; ++i) {
-    double sum = 0.0;
-    for (int j = 0; j < order - 1; ++j) sum += knots[unsigned(std::min(i + s + j, int(knots.Count()) - 1))];
-    nodes[i] = sum / (order - 1);
-  }
+  std::vector<double> nodes = nurbs_alg::EvaluateNodes(knots.GetAddr(), int(knots.Count()), n, order, IsPeriodic());
   MbRect box;
   for (const MbCartPoint& q : target) box.Include(q);
   double tol = Math::LengthEps * std::max(1.0, box.GetDiagonal());
@@ -953,35 +986,21 @@ void MbNurbs::SetClosed(bool cls) {
   }
   // switches the knot form, keeping the points: the end intervals give the closing spans
   int n = int(pointList.Count());
-  int deg = order - 1;
+  std::vector<double> k(knots.begin(), knots.end());
   if (cls) {
-    if (n < 3) return;
-    std::vector<double> k(knots.begin(), knots.end());
-    // knot N + j from the end intervals, then the periodic copies
-    k.resize(n + 2 * order - 1);
-    double base = k[n];
-    for (int j = 1; j <= deg; ++j) {
-      double e = (unsigned(j - 1) < endIntervals.Count()) ? endIntervals[unsigned(j - 1)] : 1.0;
-      base += (e > 0.0 ? e : 1.0);
-      k[n + j] = base;
-    }
-    Rep<2> rep = nurbs_alg::MakeRep(order, true, pointList.GetAddr(), weights.GetAddr(), n, k.data(), int(k.size()));
-    nurbs_alg::RenewPeriodicCopies(rep);
-    if (!rep.Valid()) return;
-    ArAssign(knots, rep.knots.data(), rep.knots.size());
+    std::vector<double> ends(endIntervals.begin(), endIntervals.end());
+    if (!nurbs_alg::CloseKnotsVector(k, n, order, ends)) return;
+    ArAssign(knots, k.data(), k.size());
     closed = true;
   } else {
     if (!IsPeriodic()) {
       closed = false;
       return;
     }
-    endIntervals.Flush();
-    for (int j = 0; j < deg; ++j) endIntervals.Add(knots[unsigned(n + j + 1)] - knots[unsigned(n + j)]);
-    std::vector<double> k(knots.begin(), knots.end());
-    for (int i = 0; i < order; ++i) k[i] = k[deg];
-    k.resize(n + order);
-    for (int i = n; i < n + order; ++i) k[i] = k[n];
+    std::vector<double> ends;
+    nurbs_alg::OpenKnotsVector(k, n, order, ends);
     ArAssign(knots, k.data(), k.size());
+    ArAssign(endIntervals, ends.data(), ends.size());
     closed = false;
   }
   SizeToCounts();

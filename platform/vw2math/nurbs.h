@@ -46,7 +46,11 @@ public:
   // periodic when closed; empty with fewer than 2 points.
   MbNurbs(int order, const SArray<MbCartPoint>& points, bool closed);
   MbNurbs(int order, const SArray<MbCartPoint>& points, const SArray<double>& weights, bool closed);
-  // Open curve of order min(4, N) on the control polygon (empty with fewer than 2 points).
+  // Four points (start A, centre C, end B, a middle point M): the circular arc about C from A to B
+  // on the side of M, exact (order 4, form 2, radius |A − C|, its last control point put on B so
+  // that it ends there), parametrised by the angle swept from 0; the straight segment A → B when the
+  // radius or the sweep is degenerate. Other counts: the open curve of order min(4, N) on the control
+  // polygon (empty with fewer than 2 points).
   explicit MbNurbs(const SArray<MbCartPoint>& points);
   ~MbNurbs() override;
 

@@ -117,6 +117,64 @@ inline std::vector<double> DefineKnots(int n, int p, bool periodic) {
   return k;
 }
 
+// Periodic knot vector of n points and order p (n + 2p - 1 knots) to the clamped one (n + p knots) over
+// the same range [knot p-1, knot n]: endIntervals receives the p-1 intervals after knot n, the first p
+// knots become knot p-1 and knots n .. n+p-1 become knot n; the closing spans are dropped, the points
+// stay. False (nothing changed) for other counts.
+inline bool OpenKnotsVector(std::vector<double>& knots, int n, int p, std::vector<double>& endIntervals) {
+  if (p < 2 || n < 1 || int(knots.size()) != n + 2 * p - 1) return false;
+  const int deg = p - 1;
+  endIntervals.clear();
+  for (int j = 0; j < deg; ++j) endIntervals.push_back(knots[n + j + 1] - knots[n + j]);
+  for (int i = 0; i < p; ++i) knots[i] = knots[deg];
+  knots.resize(n + p);
+  for (int i = n; i < n + p; ++i) knots[i] = knots[n];
+  return true;
+}
+
+// Clamped knot vector (n + p knots) to the periodic one (n + 2p - 1): knot n + j = knot n + j - 1 +
+// endIntervals[j - 1] (a missing or non-positive interval counts as 1), then the first and last p-1
+// knots become periodic copies of the intervals at the other end (a copy of a range end is that end
+// exactly, so runs across the seam stay runs). The range becomes [knot p-1, knot n+p-1]. False
+// (nothing changed) for other counts or n < 3.
+inline bool CloseKnotsVector(std::vector<double>& knots, int n, int p, const std::vector<double>& endIntervals) {
+  if (p < 2 || n < 3 || int(knots.size()) != n + p) return false;
+  const int deg = p - 1;
+  std::vector<double> k(knots);
+  k.resize(n + 2 * p - 1);
+  double base = k[n];
+  for (int j = 1; j <= deg; ++j) {
+    double e = (size_t(j - 1) < endIntervals.size()) ? endIntervals[j - 1] : 1.0;
+    base += (e > 0.0 ? e : 1.0);
+    k[n + j] = base;
+  }
+  double a = k[deg], b = k[n + deg], T = b - a;
+  for (int j = 1; j <= deg; ++j) {
+    double lo = k[n + deg - j], hi = k[deg + j];
+    k[deg - j] = (lo == b) ? a : lo - T;
+    k[n + deg + j] = (hi == a) ? b : hi + T;
+  }
+  for (int i = 1; i < int(k.size()); ++i)
+    if (k[i] < k[i - 1]) return false;
+  knots = std::move(k);
+  return true;
+}
+
+// Node parameter of each of the n control points (order p): node i is the mean of the p-1 knots from
+// index i + s, s = 1 in the open form and ceil(p/2) in the periodic one (indices beyond the vector
+// are clamped). Empty for invalid input.
+inline std::vector<double> EvaluateNodes(const double* knots, int count, int n, int p, bool periodic) {
+  std::vector<double> nodes;
+  if (knots == nullptr || p < 2 || n < 1 || count < 1) return nodes;
+  int s = periodic ? (p + 1) / 2 : 1;
+  for (int i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (int j = 0; j < p - 1; ++j) sum += knots[std::min(i + s + j, count - 1)];
+    nodes.push_back(sum / (p - 1));
+  }
+  return nodes;
+}
+
 // Number of knots equal to knots[i] (its whole run); 0 for an index outside.
 inline int KnotMultiplicity(const double* knots, int count, int i) {
   if (knots == nullptr || i < 0 || i >= count) return 0;
@@ -823,7 +881,9 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
 }
 
 // Appends other (open form) to r (open form): the lower order is raised first; other's first point is
-// taken as r's last; other's parameters continue r's. With smooth the joint is thinned within tol.
+// taken as r's last; other's parameters continue r's. other's weights are scaled (the same curve) so
+// that its first weight is r's last one, which keeps a rational curve's shape across the joint. With
+// smooth the joint is thinned within tol.
 template <int D>
 bool Join(Rep<D>& r, Rep<D> other, bool smooth, double tol) {
   if (!r.Valid() || !other.Valid() || r.periodic || other.periodic) return false;
@@ -833,6 +893,9 @@ bool Join(Rep<D>& r, Rep<D> other, bool smooth, double tol) {
     if (!RaiseDegree(other, r.order, tol)) return false;
   }
   const int p = r.order;
+  double wr = r.cp.back().W(), wo = other.cp.front().W();
+  if (wr != 0.0 && wo != 0.0 && wr != wo)
+    for (Hom<D>& h : other.cp) h *= wr / wo;
   int joinIdx = r.K() - 1;  // index of the join value's last copy after the append
   r.knots.pop_back();
   double shift = r.knots.back() - other.knots.front();

@@ -266,9 +266,12 @@ bool MbOffsetExtendedCurve::Scale(double sx, double sy, double& k) {
 }
 
 void MbOffsetExtendedCurve::Inverse() {
-  double b = basis->GetTMin() + basis->GetTMax();
+  double oldMax = basis->GetTMax();
   basis->Inverse();
-  // The reversed basis runs w → bmin + bmax − w over the same range.
+  // The reversed basis runs w → newMin + (oldMax − w): the same length of parameter from its new
+  // start. Its range may move (a cosinusoid's goes to [−tmax, −tmin]), so the new start is read
+  // after the reversal.
+  double b = basis->GetTMin() + oldMax;
   double m1 = b - tmax, m2 = b - tmin, n1 = b - tb2, n2 = b - tb1;
   tmin = m1;
   tmax = m2;

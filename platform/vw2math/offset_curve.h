@@ -100,7 +100,8 @@ public:
   void Transform(const MbMatrix& m) override;
   void Move(const MbVector& v) override { basis->Move(v); }
   bool Scale(double sx, double sy, double& k) override;
-  // The basis reversed, d negated and every parameter mirrored in the basis range.
+  // The basis reversed, d negated and every parameter t taken to newMin + (oldMax − t), with
+  // oldMax the basis's tmax before and newMin its tmin after (the basis's own reversal map).
   void Inverse() override;
 
   double GetTMin() const override { return tmin; }

@@ -45,8 +45,9 @@ public:
   bool GetPoint(int index, MbCartPoint& p) const;
   // Replaces point index and rebuilds; false (nothing changed) for an index out of range.
   bool ChangePoint(int index, const MbCartPoint& p) override;
-  // Same as ChangePoint (the control point of the kinds that have poles).
-  bool ChangePole(int index, const MbCartPoint& p) { return ChangePoint(index, p); }
+  // Replaces pole index (a vertex, a control point; a node of the kinds that store handles or
+  // tangents beside their nodes) and rebuilds; false (nothing changed) for an index out of range.
+  virtual bool ChangePole(int index, const MbCartPoint& p) { return ChangePoint(index, p); }
   // Inserts p before index (a negative index counts as 0, one beyond the last appends), then Rebuild.
   virtual void InsertPoint(int index, const MbCartPoint& p);
   // Appends p, then Rebuild.

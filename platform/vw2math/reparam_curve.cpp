@@ -6,19 +6,27 @@
 #include "platform/vw2math/held_basis.h"
 #include "platform/vw3doc/tape.h"
 
-MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2) : basis(&curve), tmin(0.0), dt(1.0) {
-  if (MbReparamCurve* inner = dynamic_cast<MbReparamCurve*>(&curve)) basis = inner->basis;
+MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2)
+    : basis(&curve), given(nullptr), tmin(0.0), dt(1.0) {
+  if (MbReparamCurve* inner = dynamic_cast<MbReparamCurve*>(&curve)) {
+    basis = inner->basis;
+    given = inner;
+    given->AddRef();
+  }
   basis->AddRef();
   Init(t1, t2);
 }
 
 MbReparamCurve::MbReparamCurve(TapeInit init)
-    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), tmin(0.0), dt(1.0) {}
+    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), given(nullptr), tmin(0.0), dt(1.0) {}
 
 MbReparamCurve::MbReparamCurve(const MbReparamCurve& other)
-    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), tmin(other.tmin), dt(other.dt) {}
+    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), given(nullptr), tmin(other.tmin), dt(other.dt) {}
 
-MbReparamCurve::~MbReparamCurve() { basis->Release(); }
+MbReparamCurve::~MbReparamCurve() {
+  basis->Release();
+  if (given != nullptr) given->Release();
+}
 
 void MbReparamCurve::Init(double t1, double t2) {
   tmin = std::min(t1, t2);
@@ -173,4 +181,21 @@ bool MbReparamCurve::GetBreakInfo(MbBreakInfo& info) const {
   info.period = b.period / dt;
   for (unsigned i = 0; i < b.Count(); ++i) info.Add(OwnParameter(b.Param(i)), b.Kind(i));
   return true;
+}
+
+#include "platform/vw2math/crossings.h"
+#include "vw3curve/base/sarray.h"
+
+void MbReparamCurve::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> onBasis(2, 2);
+  basis->IntersectHorizontal(y, onBasis);
+  for (double& w : onBasis) w = OwnParameter(w);
+  AppendCrossings(result, result.Count(), onBasis);
+}
+
+void MbReparamCurve::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> onBasis(2, 2);
+  basis->IntersectVertical(x, onBasis);
+  for (double& w : onBasis) w = OwnParameter(w);
+  AppendCrossings(result, result.Count(), onBasis);
 }

@@ -12,7 +12,8 @@
 class MbReparamCurve : public MbCurve2D {
 public:
   // The curve over [min(t1, t2), max(t1, t2)]; a reparametrised curve given as the curve is
-  // unwrapped (its basis is held instead). See Init.
+  // unwrapped (its basis is held instead, and the curve given is held too, released with this
+  // one, so that a new curve handed over is not lost). See Init.
   MbReparamCurve(MbCurve2D& curve, double t1, double t2);
   explicit MbReparamCurve(TapeInit init);
   MbReparamCurve(const MbReparamCurve& other);
@@ -81,6 +82,9 @@ public:
   double PointProjection(const MbCartPoint& p) const override;
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
   bool DistanceAlong(double& t, double len, int sense) const override;
+  // The basis's crossings at own parameters.
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
 
   // The basis's NURBS over the own range (ranged: over [min(t1, t2), max(t1, t2)]).
   bool Nurbs(MbNurbs& nurbs, bool approx) const override;
@@ -100,6 +104,8 @@ public:
 
 private:
   MbCurve2D* basis;
+  // The reparametrised curve given to the constructor whose basis was taken instead, or null.
+  MbCurve2D* given;
   double tmin;
   double dt;
 };

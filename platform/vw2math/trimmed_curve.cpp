@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/ellipse.h"
 #include "platform/vw2math/held_basis.h"
 #include "platform/vw3doc/tape.h"
 
@@ -20,20 +21,24 @@ double WrapInto(double t, double lo, double hi) {
 }  // namespace
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
-    : basis(&b), trim1(0.0), trim2(0.0), sense(1) {
+    : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
-    // Piece of a piece: one level of wrapping, parameters composed.
+    // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
+    // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
+    // curve leaves it to this curve.
     inner->ParameterFrom(t1);
     inner->ParameterFrom(t2);
     s = (s > 0 ? 1 : -1) * inner->sense;
     basis = inner->basis;
+    given = inner;
+    given->AddRef();
   }
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
-    : basis(newBasis), trim1(0.0), trim2(0.0), sense(1) {
+    : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
@@ -42,15 +47,18 @@ MbTrimmedCurve::MbTrimmedCurve(TapeInit init)
     : MbTrimmedCurve(init, NewStandInBasis()) {}
 
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
-    : MbCurve2D(init), basis(standIn), trim1(0.0), trim2(0.0), sense(1) {
+    : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
   basis->AddRef();
 }
 
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
-    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), trim1(other.trim1), trim2(other.trim2),
-      sense(other.sense) {}
+    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
+      trim2(other.trim2), sense(other.sense) {}
 
-MbTrimmedCurve::~MbTrimmedCurve() { basis->Release(); }
+MbTrimmedCurve::~MbTrimmedCurve() {
+  basis->Release();
+  if (given != nullptr) given->Release();
+}
 
 bool MbTrimmedCurve::AcceptsBasis(const MbCurve2D& curve) const { return &curve != this; }
 
@@ -160,8 +168,39 @@ bool MbTrimmedCurve::SetEqual(const MbCurve2D& other) {
   return true;
 }
 
+void MbTrimmedCurve::TransformBasis(const MbMatrix& m) {
+  if (basis->IsA() == mt_Line) {
+    // A line keeps measuring arc length from its moved origin: the image of the point at t lies
+    // at t·k, k the stretch of its direction.
+    MbVector d;
+    basis->_FirstDer(0.0, d);
+    double k = m.Apply(d).Length();
+    basis->Transform(m);
+    if (k >= Math::FineEps) {
+      trim1 *= k;
+      trim2 *= k;
+    }
+    return;
+  }
+  MbEllipse* e = basis->IsA() == mt_Ellipse ? dynamic_cast<MbEllipse*>(basis) : nullptr;
+  if (e == nullptr) {
+    basis->Transform(m);
+    return;
+  }
+  double s = e->TransformShift(m);
+  if (s != 0.0) {
+    // The point that was at w is at w − s now; trim1 is brought back into [0, 2π) by whole turns
+    // (as InitParam keeps it), trim2 keeps its distance from it.
+    double t1 = trim1 - s;
+    double w = WrapInto(t1, 0.0, Math::PI2);
+    if (w >= Math::PI2) w -= Math::PI2;
+    trim2 += w - trim1;
+    trim1 = w;
+  }
+}
+
 void MbTrimmedCurve::Transform(const MbMatrix& m) {
-  basis->Transform(m);
+  TransformBasis(m);
   Refresh();
 }
 
@@ -176,6 +215,14 @@ void MbTrimmedCurve::Rotate(const MbCartPoint& centre, double angle) {
 }
 
 bool MbTrimmedCurve::Scale(double sx, double sy, double& k) {
+  if (basis->IsA() == mt_Ellipse) {
+    MbMatrix m;
+    m.Scale(sx, sy);
+    TransformBasis(m);
+    Refresh();
+    k = 1.0;
+    return false;
+  }
   bool scaled = basis->Scale(sx, sy, k);
   if (scaled) {
     trim1 *= k;
@@ -409,4 +456,42 @@ bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
   }
   info.Add(len, endKind);
   return true;
+}
+
+#include "platform/vw2math/crossings.h"
+#include "vw3curve/base/sarray.h"
+
+void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
+void MbTrimmedCurve::IntersectVertical(double x, SArray<double>& result) const { Crossings(0, x, result); }
+
+void MbTrimmedCurve::Crossings(int coord, double value, SArray<double>& result) const {
+  int kind = basis->IsA();
+  if (kind != mt_Line && kind != mt_Circle && kind != mt_Ellipse && kind != mt_LineSegment) {
+    if (coord == 0) MbCurve2D::IntersectVertical(value, result);
+    else MbCurve2D::IntersectHorizontal(value, result);
+    return;
+  }
+  SArray<double> onBasis(2, 2), found(2, 2);
+  if (coord == 0) basis->IntersectVertical(value, onBasis);
+  else basis->IntersectHorizontal(value, onBasis);
+  double len = GetTMax();
+  bool closed = IsClosed();
+  // The parameter span of Math::LengthEps at each end: a crossing that far outside the piece is
+  // its end point, rounded off the basis.
+  auto endTolerance = [&](double t) {
+    MbVector d;
+    _FirstDer(t, d);
+    double s = d.Length();
+    return s > Math::LengthEps ? std::min(Math::paramRegion, Math::LengthEps / s) : Math::paramRegion;
+  };
+  double tol0 = endTolerance(0.0), tol1 = endTolerance(len);
+  for (double w : onBasis) {
+    double t = w;
+    ParameterInto(t);
+    if (t < -tol0 || t > len + tol1) continue;
+    if (t <= tol0) t = 0.0;
+    if (t >= len - tol1) t = closed ? 0.0 : len;
+    found.Add(t);
+  }
+  AppendCrossings(result, result.Count(), found);
 }

@@ -17,6 +17,8 @@ class MbTrimmedCurve : public MbCurve2D {
 public:
   // A trimmed curve built on a trimmed curve takes that one's basis (shared) and composes the
   // parameters and senses; otherwise it holds basis itself. Then InitParam(t1, t2, sense, eps).
+  // The curve given is held in either case (its use count raised, released with this one), so
+  // that a new curve handed over to be wrapped is not lost when its basis is taken instead.
   MbTrimmedCurve(MbCurve2D& basis, double t1, double t2, int sense, double eps = Math::paramEpsilon);
   explicit MbTrimmedCurve(TapeInit init);
   MbTrimmedCurve(const MbTrimmedCurve& other);
@@ -58,10 +60,15 @@ public:
   // Basis by its SetEqual, then the trim parameters.
   bool SetEqual(const MbCurve2D& other) override;
 
+  // The basis transformed; the piece keeps its ends: on a line basis (whose parameter stays the
+  // arc length) the trims are multiplied by the stretch of its direction, on an ellipse basis
+  // whose parameter the map shifts (a map that does not keep its axes orthogonal) they are
+  // shifted with it.
   void Transform(const MbMatrix& m) override;
   void Move(const MbVector& v) override;
   void Rotate(const MbCartPoint& centre, double angle) override;
   // The basis's Scale; when its parameter was scaled by k, so are the trims (result passed on).
+  // An ellipse basis is scaled as Transform does it (false, k = 1).
   bool Scale(double sx, double sy, double& k) override;
   // Ends exchanged and sense reversed: the point at t is at GetTMax() − t afterwards.
   void Inverse() override;
@@ -88,6 +95,11 @@ public:
   double Step(double t, double sag) const override;
   double DeviationStep(double t, double angle) const override;
 
+  // On a line, circle, ellipse or segment basis: the basis's closed-form crossings that fall in
+  // the piece (an end within Math::LengthEps of the line is taken at exactly that end; the end of
+  // a whole loop is its start); on any other basis the general search of MbCurve2D.
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
   // The basis's projection, mapped; without ext a foot outside the piece becomes the nearer end.
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
 
@@ -118,8 +130,14 @@ protected:
   MbTrimmedCurve(TapeInit init, MbCurve2D* standIn);
   // Whether this kind can be built on curve (default: any curve but this one).
   virtual bool AcceptsBasis(const MbCurve2D& curve) const;
+  // The basis transformed by m, the trims following a shift of an ellipse's parameter.
+  void TransformBasis(const MbMatrix& m);
+  // IntersectVertical (coord 0) or IntersectHorizontal (coord 1).
+  void Crossings(int coord, double value, SArray<double>& result) const;
 
   MbCurve2D* basis;
+  // The trimmed curve given to the constructor whose basis was taken instead (held), or null.
+  MbCurve2D* given;
   double trim1;
   double trim2;
   int sense;

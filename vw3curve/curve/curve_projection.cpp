@@ -103,8 +103,9 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
       best = d;
       t = w;
     }
-    double h = DeviationStep(w, Math3D::deviateSag);
+    // The end is tested before the step is taken: the last sample needs no step.
     if (w > tmax - Math3D::paramRegion) break;
+    double h = DeviationStep(w, Math3D::deviateSag);
     double next = w + h;
     if (next > tmax) next = tmax;
     if (!std::isfinite(h) || !(next > w)) break;

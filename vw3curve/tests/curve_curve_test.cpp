@@ -117,6 +117,12 @@ TEST(CurveCurve, NearestPointsAndDistance) {
   EXPECT_NEAR(dist, 1.0, 1e-12);
   EXPECT_NEAR(PairDistance(a, b, t1, t2), 1.0, 1e-12);
   EXPECT_NEAR(t1, t2, 1e-9);
+  // The pair refinement itself: singular on parallel lines, it hands over to the tangency
+  // refinement from the start values, which refuses two straight pieces at once.
+  double s1 = 0.25, s2 = 0.75;
+  EXPECT_EQ(a.CurveIntersectNewton(b, Math3D::metricEpsilon, 16, s1, s2, false, false), -1);
+  EXPECT_EQ(s1, 0.25);
+  EXPECT_EQ(s2, 0.75);
 }
 
 TEST(CurveCurve, DistanceToPlace) {

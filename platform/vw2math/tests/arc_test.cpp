@@ -173,3 +173,41 @@ TEST(KindsNurbs, ConicsAndSegmentsConvertExactly) {
   EXPECT_FALSE(MbLine().Nurbs(n, false));
   EXPECT_TRUE(MbLine().Nurbs(n, -1, 2, 1, false));
 }
+
+TEST(EllipseArc, AShearKeepsTheEndsOfThePiece) {
+  // A shear rebuilds the ellipse on new principal axes and shifts its parameter; the piece's
+  // trims follow, so that its ends are the images of the old ends and its inner points lie on
+  // the image of the old piece. So for a length-caching trimmed curve on an ellipse, and under
+  // a scaling of a turned ellipse.
+  MbMatrix shear;
+  shear.el[0][0] = 1.0; shear.el[0][1] = 0.3;
+  shear.el[1][0] = 0.6; shear.el[1][1] = 1.2;
+  shear.el[2][0] = 2.0; shear.el[2][1] = 1.0;
+  MbMatrix scale;
+  scale.Scale(2.0, 0.5);
+  MbEllipse e(3, 1, MbCartPoint(1, -1), 0.5);
+  for (int sense : {1, -1}) {
+    for (const MbMatrix* m : {&shear, &scale}) {
+      MbEllipseArc arc(e, 0.4, 2.9, sense);
+      MbLenTrimmedCurve len(*new MbEllipse(e), 0.4, 2.9, sense);  // holds the new ellipse
+      for (MbTrimmedCurve* c : {static_cast<MbTrimmedCurve*>(&arc), static_cast<MbTrimmedCurve*>(&len)}) {
+        MbCartPoint a = At(*c, 0.0), b = At(*c, c->GetTMax()), mid = At(*c, 0.5 * c->GetTMax());
+        a.Transform(*m);
+        b.Transform(*m);
+        mid.Transform(*m);
+        if (m == &scale) {
+          double k = 0;
+          EXPECT_FALSE(c->Scale(2.0, 0.5, k));
+          EXPECT_EQ(k, 1.0);
+        } else {
+          c->Transform(*m);
+        }
+        ExpectPoint(At(*c, 0.0), a.x, a.y, 1e-9);
+        ExpectPoint(At(*c, c->GetTMax()), b.x, b.y, 1e-9);
+        double u = 0;
+        EXPECT_TRUE(c->NearPointProjection(mid, u, false));
+        EXPECT_LT(At(*c, u).DistanceToPoint(mid), 1e-9);
+      }
+    }
+  }
+}

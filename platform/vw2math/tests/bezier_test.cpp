@@ -94,3 +94,33 @@ TEST(Bezier, StreamRoundTripAndDegenerate) {
   one.PointOn(t, p);
   EXPECT_TRUE(p == MbCartPoint(1, 1));
 }
+
+// Node editing by node index keeps the (left handle, node, right handle) triples together.
+TEST(Bezier, NodeEditingKeepsHandleTriples) {
+  SArray<MbCartPoint> nodes = Points({{0, 0}, {1, 2}, {3, 2}, {4, 0}});
+  for (bool closed : {false, true}) {
+    MbBezier b(nodes, closed);
+    b.InsertPoint(1, MbCartPoint(0.5, 3.0));
+    b.AddPoint(MbCartPoint(5, -1));
+    b.InsertPoint(-4, MbCartPoint(-1, 0));
+    ASSERT_EQ(b.pointList.Count(), 21u) << closed;
+    ASSERT_EQ(b.NodeCount(), 7);
+    SArray<MbCartPoint> want = Points({{-1, 0}, {0, 0}, {0.5, 3}, {1, 2}, {3, 2}, {4, 0}, {5, -1}});
+    for (int k = 0; k < 7; ++k) {
+      double t = k;
+      MbCartPoint p;
+      b.PointOn(t, p);
+      EXPECT_LT(p.DistanceToPoint(want[unsigned(k)]), 1e-12) << closed << " node " << k;
+    }
+    ASSERT_TRUE(b.ChangePole(2, MbCartPoint(9, 9)));  // node 2, its handles along
+    EXPECT_TRUE(b.pointList[7] == MbCartPoint(9, 9));
+    EXPECT_FALSE(b.ChangePole(7, MbCartPoint(0, 0)));
+    b.RemovePoint(0);
+    b.RemovePoint(9);  // out of range: nothing
+    EXPECT_EQ(b.NodeCount(), 6);
+    double t = 0;
+    MbCartPoint p;
+    b.PointOn(t, p);
+    EXPECT_LT(p.DistanceToPoint(MbCartPoint(0, 0)), 1e-12);
+  }
+}

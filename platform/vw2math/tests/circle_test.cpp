@@ -162,3 +162,26 @@ TEST(Ellipse, InverseAndMirrorFrame) {
   EXPECT_EQ(arc->IsA(), 19);
   EXPECT_TRUE(arc->IsClosed());
 }
+
+TEST(Ellipse, TransformKeepsTheParameterWhenTheAxesStayOrthogonal) {
+  // A round ellipse (a = b) and one with its longer axis second: a rigid motion, a mirror and an
+  // axis-aligned scaling keep every axis image orthogonal, so each point keeps its parameter
+  // (a round ellipse carries a circle's angle through such maps).
+  MbMatrix rot;
+  rot.Rotate(MbCartPoint(0.5, -1), 0.7);
+  MbMatrix mirror;
+  mirror.Symmetry(MbCartPoint(0, 0), MbVector(1, 1));
+  MbMatrix identity;
+  for (const MbEllipse& start : {MbEllipse(2, 2, MbCartPoint(1, 0), 0.3), MbEllipse(1, 3, MbCartPoint(0, 2), -0.4)}) {
+    for (const MbMatrix* m : {&identity, &rot, &mirror}) {
+      for (double t : {0.0, 0.9, 2.5, 4.0}) {
+        MbEllipse e(start);
+        ExpectTransformMovesPoint(e, *m, t, 1e-12);
+      }
+    }
+  }
+  MbEllipse tall(1, 3, MbCartPoint(0, 0), 0.0);
+  tall.Transform(identity);
+  EXPECT_DOUBLE_EQ(tall.GetRadiusA(), 1.0);
+  EXPECT_DOUBLE_EQ(tall.GetRadiusB(), 3.0);
+}

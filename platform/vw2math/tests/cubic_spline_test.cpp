@@ -165,3 +165,34 @@ TEST(CubicSpline, SetLimitParamKeepsTheShapeAndStream) {
   empty.PointOn(t, p);
   EXPECT_FALSE(empty.ChangePoint(0, p));
 }
+
+// A piece keeps its exact second derivatives (not the natural ends of its points): writing and
+// reading it, and transforming it, must not re-solve it.
+TEST(CubicSpline, PieceKeepsItsShapeThroughStreamAndTransform) {
+  SArray<MbCartPoint> pts = Points({{0, 0}, {1, 0.9}, {2.4, -0.3}, {3, 0.2}, {4.1, 1.5}});
+  MbCubicSpline s;
+  ASSERT_TRUE(s.Init(pts, Values({0, 1, 2.5, 3, 4.2}), false));
+  MbCubicSpline* piece = s.TrimmedBreak(0.5, 3.7, 1);
+  ASSERT_NE(piece, nullptr);
+  ASSERT_LT(MaxDistance(*piece, s, 0.5, 3.7), 1e-12);
+  uint32_t error = 0;
+  MbCubicSpline* back = RoundTrip(*piece, &error);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(error & ~0x00100001u, 0u);  // at most the end-of-data and notice bits
+  EXPECT_LT(MaxDistance(*back, *piece, 0.5, 3.7), 1e-12);
+  delete back;
+  MbMatrix m;
+  m.Scale(2.0, 0.5);
+  m.Move(1.0, -3.0);
+  MbCubicSpline moved(*piece);
+  moved.Transform(m);
+  for (double t : {0.5, 1.2, 2.0, 3.1, 3.7}) {
+    double a = t, b = t;
+    MbCartPoint p, q;
+    piece->PointOn(a, p);
+    moved.PointOn(b, q);
+    p.Transform(m);
+    EXPECT_LT(p.DistanceToPoint(q), 1e-12) << t;
+  }
+  delete piece;
+}

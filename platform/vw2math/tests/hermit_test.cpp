@@ -112,3 +112,33 @@ TEST(Hermit, StreamRoundTrip) {
   EXPECT_LT(MaxDistance(*r, c, 0, 2), 1e-15);
   delete r;
 }
+
+// Point editing by index works on nodes: the interleaved tangents and the parameters stay in step.
+TEST(Hermit, NodeEditingByIndexKeepsTheCurveValid) {
+  SArray<MbCartPoint> pts = Points({{0, 0}, {1, 1}, {2, 0}, {3, 1}});
+  MbHermit h(pts, false, MbVector(1, 0), MbVector());
+  h.AddPoint(MbCartPoint(5, 1));
+  h.InsertPoint(1, MbCartPoint(0.5, 2));
+  ASSERT_EQ(h.NodeCount(), 6);
+  ASSERT_FALSE(h.IsDegenerate());
+  EXPECT_EQ(h.paramList.Count(), 6u);
+  EXPECT_TRUE(h.hasStartTangent);  // the end direction is kept
+  SArray<MbCartPoint> want = Points({{0, 0}, {0.5, 2}, {1, 1}, {2, 0}, {3, 1}, {5, 1}});
+  for (int i = 0; i < 6; ++i) {
+    double t = h.paramList[unsigned(i)];
+    MbCartPoint p;
+    h.PointOn(t, p);
+    EXPECT_LT(p.DistanceToPoint(want[unsigned(i)]), 1e-12) << i;
+  }
+  h.RemovePoint(0);
+  h.RemovePoint(17);  // out of range: nothing
+  EXPECT_EQ(h.NodeCount(), 5);
+  EXPECT_FALSE(h.IsDegenerate());
+  h.SetClosed(true);
+  EXPECT_TRUE(h.IsClosed());
+  EXPECT_FALSE(h.IsDegenerate());
+  EXPECT_EQ(h.paramList.Count(), 6u);
+  ASSERT_TRUE(h.ChangePole(4, MbCartPoint(4, 4)));
+  EXPECT_TRUE(h.Node(4) == MbCartPoint(4, 4));
+  ExpectDerivatives(h, 0.7 * h.GetTMax());
+}

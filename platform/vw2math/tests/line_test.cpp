@@ -150,3 +150,26 @@ TEST(PointCurve, StaysAtItsPoint) {
   EXPECT_TRUE(c.IsDegenerate());
   EXPECT_EQ(c.GetMetricLength(), 0.0);
 }
+
+TEST(LineSeg, TransformKeepsTheEndsUnderAnyAffineMap) {
+  // The basis line keeps measuring arc length, so a map that stretches it must stretch the trims
+  // too: the ends stay the images of the old ends (and the parameter stays the arc length).
+  MbMatrix scale;
+  scale.Scale(2.0, 3.0);
+  MbMatrix shear;
+  shear.el[0][0] = 1.0; shear.el[0][1] = 0.4;
+  shear.el[1][0] = -0.7; shear.el[1][1] = 2.0;
+  shear.el[2][0] = 1.0; shear.el[2][1] = 2.0;
+  MbMatrix mirror;
+  mirror.Symmetry(MbCartPoint(0, 1), MbVector(1, 2));
+  for (const MbMatrix* m : {&scale, &shear, &mirror}) {
+    MbLineSeg s(MbCartPoint(1, 1), MbCartPoint(4, 5));
+    MbCartPoint a = At(s, 0.0), b = At(s, s.GetTMax());
+    a.Transform(*m);
+    b.Transform(*m);
+    s.Transform(*m);
+    ExpectPoint(At(s, 0.0), a.x, a.y, 1e-12);
+    ExpectPoint(At(s, s.GetTMax()), b.x, b.y, 1e-12);
+    EXPECT_NEAR(s.GetTMax(), a.DistanceToPoint(b), 1e-12);
+  }
+}

@@ -535,3 +535,105 @@ TEST(Nurbs, BreakInfoReportsKnotsByContinuity) {
   EXPECT_EQ(info.Param(2), 1.5);
   EXPECT_EQ(info.Kind(2), 1);
 }
+
+TEST(NurbsAlgorithms, KnotFormsAndNodes) {
+  // opening a uniform periodic vector and closing it again restores it exactly
+  std::vector<double> per = nurbs_alg::DefineKnots(5, 4, true), k = per, ends;
+  ASSERT_TRUE(nurbs_alg::OpenKnotsVector(k, 5, 4, ends));
+  EXPECT_EQ(k, (std::vector<double>{0, 0, 0, 0, 1, 2, 2, 2, 2}));  // the closing spans go
+  EXPECT_EQ(ends, (std::vector<double>{1, 1, 1}));
+  ASSERT_TRUE(nurbs_alg::CloseKnotsVector(k, 5, 4, ends));
+  EXPECT_EQ(k, per);
+  EXPECT_EQ(nurbs_alg::EvaluateNodes(per.data(), int(per.size()), 5, 4, true),
+            (std::vector<double>{0, 1, 2, 3, 4}));
+  std::vector<double> open = nurbs_alg::DefineKnots(6, 4, false);
+  std::vector<double> nodes = nurbs_alg::EvaluateNodes(open.data(), int(open.size()), 6, 4, false);
+  std::vector<double> want{0, 1.0 / 3, 1, 2, 8.0 / 3, 3};
+  ASSERT_EQ(nodes.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(nodes[i], want[i], 1e-15);
+  EXPECT_FALSE(nurbs_alg::CloseKnotsVector(open, 2, 4, ends));
+}
+
+TEST(Nurbs, PeriodicCurveOperationsKeepItsPoints) {
+  MbNurbs orig = Rational(4, 7, true);
+  MbNurbs c(orig);
+  double t = c.tMax - 0.01;  // the last span, whose control points wrap round
+  EXPECT_EQ(c.InsertKnots(t, 4, 0.0), 4);
+  EXPECT_LT(MaxDistance(c, orig, orig.tMin, orig.tMax), 1e-12);
+  MbNurbs inv(orig);
+  inv.Inverse();
+  for (double s : {0.1, 1.3, 3.3, 6.9}) {
+    double a = s, b = orig.tMin + orig.tMax - s;
+    MbCartPoint p, q;
+    orig.PointOn(a, p);
+    inv.PointOn(b, q);
+    EXPECT_LT(p.DistanceToPoint(q), 1e-12) << s;
+  }
+  MbNurbs piece;  // over the seam
+  ASSERT_TRUE(orig.Nurbs(piece, 5.5, 1.5, 1, false));
+  EXPECT_NEAR(piece.tMax - piece.tMin, 3.0, 1e-12);
+  for (double s : {5.5, 6.0, 7.0, 7.5, 8.5}) {
+    double a = s, b = s;
+    MbCartPoint p, q;
+    orig.PointOn(a, p);
+    piece.PointOn(b, q);
+    EXPECT_LT(p.DistanceToPoint(q), 1e-10) << s;
+  }
+  MbNurbs sc(orig);
+  sc.SetClosed(false);
+  EXPECT_FALSE(sc.IsPeriodic());
+  sc.SetClosed(true);
+  EXPECT_TRUE(sc.IsPeriodic());
+  EXPECT_LT(MaxDistance(sc, orig, orig.tMin, orig.tMax), 1e-12);
+  // a quadratic appended to a cubic is raised and continues its parameters; both are rational with
+  // different weights at the joint, so the appended weights must be rescaled to keep its shape
+  MbNurbs a = Rational(4, 6, false), q = Rational(3, 5, false);
+  q.Move(a.pointList[a.pointList.Count() - 1] - q.pointList[0]);
+  MbNurbs a0(a), q0(q);
+  a.AddCurve(q, true);
+  EXPECT_EQ(a.order, 4);
+  EXPECT_NEAR(a.tMax, a0.tMax + (q0.tMax - q0.tMin), 1e-12);
+  for (double u : {0.1, 0.5, 0.9}) {
+    double ta = a0.tMax + u * (q0.tMax - q0.tMin), tq = q0.tMin + u * (q0.tMax - q0.tMin);
+    MbCartPoint p1, p2;
+    a.PointOn(ta, p1);
+    q0.PointOn(tq, p2);
+    EXPECT_LT(p1.DistanceToPoint(p2), 1e-10) << u;
+  }
+}
+
+// The point-array constructor is the fillet section arc: start, centre, end, middle point.
+TEST(Nurbs, FourPointConstructorIsTheSectionArc) {
+  MbCartPoint c(2, -1);
+  const double r = 1.5;
+  struct Case {
+    double middleAngle, sweep;
+  } cases[] = {{0.7, Math::PI_2}, {3.9, 3 * Math::PI_2}};  // counter-clockwise, clockwise
+  for (const Case& k : cases) {
+    SArray<MbCartPoint> pts = Points({{c.x + r, c.y}, c, {c.x, c.y + r},
+                                      {c.x + r * std::cos(k.middleAngle), c.y + r * std::sin(k.middleAngle)}});
+    MbNurbs arc(pts);
+    ASSERT_TRUE(arc.IsValid());
+    double t0 = arc.GetTMin(), t1 = arc.GetTMax();
+    EXPECT_NEAR(t1 - t0, k.sweep, 1e-12);
+    MbCartPoint p;
+    arc.PointOn(t0, p);
+    EXPECT_LT(p.DistanceToPoint(pts[0]), 1e-12);
+    arc.PointOn(t1, p);
+    EXPECT_LT(p.DistanceToPoint(pts[2]), 1e-12);
+    double nearest = 1e9;
+    for (int i = 0; i <= 400; ++i) {
+      double t = t0 + (t1 - t0) * i / 400;
+      arc.PointOn(t, p);
+      EXPECT_NEAR(p.DistanceToPoint(c), r, 1e-12);
+      nearest = std::min(nearest, p.DistanceToPoint(pts[3]));
+    }
+    EXPECT_LT(nearest, r * k.sweep / 400) << k.middleAngle;  // it passes the middle point
+  }
+  // a degenerate radius gives the chord
+  MbNurbs chord(Points({{0, 0}, {0, 0}, {1, 1}, {0.5, 0.5}}));
+  double t = chord.GetTMax();
+  MbCartPoint e;
+  chord.PointOn(t, e);
+  EXPECT_LT(e.DistanceToPoint(MbCartPoint(1, 1)), 1e-12);
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/vw2math/circle.h"
 #include "platform/vw2math/cosinusoid.h"
@@ -145,4 +146,23 @@ TEST(Cosinusoid, InverseTransformAndPieces) {
   std::unique_ptr<MbCurve2D> piece(w.Trimmed(5.0, 1.0, 1));  // across the period
   ASSERT_TRUE(piece);
   EXPECT_NEAR(piece->GetTMax() - piece->GetTMin(), 2 + Math::PI2 - 6, 1e-12);
+}
+
+TEST(OffsetExtendedCurve, InverseFollowsABasisWhoseRangeMoves) {
+  // A cosinusoid's Inverse moves its range to [−tmax, −tmin] (the point at t goes to −t): the
+  // extended offset's parameters must follow the basis's new range, not mirror in the old one.
+  MbCosinusoid* wave = new MbCosinusoid(MbPlacement(MbCartPoint(0, 1), 0.0), 0.5, 0.3, 1.0, 1.0, 4.0);
+  MbOffsetExtendedCurve c(*wave, 0.2, 0.5, 4.5, true);
+  std::vector<MbCartPoint> before;
+  std::vector<double> ts = {0.6, 1.0, 2.2, 3.9, 4.4};
+  for (double t : ts) before.push_back(At(c, t));
+  double oldMax = c.GetTMax();
+  c.Inverse();
+  EXPECT_NEAR(c.GetTMin(), -4.5, 1e-12);
+  EXPECT_NEAR(c.GetTMax(), -0.5, 1e-12);
+  EXPECT_NEAR(c.GetBasisBegin(), -4.0, 1e-12);
+  EXPECT_NEAR(c.GetBasisEnd(), -1.0, 1e-12);
+  // The reversed curve runs the same length of parameter from its new start.
+  for (size_t i = 0; i < ts.size(); ++i)
+    ExpectPoint(At(c, c.GetTMin() + (oldMax - ts[i])), before[i].x, before[i].y, 1e-12);
 }

@@ -108,8 +108,10 @@ TEST(TrimmedCurve, SenseAndDerivatives) {
 
 TEST(TrimmedCurve, OnATrimmedCurveSharesTheInnerBasis) {
   MbCircle* circle = NewCircle();
-  MbTrimmedCurve outer(*circle, 1.0, 3.0, 1);
+  // inner holds the outer piece it is given (a new curve handed over), and shares its basis.
+  MbTrimmedCurve& outer = *new MbTrimmedCurve(*circle, 1.0, 3.0, 1);
   MbTrimmedCurve inner(outer, 1.5, 0.5, -1);
+  EXPECT_EQ(outer.GetUseCount(), 1);
   EXPECT_EQ(&inner.GetBasisCurve(), circle);
   EXPECT_EQ(circle->GetUseCount(), 2);
   EXPECT_NEAR(inner.GetTrim1(), 2.5, 1e-12);
@@ -160,7 +162,8 @@ TEST(LenTrimmedCurve, CachesBoxAndLengthUntilChanged) {
 TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
   // Basis on [0, 1] over [10, 20].
   MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2));
-  MbReparamCurve r(*seg, 20, 10);
+  // A new curve: rr below takes it over.
+  MbReparamCurve& r = *new MbReparamCurve(*seg, 20, 10);
   EXPECT_EQ(r.IsA(), 23);
   EXPECT_EQ(r.GetTMin(), 10.0);
   EXPECT_NEAR(r.GetTMax(), 20.0, 1e-12);
@@ -182,6 +185,7 @@ TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
   // A reparametrised curve of a reparametrised curve holds the innermost basis.
   MbReparamCurve rr(r, 0, 1);
   EXPECT_EQ(&rr.GetBasisCurve(), seg);
+  EXPECT_EQ(r.GetUseCount(), 1);
   ExpectPoint(At(rr, 0.5), 4, 2, 1e-12);
 }
 
@@ -221,4 +225,16 @@ TEST(TrimmedCurve, BreakInfoKeepsTheBasisJointsInside) {
   ASSERT_TRUE(r.GetBreakInfo(info));
   ASSERT_EQ(info.Count(), 4u);
   EXPECT_NEAR(info.Param(1), 2.0, 1e-12);
+}
+
+TEST(TrimmedCurve, WrappersHandedANewWrapperKeepIt) {
+  // Callers hand a new curve (use count 0) to a wrapper and forget it: a trimmed piece of a
+  // trimmed piece and a reparametrised reparametrised curve take the inner basis, and must still
+  // free the curve they were given (the leak checker sees it otherwise).
+  MbTrimmedCurve* piece = new MbLenTrimmedCurve(*new MbTrimmedCurve(*NewCircle(), 1.0, 3.0, 1), 0.5, 1.5, 1);
+  ExpectPoint(At(*piece, 0.0), std::cos(1.5), std::sin(1.5), 1e-12);
+  delete piece;
+  MbReparamCurve* re = new MbReparamCurve(*new MbReparamCurve(*NewCircle(), 0.0, 1.0), 5.0, 6.0);
+  ExpectPoint(At(*re, 5.5), -1.0, 0.0, 1e-12);
+  delete re;
 }
