@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/vw2math/break_info.h"
 #include "platform/vw2math/functions.h"
@@ -14,6 +15,48 @@ double Range(const MbCurve2D& c) { return c.GetTMax() - c.GetTMin(); }
 
 // Fraction of a segment's range below its end at which a walk counts as arrived at the joint.
 constexpr double jointFraction = 1e-6;
+
+// Applies change (a map or a reversal) to every segment so that each curve the segments are made
+// of undergoes it once. A segment whose chain (itself and its GetBasisCurve chain) meets the chain
+// of an earlier segment (two wrappers on one basis, one segment held twice, a segment that is
+// another's basis) would apply it once more to the shared curve. Such a segment undergoes the
+// change on a deep duplicate made beforehand and takes that duplicate's state by SetEqual, which
+// sets the shared curves to the state they have reached already; a kind that cannot copy so gets
+// the duplicate in its place.
+template <class Change>
+void ChangeEachOnce(std::vector<MbCurve2D*>& segments, Change change) {
+  std::unordered_set<const MbCurve2D*> seen;
+  std::vector<MbCurve2D*> changed(segments.size(), nullptr);
+  std::vector<const MbCurve2D*> chain;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    chain.clear();
+    bool shared = false;
+    const MbCurve2D* c = segments[i];
+    // A chain that runs back into itself (a damaged record) is walked once round.
+    while (std::find(chain.begin(), chain.end(), c) == chain.end()) {
+      chain.push_back(c);
+      shared = shared || seen.count(c) != 0;
+      c = &c->GetBasisCurve();
+    }
+    seen.insert(chain.begin(), chain.end());
+    if (shared) {
+      changed[i] = segments[i]->Duplicate();
+      changed[i]->AddRef();
+      change(*changed[i]);
+    }
+  }
+  for (size_t i = 0; i < segments.size(); ++i)
+    if (changed[i] == nullptr) change(*segments[i]);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (changed[i] == nullptr) continue;
+    if (segments[i]->SetEqual(*changed[i])) {
+      changed[i]->Release();
+    } else {
+      segments[i]->Release();
+      segments[i] = changed[i];
+    }
+  }
+}
 
 }  // namespace
 
@@ -239,27 +282,27 @@ bool MbContour::SetEqual(const MbCurve2D& other) {
 }
 
 void MbContour::Transform(const MbMatrix& m) {
-  for (MbCurve2D* s : segments) s->Transform(m);
+  ChangeEachOnce(segments, [&m](MbCurve2D& s) { s.Transform(m); });
   CalculateParamLength();
   Changed();
 }
 
 void MbContour::Move(const MbVector& v) {
-  for (MbCurve2D* s : segments) s->Move(v);
+  ChangeEachOnce(segments, [&v](MbCurve2D& s) { s.Move(v); });
   Changed();
 }
 
 void MbContour::Rotate(const MbCartPoint& centre, double angle) {
-  for (MbCurve2D* s : segments) s->Rotate(centre, angle);
+  ChangeEachOnce(segments, [&centre, angle](MbCurve2D& s) { s.Rotate(centre, angle); });
   CalculateParamLength();
   Changed();
 }
 
 bool MbContour::Scale(double sx, double sy, double& k) {
-  for (MbCurve2D* s : segments) {
+  ChangeEachOnce(segments, [sx, sy](MbCurve2D& s) {
     double f = 1.0;
-    s->Scale(sx, sy, f);
-  }
+    s.Scale(sx, sy, f);
+  });
   CalculateParamLength();
   Changed();
   k = 1.0;
@@ -268,7 +311,7 @@ bool MbContour::Scale(double sx, double sy, double& k) {
 
 void MbContour::Inverse() {
   std::reverse(segments.begin(), segments.end());
-  for (MbCurve2D* s : segments) s->Inverse();
+  ChangeEachOnce(segments, [](MbCurve2D& s) { s.Inverse(); });
   CalculateParamLength();
   Changed();
 }

@@ -88,6 +88,10 @@ public:
   bool IsEqual(const MbCurve2D& other) const override;
   bool SetEqual(const MbCurve2D& other) override;
 
+  // The changes of shape and Inverse act on every segment so that each curve the segments are
+  // made of changes once, however many segments share it (wrappers on one basis, a segment held
+  // twice); the shared curves stay shared. A segment sharing with an earlier one takes the state
+  // of a changed duplicate by SetEqual (a kind that cannot gets the duplicate in its place).
   void Transform(const MbMatrix& m) override;
   void Move(const MbVector& v) override;
   void Rotate(const MbCartPoint& centre, double angle) override;

@@ -16,6 +16,14 @@ void ReplaceBasis(MbCurve2D*& slot, MbCurve2D& curve) {
   slot = &curve;
 }
 
+double TransformLineBasis(MbCurve2D& line, const MbMatrix& m) {
+  MbVector d;
+  line._FirstDer(0.0, d);
+  double k = m.Apply(d).Length();
+  line.Transform(m);
+  return k >= Math::FineEps ? k : 1.0;
+}
+
 void WriteBasis(writer& out, MbCurve2D* basis) {
   basis->SetSharedFlag();
   out.writeObjectPointer(basis);

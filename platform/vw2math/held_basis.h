@@ -13,6 +13,10 @@ MbCurve2D* NewStandInBasis();
 // Holds curve in place of the basis in slot: curve's count is raised before the old basis is
 // released, so that a curve held only through the old basis survives.
 void ReplaceBasis(MbCurve2D*& slot, MbCurve2D& curve);
+// Transforms a line basis by m and returns the stretch k of its direction: the line keeps
+// measuring arc length from its moved origin, so the image of its point at t lies at t·k
+// afterwards (k = 1 when m collapses the direction, which the line then keeps).
+double TransformLineBasis(MbCurve2D& line, const MbMatrix& m);
 // Writes the basis as a shared object pointer (written once however many wrappers hold it).
 void WriteBasis(writer& out, MbCurve2D* basis);
 

@@ -249,11 +249,47 @@ bool MbOffsetExtendedCurve::SetEqual(const MbCurve2D& other) {
 }
 
 void MbOffsetExtendedCurve::Transform(const MbMatrix& m) {
+  if (basis->IsA() == mt_Line) {
+    double k = 1.0, shift = 0.0;
+    TransformOnLine(m, k, shift);
+    return;
+  }
   basis->Transform(m);
   distance *= DistanceFactor(m.Determinant());
 }
 
+void MbOffsetExtendedCurve::TransformOnLine(const MbMatrix& m, double& k, double& shift) {
+  // With u the line's direction and n its normal, the map takes the point o + t·u + d·n to
+  // o′ + (t·k + d·α)·u′ + (d·det/k)·n′ (k the stretch of u, α the part of the image of n along
+  // the new direction u′): the offset of the moved line at distance d·det/k, its parameters
+  // stretched by k and shifted by d·α (no shift for a similarity).
+  MbVector u, n;
+  basis->_FirstDer(0.0, u);
+  n = u.Perpendicular();
+  MbVector an = m.Apply(n);
+  double det = m.Determinant();
+  k = TransformLineBasis(*basis, m);
+  MbVector v;
+  basis->_FirstDer(0.0, v);
+  shift = distance * (an * v);
+  tmin = tmin * k + shift;
+  tmax = tmax * k + shift;
+  tb1 = tb1 * k + shift;
+  tb2 = tb2 * k + shift;
+  distance *= det / k;
+}
+
 bool MbOffsetExtendedCurve::Scale(double sx, double sy, double& k) {
+  if (basis->IsA() == mt_Line) {
+    MbMatrix m;
+    m.Scale(sx, sy);
+    double stretch = 1.0, shift = 0.0;
+    TransformOnLine(m, stretch, shift);
+    // The parameters are only multiplied when the map does not slide the offset along the line.
+    bool pure = std::fabs(shift) < Math::paramEpsilon;
+    k = pure ? stretch : 1.0;
+    return pure;
+  }
   bool r = basis->Scale(sx, sy, k);
   if (r) {
     tmin *= k;

@@ -97,8 +97,15 @@ public:
   bool IsEqual(const MbCurve2D& other) const override;
   bool SetEqual(const MbCurve2D& other) override;
 
+  // The basis transformed and d scaled as on MbOffsetCurve. On a line basis (whose parameter
+  // stays the arc length) exact for any map: d and the parameters (range and basis interval) are
+  // recomputed so that the point at t′ = t·k + c is the image of the point at t (k the stretch
+  // of the line's direction, c = 0 for a similarity).
   void Transform(const MbMatrix& m) override;
   void Move(const MbVector& v) override { basis->Move(v); }
+  // The basis's Scale; when its parameter was scaled by k, so are this curve's parameters (result
+  // passed on). A line basis is scaled as Transform does it: true with k when c = 0, else false
+  // with k = 1.
   bool Scale(double sx, double sy, double& k) override;
   // The basis reversed, d negated and every parameter t taken to newMin + (oldMax − t), with
   // oldMax the basis's tmax before and newMin its tmin after (the basis's own reversal map).
@@ -130,6 +137,8 @@ public:
 private:
   // Point and derivatives up to order at t, with the tangent extensions.
   void Evaluate(double t, int order, MbCartPoint& p, MbVector& d1, MbVector& d2, MbVector& d3) const;
+  // Transform on a line basis; gives the stretch k and the shift c of the parameters.
+  void TransformOnLine(const MbMatrix& m, double& k, double& shift);
 
   MbCurve2D* basis;
   double distance;

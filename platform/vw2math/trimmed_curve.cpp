@@ -170,16 +170,9 @@ bool MbTrimmedCurve::SetEqual(const MbCurve2D& other) {
 
 void MbTrimmedCurve::TransformBasis(const MbMatrix& m) {
   if (basis->IsA() == mt_Line) {
-    // A line keeps measuring arc length from its moved origin: the image of the point at t lies
-    // at t·k, k the stretch of its direction.
-    MbVector d;
-    basis->_FirstDer(0.0, d);
-    double k = m.Apply(d).Length();
-    basis->Transform(m);
-    if (k >= Math::FineEps) {
-      trim1 *= k;
-      trim2 *= k;
-    }
+    double k = TransformLineBasis(*basis, m);
+    trim1 *= k;
+    trim2 *= k;
     return;
   }
   MbEllipse* e = basis->IsA() == mt_Ellipse ? dynamic_cast<MbEllipse*>(basis) : nullptr;

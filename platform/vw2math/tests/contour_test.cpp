@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/vw2math/arc.h"
 #include "platform/vw2math/break_info.h"
+#include "platform/vw2math/circle.h"
 #include "platform/vw2math/contour.h"
+#include "platform/vw2math/ellipse.h"
+#include "platform/vw2math/line.h"
 #include "platform/vw2math/line_segment.h"
+#include "platform/vw2math/offset_curve.h"
 #include "platform/vw2math/reparam_curve.h"
+#include "platform/vw2math/trimmed_curve.h"
 #include "platform/vw2math/tests/kinds_check.h"
 
 using namespace kinds_test;
@@ -244,4 +252,145 @@ TEST(Contour, TransformAndScaleKeepTheChain) {
   sq->AddYourGabaritTo(s);
   EXPECT_EQ(s.top, 7.0);
   EXPECT_NEAR(sq->GetMetricLength(), 20.0, 1e-12);
+}
+
+namespace {
+
+// Points of the contour at fractions 0, 1/4, ... 1 of each segment's stretch of the parameter.
+std::vector<MbCartPoint> SegmentPoints(const MbContour& c) {
+  std::vector<MbCartPoint> out;
+  double a = 0.0;
+  for (size_t i = 0; i < c.GetSegmentsCount(); ++i) {
+    double r = c.GetSegment(i)->GetTMax() - c.GetSegment(i)->GetTMin();
+    for (int j = 0; j <= 4; ++j) out.push_back(At(c, a + r * j / 4));
+    a += r;
+  }
+  return out;
+}
+
+// Two trimmed pieces, one after the other, of one basis held by both.
+MbContour* TwoPiecesOn(MbCurve2D* basis, double t0, double t1, double t2) {
+  MbContour* c = new MbContour();
+  c->AddSegment(new MbTrimmedCurve(*basis, t0, t1, 1));
+  c->AddSegment(new MbTrimmedCurve(*basis, t1, t2, 1));
+  return c;
+}
+
+}  // namespace
+
+TEST(Contour, SharedBasisChangesOnce) {
+  // Each change of shape as the matrix of its map; a circle and an offset follow similarities only.
+  struct Change { const char* name; MbMatrix m; bool similar; };
+  std::vector<Change> changes;
+  MbMatrix m;
+  m.Rotate(0.7);
+  m.Scale(1.5, 1.5);
+  m.Move(3, -1);
+  changes.push_back({"Transform similarity", m, true});
+  m.Init();
+  m.el[1][0] = 0.6;
+  m.Scale(2, 0.5);
+  m.Move(-2, 1);
+  changes.push_back({"Transform shear", m, false});
+  m.Init();
+  m.Move(2, 5);
+  changes.push_back({"Move", m, true});
+  m.Init();
+  m.Rotate(MbCartPoint(1, -1), 1.1);
+  changes.push_back({"Rotate", m, true});
+  m.Init();
+  m.Scale(2, 2);
+  changes.push_back({"Scale uniform", m, true});
+  m.Init();
+  m.Scale(3, 0.5);
+  changes.push_back({"Scale", m, false});
+  auto apply = [](MbContour& c, const Change& ch) {
+    std::string n = ch.name;
+    double k = 0.0;
+    if (n == "Move") c.Move(MbVector(2, 5));
+    else if (n == "Rotate") c.Rotate(MbCartPoint(1, -1), 1.1);
+    else if (n == "Scale uniform") c.Scale(2, 2, k);
+    else if (n == "Scale") c.Scale(3, 0.5, k);
+    else c.Transform(ch.m);
+  };
+  // Contours whose segments share a curve, made directly and read back from the stream.
+  std::vector<std::pair<const char*, std::function<MbContour*()>>> makers = {
+      {"circle", [] { return TwoPiecesOn(new MbCircle(MbCartPoint(1, 2), 3), 0.3, 2.0, 4.5); }},
+      {"line", [] { return TwoPiecesOn(new MbLine(MbCartPoint(1, 2), MbCartPoint(4, 6)), -1.0, 2.0, 6.0); }},
+      {"ellipse", [] { return TwoPiecesOn(new MbEllipse(3, 1, MbCartPoint(0, 1), 0.4), 0.5, 2.5, 5.0); }},
+      {"circle read back", [] {
+         std::unique_ptr<MbContour> c(TwoPiecesOn(new MbCircle(MbCartPoint(1, 2), 3), 0.3, 2.0, 4.5));
+         return static_cast<MbContour*>(RoundTrip({c.get()})[0]);
+       }},
+      {"one segment held twice", [] {
+         MbContour* c = new MbContour();
+         MbLineSegment* seg = Seg(0, 0, 2, 1);
+         c->AddSegment(seg);
+         c->SegmentsAdd(*seg);
+         return c;
+       }},
+      {"offsets of one arc", [] {
+         MbCurve2D* arc = new MbTrimmedCurve(*new MbEllipse(2, 1, MbCartPoint(0, 0), 0.0), 0.2, 2.0, 1);
+         MbContour* c = new MbContour();
+         c->AddSegment(new MbOffsetCurve(*arc, 0.5, true));
+         c->AddSegment(new MbOffsetCurve(*arc, -0.25, true));
+         return c;
+       }}};
+  for (const auto& mk : makers) {
+    std::string name = mk.first;
+    bool similarOnly = name.find("circle") != std::string::npos || name.find("offset") != std::string::npos;
+    for (const Change& ch : changes) {
+      if (similarOnly && !ch.similar) continue;
+      std::unique_ptr<MbContour> c(mk.second());
+      ASSERT_TRUE(c);
+      ASSERT_EQ(c->GetSegmentsCount(), 2u);
+      const MbCurve2D* shared0 = &c->GetSegment(0)->GetBasisCurve();
+      const MbCurve2D* shared1 = &c->GetSegment(1)->GetBasisCurve();
+      ASSERT_EQ(shared0, shared1) << mk.first;
+      std::vector<MbCartPoint> before = SegmentPoints(*c);
+      apply(*c, ch);
+      std::vector<MbCartPoint> after = SegmentPoints(*c);
+      for (size_t i = 0; i < before.size(); ++i) {
+        MbCartPoint q = ch.m.Apply(before[i]);
+        EXPECT_NEAR(after[i].x, q.x, 1e-9) << mk.first << ", " << ch.name << ", point " << i;
+        EXPECT_NEAR(after[i].y, q.y, 1e-9) << mk.first << ", " << ch.name << ", point " << i;
+      }
+      // The curve stays shared.
+      EXPECT_EQ(&c->GetSegment(0)->GetBasisCurve(), &c->GetSegment(1)->GetBasisCurve()) << mk.first;
+      EXPECT_NEAR(c->GetParamLength(), c->CalculateParamLength(), 1e-12);
+    }
+    // Inverse: the point at T is the one that was at L − T (off the joints, where a chain that is
+    // not one may jump).
+    std::unique_ptr<MbContour> c(mk.second());
+    double L = c->GetTMax();
+    std::vector<MbCartPoint> before;
+    for (int j = 0; j < 8; ++j) before.push_back(At(*c, L * (j + 0.3) / 8));
+    c->Inverse();
+    ASSERT_NEAR(c->GetTMax(), L, 1e-12);
+    for (int j = 0; j < 8; ++j) {
+      MbCartPoint p = At(*c, L - L * (j + 0.3) / 8);
+      EXPECT_NEAR(p.x, before[j].x, 1e-9) << mk.first << ", Inverse, point " << j;
+      EXPECT_NEAR(p.y, before[j].y, 1e-9) << mk.first << ", Inverse, point " << j;
+    }
+  }
+}
+
+TEST(Contour, SegmentsSharingNothingAreChangedInPlace) {
+  // A contour with shared pieces: the segment that shares nothing is the same object after a map,
+  // and the curve held outside the contour moves with it once.
+  MbCircle* circle = new MbCircle(MbCartPoint(0, 0), 1);
+  MbTrimmedCurve a(*circle, 0.0, 1.0, 1), b(*circle, 1.0, 2.0, 1);
+  MbLineSegment tail(MbCartPoint(std::cos(2.0), std::sin(2.0)), MbCartPoint(0, 0));
+  MbContour c;
+  c.SegmentsAdd(a);
+  c.SegmentsAdd(b);
+  c.SegmentsAdd(tail);
+  c.Move(MbVector(1, 0));
+  EXPECT_EQ(c.GetSegment(0), &a);
+  EXPECT_EQ(c.GetSegment(1), &b);
+  EXPECT_EQ(c.GetSegment(2), &tail);
+  ExpectPoint(At(*circle, 0.0), 2, 0);
+  ExpectPoint(At(b, 1.0), 1 + std::cos(2.0), std::sin(2.0));
+  ExpectPoint(At(tail, 1.0), 1, 0);
+  c.DetachSegments();
 }

@@ -9,6 +9,7 @@
 #include "platform/vw2math/circle.h"
 #include "platform/vw2math/cosinusoid.h"
 #include "platform/vw2math/ellipse.h"
+#include "platform/vw2math/line.h"
 #include "platform/vw2math/line_segment.h"
 #include "platform/vw2math/offset_curve.h"
 #include "platform/vw2math/tests/kinds_check.h"
@@ -165,4 +166,48 @@ TEST(OffsetExtendedCurve, InverseFollowsABasisWhoseRangeMoves) {
   // The reversed curve runs the same length of parameter from its new start.
   for (size_t i = 0; i < ts.size(); ++i)
     ExpectPoint(At(c, c.GetTMin() + (oldMax - ts[i])), before[i].x, before[i].y, 1e-12);
+}
+
+TEST(OffsetExtendedCurve, OnALineFollowsAnyMap) {
+  // The line keeps measuring arc length from its moved origin: the range must follow the stretch
+  // of its direction (and, under a map that is no similarity, the distance and a slide along it).
+  // Every point of the piece, the ends included, is the image of the point at the same fraction.
+  MbMatrix uniform, stretch, shear, mirror;
+  uniform.Scale(2.5, 2.5);
+  uniform.Move(1, -2);
+  stretch.Scale(3, 0.5);
+  shear.el[1][0] = 0.7;  // x += 0.7·y
+  shear.Move(-1, 4);
+  mirror.Symmetry(MbCartPoint(1, 1), MbVector(1, 2));
+  mirror.Scale(1, 2);
+  const MbMatrix maps[] = {uniform, stretch, shear, mirror};
+  for (size_t i = 0; i < 4; ++i) {
+    MbOffsetExtendedCurve c(*new MbLine(MbCartPoint(1, 2), MbCartPoint(4, 6)), 0.8, -2.0, 7.0, true);
+    std::vector<MbCartPoint> before;
+    for (int j = 0; j <= 4; ++j) before.push_back(At(c, c.GetTMin() + (c.GetTMax() - c.GetTMin()) * j / 4));
+    c.Transform(maps[i]);
+    for (int j = 0; j <= 4; ++j) {
+      MbCartPoint q = maps[i].Apply(before[j]);
+      ExpectPoint(At(c, c.GetTMin() + (c.GetTMax() - c.GetTMin()) * j / 4), q.x, q.y, 1e-9);
+    }
+    EXPECT_EQ(c.GetBasisBegin(), c.GetTMin()) << i;
+    EXPECT_EQ(c.GetBasisEnd(), c.GetTMax()) << i;
+  }
+  // Scale acts as the same map; the parameters are merely multiplied for a line along an axis.
+  struct Case { MbCartPoint p1, p2; double sx, sy; bool pure; double k; } cases[] = {
+      {MbCartPoint(0, 1), MbCartPoint(5, 1), 2.0, 3.0, true, 2.0},
+      {MbCartPoint(1, 2), MbCartPoint(4, 6), 1.5, 1.5, true, 1.5},
+      {MbCartPoint(1, 2), MbCartPoint(4, 6), 2.0, 0.5, false, 1.0}};
+  for (const Case& k : cases) {
+    MbOffsetExtendedCurve c(*new MbLine(k.p1, k.p2), -0.6, -1.0, 4.0, true);
+    MbCartPoint a = At(c, -1.0), b = At(c, 4.0);
+    double f = 0.0;
+    EXPECT_EQ(c.Scale(k.sx, k.sy, f), k.pure);
+    EXPECT_NEAR(f, k.k, 1e-12);
+    ExpectPoint(At(c, c.GetTMin()), a.x * k.sx, a.y * k.sy, 1e-9);
+    ExpectPoint(At(c, c.GetTMax()), b.x * k.sx, b.y * k.sy, 1e-9);
+    if (k.pure) {
+      EXPECT_NEAR(c.GetTMax(), 4.0 * k.k, 1e-12);
+    }
+  }
 }
