@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -142,7 +141,6 @@ bool ReadCurves(const std::string& path, Drawing& drawing) {
   // A name (4 bytes at least) and an object tag per curve.
   bool ok = in.CheckCount(count, 5);
   const size_t before = drawing.size();
-  std::set<TapeBase*> strays; // objects of the file that are not curves: nobody else takes them
   for (uint32_t i = 0; i < count && in.Good(); ++i) {
     std::string name;
     in >> name;
@@ -150,12 +148,11 @@ bool ReadCurves(const std::string& path, Drawing& drawing) {
     if (MbCurve2D* curve = dynamic_cast<MbCurve2D*>(obj)) {
       Add(drawing, name, curve);
     } else {
-      if (obj) strays.insert(obj);
+      in.Discard(obj); // the reader frees what nobody keeps
       std::printf("%s: no curve read\n", name.c_str());
       ok = false;
     }
   }
-  for (TapeBase* obj : strays) delete obj;
   if (!in.Good()) std::printf("reading %s failed (error word 0x%08x)\n", path.c_str(), unsigned(in.ErrorWord()));
   return ok && in.Good() && drawing.size() - before == count;
 }

@@ -22,13 +22,15 @@ void WriteBasis(writer& out, MbCurve2D* basis);
 
 // Reads the basis object pointer of a wrapper's record: a curve that accept(curve) takes replaces
 // the basis in slot (ReplaceBasis); anything else (null, not a curve, refused) leaves the slot as
-// it is and sets tapeBadObject.
+// it is, sets tapeBadObject, and gives the object back to the reader (Discard).
 template <class Accept>
 void ReadBasis(reader& in, MbCurve2D*& slot, Accept accept) {
-  MbCurve2D* b = dynamic_cast<MbCurve2D*>(in.readObjectPointer());
+  TapeBase* got = in.readObjectPointer();
+  MbCurve2D* b = dynamic_cast<MbCurve2D*>(got);
   if (b != nullptr && accept(*b)) {
     ReplaceBasis(slot, *b);
   } else {
+    in.Discard(got);
     in.SetError(tapeBadObject);
   }
 }

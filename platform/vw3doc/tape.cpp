@@ -194,7 +194,22 @@ reader::reader(TapeSource& source, int32_t version) : iobuf(version), ownSource_
   Init(&source, false, version);
 }
 
-reader::~reader() {}
+reader::~reader() {
+  // Only objects no taker kept: each was either never kept or given back at every hand-out.
+  for (const Entry& e : table_)
+    if (e.handed != std::numeric_limits<uint32_t>::max() && e.discarded == e.handed) delete e.obj;
+}
+
+void reader::Discard(TapeBase* obj) {
+  if (!obj) return;
+  for (; positioned_ < table_.size(); ++positioned_) positions_[table_[positioned_].obj] = positioned_;
+  auto it = positions_.find(obj);
+  if (it == positions_.end()) return;
+  // Never capped: a caller discarding more often than it was given the object leaves it alone
+  // rather than deleting what another taker may hold.
+  uint32_t& discarded = table_[it->second].discarded;
+  if (discarded != std::numeric_limits<uint32_t>::max()) ++discarded;
+}
 
 void reader::Init(TapeSource* source, bool header, int32_t version) {
   source_ = source;
@@ -203,6 +218,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   limit_ = kNoLimit;
   depth_ = 0;
   tableCount_ = 0;
+  positioned_ = 0;
   version_ = version;
   if (!source_->IsOpen()) {
     SetError(tapeIoError | tapeEndOfData);
@@ -490,6 +506,7 @@ TapeBase* reader::readObjectPointer() {
       SetError(tapeCycle);
       return nullptr;
     }
+    if (e->handed != std::numeric_limits<uint32_t>::max()) ++e->handed;
     return e->obj;
   }
   if (tag != kTagNewByName && tag != kTagNewByIndex) {
@@ -526,7 +543,7 @@ TapeBase* reader::readObjectPointer() {
     return nullptr;
   }
   size_t at = table_.size();
-  table_.push_back(Entry{index, obj, true});
+  table_.push_back(Entry{index, obj, true, 1, 0});
   ReadRecordInto(cls, as, length);
   table_[at].reading = false;
   return obj;

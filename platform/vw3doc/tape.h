@@ -34,9 +34,14 @@
 // When the framing of a record is lost (a bad tag, class index, count or length), the reader
 // drops the rest of that record and goes on after it: damage stays inside the record it hit.
 //
-// Ownership: objects a reader makes start with use count 0 and belong to whoever takes them; an
-// object nobody takes (a caller's cast failed) is the caller's to delete. RegisteredObject lists
-// every object the reader made, once each.
+// Ownership: objects a reader makes start with use count 0 and belong to whoever takes them. A
+// taker that will not keep what readObjectPointer gave it (its cast failed, or it refuses the
+// object) must not delete it, since a later back reference may hand the same object to a taker
+// that keeps it: it calls Discard instead. The reader counts, per object, its hand-outs (the new
+// object and each back reference to it) and its discards, and its destructor deletes exactly the
+// objects whose every hand-out was discarded. RegisteredObject lists every object the reader
+// made, once each; it is not a hand-out, so an object seen only through it may still be deleted
+// by the reader's destructor when all its hand-outs were discarded.
 #pragma once
 
 #include <cstddef>
@@ -248,6 +253,11 @@ public:
   // when the cast is not null, takes its use. Null with an error bit for an unknown class, a
   // cycle, a bad reference or too deep nesting.
   TapeBase* readObjectPointer();
+  // Gives back an object that readObjectPointer handed out and the caller will not keep (no use
+  // count taken): once every hand-out of it is discarded, the reader's destructor deletes it; an
+  // object some taker kept (a hand-out not discarded) is never deleted. Null and objects this
+  // reader did not make are ignored. Call it once per hand-out, never for an object kept.
+  void Discard(TapeBase* obj);
   // Fills `obj` from an embedded record written by writeObject. A record of another class is
   // skipped (tapeWrongClass); a null record leaves obj unchanged. obj may be null (record skipped).
   void readObject(TapeBase* obj);
@@ -272,6 +282,8 @@ private:
     uint32_t index;
     TapeBase* obj;
     bool reading;
+    uint32_t handed;    // times readObjectPointer gave obj out (UINT32_MAX: too many, always kept)
+    uint32_t discarded; // times obj was given back through Discard
   };
   void Init(TapeSource* source, bool header, int32_t version);
   bool Take(void* dst, size_t n);
@@ -300,6 +312,10 @@ private:
   std::vector<Entry> table_;
   uint32_t tableCount_;
   std::vector<const TapeClass*> classes_; // null for a name not registered
+  // Table position of each object, for Discard: built only once something is discarded, and
+  // brought up to date at each Discard (the latest entry wins when an address was reused).
+  std::unordered_map<const TapeBase*, size_t> positions_;
+  size_t positioned_; // entries of table_ already in positions_
 };
 
 class writer : public iobuf {

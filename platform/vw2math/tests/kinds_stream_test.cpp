@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/vw2math/arc.h"
@@ -21,6 +22,23 @@
 #include "platform/vw2math/tests/kinds_check.h"
 
 using namespace kinds_test;
+
+namespace {
+// A persistent object that is not a curve, for slots of damaged streams; counts its live objects.
+class StrayObject : public TapeBase {
+public:
+  StrayObject() { ++live; }
+  explicit StrayObject(TapeInit) { ++live; }
+  ~StrayObject() override { --live; }
+  static void Read(reader& in, StrayObject* obj) { in >> obj->value; }
+  static void Write(writer& out, const StrayObject* obj) { out << obj->value; }
+  int32_t value = 0;
+  static int live;
+};
+int StrayObject::live = 0;
+} // namespace
+
+TAPE_REGISTER(StrayObject);
 
 TEST(KindsStream, EveryKindReadsBackTheSame) {
   MbPlacement left(MbCartPoint(1, 2), MbVector(0.6, 0.8), MbVector(0.8, -0.6));
@@ -128,4 +146,74 @@ TEST(KindsStream, ContourCountBeyondTheDataIsRefused) {
   EXPECT_NE(r.ErrorWord() & tapeBadCount, 0u);
   EXPECT_EQ(c->GetSegmentsCount(), 0u);
   delete c;
+}
+
+TEST(KindsStream, ObjectOfAnotherClassInABasisSlotIsRefusedWithoutALeak) {
+  // Hand-made records whose basis (or segment) slot holds what the kind cannot take: an object
+  // that is no curve, or a curve an arc refuses. The refused object is followed by a top-level
+  // reference to it, read only when `takeAgain`: then the caller keeps it and it must outlive
+  // the reader; otherwise the reader must free it (LeakSanitizer watches the line segment).
+  StrayObject stray;
+  stray.value = 7;
+  stray.SetFlag(1); // shared: the second reference is a back reference
+  MbLineSegment segment(MbCartPoint(0, 0), MbCartPoint(1, 1));
+  segment.SetFlag(1);
+  struct Case {
+    const char* kind;
+    const TapeBase* wrong;
+    void (*before)(writer&); // fields ahead of the slot
+    void (*after)(writer&);  // fields behind it
+  };
+  const Case cases[] = {
+      {"MbTrimmedCurve", &stray, [](writer&) {}, [](writer& w) { w << 0.0 << 1.0 << int32_t(1); }},
+      {"MbArc", &segment, [](writer&) {}, [](writer& w) { w << 0.0 << 1.0 << int32_t(1); }},
+      {"MbArc", &stray, [](writer&) {}, [](writer& w) { w << 0.0 << 1.0 << int32_t(1); }},
+      {"MbReparamCurve", &stray, [](writer&) {}, [](writer& w) { w << 0.0 << 1.0; }},
+      {"MbOffsetCurve", &stray, [](writer&) {}, [](writer& w) { w << 0.5; }},
+      {"MbContour", &stray, [](writer& w) { w << int32_t(1); },
+       [](writer& w) { w << 0.0 << -1.0 << false << 0.0 << 0.0 << 0.0 << 0.0; }},
+  };
+  for (const Case& c : cases) {
+    for (bool takeAgain : {false, true}) {
+      SCOPED_TRACE(std::string(c.kind) + (takeAgain ? " taken again" : " alone"));
+      writer w;
+      w.BeginRecord(c.kind);
+      c.before(w);
+      w.writeObjectPointer(c.wrong);
+      c.after(w);
+      w.EndRecord();
+      w.writeObjectPointer(c.wrong);
+      ASSERT_TRUE(w.Good());
+      const int strays = StrayObject::live;
+      std::unique_ptr<TapeBase> kept;
+      {
+        reader r(w.Bytes().data(), w.Bytes().size());
+        std::unique_ptr<TapeBase> got(r.readObjectPointer());
+        MbCurve2D* curve = dynamic_cast<MbCurve2D*>(got.get());
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(TapeClass::FindOf(curve)->Name(), c.kind);
+        EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+        EXPECT_NE(&curve->GetBasisCurve(), c.wrong);
+        MbCartPoint p;
+        curve->_PointOn(0.5 * (curve->GetTMin() + curve->GetTMax()), p);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        if (takeAgain) {
+          kept.reset(r.readObjectPointer());
+          ASSERT_NE(kept, nullptr);
+          EXPECT_EQ(kept.get(), r.RegisteredObject(1));
+        }
+      }
+      if (takeAgain) {
+        // The caller's object survived the reader, whole.
+        if (StrayObject* back = dynamic_cast<StrayObject*>(kept.get())) {
+          EXPECT_EQ(back->value, 7);
+        } else {
+          EXPECT_TRUE(dynamic_cast<MbLineSegment*>(kept.get())->IsSame(segment));
+        }
+        EXPECT_EQ(StrayObject::live, strays + (c.wrong == &stray ? 1 : 0));
+        kept.reset();
+      }
+      EXPECT_EQ(StrayObject::live, strays);
+    }
+  }
 }

@@ -141,6 +141,35 @@ void WriteLegacy(writer& w, void* p) {
 }
 TapeClass legacyClass("LegacyThing", CreateLegacy, CastLegacy, ReadLegacy, WriteLegacy);
 
+// Counts its live objects, so that tests see which ones a reader deleted.
+class Watched : public TapeBase {
+public:
+  Watched() { ++live; }
+  explicit Watched(TapeInit) { ++live; }
+  ~Watched() override { --live; }
+  static void Read(reader& r, Watched* p) { r >> p->value; }
+  static void Write(writer& w, const Watched* p) { w << p->value; }
+  int32_t value = 0;
+  static int live;
+};
+int Watched::live = 0;
+
+// Keeps the one object of its record only when it is a Leaf, and discards anything else.
+class LeafTaker : public TapeBase {
+public:
+  LeafTaker() = default;
+  explicit LeafTaker(TapeInit) {}
+  ~LeafTaker() override { delete leaf; }
+  static void Read(reader& r, LeafTaker* p) {
+    TapeBase* got = r.readObjectPointer();
+    p->leaf = dynamic_cast<Leaf*>(got);
+    if (!p->leaf) r.Discard(got);
+  }
+  static void Write(writer& w, const LeafTaker* p) { w.writeObjectPointer(p->out); }
+  Leaf* leaf = nullptr;
+  const TapeBase* out = nullptr; // what Write writes (not owned)
+};
+
 // Never registered.
 class Secret : public TapeBase {};
 
@@ -149,6 +178,8 @@ class Secret : public TapeBase {};
 TAPE_REGISTER(Leaf);
 TAPE_REGISTER(Node);
 TAPE_REGISTER(Mixed);
+TAPE_REGISTER(Watched);
+TAPE_REGISTER(LeafTaker);
 
 namespace {
 
@@ -724,6 +755,74 @@ std::string TempPath(const char* stem) {
   return std::string(::testing::TempDir()) + stem + std::to_string(::getpid()) + ".tape";
 }
 } // namespace
+
+TEST(Tape, DiscardedObjectsAreDeletedOnlyWhenNoTakerKeptThem) {
+  Watched wrong;
+  wrong.SetFlag(1); // shared: a later reference is a back reference to the same object
+  LeafTaker taker;
+  taker.out = &wrong;
+  Leaf right(5);
+  LeafTaker keeper;
+  keeper.out = &right;
+  writer w;
+  w.writeObjectPointer(&taker);
+  w.writeObjectPointer(&keeper);
+  w.writeObjectPointer(&wrong);
+  ASSERT_TRUE(w.Good());
+  const int before = Watched::live;
+  {
+    // The wrong-class object, discarded at its only hand-out, goes with the reader.
+    reader r = ReaderOver(w);
+    std::unique_ptr<TapeBase> t(r.readObjectPointer());
+    std::unique_ptr<TapeBase> k(r.readObjectPointer());
+    ASSERT_NE(As<LeafTaker>(t.get()), nullptr);
+    EXPECT_EQ(As<LeafTaker>(t.get())->leaf, nullptr);
+    ASSERT_NE(As<LeafTaker>(k.get())->leaf, nullptr); // a kept object is the taker's
+    EXPECT_EQ(As<LeafTaker>(k.get())->leaf->value, 5);
+    EXPECT_EQ(Watched::live, before + 1);
+  }
+  EXPECT_EQ(Watched::live, before);
+  {
+    // Discarded once but kept by the back reference after it: not deleted.
+    reader r = ReaderOver(w);
+    std::unique_ptr<TapeBase> t(r.readObjectPointer());
+    std::unique_ptr<TapeBase> k(r.readObjectPointer());
+    TapeBase* again = r.readObjectPointer();
+    ASSERT_NE(As<Watched>(again), nullptr);
+    EXPECT_EQ(again, r.RegisteredObject(1));
+    r.Discard(nullptr); // ignored
+    Leaf stranger;
+    r.Discard(&stranger); // not this reader's: ignored
+    std::unique_ptr<Watched> kept(As<Watched>(again));
+    t.reset();
+    k.reset();
+    EXPECT_EQ(Watched::live, before + 1);
+  }
+  EXPECT_EQ(Watched::live, before);
+  {
+    // Every hand-out discarded (the taker's and the caller's): deleted.
+    reader r = ReaderOver(w);
+    std::unique_ptr<TapeBase> t(r.readObjectPointer());
+    std::unique_ptr<TapeBase> k(r.readObjectPointer());
+    r.Discard(r.readObjectPointer());
+    EXPECT_EQ(Watched::live, before + 1);
+  }
+  EXPECT_EQ(Watched::live, before);
+  Watched* extra = nullptr;
+  {
+    // Discarded more often than handed out: a caller's mistake, left to the caller, never freed twice.
+    reader r = ReaderOver(w);
+    std::unique_ptr<TapeBase> t(r.readObjectPointer());
+    std::unique_ptr<TapeBase> k(r.readObjectPointer());
+    extra = As<Watched>(r.RegisteredObject(1));
+    ASSERT_NE(extra, nullptr);
+    r.Discard(extra);
+    r.Discard(extra);
+  }
+  EXPECT_EQ(Watched::live, before + 1);
+  delete extra;
+  EXPECT_EQ(Watched::live, before);
+}
 
 TEST(Tape, FilesRoundTrip) {
   const std::string path = TempPath("vw3doc_files_");
