@@ -2,8 +2,8 @@
 // fixed delta and an exact reservation, and the pointer array's append.
 #include <benchmark/benchmark.h>
 
-#include "vw3curve/base/rparray.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/rparray.h"
+#include "core/containers/sarray.h"
 
 static void BM_SArrayAppendAutomatic(benchmark::State& state) {
   const unsigned n = static_cast<unsigned>(state.range(0));

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/vw2math/nurbs.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 
 namespace {
 

@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/vw2math/arc.h"
-#include "platform/vw2math/circle.h"
-#include "platform/vw2math/contour.h"
-#include "platform/vw2math/cubic_spline.h"
-#include "platform/vw2math/ellipse.h"
-#include "platform/vw2math/line_segment.h"
-#include "platform/vw2math/nurbs.h"
+#include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
+#include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3curve/base/plane_polygon.h"
+#include "vw3curve/curve2d/plane_polygon.h"
 #include "vw3curve/base/polygon3d.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/sarray.h"
 
 namespace {
 

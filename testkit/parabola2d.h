@@ -7,7 +7,7 @@
 //   F(t2) − F(t1), F(t) = t·√(1 + 4a²t²)/2 + asinh(2at)/(4a); curvature 2|a| / (1 + 4a²t²)^{3/2}.
 // TestEllipse2D: (cx + A·cos t, cy + B·sin t) over [0, 2π], closed.
 
-#include "platform/vw2math/curve.h"
+#include "platform/vw2math/curve/curve.h"
 
 class TestParabola2D : public MbCurve2D {
 public:

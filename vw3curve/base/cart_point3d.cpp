@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/vw2math/cart_point.h"
+#include "platform/vw2math/base/cart_point.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/homogeneous3d.h"

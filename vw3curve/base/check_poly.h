@@ -2,9 +2,9 @@
 #ifndef VW3CURVE_BASE_CHECK_POLY_H
 #define VW3CURVE_BASE_CHECK_POLY_H
 
-#include "platform/vw2math/cart_point.h"
+#include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/float_point3d.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/sarray.h"
 
 // Removes repeated vertices (both coordinates within eps) of the loop, going from the last
 // towards the first while more than 2 remain (the later of two survives), then the closing

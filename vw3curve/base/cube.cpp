@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/vw2math/mb_math.h"
-#include "platform/vw2math/rect.h"
+#include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/base/rect.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/sarray.h"
 
 namespace {
 // Absolute slack of the box-against-box test on each side.

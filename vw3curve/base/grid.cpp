@@ -1,6 +1,6 @@
 #include "vw3curve/base/grid.h"
 
-#include "platform/vw2math/rect.h"
+#include "platform/vw2math/base/rect.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"

@@ -2,9 +2,9 @@
 #ifndef VW3CURVE_BASE_GRID_H
 #define VW3CURVE_BASE_GRID_H
 
-#include "platform/vw2math/float_point.h"
-#include "vw3curve/base/rparray.h"
-#include "vw3curve/base/sarray.h"
+#include "platform/vw2math/base/float_point.h"
+#include "core/containers/rparray.h"
+#include "core/containers/sarray.h"
 #include "vw3curve/base/triangle.h"
 
 class MbCube;

@@ -1,10 +1,10 @@
 #include "vw3curve/base/interpolation.h"
 
-#include "platform/vw2math/cart_point.h"
-#include "platform/vw2math/vector.h"
+#include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/base/vector.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/sarray.h"
 #include "vw3curve/base/vector3d.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/vw2math/matrix.h"
+#include "platform/vw2math/base/matrix.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"

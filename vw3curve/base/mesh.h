@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vw3curve/base/parray.h"
+#include "core/containers/parray.h"
 #include "vw3curve/base/polygon3d.h"
 
 // Kinds of the object a mesh was computed from (itemType).

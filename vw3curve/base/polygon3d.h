@@ -4,7 +4,7 @@
 
 #include "vw3curve/base/float_point3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/sarray.h"
 
 // An ordered polyline; a closed curve's polygon repeats its first point at the end.
 // Created with growth delta 25.

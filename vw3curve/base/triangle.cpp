@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/vw2math/rect.h"
-#include "vw3curve/base/sarray.h"
+#include "platform/vw2math/base/rect.h"
+#include "core/containers/sarray.h"
 
 namespace {
 // x-y bounds of the element's vertices; false when pts is too short or an index is out of range.

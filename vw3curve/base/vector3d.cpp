@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/vw2math/mb_math.h"
-#include "platform/vw2math/vector.h"
+#include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/base/vector.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"

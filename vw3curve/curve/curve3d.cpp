@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/break_info.h"
-#include "platform/vw2math/cart_point.h"
-#include "platform/vw2math/functions.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/curve/functions.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
 

@@ -8,7 +8,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3curve/base/sarray.h"
+#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"

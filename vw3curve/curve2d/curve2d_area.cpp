@@ -1,14 +1,14 @@
 #include "vw3curve/curve2d/curve2d_area.h"
 
-#include "platform/vw2math/arc.h"
-#include "platform/vw2math/circle.h"
-#include "platform/vw2math/contour.h"
-#include "platform/vw2math/curve.h"
-#include "platform/vw2math/ellipse.h"
-#include "platform/vw2math/ellipse_arc.h"
-#include "platform/vw2math/mb_math.h"
-#include "platform/vw2math/polyline.h"
-#include "platform/vw2math/reparam_curve.h"
+#include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/analytic/ellipse_arc.h"
+#include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/pointdef/polyline.h"
+#include "platform/vw2math/composite/reparam_curve.h"
 #include "vw3curve/base/math3d.h"
 
 #include <cmath>

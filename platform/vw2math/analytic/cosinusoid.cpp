@@ -1,0 +1,142 @@
+#include "platform/vw2math/analytic/cosinusoid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/vw3doc/tape.h"
+
+MbCosinusoid::MbCosinusoid(double a, double ph, bool c)
+    : position(), amplitude(a), phase(ph), frequency(1.0), tmin(0.0), tmax(Math::PI2), closed(c) {}
+
+MbCosinusoid::MbCosinusoid(const MbPlacement& place, double a, double ph, double f, double t1, double t2)
+    : position(place), amplitude(a), phase(ph), frequency(f), tmin(std::min(t1, t2)), tmax(std::max(t1, t2)),
+      closed(false) {}
+
+MbCosinusoid::MbCosinusoid(TapeInit init)
+    : MbCurve2D(init), position(), amplitude(0.0), phase(0.0), frequency(1.0), tmin(0.0), tmax(Math::PI2),
+      closed(false) {}
+
+bool MbCosinusoid::IsAlongX(double eps) const {
+  return std::fabs(position.axisX.ax - 1.0) < eps && std::fabs(position.axisX.ay) < eps;
+}
+
+MbCurve2D* MbCosinusoid::Duplicate() const { return new MbCosinusoid(*this); }
+
+bool MbCosinusoid::IsSame(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  const MbCosinusoid& o = static_cast<const MbCosinusoid&>(other);
+  return position.IsSame(o.position, Math::LengthEps) && std::fabs(amplitude - o.amplitude) < Math::LengthEps &&
+         std::fabs(phase - o.phase) < Math::paramEpsilon && std::fabs(frequency - o.frequency) < Math::paramEpsilon &&
+         std::fabs(tmin - o.tmin) < Math::paramEpsilon && std::fabs(tmax - o.tmax) < Math::paramEpsilon &&
+         closed == o.closed;
+}
+
+bool MbCosinusoid::SetEqual(const MbCurve2D& other) {
+  if (other.IsA() != IsA()) return false;
+  *this = static_cast<const MbCosinusoid&>(other);
+  return true;
+}
+
+void MbCosinusoid::Transform(const MbMatrix& m) {
+  MbCartPoint o = m.Apply(position.origin);
+  MbVector X = m.Apply(position.axisX.Vector());
+  MbVector Y = m.Apply(position.axisY.Vector());
+  double kx = X.Length();
+  if (kx < Math::FineEps) return;  // a map that collapses the wave's axis keeps nothing to follow
+  MbPlacement p;
+  p.origin = o;
+  p.axisX.Init(X);
+  p.left = X.Cross(Y) < 0.0;
+  p.CalculateAxisY();
+  amplitude *= Y * p.axisY.Vector();
+  // x = t·kx along the new unit axis: the parameter becomes t·kx.
+  tmin *= kx;
+  tmax *= kx;
+  frequency /= kx;
+  position = p;
+}
+
+bool MbCosinusoid::Scale(double sx, double sy, double& k) {
+  MbMatrix m;
+  m.Scale(sx, sy);
+  MbVector X = m.Apply(position.axisX.Vector());
+  k = X.Length();
+  Transform(m);
+  if (k < Math::FineEps) k = 1.0;
+  return k != 1.0;
+}
+
+void MbCosinusoid::Inverse() {
+  position.axisX.Invert();
+  position.left = !position.left;
+  double a = -tmax, b = -tmin;
+  tmin = a;
+  tmax = b;
+  phase = -phase;
+}
+
+bool MbCosinusoid::IsStraight() const { return std::fabs(amplitude) < Math::LengthEps; }
+
+void MbCosinusoid::PointOn(double& t, MbCartPoint& p) const {
+  CorrectParameter(t);
+  _PointOn(t, p);
+}
+void MbCosinusoid::FirstDer(double& t, MbVector& d) const {
+  CorrectParameter(t);
+  _FirstDer(t, d);
+}
+void MbCosinusoid::SecondDer(double& t, MbVector& d) const {
+  CorrectParameter(t);
+  _SecondDer(t, d);
+}
+void MbCosinusoid::ThirdDer(double& t, MbVector& d) const {
+  CorrectParameter(t);
+  _ThirdDer(t, d);
+}
+
+void MbCosinusoid::_PointOn(double t, MbCartPoint& p) const {
+  p = position.PointFrom(MbCartPoint(t, amplitude * std::cos(frequency * t + phase)));
+}
+void MbCosinusoid::_FirstDer(double t, MbVector& d) const {
+  d = position.VectorFrom(MbVector(1.0, -amplitude * frequency * std::sin(frequency * t + phase)));
+}
+void MbCosinusoid::_SecondDer(double t, MbVector& d) const {
+  d = position.VectorFrom(MbVector(0.0, -amplitude * frequency * frequency * std::cos(frequency * t + phase)));
+}
+void MbCosinusoid::_ThirdDer(double t, MbVector& d) const {
+  double f3 = frequency * frequency * frequency;
+  d = position.VectorFrom(MbVector(0.0, amplitude * f3 * std::sin(frequency * t + phase)));
+}
+
+MbCurve2D* MbCosinusoid::Trimmed(double t1, double t2, int sense) const {
+  if (closed) {
+    double per = tmax - tmin;
+    if (sense > 0 && t2 < t1) t2 += per;
+    if (sense <= 0 && t1 < t2) t1 += per;
+  }
+  if (std::fabs(t1 - t2) < Math::paramEpsilon) return nullptr;
+  MbCosinusoid* piece = new MbCosinusoid(*this);
+  piece->tmin = std::min(t1, t2);
+  piece->tmax = std::max(t1, t2);
+  piece->closed = false;
+  if (sense <= 0) piece->Inverse();
+  return piece;
+}
+
+void MbCosinusoid::Read(reader& in, MbCosinusoid* obj) {
+  MbCurve2D::Read(in, obj);
+  in >> obj->position.origin >> obj->position.axisX >> obj->position.left;
+  obj->position.axisX.Normalize();
+  if (obj->position.axisX.IsZero()) obj->position.axisX = MbDirection();
+  obj->position.CalculateAxisY();
+  in >> obj->amplitude >> obj->phase >> obj->frequency >> obj->tmin >> obj->tmax >> obj->closed;
+  if (obj->tmin > obj->tmax) std::swap(obj->tmin, obj->tmax);
+}
+
+void MbCosinusoid::Write(writer& out, const MbCosinusoid* obj) {
+  MbCurve2D::Write(out, obj);
+  out << obj->position.origin << obj->position.axisX << obj->position.left;
+  out << obj->amplitude << obj->phase << obj->frequency << obj->tmin << obj->tmax << obj->closed;
+}
+
+TAPE_REGISTER(MbCosinusoid);

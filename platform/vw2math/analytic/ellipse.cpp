@@ -1,0 +1,239 @@
+#include "platform/vw2math/analytic/ellipse.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/vw2math/analytic/ellipse_arc.h"
+#include "platform/vw3doc/tape.h"
+
+void EllipseFromConjugate(const MbCartPoint& o, const MbVector& A, const MbVector& B, MbPlacement& place,
+                          double& a, double& b, double& s) {
+  // The principal directions of M = [A B] are the eigenvectors of MᵀM: rotating the parameter
+  // by s = ½·atan2(2A·B, A·A − B·B) makes M·(cos s, sin s) and M·(−sin s, cos s) orthogonal.
+  s = 0.5 * std::atan2(2.0 * (A * B), A * A - B * B);
+  double cs = std::cos(s), sn = std::sin(s);
+  MbVector u = A * cs + B * sn;
+  MbVector v = B * cs - A * sn;
+  a = u.Length();
+  b = v.Length();
+  place.origin = o;
+  if (a >= Math::FineEps) {
+    place.axisX.Init(u);
+  } else if (b >= Math::FineEps) {
+    place.axisX.Init(-v.Perpendicular());
+  } else {
+    place.axisX = MbDirection();
+  }
+  // The frame's handedness follows the orientation of the image: A × B < 0 is a mirror.
+  place.left = A.Cross(B) < 0.0;
+  place.CalculateAxisY();
+}
+
+void EllipseArcBox(const MbPlacement& place, double a, double b, double t1, double t2, MbRect& r) {
+  if (t1 > t2) std::swap(t1, t2);
+  auto include = [&](double t) {
+    r.Include(place.PointFrom(MbCartPoint(a * std::cos(t), b * std::sin(t))));
+  };
+  include(t1);
+  include(t2);
+  const MbVector X = place.axisX.Vector(), Y = place.axisY.Vector();
+  // x(t) is extreme where −a·sin t·X.x + b·cos t·Y.x = 0, y(t) likewise; each twice a turn.
+  double roots[2] = {std::atan2(b * Y.x, a * X.x), std::atan2(b * Y.y, a * X.y)};
+  for (double r0 : roots) {
+    for (int h = 0; h < 2; ++h) {
+      double t = r0 + h * Math::PI;
+      // The first repetition of t at or above t1.
+      double k = std::ceil((t1 - t) / Math::PI2);
+      for (double u = t + k * Math::PI2; u <= t2; u += Math::PI2) include(u);
+    }
+  }
+}
+
+MbEllipse::MbEllipse() : position(), radiusA(1.0), radiusB(1.0) {}
+
+MbEllipse::MbEllipse(double a, double b, const MbCartPoint& centre, double angle)
+    : position(centre, angle), radiusA(std::fabs(a)), radiusB(std::fabs(b)) {}
+
+MbEllipse::MbEllipse(double a, double b, const MbPlacement& place)
+    : position(place), radiusA(std::fabs(a)), radiusB(std::fabs(b)) {}
+
+MbEllipse::MbEllipse(TapeInit init) : MbCurve2D(init), position(), radiusA(0.0), radiusB(0.0) {}
+
+void MbEllipse::Init(double a, double b, const MbPlacement& place) {
+  position = place;
+  radiusA = std::fabs(a);
+  radiusB = std::fabs(b);
+}
+
+bool MbEllipse::IsCircle() const { return std::fabs(radiusA - radiusB) < Math::LengthEps; }
+
+MbCurve2D* MbEllipse::Duplicate() const { return new MbEllipse(*this); }
+
+bool MbEllipse::IsSame(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  const MbEllipse& o = static_cast<const MbEllipse&>(other);
+  return std::fabs(radiusA - o.radiusA) < Math::LengthEps && std::fabs(radiusB - o.radiusB) < Math::LengthEps &&
+         position.IsSame(o.position, Math::LengthEps);
+}
+
+bool MbEllipse::SetEqual(const MbCurve2D& other) {
+  if (other.IsA() != IsA()) return false;
+  const MbEllipse& o = static_cast<const MbEllipse&>(other);
+  position = o.position;
+  radiusA = o.radiusA;
+  radiusB = o.radiusB;
+  return true;
+}
+
+void MbEllipse::Transform(const MbMatrix& m) { TransformShift(m); }
+
+double MbEllipse::TransformShift(const MbMatrix& m) {
+  MbCartPoint o = m.Apply(position.origin);
+  MbVector A = m.Apply(position.axisX.Vector() * radiusA);
+  MbVector B = m.Apply(position.axisY.Vector() * radiusB);
+  double la = A.Length(), lb = B.Length();
+  if (la >= Math::FineEps && lb >= Math::FineEps && std::fabs(A * B) <= Math::FineEps * la * lb) {
+    // Orthogonal images are the axes already. The principal-axis rebuild below would turn them
+    // needlessly: by π/2 when a < b, and by an arbitrary angle when a = b (the rounding noise of
+    // A·B and |A|² − |B|² decides it), which moves every parameter of a round ellipse.
+    position.origin = o;
+    position.axisX.Init(A);
+    position.left = A.Cross(B) < 0.0;
+    position.CalculateAxisY();
+    radiusA = la;
+    radiusB = lb;
+    return 0.0;
+  }
+  double s = 0.0;
+  MbPlacement p;
+  EllipseFromConjugate(o, A, B, p, radiusA, radiusB, s);
+  position = p;
+  return s;
+}
+
+void MbEllipse::Move(const MbVector& v) { position.Move(v); }
+
+bool MbEllipse::Scale(double sx, double sy, double& k) {
+  MbMatrix m;
+  m.Scale(sx, sy);
+  Transform(m);
+  k = 1.0;
+  return false;
+}
+
+void MbEllipse::Inverse() { position.InvertY(); }
+
+void MbEllipse::CalculateGabarit(MbRect& r) const {
+  const MbVector X = position.axisX.Vector(), Y = position.axisY.Vector();
+  double hx = std::hypot(radiusA * X.x, radiusB * Y.x);
+  double hy = std::hypot(radiusA * X.y, radiusB * Y.y);
+  const MbCartPoint& c = position.origin;
+  r.Init(c.x - hx, c.y - hy, c.x + hx, c.y + hy);
+}
+
+bool MbEllipse::IsDegenerate() const { return radiusA < Math::LengthEps && radiusB < Math::LengthEps; }
+
+void MbEllipse::PointOn(double& t, MbCartPoint& p) const {
+  CorrectParameter(t);
+  _PointOn(t, p);
+}
+void MbEllipse::FirstDer(double& t, MbVector& d) const {
+  CorrectParameter(t);
+  _FirstDer(t, d);
+}
+void MbEllipse::SecondDer(double& t, MbVector& d) const {
+  CorrectParameter(t);
+  _SecondDer(t, d);
+}
+void MbEllipse::ThirdDer(double& t, MbVector& d) const {
+  CorrectParameter(t);
+  _ThirdDer(t, d);
+}
+
+void MbEllipse::_PointOn(double t, MbCartPoint& p) const {
+  p = position.PointFrom(MbCartPoint(radiusA * std::cos(t), radiusB * std::sin(t)));
+}
+void MbEllipse::_FirstDer(double t, MbVector& d) const {
+  d = position.VectorFrom(MbVector(-radiusA * std::sin(t), radiusB * std::cos(t)));
+}
+void MbEllipse::_SecondDer(double t, MbVector& d) const {
+  d = position.VectorFrom(MbVector(-radiusA * std::cos(t), -radiusB * std::sin(t)));
+}
+void MbEllipse::_ThirdDer(double t, MbVector& d) const {
+  d = position.VectorFrom(MbVector(radiusA * std::sin(t), -radiusB * std::cos(t)));
+}
+
+bool MbEllipse::GetCentre(MbCartPoint& c) const {
+  c = position.origin;
+  return true;
+}
+
+double MbEllipse::GetRadius() const { return IsCircle() ? 0.5 * (radiusA + radiusB) : 0.0; }
+
+MbCurve2D* MbEllipse::Trimmed(double t1, double t2, int sense) const {
+  return new MbEllipseArc(*this, t1, t2, sense);
+}
+
+void MbEllipse::Read(reader& in, MbEllipse* obj) {
+  MbCurve2D::Read(in, obj);
+  in >> obj->position.origin >> obj->position.axisX >> obj->position.left >> obj->radiusA >> obj->radiusB;
+  obj->position.axisX.Normalize();
+  if (obj->position.axisX.IsZero()) obj->position.axisX = MbDirection();
+  obj->position.CalculateAxisY();
+  if (!(obj->radiusA >= 0.0)) obj->radiusA = 0.0;
+  if (!(obj->radiusB >= 0.0)) obj->radiusB = 0.0;
+}
+
+void MbEllipse::Write(writer& out, const MbEllipse* obj) {
+  MbCurve2D::Write(out, obj);
+  out << obj->position.origin << obj->position.axisX << obj->position.left << obj->radiusA << obj->radiusB;
+}
+
+TAPE_REGISTER(MbEllipse);
+
+#include "platform/vw2math/pointdef/nurbs.h"
+
+bool ConicNurbs(MbNurbs& nurbs, const MbPlacement& place, double a, double b, double t1, double t2, int sense) {
+  if (a < Math::LengthEps || b < Math::LengthEps) return false;
+  double lo = t1, hi = t2;
+  if (sense > 0) {
+    if (hi <= lo + Math::paramEpsilon) hi += Math::PI2 * std::ceil((lo + Math::paramEpsilon - hi) / Math::PI2);
+  } else {
+    lo = t2;
+    hi = t1;
+    if (hi <= lo + Math::paramEpsilon) lo -= Math::PI2 * std::ceil((lo + Math::paramEpsilon - hi) / Math::PI2);
+  }
+  if (hi - lo > Math::PI2) hi = lo + Math::PI2;
+  MbNurbs unit;
+  if (!CreateNURBS4FromUCircleNPar(unit, 1.0, lo, hi)) return false;
+  // The unit circle's image under (x, y) → O + a·x·X + b·y·Y is the ellipse at the same angles.
+  MbMatrix m;
+  m.Set(place.origin, place.axisX.Vector() * a, place.axisY.Vector() * b);
+  unit.Transform(m);
+  if (sense <= 0) unit.Inverse();
+  nurbs.Init(unit);
+  return true;
+}
+
+bool MbEllipse::Nurbs(MbNurbs& nurbs, bool) const {
+  return ConicNurbs(nurbs, position, radiusA, radiusB, 0.0, Math::PI2, 1);
+}
+
+bool MbEllipse::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+  return RangedNurbs(ConicNurbs(nurbs, position, radiusA, radiusB, t1, t2, sense), nurbs, t1, t2);
+}
+
+#include "platform/vw2math/analytic/crossings.h"
+#include "core/containers/sarray.h"
+
+void MbEllipse::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  ConicCrossings(position, radiusA, radiusB, 1, y, found);
+  AppendCrossings(result, result.Count(), found);
+}
+
+void MbEllipse::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  ConicCrossings(position, radiusA, radiusB, 0, x, found);
+  AppendCrossings(result, result.Count(), found);
+}

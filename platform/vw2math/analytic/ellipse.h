@@ -1,0 +1,108 @@
+#pragma once
+// MbEllipse: the ellipse of semi-axes a (along the frame's X axis) and b (along Y) about the
+// frame's origin; the parameter is the eccentric angle: P(t) = O + a·cos t·X + b·sin t·Y, t in
+// [0, 2π), closed and periodic. A left (mirrored) frame gives a clockwise ellipse. Type code 8.
+
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/base/placement.h"
+
+class MbEllipse : public MbCurve2D {
+public:
+  // Unit circle as an ellipse.
+  MbEllipse();
+  // Parameter 0 at centre + a·(cos angle, sin angle), counter-clockwise.
+  MbEllipse(double a, double b, const MbCartPoint& centre, double angle);
+  MbEllipse(double a, double b, const MbPlacement& place);
+  explicit MbEllipse(TapeInit init);
+  MbEllipse(const MbEllipse& other) = default;
+
+  void Init(double a, double b, const MbPlacement& place);
+  const MbPlacement& GetPlacement() const { return position; }
+  void SetPlacement(const MbPlacement& p) { position = p; }
+  const MbCartPoint& GetCentre() const { return position.origin; }
+  double GetRadiusA() const { return radiusA; }
+  double GetRadiusB() const { return radiusB; }
+  // Negative values are taken by their size.
+  void SetRadiusA(double a) { radiusA = a < 0.0 ? -a : a; }
+  void SetRadiusB(double b) { radiusB = b < 0.0 ? -b : b; }
+  // True for a mirrored frame (clockwise travel).
+  bool IsLeft() const { return position.left; }
+  // Semi-axes equal within Math::LengthEps.
+  bool IsCircle() const;
+
+  int IsA() const override { return mt_Ellipse; }
+  MbCurve2D* Duplicate() const override;
+  bool IsSame(const MbCurve2D& other) const override;
+  bool SetEqual(const MbCurve2D& other) override;
+
+  // Exact for every affine map. When the images of the two axes stay orthogonal (similarities,
+  // mirrors, scalings along the axes) they become the new axes and every point keeps its
+  // parameter; otherwise the image is rebuilt on its principal axes and the parameter is shifted
+  // by a constant (see TransformShift).
+  void Transform(const MbMatrix& m) override;
+  // Transform, returning the shift s of the parameter: the point that was at t is at t − s
+  // afterwards (0 when the axis images stay orthogonal). Holders of parameters on the ellipse
+  // (trimmed pieces) move them by −s.
+  double TransformShift(const MbMatrix& m);
+  void Move(const MbVector& v) override;
+  bool Scale(double sx, double sy, double& k) override;
+  // The frame's Y axis turned over: the point at t is at 2π − t afterwards.
+  void Inverse() override;
+
+  void CalculateGabarit(MbRect& r) const override;
+
+  double GetTMin() const override { return 0.0; }
+  double GetTMax() const override { return Math::PI2; }
+  bool IsClosed() const override { return true; }
+  bool IsStraight() const override { return false; }
+  bool IsDegenerate() const override;
+
+  void PointOn(double& t, MbCartPoint& p) const override;
+  void FirstDer(double& t, MbVector& d) const override;
+  void SecondDer(double& t, MbVector& d) const override;
+  void ThirdDer(double& t, MbVector& d) const override;
+  void _PointOn(double t, MbCartPoint& p) const override;
+  void _FirstDer(double t, MbVector& d) const override;
+  void _SecondDer(double t, MbVector& d) const override;
+  void _ThirdDer(double t, MbVector& d) const override;
+
+  // Crossings with y = const and x = const in closed form: two, one where the line touches within
+  // Math::LengthEps, or none; (appending as MbCurve2D describes).
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
+
+  bool GetCentre(MbCartPoint& c) const override;
+  // The radius of a circular ellipse, 0 otherwise.
+  double GetRadius() const override;
+
+  // The exact rational ellipse, as the circle's; the piece likewise.
+  bool Nurbs(MbNurbs& nurbs, bool approx) const override;
+  bool Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const override;
+  // A new MbEllipseArc on a copy of this ellipse from t1 to t2 (t1 = t2: a full turn).
+  MbCurve2D* Trimmed(double t1, double t2, int sense) const override;
+
+  static void Read(reader& in, MbEllipse* obj);
+  static void Write(writer& out, const MbEllipse* obj);
+
+private:
+  MbPlacement position;
+  double radiusA;
+  double radiusB;
+};
+
+// The image of the ellipse O + A·cos t + B·sin t (A, B conjugate semi-diameters) on its
+// principal axes: place, semi-axes a and b, and the shift s with which the point of parameter
+// t is found at t − s. Degenerate diameters give place's X axis along A (or (1, 0)).
+void EllipseFromConjugate(const MbCartPoint& o, const MbVector& A, const MbVector& B, MbPlacement& place,
+                          double& a, double& b, double& s);
+
+// Includes into r the points of the ellipse (place, semi-axes a, b) between the parameters t1
+// and t2 (either order; any span, a full turn or more gives the whole ellipse): the two ends
+// and the extremes of x and y that lie between them.
+void EllipseArcBox(const MbPlacement& place, double a, double b, double t1, double t2, MbRect& r);
+
+// The piece of the ellipse (place, semi-axes a, b) from t1 to t2 in the sense (on the closed
+// ellipse t2 is moved by whole turns to lie beyond t1 in the sense; at most one turn) as the exact
+// rational NURBS of order 4, over the eccentric angles it runs; reversed for sense ≤ 0. False,
+// nurbs unchanged, for a degenerate ellipse or piece.
+bool ConicNurbs(MbNurbs& nurbs, const MbPlacement& place, double a, double b, double t1, double t2, int sense);

@@ -1,0 +1,490 @@
+#include "platform/vw2math/composite/trimmed_curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/composite/held_basis.h"
+#include "platform/vw3doc/tape.h"
+
+namespace {
+
+// Brings t into [lo, hi] by whole periods; no loop, so that huge values cost nothing.
+double WrapInto(double t, double lo, double hi) {
+  double p = hi - lo;
+  if (!(p > 0.0) || !std::isfinite(t)) return t;
+  if (t < lo) t += std::ceil((lo - t) / p) * p;
+  if (t > hi) t -= std::ceil((t - hi) / p) * p;
+  return t;
+}
+
+}  // namespace
+
+MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
+    : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+  if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
+    // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
+    // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
+    // curve leaves it to this curve.
+    inner->ParameterFrom(t1);
+    inner->ParameterFrom(t2);
+    s = (s > 0 ? 1 : -1) * inner->sense;
+    basis = inner->basis;
+    given = inner;
+    given->AddRef();
+  }
+  basis->AddRef();
+  InitParam(t1, t2, s, eps);
+}
+
+MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
+    : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+  basis->AddRef();
+  InitParam(t1, t2, s, eps);
+}
+
+MbTrimmedCurve::MbTrimmedCurve(TapeInit init)
+    : MbTrimmedCurve(init, NewStandInBasis()) {}
+
+MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
+    : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+  basis->AddRef();
+}
+
+MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
+    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
+      trim2(other.trim2), sense(other.sense) {}
+
+MbTrimmedCurve::~MbTrimmedCurve() {
+  basis->Release();
+  if (given != nullptr) given->Release();
+}
+
+bool MbTrimmedCurve::AcceptsBasis(const MbCurve2D& curve) const { return &curve != this; }
+
+void MbTrimmedCurve::InitParam(double t1, double t2, int s, double eps) {
+  s = s > 0 ? 1 : -1;
+  double tmin = basis->GetTMin(), tmax = basis->GetTMax();
+  if (basis->IsClosed() && tmax - tmin > 0.0) {
+    double p = tmax - tmin;
+    t1 = WrapInto(t1, tmin, tmax);
+    t2 = WrapInto(t2, tmin, tmax);
+    if (std::fabs(tmin - t1) < eps) t1 = tmin;
+    if (std::fabs(tmax - t1) < eps) t1 = tmax;
+    if (std::fabs(tmin - t2) < eps) t2 = tmin;
+    if (std::fabs(tmax - t2) < eps) t2 = tmax;
+    trim1 = t1;
+    if (std::fabs(t1 - t2) < eps || std::fabs(std::fabs(t1 - t2) - p) < eps) {
+      trim2 = t1 + s * p;
+    } else {
+      trim2 = t2;
+      if (s > 0 && trim2 < trim1) trim2 += p;
+      if (s < 0 && trim2 > trim1) trim2 -= p;
+    }
+  } else {
+    if ((s > 0 && t1 > t2) || (s < 0 && t1 < t2)) std::swap(t1, t2);
+    if (basis->IsA() != mt_Line) {
+      auto clamp = [&](double& t, bool start) {
+        if (t < tmin) t = tmin;
+        if (t > tmax) t = tmax;
+        // Snap towards the end the piece leaves from (start) or runs to.
+        bool low = (s > 0) == start;
+        if (low && std::fabs(t - tmin) < eps) t = tmin;
+        if (!low && std::fabs(t - tmax) < eps) t = tmax;
+      };
+      clamp(t1, true);
+      clamp(t2, false);
+    }
+    trim1 = t1;
+    trim2 = t2;
+  }
+  sense = trim2 > trim1 ? 1 : (trim2 < trim1 ? -1 : s);
+  Refresh();
+}
+
+bool MbTrimmedCurve::SetBasisCurve(MbCurve2D& curve) {
+  if (&curve == basis) return true;
+  if (!AcceptsBasis(curve)) return false;
+  ReplaceBasis(basis, curve);
+  Refresh();
+  return true;
+}
+
+void MbTrimmedCurve::ParameterFrom(double& t) const {
+  t = trim1 + sense * t;
+  if (basis->IsClosed()) t = WrapInto(t, basis->GetTMin(), basis->GetTMax());
+}
+
+void MbTrimmedCurve::ParameterInto(double& t) const {
+  double bmin = basis->GetTMin(), bmax = basis->GetTMax();
+  bool bclosed = basis->IsClosed() && bmax > bmin;
+  double p = bclosed ? bmax - bmin : 0.0;
+  double len = GetTMax();
+  if (bclosed) t = WrapInto(t, bmin, bmax);
+  t = sense > 0 ? t - trim1 : trim1 - t;
+  if (IsClosed()) {
+    if (t < 0.0) t += len;
+    else if (t > len) t -= len;
+  } else if (bclosed) {
+    // The repetition of t nearest to the piece [0, len].
+    if (t < 0.0) {
+      double u = t + p;
+      if (u <= len || u - len < -t) t = u;
+    } else if (t > len) {
+      double u = t - p;
+      if (u >= 0.0 || -u < t - len) t = u;
+    }
+  }
+}
+
+double MbTrimmedCurve::GetBasisParameter(double& t) const {
+  CorrectParameter(t);
+  return trim1 + sense * t;
+}
+
+MbCurve2D* MbTrimmedCurve::Duplicate() const { return new MbTrimmedCurve(*this); }
+
+bool MbTrimmedCurve::IsSame(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  const MbTrimmedCurve* o = dynamic_cast<const MbTrimmedCurve*>(&other);
+  return o && basis->IsSame(*o->basis) && std::fabs(trim1 - o->trim1) < Math::paramEpsilon &&
+         std::fabs(trim2 - o->trim2) < Math::paramEpsilon && sense == o->sense;
+}
+
+bool MbTrimmedCurve::IsEqual(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  const MbTrimmedCurve* o = dynamic_cast<const MbTrimmedCurve*>(&other);
+  return o && basis->IsEqual(*o->basis);
+}
+
+bool MbTrimmedCurve::SetEqual(const MbCurve2D& other) {
+  if (!IsEqual(other)) return false;
+  const MbTrimmedCurve& o = static_cast<const MbTrimmedCurve&>(other);
+  if (!basis->SetEqual(*o.basis)) return false;
+  trim1 = o.trim1;
+  trim2 = o.trim2;
+  sense = o.sense;
+  Refresh();
+  return true;
+}
+
+void MbTrimmedCurve::TransformBasis(const MbMatrix& m) {
+  if (basis->IsA() == mt_Line) {
+    double k = TransformLineBasis(*basis, m);
+    trim1 *= k;
+    trim2 *= k;
+    return;
+  }
+  MbEllipse* e = basis->IsA() == mt_Ellipse ? dynamic_cast<MbEllipse*>(basis) : nullptr;
+  if (e == nullptr) {
+    basis->Transform(m);
+    return;
+  }
+  double s = e->TransformShift(m);
+  if (s != 0.0) {
+    // The point that was at w is at w − s now; trim1 is brought back into [0, 2π) by whole turns
+    // (as InitParam keeps it), trim2 keeps its distance from it.
+    double t1 = trim1 - s;
+    double w = WrapInto(t1, 0.0, Math::PI2);
+    if (w >= Math::PI2) w -= Math::PI2;
+    trim2 += w - trim1;
+    trim1 = w;
+  }
+}
+
+void MbTrimmedCurve::Transform(const MbMatrix& m) {
+  TransformBasis(m);
+  Refresh();
+}
+
+void MbTrimmedCurve::Move(const MbVector& v) {
+  basis->Move(v);
+  Refresh();
+}
+
+void MbTrimmedCurve::Rotate(const MbCartPoint& centre, double angle) {
+  basis->Rotate(centre, angle);
+  Refresh();
+}
+
+bool MbTrimmedCurve::Scale(double sx, double sy, double& k) {
+  if (basis->IsA() == mt_Ellipse) {
+    MbMatrix m;
+    m.Scale(sx, sy);
+    TransformBasis(m);
+    Refresh();
+    k = 1.0;
+    return false;
+  }
+  bool scaled = basis->Scale(sx, sy, k);
+  if (scaled) {
+    trim1 *= k;
+    trim2 *= k;
+  }
+  Refresh();
+  return scaled;
+}
+
+void MbTrimmedCurve::Inverse() {
+  // Exact: swapping the ends keeps every point (re-running InitParam could turn a piece
+  // shorter than the tolerance into a whole loop).
+  std::swap(trim1, trim2);
+  sense = -sense;
+  Refresh();
+}
+
+bool MbTrimmedCurve::IsClosed() const {
+  if (!basis->IsClosed()) return false;
+  double p = basis->GetTMax() - basis->GetTMin();
+  return std::fabs(GetTMax() - p) < Math::paramEpsilon;
+}
+
+bool MbTrimmedCurve::IsDegenerate() const { return GetTMax() < Math::paramEpsilon || basis->IsDegenerate(); }
+
+double MbTrimmedCurve::CalculateMetricLength() const { return basis->CalculateLength(trim1, trim2); }
+
+void MbTrimmedCurve::PointOn(double& t, MbCartPoint& p) const {
+  double w = GetBasisParameter(t);
+  basis->PointOn(w, p);
+}
+void MbTrimmedCurve::FirstDer(double& t, MbVector& d) const {
+  double w = GetBasisParameter(t);
+  basis->FirstDer(w, d);
+  if (sense < 0) d.Invert();
+}
+void MbTrimmedCurve::SecondDer(double& t, MbVector& d) const {
+  double w = GetBasisParameter(t);
+  basis->SecondDer(w, d);
+}
+void MbTrimmedCurve::ThirdDer(double& t, MbVector& d) const {
+  double w = GetBasisParameter(t);
+  basis->ThirdDer(w, d);
+  if (sense < 0) d.Invert();
+}
+void MbTrimmedCurve::_PointOn(double t, MbCartPoint& p) const { basis->_PointOn(trim1 + sense * t, p); }
+void MbTrimmedCurve::_FirstDer(double t, MbVector& d) const {
+  basis->_FirstDer(trim1 + sense * t, d);
+  if (sense < 0) d.Invert();
+}
+void MbTrimmedCurve::_SecondDer(double t, MbVector& d) const { basis->_SecondDer(trim1 + sense * t, d); }
+void MbTrimmedCurve::_ThirdDer(double t, MbVector& d) const {
+  basis->_ThirdDer(trim1 + sense * t, d);
+  if (sense < 0) d.Invert();
+}
+double MbTrimmedCurve::Curvature(double t) const { return basis->Curvature(trim1 + sense * t); }
+
+double MbTrimmedCurve::Step(double t, double sag) const {
+  double w = GetBasisParameter(t);
+  return basis->Step(w, sag);
+}
+
+double MbTrimmedCurve::DeviationStep(double t, double angle) const {
+  double w = GetBasisParameter(t);
+  return basis->DeviationStep(w, angle);
+}
+
+bool MbTrimmedCurve::NearPointProjection(const MbCartPoint& p, double& t, bool ext) const {
+  double tb = 0.0;
+  if (!basis->NearPointProjection(p, tb, ext)) return false;
+  double len = GetTMax();
+  double u = sense > 0 ? tb - trim1 : trim1 - tb;
+  if (basis->IsClosed()) {
+    double per = basis->GetTMax() - basis->GetTMin();
+    if (per > 0.0) {
+      u -= std::floor(u / per) * per;
+      if (ext && !IsClosed() && u > len && std::fabs(u - per) < u - len) u -= per;
+    }
+  }
+  if (!ext && !IsClosed() && (u < 0.0 || u > len)) {
+    MbCartPoint a, b;
+    _PointOn(0.0, a);
+    _PointOn(len, b);
+    u = p.DistanceToPoint2(b) < p.DistanceToPoint2(a) ? len : 0.0;
+  }
+  t = u;
+  return true;
+}
+
+MbCurve2D* MbTrimmedCurve::Trimmed(double t1, double t2, int s) const {
+  bool closed = IsClosed();
+  if (!closed) {
+    if ((s > 0 && t1 > t2) || (s <= 0 && t1 < t2)) std::swap(t1, t2);
+    if (std::fabs(t1 - t2) < Math::paramEpsilon) return nullptr;
+  }
+  MbTrimmedCurve* piece = static_cast<MbTrimmedCurve*>(Duplicate());
+  piece->InitParam(trim1 + sense * t1, trim1 + sense * t2, (s > 0 ? 1 : -1) * sense, Math::paramEpsilon);
+  return piece;
+}
+
+void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
+  MbCurve2D::Read(in, obj);
+  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return obj->AcceptsBasis(b); });
+  int32_t s = 1;
+  in >> obj->trim1 >> obj->trim2 >> s;
+  obj->sense = s > 0 ? 1 : -1;
+}
+
+void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
+  MbCurve2D::Write(out, obj);
+  WriteBasis(out, obj->basis);
+  out << obj->trim1 << obj->trim2 << static_cast<int32_t>(obj->sense);
+}
+
+TAPE_REGISTER(MbTrimmedCurve);
+
+// ---- MbLenTrimmedCurve ----------------------------------------------------------------------
+
+MbLenTrimmedCurve::MbLenTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
+    : MbTrimmedCurve(b, t1, t2, s, eps), rect(), length(-1.0) {}
+
+MbLenTrimmedCurve::MbLenTrimmedCurve(TapeInit init) : MbTrimmedCurve(init), rect(), length(-1.0) {}
+
+MbCurve2D* MbLenTrimmedCurve::Duplicate() const { return new MbLenTrimmedCurve(*this); }
+
+void MbLenTrimmedCurve::Refresh() {
+  rect.SetEmpty();
+  length = -1.0;
+  MbTrimmedCurve::Refresh();
+}
+
+void MbLenTrimmedCurve::Transform(const MbMatrix& m) {
+  MbTrimmedCurve::Transform(m);
+  Refresh();
+}
+void MbLenTrimmedCurve::Move(const MbVector& v) {
+  MbTrimmedCurve::Move(v);
+  Refresh();
+}
+void MbLenTrimmedCurve::Rotate(const MbCartPoint& centre, double angle) {
+  MbTrimmedCurve::Rotate(centre, angle);
+  Refresh();
+}
+bool MbLenTrimmedCurve::Scale(double sx, double sy, double& k) {
+  bool r = MbTrimmedCurve::Scale(sx, sy, k);
+  Refresh();
+  return r;
+}
+
+void MbLenTrimmedCurve::AddYourGabaritTo(MbRect& r) const {
+  if (rect.IsEmpty()) CalculateGabarit(rect);
+  r.Include(rect);
+}
+
+double MbLenTrimmedCurve::GetMetricLength() const {
+  if (length < 0.0) length = CalculateMetricLength();
+  return length;
+}
+
+void MbLenTrimmedCurve::Read(reader& in, MbLenTrimmedCurve* obj) {
+  MbTrimmedCurve::Read(in, obj);
+  // The caches are not stored: they are rebuilt on first use.
+  obj->Refresh();
+}
+
+void MbLenTrimmedCurve::Write(writer& out, const MbLenTrimmedCurve* obj) { MbTrimmedCurve::Write(out, obj); }
+
+TAPE_REGISTER(MbLenTrimmedCurve);
+
+#include "platform/vw2math/pointdef/nurbs.h"
+
+bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, bool approx) const {
+  if (!basis->Nurbs(nurbs, trim1, trim2, sense, approx)) return false;
+  nurbs.SetLimitParam(0.0, GetTMax());
+  return true;
+}
+
+bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int s, bool approx) const {
+  double a = trim1 + sense * t1, b = trim1 + sense * t2;
+  if (!IsClosed()) {
+    // Corrected into the piece; the basis parameters follow.
+    CorrectParameter(t1);
+    CorrectParameter(t2);
+    a = trim1 + sense * t1;
+    b = trim1 + sense * t2;
+  }
+  return RangedNurbs(basis->Nurbs(nurbs, a, b, (s > 0 ? 1 : -1) * sense, approx), nurbs, t1, t2);
+}
+
+#include <vector>
+
+#include "platform/vw2math/base/break_info.h"
+
+bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
+  double len = GetTMax();
+  bool closed = IsClosed();
+  std::vector<double> inside;
+  MbBreakInfo b;
+  if (basis->GetBreakInfo(b)) {
+    double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
+    for (unsigned i = 0; i < b.Count(); ++i) {
+      // Every repetition of a break of a closed basis that falls inside the piece.
+      for (int k = -1; k <= (per > 0.0 ? 2 : 0); ++k) {
+        double w = b.Param(i) + k * per;
+        double t = sense > 0 ? w - trim1 : trim1 - w;
+        if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
+        if (per <= 0.0) break;
+      }
+    }
+  }
+  std::sort(inside.begin(), inside.end());
+  info.Flush();
+  info.closed = closed;
+  info.period = closed ? len : 0.0;
+  int32_t endKind = closed ? 1 : 2;
+  info.Add(0.0, endKind);
+  // Kinds of the basis breaks are looked up again by parameter to keep them with their values.
+  for (double t : inside) {
+    int32_t kind = 2;
+    double w = trim1 + sense * t;
+    for (unsigned i = 0; i < b.Count(); ++i) {
+      double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
+      double d = w - b.Param(i);
+      if (per > 0.0) d -= std::round(d / per) * per;
+      if (std::fabs(d) <= Math::paramRegion) {
+        kind = b.Kind(i);
+        break;
+      }
+    }
+    info.Add(t, kind);
+  }
+  info.Add(len, endKind);
+  return true;
+}
+
+#include "platform/vw2math/analytic/crossings.h"
+#include "core/containers/sarray.h"
+
+void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
+void MbTrimmedCurve::IntersectVertical(double x, SArray<double>& result) const { Crossings(0, x, result); }
+
+void MbTrimmedCurve::Crossings(int coord, double value, SArray<double>& result) const {
+  int kind = basis->IsA();
+  if (kind != mt_Line && kind != mt_Circle && kind != mt_Ellipse && kind != mt_LineSegment) {
+    if (coord == 0) MbCurve2D::IntersectVertical(value, result);
+    else MbCurve2D::IntersectHorizontal(value, result);
+    return;
+  }
+  SArray<double> onBasis(2, 2), found(2, 2);
+  if (coord == 0) basis->IntersectVertical(value, onBasis);
+  else basis->IntersectHorizontal(value, onBasis);
+  double len = GetTMax();
+  bool closed = IsClosed();
+  // The parameter span of Math::LengthEps at each end: a crossing that far outside the piece is
+  // its end point, rounded off the basis.
+  auto endTolerance = [&](double t) {
+    MbVector d;
+    _FirstDer(t, d);
+    double s = d.Length();
+    return s > Math::LengthEps ? std::min(Math::paramRegion, Math::LengthEps / s) : Math::paramRegion;
+  };
+  double tol0 = endTolerance(0.0), tol1 = endTolerance(len);
+  for (double w : onBasis) {
+    double t = w;
+    ParameterInto(t);
+    if (t < -tol0 || t > len + tol1) continue;
+    if (t <= tol0) t = 0.0;
+    if (t >= len - tol1) t = closed ? 0.0 : len;
+    found.Add(t);
+  }
+  AppendCrossings(result, result.Count(), found);
+}

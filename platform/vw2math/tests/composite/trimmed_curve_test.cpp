@@ -1,0 +1,240 @@
+// Wrapper kinds: MbTrimmedCurve, MbLenTrimmedCurve, MbReparamCurve.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/composite/reparam_curve.h"
+#include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/tests/composite/kinds_check.h"
+
+using namespace kinds_test;
+
+namespace {
+
+// A held curve: a new object given to the wrapper, which then owns it by its use count.
+MbCircle* NewCircle() { return new MbCircle(MbCartPoint(0, 0), 1.0); }
+MbLineSegment* NewSegment10() { return new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)); }
+
+}  // namespace
+
+TEST(TrimmedCurve, InitParamOnAClosedBasis) {
+  const double P = Math::PI2;
+  struct Case { double t1, t2; int sense; double trim1, trim2; } cases[] = {
+      {5.5, 0.5, 1, 5.5, 0.5 + P},       // across the seam
+      {1.0, 1.0, 1, 1.0, 1.0 + P},       // a whole loop
+      {1.0, 1.0, -1, 1.0, 1.0 - P},
+      {-1.0, 8.0, 1, P - 1.0, 8.0},      // ends wrapped into the range first
+      {0.5, 5.5, -1, 0.5, 5.5 - P},
+      {2.0, 1.0, -1, 2.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    MbTrimmedCurve t(*NewCircle(), c.t1, c.t2, c.sense);
+    EXPECT_NEAR(t.GetTrim1(), c.trim1, 1e-12) << c.t1 << " " << c.t2;
+    EXPECT_NEAR(t.GetTrim2(), c.trim2, 1e-12) << c.t1 << " " << c.t2;
+    EXPECT_EQ(t.GetSense(), c.trim2 > c.trim1 ? 1 : -1);
+  }
+  MbTrimmedCurve loop(*NewCircle(), 1.0, 1.0, 1);
+  EXPECT_TRUE(loop.IsClosed());
+  // A whole loop wraps its own parameter: L + 1 is 1.
+  double t = loop.GetTMax() + 1.0;
+  MbCartPoint p;
+  loop.PointOn(t, p);
+  EXPECT_NEAR(t, 1.0, 1e-12);
+  ExpectPoint(p, std::cos(2.0), std::sin(2.0), 1e-12);
+}
+
+TEST(TrimmedCurve, InitParamOnAnOpenBasis) {
+  struct Case { double t1, t2; int sense; double trim1, trim2; } cases[] = {
+      {0.2, 0.8, 1, 0.2, 0.8},
+      {0.8, 0.2, -1, 0.8, 0.2},
+      {0.2, 0.8, -1, 0.8, 0.2},   // ends exchanged to follow the sense
+      {-0.5, 1.5, 1, 0.0, 1.0},   // clamped into the range
+      {1e-9, 1.0, 1, 0.0, 1.0},   // snapped onto the end
+  };
+  for (const Case& c : cases) {
+    MbTrimmedCurve t(*NewSegment10(), c.t1, c.t2, c.sense);
+    EXPECT_NEAR(t.GetTrim1(), c.trim1, 1e-15) << c.t1 << " " << c.t2 << " " << c.sense;
+    EXPECT_NEAR(t.GetTrim2(), c.trim2, 1e-15) << c.t1 << " " << c.t2 << " " << c.sense;
+  }
+  MbTrimmedCurve t(*NewSegment10(), 0.2, 0.8, 1);
+  EXPECT_FALSE(t.IsClosed());
+  double u = -1.0;
+  MbCartPoint p;
+  t.PointOn(u, p);
+  EXPECT_EQ(u, 0.0);
+  ExpectPoint(p, 2, 0);
+}
+
+TEST(TrimmedCurve, ParameterMappingsRoundTrip) {
+  MbTrimmedCurve seam(*NewCircle(), 5.5, 0.5, 1);
+  MbTrimmedCurve back(*NewCircle(), 2.0, 0.5, -1);
+  MbTrimmedCurve open(*NewSegment10(), 0.9, 0.1, -1);
+  for (const MbTrimmedCurve* c : {&seam, &back, &open}) {
+    for (int i = 0; i <= 10; ++i) {
+      double t = c->GetTMax() * i / 10, u = t;
+      c->ParameterFrom(u);
+      // The basis point at the basis parameter is the curve's point.
+      MbCartPoint a = At(*c, t), b = At(c->GetBasisCurve(), u);
+      ExpectPoint(a, b.x, b.y, 1e-12);
+      c->ParameterInto(u);
+      EXPECT_NEAR(u, t, 1e-12) << i;
+    }
+  }
+}
+
+TEST(TrimmedCurve, SenseAndDerivatives) {
+  MbTrimmedCurve back(*NewCircle(), 2.0, 0.5, -1);
+  MbVector d, b;
+  back._FirstDer(0.5, d);
+  back.GetBasisCurve()._FirstDer(1.5, b);
+  EXPECT_NEAR(d.x, -b.x, 1e-12);
+  back._SecondDer(0.5, d);
+  back.GetBasisCurve()._SecondDer(1.5, b);
+  EXPECT_NEAR(d.x, b.x, 1e-12);
+  ExpectDerivativesOver(back);
+  ExpectFormsAgree(back);
+  // Inverse runs the same points the other way.
+  MbTrimmedCurve inv(back);
+  inv.Inverse();
+  for (double t : {0.0, 0.4, 1.5}) {
+    MbCartPoint p = At(back, t), q = At(inv, back.GetTMax() - t);
+    ExpectPoint(q, p.x, p.y, 1e-12);
+  }
+}
+
+TEST(TrimmedCurve, OnATrimmedCurveSharesTheInnerBasis) {
+  MbCircle* circle = NewCircle();
+  // inner holds the outer piece it is given (a new curve handed over), and shares its basis.
+  MbTrimmedCurve& outer = *new MbTrimmedCurve(*circle, 1.0, 3.0, 1);
+  MbTrimmedCurve inner(outer, 1.5, 0.5, -1);
+  EXPECT_EQ(outer.GetUseCount(), 1);
+  EXPECT_EQ(&inner.GetBasisCurve(), circle);
+  EXPECT_EQ(circle->GetUseCount(), 2);
+  EXPECT_NEAR(inner.GetTrim1(), 2.5, 1e-12);
+  EXPECT_NEAR(inner.GetTrim2(), 1.5, 1e-12);
+  EXPECT_EQ(inner.GetSense(), -1);
+  // Duplicates deep-copy it.
+  std::unique_ptr<MbCurve2D> d(inner.Duplicate());
+  EXPECT_NE(&d->GetBasisCurve(), circle);
+  EXPECT_EQ(circle->GetUseCount(), 2);
+  EXPECT_TRUE(d->IsSame(inner));
+}
+
+TEST(TrimmedCurve, PiecesAndProjection) {
+  MbTrimmedCurve seam(*NewCircle(), 5.5, 0.5, 1);
+  std::unique_ptr<MbCurve2D> piece(seam.Trimmed(0.2, 1.0, 1));
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(piece->IsA(), 20);
+  EXPECT_NEAR(piece->GetTMax(), 0.8, 1e-12);
+  MbCartPoint a = At(*piece, 0.0), b = At(seam, 0.2);
+  ExpectPoint(a, b.x, b.y, 1e-12);
+  EXPECT_EQ(seam.Trimmed(0.5, 0.5, 1), nullptr);
+  double t = 0;
+  EXPECT_TRUE(seam.NearPointProjection(At(seam, 0.9), t, false));
+  EXPECT_NEAR(t, 0.9, 1e-9);
+  // A foot outside the piece becomes the nearer end.
+  EXPECT_TRUE(seam.NearPointProjection(MbCartPoint(std::cos(3.0), std::sin(3.0)), t, false));
+  EXPECT_TRUE(t == 0.0 || t == seam.GetTMax());
+  EXPECT_NEAR(seam.GetMetricLength(), seam.GetTMax(), 1e-9);
+}
+
+TEST(LenTrimmedCurve, CachesBoxAndLengthUntilChanged) {
+  MbLenTrimmedCurve c(*NewCircle(), 0.0, M_PI, 1);
+  EXPECT_EQ(c.IsA(), 20);
+  EXPECT_NEAR(c.GetMetricLength(), M_PI, 1e-9);
+  MbRect r;
+  c.AddYourGabaritTo(r);
+  EXPECT_NEAR(r.top, 1.0, 1e-9);
+  EXPECT_NEAR(r.bottom, 0.0, 1e-9);
+  c.Move(MbVector(0, 2));
+  MbRect s;
+  c.AddYourGabaritTo(s);
+  EXPECT_NEAR(s.top, 3.0, 1e-9);
+  double k = 0;
+  c.Scale(2, 2, k);
+  EXPECT_NEAR(c.GetMetricLength(), 2 * M_PI, 1e-8);
+}
+
+TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
+  // Basis on [0, 1] over [10, 20].
+  MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2));
+  // A new curve: rr below takes it over.
+  MbReparamCurve& r = *new MbReparamCurve(*seg, 20, 10);
+  EXPECT_EQ(r.IsA(), 23);
+  EXPECT_EQ(r.GetTMin(), 10.0);
+  EXPECT_NEAR(r.GetTMax(), 20.0, 1e-12);
+  EXPECT_NEAR(r.GetScale(), 0.1, 1e-15);
+  ExpectPoint(At(r, 15), 2, 1, 1e-12);
+  MbVector d;
+  r._FirstDer(15, d);
+  EXPECT_NEAR(d.x, 0.4, 1e-12);
+  double t = 25;
+  MbCartPoint p;
+  r.PointOn(t, p);
+  EXPECT_NEAR(t, 20.0, 1e-12);
+  EXPECT_NEAR(r.PointProjection(MbCartPoint(1, 0.5)), 12.5, 1e-12);
+  EXPECT_NEAR(r.Step(12, 0.01), 10.0, 1e-9);  // the whole straight basis
+  ExpectDerivativesOver(r);
+  // Later changes of the basis show through.
+  seg->SetPoint2(MbCartPoint(8, 4));
+  ExpectPoint(At(r, 15), 4, 2, 1e-12);
+  // A reparametrised curve of a reparametrised curve holds the innermost basis.
+  MbReparamCurve rr(r, 0, 1);
+  EXPECT_EQ(&rr.GetBasisCurve(), seg);
+  EXPECT_EQ(r.GetUseCount(), 1);
+  ExpectPoint(At(rr, 0.5), 4, 2, 1e-12);
+}
+
+TEST(ReparamCurve, ScaleKeepsTheOwnRange) {
+  MbCircle* c = NewCircle();
+  MbReparamCurve r(*c, 0, 1);
+  double before = r.GetTMax(), k = 0;
+  EXPECT_FALSE(r.Scale(2, 2, k));
+  EXPECT_NEAR(r.GetTMax(), before, 1e-15);
+  EXPECT_NEAR(r.GetMetricLength(), 4 * M_PI, 1e-9);
+  std::unique_ptr<MbCurve2D> d(r.Duplicate());
+  EXPECT_NE(&d->GetBasisCurve(), c);
+  EXPECT_TRUE(d->IsSame(r));
+  std::unique_ptr<MbCurve2D> piece(r.Trimmed(0.25, 0.5, 1));
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(piece->IsA(), 18);
+}
+
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/composite/contour.h"
+
+TEST(TrimmedCurve, BreakInfoKeepsTheBasisJointsInside) {
+  // A contour of three unit segments; the piece from 0.5 to 2.5 passes both joints.
+  MbContour* chain = new MbContour();
+  chain->AddSegment(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0)));
+  chain->AddSegment(new MbLineSegment(MbCartPoint(1, 0), MbCartPoint(1, 1)));
+  chain->AddSegment(new MbLineSegment(MbCartPoint(1, 1), MbCartPoint(0, 1)));
+  MbTrimmedCurve piece(*chain, 2.5, 0.5, -1);
+  MbBreakInfo info;
+  ASSERT_TRUE(piece.GetBreakInfo(info));
+  ASSERT_EQ(info.Count(), 4u);
+  EXPECT_NEAR(info.Param(1), 0.5, 1e-12);
+  EXPECT_NEAR(info.Param(2), 1.5, 1e-12);
+  EXPECT_EQ(info.Kind(1), 1);
+  EXPECT_EQ(info.Kind(0), 2);
+  MbReparamCurve r(*new MbContour(*chain), 0, 6);
+  ASSERT_TRUE(r.GetBreakInfo(info));
+  ASSERT_EQ(info.Count(), 4u);
+  EXPECT_NEAR(info.Param(1), 2.0, 1e-12);
+}
+
+TEST(TrimmedCurve, WrappersHandedANewWrapperKeepIt) {
+  // Callers hand a new curve (use count 0) to a wrapper and forget it: a trimmed piece of a
+  // trimmed piece and a reparametrised reparametrised curve take the inner basis, and must still
+  // free the curve they were given (the leak checker sees it otherwise).
+  MbTrimmedCurve* piece = new MbLenTrimmedCurve(*new MbTrimmedCurve(*NewCircle(), 1.0, 3.0, 1), 0.5, 1.5, 1);
+  ExpectPoint(At(*piece, 0.0), std::cos(1.5), std::sin(1.5), 1e-12);
+  delete piece;
+  MbReparamCurve* re = new MbReparamCurve(*new MbReparamCurve(*NewCircle(), 0.0, 1.0), 5.0, 6.0);
+  ExpectPoint(At(*re, 5.5), -1.0, 0.0, 1e-12);
+  delete re;
+}

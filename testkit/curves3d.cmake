@@ -1,4 +1,0 @@
-# 3D test curves (paths relative to this folder).
-list(APPEND TESTKIT_SOURCES
-  test_curve3d.cpp
-)
