@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/vw2math/analytic/detail/conic.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw3doc/tape.h"
 
@@ -62,7 +63,7 @@ bool MbArc::SetLimitPoint(int n, const MbCartPoint& p) {
 void MbArc::CalculateGabarit(MbRect& r) const {
   r.SetEmpty();
   const MbCircle& c = GetCircle();
-  EllipseArcBox(c.GetPlacement(), c.GetRadius(), c.GetRadius(), trim1, trim2, r);
+  detail::EllipseArcBox(c.GetPlacement(), c.GetRadius(), c.GetRadius(), trim1, trim2, r);
 }
 
 double MbArc::CalculateMetricLength() const { return GetCircle().GetRadius() * GetTMax(); }

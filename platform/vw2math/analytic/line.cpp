@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
+#include "platform/vw2math/analytic/detail/straight.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw3doc/tape.h"
 
@@ -37,16 +40,16 @@ bool MbLine::SetDirection(const MbDirection& d) {
   return true;
 }
 
-double MbLine::SignedDistance(const MbCartPoint& p) const {
-  MbVector w(origin, p);
-  return direction.ax * w.y - direction.ay * w.x;
-}
-
 int MbLine::PointRelative(const MbCartPoint& p, double eps) const {
   double d = SignedDistance(p);
   if (d > eps) return 1;
   if (d < -eps) return -1;
   return 0;
+}
+
+double MbLine::SignedDistance(const MbCartPoint& p) const {
+  MbVector w(origin, p);
+  return direction.ax * w.y - direction.ay * w.x;
 }
 
 MbCurve2D* MbLine::Duplicate() const { return new MbLine(*this); }
@@ -90,7 +93,7 @@ bool MbLine::Scale(double sx, double sy, double& k) {
 
 void MbLine::Inverse() { direction.Invert(); }
 
-void MbLine::CalculateGabarit(MbRect& r) const { StraightGabarit(*this, r); }
+void MbLine::CalculateGabarit(MbRect& r) const { detail::StraightGabarit(*this, r); }
 
 double MbLine::DistanceToPoint(const MbCartPoint& p) const { return std::fabs(SignedDistance(p)); }
 
@@ -128,6 +131,24 @@ bool MbLine::DistanceAlong(double& t, double len, int sense) const {
   return true;
 }
 
+void MbLine::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> found(1, 1);
+  detail::StraightCrossing(origin, direction.Vector(), 1, y, found);
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
+void MbLine::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> found(1, 1);
+  detail::StraightCrossing(origin, direction.Vector(), 0, x, found);
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
+bool MbLine::Nurbs(MbNurbs&, bool) const { return false; }
+
+bool MbLine::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+  return detail::StraightNurbs(*this, nurbs, t1, t2, sense);
+}
+
 MbCurve2D* MbLine::Trimmed(double t1, double t2, int sense) const {
   if (std::fabs(t1 - t2) < Math::paramEpsilon) return nullptr;
   double lo = std::min(t1, t2), hi = std::max(t1, t2);
@@ -150,24 +171,3 @@ void MbLine::Write(writer& out, const MbLine* obj) {
 }
 
 TAPE_REGISTER(MbLine);
-
-bool MbLine::Nurbs(MbNurbs&, bool) const { return false; }
-
-bool MbLine::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return StraightNurbs(*this, nurbs, t1, t2, sense);
-}
-
-#include "platform/vw2math/analytic/crossings.h"
-#include "core/containers/sarray.h"
-
-void MbLine::IntersectHorizontal(double y, SArray<double>& result) const {
-  SArray<double> found(1, 1);
-  StraightCrossing(origin, direction.Vector(), 1, y, found);
-  AppendCrossings(result, result.Count(), found);
-}
-
-void MbLine::IntersectVertical(double x, SArray<double>& result) const {
-  SArray<double> found(1, 1);
-  StraightCrossing(origin, direction.Vector(), 0, x, found);
-  AppendCrossings(result, result.Count(), found);
-}

@@ -1,5 +1,6 @@
 #include "platform/vw2math/analytic/line_seg.h"
 
+#include "platform/vw2math/analytic/detail/straight.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw3doc/tape.h"
 
@@ -19,7 +20,7 @@ bool MbLineSeg::AcceptsBasis(const MbCurve2D& curve) const {
 
 MbCurve2D* MbLineSeg::Duplicate() const { return new MbLineSeg(*this); }
 
-void MbLineSeg::CalculateGabarit(MbRect& r) const { StraightGabarit(*this, r); }
+void MbLineSeg::CalculateGabarit(MbRect& r) const { detail::StraightGabarit(*this, r); }
 
 double MbLineSeg::Step(double, double) const { return GetTMax() > 0.0 ? GetTMax() : Math::paramEpsilon; }
 double MbLineSeg::DeviationStep(double, double) const { return GetTMax() > 0.0 ? GetTMax() : Math::paramEpsilon; }

@@ -123,15 +123,16 @@ int QuadraticEquation(double a, double b, double c, double& x1, double& x2, doub
   return 2;
 }
 
-double NormalizeAngleValue(double angle) {
-  if (!std::isfinite(angle)) return 0.0;
+void NormalizeAngle(double& angle) {
+  if (!std::isfinite(angle)) {
+    angle = 0.0;
+    return;
+  }
   double a = std::fmod(angle, Math::PI2);
   if (a < 0.0) a += Math::PI2;
   if (a >= Math::PI2) a = 0.0;
-  return a;
+  angle = a;
 }
-
-void NormalizeAngle(double& angle) { angle = NormalizeAngleValue(angle); }
 
 MbCurve2D* CreateLine2D(int first, int last, const SArray<MbCartPoint>& points, bool closed) {
   int n = static_cast<int>(points.Count());

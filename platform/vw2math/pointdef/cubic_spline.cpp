@@ -4,30 +4,29 @@
 #include <cmath>
 #include <vector>
 
+#include "core/nurbs/band_solvers.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/detail/sur_march.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "core/nurbs/nurbs_algorithms.h"
 #include "platform/vw2math/pointdef/sur_step.h"
-
-namespace {
-constexpr double kMinStep = 1e-5;
-}
 
 MbCubicSpline::MbCubicSpline() : paramList(0, 2), secondDers(0, 2), searchIndex(0) {}
 MbCubicSpline::MbCubicSpline(TapeInit init) : MbPolyCurve(init), paramList(0, 2), secondDers(0, 2), searchIndex(0) {}
 MbCubicSpline::MbCubicSpline(const MbCubicSpline& other)
     : MbPolyCurve(other), paramList(0, 2), secondDers(0, 2), searchIndex(0) {
-  ArCopy(paramList, other.paramList);
-  ArCopy(secondDers, other.secondDers);
+  detail::ArCopy(paramList, other.paramList);
+  detail::ArCopy(secondDers, other.secondDers);
 }
 MbCubicSpline::~MbCubicSpline() = default;
 
 void MbCubicSpline::Init(const MbCubicSpline& other) {
   if (this == &other) return;
   MbPolyCurve::operator=(other);
-  ArCopy(paramList, other.paramList);
-  ArCopy(secondDers, other.secondDers);
+  detail::ArCopy(paramList, other.paramList);
+  detail::ArCopy(secondDers, other.secondDers);
   searchIndex = 0;
 }
 
@@ -37,8 +36,8 @@ bool MbCubicSpline::Init(const SArray<MbCartPoint>& points, const SArray<double>
   for (unsigned i = 1; i < params.Count(); ++i)
     if (!(params[i] > params[i - 1])) return false;
   MbCubicSpline tmp;
-  ArCopy(tmp.pointList, points);
-  ArCopy(tmp.paramList, params);
+  detail::ArCopy(tmp.pointList, points);
+  detail::ArCopy(tmp.paramList, params);
   tmp.closed = cls;
   if (!tmp.Solve()) return false;
   Init(tmp);
@@ -51,9 +50,9 @@ bool MbCubicSpline::Init(const SArray<MbCartPoint>& points, const SArray<MbVecto
                          const SArray<double>& params, bool cls) {
   int n = int(points.Count());
   if (int(seconds.Count()) != n || int(params.Count()) != n + (cls ? 1 : 0) || n < 1) return false;
-  ArCopy(pointList, points);
-  ArCopy(secondDers, seconds);
-  ArCopy(paramList, params);
+  detail::ArCopy(pointList, points);
+  detail::ArCopy(secondDers, seconds);
+  detail::ArCopy(paramList, params);
   closed = cls;
   SyncUppIndex();
   Refresh();
@@ -168,7 +167,7 @@ void MbCubicSpline::Rebuild() {
   int n = int(pointList.Count());
   if (closed && n < 3) closed = false;
   int want = closed ? n + 1 : n;
-  while (int(paramList.Count()) > want) ArRemoveAt(paramList, int(paramList.Count()) - 1);
+  while (int(paramList.Count()) > want) detail::ArRemoveAt(paramList, int(paramList.Count()) - 1);
   while (int(paramList.Count()) < want)
     paramList.Add(paramList.Count() ? paramList[paramList.Count() - 1] + 1.0 : 0.0);
   SyncUppIndex();
@@ -199,11 +198,11 @@ void MbCubicSpline::InsertPoint(int index, const MbCartPoint& p) {
   if (index > n - 1) {
     pointList.Add(p);
     if (index > m) paramList.Add(tm + (tm - t0) / m);
-    else ArInsertAt(paramList, index, (paramList[unsigned(index)] + paramList[unsigned(index - 1)]) / 2.0);
+    else detail::ArInsertAt(paramList, index, (paramList[unsigned(index)] + paramList[unsigned(index - 1)]) / 2.0);
   } else {
-    ArInsertAt(pointList, index, p);
+    detail::ArInsertAt(pointList, index, p);
     double np = (index == 0) ? t0 - (tm - t0) / m : (paramList[unsigned(index)] + paramList[unsigned(index - 1)]) / 2.0;
-    ArInsertAt(paramList, index, np);
+    detail::ArInsertAt(paramList, index, np);
   }
   Rebuild();
 }
@@ -219,15 +218,15 @@ void MbCubicSpline::InsertPoint(double t, const MbCartPoint& p) {
   } else if (std::fabs(t1 - tc) < Math::paramRegion) {
     pointList[unsigned(i1)] = p;
   } else if (!closed && tc < GetTMin()) {
-    ArInsertAt(pointList, 0, p);
-    ArInsertAt(paramList, 0, tc);
+    detail::ArInsertAt(pointList, 0, p);
+    detail::ArInsertAt(paramList, 0, tc);
   } else if (!closed && tc > GetTMax()) {
     pointList.Add(p);
     paramList.Add(tc);
   } else {
     // between the segment's two knots (on the closing segment: after the last point)
-    ArInsertAt(pointList, i0 + 1, p);
-    ArInsertAt(paramList, i0 + 1, tc);
+    detail::ArInsertAt(pointList, i0 + 1, p);
+    detail::ArInsertAt(paramList, i0 + 1, tc);
   }
   SyncUppIndex();
   Solve();
@@ -241,7 +240,7 @@ bool MbCubicSpline::ConvertToClosed() {
   const MbCartPoint& a = pointList[0];
   const MbCartPoint& b = pointList[unsigned(n - 1)];
   if (!(std::fabs(a.x - b.x) < Math::LengthEps && std::fabs(a.y - b.y) < Math::LengthEps)) return false;
-  ArRemoveAt(pointList, n - 1);
+  detail::ArRemoveAt(pointList, n - 1);
   closed = true;
   SyncUppIndex();
   if (!Solve()) {
@@ -298,7 +297,7 @@ MbCubicSpline* MbCubicSpline::TrimmedBreak(double t1, double t2, int sense) cons
   for (int rep = 0; rep < 2; ++rep) {
     double shift = rep * period;
     if (rep == 1 && !closed) break;
-    for (int i = 0; i < (closed ? n : n); ++i) {
+    for (int i = 0; i < n; ++i) {
       double ti = paramList[unsigned(i)] + shift;
       if (ti > s + tol && ti < e - tol) {
         pts.Add(pointList[unsigned(i)]);
@@ -330,7 +329,7 @@ struct SplineRun {
 
 template <class Call>
 double MbCubicSpline::MarchSteps(double t, double allowA, double allowB, Call call) const {
-  if (IsDegenerate()) return kMinStep;
+  if (IsDegenerate()) return detail::kMinParamStep;
   double R = GetTMax() - GetTMin();
   MbVector v1, v2, v3;
   Evaluate(t, nullptr, &v1, &v2, &v3);
@@ -338,12 +337,12 @@ double MbCubicSpline::MarchSteps(double t, double allowA, double allowB, Call ca
   for (int i = 0; i < 2; ++i)
     run[i] = {t, t, 0.0, allowA, allowB, 1, searchIndex, v1.Length(), v2.Length(), v3.Length(), i == 0};
   int guard = 0;
-  while ((run[0].code > 0 || run[1].code > 0) && ++guard < 100000) {
+  while ((run[0].code > 0 || run[1].code > 0) && ++guard < detail::kMarchRoundLimit) {
     for (SplineRun& r : run) {
       if (r.code <= 0) continue;
       double st = r.step;
       r.code = call(r, st);
-      SurMarchMoved(r, R, closed, -2, 1);
+      detail::SurMarchMoved(r, R, closed, surSplineRangeEnd, surSplineGoOn);
       if (r.code > 0) {
         double tt = r.t;
         Evaluate(tt, nullptr, &v1, &v2, &v3);
@@ -353,24 +352,25 @@ double MbCubicSpline::MarchSteps(double t, double allowA, double allowB, Call ca
       }
     }
   }
-  return SurMarchStep(run[0], run[1], -2, kMinStep);
+  return detail::SurMarchStep(run[0], run[1], surSplineRangeEnd, detail::kMinParamStep);
 }
 
 double MbCubicSpline::StepD(double t, double sag, bool useFirstDer, double length) const {
   double S = 2.0 * std::sqrt(2.0 * std::max(sag, 0.0));
   return MarchSteps(t, length, S, [&](auto& r, double& st) {
     return SurStepCS(r.t, st, paramList, r.seg, r.fwd, useFirstDer, r.A, r.B, r.d1, r.d2, std::sqrt(r.d2),
-                     r.d3, 0.1 * length, 0.1 * S);
+                     r.d3, detail::kMarchFloorShare * length, detail::kMarchFloorShare * S);
   });
 }
 
 double MbCubicSpline::DeviationStepD(double t, double angle) const {
-  return MarchSteps(t, angle, 1.0, [&](auto& r, double& st) {
-    return SurDeviationStepCS(r.t, st, paramList, r.seg, r.fwd, r.A, r.B, r.d1, r.d2, r.d3, 0.1 * angle, 0.1);
+  return MarchSteps(t, angle, detail::kCurvatureAllowance, [&](auto& r, double& st) {
+    return SurDeviationStepCS(r.t, st, paramList, r.seg, r.fwd, r.A, r.B, r.d1, r.d2, r.d3,
+                              detail::kMarchFloorShare * angle, detail::kMarchFloorShare * detail::kCurvatureAllowance);
   });
 }
 
-double MbCubicSpline::Step(double t, double sag) const { return StepD(t, sag, true, 0.39); }
+double MbCubicSpline::Step(double t, double sag) const { return StepD(t, sag, true, detail::kSagStepTurnLimit); }
 double MbCubicSpline::DeviationStep(double t, double angle) const { return DeviationStepD(t, angle); }
 
 bool MbCubicSpline::GetBreakInfo(MbBreakInfo& info) const {
@@ -393,7 +393,7 @@ MbCurve2D* MbCubicSpline::Duplicate() const { return new MbCubicSpline(*this); }
 bool MbCubicSpline::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbCubicSpline& o = static_cast<const MbCubicSpline&>(other);
-  return SamePoints(o) && ArSameValues(paramList, o.paramList, Math::paramEpsilon);
+  return SamePoints(o) && detail::ArSameValues(paramList, o.paramList, Math::paramEpsilon);
 }
 
 bool MbCubicSpline::SetEqual(const MbCurve2D& other) {
@@ -405,7 +405,7 @@ bool MbCubicSpline::SetEqual(const MbCurve2D& other) {
 
 void MbCubicSpline::Inverse() {
   if (SegmentCount() < 1) return;
-  ArReverseParams(paramList);
+  detail::ArReverseParams(paramList);
   // a closed spline keeps point 0 first (at the new tmin, as the old tmax was point 0 too)
   int from = closed ? 1 : 0;
   std::reverse(pointList.begin() + from, pointList.end());
@@ -423,7 +423,7 @@ bool MbCubicSpline::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbCubicSpline::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return NurbsOfPiece(*this, nurbs, t1, t2, sense);
+  return detail::NurbsOfPiece(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbCubicSpline::Trimmed(double t1, double t2, int sense) const { return TrimmedBreak(t1, t2, sense); }
@@ -432,7 +432,7 @@ void MbCubicSpline::Read(reader& in, MbCubicSpline* obj) {
   MbPolyCurve::Read(in, obj);
   int32_t count = 0;
   in >> count;
-  ArRead(in, obj->paramList, count);
+  detail::ArRead(in, obj->paramList, count);
   // the second derivatives are stored, not re-solved: a piece or a spline with given end
   // conditions is not the natural spline through its points
   int n = int(obj->pointList.Count());

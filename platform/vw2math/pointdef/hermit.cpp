@@ -6,6 +6,8 @@
 
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 
 MbHermit::MbHermit() : segmentCount(0), paramList(0, 2), hasStartTangent(false), hasEndTangent(false) {}
@@ -22,7 +24,7 @@ MbHermit::MbHermit(const SArray<MbCartPoint>& points, const SArray<double>& para
 MbHermit::MbHermit(const MbHermit& other)
     : MbPolyCurve(other), segmentCount(other.segmentCount), paramList(0, 2), hasStartTangent(other.hasStartTangent),
       hasEndTangent(other.hasEndTangent), startTangent(other.startTangent), endTangent(other.endTangent) {
-  ArCopy(paramList, other.paramList);
+  detail::ArCopy(paramList, other.paramList);
 }
 MbHermit::~MbHermit() = default;
 
@@ -30,7 +32,7 @@ void MbHermit::Init(const MbHermit& other) {
   if (this == &other) return;
   MbPolyCurve::operator=(other);
   segmentCount = other.segmentCount;
-  ArCopy(paramList, other.paramList);
+  detail::ArCopy(paramList, other.paramList);
   hasStartTangent = other.hasStartTangent;
   hasEndTangent = other.hasEndTangent;
   startTangent = other.startTangent;
@@ -66,7 +68,7 @@ void MbHermit::Init(const SArray<MbCartPoint>& points, const SArray<double>& par
     pointList.Add(points[unsigned(i)]);
     pointList.Add(MbCartPoint());
   }
-  if (n >= 2) ArCopy(paramList, params);
+  if (n >= 2) detail::ArCopy(paramList, params);
   else paramList.Flush();
   hasStartTangent = hasEndTangent = false;
   startTangent = endTangent = MbVector();
@@ -200,9 +202,9 @@ void MbHermit::InsertPoint(double t, const MbCartPoint& p) {
     MbVector d;
     double tt = tc;
     FirstDer(tt, d);
-    ArInsertAt(pointList, 2 * (k + 1), MbCartPoint(d.x, d.y));
-    ArInsertAt(pointList, 2 * (k + 1), p);
-    ArInsertAt(paramList, k + 1, tc);
+    detail::ArInsertAt(pointList, 2 * (k + 1), MbCartPoint(d.x, d.y));
+    detail::ArInsertAt(pointList, 2 * (k + 1), p);
+    detail::ArInsertAt(paramList, k + 1, tc);
   }
   Rebuild();
 }
@@ -221,7 +223,7 @@ void MbHermit::Reform(const SArray<MbCartPoint>& nodes, bool cls) {
 
 void MbHermit::InsertPoint(int index, const MbCartPoint& p) {
   SArray<MbCartPoint> nodes = Nodes();
-  ArInsertAt(nodes, index, p);
+  detail::ArInsertAt(nodes, index, p);
   Reform(nodes, closed);
 }
 
@@ -234,7 +236,7 @@ void MbHermit::AddPoint(const MbCartPoint& p) {
 void MbHermit::RemovePoint(int index) {
   if (index < 0 || index >= NodeCount()) return;
   SArray<MbCartPoint> nodes = Nodes();
-  ArRemoveAt(nodes, index);
+  detail::ArRemoveAt(nodes, index);
   Reform(nodes, closed);
 }
 
@@ -264,7 +266,7 @@ MbCurve2D* MbHermit::Duplicate() const { return new MbHermit(*this); }
 bool MbHermit::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbHermit& o = static_cast<const MbHermit&>(other);
-  return SamePoints(o) && ArSameValues(paramList, o.paramList, Math::paramEpsilon);
+  return SamePoints(o) && detail::ArSameValues(paramList, o.paramList, Math::paramEpsilon);
 }
 
 bool MbHermit::SetEqual(const MbCurve2D& other) {
@@ -312,7 +314,7 @@ void MbHermit::Inverse() {
   int from = closed ? 1 : 0;
   std::reverse(nodes.begin() + from, nodes.end());
   std::reverse(tans.begin() + from, tans.end());
-  ArReverseParams(paramList);
+  detail::ArReverseParams(paramList);
   pointList.Flush();
   for (int i = 0; i < n; ++i) {
     pointList.Add(nodes[i]);
@@ -356,7 +358,7 @@ bool MbHermit::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbHermit::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return NurbsOfPiece(*this, nurbs, t1, t2, sense);
+  return detail::NurbsOfPiece(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbHermit::Trimmed(double t1, double t2, int sense) const {
@@ -399,7 +401,7 @@ void MbHermit::Read(reader& in, MbHermit* obj) {
   MbPolyCurve::Read(in, obj);
   int32_t segs = 0;
   in >> segs;
-  ArRead(in, obj->paramList, int64_t(segs) + 1);
+  detail::ArRead(in, obj->paramList, int64_t(segs) + 1);
   in >> obj->startTangent.x >> obj->startTangent.y >> obj->endTangent.x >> obj->endTangent.y;
   obj->hasStartTangent = !obj->closed && obj->startTangent.Length() > Math::LengthEps;
   obj->hasEndTangent = !obj->closed && obj->endTangent.Length() > Math::LengthEps;

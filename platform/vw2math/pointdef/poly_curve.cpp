@@ -4,17 +4,8 @@
 #include <cmath>
 
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw3doc/tape.h"
-
-void ArRead(reader& in, SArray<double>& a, int64_t count) {
-  a.Flush();
-  if (count <= 0 || !in.CheckCount(uint64_t(count), 8)) return;
-  for (int64_t i = 0; i < count; ++i) {
-    double v = 0.0;
-    in >> v;
-    a.Add(v);
-  }
-}
 
 MbPolyCurve::MbPolyCurve() : uppIndex(-1), pointList(0, 2), closed(false), metricLength(-100.0) {}
 
@@ -28,13 +19,13 @@ MbPolyCurve::MbPolyCurve(const MbPolyCurve& other)
       closed(other.closed),
       rect(other.rect),
       metricLength(other.metricLength) {
-  ArCopy(pointList, other.pointList);
+  detail::ArCopy(pointList, other.pointList);
 }
 
 MbPolyCurve& MbPolyCurve::operator=(const MbPolyCurve& other) {
   if (this != &other) {
     uppIndex = other.uppIndex;
-    ArCopy(pointList, other.pointList);
+    detail::ArCopy(pointList, other.pointList);
     closed = other.closed;
     rect = other.rect;
     metricLength = other.metricLength;
@@ -106,7 +97,7 @@ bool MbPolyCurve::ChangePoint(int index, const MbCartPoint& p) {
 }
 
 void MbPolyCurve::InsertPoint(int index, const MbCartPoint& p) {
-  ArInsertAt(pointList, index, p);
+  detail::ArInsertAt(pointList, index, p);
   Rebuild();
 }
 
@@ -117,7 +108,7 @@ void MbPolyCurve::AddPoint(const MbCartPoint& p) {
 
 void MbPolyCurve::RemovePoint(int index) {
   if (index < 0 || unsigned(index) >= pointList.Count()) return;
-  ArRemoveAt(pointList, index);
+  detail::ArRemoveAt(pointList, index);
   Rebuild();
 }
 

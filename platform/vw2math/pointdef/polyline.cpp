@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 
 namespace {
@@ -19,7 +21,7 @@ MbPolyline::MbPolyline(const MbPolyline& other) : MbPolyCurve(other) {}
 MbPolyline::~MbPolyline() = default;
 
 void MbPolyline::Init(const SArray<MbCartPoint>& points, bool cls) {
-  ArCopy(pointList, points);
+  detail::ArCopy(pointList, points);
   closed = cls;
   Rebuild();
 }
@@ -175,7 +177,7 @@ bool MbPolyline::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbPolyline::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return NurbsOfWhole(*this, nurbs, t1, t2, sense);
+  return detail::NurbsOfWhole(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
