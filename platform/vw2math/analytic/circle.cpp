@@ -15,9 +15,12 @@
 
 namespace {
 
+// Largest step of a closed curve as a share of its range (the curve interface's default bound).
+constexpr double kClosedStepShare = 0.05;
+
 // The default step limits of a closed curve of range 2π.
 double ClampStep(double s) {
-  double lo = Math::paramDeltaMin * Math::PI2, hi = 0.05 * Math::PI2;
+  double lo = Math::paramDeltaMin * Math::PI2, hi = kClosedStepShare * Math::PI2;
   if (!(s >= lo)) return lo;  // also NaN
   return std::min(s, hi);
 }

@@ -9,6 +9,14 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw3doc/tape.h"
 
+namespace {
+
+// Step of a line as a share of its range: a straight curve needs no sampling, so the step is the
+// curve interface's default bound for an open curve.
+constexpr double kOpenStepShare = 0.25;
+
+}  // namespace
+
 MbLine::MbLine() : origin(0.0, 0.0), direction(1.0, 0.0) {}
 
 MbLine::MbLine(const MbCartPoint& p1, const MbCartPoint& p2) { Init(p1, p2); }
@@ -113,8 +121,8 @@ void MbLine::_FirstDer(double, MbVector& d) const { d.Init(direction.ax, directi
 void MbLine::_SecondDer(double, MbVector& d) const { d.Init(0.0, 0.0); }
 void MbLine::_ThirdDer(double, MbVector& d) const { d.Init(0.0, 0.0); }
 
-double MbLine::Step(double, double) const { return 0.25 * (GetTMax() - GetTMin()); }
-double MbLine::DeviationStep(double, double) const { return 0.25 * (GetTMax() - GetTMin()); }
+double MbLine::Step(double, double) const { return kOpenStepShare * (GetTMax() - GetTMin()); }
+double MbLine::DeviationStep(double, double) const { return kOpenStepShare * (GetTMax() - GetTMin()); }
 
 double MbLine::PointProjection(const MbCartPoint& p) const {
   MbVector w(origin, p);

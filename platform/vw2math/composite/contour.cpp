@@ -20,6 +20,14 @@ double Range(const MbCurve2D& c) { return c.GetTMax() - c.GetTMin(); }
 // Fraction of a segment's range below its end at which a walk counts as arrived at the joint.
 constexpr double jointFraction = 1e-6;
 
+// The winding walk of IsPointInside: at least this many steps per segment (so a segment's own
+// turns are followed), each moving the curve by at most kWindingReach of its distance from the
+// point (each angle well under π), and never shorter than kWindingFloorShare of the range (so the
+// walk ends even near the point).
+constexpr double kWindingSteps = 32.0;
+constexpr double kWindingReach = 0.25;
+constexpr double kWindingFloorShare = 1e-9;
+
 // Applies change (a map or a reversal) to every segment so that each curve the segments are made
 // of undergoes it once. A segment whose chain (itself and its GetBasisCurve chain) meets the chain
 // of an earlier segment (two wrappers on one basis, one segment held twice, a segment that is
@@ -205,7 +213,7 @@ int MbContour::IsPointInside(const MbCartPoint& p, double eps) const {
     double t = s->GetTMin(), tmax = s->GetTMax();
     double range = tmax - t;
     if (!(range > 0.0)) continue;
-    double cap = range / 32.0, floorStep = range * 1e-9;
+    double cap = range / kWindingSteps, floorStep = range * kWindingFloorShare;
     MbCartPoint q;
     s->_PointOn(t, q);
     MbVector w0(p, q);
@@ -214,7 +222,7 @@ int MbContour::IsPointInside(const MbCartPoint& p, double eps) const {
       s->_FirstDer(t, d);
       double speed = d.Length();
       double dt = cap;
-      if (speed > 0.0) dt = std::min(cap, 0.25 * w0.Length() / speed);
+      if (speed > 0.0) dt = std::min(cap, kWindingReach * w0.Length() / speed);
       dt = std::max(dt, floorStep);
       t = std::min(tmax, t + dt);
       s->_PointOn(t, q);

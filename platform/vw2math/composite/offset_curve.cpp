@@ -37,7 +37,11 @@ void OffsetPoint(const MbCurve2D& b, double d, double t, int order, MbCartPoint&
   d2 = u * df + n * (f * kappa * s);
 }
 
-double DiffStep(const MbCurve2D& c) { return 1e-5 * std::max(1.0, std::fabs(c.GetTMax() - c.GetTMin())); }
+// Relative parameter step of the finite differences: about the cube root of the double precision,
+// where the truncation and rounding errors of central differences balance.
+constexpr double kDiffStepShare = 1e-5;
+
+double DiffStep(const MbCurve2D& c) { return kDiffStepShare * std::max(1.0, std::fabs(c.GetTMax() - c.GetTMin())); }
 
 // The factor a transform gives an offset distance: its linear scale, negative for a mirror.
 double DistanceFactor(double det) { return (det < 0.0 ? -1.0 : 1.0) * std::sqrt(std::fabs(det)); }

@@ -182,7 +182,8 @@ int GetCount(const MbCurve2D& curve) { return curve.GetCount(); }
 bool GetAxisPoint(const MbCurve2D& curve, MbCartPoint& p) {
   const MbCurve2D* c = &curve;
   // A few levels of basis curves at most: a basis chain never loops, but stay bounded anyway.
-  for (int level = 0; level < 16; ++level) {
+  constexpr int kMaxBasisLevels = 16;
+  for (int level = 0; level < kMaxBasisLevels; ++level) {
     MbCartPoint centre;
     if (c->GetRadius() > 0.0 && c->GetCentre(centre)) {
       p = centre;
@@ -197,6 +198,10 @@ bool GetAxisPoint(const MbCurve2D& curve, MbCartPoint& p) {
 
 namespace {
 
+// Cap on the rounds of the sampling walk: with its forced minimum step it ends long before, so the
+// cap only bounds a step function that returns NaN forever.
+constexpr int kSampleWalkLimit = 100000;
+
 // Every sample of a (ends, the deviation walk and its midpoints) lies within tol of b.
 bool SamplesLieOn(const MbCurve2D& a, const MbCurve2D& b, double tol) {
   double tmin = a.GetTMin(), tmax = a.GetTMax();
@@ -204,7 +209,7 @@ bool SamplesLieOn(const MbCurve2D& a, const MbCurve2D& b, double tol) {
   ts.Add(tmin);
   double t = tmin;
   double minStep = Math::paramDeltaMin * (tmax - tmin);
-  for (int guard = 0; guard < 100000 && t < tmax; ++guard) {
+  for (int guard = 0; guard < kSampleWalkLimit && t < tmax; ++guard) {
     double h = a.DeviationStep(t, Math::deviateSag);
     if (!(h >= minStep)) h = minStep;
     double next = std::min(t + h, tmax);

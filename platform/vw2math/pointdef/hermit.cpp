@@ -8,6 +8,7 @@
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/detail/nurbs_tolerances.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 
 MbHermit::MbHermit() : segmentCount(0), paramList(0, 2), hasStartTangent(false), hasEndTangent(false) {}
@@ -352,7 +353,7 @@ bool MbHermit::Nurbs(MbNurbs& nurbs, bool) const {
   for (unsigned i = 0; i < cp.Count(); ++i) w.Add(1.0);
   if (!nurbs.Init(4, false, cp, w, k, 0)) return false;
   // the joints are C1: one copy of each triple knot goes exactly
-  nurbs.RemoveAllKnots(1e-10, 1e-10);
+  nurbs.RemoveAllKnots(detail::kNurbsRemoveRel, detail::kNurbsRemoveAbs);
   if (closed) nurbs.UnClamped(true);
   return true;
 }

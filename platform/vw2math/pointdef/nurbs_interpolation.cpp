@@ -21,6 +21,10 @@ using nurbs_alg::Rep;
 
 namespace {
 
+// A sweep this far (relative) above a whole number of quarter turns still takes that number of
+// pieces: the rounding of the angles must not add a sliver piece.
+constexpr double kQuarterTurnSlack = 1e-12;
+
 bool StrictlyIncreasing(const SArray<double>& v) {
   for (unsigned i = 1; i < v.Count(); ++i)
     if (!(v[i] > v[i - 1])) return false;
@@ -194,7 +198,7 @@ bool CreateNURBS4FromUCircleNPar(SArray<MbCartPoint>& points, SArray<double>& we
                                  double radius, double t1, double t2) {
   if (!(radius >= Math::LengthEps) || !(t2 - t1 > Math::paramEpsilon)) return false;
   double sweep = std::min(t2 - t1, Math::PI2);
-  int pieces = std::max(1, int(std::ceil(sweep / (Math::PI_2) - 1e-12)));
+  int pieces = std::max(1, int(std::ceil(sweep / (Math::PI_2) - kQuarterTurnSlack)));
   double da = sweep / pieces;
   double wm = std::cos(da / 2.0);
   points.Flush();

@@ -12,6 +12,18 @@
 
 using nurbs_alg::Rep;
 
+namespace {
+
+// ThroughPoints makes at most 8n + 1 passes (the bound of the 3D curve's ThroughPoints too), and a
+// curve that did not converge still passes within this factor of the tolerance.
+constexpr int kThroughPassesPerPoint = 8;
+constexpr double kThroughAcceptFactor = 10.0;
+// SetLimitParam leaves a range whose ends are both within this of [t1, t2] (2^-52, the spacing of
+// doubles near 1) as it is.
+constexpr double kSameLimit = 2.220446049250313e-16;
+
+}  // namespace
+
 int MbNurbs::InsertKnots(double& t, int mult, double eps) {
   if (!IsValid()) return 0;
   Rep<2> rep = ToRep();
@@ -68,7 +80,7 @@ bool MbNurbs::UnClamped(bool periodic) {
 
 void MbNurbs::SetLimitParam(double t1, double t2) {
   if (!(t2 - t1 > Math::paramRegion) || knots.Count() == 0 || order < 1) return;
-  if (std::fabs(t1 - tMin) <= 2.220446049250313e-16 && std::fabs(t2 - tMax) <= 2.220446049250313e-16) return;
+  if (std::fabs(t1 - tMin) <= kSameLimit && std::fabs(t2 - tMax) <= kSameLimit) return;
   if (!(tMax > tMin)) return;
   double s = (t2 - t1) / (tMax - tMin);
   double a = tMin, b = tMax;
@@ -143,7 +155,7 @@ bool MbNurbs::ThroughPoints() {
   for (const MbCartPoint& q : target) box.Include(q);
   double tol = Math::LengthEps * std::max(1.0, box.GetDiagonal());
   double dev = 0.0;
-  for (int pass = 0; pass < 8 * n + 1; ++pass) {
+  for (int pass = 0; pass < kThroughPassesPerPoint * n + 1; ++pass) {
     dev = 0.0;
     std::vector<MbVector> corr(n);
     for (int i = 0; i < n; ++i) {
@@ -158,7 +170,7 @@ bool MbNurbs::ThroughPoints() {
     Refresh();
   }
   Refresh();
-  return dev < tol * 10.0;
+  return dev < tol * kThroughAcceptFactor;
 }
 
 bool MbNurbs::NurbsPlus(MbNurbs& piece, double t1, double t2) const {

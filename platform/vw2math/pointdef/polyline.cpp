@@ -8,11 +8,16 @@
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/detail/sur_march.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 
 namespace {
-constexpr double kMinStep = 1e-5;
-}
+
+// A parameter this close below a vertex counts as on it, so that the step reaches the next vertex
+// rather than the one rounding left just ahead.
+constexpr double kVertexSnap = 1e-9;
+
+}  // namespace
 
 MbPolyline::MbPolyline() = default;
 MbPolyline::MbPolyline(TapeInit init) : MbPolyCurve(init) {}
@@ -106,12 +111,12 @@ void MbPolyline::ThirdDer(double& t, MbVector& d) const {
 }
 
 double MbPolyline::Step(double t, double) const {
-  if (pointList.Count() < 2) return kMinStep;
+  if (pointList.Count() < 2) return detail::kMinParamStep;
   double tmax = GetTMax();
   if (closed) t -= std::floor(t / tmax) * tmax;
   t = std::clamp(t, 0.0, tmax);
-  double next = std::floor(t + 1e-9) + 1.0;
-  return std::max(next - t, kMinStep);
+  double next = std::floor(t + kVertexSnap) + 1.0;
+  return std::max(next - t, detail::kMinParamStep);
 }
 
 double MbPolyline::DeviationStep(double t, double angle) const { return Step(t, angle); }
@@ -198,7 +203,7 @@ MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
   double ta = a;
   PointOn(ta, p);
   pts.Add(p);
-  for (int i = int(std::floor(a + 1e-8)) + 1; i <= int(std::floor(b - 1e-8)); ++i) pts.Add(pointList[unsigned(i % n)]);
+  for (int i = int(std::floor(a + Math::paramEpsilon)) + 1; i <= int(std::floor(b - Math::paramEpsilon)); ++i) pts.Add(pointList[unsigned(i % n)]);
   double tb = b;
   PointOn(tb, p);
   pts.Add(p);

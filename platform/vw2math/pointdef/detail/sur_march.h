@@ -1,7 +1,6 @@
 #pragma once
-// The two-way march of the step operations of the piecewise curves (the NURBS and the cubic spline):
-// the fixed values they share and the bookkeeping after each call of a per-span routine of
-// sur_step.h.
+// The step operations of the point-defined curves: the fixed values they share, and the two-way
+// march of the NURBS and the cubic spline over the per-span routines of sur_step.h.
 
 #include <algorithm>
 #include <cmath>
