@@ -22,12 +22,6 @@ MbArc::MbArc(const MbCircle& circle, double t1, double t2, int s)
 
 MbArc::MbArc(TapeInit init) : MbTrimmedCurve(init, new MbCircle(TapeInit())) {}
 
-bool MbArc::AcceptsBasis(const MbCurve2D& curve) const {
-  return curve.IsA() == mt_Circle && dynamic_cast<const MbCircle*>(&curve) != nullptr;
-}
-
-MbCurve2D* MbArc::Duplicate() const { return new MbArc(*this); }
-
 bool MbArc::SetLimitPoint(int n, const MbCartPoint& p) {
   if (n != 1 && n != 2) return false;
   MbCartPoint a, e;
@@ -60,6 +54,8 @@ bool MbArc::SetLimitPoint(int n, const MbCartPoint& p) {
   return true;
 }
 
+MbCurve2D* MbArc::Duplicate() const { return new MbArc(*this); }
+
 void MbArc::CalculateGabarit(MbRect& r) const {
   r.SetEmpty();
   const MbCircle& c = GetCircle();
@@ -70,5 +66,9 @@ double MbArc::CalculateMetricLength() const { return GetCircle().GetRadius() * G
 
 void MbArc::Read(reader& in, MbArc* obj) { MbTrimmedCurve::Read(in, obj); }
 void MbArc::Write(writer& out, const MbArc* obj) { MbTrimmedCurve::Write(out, obj); }
+
+bool MbArc::AcceptsBasis(const MbCurve2D& curve) const {
+  return curve.IsA() == mt_Circle && dynamic_cast<const MbCircle*>(&curve) != nullptr;
+}
 
 TAPE_REGISTER(MbArc);

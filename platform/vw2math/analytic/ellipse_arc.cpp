@@ -13,10 +13,6 @@ MbEllipseArc::MbEllipseArc(double a, double b, const MbPlacement& place, double 
 
 MbEllipseArc::MbEllipseArc(TapeInit init) : MbTrimmedCurve(init, new MbEllipse(TapeInit())) {}
 
-bool MbEllipseArc::AcceptsBasis(const MbCurve2D& curve) const {
-  return curve.IsA() == mt_Ellipse && dynamic_cast<const MbEllipse*>(&curve) != nullptr;
-}
-
 MbCurve2D* MbEllipseArc::Duplicate() const { return new MbEllipseArc(*this); }
 
 void MbEllipseArc::CalculateGabarit(MbRect& r) const {
@@ -27,5 +23,9 @@ void MbEllipseArc::CalculateGabarit(MbRect& r) const {
 
 void MbEllipseArc::Read(reader& in, MbEllipseArc* obj) { MbTrimmedCurve::Read(in, obj); }
 void MbEllipseArc::Write(writer& out, const MbEllipseArc* obj) { MbTrimmedCurve::Write(out, obj); }
+
+bool MbEllipseArc::AcceptsBasis(const MbCurve2D& curve) const {
+  return curve.IsA() == mt_Ellipse && dynamic_cast<const MbEllipse*>(&curve) != nullptr;
+}
 
 TAPE_REGISTER(MbEllipseArc);

@@ -16,8 +16,6 @@ MbBezier::MbBezier(const SArray<MbCartPoint>& nodes, bool cls) { Init(nodes, cls
 MbBezier::MbBezier(const MbBezier& other) : MbPolyCurve(other) {}
 MbBezier::~MbBezier() = default;
 
-void MbBezier::Init(const MbBezier& other) { MbPolyCurve::operator=(other); }
-
 void MbBezier::Init(const SArray<MbCartPoint>& nodes, bool cls) {
   int n = int(nodes.Count());
   pointList.Flush();
@@ -52,10 +50,35 @@ bool MbBezier::InitCtrlPoints(const SArray<MbCartPoint>& points, bool cls) {
   return true;
 }
 
+void MbBezier::Init(const MbBezier& other) { MbPolyCurve::operator=(other); }
+
 int MbBezier::SegmentCount() const {
   int n = NodeCount();
   if (n < 2) return 0;
   return closed ? n : n - 1;
+}
+
+MbCurve2D* MbBezier::Duplicate() const { return new MbBezier(*this); }
+
+bool MbBezier::IsSame(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  return SamePoints(static_cast<const MbBezier&>(other));
+}
+
+bool MbBezier::SetEqual(const MbCurve2D& other) {
+  if (other.IsA() != IsA()) return false;
+  Init(static_cast<const MbBezier&>(other));
+  metricLength = -100.0;
+  return true;
+}
+
+void MbBezier::Inverse() {
+  // reversing the whole array turns (L, P, R) of each node into (R, P, L) in reverse node order;
+  // a closed curve is rotated back so that node 0 stays first
+  std::reverse(pointList.begin(), pointList.end());
+  int n = NodeCount();
+  if (closed && n > 1) std::rotate(pointList.begin(), pointList.begin() + 3 * (n - 1), pointList.end());
+  rect.SetEmpty();
 }
 
 void MbBezier::Rebuild() {
@@ -67,23 +90,6 @@ bool MbBezier::IsDegenerate() const {
   if (SegmentCount() < 1) return true;
   for (unsigned i = 1; i < pointList.Count(); ++i)
     if (pointList[i] != pointList[0]) return false;
-  return true;
-}
-
-bool MbBezier::Segment(double& t, MbCartPoint b[4], double& u) const {
-  int m = SegmentCount();
-  if (m < 1) return false;
-  double tmax = m;
-  if (closed && (t < 0.0 || t > tmax)) t -= std::floor(t / tmax) * tmax;
-  t = std::clamp(t, 0.0, tmax);
-  int k = std::min(int(std::floor(t)), m - 1);
-  u = t - k;
-  int n = NodeCount();
-  int k1 = (k + 1) % n;
-  b[0] = pointList[unsigned(3 * k + 1)];
-  b[1] = pointList[unsigned(3 * k + 2)];
-  b[2] = pointList[unsigned(3 * k1)];
-  b[3] = pointList[unsigned(3 * k1 + 1)];
   return true;
 }
 
@@ -190,29 +196,6 @@ bool MbBezier::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
-MbCurve2D* MbBezier::Duplicate() const { return new MbBezier(*this); }
-
-bool MbBezier::IsSame(const MbCurve2D& other) const {
-  if (other.IsA() != IsA()) return false;
-  return SamePoints(static_cast<const MbBezier&>(other));
-}
-
-bool MbBezier::SetEqual(const MbCurve2D& other) {
-  if (other.IsA() != IsA()) return false;
-  Init(static_cast<const MbBezier&>(other));
-  metricLength = -100.0;
-  return true;
-}
-
-void MbBezier::Inverse() {
-  // reversing the whole array turns (L, P, R) of each node into (R, P, L) in reverse node order;
-  // a closed curve is rotated back so that node 0 stays first
-  std::reverse(pointList.begin(), pointList.end());
-  int n = NodeCount();
-  if (closed && n > 1) std::rotate(pointList.begin(), pointList.begin() + 3 * (n - 1), pointList.end());
-  rect.SetEmpty();
-}
-
 bool MbBezier::Nurbs(MbNurbs& nurbs, bool) const { return nurbs.CreateNURBS4(*this); }
 
 bool MbBezier::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
@@ -232,5 +215,22 @@ void MbBezier::Read(reader& in, MbBezier* obj) {
   }
 }
 void MbBezier::Write(writer& out, const MbBezier* obj) { MbPolyCurve::Write(out, obj); }
+
+bool MbBezier::Segment(double& t, MbCartPoint b[4], double& u) const {
+  int m = SegmentCount();
+  if (m < 1) return false;
+  double tmax = m;
+  if (closed && (t < 0.0 || t > tmax)) t -= std::floor(t / tmax) * tmax;
+  t = std::clamp(t, 0.0, tmax);
+  int k = std::min(int(std::floor(t)), m - 1);
+  u = t - k;
+  int n = NodeCount();
+  int k1 = (k + 1) % n;
+  b[0] = pointList[unsigned(3 * k + 1)];
+  b[1] = pointList[unsigned(3 * k + 2)];
+  b[2] = pointList[unsigned(3 * k1)];
+  b[3] = pointList[unsigned(3 * k1 + 1)];
+  return true;
+}
 
 TAPE_REGISTER(MbBezier);

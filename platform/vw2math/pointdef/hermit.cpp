@@ -29,17 +29,6 @@ MbHermit::MbHermit(const MbHermit& other)
 }
 MbHermit::~MbHermit() = default;
 
-void MbHermit::Init(const MbHermit& other) {
-  if (this == &other) return;
-  MbPolyCurve::operator=(other);
-  segmentCount = other.segmentCount;
-  detail::ArCopy(paramList, other.paramList);
-  hasStartTangent = other.hasStartTangent;
-  hasEndTangent = other.hasEndTangent;
-  startTangent = other.startTangent;
-  endTangent = other.endTangent;
-}
-
 void MbHermit::Init(const SArray<MbCartPoint>& points, bool cls, const MbVector& t1, const MbVector& t2) {
   int n = int(points.Count());
   SArray<double> params;
@@ -87,107 +76,23 @@ void MbHermit::Init(const SArray<MbCartPoint>& points, const SArray<double>& par
   Rebuild();
 }
 
+void MbHermit::Init(const MbHermit& other) {
+  if (this == &other) return;
+  MbPolyCurve::operator=(other);
+  segmentCount = other.segmentCount;
+  detail::ArCopy(paramList, other.paramList);
+  hasStartTangent = other.hasStartTangent;
+  hasEndTangent = other.hasEndTangent;
+  startTangent = other.startTangent;
+  endTangent = other.endTangent;
+}
+
 MbCartPoint MbHermit::Node(int i) const { return SafePoint(2 * i); }
 MbVector MbHermit::Tangent(int i) const {
   if (2 * i + 1 >= int(pointList.Count()) || i < 0) return MbVector();
   const MbCartPoint& p = pointList[unsigned(2 * i + 1)];
   return MbVector(p.x, p.y);
 }
-
-void MbHermit::CalculateTangents() {
-  int n = NodeCount();
-  if (n < 2 || int(paramList.Count()) < n) return;
-  auto P = [&](int i) { return pointList[unsigned(2 * i)]; };
-  auto T = [&](int i) { return paramList[unsigned(i)]; };
-  std::vector<MbVector> tan(n);
-  for (int i = 0; i < n; ++i) {
-    if (closed) {
-      int ip = (i - 1 + n) % n, in = (i + 1) % n;
-      double tp = (i == 0) ? T(0) - (T(n) - T(n - 1)) : T(i - 1);
-      double tn = T(i + 1);
-      tan[i] = (P(in) - P(ip)) / (tn - tp);
-    } else if (i > 0 && i < n - 1) {
-      tan[i] = (P(i + 1) - P(i - 1)) / (T(i + 1) - T(i - 1));
-    }
-  }
-  if (!closed) {
-    double A0 = T(1) - T(0), A1 = T(n - 1) - T(n - 2);
-    MbVector c0 = P(1) - P(0), c1 = P(n - 1) - P(n - 2);
-    if (hasStartTangent) {
-      MbVector d = startTangent;
-      if (c0 * d < 0.0) d = -d;
-      tan[0] = d * (c0.Length() / A0);
-    } else if (n >= 3) {
-      tan[0] = c0 * (1.5 / A0) - tan[1] * 0.5;  // natural end: zero second derivative
-    } else {
-      tan[0] = c0 / A0;
-    }
-    if (hasEndTangent) {
-      MbVector d = endTangent;
-      if (c1 * d < 0.0) d = -d;
-      tan[n - 1] = d * (c1.Length() / A1);
-    } else if (n >= 3) {
-      tan[n - 1] = c1 * (1.5 / A1) - tan[n - 2] * 0.5;
-    } else {
-      tan[n - 1] = c1 / A1;
-    }
-  }
-  for (int i = 0; i < n; ++i) pointList[unsigned(2 * i + 1)] = MbCartPoint(tan[i].x, tan[i].y);
-}
-
-void MbHermit::Rebuild() {
-  if (pointList.Count() % 2 == 1) pointList.Add(MbCartPoint());  // a node without its tangent
-  SyncUppIndex();
-  segmentCount = std::max(0, int(paramList.Count()) - 1);
-  Refresh();
-}
-
-bool MbHermit::IsDegenerate() const {
-  int n = NodeCount();
-  if (n < 2 || int(paramList.Count()) != n + (closed ? 1 : 0)) return true;
-  for (int i = 1; i < n; ++i)
-    if (Node(i) != Node(0)) return false;
-  return true;
-}
-
-bool MbHermit::Locate(double& t, int& k, double& t0, double& t1) const {
-  int n = NodeCount();
-  int m = int(paramList.Count()) - 1;
-  if (n < 2 || m < 1 || m != n - (closed ? 0 : 1)) return false;
-  double a = GetTMin(), b = GetTMax();
-  if (closed && (t < a || t > b)) t -= std::floor((t - a) / (b - a)) * (b - a);
-  t = std::clamp(t, a, b);
-  const double* p = paramList.GetAddr();
-  k = std::clamp(int(std::upper_bound(p, p + m + 1, t) - p) - 1, 0, m - 1);
-  t0 = p[k];
-  t1 = p[k + 1];
-  return true;
-}
-
-void MbHermit::Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
-  int k;
-  double t0, t1;
-  if (!Locate(t, k, t0, t1)) {
-    EvaluateDegenerate(p, d1, d2, d3);
-    return;
-  }
-  int n = NodeCount();
-  MbVector P0(Node(k)), P1(Node((k + 1) % n)), T0 = Tangent(k), T1 = Tangent((k + 1) % n);
-  double h = t1 - t0, s = (t - t0) / h;
-  double s2 = s * s, s3 = s2 * s;
-  if (p) {
-    MbVector v = P0 * (2 * s3 - 3 * s2 + 1) + P1 * (-2 * s3 + 3 * s2) + T0 * (h * (s3 - 2 * s2 + s)) + T1 * (h * (s3 - s2));
-    p->Init(v.x, v.y);
-  }
-  if (d1) *d1 = (P0 * (6 * s2 - 6 * s) + P1 * (-6 * s2 + 6 * s)) / h + T0 * (3 * s2 - 4 * s + 1) + T1 * (3 * s2 - 2 * s);
-  if (d2) *d2 = (P0 * (12 * s - 6) + P1 * (-12 * s + 6)) / (h * h) + (T0 * (6 * s - 4) + T1 * (6 * s - 2)) / h;
-  if (d3) *d3 = (P0 * 12.0 - P1 * 12.0) / (h * h * h) + (T0 * 6.0 + T1 * 6.0) / (h * h);
-}
-
-void MbHermit::PointOn(double& t, MbCartPoint& p) const { Evaluate(t, &p, nullptr, nullptr, nullptr); }
-void MbHermit::FirstDer(double& t, MbVector& d) const { Evaluate(t, nullptr, &d, nullptr, nullptr); }
-void MbHermit::SecondDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, &d, nullptr); }
-void MbHermit::ThirdDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, nullptr, &d); }
 
 void MbHermit::InsertPoint(double t, const MbCartPoint& p) {
   int k;
@@ -208,18 +113,6 @@ void MbHermit::InsertPoint(double t, const MbCartPoint& p) {
     detail::ArInsertAt(paramList, k + 1, tc);
   }
   Rebuild();
-}
-
-SArray<MbCartPoint> MbHermit::Nodes() const {
-  SArray<MbCartPoint> nodes;
-  for (int i = 0; i < NodeCount(); ++i) nodes.Add(Node(i));
-  return nodes;
-}
-
-void MbHermit::Reform(const SArray<MbCartPoint>& nodes, bool cls) {
-  MbVector s = hasStartTangent ? startTangent : MbVector();
-  MbVector e = hasEndTangent ? endTangent : MbVector();
-  Init(nodes, cls, s, e);
 }
 
 void MbHermit::InsertPoint(int index, const MbCartPoint& p) {
@@ -249,17 +142,6 @@ void MbHermit::SetClosed(bool cls) {
 bool MbHermit::ChangePole(int index, const MbCartPoint& p) {
   if (index < 0 || index >= NodeCount()) return false;
   return ChangePoint(2 * index, p);
-}
-
-bool MbHermit::GetBreakInfo(MbBreakInfo& info) const {
-  info.Flush();
-  info.closed = closed;
-  info.period = closed ? GetTMax() - GetTMin() : 0.0;
-  for (unsigned i = 0; i < paramList.Count(); ++i) {
-    if (closed && i + 1 == paramList.Count()) break;
-    info.Add(paramList[i], 2);
-  }
-  return true;
 }
 
 MbCurve2D* MbHermit::Duplicate() const { return new MbHermit(*this); }
@@ -326,6 +208,37 @@ void MbHermit::Inverse() {
   startTangent = -startTangent;
   endTangent = -endTangent;
   rect.SetEmpty();
+}
+
+void MbHermit::Rebuild() {
+  if (pointList.Count() % 2 == 1) pointList.Add(MbCartPoint());  // a node without its tangent
+  SyncUppIndex();
+  segmentCount = std::max(0, int(paramList.Count()) - 1);
+  Refresh();
+}
+
+bool MbHermit::IsDegenerate() const {
+  int n = NodeCount();
+  if (n < 2 || int(paramList.Count()) != n + (closed ? 1 : 0)) return true;
+  for (int i = 1; i < n; ++i)
+    if (Node(i) != Node(0)) return false;
+  return true;
+}
+
+void MbHermit::PointOn(double& t, MbCartPoint& p) const { Evaluate(t, &p, nullptr, nullptr, nullptr); }
+void MbHermit::FirstDer(double& t, MbVector& d) const { Evaluate(t, nullptr, &d, nullptr, nullptr); }
+void MbHermit::SecondDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, &d, nullptr); }
+void MbHermit::ThirdDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, nullptr, &d); }
+
+bool MbHermit::GetBreakInfo(MbBreakInfo& info) const {
+  info.Flush();
+  info.closed = closed;
+  info.period = closed ? GetTMax() - GetTMin() : 0.0;
+  for (unsigned i = 0; i < paramList.Count(); ++i) {
+    if (closed && i + 1 == paramList.Count()) break;
+    info.Add(paramList[i], 2);
+  }
+  return true;
 }
 
 bool MbHermit::Nurbs(MbNurbs& nurbs, bool) const {
@@ -425,6 +338,93 @@ void MbHermit::Write(writer& out, const MbHermit* obj) {
   MbVector s = obj->hasStartTangent ? obj->startTangent : MbVector();
   MbVector e = obj->hasEndTangent ? obj->endTangent : MbVector();
   out << s.x << s.y << e.x << e.y;
+}
+
+void MbHermit::CalculateTangents() {
+  int n = NodeCount();
+  if (n < 2 || int(paramList.Count()) < n) return;
+  auto P = [&](int i) { return pointList[unsigned(2 * i)]; };
+  auto T = [&](int i) { return paramList[unsigned(i)]; };
+  std::vector<MbVector> tan(n);
+  for (int i = 0; i < n; ++i) {
+    if (closed) {
+      int ip = (i - 1 + n) % n, in = (i + 1) % n;
+      double tp = (i == 0) ? T(0) - (T(n) - T(n - 1)) : T(i - 1);
+      double tn = T(i + 1);
+      tan[i] = (P(in) - P(ip)) / (tn - tp);
+    } else if (i > 0 && i < n - 1) {
+      tan[i] = (P(i + 1) - P(i - 1)) / (T(i + 1) - T(i - 1));
+    }
+  }
+  if (!closed) {
+    double A0 = T(1) - T(0), A1 = T(n - 1) - T(n - 2);
+    MbVector c0 = P(1) - P(0), c1 = P(n - 1) - P(n - 2);
+    if (hasStartTangent) {
+      MbVector d = startTangent;
+      if (c0 * d < 0.0) d = -d;
+      tan[0] = d * (c0.Length() / A0);
+    } else if (n >= 3) {
+      tan[0] = c0 * (1.5 / A0) - tan[1] * 0.5;  // natural end: zero second derivative
+    } else {
+      tan[0] = c0 / A0;
+    }
+    if (hasEndTangent) {
+      MbVector d = endTangent;
+      if (c1 * d < 0.0) d = -d;
+      tan[n - 1] = d * (c1.Length() / A1);
+    } else if (n >= 3) {
+      tan[n - 1] = c1 * (1.5 / A1) - tan[n - 2] * 0.5;
+    } else {
+      tan[n - 1] = c1 / A1;
+    }
+  }
+  for (int i = 0; i < n; ++i) pointList[unsigned(2 * i + 1)] = MbCartPoint(tan[i].x, tan[i].y);
+}
+
+SArray<MbCartPoint> MbHermit::Nodes() const {
+  SArray<MbCartPoint> nodes;
+  for (int i = 0; i < NodeCount(); ++i) nodes.Add(Node(i));
+  return nodes;
+}
+
+void MbHermit::Reform(const SArray<MbCartPoint>& nodes, bool cls) {
+  MbVector s = hasStartTangent ? startTangent : MbVector();
+  MbVector e = hasEndTangent ? endTangent : MbVector();
+  Init(nodes, cls, s, e);
+}
+
+bool MbHermit::Locate(double& t, int& k, double& t0, double& t1) const {
+  int n = NodeCount();
+  int m = int(paramList.Count()) - 1;
+  if (n < 2 || m < 1 || m != n - (closed ? 0 : 1)) return false;
+  double a = GetTMin(), b = GetTMax();
+  if (closed && (t < a || t > b)) t -= std::floor((t - a) / (b - a)) * (b - a);
+  t = std::clamp(t, a, b);
+  const double* p = paramList.GetAddr();
+  k = std::clamp(int(std::upper_bound(p, p + m + 1, t) - p) - 1, 0, m - 1);
+  t0 = p[k];
+  t1 = p[k + 1];
+  return true;
+}
+
+void MbHermit::Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
+  int k;
+  double t0, t1;
+  if (!Locate(t, k, t0, t1)) {
+    EvaluateDegenerate(p, d1, d2, d3);
+    return;
+  }
+  int n = NodeCount();
+  MbVector P0(Node(k)), P1(Node((k + 1) % n)), T0 = Tangent(k), T1 = Tangent((k + 1) % n);
+  double h = t1 - t0, s = (t - t0) / h;
+  double s2 = s * s, s3 = s2 * s;
+  if (p) {
+    MbVector v = P0 * (2 * s3 - 3 * s2 + 1) + P1 * (-2 * s3 + 3 * s2) + T0 * (h * (s3 - 2 * s2 + s)) + T1 * (h * (s3 - s2));
+    p->Init(v.x, v.y);
+  }
+  if (d1) *d1 = (P0 * (6 * s2 - 6 * s) + P1 * (-6 * s2 + 6 * s)) / h + T0 * (3 * s2 - 4 * s + 1) + T1 * (3 * s2 - 2 * s);
+  if (d2) *d2 = (P0 * (12 * s - 6) + P1 * (-12 * s + 6)) / (h * h) + (T0 * (6 * s - 4) + T1 * (6 * s - 2)) / h;
+  if (d3) *d3 = (P0 * 12.0 - P1 * 12.0) / (h * h * h) + (T0 * 6.0 + T1 * 6.0) / (h * h);
 }
 
 TAPE_REGISTER(MbHermit);

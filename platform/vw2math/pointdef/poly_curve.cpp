@@ -35,31 +35,6 @@ MbPolyCurve& MbPolyCurve::operator=(const MbPolyCurve& other) {
 
 MbPolyCurve::~MbPolyCurve() = default;
 
-void MbPolyCurve::EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
-  if (p != nullptr) *p = SafePoint(0);
-  if (d1 != nullptr) d1->Init(0.0, 0.0);
-  if (d2 != nullptr) d2->Init(0.0, 0.0);
-  if (d3 != nullptr) d3->Init(0.0, 0.0);
-}
-
-bool MbPolyCurve::SamePoints(const MbPolyCurve& other) const {
-  if (other.closed != closed || other.pointList.Count() != pointList.Count()) return false;
-  for (unsigned i = 0; i < pointList.Count(); ++i)
-    if (pointList[i] != other.pointList[i]) return false;
-  return true;
-}
-
-bool MbPolyCurve::TrimmedRange(double t1, double t2, int sense, double& a, double& b, bool& whole,
-                               bool& seam) const {
-  MbCartPoint range(closed ? (sense > 0 ? t1 : t2) : std::min(t1, t2),
-                    closed ? (sense > 0 ? t2 : t1) : std::max(t1, t2));
-  whole = seam = false;
-  if (!CheckTrimmedRgn(GetTMin(), GetTMax(), closed, range, whole, seam)) return false;
-  a = range.x;
-  b = range.y;
-  return true;
-}
-
 void MbPolyCurve::Refresh() {
   rect.SetEmpty();
   metricLength = -100.0;
@@ -70,17 +45,17 @@ double MbPolyCurve::GetMetricLength() const {
   return metricLength;
 }
 
+void MbPolyCurve::AddYourGabaritTo(MbRect& r) const {
+  if (rect.IsEmpty()) CalculateGabarit(rect);
+  if (!rect.IsEmpty()) r.Include(rect);
+}
+
 void MbPolyCurve::CalculateGabarit(MbRect& r) const {
   if (pointList.Count() == 0) {
     r.SetEmpty();
     return;
   }
   MbCurve2D::CalculateGabarit(r);
-}
-
-void MbPolyCurve::AddYourGabaritTo(MbRect& r) const {
-  if (rect.IsEmpty()) CalculateGabarit(rect);
-  if (!rect.IsEmpty()) r.Include(rect);
 }
 
 bool MbPolyCurve::GetPoint(int index, MbCartPoint& p) const {
@@ -168,4 +143,29 @@ void MbPolyCurve::Write(writer& out, const MbPolyCurve* obj) {
   out << upp;
   for (const MbCartPoint& p : obj->pointList) out << p;
   out << char(obj->closed ? 1 : 0);
+}
+
+void MbPolyCurve::EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
+  if (p != nullptr) *p = SafePoint(0);
+  if (d1 != nullptr) d1->Init(0.0, 0.0);
+  if (d2 != nullptr) d2->Init(0.0, 0.0);
+  if (d3 != nullptr) d3->Init(0.0, 0.0);
+}
+
+bool MbPolyCurve::SamePoints(const MbPolyCurve& other) const {
+  if (other.closed != closed || other.pointList.Count() != pointList.Count()) return false;
+  for (unsigned i = 0; i < pointList.Count(); ++i)
+    if (pointList[i] != other.pointList[i]) return false;
+  return true;
+}
+
+bool MbPolyCurve::TrimmedRange(double t1, double t2, int sense, double& a, double& b, bool& whole,
+                               bool& seam) const {
+  MbCartPoint range(closed ? (sense > 0 ? t1 : t2) : std::min(t1, t2),
+                    closed ? (sense > 0 ? t2 : t1) : std::max(t1, t2));
+  whole = seam = false;
+  if (!CheckTrimmedRgn(GetTMin(), GetTMax(), closed, range, whole, seam)) return false;
+  a = range.x;
+  b = range.y;
+  return true;
 }

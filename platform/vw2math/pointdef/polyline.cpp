@@ -33,6 +33,55 @@ void MbPolyline::Init(const SArray<MbCartPoint>& points, bool cls) {
 
 void MbPolyline::Init(const MbPolyline& other) { MbPolyCurve::operator=(other); }
 
+MbCubicSpline* MbPolyline::CubicSpline() const {
+  int n = int(pointList.Count());
+  if (n < 2 || (closed && n < 3)) return nullptr;
+  SArray<double> params;
+  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
+  MbCubicSpline* s = new MbCubicSpline();
+  if (!s->Init(pointList, params, closed)) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+MbNurbs* MbPolyline::SmoothNurbs() const {
+  int n = int(pointList.Count());
+  if (n < 2 || (closed && n < 3)) return nullptr;
+  SArray<double> params;
+  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
+  MbNurbs* c = new MbNurbs();
+  if (!c->CreateNURBS4(pointList, params, closed)) {
+    delete c;
+    return nullptr;
+  }
+  return c;
+}
+
+MbCurve2D* MbPolyline::Duplicate() const { return new MbPolyline(*this); }
+
+bool MbPolyline::IsSame(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  return SamePoints(static_cast<const MbPolyline&>(other));
+}
+
+bool MbPolyline::SetEqual(const MbCurve2D& other) {
+  if (other.IsA() != IsA()) return false;
+  Init(static_cast<const MbPolyline&>(other));
+  metricLength = -100.0;
+  return true;
+}
+
+void MbPolyline::Inverse() {
+  int n = int(pointList.Count());
+  if (n < 2) return;
+  // a closed polyline keeps point 0 at parameter 0
+  int from = closed ? 1 : 0;
+  std::reverse(pointList.begin() + from, pointList.end());
+  rect.SetEmpty();
+}
+
 void MbPolyline::Rebuild() {
   SyncUppIndex();
   Refresh();
@@ -54,22 +103,6 @@ bool MbPolyline::IsDegenerate() const {
 bool MbPolyline::IsStraight() const {
   if (closed || pointList.Count() < 2) return false;
   return IsPointOnLine(pointList);
-}
-
-bool MbPolyline::Locate(double& t, int& k, double& u) const {
-  int n = int(pointList.Count());
-  if (n < 2) return false;
-  double tmax = GetTMax();
-  if (closed) {
-    if (t < 0.0 || t > tmax) t -= std::floor(t / tmax) * tmax;
-    t = std::clamp(t, 0.0, tmax);
-  } else {
-    t = std::clamp(t, 0.0, tmax);
-  }
-  int segs = closed ? n : n - 1;
-  k = std::min(int(std::floor(t)), segs - 1);
-  u = t - k;
-  return true;
 }
 
 void MbPolyline::PointOn(double& t, MbCartPoint& p) const {
@@ -143,29 +176,6 @@ bool MbPolyline::GetBreakInfo(MbBreakInfo& info) const {
 
 int MbPolyline::GetCount() const { return std::max(2, int(pointList.Count())); }
 
-MbCurve2D* MbPolyline::Duplicate() const { return new MbPolyline(*this); }
-
-bool MbPolyline::IsSame(const MbCurve2D& other) const {
-  if (other.IsA() != IsA()) return false;
-  return SamePoints(static_cast<const MbPolyline&>(other));
-}
-
-bool MbPolyline::SetEqual(const MbCurve2D& other) {
-  if (other.IsA() != IsA()) return false;
-  Init(static_cast<const MbPolyline&>(other));
-  metricLength = -100.0;
-  return true;
-}
-
-void MbPolyline::Inverse() {
-  int n = int(pointList.Count());
-  if (n < 2) return;
-  // a closed polyline keeps point 0 at parameter 0
-  int from = closed ? 1 : 0;
-  std::reverse(pointList.begin() + from, pointList.end());
-  rect.SetEmpty();
-}
-
 bool MbPolyline::Nurbs(MbNurbs& nurbs, bool) const {
   int n = int(pointList.Count());
   if (n < 2 || (closed && n < 3)) return false;
@@ -212,33 +222,23 @@ MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
   return piece;
 }
 
-MbCubicSpline* MbPolyline::CubicSpline() const {
-  int n = int(pointList.Count());
-  if (n < 2 || (closed && n < 3)) return nullptr;
-  SArray<double> params;
-  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
-  MbCubicSpline* s = new MbCubicSpline();
-  if (!s->Init(pointList, params, closed)) {
-    delete s;
-    return nullptr;
-  }
-  return s;
-}
-
-MbNurbs* MbPolyline::SmoothNurbs() const {
-  int n = int(pointList.Count());
-  if (n < 2 || (closed && n < 3)) return nullptr;
-  SArray<double> params;
-  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
-  MbNurbs* c = new MbNurbs();
-  if (!c->CreateNURBS4(pointList, params, closed)) {
-    delete c;
-    return nullptr;
-  }
-  return c;
-}
-
 void MbPolyline::Read(reader& in, MbPolyline* obj) { MbPolyCurve::Read(in, obj); }
 void MbPolyline::Write(writer& out, const MbPolyline* obj) { MbPolyCurve::Write(out, obj); }
+
+bool MbPolyline::Locate(double& t, int& k, double& u) const {
+  int n = int(pointList.Count());
+  if (n < 2) return false;
+  double tmax = GetTMax();
+  if (closed) {
+    if (t < 0.0 || t > tmax) t -= std::floor(t / tmax) * tmax;
+    t = std::clamp(t, 0.0, tmax);
+  } else {
+    t = std::clamp(t, 0.0, tmax);
+  }
+  int segs = closed ? n : n - 1;
+  k = std::min(int(std::floor(t)), segs - 1);
+  u = t - k;
+  return true;
+}
 
 TAPE_REGISTER(MbPolyline);
