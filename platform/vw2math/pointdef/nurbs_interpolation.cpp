@@ -21,7 +21,7 @@ using nurbs_alg::Rep;
 
 namespace {
 
-// A sweep this far (relative) above a whole number of quarter turns still takes that number of
+// A sweep at most this many quarter turns above a whole number of them still takes that number of
 // pieces: the rounding of the angles must not add a sliver piece.
 constexpr double kQuarterTurnSlack = 1e-12;
 
