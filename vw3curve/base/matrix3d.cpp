@@ -200,6 +200,15 @@ void MbMatrix3D::TransformLength(double& len, int k) const {
   if (std::fabs(l - 1.0) > Math3D::paramRegion) len *= l;
 }
 
+double MbMatrix3D::Det(int n) const {
+  // Outside the defined sizes 2..4: a 1 x 1 block is its element, larger blocks are the whole.
+  if (n <= 1) return el[0][0];
+  if (n > 4) n = 4;
+  double d = 0.0;
+  for (int i = 0; i < n; ++i) d += el[0][i] * Delta(0, i, n);
+  return d;
+}
+
 double MbMatrix3D::Delta(int r, int c, int n) const {
   double sign = ((r + c) % 2 == 0) ? 1.0 : -1.0;
   if (n <= 2) return sign * el[1 - r][1 - c];
@@ -214,15 +223,6 @@ double MbMatrix3D::Delta(int r, int c, int n) const {
     ++mi;
   }
   return sign * minor.Det(n - 1);
-}
-
-double MbMatrix3D::Det(int n) const {
-  // Outside the defined sizes 2..4: a 1 x 1 block is its element, larger blocks are the whole.
-  if (n <= 1) return el[0][0];
-  if (n > 4) n = 4;
-  double d = 0.0;
-  for (int i = 0; i < n; ++i) d += el[0][i] * Delta(0, i, n);
-  return d;
 }
 
 void MbMatrix3D::Div(MbMatrix3D& inv) const {

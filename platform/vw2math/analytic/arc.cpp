@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/vw2math/analytic/detail/conic.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw3doc/tape.h"
 
@@ -20,12 +21,6 @@ MbArc::MbArc(const MbCircle& circle, double t1, double t2, int s)
     : MbTrimmedCurve(new MbCircle(circle), t1, t2, s, Math::paramEpsilon) {}
 
 MbArc::MbArc(TapeInit init) : MbTrimmedCurve(init, new MbCircle(TapeInit())) {}
-
-bool MbArc::AcceptsBasis(const MbCurve2D& curve) const {
-  return curve.IsA() == mt_Circle && dynamic_cast<const MbCircle*>(&curve) != nullptr;
-}
-
-MbCurve2D* MbArc::Duplicate() const { return new MbArc(*this); }
 
 bool MbArc::SetLimitPoint(int n, const MbCartPoint& p) {
   if (n != 1 && n != 2) return false;
@@ -59,15 +54,21 @@ bool MbArc::SetLimitPoint(int n, const MbCartPoint& p) {
   return true;
 }
 
+MbCurve2D* MbArc::Duplicate() const { return new MbArc(*this); }
+
 void MbArc::CalculateGabarit(MbRect& r) const {
   r.SetEmpty();
   const MbCircle& c = GetCircle();
-  EllipseArcBox(c.GetPlacement(), c.GetRadius(), c.GetRadius(), trim1, trim2, r);
+  detail::EllipseArcBox(c.GetPlacement(), c.GetRadius(), c.GetRadius(), trim1, trim2, r);
 }
 
 double MbArc::CalculateMetricLength() const { return GetCircle().GetRadius() * GetTMax(); }
 
 void MbArc::Read(reader& in, MbArc* obj) { MbTrimmedCurve::Read(in, obj); }
 void MbArc::Write(writer& out, const MbArc* obj) { MbTrimmedCurve::Write(out, obj); }
+
+bool MbArc::AcceptsBasis(const MbCurve2D& curve) const {
+  return curve.IsA() == mt_Circle && dynamic_cast<const MbCircle*>(&curve) != nullptr;
+}
 
 TAPE_REGISTER(MbArc);

@@ -3,15 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/detail/conic.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
+#include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
 
+// Largest step of a closed curve as a share of its range (the curve interface's default bound).
+constexpr double kClosedStepShare = 0.05;
+
 // The default step limits of a closed curve of range 2π.
 double ClampStep(double s) {
-  double lo = Math::paramDeltaMin * Math::PI2, hi = 0.05 * Math::PI2;
+  double lo = Math::paramDeltaMin * Math::PI2, hi = kClosedStepShare * Math::PI2;
   if (!(s >= lo)) return lo;  // also NaN
   return std::min(s, hi);
 }
@@ -34,7 +43,9 @@ void MbCircle::Init(const MbCartPoint& centre, double r) {
 double MbCircle::AngleOf(const MbCartPoint& p) const {
   MbCartPoint l = position.PointInto(p);
   if (l.x == 0.0 && l.y == 0.0) return 0.0;
-  return NormalizeAngleValue(std::atan2(l.y, l.x));
+  double a = std::atan2(l.y, l.x);
+  NormalizeAngle(a);
+  return a;
 }
 
 MbCurve2D* MbCircle::Duplicate() const { return new MbCircle(*this); }
@@ -132,9 +143,29 @@ bool MbCircle::DistanceAlong(double& t, double len, int sense) const {
   return true;
 }
 
+void MbCircle::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  detail::ConicCrossings(position, radius, radius, 1, y, found);
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
+void MbCircle::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> found(2, 2);
+  detail::ConicCrossings(position, radius, radius, 0, x, found);
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
 bool MbCircle::GetCentre(MbCartPoint& c) const {
   c = position.origin;
   return true;
+}
+
+bool MbCircle::Nurbs(MbNurbs& nurbs, bool) const {
+  return detail::ConicNurbs(nurbs, position, radius, radius, 0.0, Math::PI2, 1);
+}
+
+bool MbCircle::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+  return detail::RangedNurbs(detail::ConicNurbs(nurbs, position, radius, radius, t1, t2, sense), nurbs, t1, t2);
 }
 
 MbCurve2D* MbCircle::Trimmed(double t1, double t2, int sense) const { return new MbArc(*this, t1, t2, sense); }
@@ -155,29 +186,3 @@ void MbCircle::Write(writer& out, const MbCircle* obj) {
 }
 
 TAPE_REGISTER(MbCircle);
-
-#include "platform/vw2math/analytic/ellipse.h"
-#include "platform/vw2math/pointdef/nurbs.h"
-
-bool MbCircle::Nurbs(MbNurbs& nurbs, bool) const {
-  return ConicNurbs(nurbs, position, radius, radius, 0.0, Math::PI2, 1);
-}
-
-bool MbCircle::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return RangedNurbs(ConicNurbs(nurbs, position, radius, radius, t1, t2, sense), nurbs, t1, t2);
-}
-
-#include "platform/vw2math/analytic/crossings.h"
-#include "core/containers/sarray.h"
-
-void MbCircle::IntersectHorizontal(double y, SArray<double>& result) const {
-  SArray<double> found(2, 2);
-  ConicCrossings(position, radius, radius, 1, y, found);
-  AppendCrossings(result, result.Count(), found);
-}
-
-void MbCircle::IntersectVertical(double x, SArray<double>& result) const {
-  SArray<double> found(2, 2);
-  ConicCrossings(position, radius, radius, 0, x, found);
-  AppendCrossings(result, result.Count(), found);
-}

@@ -1,5 +1,6 @@
 #include "platform/vw2math/analytic/ellipse_arc.h"
 
+#include "platform/vw2math/analytic/detail/conic.h"
 #include "platform/vw3doc/tape.h"
 
 MbEllipseArc::MbEllipseArc() : MbTrimmedCurve(new MbEllipse(), 0.0, 0.0, 1, Math::paramEpsilon) {}
@@ -12,19 +13,19 @@ MbEllipseArc::MbEllipseArc(double a, double b, const MbPlacement& place, double 
 
 MbEllipseArc::MbEllipseArc(TapeInit init) : MbTrimmedCurve(init, new MbEllipse(TapeInit())) {}
 
-bool MbEllipseArc::AcceptsBasis(const MbCurve2D& curve) const {
-  return curve.IsA() == mt_Ellipse && dynamic_cast<const MbEllipse*>(&curve) != nullptr;
-}
-
 MbCurve2D* MbEllipseArc::Duplicate() const { return new MbEllipseArc(*this); }
 
 void MbEllipseArc::CalculateGabarit(MbRect& r) const {
   r.SetEmpty();
   const MbEllipse& e = GetEllipse();
-  EllipseArcBox(e.GetPlacement(), e.GetRadiusA(), e.GetRadiusB(), trim1, trim2, r);
+  detail::EllipseArcBox(e.GetPlacement(), e.GetRadiusA(), e.GetRadiusB(), trim1, trim2, r);
 }
 
 void MbEllipseArc::Read(reader& in, MbEllipseArc* obj) { MbTrimmedCurve::Read(in, obj); }
 void MbEllipseArc::Write(writer& out, const MbEllipseArc* obj) { MbTrimmedCurve::Write(out, obj); }
+
+bool MbEllipseArc::AcceptsBasis(const MbCurve2D& curve) const {
+  return curve.IsA() == mt_Ellipse && dynamic_cast<const MbEllipse*>(&curve) != nullptr;
+}
 
 TAPE_REGISTER(MbEllipseArc);

@@ -3,8 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
+#include "platform/vw2math/analytic/detail/straight.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw3doc/tape.h"
+
+namespace {
+
+// Step of a line as a share of its range: a straight curve needs no sampling, so the step is the
+// curve interface's default bound for an open curve.
+constexpr double kOpenStepShare = 0.25;
+
+}  // namespace
 
 MbLine::MbLine() : origin(0.0, 0.0), direction(1.0, 0.0) {}
 
@@ -37,16 +48,16 @@ bool MbLine::SetDirection(const MbDirection& d) {
   return true;
 }
 
-double MbLine::SignedDistance(const MbCartPoint& p) const {
-  MbVector w(origin, p);
-  return direction.ax * w.y - direction.ay * w.x;
-}
-
 int MbLine::PointRelative(const MbCartPoint& p, double eps) const {
   double d = SignedDistance(p);
   if (d > eps) return 1;
   if (d < -eps) return -1;
   return 0;
+}
+
+double MbLine::SignedDistance(const MbCartPoint& p) const {
+  MbVector w(origin, p);
+  return direction.ax * w.y - direction.ay * w.x;
 }
 
 MbCurve2D* MbLine::Duplicate() const { return new MbLine(*this); }
@@ -90,7 +101,7 @@ bool MbLine::Scale(double sx, double sy, double& k) {
 
 void MbLine::Inverse() { direction.Invert(); }
 
-void MbLine::CalculateGabarit(MbRect& r) const { StraightGabarit(*this, r); }
+void MbLine::CalculateGabarit(MbRect& r) const { detail::StraightGabarit(*this, r); }
 
 double MbLine::DistanceToPoint(const MbCartPoint& p) const { return std::fabs(SignedDistance(p)); }
 
@@ -110,8 +121,8 @@ void MbLine::_FirstDer(double, MbVector& d) const { d.Init(direction.ax, directi
 void MbLine::_SecondDer(double, MbVector& d) const { d.Init(0.0, 0.0); }
 void MbLine::_ThirdDer(double, MbVector& d) const { d.Init(0.0, 0.0); }
 
-double MbLine::Step(double, double) const { return 0.25 * (GetTMax() - GetTMin()); }
-double MbLine::DeviationStep(double, double) const { return 0.25 * (GetTMax() - GetTMin()); }
+double MbLine::Step(double, double) const { return kOpenStepShare * (GetTMax() - GetTMin()); }
+double MbLine::DeviationStep(double, double) const { return kOpenStepShare * (GetTMax() - GetTMin()); }
 
 double MbLine::PointProjection(const MbCartPoint& p) const {
   MbVector w(origin, p);
@@ -126,6 +137,24 @@ bool MbLine::NearPointProjection(const MbCartPoint& p, double& t, bool) const {
 bool MbLine::DistanceAlong(double& t, double len, int sense) const {
   t += sense >= 0 ? std::fabs(len) : -std::fabs(len);
   return true;
+}
+
+void MbLine::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> found(1, 1);
+  detail::StraightCrossing(origin, direction.Vector(), 1, y, found);
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
+void MbLine::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> found(1, 1);
+  detail::StraightCrossing(origin, direction.Vector(), 0, x, found);
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
+bool MbLine::Nurbs(MbNurbs&, bool) const { return false; }
+
+bool MbLine::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+  return detail::StraightNurbs(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbLine::Trimmed(double t1, double t2, int sense) const {
@@ -150,24 +179,3 @@ void MbLine::Write(writer& out, const MbLine* obj) {
 }
 
 TAPE_REGISTER(MbLine);
-
-bool MbLine::Nurbs(MbNurbs&, bool) const { return false; }
-
-bool MbLine::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return StraightNurbs(*this, nurbs, t1, t2, sense);
-}
-
-#include "platform/vw2math/analytic/crossings.h"
-#include "core/containers/sarray.h"
-
-void MbLine::IntersectHorizontal(double y, SArray<double>& result) const {
-  SArray<double> found(1, 1);
-  StraightCrossing(origin, direction.Vector(), 1, y, found);
-  AppendCrossings(result, result.Count(), found);
-}
-
-void MbLine::IntersectVertical(double x, SArray<double>& result) const {
-  SArray<double> found(1, 1);
-  StraightCrossing(origin, direction.Vector(), 0, x, found);
-  AppendCrossings(result, result.Count(), found);
-}

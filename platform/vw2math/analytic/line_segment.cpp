@@ -3,8 +3,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
+#include "platform/vw2math/analytic/detail/straight.h"
 #include "platform/vw2math/analytic/line.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
+
+namespace {
+
+void SegmentCrossings(const MbCartPoint& a, const MbCartPoint& b, int coord, double value, SArray<double>& result) {
+  double ca = coord == 0 ? a.x : a.y, cb = coord == 0 ? b.x : b.y;
+  SArray<double> found(2, 2);
+  // An end within the tolerance of the line is a crossing at exactly that end, so that the two
+  // segments meeting at a vertex on the line report the same point.
+  bool onA = std::fabs(ca - value) <= Math::LengthEps, onB = std::fabs(cb - value) <= Math::LengthEps;
+  if (onA) found.Add(0.0);
+  if (onB) found.Add(1.0);
+  if (!onA && !onB && ((ca < value && cb > value) || (ca > value && cb < value)))
+    found.Add(std::min(1.0, std::max(0.0, (value - ca) / (cb - ca))));
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
+}  // namespace
 
 MbLineSegment::MbLineSegment() : point1(0.0, 0.0), point2(1.0, 0.0) {}
 
@@ -145,6 +167,20 @@ bool MbLineSegment::DistanceAlong(double& t, double len, int sense) const {
   return true;
 }
 
+void MbLineSegment::IntersectHorizontal(double y, SArray<double>& result) const {
+  SegmentCrossings(point1, point2, 1, y, result);
+}
+
+void MbLineSegment::IntersectVertical(double x, SArray<double>& result) const {
+  SegmentCrossings(point1, point2, 0, x, result);
+}
+
+bool MbLineSegment::Nurbs(MbNurbs& nurbs, bool) const { return detail::StraightNurbs(nurbs, point1, point2); }
+
+bool MbLineSegment::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
+  return detail::StraightNurbs(*this, nurbs, t1, t2, sense);
+}
+
 MbCurve2D* MbLineSegment::Trimmed(double t1, double t2, int sense) const {
   if (std::fabs(t1 - t2) < Math::paramEpsilon) return nullptr;
   double lo = std::min(t1, t2), hi = std::max(t1, t2);
@@ -165,70 +201,3 @@ void MbLineSegment::Write(writer& out, const MbLineSegment* obj) {
 }
 
 TAPE_REGISTER(MbLineSegment);
-
-#include "platform/vw2math/pointdef/nurbs.h"
-#include "core/containers/sarray.h"
-
-bool StraightNurbs(MbNurbs& nurbs, const MbCartPoint& a, const MbCartPoint& b) {
-  if (a.DistanceToPoint(b) < Math::LengthEps) return false;
-  SArray<MbCartPoint> points(2);
-  points.Add(a);
-  points.Add(b);
-  SArray<double> weights(2), knots(4);
-  weights.Add(1.0);
-  weights.Add(1.0);
-  for (double k : {0.0, 0.0, 1.0, 1.0}) knots.Add(k);
-  return nurbs.Init(2, false, points, weights, knots, 1);
-}
-
-bool StraightNurbs(const MbCurve2D& straight, MbNurbs& nurbs, double t1, double t2, int sense) {
-  if (std::fabs(t1 - t2) < Math::paramEpsilon) return false;
-  double lo = std::min(t1, t2), hi = std::max(t1, t2);
-  MbCartPoint a, b;
-  straight._PointOn(sense > 0 ? lo : hi, a);
-  straight._PointOn(sense > 0 ? hi : lo, b);
-  return RangedNurbs(StraightNurbs(nurbs, a, b), nurbs, lo, hi);
-}
-
-void StraightGabarit(const MbCurve2D& straight, MbRect& r) {
-  r.SetEmpty();
-  MbCartPoint p;
-  straight._PointOn(straight.GetTMin(), p);
-  r.Include(p);
-  straight._PointOn(straight.GetTMax(), p);
-  r.Include(p);
-}
-
-bool MbLineSegment::Nurbs(MbNurbs& nurbs, bool) const { return StraightNurbs(nurbs, point1, point2); }
-
-bool MbLineSegment::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return StraightNurbs(*this, nurbs, t1, t2, sense);
-}
-
-#include "platform/vw2math/analytic/crossings.h"
-#include "core/containers/sarray.h"
-
-namespace {
-
-void SegmentCrossings(const MbCartPoint& a, const MbCartPoint& b, int coord, double value, SArray<double>& result) {
-  double ca = coord == 0 ? a.x : a.y, cb = coord == 0 ? b.x : b.y;
-  SArray<double> found(2, 2);
-  // An end within the tolerance of the line is a crossing at exactly that end, so that the two
-  // segments meeting at a vertex on the line report the same point.
-  bool onA = std::fabs(ca - value) <= Math::LengthEps, onB = std::fabs(cb - value) <= Math::LengthEps;
-  if (onA) found.Add(0.0);
-  if (onB) found.Add(1.0);
-  if (!onA && !onB && ((ca < value && cb > value) || (ca > value && cb < value)))
-    found.Add(std::min(1.0, std::max(0.0, (value - ca) / (cb - ca))));
-  AppendCrossings(result, result.Count(), found);
-}
-
-}  // namespace
-
-void MbLineSegment::IntersectHorizontal(double y, SArray<double>& result) const {
-  SegmentCrossings(point1, point2, 1, y, result);
-}
-
-void MbLineSegment::IntersectVertical(double x, SArray<double>& result) const {
-  SegmentCrossings(point1, point2, 0, x, result);
-}

@@ -10,6 +10,14 @@
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw3doc/tape.h"
 
+namespace {
+
+// A matrix whose determinant is smaller in magnitude has no inverse worth the name: its entries
+// would overflow or lose every digit.
+constexpr double kSingularDeterminant = 1e-300;
+
+}  // namespace
+
 // ---- MbCartPoint ---------------------------------------------------------------------------
 
 double MbCartPoint::DistanceToLineSeg(const MbCartPoint& p1, const MbCartPoint& p2) const {
@@ -103,7 +111,7 @@ void MbMatrix::Set(const MbCartPoint& origin, const MbDirection& ax, const MbDir
 bool MbMatrix::Div(MbMatrix& m) const {
   // Affine inverse: the third column is taken as (0, 0, 1), as in every matrix made here.
   double det = Determinant();
-  if (!(std::fabs(det) >= 1e-300)) {
+  if (!(std::fabs(det) >= kSingularDeterminant)) {
     m.Init();
     return false;
   }

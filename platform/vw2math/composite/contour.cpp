@@ -5,8 +5,12 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
@@ -15,6 +19,14 @@ double Range(const MbCurve2D& c) { return c.GetTMax() - c.GetTMin(); }
 
 // Fraction of a segment's range below its end at which a walk counts as arrived at the joint.
 constexpr double jointFraction = 1e-6;
+
+// The winding walk of IsPointInside: at least this many steps per segment (so a segment's own
+// turns are followed), each moving the curve by at most kWindingReach of its distance from the
+// point (each angle well under π), and never shorter than kWindingFloorShare of the range (so the
+// walk ends even near the point).
+constexpr double kWindingSteps = 32.0;
+constexpr double kWindingReach = 0.25;
+constexpr double kWindingFloorShare = 1e-9;
 
 // Applies change (a map or a reversal) to every segment so that each curve the segments are made
 // of undergoes it once. A segment whose chain (itself and its GetBasisCurve chain) meets the chain
@@ -76,13 +88,6 @@ MbContour::MbContour(const MbContour& other)
 }
 
 MbContour::~MbContour() { DeleteSegments(); }
-
-void MbContour::Changed() {
-  metricLength = -1.0;
-  rect.SetEmpty();
-}
-
-void MbContour::ResetCache() { Changed(); }
 
 void MbContour::AddSegment(MbCurve2D* segment) {
   if (segment == nullptr || segment == this) return;
@@ -170,20 +175,6 @@ int MbContour::FindSegment(double& t, double& tSeg) const {
   return static_cast<int>(segments.size()) - 1;
 }
 
-int MbContour::FindSegmentExt(double t, double& tSeg) const {
-  if (segments.empty()) return -1;
-  if (closed || (t >= 0.0 && t <= paramLength)) {
-    double c = t;
-    return FindSegment(c, tSeg);
-  }
-  if (t < 0.0) {
-    tSeg = segments.front()->GetTMin() + t;
-    return 0;
-  }
-  tSeg = segments.back()->GetTMax() + (t - paramLength);
-  return static_cast<int>(segments.size()) - 1;
-}
-
 double MbContour::CalculateParamLength() {
   double a = 0.0;
   for (MbCurve2D* s : segments) a += Range(*s);
@@ -204,6 +195,8 @@ void MbContour::Calculate() {
   closed = p0.DistanceToPoint(p1) <= Math::LengthEps;
 }
 
+void MbContour::ResetCache() { Changed(); }
+
 int MbContour::IsPointInside(const MbCartPoint& p, double eps) const {
   if (segments.empty()) return -1;
   for (MbCurve2D* s : segments)
@@ -220,7 +213,7 @@ int MbContour::IsPointInside(const MbCartPoint& p, double eps) const {
     double t = s->GetTMin(), tmax = s->GetTMax();
     double range = tmax - t;
     if (!(range > 0.0)) continue;
-    double cap = range / 32.0, floorStep = range * 1e-9;
+    double cap = range / kWindingSteps, floorStep = range * kWindingFloorShare;
     MbCartPoint q;
     s->_PointOn(t, q);
     MbVector w0(p, q);
@@ -229,7 +222,7 @@ int MbContour::IsPointInside(const MbCartPoint& p, double eps) const {
       s->_FirstDer(t, d);
       double speed = d.Length();
       double dt = cap;
-      if (speed > 0.0) dt = std::min(cap, 0.25 * w0.Length() / speed);
+      if (speed > 0.0) dt = std::min(cap, kWindingReach * w0.Length() / speed);
       dt = std::max(dt, floorStep);
       t = std::min(tmax, t + dt);
       s->_PointOn(t, q);
@@ -355,23 +348,6 @@ double MbContour::CalculateMetricLength() const {
   return l;
 }
 
-template <class V>
-void MbContour::EvaluateOn(double& t, V& v, void (MbCurve2D::*eval)(double&, V&) const) const {
-  double u = 0.0;
-  int i = FindSegment(t, u);
-  if (i < 0) return;
-  double u0 = u;
-  (segments[i]->*eval)(u, v);
-  t += u - u0;
-}
-
-template <class V>
-void MbContour::EvaluateExt(double t, V& v, void (MbCurve2D::*eval)(double, V&) const) const {
-  double u = 0.0;
-  int i = FindSegmentExt(t, u);
-  if (i >= 0) (segments[i]->*eval)(u, v);
-}
-
 void MbContour::PointOn(double& t, MbCartPoint& p) const { EvaluateOn(t, p, &MbCurve2D::PointOn); }
 void MbContour::FirstDer(double& t, MbVector& d) const { EvaluateOn(t, d, &MbCurve2D::FirstDer); }
 void MbContour::SecondDer(double& t, MbVector& d) const { EvaluateOn(t, d, &MbCurve2D::SecondDer); }
@@ -380,23 +356,6 @@ void MbContour::_PointOn(double t, MbCartPoint& p) const { EvaluateExt(t, p, &Mb
 void MbContour::_FirstDer(double t, MbVector& d) const { EvaluateExt(t, d, &MbCurve2D::_FirstDer); }
 void MbContour::_SecondDer(double t, MbVector& d) const { EvaluateExt(t, d, &MbCurve2D::_SecondDer); }
 void MbContour::_ThirdDer(double t, MbVector& d) const { EvaluateExt(t, d, &MbCurve2D::_ThirdDer); }
-
-double MbContour::SegmentStep(double t, double value, double (MbCurve2D::*step)(double, double) const) const {
-  double u = 0.0;
-  int i = FindSegment(t, u);
-  if (i < 0) return Math::paramDeltaMin;
-  const MbCurve2D* s = segments[i];
-  double lo = s->GetTMin(), hi = s->GetTMax();
-  if (u > hi - (hi - lo) * jointFraction && static_cast<size_t>(i) + 1 < segments.size()) {
-    s = segments[++i];
-    lo = s->GetTMin();
-    hi = s->GetTMax();
-    u = lo;
-  }
-  double h = (s->*step)(u, value);
-  if (u + h > hi && u < hi - (hi - lo) * jointFraction) h = hi - u + Math::paramEpsilon;
-  return h;
-}
 
 double MbContour::Step(double t, double sag) const { return SegmentStep(t, sag, &MbCurve2D::Step); }
 
@@ -445,6 +404,30 @@ bool MbContour::NearPointProjection(const MbCartPoint& p, double& t, bool ext) c
     a += Range(*s);
   }
   return result;
+}
+
+void MbContour::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
+void MbContour::IntersectVertical(double x, SArray<double>& result) const { Crossings(0, x, result); }
+
+bool MbContour::Nurbs(MbNurbs& nurbs, bool approx) const {
+  MbNurbs joined, piece;
+  bool any = false;
+  for (MbCurve2D* s : segments) {
+    if (!any) {
+      any = s->Nurbs(joined, approx);
+    } else if (s->Nurbs(piece, approx)) {
+      joined.AddCurve(piece, true);
+    }
+  }
+  if (!any) return false;
+  joined.SetLimitParam(0.0, joined.GetTMax() - joined.GetTMin());
+  nurbs.Init(joined);
+  return true;
+}
+
+bool MbContour::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const {
+  std::unique_ptr<MbCurve2D> piece(Trimmed(t1, t2, sense));
+  return detail::RangedNurbs(piece && piece->Nurbs(nurbs, approx), nurbs, t1, t2);
 }
 
 bool MbContour::GetBreakInfo(MbBreakInfo& info) const {
@@ -551,36 +534,53 @@ void MbContour::Write(writer& out, const MbContour* obj) {
   out << obj->rect.left << obj->rect.bottom << obj->rect.right << obj->rect.top;
 }
 
-TAPE_REGISTER(MbContour);
-
-#include "platform/vw2math/pointdef/nurbs.h"
-
-bool MbContour::Nurbs(MbNurbs& nurbs, bool approx) const {
-  MbNurbs joined, piece;
-  bool any = false;
-  for (MbCurve2D* s : segments) {
-    if (!any) {
-      any = s->Nurbs(joined, approx);
-    } else if (s->Nurbs(piece, approx)) {
-      joined.AddCurve(piece, true);
-    }
+int MbContour::FindSegmentExt(double t, double& tSeg) const {
+  if (segments.empty()) return -1;
+  if (closed || (t >= 0.0 && t <= paramLength)) {
+    double c = t;
+    return FindSegment(c, tSeg);
   }
-  if (!any) return false;
-  joined.SetLimitParam(0.0, joined.GetTMax() - joined.GetTMin());
-  nurbs.Init(joined);
-  return true;
+  if (t < 0.0) {
+    tSeg = segments.front()->GetTMin() + t;
+    return 0;
+  }
+  tSeg = segments.back()->GetTMax() + (t - paramLength);
+  return static_cast<int>(segments.size()) - 1;
 }
 
-bool MbContour::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const {
-  std::unique_ptr<MbCurve2D> piece(Trimmed(t1, t2, sense));
-  return RangedNurbs(piece && piece->Nurbs(nurbs, approx), nurbs, t1, t2);
+template <class V>
+void MbContour::EvaluateOn(double& t, V& v, void (MbCurve2D::*eval)(double&, V&) const) const {
+  double u = 0.0;
+  int i = FindSegment(t, u);
+  if (i < 0) return;
+  double u0 = u;
+  (segments[i]->*eval)(u, v);
+  t += u - u0;
 }
 
-#include "platform/vw2math/analytic/crossings.h"
-#include "core/containers/sarray.h"
+template <class V>
+void MbContour::EvaluateExt(double t, V& v, void (MbCurve2D::*eval)(double, V&) const) const {
+  double u = 0.0;
+  int i = FindSegmentExt(t, u);
+  if (i >= 0) (segments[i]->*eval)(u, v);
+}
 
-void MbContour::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
-void MbContour::IntersectVertical(double x, SArray<double>& result) const { Crossings(0, x, result); }
+double MbContour::SegmentStep(double t, double value, double (MbCurve2D::*step)(double, double) const) const {
+  double u = 0.0;
+  int i = FindSegment(t, u);
+  if (i < 0) return Math::paramDeltaMin;
+  const MbCurve2D* s = segments[i];
+  double lo = s->GetTMin(), hi = s->GetTMax();
+  if (u > hi - (hi - lo) * jointFraction && static_cast<size_t>(i) + 1 < segments.size()) {
+    s = segments[++i];
+    lo = s->GetTMin();
+    hi = s->GetTMax();
+    u = lo;
+  }
+  double h = (s->*step)(u, value);
+  if (u + h > hi && u < hi - (hi - lo) * jointFraction) h = hi - u + Math::paramEpsilon;
+  return h;
+}
 
 void MbContour::Crossings(int coord, double value, SArray<double>& result) const {
   SArray<double> onSegment(2, 2), found(2, 2);
@@ -596,5 +596,12 @@ void MbContour::Crossings(int coord, double value, SArray<double>& result) const
     }
     a += Range(*s);
   }
-  AppendCrossings(result, result.Count(), found);
+  detail::AppendCrossings(result, result.Count(), found);
 }
+
+void MbContour::Changed() {
+  metricLength = -1.0;
+  rect.SetEmpty();
+}
+
+TAPE_REGISTER(MbContour);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/composite/held_basis.h"
+#include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
@@ -37,7 +37,11 @@ void OffsetPoint(const MbCurve2D& b, double d, double t, int order, MbCartPoint&
   d2 = u * df + n * (f * kappa * s);
 }
 
-double DiffStep(const MbCurve2D& c) { return 1e-5 * std::max(1.0, std::fabs(c.GetTMax() - c.GetTMin())); }
+// Relative parameter step of the finite differences: about the cube root of the double precision,
+// where the truncation and rounding errors of central differences balance.
+constexpr double kDiffStepShare = 1e-5;
+
+double DiffStep(const MbCurve2D& c) { return kDiffStepShare * std::max(1.0, std::fabs(c.GetTMax() - c.GetTMin())); }
 
 // The factor a transform gives an offset distance: its linear scale, negative for a mirror.
 double DistanceFactor(double det) { return (det < 0.0 ? -1.0 : 1.0) * std::sqrt(std::fabs(det)); }
@@ -46,13 +50,13 @@ double DistanceFactor(double det) { return (det < 0.0 ? -1.0 : 1.0) * std::sqrt(
 
 // ---- MbOffsetCurve ----------------------------------------------------------------------------
 
-MbOffsetCurve::MbOffsetCurve(MbCurve2D& b, double d, bool same) : basis(HoldBasis(b, same)), distance(d) {}
+MbOffsetCurve::MbOffsetCurve(MbCurve2D& b, double d, bool same) : basis(detail::HoldBasis(b, same)), distance(d) {}
 
 MbOffsetCurve::MbOffsetCurve(TapeInit init)
-    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), distance(0.0) {}
+    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), distance(0.0) {}
 
 MbOffsetCurve::MbOffsetCurve(const MbOffsetCurve& other)
-    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), distance(other.distance) {}
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), distance(other.distance) {}
 
 MbOffsetCurve::~MbOffsetCurve() { basis->Release(); }
 
@@ -139,36 +143,34 @@ MbCurve2D* MbOffsetCurve::Trimmed(double t1, double t2, int sense) const {
 
 void MbOffsetCurve::Read(reader& in, MbOffsetCurve* obj) {
   MbCurve2D::Read(in, obj);
-  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
+  detail::ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->distance;
 }
 
 void MbOffsetCurve::Write(writer& out, const MbOffsetCurve* obj) {
   MbCurve2D::Write(out, obj);
-  WriteBasis(out, obj->basis);
+  detail::WriteBasis(out, obj->basis);
   out << obj->distance;
 }
-
-TAPE_REGISTER(MbOffsetCurve);
 
 // ---- MbOffsetExtendedCurve --------------------------------------------------------------------
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(MbCurve2D& b, double d, bool same)
-    : basis(HoldBasis(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
+    : basis(detail::HoldBasis(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
   Init(basis->GetTMin(), basis->GetTMax());
 }
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(MbCurve2D& b, double d, double t1, double t2, bool same)
-    : basis(HoldBasis(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
+    : basis(detail::HoldBasis(b, same)), distance(d), tmin(0.0), tmax(0.0), tb1(0.0), tb2(0.0) {
   Init(t1, t2);
 }
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(TapeInit init)
-    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), distance(0.0), tmin(0.0), tmax(1.0),
+    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), distance(0.0), tmin(0.0), tmax(1.0),
       tb1(0.0), tb2(1.0) {}
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(const MbOffsetExtendedCurve& other)
-    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), distance(other.distance), tmin(other.tmin),
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), distance(other.distance), tmin(other.tmin),
       tmax(other.tmax), tb1(other.tb1), tb2(other.tb2) {}
 
 MbOffsetExtendedCurve::~MbOffsetExtendedCurve() { basis->Release(); }
@@ -184,42 +186,6 @@ void MbOffsetExtendedCurve::Init(double t1, double t2) {
   double bmin = basis->GetTMin(), bmax = basis->GetTMax();
   tb1 = std::min(std::max(tmin, bmin), bmax);
   tb2 = std::min(std::max(tmax, bmin), bmax);
-}
-
-void MbOffsetExtendedCurve::Evaluate(double t, int order, MbCartPoint& p, MbVector& d1, MbVector& d2,
-                                     MbVector& d3) const {
-  d1.Init(0.0, 0.0);
-  d2.Init(0.0, 0.0);
-  d3.Init(0.0, 0.0);
-  bool before = t < tb1 && !basis->IsClosed();
-  bool after = t > tb2 && !basis->IsClosed();
-  if (before || after) {
-    double e = before ? tb1 : tb2;
-    MbCartPoint q;
-    MbVector v, unused;
-    OffsetPoint(*basis, distance, e, 1, q, v, unused);
-    p = q + v * (t - e);
-    d1 = v;
-    return;
-  }
-  OffsetPoint(*basis, distance, t, std::min(order, 2), p, d1, d2);
-  if (order >= 3) {
-    // Central difference of the second derivative, one-sided at the ends of the basis interval
-    // where the extension (with its zero second derivative) begins.
-    double h = DiffStep(*basis);
-    double a = t + h, b = t - h;
-    if (!basis->IsClosed()) {
-      if (a > tb2) a = t;
-      if (b < tb1) b = t;
-    }
-    if (a > b) {
-      MbCartPoint q;
-      MbVector u1, sa, sb;
-      OffsetPoint(*basis, distance, a, 2, q, u1, sa);
-      OffsetPoint(*basis, distance, b, 2, q, u1, sb);
-      d3 = (sa - sb) / (a - b);
-    }
-  }
 }
 
 MbCurve2D* MbOffsetExtendedCurve::Duplicate() const { return new MbOffsetExtendedCurve(*this); }
@@ -256,27 +222,6 @@ void MbOffsetExtendedCurve::Transform(const MbMatrix& m) {
   }
   basis->Transform(m);
   distance *= DistanceFactor(m.Determinant());
-}
-
-void MbOffsetExtendedCurve::TransformOnLine(const MbMatrix& m, double& k, double& shift) {
-  // With u the line's direction and n its normal, the map takes the point o + t·u + d·n to
-  // o′ + (t·k + d·α)·u′ + (d·det/k)·n′ (k the stretch of u, α the part of the image of n along
-  // the new direction u′): the offset of the moved line at distance d·det/k, its parameters
-  // stretched by k and shifted by d·α (no shift for a similarity).
-  MbVector u, n;
-  basis->_FirstDer(0.0, u);
-  n = u.Perpendicular();
-  MbVector an = m.Apply(n);
-  double det = m.Determinant();
-  k = TransformLineBasis(*basis, m);
-  MbVector v;
-  basis->_FirstDer(0.0, v);
-  shift = distance * (an * v);
-  tmin = tmin * k + shift;
-  tmax = tmax * k + shift;
-  tb1 = tb1 * k + shift;
-  tb2 = tb2 * k + shift;
-  distance *= det / k;
 }
 
 bool MbOffsetExtendedCurve::Scale(double sx, double sy, double& k) {
@@ -371,14 +316,73 @@ MbCurve2D* MbOffsetExtendedCurve::Trimmed(double t1, double t2, int sense) const
 
 void MbOffsetExtendedCurve::Read(reader& in, MbOffsetExtendedCurve* obj) {
   MbCurve2D::Read(in, obj);
-  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
+  detail::ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->distance >> obj->tmin >> obj->tmax >> obj->tb1 >> obj->tb2;
 }
 
 void MbOffsetExtendedCurve::Write(writer& out, const MbOffsetExtendedCurve* obj) {
   MbCurve2D::Write(out, obj);
-  WriteBasis(out, obj->basis);
+  detail::WriteBasis(out, obj->basis);
   out << obj->distance << obj->tmin << obj->tmax << obj->tb1 << obj->tb2;
 }
+
+void MbOffsetExtendedCurve::Evaluate(double t, int order, MbCartPoint& p, MbVector& d1, MbVector& d2,
+                                     MbVector& d3) const {
+  d1.Init(0.0, 0.0);
+  d2.Init(0.0, 0.0);
+  d3.Init(0.0, 0.0);
+  bool before = t < tb1 && !basis->IsClosed();
+  bool after = t > tb2 && !basis->IsClosed();
+  if (before || after) {
+    double e = before ? tb1 : tb2;
+    MbCartPoint q;
+    MbVector v, unused;
+    OffsetPoint(*basis, distance, e, 1, q, v, unused);
+    p = q + v * (t - e);
+    d1 = v;
+    return;
+  }
+  OffsetPoint(*basis, distance, t, std::min(order, 2), p, d1, d2);
+  if (order >= 3) {
+    // Central difference of the second derivative, one-sided at the ends of the basis interval
+    // where the extension (with its zero second derivative) begins.
+    double h = DiffStep(*basis);
+    double a = t + h, b = t - h;
+    if (!basis->IsClosed()) {
+      if (a > tb2) a = t;
+      if (b < tb1) b = t;
+    }
+    if (a > b) {
+      MbCartPoint q;
+      MbVector u1, sa, sb;
+      OffsetPoint(*basis, distance, a, 2, q, u1, sa);
+      OffsetPoint(*basis, distance, b, 2, q, u1, sb);
+      d3 = (sa - sb) / (a - b);
+    }
+  }
+}
+
+void MbOffsetExtendedCurve::TransformOnLine(const MbMatrix& m, double& k, double& shift) {
+  // With u the line's direction and n its normal, the map takes the point o + t·u + d·n to
+  // o′ + (t·k + d·α)·u′ + (d·det/k)·n′ (k the stretch of u, α the part of the image of n along
+  // the new direction u′): the offset of the moved line at distance d·det/k, its parameters
+  // stretched by k and shifted by d·α (no shift for a similarity).
+  MbVector u, n;
+  basis->_FirstDer(0.0, u);
+  n = u.Perpendicular();
+  MbVector an = m.Apply(n);
+  double det = m.Determinant();
+  k = detail::TransformLineBasis(*basis, m);
+  MbVector v;
+  basis->_FirstDer(0.0, v);
+  shift = distance * (an * v);
+  tmin = tmin * k + shift;
+  tmax = tmax * k + shift;
+  tb1 = tb1 * k + shift;
+  tb2 = tb2 * k + shift;
+  distance *= det / k;
+}
+
+TAPE_REGISTER(MbOffsetCurve);
 
 TAPE_REGISTER(MbOffsetExtendedCurve);

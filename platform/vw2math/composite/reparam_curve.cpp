@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/composite/held_basis.h"
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/composite/detail/held_basis.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 
 MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2)
@@ -18,10 +23,10 @@ MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2)
 }
 
 MbReparamCurve::MbReparamCurve(TapeInit init)
-    : MbCurve2D(init), basis(HoldBasis(*NewStandInBasis(), true)), given(nullptr), tmin(0.0), dt(1.0) {}
+    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), given(nullptr), tmin(0.0), dt(1.0) {}
 
 MbReparamCurve::MbReparamCurve(const MbReparamCurve& other)
-    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), given(nullptr), tmin(other.tmin), dt(other.dt) {}
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), tmin(other.tmin), dt(other.dt) {}
 
 MbReparamCurve::~MbReparamCurve() {
   basis->Release();
@@ -37,7 +42,7 @@ void MbReparamCurve::Init(double t1, double t2) {
 
 bool MbReparamCurve::SetBasisCurve(MbCurve2D& curve) {
   if (&curve == this) return false;
-  if (&curve != basis) ReplaceBasis(basis, curve);
+  if (&curve != basis) detail::ReplaceBasis(basis, curve);
   return true;
 }
 
@@ -135,30 +140,19 @@ bool MbReparamCurve::DistanceAlong(double& t, double len, int sense) const {
   return r;
 }
 
-MbCurve2D* MbReparamCurve::Trimmed(double t1, double t2, int sense) const {
-  return basis->Trimmed(BasisParameter(t1), BasisParameter(t2), sense);
+void MbReparamCurve::IntersectHorizontal(double y, SArray<double>& result) const {
+  SArray<double> onBasis(2, 2);
+  basis->IntersectHorizontal(y, onBasis);
+  for (double& w : onBasis) w = OwnParameter(w);
+  detail::AppendCrossings(result, result.Count(), onBasis);
 }
 
-void MbReparamCurve::Read(reader& in, MbReparamCurve* obj) {
-  MbCurve2D::Read(in, obj);
-  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
-  in >> obj->tmin >> obj->dt;
-  // dt divides every parameter conversion.
-  if (!(obj->dt > 0.0) || !std::isfinite(obj->dt)) {
-    obj->dt = 1.0;
-    in.SetError(tapeBadObject);
-  }
+void MbReparamCurve::IntersectVertical(double x, SArray<double>& result) const {
+  SArray<double> onBasis(2, 2);
+  basis->IntersectVertical(x, onBasis);
+  for (double& w : onBasis) w = OwnParameter(w);
+  detail::AppendCrossings(result, result.Count(), onBasis);
 }
-
-void MbReparamCurve::Write(writer& out, const MbReparamCurve* obj) {
-  MbCurve2D::Write(out, obj);
-  WriteBasis(out, obj->basis);
-  out << obj->tmin << obj->dt;
-}
-
-TAPE_REGISTER(MbReparamCurve);
-
-#include "platform/vw2math/pointdef/nurbs.h"
 
 bool MbReparamCurve::Nurbs(MbNurbs& nurbs, bool approx) const {
   if (!basis->Nurbs(nurbs, approx)) return false;
@@ -168,10 +162,8 @@ bool MbReparamCurve::Nurbs(MbNurbs& nurbs, bool approx) const {
 
 bool MbReparamCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool approx) const {
   bool converted = basis->Nurbs(nurbs, BasisParameter(t1), BasisParameter(t2), sense, approx);
-  return RangedNurbs(converted, nurbs, t1, t2);
+  return detail::RangedNurbs(converted, nurbs, t1, t2);
 }
-
-#include "platform/vw2math/base/break_info.h"
 
 bool MbReparamCurve::GetBreakInfo(MbBreakInfo& info) const {
   MbBreakInfo b;
@@ -183,19 +175,25 @@ bool MbReparamCurve::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
-#include "platform/vw2math/analytic/crossings.h"
-#include "core/containers/sarray.h"
-
-void MbReparamCurve::IntersectHorizontal(double y, SArray<double>& result) const {
-  SArray<double> onBasis(2, 2);
-  basis->IntersectHorizontal(y, onBasis);
-  for (double& w : onBasis) w = OwnParameter(w);
-  AppendCrossings(result, result.Count(), onBasis);
+MbCurve2D* MbReparamCurve::Trimmed(double t1, double t2, int sense) const {
+  return basis->Trimmed(BasisParameter(t1), BasisParameter(t2), sense);
 }
 
-void MbReparamCurve::IntersectVertical(double x, SArray<double>& result) const {
-  SArray<double> onBasis(2, 2);
-  basis->IntersectVertical(x, onBasis);
-  for (double& w : onBasis) w = OwnParameter(w);
-  AppendCrossings(result, result.Count(), onBasis);
+void MbReparamCurve::Read(reader& in, MbReparamCurve* obj) {
+  MbCurve2D::Read(in, obj);
+  detail::ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
+  in >> obj->tmin >> obj->dt;
+  // dt divides every parameter conversion.
+  if (!(obj->dt > 0.0) || !std::isfinite(obj->dt)) {
+    obj->dt = 1.0;
+    in.SetError(tapeBadObject);
+  }
 }
+
+void MbReparamCurve::Write(writer& out, const MbReparamCurve* obj) {
+  MbCurve2D::Write(out, obj);
+  detail::WriteBasis(out, obj->basis);
+  out << obj->tmin << obj->dt;
+}
+
+TAPE_REGISTER(MbReparamCurve);

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/ellipse.h"
-#include "platform/vw2math/composite/held_basis.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/composite/detail/held_basis.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
@@ -37,30 +43,17 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double
   InitParam(t1, t2, s, eps);
 }
 
-MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
-    : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
-  basis->AddRef();
-  InitParam(t1, t2, s, eps);
-}
-
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init)
-    : MbTrimmedCurve(init, NewStandInBasis()) {}
-
-MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
-    : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
-  basis->AddRef();
-}
+    : MbTrimmedCurve(init, detail::NewStandInBasis()) {}
 
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
-    : MbCurve2D(other), basis(HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
       trim2(other.trim2), sense(other.sense) {}
 
 MbTrimmedCurve::~MbTrimmedCurve() {
   basis->Release();
   if (given != nullptr) given->Release();
 }
-
-bool MbTrimmedCurve::AcceptsBasis(const MbCurve2D& curve) const { return &curve != this; }
 
 void MbTrimmedCurve::InitParam(double t1, double t2, int s, double eps) {
   s = s > 0 ? 1 : -1;
@@ -105,7 +98,7 @@ void MbTrimmedCurve::InitParam(double t1, double t2, int s, double eps) {
 bool MbTrimmedCurve::SetBasisCurve(MbCurve2D& curve) {
   if (&curve == basis) return true;
   if (!AcceptsBasis(curve)) return false;
-  ReplaceBasis(basis, curve);
+  detail::ReplaceBasis(basis, curve);
   Refresh();
   return true;
 }
@@ -166,30 +159,6 @@ bool MbTrimmedCurve::SetEqual(const MbCurve2D& other) {
   sense = o.sense;
   Refresh();
   return true;
-}
-
-void MbTrimmedCurve::TransformBasis(const MbMatrix& m) {
-  if (basis->IsA() == mt_Line) {
-    double k = TransformLineBasis(*basis, m);
-    trim1 *= k;
-    trim2 *= k;
-    return;
-  }
-  MbEllipse* e = basis->IsA() == mt_Ellipse ? dynamic_cast<MbEllipse*>(basis) : nullptr;
-  if (e == nullptr) {
-    basis->Transform(m);
-    return;
-  }
-  double s = e->TransformShift(m);
-  if (s != 0.0) {
-    // The point that was at w is at w − s now; trim1 is brought back into [0, 2π) by whole turns
-    // (as InitParam keeps it), trim2 keeps its distance from it.
-    double t1 = trim1 - s;
-    double w = WrapInto(t1, 0.0, Math::PI2);
-    if (w >= Math::PI2) w -= Math::PI2;
-    trim2 += w - trim1;
-    trim1 = w;
-  }
 }
 
 void MbTrimmedCurve::Transform(const MbMatrix& m) {
@@ -283,6 +252,9 @@ double MbTrimmedCurve::DeviationStep(double t, double angle) const {
   return basis->DeviationStep(w, angle);
 }
 
+void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
+void MbTrimmedCurve::IntersectVertical(double x, SArray<double>& result) const { Crossings(0, x, result); }
+
 bool MbTrimmedCurve::NearPointProjection(const MbCartPoint& p, double& t, bool ext) const {
   double tb = 0.0;
   if (!basis->NearPointProjection(p, tb, ext)) return false;
@@ -305,6 +277,66 @@ bool MbTrimmedCurve::NearPointProjection(const MbCartPoint& p, double& t, bool e
   return true;
 }
 
+bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, bool approx) const {
+  if (!basis->Nurbs(nurbs, trim1, trim2, sense, approx)) return false;
+  nurbs.SetLimitParam(0.0, GetTMax());
+  return true;
+}
+
+bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int s, bool approx) const {
+  double a = trim1 + sense * t1, b = trim1 + sense * t2;
+  if (!IsClosed()) {
+    // Corrected into the piece; the basis parameters follow.
+    CorrectParameter(t1);
+    CorrectParameter(t2);
+    a = trim1 + sense * t1;
+    b = trim1 + sense * t2;
+  }
+  return detail::RangedNurbs(basis->Nurbs(nurbs, a, b, (s > 0 ? 1 : -1) * sense, approx), nurbs, t1, t2);
+}
+
+bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
+  double len = GetTMax();
+  bool closed = IsClosed();
+  std::vector<double> inside;
+  MbBreakInfo b;
+  if (basis->GetBreakInfo(b)) {
+    double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
+    for (unsigned i = 0; i < b.Count(); ++i) {
+      // Every repetition of a break of a closed basis that falls inside the piece.
+      for (int k = -1; k <= (per > 0.0 ? 2 : 0); ++k) {
+        double w = b.Param(i) + k * per;
+        double t = sense > 0 ? w - trim1 : trim1 - w;
+        if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
+        if (per <= 0.0) break;
+      }
+    }
+  }
+  std::sort(inside.begin(), inside.end());
+  info.Flush();
+  info.closed = closed;
+  info.period = closed ? len : 0.0;
+  int32_t endKind = closed ? 1 : 2;
+  info.Add(0.0, endKind);
+  // Kinds of the basis breaks are looked up again by parameter to keep them with their values.
+  for (double t : inside) {
+    int32_t kind = 2;
+    double w = trim1 + sense * t;
+    for (unsigned i = 0; i < b.Count(); ++i) {
+      double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
+      double d = w - b.Param(i);
+      if (per > 0.0) d -= std::round(d / per) * per;
+      if (std::fabs(d) <= Math::paramRegion) {
+        kind = b.Kind(i);
+        break;
+      }
+    }
+    info.Add(t, kind);
+  }
+  info.Add(len, endKind);
+  return true;
+}
+
 MbCurve2D* MbTrimmedCurve::Trimmed(double t1, double t2, int s) const {
   bool closed = IsClosed();
   if (!closed) {
@@ -318,7 +350,7 @@ MbCurve2D* MbTrimmedCurve::Trimmed(double t1, double t2, int s) const {
 
 void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
   MbCurve2D::Read(in, obj);
-  ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return obj->AcceptsBasis(b); });
+  detail::ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return obj->AcceptsBasis(b); });
   int32_t s = 1;
   in >> obj->trim1 >> obj->trim2 >> s;
   obj->sense = s > 0 ? 1 : -1;
@@ -326,11 +358,78 @@ void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
 
 void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
   MbCurve2D::Write(out, obj);
-  WriteBasis(out, obj->basis);
+  detail::WriteBasis(out, obj->basis);
   out << obj->trim1 << obj->trim2 << static_cast<int32_t>(obj->sense);
 }
 
-TAPE_REGISTER(MbTrimmedCurve);
+MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
+    : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+  basis->AddRef();
+  InitParam(t1, t2, s, eps);
+}
+
+MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
+    : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+  basis->AddRef();
+}
+
+bool MbTrimmedCurve::AcceptsBasis(const MbCurve2D& curve) const { return &curve != this; }
+
+void MbTrimmedCurve::TransformBasis(const MbMatrix& m) {
+  if (basis->IsA() == mt_Line) {
+    double k = detail::TransformLineBasis(*basis, m);
+    trim1 *= k;
+    trim2 *= k;
+    return;
+  }
+  MbEllipse* e = basis->IsA() == mt_Ellipse ? dynamic_cast<MbEllipse*>(basis) : nullptr;
+  if (e == nullptr) {
+    basis->Transform(m);
+    return;
+  }
+  double s = e->TransformShift(m);
+  if (s != 0.0) {
+    // The point that was at w is at w − s now; trim1 is brought back into [0, 2π) by whole turns
+    // (as InitParam keeps it), trim2 keeps its distance from it.
+    double t1 = trim1 - s;
+    double w = WrapInto(t1, 0.0, Math::PI2);
+    if (w >= Math::PI2) w -= Math::PI2;
+    trim2 += w - trim1;
+    trim1 = w;
+  }
+}
+
+void MbTrimmedCurve::Crossings(int coord, double value, SArray<double>& result) const {
+  int kind = basis->IsA();
+  if (kind != mt_Line && kind != mt_Circle && kind != mt_Ellipse && kind != mt_LineSegment) {
+    if (coord == 0) MbCurve2D::IntersectVertical(value, result);
+    else MbCurve2D::IntersectHorizontal(value, result);
+    return;
+  }
+  SArray<double> onBasis(2, 2), found(2, 2);
+  if (coord == 0) basis->IntersectVertical(value, onBasis);
+  else basis->IntersectHorizontal(value, onBasis);
+  double len = GetTMax();
+  bool closed = IsClosed();
+  // The parameter span of Math::LengthEps at each end: a crossing that far outside the piece is
+  // its end point, rounded off the basis.
+  auto endTolerance = [&](double t) {
+    MbVector d;
+    _FirstDer(t, d);
+    double s = d.Length();
+    return s > Math::LengthEps ? std::min(Math::paramRegion, Math::LengthEps / s) : Math::paramRegion;
+  };
+  double tol0 = endTolerance(0.0), tol1 = endTolerance(len);
+  for (double w : onBasis) {
+    double t = w;
+    ParameterInto(t);
+    if (t < -tol0 || t > len + tol1) continue;
+    if (t <= tol0) t = 0.0;
+    if (t >= len - tol1) t = closed ? 0.0 : len;
+    found.Add(t);
+  }
+  detail::AppendCrossings(result, result.Count(), found);
+}
 
 // ---- MbLenTrimmedCurve ----------------------------------------------------------------------
 
@@ -383,108 +482,6 @@ void MbLenTrimmedCurve::Read(reader& in, MbLenTrimmedCurve* obj) {
 
 void MbLenTrimmedCurve::Write(writer& out, const MbLenTrimmedCurve* obj) { MbTrimmedCurve::Write(out, obj); }
 
+TAPE_REGISTER(MbTrimmedCurve);
+
 TAPE_REGISTER(MbLenTrimmedCurve);
-
-#include "platform/vw2math/pointdef/nurbs.h"
-
-bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, bool approx) const {
-  if (!basis->Nurbs(nurbs, trim1, trim2, sense, approx)) return false;
-  nurbs.SetLimitParam(0.0, GetTMax());
-  return true;
-}
-
-bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int s, bool approx) const {
-  double a = trim1 + sense * t1, b = trim1 + sense * t2;
-  if (!IsClosed()) {
-    // Corrected into the piece; the basis parameters follow.
-    CorrectParameter(t1);
-    CorrectParameter(t2);
-    a = trim1 + sense * t1;
-    b = trim1 + sense * t2;
-  }
-  return RangedNurbs(basis->Nurbs(nurbs, a, b, (s > 0 ? 1 : -1) * sense, approx), nurbs, t1, t2);
-}
-
-#include <vector>
-
-#include "platform/vw2math/base/break_info.h"
-
-bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
-  double len = GetTMax();
-  bool closed = IsClosed();
-  std::vector<double> inside;
-  MbBreakInfo b;
-  if (basis->GetBreakInfo(b)) {
-    double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
-    for (unsigned i = 0; i < b.Count(); ++i) {
-      // Every repetition of a break of a closed basis that falls inside the piece.
-      for (int k = -1; k <= (per > 0.0 ? 2 : 0); ++k) {
-        double w = b.Param(i) + k * per;
-        double t = sense > 0 ? w - trim1 : trim1 - w;
-        if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
-        if (per <= 0.0) break;
-      }
-    }
-  }
-  std::sort(inside.begin(), inside.end());
-  info.Flush();
-  info.closed = closed;
-  info.period = closed ? len : 0.0;
-  int32_t endKind = closed ? 1 : 2;
-  info.Add(0.0, endKind);
-  // Kinds of the basis breaks are looked up again by parameter to keep them with their values.
-  for (double t : inside) {
-    int32_t kind = 2;
-    double w = trim1 + sense * t;
-    for (unsigned i = 0; i < b.Count(); ++i) {
-      double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
-      double d = w - b.Param(i);
-      if (per > 0.0) d -= std::round(d / per) * per;
-      if (std::fabs(d) <= Math::paramRegion) {
-        kind = b.Kind(i);
-        break;
-      }
-    }
-    info.Add(t, kind);
-  }
-  info.Add(len, endKind);
-  return true;
-}
-
-#include "platform/vw2math/analytic/crossings.h"
-#include "core/containers/sarray.h"
-
-void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
-void MbTrimmedCurve::IntersectVertical(double x, SArray<double>& result) const { Crossings(0, x, result); }
-
-void MbTrimmedCurve::Crossings(int coord, double value, SArray<double>& result) const {
-  int kind = basis->IsA();
-  if (kind != mt_Line && kind != mt_Circle && kind != mt_Ellipse && kind != mt_LineSegment) {
-    if (coord == 0) MbCurve2D::IntersectVertical(value, result);
-    else MbCurve2D::IntersectHorizontal(value, result);
-    return;
-  }
-  SArray<double> onBasis(2, 2), found(2, 2);
-  if (coord == 0) basis->IntersectVertical(value, onBasis);
-  else basis->IntersectHorizontal(value, onBasis);
-  double len = GetTMax();
-  bool closed = IsClosed();
-  // The parameter span of Math::LengthEps at each end: a crossing that far outside the piece is
-  // its end point, rounded off the basis.
-  auto endTolerance = [&](double t) {
-    MbVector d;
-    _FirstDer(t, d);
-    double s = d.Length();
-    return s > Math::LengthEps ? std::min(Math::paramRegion, Math::LengthEps / s) : Math::paramRegion;
-  };
-  double tol0 = endTolerance(0.0), tol1 = endTolerance(len);
-  for (double w : onBasis) {
-    double t = w;
-    ParameterInto(t);
-    if (t < -tol0 || t > len + tol1) continue;
-    if (t <= tol0) t = 0.0;
-    if (t >= len - tol1) t = closed ? 0.0 : len;
-    found.Add(t);
-  }
-  AppendCrossings(result, result.Count(), found);
-}

@@ -123,15 +123,16 @@ int QuadraticEquation(double a, double b, double c, double& x1, double& x2, doub
   return 2;
 }
 
-double NormalizeAngleValue(double angle) {
-  if (!std::isfinite(angle)) return 0.0;
+void NormalizeAngle(double& angle) {
+  if (!std::isfinite(angle)) {
+    angle = 0.0;
+    return;
+  }
   double a = std::fmod(angle, Math::PI2);
   if (a < 0.0) a += Math::PI2;
   if (a >= Math::PI2) a = 0.0;
-  return a;
+  angle = a;
 }
-
-void NormalizeAngle(double& angle) { angle = NormalizeAngleValue(angle); }
 
 MbCurve2D* CreateLine2D(int first, int last, const SArray<MbCartPoint>& points, bool closed) {
   int n = static_cast<int>(points.Count());
@@ -181,7 +182,8 @@ int GetCount(const MbCurve2D& curve) { return curve.GetCount(); }
 bool GetAxisPoint(const MbCurve2D& curve, MbCartPoint& p) {
   const MbCurve2D* c = &curve;
   // A few levels of basis curves at most: a basis chain never loops, but stay bounded anyway.
-  for (int level = 0; level < 16; ++level) {
+  constexpr int kMaxBasisLevels = 16;
+  for (int level = 0; level < kMaxBasisLevels; ++level) {
     MbCartPoint centre;
     if (c->GetRadius() > 0.0 && c->GetCentre(centre)) {
       p = centre;
@@ -196,6 +198,10 @@ bool GetAxisPoint(const MbCurve2D& curve, MbCartPoint& p) {
 
 namespace {
 
+// Cap on the rounds of the sampling walk: with its forced minimum step it ends long before, so the
+// cap only bounds a step function that returns NaN forever.
+constexpr int kSampleWalkLimit = 100000;
+
 // Every sample of a (ends, the deviation walk and its midpoints) lies within tol of b.
 bool SamplesLieOn(const MbCurve2D& a, const MbCurve2D& b, double tol) {
   double tmin = a.GetTMin(), tmax = a.GetTMax();
@@ -203,7 +209,7 @@ bool SamplesLieOn(const MbCurve2D& a, const MbCurve2D& b, double tol) {
   ts.Add(tmin);
   double t = tmin;
   double minStep = Math::paramDeltaMin * (tmax - tmin);
-  for (int guard = 0; guard < 100000 && t < tmax; ++guard) {
+  for (int guard = 0; guard < kSampleWalkLimit && t < tmax; ++guard) {
     double h = a.DeviationStep(t, Math::deviateSag);
     if (!(h >= minStep)) h = minStep;
     double next = std::min(t + h, tmax);

@@ -50,7 +50,6 @@ int QuadraticEquation(double a, double b, double c, double& x1, double& x2, doub
 
 // Brings the angle into [0, 2π) (a value that would round to 2π becomes 0).
 void NormalizeAngle(double& angle);
-double NormalizeAngleValue(double angle);
 
 // A new MbLineSegment from point first to point last when the points first … last lie on one
 // line in order (each within Math::LengthEps of the line, their projections non-decreasing

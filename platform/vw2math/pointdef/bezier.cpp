@@ -4,17 +4,17 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/pointdef/nurbs.h"
 #include "core/containers/parray.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 
 MbBezier::MbBezier() = default;
 MbBezier::MbBezier(TapeInit init) : MbPolyCurve(init) {}
 MbBezier::MbBezier(const SArray<MbCartPoint>& nodes, bool cls) { Init(nodes, cls); }
 MbBezier::MbBezier(const MbBezier& other) : MbPolyCurve(other) {}
 MbBezier::~MbBezier() = default;
-
-void MbBezier::Init(const MbBezier& other) { MbPolyCurve::operator=(other); }
 
 void MbBezier::Init(const SArray<MbCartPoint>& nodes, bool cls) {
   int n = int(nodes.Count());
@@ -44,16 +44,41 @@ void MbBezier::Init(const SArray<MbCartPoint>& nodes, bool cls) {
 
 bool MbBezier::InitCtrlPoints(const SArray<MbCartPoint>& points, bool cls) {
   if (points.Count() % 3 != 0) return false;
-  ArCopy(pointList, points);
+  detail::ArCopy(pointList, points);
   closed = cls;
   Rebuild();
   return true;
 }
 
+void MbBezier::Init(const MbBezier& other) { MbPolyCurve::operator=(other); }
+
 int MbBezier::SegmentCount() const {
   int n = NodeCount();
   if (n < 2) return 0;
   return closed ? n : n - 1;
+}
+
+MbCurve2D* MbBezier::Duplicate() const { return new MbBezier(*this); }
+
+bool MbBezier::IsSame(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  return SamePoints(static_cast<const MbBezier&>(other));
+}
+
+bool MbBezier::SetEqual(const MbCurve2D& other) {
+  if (other.IsA() != IsA()) return false;
+  Init(static_cast<const MbBezier&>(other));
+  metricLength = -100.0;
+  return true;
+}
+
+void MbBezier::Inverse() {
+  // reversing the whole array turns (L, P, R) of each node into (R, P, L) in reverse node order;
+  // a closed curve is rotated back so that node 0 stays first
+  std::reverse(pointList.begin(), pointList.end());
+  int n = NodeCount();
+  if (closed && n > 1) std::rotate(pointList.begin(), pointList.begin() + 3 * (n - 1), pointList.end());
+  rect.SetEmpty();
 }
 
 void MbBezier::Rebuild() {
@@ -65,23 +90,6 @@ bool MbBezier::IsDegenerate() const {
   if (SegmentCount() < 1) return true;
   for (unsigned i = 1; i < pointList.Count(); ++i)
     if (pointList[i] != pointList[0]) return false;
-  return true;
-}
-
-bool MbBezier::Segment(double& t, MbCartPoint b[4], double& u) const {
-  int m = SegmentCount();
-  if (m < 1) return false;
-  double tmax = m;
-  if (closed && (t < 0.0 || t > tmax)) t -= std::floor(t / tmax) * tmax;
-  t = std::clamp(t, 0.0, tmax);
-  int k = std::min(int(std::floor(t)), m - 1);
-  u = t - k;
-  int n = NodeCount();
-  int k1 = (k + 1) % n;
-  b[0] = pointList[unsigned(3 * k + 1)];
-  b[1] = pointList[unsigned(3 * k + 2)];
-  b[2] = pointList[unsigned(3 * k1)];
-  b[3] = pointList[unsigned(3 * k1 + 1)];
   return true;
 }
 
@@ -149,7 +157,7 @@ bool MbBezier::ChangePole(int index, const MbCartPoint& p) {
 void MbBezier::InsertPoint(int index, const MbCartPoint& p) {
   int n = NodeCount();
   // a stray point beyond the node triples would shift every node: keep whole nodes only
-  while (int(pointList.Count()) > 3 * n) ArRemoveAt(pointList, int(pointList.Count()) - 1);
+  while (int(pointList.Count()) > 3 * n) detail::ArRemoveAt(pointList, int(pointList.Count()) - 1);
   index = std::clamp(index, 0, n);
   MbVector d;  // the new node's tangent over one parameter unit
   if (n >= 1) {
@@ -162,9 +170,9 @@ void MbBezier::InsertPoint(int index, const MbCartPoint& p) {
     MbCartPoint b = (next >= 0 && next < n) ? pointList[unsigned(3 * next + 1)] : p;
     d = (prev >= 0 && prev < n && next >= 0 && next < n) ? (b - a) * 0.5 : (b - a);
   }
-  ArInsertAt(pointList, 3 * index, p + d / 3.0);
-  ArInsertAt(pointList, 3 * index, p);
-  ArInsertAt(pointList, 3 * index, p - d / 3.0);
+  detail::ArInsertAt(pointList, 3 * index, p + d / 3.0);
+  detail::ArInsertAt(pointList, 3 * index, p);
+  detail::ArInsertAt(pointList, 3 * index, p - d / 3.0);
   Rebuild();
 }
 
@@ -172,7 +180,7 @@ void MbBezier::AddPoint(const MbCartPoint& p) { InsertPoint(NodeCount(), p); }
 
 void MbBezier::RemovePoint(int index) {
   if (index < 0 || index >= NodeCount()) return;
-  for (int i = 0; i < 3; ++i) ArRemoveAt(pointList, 3 * index);
+  for (int i = 0; i < 3; ++i) detail::ArRemoveAt(pointList, 3 * index);
   Rebuild();
 }
 
@@ -188,37 +196,14 @@ bool MbBezier::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
-MbCurve2D* MbBezier::Duplicate() const { return new MbBezier(*this); }
-
-bool MbBezier::IsSame(const MbCurve2D& other) const {
-  if (other.IsA() != IsA()) return false;
-  return SamePoints(static_cast<const MbBezier&>(other));
-}
-
-bool MbBezier::SetEqual(const MbCurve2D& other) {
-  if (other.IsA() != IsA()) return false;
-  Init(static_cast<const MbBezier&>(other));
-  metricLength = -100.0;
-  return true;
-}
-
-void MbBezier::Inverse() {
-  // reversing the whole array turns (L, P, R) of each node into (R, P, L) in reverse node order;
-  // a closed curve is rotated back so that node 0 stays first
-  std::reverse(pointList.begin(), pointList.end());
-  int n = NodeCount();
-  if (closed && n > 1) std::rotate(pointList.begin(), pointList.begin() + 3 * (n - 1), pointList.end());
-  rect.SetEmpty();
-}
-
 bool MbBezier::Nurbs(MbNurbs& nurbs, bool) const { return nurbs.CreateNURBS4(*this); }
 
 bool MbBezier::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return NurbsOfWhole(*this, nurbs, t1, t2, sense);
+  return detail::NurbsOfWhole(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbBezier::Trimmed(double t1, double t2, int sense) const {
-  return NurbsTrimmed(*this, t1, t2, sense);
+  return detail::NurbsTrimmed(*this, t1, t2, sense);
 }
 
 void MbBezier::Read(reader& in, MbBezier* obj) {
@@ -231,103 +216,21 @@ void MbBezier::Read(reader& in, MbBezier* obj) {
 }
 void MbBezier::Write(writer& out, const MbBezier* obj) { MbPolyCurve::Write(out, obj); }
 
-TAPE_REGISTER(MbBezier);
-
-// ---------------------------------------------------------------------------------------------
-
-bool MbNurbs::CreateNURBS4(const MbBezier& bezier) {
-  int m = bezier.SegmentCount();
+bool MbBezier::Segment(double& t, MbCartPoint b[4], double& u) const {
+  int m = SegmentCount();
   if (m < 1) return false;
-  int n = bezier.NodeCount();
-  const SArray<MbCartPoint>& q = bezier.pointList;
-  SArray<MbCartPoint> cp;
-  SArray<double> w, k;
-  for (int i = 0; i < 4; ++i) k.Add(0.0);
-  cp.Add(q[1]);
-  for (int s = 0; s < m; ++s) {
-    int s1 = (s + 1) % n;
-    cp.Add(q[unsigned(3 * s + 2)]);
-    cp.Add(q[unsigned(3 * s1)]);
-    cp.Add(q[unsigned(3 * s1 + 1)]);
-    if (s + 1 < m)
-      for (int i = 0; i < 3; ++i) k.Add(double(s + 1));
-  }
-  for (int i = 0; i < 4; ++i) k.Add(double(m));
-  for (unsigned i = 0; i < cp.Count(); ++i) w.Add(1.0);
-  int frm = 7;
-  if (!Init(4, false, cp, w, k, frm)) return false;
-  // joints that are C1 in the parameter lose the knot copies they do not need
-  RemoveAllKnots(1e-10, Math::LengthEps);
-  if (bezier.closed) {
-    form = 0;  // the periodic form needs the free form word
-    UnClamped(true);
-  }
-  form = frm;
+  double tmax = m;
+  if (closed && (t < 0.0 || t > tmax)) t -= std::floor(t / tmax) * tmax;
+  t = std::clamp(t, 0.0, tmax);
+  int k = std::min(int(std::floor(t)), m - 1);
+  u = t - k;
+  int n = NodeCount();
+  int k1 = (k + 1) % n;
+  b[0] = pointList[unsigned(3 * k + 1)];
+  b[1] = pointList[unsigned(3 * k + 2)];
+  b[2] = pointList[unsigned(3 * k1)];
+  b[3] = pointList[unsigned(3 * k1 + 1)];
   return true;
 }
 
-int CreateSmoothFromBezier(const MbBezier& bezier, PArray<MbCurve2D>& pieces, bool nurbs) {
-  int m = bezier.SegmentCount();
-  if (m < 1) return 0;
-  int n = bezier.NodeCount();
-  const SArray<MbCartPoint>& q = bezier.pointList;
-  auto corner = [&](int k) {
-    MbVector a = q[unsigned(3 * k + 1)] - q[unsigned(3 * k)];
-    MbVector b = q[unsigned(3 * k + 2)] - q[unsigned(3 * k + 1)];
-    if (a.Length() < Math::LengthEps || b.Length() < Math::LengthEps) return true;
-    return std::fabs(a.Cross(b)) >= Math::AngleEps * a.Length() * b.Length() || a * b < 0.0;
-  };
-  std::vector<int> cuts;  // node indices where a piece ends
-  for (int k = 1; k < (bezier.closed ? n : n - 1); ++k)
-    if (corner(k)) cuts.push_back(k);
-  bool closedWhole = bezier.closed && cuts.empty() && !corner(0);
-  std::vector<std::pair<int, int>> ranges;  // node ranges [a, b] (b may pass n on a closed curve)
-  if (!bezier.closed) {
-    int a = 0;
-    for (int c : cuts) {
-      ranges.push_back({a, c});
-      a = c;
-    }
-    ranges.push_back({a, n - 1});
-  } else if (closedWhole || cuts.empty()) {
-    ranges.push_back({0, n});
-  } else {
-    // start at the first corner and go round
-    std::vector<int> all = cuts;
-    if (corner(0)) all.insert(all.begin(), 0);
-    for (size_t i = 0; i < all.size(); ++i) {
-      int a = all[i], b = (i + 1 < all.size()) ? all[i + 1] : all[0] + n;
-      ranges.push_back({a, b});
-    }
-  }
-  int added = 0;
-  for (const auto& r : ranges) {
-    SArray<MbCartPoint> pts;
-    for (int k = r.first; k <= r.second; ++k) {
-      int kk = k % n;
-      pts.Add(q[unsigned(3 * kk)]);
-      pts.Add(q[unsigned(3 * kk + 1)]);
-      pts.Add(q[unsigned(3 * kk + 2)]);
-    }
-    bool cls = closedWhole;
-    if (cls) {
-      for (int i = 0; i < 3; ++i) ArRemoveAt(pts, int(pts.Count()) - 1);
-    }
-    MbBezier* b = new MbBezier();
-    b->InitCtrlPoints(pts, cls);
-    if (nurbs) {
-      MbNurbs* c = new MbNurbs();
-      if (c->CreateNURBS4(*b)) {
-        pieces.Add(c);
-        ++added;
-      } else {
-        delete c;
-      }
-      delete b;
-    } else {
-      pieces.Add(b);
-      ++added;
-    }
-  }
-  return added;
-}
+TAPE_REGISTER(MbBezier);

@@ -6,6 +6,9 @@
 
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/detail/nurbs_tolerances.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 
 MbHermit::MbHermit() : segmentCount(0), paramList(0, 2), hasStartTangent(false), hasEndTangent(false) {}
@@ -22,20 +25,9 @@ MbHermit::MbHermit(const SArray<MbCartPoint>& points, const SArray<double>& para
 MbHermit::MbHermit(const MbHermit& other)
     : MbPolyCurve(other), segmentCount(other.segmentCount), paramList(0, 2), hasStartTangent(other.hasStartTangent),
       hasEndTangent(other.hasEndTangent), startTangent(other.startTangent), endTangent(other.endTangent) {
-  ArCopy(paramList, other.paramList);
+  detail::ArCopy(paramList, other.paramList);
 }
 MbHermit::~MbHermit() = default;
-
-void MbHermit::Init(const MbHermit& other) {
-  if (this == &other) return;
-  MbPolyCurve::operator=(other);
-  segmentCount = other.segmentCount;
-  ArCopy(paramList, other.paramList);
-  hasStartTangent = other.hasStartTangent;
-  hasEndTangent = other.hasEndTangent;
-  startTangent = other.startTangent;
-  endTangent = other.endTangent;
-}
 
 void MbHermit::Init(const SArray<MbCartPoint>& points, bool cls, const MbVector& t1, const MbVector& t2) {
   int n = int(points.Count());
@@ -66,7 +58,7 @@ void MbHermit::Init(const SArray<MbCartPoint>& points, const SArray<double>& par
     pointList.Add(points[unsigned(i)]);
     pointList.Add(MbCartPoint());
   }
-  if (n >= 2) ArCopy(paramList, params);
+  if (n >= 2) detail::ArCopy(paramList, params);
   else paramList.Flush();
   hasStartTangent = hasEndTangent = false;
   startTangent = endTangent = MbVector();
@@ -84,107 +76,23 @@ void MbHermit::Init(const SArray<MbCartPoint>& points, const SArray<double>& par
   Rebuild();
 }
 
+void MbHermit::Init(const MbHermit& other) {
+  if (this == &other) return;
+  MbPolyCurve::operator=(other);
+  segmentCount = other.segmentCount;
+  detail::ArCopy(paramList, other.paramList);
+  hasStartTangent = other.hasStartTangent;
+  hasEndTangent = other.hasEndTangent;
+  startTangent = other.startTangent;
+  endTangent = other.endTangent;
+}
+
 MbCartPoint MbHermit::Node(int i) const { return SafePoint(2 * i); }
 MbVector MbHermit::Tangent(int i) const {
   if (2 * i + 1 >= int(pointList.Count()) || i < 0) return MbVector();
   const MbCartPoint& p = pointList[unsigned(2 * i + 1)];
   return MbVector(p.x, p.y);
 }
-
-void MbHermit::CalculateTangents() {
-  int n = NodeCount();
-  if (n < 2 || int(paramList.Count()) < n) return;
-  auto P = [&](int i) { return pointList[unsigned(2 * i)]; };
-  auto T = [&](int i) { return paramList[unsigned(i)]; };
-  std::vector<MbVector> tan(n);
-  for (int i = 0; i < n; ++i) {
-    if (closed) {
-      int ip = (i - 1 + n) % n, in = (i + 1) % n;
-      double tp = (i == 0) ? T(0) - (T(n) - T(n - 1)) : T(i - 1);
-      double tn = T(i + 1);
-      tan[i] = (P(in) - P(ip)) / (tn - tp);
-    } else if (i > 0 && i < n - 1) {
-      tan[i] = (P(i + 1) - P(i - 1)) / (T(i + 1) - T(i - 1));
-    }
-  }
-  if (!closed) {
-    double A0 = T(1) - T(0), A1 = T(n - 1) - T(n - 2);
-    MbVector c0 = P(1) - P(0), c1 = P(n - 1) - P(n - 2);
-    if (hasStartTangent) {
-      MbVector d = startTangent;
-      if (c0 * d < 0.0) d = -d;
-      tan[0] = d * (c0.Length() / A0);
-    } else if (n >= 3) {
-      tan[0] = c0 * (1.5 / A0) - tan[1] * 0.5;  // natural end: zero second derivative
-    } else {
-      tan[0] = c0 / A0;
-    }
-    if (hasEndTangent) {
-      MbVector d = endTangent;
-      if (c1 * d < 0.0) d = -d;
-      tan[n - 1] = d * (c1.Length() / A1);
-    } else if (n >= 3) {
-      tan[n - 1] = c1 * (1.5 / A1) - tan[n - 2] * 0.5;
-    } else {
-      tan[n - 1] = c1 / A1;
-    }
-  }
-  for (int i = 0; i < n; ++i) pointList[unsigned(2 * i + 1)] = MbCartPoint(tan[i].x, tan[i].y);
-}
-
-void MbHermit::Rebuild() {
-  if (pointList.Count() % 2 == 1) pointList.Add(MbCartPoint());  // a node without its tangent
-  SyncUppIndex();
-  segmentCount = std::max(0, int(paramList.Count()) - 1);
-  Refresh();
-}
-
-bool MbHermit::IsDegenerate() const {
-  int n = NodeCount();
-  if (n < 2 || int(paramList.Count()) != n + (closed ? 1 : 0)) return true;
-  for (int i = 1; i < n; ++i)
-    if (Node(i) != Node(0)) return false;
-  return true;
-}
-
-bool MbHermit::Locate(double& t, int& k, double& t0, double& t1) const {
-  int n = NodeCount();
-  int m = int(paramList.Count()) - 1;
-  if (n < 2 || m < 1 || m != n - (closed ? 0 : 1)) return false;
-  double a = GetTMin(), b = GetTMax();
-  if (closed && (t < a || t > b)) t -= std::floor((t - a) / (b - a)) * (b - a);
-  t = std::clamp(t, a, b);
-  const double* p = paramList.GetAddr();
-  k = std::clamp(int(std::upper_bound(p, p + m + 1, t) - p) - 1, 0, m - 1);
-  t0 = p[k];
-  t1 = p[k + 1];
-  return true;
-}
-
-void MbHermit::Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
-  int k;
-  double t0, t1;
-  if (!Locate(t, k, t0, t1)) {
-    EvaluateDegenerate(p, d1, d2, d3);
-    return;
-  }
-  int n = NodeCount();
-  MbVector P0(Node(k)), P1(Node((k + 1) % n)), T0 = Tangent(k), T1 = Tangent((k + 1) % n);
-  double h = t1 - t0, s = (t - t0) / h;
-  double s2 = s * s, s3 = s2 * s;
-  if (p) {
-    MbVector v = P0 * (2 * s3 - 3 * s2 + 1) + P1 * (-2 * s3 + 3 * s2) + T0 * (h * (s3 - 2 * s2 + s)) + T1 * (h * (s3 - s2));
-    p->Init(v.x, v.y);
-  }
-  if (d1) *d1 = (P0 * (6 * s2 - 6 * s) + P1 * (-6 * s2 + 6 * s)) / h + T0 * (3 * s2 - 4 * s + 1) + T1 * (3 * s2 - 2 * s);
-  if (d2) *d2 = (P0 * (12 * s - 6) + P1 * (-12 * s + 6)) / (h * h) + (T0 * (6 * s - 4) + T1 * (6 * s - 2)) / h;
-  if (d3) *d3 = (P0 * 12.0 - P1 * 12.0) / (h * h * h) + (T0 * 6.0 + T1 * 6.0) / (h * h);
-}
-
-void MbHermit::PointOn(double& t, MbCartPoint& p) const { Evaluate(t, &p, nullptr, nullptr, nullptr); }
-void MbHermit::FirstDer(double& t, MbVector& d) const { Evaluate(t, nullptr, &d, nullptr, nullptr); }
-void MbHermit::SecondDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, &d, nullptr); }
-void MbHermit::ThirdDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, nullptr, &d); }
 
 void MbHermit::InsertPoint(double t, const MbCartPoint& p) {
   int k;
@@ -200,28 +108,16 @@ void MbHermit::InsertPoint(double t, const MbCartPoint& p) {
     MbVector d;
     double tt = tc;
     FirstDer(tt, d);
-    ArInsertAt(pointList, 2 * (k + 1), MbCartPoint(d.x, d.y));
-    ArInsertAt(pointList, 2 * (k + 1), p);
-    ArInsertAt(paramList, k + 1, tc);
+    detail::ArInsertAt(pointList, 2 * (k + 1), MbCartPoint(d.x, d.y));
+    detail::ArInsertAt(pointList, 2 * (k + 1), p);
+    detail::ArInsertAt(paramList, k + 1, tc);
   }
   Rebuild();
 }
 
-SArray<MbCartPoint> MbHermit::Nodes() const {
-  SArray<MbCartPoint> nodes;
-  for (int i = 0; i < NodeCount(); ++i) nodes.Add(Node(i));
-  return nodes;
-}
-
-void MbHermit::Reform(const SArray<MbCartPoint>& nodes, bool cls) {
-  MbVector s = hasStartTangent ? startTangent : MbVector();
-  MbVector e = hasEndTangent ? endTangent : MbVector();
-  Init(nodes, cls, s, e);
-}
-
 void MbHermit::InsertPoint(int index, const MbCartPoint& p) {
   SArray<MbCartPoint> nodes = Nodes();
-  ArInsertAt(nodes, index, p);
+  detail::ArInsertAt(nodes, index, p);
   Reform(nodes, closed);
 }
 
@@ -234,7 +130,7 @@ void MbHermit::AddPoint(const MbCartPoint& p) {
 void MbHermit::RemovePoint(int index) {
   if (index < 0 || index >= NodeCount()) return;
   SArray<MbCartPoint> nodes = Nodes();
-  ArRemoveAt(nodes, index);
+  detail::ArRemoveAt(nodes, index);
   Reform(nodes, closed);
 }
 
@@ -248,23 +144,12 @@ bool MbHermit::ChangePole(int index, const MbCartPoint& p) {
   return ChangePoint(2 * index, p);
 }
 
-bool MbHermit::GetBreakInfo(MbBreakInfo& info) const {
-  info.Flush();
-  info.closed = closed;
-  info.period = closed ? GetTMax() - GetTMin() : 0.0;
-  for (unsigned i = 0; i < paramList.Count(); ++i) {
-    if (closed && i + 1 == paramList.Count()) break;
-    info.Add(paramList[i], 2);
-  }
-  return true;
-}
-
 MbCurve2D* MbHermit::Duplicate() const { return new MbHermit(*this); }
 
 bool MbHermit::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbHermit& o = static_cast<const MbHermit&>(other);
-  return SamePoints(o) && ArSameValues(paramList, o.paramList, Math::paramEpsilon);
+  return SamePoints(o) && detail::ArSameValues(paramList, o.paramList, Math::paramEpsilon);
 }
 
 bool MbHermit::SetEqual(const MbCurve2D& other) {
@@ -312,7 +197,7 @@ void MbHermit::Inverse() {
   int from = closed ? 1 : 0;
   std::reverse(nodes.begin() + from, nodes.end());
   std::reverse(tans.begin() + from, tans.end());
-  ArReverseParams(paramList);
+  detail::ArReverseParams(paramList);
   pointList.Flush();
   for (int i = 0; i < n; ++i) {
     pointList.Add(nodes[i]);
@@ -323,6 +208,37 @@ void MbHermit::Inverse() {
   startTangent = -startTangent;
   endTangent = -endTangent;
   rect.SetEmpty();
+}
+
+void MbHermit::Rebuild() {
+  if (pointList.Count() % 2 == 1) pointList.Add(MbCartPoint());  // a node without its tangent
+  SyncUppIndex();
+  segmentCount = std::max(0, int(paramList.Count()) - 1);
+  Refresh();
+}
+
+bool MbHermit::IsDegenerate() const {
+  int n = NodeCount();
+  if (n < 2 || int(paramList.Count()) != n + (closed ? 1 : 0)) return true;
+  for (int i = 1; i < n; ++i)
+    if (Node(i) != Node(0)) return false;
+  return true;
+}
+
+void MbHermit::PointOn(double& t, MbCartPoint& p) const { Evaluate(t, &p, nullptr, nullptr, nullptr); }
+void MbHermit::FirstDer(double& t, MbVector& d) const { Evaluate(t, nullptr, &d, nullptr, nullptr); }
+void MbHermit::SecondDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, &d, nullptr); }
+void MbHermit::ThirdDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, nullptr, &d); }
+
+bool MbHermit::GetBreakInfo(MbBreakInfo& info) const {
+  info.Flush();
+  info.closed = closed;
+  info.period = closed ? GetTMax() - GetTMin() : 0.0;
+  for (unsigned i = 0; i < paramList.Count(); ++i) {
+    if (closed && i + 1 == paramList.Count()) break;
+    info.Add(paramList[i], 2);
+  }
+  return true;
 }
 
 bool MbHermit::Nurbs(MbNurbs& nurbs, bool) const {
@@ -350,13 +266,13 @@ bool MbHermit::Nurbs(MbNurbs& nurbs, bool) const {
   for (unsigned i = 0; i < cp.Count(); ++i) w.Add(1.0);
   if (!nurbs.Init(4, false, cp, w, k, 0)) return false;
   // the joints are C1: one copy of each triple knot goes exactly
-  nurbs.RemoveAllKnots(1e-10, 1e-10);
+  nurbs.RemoveAllKnots(detail::kNurbsRemoveRel, detail::kNurbsRemoveAbs);
   if (closed) nurbs.UnClamped(true);
   return true;
 }
 
 bool MbHermit::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return NurbsOfPiece(*this, nurbs, t1, t2, sense);
+  return detail::NurbsOfPiece(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbHermit::Trimmed(double t1, double t2, int sense) const {
@@ -399,7 +315,7 @@ void MbHermit::Read(reader& in, MbHermit* obj) {
   MbPolyCurve::Read(in, obj);
   int32_t segs = 0;
   in >> segs;
-  ArRead(in, obj->paramList, int64_t(segs) + 1);
+  detail::ArRead(in, obj->paramList, int64_t(segs) + 1);
   in >> obj->startTangent.x >> obj->startTangent.y >> obj->endTangent.x >> obj->endTangent.y;
   obj->hasStartTangent = !obj->closed && obj->startTangent.Length() > Math::LengthEps;
   obj->hasEndTangent = !obj->closed && obj->endTangent.Length() > Math::LengthEps;
@@ -422,6 +338,93 @@ void MbHermit::Write(writer& out, const MbHermit* obj) {
   MbVector s = obj->hasStartTangent ? obj->startTangent : MbVector();
   MbVector e = obj->hasEndTangent ? obj->endTangent : MbVector();
   out << s.x << s.y << e.x << e.y;
+}
+
+void MbHermit::CalculateTangents() {
+  int n = NodeCount();
+  if (n < 2 || int(paramList.Count()) < n) return;
+  auto P = [&](int i) { return pointList[unsigned(2 * i)]; };
+  auto T = [&](int i) { return paramList[unsigned(i)]; };
+  std::vector<MbVector> tan(n);
+  for (int i = 0; i < n; ++i) {
+    if (closed) {
+      int ip = (i - 1 + n) % n, in = (i + 1) % n;
+      double tp = (i == 0) ? T(0) - (T(n) - T(n - 1)) : T(i - 1);
+      double tn = T(i + 1);
+      tan[i] = (P(in) - P(ip)) / (tn - tp);
+    } else if (i > 0 && i < n - 1) {
+      tan[i] = (P(i + 1) - P(i - 1)) / (T(i + 1) - T(i - 1));
+    }
+  }
+  if (!closed) {
+    double A0 = T(1) - T(0), A1 = T(n - 1) - T(n - 2);
+    MbVector c0 = P(1) - P(0), c1 = P(n - 1) - P(n - 2);
+    if (hasStartTangent) {
+      MbVector d = startTangent;
+      if (c0 * d < 0.0) d = -d;
+      tan[0] = d * (c0.Length() / A0);
+    } else if (n >= 3) {
+      tan[0] = c0 * (1.5 / A0) - tan[1] * 0.5;  // natural end: zero second derivative
+    } else {
+      tan[0] = c0 / A0;
+    }
+    if (hasEndTangent) {
+      MbVector d = endTangent;
+      if (c1 * d < 0.0) d = -d;
+      tan[n - 1] = d * (c1.Length() / A1);
+    } else if (n >= 3) {
+      tan[n - 1] = c1 * (1.5 / A1) - tan[n - 2] * 0.5;
+    } else {
+      tan[n - 1] = c1 / A1;
+    }
+  }
+  for (int i = 0; i < n; ++i) pointList[unsigned(2 * i + 1)] = MbCartPoint(tan[i].x, tan[i].y);
+}
+
+SArray<MbCartPoint> MbHermit::Nodes() const {
+  SArray<MbCartPoint> nodes;
+  for (int i = 0; i < NodeCount(); ++i) nodes.Add(Node(i));
+  return nodes;
+}
+
+void MbHermit::Reform(const SArray<MbCartPoint>& nodes, bool cls) {
+  MbVector s = hasStartTangent ? startTangent : MbVector();
+  MbVector e = hasEndTangent ? endTangent : MbVector();
+  Init(nodes, cls, s, e);
+}
+
+bool MbHermit::Locate(double& t, int& k, double& t0, double& t1) const {
+  int n = NodeCount();
+  int m = int(paramList.Count()) - 1;
+  if (n < 2 || m < 1 || m != n - (closed ? 0 : 1)) return false;
+  double a = GetTMin(), b = GetTMax();
+  if (closed && (t < a || t > b)) t -= std::floor((t - a) / (b - a)) * (b - a);
+  t = std::clamp(t, a, b);
+  const double* p = paramList.GetAddr();
+  k = std::clamp(int(std::upper_bound(p, p + m + 1, t) - p) - 1, 0, m - 1);
+  t0 = p[k];
+  t1 = p[k + 1];
+  return true;
+}
+
+void MbHermit::Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
+  int k;
+  double t0, t1;
+  if (!Locate(t, k, t0, t1)) {
+    EvaluateDegenerate(p, d1, d2, d3);
+    return;
+  }
+  int n = NodeCount();
+  MbVector P0(Node(k)), P1(Node((k + 1) % n)), T0 = Tangent(k), T1 = Tangent((k + 1) % n);
+  double h = t1 - t0, s = (t - t0) / h;
+  double s2 = s * s, s3 = s2 * s;
+  if (p) {
+    MbVector v = P0 * (2 * s3 - 3 * s2 + 1) + P1 * (-2 * s3 + 3 * s2) + T0 * (h * (s3 - 2 * s2 + s)) + T1 * (h * (s3 - s2));
+    p->Init(v.x, v.y);
+  }
+  if (d1) *d1 = (P0 * (6 * s2 - 6 * s) + P1 * (-6 * s2 + 6 * s)) / h + T0 * (3 * s2 - 4 * s + 1) + T1 * (3 * s2 - 2 * s);
+  if (d2) *d2 = (P0 * (12 * s - 6) + P1 * (-12 * s + 6)) / (h * h) + (T0 * (6 * s - 4) + T1 * (6 * s - 2)) / h;
+  if (d3) *d3 = (P0 * 12.0 - P1 * 12.0) / (h * h * h) + (T0 * 6.0 + T1 * 6.0) / (h * h);
 }
 
 TAPE_REGISTER(MbHermit);

@@ -15,15 +15,19 @@
 //   endIntervals          the p − 1 intervals the periodic form has after knot N (used when closing)
 // An empty or inconsistent curve (order < 2, counts that do not fit) is degenerate: evaluation gives
 // the first point (or the origin) with zero derivatives and never indexes missing data.
-// The algorithms are the shared templates of nurbs_algorithms.h.
+// The algorithms are the shared templates of core/nurbs; the sources are split by job: nurbs.cpp
+// (construction, evaluation, the curve interface, the stream), nurbs_knots.cpp (knot-vector
+// operations), nurbs_interpolation.cpp (the constructions), nurbs_step.cpp (the steps).
 
 #include <cstdint>
 
-#include "core/nurbs/nurbs_algorithms.h"
 #include "platform/vw2math/pointdef/poly_curve.h"
 
 class MbBezier;
 template <class T> class PArray;
+namespace nurbs_alg {
+template <int D> struct Rep;
+}
 
 class MbNurbs : public MbPolyCurve {
 public:
@@ -35,7 +39,7 @@ public:
   double tMin;
   double tMax;
   SArray<double> endIntervals;
-  mutable int32_t lastSpan;  // evaluation hint; −999 none
+  mutable int32_t lastSpan;  // evaluation hint; nurbs_alg::kNoSpan (−999) none
 
   // The empty curve (order 0, no points or knots).
   MbNurbs();
@@ -165,28 +169,15 @@ public:
   static void Read(reader& in, MbNurbs* obj);
   static void Write(writer& out, const MbNurbs* obj);
 
+private:
   // Representation for the shared algorithms, and back (keeps closed in step with the form).
   nurbs_alg::Rep<2> ToRep() const;
   void FromRep(const nurbs_alg::Rep<2>& rep, bool closedFlag);
-
-private:
   void Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
   void CorrectT(double& t) const;
   void SizeToCounts();
   void DefaultEndIntervals();
 };
-
-// The convention of the ranged conversions (Nurbs(nurbs, t1, t2, sense, approx)): when converted,
-// nurbs is given the range [min(t1, t2), max(t1, t2)] (SetLimitParam). Returns converted.
-bool RangedNurbs(bool converted, MbNurbs& nurbs, double t1, double t2);
-// Ranged conversions and pieces shared by the kinds that convert exactly (sense as in Trimmed):
-// A new NURBS of curve's piece from t1 to t2, by curve.Nurbs(…, t1, t2, sense, false); null when it
-// does not convert.
-MbNurbs* NurbsTrimmed(const MbCurve2D& curve, double t1, double t2, int sense);
-// curve's whole NURBS (curve.Nurbs(…, false)) cut to the piece from t1 to t2 by MbNurbs::Nurbs.
-bool NurbsOfWhole(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, int sense);
-// The NURBS of curve.Trimmed(t1, t2, sense), parametrised as that piece (the piece is deleted).
-bool NurbsOfPiece(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, int sense);
 
 // The exact rational arc of the circle of the given radius centred at the origin from angle t1 to t2
 // (t2 > t1; at most one turn), as an order-4 open NURBS in nurbs (form kept, or 2 when it is 0):

@@ -4,17 +4,8 @@
 #include <cmath>
 
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw3doc/tape.h"
-
-void ArRead(reader& in, SArray<double>& a, int64_t count) {
-  a.Flush();
-  if (count <= 0 || !in.CheckCount(uint64_t(count), 8)) return;
-  for (int64_t i = 0; i < count; ++i) {
-    double v = 0.0;
-    in >> v;
-    a.Add(v);
-  }
-}
 
 MbPolyCurve::MbPolyCurve() : uppIndex(-1), pointList(0, 2), closed(false), metricLength(-100.0) {}
 
@@ -28,13 +19,13 @@ MbPolyCurve::MbPolyCurve(const MbPolyCurve& other)
       closed(other.closed),
       rect(other.rect),
       metricLength(other.metricLength) {
-  ArCopy(pointList, other.pointList);
+  detail::ArCopy(pointList, other.pointList);
 }
 
 MbPolyCurve& MbPolyCurve::operator=(const MbPolyCurve& other) {
   if (this != &other) {
     uppIndex = other.uppIndex;
-    ArCopy(pointList, other.pointList);
+    detail::ArCopy(pointList, other.pointList);
     closed = other.closed;
     rect = other.rect;
     metricLength = other.metricLength;
@@ -43,31 +34,6 @@ MbPolyCurve& MbPolyCurve::operator=(const MbPolyCurve& other) {
 }
 
 MbPolyCurve::~MbPolyCurve() = default;
-
-void MbPolyCurve::EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
-  if (p != nullptr) *p = SafePoint(0);
-  if (d1 != nullptr) d1->Init(0.0, 0.0);
-  if (d2 != nullptr) d2->Init(0.0, 0.0);
-  if (d3 != nullptr) d3->Init(0.0, 0.0);
-}
-
-bool MbPolyCurve::SamePoints(const MbPolyCurve& other) const {
-  if (other.closed != closed || other.pointList.Count() != pointList.Count()) return false;
-  for (unsigned i = 0; i < pointList.Count(); ++i)
-    if (pointList[i] != other.pointList[i]) return false;
-  return true;
-}
-
-bool MbPolyCurve::TrimmedRange(double t1, double t2, int sense, double& a, double& b, bool& whole,
-                               bool& seam) const {
-  MbCartPoint range(closed ? (sense > 0 ? t1 : t2) : std::min(t1, t2),
-                    closed ? (sense > 0 ? t2 : t1) : std::max(t1, t2));
-  whole = seam = false;
-  if (!CheckTrimmedRgn(GetTMin(), GetTMax(), closed, range, whole, seam)) return false;
-  a = range.x;
-  b = range.y;
-  return true;
-}
 
 void MbPolyCurve::Refresh() {
   rect.SetEmpty();
@@ -79,17 +45,17 @@ double MbPolyCurve::GetMetricLength() const {
   return metricLength;
 }
 
+void MbPolyCurve::AddYourGabaritTo(MbRect& r) const {
+  if (rect.IsEmpty()) CalculateGabarit(rect);
+  if (!rect.IsEmpty()) r.Include(rect);
+}
+
 void MbPolyCurve::CalculateGabarit(MbRect& r) const {
   if (pointList.Count() == 0) {
     r.SetEmpty();
     return;
   }
   MbCurve2D::CalculateGabarit(r);
-}
-
-void MbPolyCurve::AddYourGabaritTo(MbRect& r) const {
-  if (rect.IsEmpty()) CalculateGabarit(rect);
-  if (!rect.IsEmpty()) r.Include(rect);
 }
 
 bool MbPolyCurve::GetPoint(int index, MbCartPoint& p) const {
@@ -106,7 +72,7 @@ bool MbPolyCurve::ChangePoint(int index, const MbCartPoint& p) {
 }
 
 void MbPolyCurve::InsertPoint(int index, const MbCartPoint& p) {
-  ArInsertAt(pointList, index, p);
+  detail::ArInsertAt(pointList, index, p);
   Rebuild();
 }
 
@@ -117,7 +83,7 @@ void MbPolyCurve::AddPoint(const MbCartPoint& p) {
 
 void MbPolyCurve::RemovePoint(int index) {
   if (index < 0 || unsigned(index) >= pointList.Count()) return;
-  ArRemoveAt(pointList, index);
+  detail::ArRemoveAt(pointList, index);
   Rebuild();
 }
 
@@ -177,4 +143,29 @@ void MbPolyCurve::Write(writer& out, const MbPolyCurve* obj) {
   out << upp;
   for (const MbCartPoint& p : obj->pointList) out << p;
   out << char(obj->closed ? 1 : 0);
+}
+
+void MbPolyCurve::EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
+  if (p != nullptr) *p = SafePoint(0);
+  if (d1 != nullptr) d1->Init(0.0, 0.0);
+  if (d2 != nullptr) d2->Init(0.0, 0.0);
+  if (d3 != nullptr) d3->Init(0.0, 0.0);
+}
+
+bool MbPolyCurve::SamePoints(const MbPolyCurve& other) const {
+  if (other.closed != closed || other.pointList.Count() != pointList.Count()) return false;
+  for (unsigned i = 0; i < pointList.Count(); ++i)
+    if (pointList[i] != other.pointList[i]) return false;
+  return true;
+}
+
+bool MbPolyCurve::TrimmedRange(double t1, double t2, int sense, double& a, double& b, bool& whole,
+                               bool& seam) const {
+  MbCartPoint range(closed ? (sense > 0 ? t1 : t2) : std::min(t1, t2),
+                    closed ? (sense > 0 ? t2 : t1) : std::max(t1, t2));
+  whole = seam = false;
+  if (!CheckTrimmedRgn(GetTMin(), GetTMax(), closed, range, whole, seam)) return false;
+  a = range.x;
+  b = range.y;
+  return true;
 }

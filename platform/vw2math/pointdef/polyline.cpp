@@ -4,13 +4,20 @@
 #include <cmath>
 
 #include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
+#include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
+#include "platform/vw2math/pointdef/detail/sur_march.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 
 namespace {
-constexpr double kMinStep = 1e-5;
-}
+
+// A parameter this close below a vertex counts as on it, so that the step reaches the next vertex
+// rather than the one rounding left just ahead.
+constexpr double kVertexSnap = 1e-9;
+
+}  // namespace
 
 MbPolyline::MbPolyline() = default;
 MbPolyline::MbPolyline(TapeInit init) : MbPolyCurve(init) {}
@@ -19,12 +26,61 @@ MbPolyline::MbPolyline(const MbPolyline& other) : MbPolyCurve(other) {}
 MbPolyline::~MbPolyline() = default;
 
 void MbPolyline::Init(const SArray<MbCartPoint>& points, bool cls) {
-  ArCopy(pointList, points);
+  detail::ArCopy(pointList, points);
   closed = cls;
   Rebuild();
 }
 
 void MbPolyline::Init(const MbPolyline& other) { MbPolyCurve::operator=(other); }
+
+MbCubicSpline* MbPolyline::CubicSpline() const {
+  int n = int(pointList.Count());
+  if (n < 2 || (closed && n < 3)) return nullptr;
+  SArray<double> params;
+  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
+  MbCubicSpline* s = new MbCubicSpline();
+  if (!s->Init(pointList, params, closed)) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+MbNurbs* MbPolyline::SmoothNurbs() const {
+  int n = int(pointList.Count());
+  if (n < 2 || (closed && n < 3)) return nullptr;
+  SArray<double> params;
+  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
+  MbNurbs* c = new MbNurbs();
+  if (!c->CreateNURBS4(pointList, params, closed)) {
+    delete c;
+    return nullptr;
+  }
+  return c;
+}
+
+MbCurve2D* MbPolyline::Duplicate() const { return new MbPolyline(*this); }
+
+bool MbPolyline::IsSame(const MbCurve2D& other) const {
+  if (other.IsA() != IsA()) return false;
+  return SamePoints(static_cast<const MbPolyline&>(other));
+}
+
+bool MbPolyline::SetEqual(const MbCurve2D& other) {
+  if (other.IsA() != IsA()) return false;
+  Init(static_cast<const MbPolyline&>(other));
+  metricLength = -100.0;
+  return true;
+}
+
+void MbPolyline::Inverse() {
+  int n = int(pointList.Count());
+  if (n < 2) return;
+  // a closed polyline keeps point 0 at parameter 0
+  int from = closed ? 1 : 0;
+  std::reverse(pointList.begin() + from, pointList.end());
+  rect.SetEmpty();
+}
 
 void MbPolyline::Rebuild() {
   SyncUppIndex();
@@ -47,22 +103,6 @@ bool MbPolyline::IsDegenerate() const {
 bool MbPolyline::IsStraight() const {
   if (closed || pointList.Count() < 2) return false;
   return IsPointOnLine(pointList);
-}
-
-bool MbPolyline::Locate(double& t, int& k, double& u) const {
-  int n = int(pointList.Count());
-  if (n < 2) return false;
-  double tmax = GetTMax();
-  if (closed) {
-    if (t < 0.0 || t > tmax) t -= std::floor(t / tmax) * tmax;
-    t = std::clamp(t, 0.0, tmax);
-  } else {
-    t = std::clamp(t, 0.0, tmax);
-  }
-  int segs = closed ? n : n - 1;
-  k = std::min(int(std::floor(t)), segs - 1);
-  u = t - k;
-  return true;
 }
 
 void MbPolyline::PointOn(double& t, MbCartPoint& p) const {
@@ -104,12 +144,12 @@ void MbPolyline::ThirdDer(double& t, MbVector& d) const {
 }
 
 double MbPolyline::Step(double t, double) const {
-  if (pointList.Count() < 2) return kMinStep;
+  if (pointList.Count() < 2) return detail::kMinParamStep;
   double tmax = GetTMax();
   if (closed) t -= std::floor(t / tmax) * tmax;
   t = std::clamp(t, 0.0, tmax);
-  double next = std::floor(t + 1e-9) + 1.0;
-  return std::max(next - t, kMinStep);
+  double next = std::floor(t + kVertexSnap) + 1.0;
+  return std::max(next - t, detail::kMinParamStep);
 }
 
 double MbPolyline::DeviationStep(double t, double angle) const { return Step(t, angle); }
@@ -136,29 +176,6 @@ bool MbPolyline::GetBreakInfo(MbBreakInfo& info) const {
 
 int MbPolyline::GetCount() const { return std::max(2, int(pointList.Count())); }
 
-MbCurve2D* MbPolyline::Duplicate() const { return new MbPolyline(*this); }
-
-bool MbPolyline::IsSame(const MbCurve2D& other) const {
-  if (other.IsA() != IsA()) return false;
-  return SamePoints(static_cast<const MbPolyline&>(other));
-}
-
-bool MbPolyline::SetEqual(const MbCurve2D& other) {
-  if (other.IsA() != IsA()) return false;
-  Init(static_cast<const MbPolyline&>(other));
-  metricLength = -100.0;
-  return true;
-}
-
-void MbPolyline::Inverse() {
-  int n = int(pointList.Count());
-  if (n < 2) return;
-  // a closed polyline keeps point 0 at parameter 0
-  int from = closed ? 1 : 0;
-  std::reverse(pointList.begin() + from, pointList.end());
-  rect.SetEmpty();
-}
-
 bool MbPolyline::Nurbs(MbNurbs& nurbs, bool) const {
   int n = int(pointList.Count());
   if (n < 2 || (closed && n < 3)) return false;
@@ -175,7 +192,7 @@ bool MbPolyline::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbPolyline::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return NurbsOfWhole(*this, nurbs, t1, t2, sense);
+  return detail::NurbsOfWhole(*this, nurbs, t1, t2, sense);
 }
 
 MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
@@ -196,7 +213,7 @@ MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
   double ta = a;
   PointOn(ta, p);
   pts.Add(p);
-  for (int i = int(std::floor(a + 1e-8)) + 1; i <= int(std::floor(b - 1e-8)); ++i) pts.Add(pointList[unsigned(i % n)]);
+  for (int i = int(std::floor(a + Math::paramEpsilon)) + 1; i <= int(std::floor(b - Math::paramEpsilon)); ++i) pts.Add(pointList[unsigned(i % n)]);
   double tb = b;
   PointOn(tb, p);
   pts.Add(p);
@@ -205,33 +222,23 @@ MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
   return piece;
 }
 
-MbCubicSpline* MbPolyline::CubicSpline() const {
-  int n = int(pointList.Count());
-  if (n < 2 || (closed && n < 3)) return nullptr;
-  SArray<double> params;
-  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
-  MbCubicSpline* s = new MbCubicSpline();
-  if (!s->Init(pointList, params, closed)) {
-    delete s;
-    return nullptr;
-  }
-  return s;
-}
-
-MbNurbs* MbPolyline::SmoothNurbs() const {
-  int n = int(pointList.Count());
-  if (n < 2 || (closed && n < 3)) return nullptr;
-  SArray<double> params;
-  for (int i = 0; i < (closed ? n + 1 : n); ++i) params.Add(double(i));
-  MbNurbs* c = new MbNurbs();
-  if (!c->CreateNURBS4(pointList, params, closed)) {
-    delete c;
-    return nullptr;
-  }
-  return c;
-}
-
 void MbPolyline::Read(reader& in, MbPolyline* obj) { MbPolyCurve::Read(in, obj); }
 void MbPolyline::Write(writer& out, const MbPolyline* obj) { MbPolyCurve::Write(out, obj); }
+
+bool MbPolyline::Locate(double& t, int& k, double& u) const {
+  int n = int(pointList.Count());
+  if (n < 2) return false;
+  double tmax = GetTMax();
+  if (closed) {
+    if (t < 0.0 || t > tmax) t -= std::floor(t / tmax) * tmax;
+    t = std::clamp(t, 0.0, tmax);
+  } else {
+    t = std::clamp(t, 0.0, tmax);
+  }
+  int segs = closed ? n : n - 1;
+  k = std::min(int(std::floor(t)), segs - 1);
+  u = t - k;
+  return true;
+}
 
 TAPE_REGISTER(MbPolyline);

@@ -10,6 +10,23 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// The sag reach: Newton rounds on the cubic (it converges from above in a few; the cap only
+// bounds degenerate input), the relative change that ends them (a few ulps), the relative excess
+// of the cost over the allowance that is tolerated, and the factor that shrinks a reach still
+// above it (each shrink a few ulps of the reach at a time, so the reach stays the largest).
+constexpr int kReachRounds = 40;
+constexpr double kReachConverged = 1e-14;
+constexpr double kReachExcess = 1e-12;
+constexpr double kReachShrink = 0.999999;
+// How far past a knot a march is put: this much relative to the knot (far below any real span,
+// far above the rounding of the knot), but at most kNudgeSpanShare of the span it enters.
+constexpr double kNudgeRel = 1e-10;
+constexpr double kNudgeSpanShare = 0.25;
+// Smallest move of a call with allowance left: relative to the parameter (above its rounding) and
+// to the span (so that a march over a long span cannot stall), whichever is larger.
+constexpr double kMinMoveRel = 1e-12;
+constexpr double kMinMoveSpanShare = 1e-9;
+
 // Largest h ≥ 0 with h²·(d2 + d3·h) ≤ S² (the sag cost h·√(d2 + d3·h) within S).
 double SagReach(double S, double d2, double d3) {
   if (!(S > 0.0)) return 0.0;
@@ -21,20 +38,20 @@ double SagReach(double S, double d2, double d3) {
   double hs = (d2 > 0.0) ? S / std::sqrt(d2) : kInf;
   double hc = (d3 > 0.0) ? std::cbrt(S2 / d3) : kInf;
   double h = std::min(hs, hc);
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kReachRounds; ++i) {
     double g = d3 * h * h * h + d2 * h * h - S2;
     double dg = 3.0 * d3 * h * h + 2.0 * d2 * h;
     if (!(dg > 0.0)) break;
     double nh = h - g / dg;
     if (!(nh > 0.0)) nh = 0.5 * h;
-    if (std::fabs(nh - h) <= 1e-14 * h) {
+    if (std::fabs(nh - h) <= kReachConverged * h) {
       h = nh;
       break;
     }
     h = nh;
   }
   // never overshoot the allowance
-  while (h > 0.0 && h * h * (d2 + d3 * h) > S2 * (1.0 + 1e-12)) h *= 0.999999;
+  while (h > 0.0 && h * h * (d2 + d3 * h) > S2 * (1.0 + kReachExcess)) h *= kReachShrink;
   return h;
 }
 
@@ -58,7 +75,7 @@ double TurnCost(double h, double d1, double d2, double d3) {
 
 // How far past a knot the running parameter is put, into a span of length next.
 double Nudge(double knot, double next) {
-  return std::min(1e-10 * std::max(1.0, std::fabs(knot)), 0.25 * next);
+  return std::min(kNudgeRel * std::max(1.0, std::fabs(knot)), kNudgeSpanShare * next);
 }
 
 struct Spans {
@@ -98,11 +115,18 @@ bool LocateSpan(const double* k, int lo, int hi, double t, bool forward, int& sp
 
 // The common march of one call. mode: 0 sag, 1 angle. knotCode(span) gives the code for crossing the
 // interior knot that ends span in the march direction; endCode the code at the range end.
+// The two codes that mean the same in every form: the allowance ran out (surStepStop, surDevStop,
+// surSplineStop) and go on (surStepGoOn, surDevGoOn, surSplineGoOn).
+constexpr int kStop = 0;
+constexpr int kGoOn = 1;
+static_assert(surStepStop == kStop && surDevStop == kStop && surSplineStop == kStop, "stop codes differ");
+static_assert(surStepGoOn == kGoOn && surDevGoOn == kGoOn && surSplineGoOn == kGoOn, "go-on codes differ");
+
 template <class KnotCode>
 int March(double& t, double& step, const double* k, int lo, int hi, int& span, bool forward, bool useTurn,
           double& turnA, double& sagA, double d1, double d2, double d3, double turnFloor, double sagFloor,
           bool sagForm, int endCode, KnotCode knotCode) {
-  if (!LocateSpan(k, lo, hi, t, forward, span)) return 0;
+  if (!LocateSpan(k, lo, hi, t, forward, span)) return kStop;
   const double rangeLo = k[lo], rangeHi = k[hi + 1];
   double a = k[span], b = k[span + 1];
   double remain = forward ? b - t : t - a;
@@ -130,7 +154,7 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
       t = nt;
     }
     span = next;
-    return 1;
+    return kGoOn;
   }
   // Reach inside the span.
   double hSag = sagForm ? SagReach(sagA, d2, d3) : kInf;
@@ -138,7 +162,7 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
   double h = std::min(hSag, hTurn);
   if (h < remain) {
     // allowance runs out inside the span; a call with allowance left always moves t
-    double minMove = std::max(1e-12 * std::max(1.0, std::fabs(t)), 1e-9 * (b - a));
+    double minMove = std::max(kMinMoveRel * std::max(1.0, std::fabs(t)), kMinMoveSpanShare * (b - a));
     if (h < minMove) h = std::min(minMove, remain);
     t = forward ? t + h : t - h;
     step += h;
@@ -147,7 +171,7 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
     // the step used the whole allowance that limited it
     if (hSag <= hTurn) sagA = std::min(sagA, 0.0);
     else turnA = std::min(turnA, 0.0);
-    return 0;
+    return kStop;
   }
   // The span end is reached.
   if (sagForm) sagA -= SagCost(remain, d2, d3);
@@ -156,7 +180,7 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
   step += remain;
   t = knot;
   bool left = (!sagForm || sagA >= sagFloor) && (!useTurn || turnA >= turnFloor);
-  if (!left) return 0;
+  if (!left) return kStop;
   if (atRangeEnd) return endCode;
   int code = knotCode(span);
   int next = span;
@@ -172,7 +196,7 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
     t = nt;
   }
   // a knot the caller must weigh keeps the span just finished; a smooth one moves on
-  if (code > 0) span = next;
+  if (code >= kGoOn) span = next;
   return code;
 }
 
@@ -183,36 +207,36 @@ int SurStep(bool turnFlag, double& t, double& step, const SArray<double>& knots,
             double turnFloor, double sagFloor) {
   (void)sqrtD2;  // the reach is solved from d2 itself
   int n = int(knots.Count());
-  if (degree < 1 || count <= degree || count >= n || knots.GetAddr() == nullptr) return 0;
-  if (sagAllowance < sagFloor || (turnFlag && turnAllowance < turnFloor)) return 0;
+  if (degree < 1 || count <= degree || count >= n || knots.GetAddr() == nullptr) return surStepStop;
+  if (sagAllowance < sagFloor || (turnFlag && turnAllowance < turnFloor)) return surStepStop;
   const double* k = knots.GetAddr();
   Spans sp{k, degree, count - 1};
   auto knotCode = [&](int s) {
     int idx = forward ? s + 1 : s;
-    return sp.Multiplicity(idx, n) >= degree ? -1 : 1;
+    return sp.Multiplicity(idx, n) >= degree ? surStepFirstDerKnot : surStepGoOn;
   };
   return March(t, step, k, degree, count - 1, span, forward, turnFlag, turnAllowance, sagAllowance, d1, d2, d3,
-               turnFloor, sagFloor, true, -2, knotCode);
+               turnFloor, sagFloor, true, surStepRangeEnd, knotCode);
 }
 
 int SurDeviationStep(double& t, double& step, const SArray<double>& knots, int& span, int degree, int count,
                      bool forward, double& angleAllowance, double& curvAllowance, double d1, double d2, double d3,
                      double angleFloor, double curvFloor) {
   int n = int(knots.Count());
-  if (degree < 1 || count <= degree || count >= n || knots.GetAddr() == nullptr) return 0;
-  if (angleAllowance < angleFloor || curvAllowance < curvFloor) return 0;
+  if (degree < 1 || count <= degree || count >= n || knots.GetAddr() == nullptr) return surDevStop;
+  if (angleAllowance < angleFloor || curvAllowance < curvFloor) return surDevStop;
   const double* k = knots.GetAddr();
   Spans sp{k, degree, count - 1};
   auto knotCode = [&](int s) {
     int idx = forward ? s + 1 : s;
     int m = sp.Multiplicity(idx, n);
-    if (m >= degree) return -2;
-    if (m == degree - 1) return -1;
-    return 1;
+    if (m >= degree) return surDevTangentKnot;
+    if (m == degree - 1) return surDevSecondDerKnot;
+    return surDevGoOn;
   };
   double unusedSag = 0.0;
   return March(t, step, k, degree, count - 1, span, forward, true, angleAllowance, unusedSag, d1, d2, d3,
-               angleFloor, 0.0, false, -3, knotCode);
+               angleFloor, 0.0, false, surDevRangeEnd, knotCode);
 }
 
 int SurStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward, bool useFirstDer,
@@ -220,21 +244,21 @@ int SurStepCS(double& t, double& step, const SArray<double>& params, int& segmen
               double lengthFloor, double sagFloor) {
   (void)sqrtD2;
   int n = int(params.Count());
-  if (n < 2 || params.GetAddr() == nullptr) return 0;
-  if (sagAllowance < sagFloor || (useFirstDer && lengthAllowance < lengthFloor)) return 0;
-  auto knotCode = [](int) { return 2; };
+  if (n < 2 || params.GetAddr() == nullptr) return surSplineStop;
+  if (sagAllowance < sagFloor || (useFirstDer && lengthAllowance < lengthFloor)) return surSplineStop;
+  auto knotCode = [](int) { return surSplineNextSegment; };
   return March(t, step, params.GetAddr(), 0, n - 2, segment, forward, useFirstDer, lengthAllowance, sagAllowance,
-               d1, d2, d3, lengthFloor, sagFloor, true, -2, knotCode);
+               d1, d2, d3, lengthFloor, sagFloor, true, surSplineRangeEnd, knotCode);
 }
 
 int SurDeviationStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward,
                        double& angleAllowance, double& curvAllowance, double d1, double d2, double d3,
                        double angleFloor, double curvFloor) {
   int n = int(params.Count());
-  if (n < 2 || params.GetAddr() == nullptr) return 0;
-  if (angleAllowance < angleFloor || curvAllowance < curvFloor) return 0;
-  auto knotCode = [](int) { return 2; };
+  if (n < 2 || params.GetAddr() == nullptr) return surSplineStop;
+  if (angleAllowance < angleFloor || curvAllowance < curvFloor) return surSplineStop;
+  auto knotCode = [](int) { return surSplineNextSegment; };
   double unusedSag = 0.0;
   return March(t, step, params.GetAddr(), 0, n - 2, segment, forward, true, angleAllowance, unusedSag, d1, d2,
-               d3, angleFloor, 0.0, false, -2, knotCode);
+               d3, angleFloor, 0.0, false, surSplineRangeEnd, knotCode);
 }

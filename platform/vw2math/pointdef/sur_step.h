@@ -35,10 +35,32 @@
 //   count − 1); for the spline forms params[0] … params[m]. Empty spans are skipped. Invalid input
 //   (no span, a degree below 1, a null or short array) gives code 0 with nothing changed.
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/containers/sarray.h"
+
+// The codes of SurStep (values as the contract above gives them).
+enum SurStepCode : int {
+  surStepStop = 0,           // the allowance ran out (or invalid input): the march ends here
+  surStepGoOn = 1,           // a span end passed with allowance left, or a knot t started on left
+  surStepFirstDerKnot = -1,  // stopped just past a knot where the first derivative may jump
+  surStepRangeEnd = -2,      // t is the end of the knot range in the march direction
+};
+
+// The codes of SurDeviationStep.
+enum SurDeviationStepCode : int {
+  surDevStop = 0,            // the allowance ran out (or invalid input)
+  surDevGoOn = 1,            // a span end passed with allowance left, or a knot t started on left
+  surDevSecondDerKnot = -1,  // just past a knot where only the second derivative may jump
+  surDevTangentKnot = -2,    // just past a knot where the tangent may break
+  surDevRangeEnd = -3,       // t is the end of the knot range in the march direction
+};
+
+// The codes of the cubic-spline forms SurStepCS and SurDeviationStepCS.
+enum SurSplineStepCode : int {
+  surSplineStop = 0,         // the allowance ran out (or invalid input)
+  surSplineGoOn = 1,         // t started on a knot and was moved into the next segment
+  surSplineNextSegment = 2,  // a segment end passed with allowance left, the segment advanced
+  surSplineRangeEnd = -2,    // t is the end of the parameter range in the march direction
+};
 
 // NURBS span step for a chord sag (and, with turnFlag, a turn limit).
 int SurStep(bool turnFlag, double& t, double& step, const SArray<double>& knots, int& span, int degree,
@@ -59,34 +81,3 @@ int SurStepCS(double& t, double& step, const SArray<double>& params, int& segmen
 int SurDeviationStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward,
                        double& angleAllowance, double& curvAllowance, double d1, double d2, double d3,
                        double angleFloor, double curvFloor);
-
-// The two-way march of the curves' step operations, one routine call at a time: a march (Run) keeps
-// its start t0, its running t, the distance step marched, the last code and its direction fwd.
-// After each routine call: step is the distance marched; a march longer than the range stops there
-// with endCode; on a closed curve a march that reached the end of the range (endCode) goes on from
-// the other end (t0 and t moved by the range) with wrapCode.
-template <class Run>
-void SurMarchMoved(Run& r, double range, bool closed, int endCode, int wrapCode) {
-  r.step = std::fabs(r.t - r.t0);
-  if (r.step > range) {
-    r.step = range;
-    r.code = endCode;
-  } else if (closed && r.code == endCode) {
-    double sh = r.fwd ? -range : range;
-    r.t0 += sh;
-    r.t += sh;
-    r.code = wrapCode;
-  }
-}
-
-// The step the two marches give (at least minStep): the sum when both reached the end of the range
-// (endCode), the other one's when one did, else the shorter.
-template <class Run>
-double SurMarchStep(const Run& forward, const Run& backward, int endCode, double minStep) {
-  double r;
-  if (forward.code == endCode && backward.code == endCode) r = forward.step + backward.step;
-  else if (forward.code == endCode) r = backward.step;
-  else if (backward.code == endCode) r = forward.step;
-  else r = std::min(forward.step, backward.step);
-  return std::max(r, minStep);
-}

@@ -3,12 +3,16 @@
 #include <cmath>
 #include <random>
 
-#include "platform/vw2math/pointdef/bezier.h"
-#include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/pointdef/nurbs.h"
-#include "core/nurbs/nurbs_algorithms.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
 #include "core/containers/parray.h"
+#include "core/nurbs/evaluation.h"
+#include "core/nurbs/homogeneous.h"
+#include "core/nurbs/knot_vector.h"
+#include "core/nurbs/representation.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/pointdef/bezier.h"
+#include "platform/vw2math/pointdef/detail/array_ops.h"
+#include "platform/vw2math/pointdef/nurbs.h"
+#include "platform/vw2math/tests/pointdef/pointdef_check.h"
 
 using namespace pointdef_test;
 
@@ -513,7 +517,7 @@ TEST(Nurbs, StreamRoundTripAndDamagedRecords) {
   }
   // a record whose knot count does not fit its points is read as an empty curve with an error
   MbNurbs bad = Rational(4, 7, false);
-  ArRemoveAt(bad.knots, 0);
+  detail::ArRemoveAt(bad.knots, 0);
   uint32_t err = 0;
   MbNurbs* r = RoundTrip(bad, &err);
   ASSERT_NE(r, nullptr);

@@ -1,10 +1,12 @@
-#include "platform/vw2math/analytic/crossings.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/vw2math/base/mb_math.h"
 #include "core/containers/sarray.h"
+
+namespace detail {
 
 void AppendCrossings(SArray<double>& result, unsigned from, SArray<double>& found) {
   std::sort(found.begin(), found.end());
@@ -45,3 +47,5 @@ void StraightCrossing(const MbCartPoint& p, const MbVector& d, int coord, double
   if (std::fabs(dc) < Math::FineEps) return;
   found.Add((value - (coord == 0 ? p.x : p.y)) / dc);
 }
+
+}  // namespace detail

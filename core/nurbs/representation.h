@@ -1,322 +1,28 @@
-// NURBS algorithms shared by the 2D NURBS curve of vw2math and the 3D NURBS curve of vw3curve.
-//
-// Everything here is a template over the point type of the caller (MbCartPoint, MbCartPoint3D, or any
-// struct with public double members x, y and optionally z). Control points are handled in homogeneous
-// form (w*x, w*y[, w*z], w) through the small value type Hom<D>; a curve under modification is held as a
-// Rep<D> (order, form, homogeneous control points, knots), which the curve classes fill from their own
-// arrays and read back after the operation.
-//
-// Knot-vector forms:
-// - open (clamped or not): N points, N + p knots, range [knot p-1, knot N];
-// - periodic: N points used cyclically, N + 2p - 1 knots, range [knot p-1, knot N+p-1] of one period T;
-//   the first and last p-1 knots are periodic copies (knot j+N = knot j + T where both exist).
-// p is the order (degree + 1). No function throws; invalid input gives a false/zero result and leaves
-// the representation unchanged, and order 0 or empty input is never indexed.
 #pragma once
+// A NURBS curve under modification and the edits on it. The curve classes fill a Rep<D> (order, form,
+// homogeneous control points, knots) from their own arrays, run an edit and read the result back:
+// knot insertion and removal, clamping, the change between the open and the periodic forms,
+// reversal, reparametrisation, Bezier decomposition, degree raising, joining and the C0 knots.
+// Knot forms as in knot_vector.h. No function throws; invalid input gives a false or zero result and
+// leaves the representation unchanged, and order 0 or empty input is never indexed.
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/nurbs/evaluation.h"
+#include "core/nurbs/homogeneous.h"
+#include "core/nurbs/knot_vector.h"
+
 namespace nurbs_alg {
 
-// Largest order the evaluation supports (its work tables live on the stack).
-constexpr int kMaxOrder = 32;
-
-// ---------------------------------------------------------------------------------------------
-// Point access
-
-template <class P, class = void>
-struct PointDim {
-  static constexpr int value = 2;
-};
-template <class P>
-struct PointDim<P, std::void_t<decltype(std::declval<P&>().z)>> {
-  static constexpr int value = 3;
-};
-
-template <class P>
-inline double Coord(const P& p, int i) {
-  if constexpr (PointDim<P>::value == 3) {
-    return i == 0 ? p.x : (i == 1 ? p.y : p.z);
-  } else {
-    return i == 0 ? p.x : p.y;
-  }
-}
-template <class P>
-inline void SetCoord(P& p, int i, double v) {
-  if constexpr (PointDim<P>::value == 3) {
-    (i == 0 ? p.x : (i == 1 ? p.y : p.z)) = v;
-  } else {
-    (i == 0 ? p.x : p.y) = v;
-  }
-}
-
-// Homogeneous point: c[0..D-1] = w * coordinates, c[D] = w.
-template <int D>
-struct Hom {
-  double c[D + 1] = {};
-  double W() const { return c[D]; }
-  Hom& operator+=(const Hom& o) {
-    for (int i = 0; i <= D; ++i) c[i] += o.c[i];
-    return *this;
-  }
-  Hom& operator-=(const Hom& o) {
-    for (int i = 0; i <= D; ++i) c[i] -= o.c[i];
-    return *this;
-  }
-  Hom& operator*=(double s) {
-    for (int i = 0; i <= D; ++i) c[i] *= s;
-    return *this;
-  }
-  friend Hom operator+(Hom a, const Hom& b) { return a += b; }
-  friend Hom operator-(Hom a, const Hom& b) { return a -= b; }
-  friend Hom operator*(Hom a, double s) { return a *= s; }
-  friend Hom operator*(double s, Hom a) { return a *= s; }
-};
-
-template <class P>
-inline Hom<PointDim<P>::value> ToHom(const P& p, double w) {
-  Hom<PointDim<P>::value> h;
-  for (int i = 0; i < PointDim<P>::value; ++i) h.c[i] = Coord(p, i) * w;
-  h.c[PointDim<P>::value] = w;
-  return h;
-}
-
-// The point of a homogeneous value; a zero weight gives the raw coordinates (never a division by 0).
-template <class P, int D>
-inline P PointOf(const Hom<D>& h) {
-  P p{};
-  double w = h.c[D];
-  double s = (w != 0.0) ? 1.0 / w : 1.0;
-  for (int i = 0; i < D; ++i) SetCoord(p, i, h.c[i] * s);
-  return p;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Knot vectors
-
-// Uniform knots for n points: periodic: knot i = i - p + 1 (range [0, n]); open: p zeros, 1 .. n-p, and
-// n-p+1 repeated p times (range [0, n-p+1]). Empty when p < 1 or n < 1 (and when n < p for open).
-inline std::vector<double> DefineKnots(int n, int p, bool periodic) {
-  std::vector<double> k;
-  if (p < 1 || n < 1) return k;
-  if (periodic) {
-    int cnt = n + 2 * p - 1;
-    k.resize(cnt);
-    for (int i = 0; i < cnt; ++i) k[i] = double(i - p + 1);
-  } else {
-    if (n < p) return k;
-    int cnt = n + p;
-    k.resize(cnt);
-    for (int i = 0; i < cnt; ++i) k[i] = double(std::clamp(i - p + 1, 0, n - p + 1));
-  }
-  return k;
-}
-
-// Periodic knot vector of n points and order p (n + 2p - 1 knots) to the clamped one (n + p knots) over
-// the same range [knot p-1, knot n]: endIntervals receives the p-1 intervals after knot n, the first p
-// knots become knot p-1 and knots n .. n+p-1 become knot n; the closing spans are dropped, the points
-// stay. False (nothing changed) for other counts.
-inline bool OpenKnotsVector(std::vector<double>& knots, int n, int p, std::vector<double>& endIntervals) {
-  if (p < 2 || n < 1 || int(knots.size()) != n + 2 * p - 1) return false;
-  const int deg = p - 1;
-  endIntervals.clear();
-  for (int j = 0; j < deg; ++j) endIntervals.push_back(knots[n + j + 1] - knots[n + j]);
-  for (int i = 0; i < p; ++i) knots[i] = knots[deg];
-  knots.resize(n + p);
-  for (int i = n; i < n + p; ++i) knots[i] = knots[n];
-  return true;
-}
-
-// Clamped knot vector (n + p knots) to the periodic one (n + 2p - 1): knot n + j = knot n + j - 1 +
-// endIntervals[j - 1] (a missing or non-positive interval counts as 1), then the first and last p-1
-// knots become periodic copies of the intervals at the other end (a copy of a range end is that end
-// exactly, so runs across the seam stay runs). The range becomes [knot p-1, knot n+p-1]. False
-// (nothing changed) for other counts or n < 3.
-inline bool CloseKnotsVector(std::vector<double>& knots, int n, int p, const std::vector<double>& endIntervals) {
-  if (p < 2 || n < 3 || int(knots.size()) != n + p) return false;
-  const int deg = p - 1;
-  std::vector<double> k(knots);
-  k.resize(n + 2 * p - 1);
-  double base = k[n];
-  for (int j = 1; j <= deg; ++j) {
-    double e = (size_t(j - 1) < endIntervals.size()) ? endIntervals[j - 1] : 1.0;
-    base += (e > 0.0 ? e : 1.0);
-    k[n + j] = base;
-  }
-  double a = k[deg], b = k[n + deg], T = b - a;
-  for (int j = 1; j <= deg; ++j) {
-    double lo = k[n + deg - j], hi = k[deg + j];
-    k[deg - j] = (lo == b) ? a : lo - T;
-    k[n + deg + j] = (hi == a) ? b : hi + T;
-  }
-  for (int i = 1; i < int(k.size()); ++i)
-    if (k[i] < k[i - 1]) return false;
-  knots = std::move(k);
-  return true;
-}
-
-// Node parameter of each of the n control points (order p): node i is the mean of the p-1 knots from
-// index i + s, s = 1 in the open form and ceil(p/2) in the periodic one (indices beyond the vector
-// are clamped). Empty for invalid input.
-inline std::vector<double> EvaluateNodes(const double* knots, int count, int n, int p, bool periodic) {
-  std::vector<double> nodes;
-  if (knots == nullptr || p < 2 || n < 1 || count < 1) return nodes;
-  int s = periodic ? (p + 1) / 2 : 1;
-  for (int i = 0; i < n; ++i) {
-    double sum = 0.0;
-    for (int j = 0; j < p - 1; ++j) sum += knots[std::min(i + s + j, count - 1)];
-    nodes.push_back(sum / (p - 1));
-  }
-  return nodes;
-}
-
-// Number of knots equal to knots[i] (its whole run); 0 for an index outside.
-inline int KnotMultiplicity(const double* knots, int count, int i) {
-  if (knots == nullptr || i < 0 || i >= count) return 0;
-  double v = knots[i];
-  int a = i, b = i;
-  while (a > 0 && knots[a - 1] == v) --a;
-  while (b + 1 < count && knots[b + 1] == v) ++b;
-  return b - a + 1;
-}
-
-// Span b (knot b <= t <= knot b+1, non-empty) for evaluation. An interior knot gets the span on its left;
-// the result is clamped into [p-1, count-p-1]; -1 when the knot vector cannot hold a span.
-inline int FindSpan(const double* knots, int count, int p, double t, int hint = -1) {
-  int lo = p - 1, hi = count - p - 1;
-  if (knots == nullptr || p < 1 || hi < lo) return -1;
-  int b;
-  if (hint >= lo && hint <= hi && knots[hint] < t && t <= knots[hint + 1]) {
-    b = hint;
-  } else {
-    // first index with knot >= t, minus one
-    const double* it = std::lower_bound(knots, knots + count, t);
-    b = int(it - knots) - 1;
-    b = std::clamp(b, lo, hi);
-  }
-  while (b < hi && !(knots[b] < knots[b + 1])) ++b;
-  while (b > lo && !(knots[b] < knots[b + 1])) --b;
-  return b;
-}
-
-// The same with a parameter on an interior knot taken by the span on its right.
-inline int FindSpanRight(const double* knots, int count, int p, double t) {
-  int lo = p - 1, hi = count - p - 1;
-  if (knots == nullptr || p < 1 || hi < lo) return -1;
-  const double* it = std::upper_bound(knots, knots + count, t);
-  int b = std::clamp(int(it - knots) - 1, lo, hi);
-  while (b < hi && !(knots[b] < knots[b + 1])) ++b;
-  while (b > lo && !(knots[b] < knots[b + 1])) --b;
-  return b;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Evaluation
-
-// Basis functions of span b at t and their derivatives up to nd: ders[k][j] is the k-th derivative of the
-// basis function of control point b-p+1+j. nd is cut to p-1. Returns the number of derivative rows filled.
-inline int BasisDerivs(const double* knots, int p, int b, double t, int nd, double ders[][kMaxOrder]) {
-  const int deg = p - 1;
-  nd = std::min(nd, deg);
-  double ndu[kMaxOrder][kMaxOrder];
-  double left[kMaxOrder], right[kMaxOrder];
-  ndu[0][0] = 1.0;
-  for (int j = 1; j <= deg; ++j) {
-    left[j] = t - knots[b + 1 - j];
-    right[j] = knots[b + j] - t;
-    double saved = 0.0;
-    for (int r = 0; r < j; ++r) {
-      ndu[j][r] = right[r + 1] + left[j - r];
-      double temp = (ndu[j][r] != 0.0) ? ndu[r][j - 1] / ndu[j][r] : 0.0;
-      ndu[r][j] = saved + right[r + 1] * temp;
-      saved = left[j - r] * temp;
-    }
-    ndu[j][j] = saved;
-  }
-  for (int j = 0; j <= deg; ++j) ders[0][j] = ndu[j][deg];
-  double a[2][kMaxOrder];
-  for (int r = 0; r <= deg; ++r) {
-    int s1 = 0, s2 = 1;
-    a[0][0] = 1.0;
-    for (int k = 1; k <= nd; ++k) {
-      double d = 0.0;
-      int rk = r - k, pk = deg - k;
-      if (r >= k) {
-        a[s2][0] = (ndu[pk + 1][rk] != 0.0) ? a[s1][0] / ndu[pk + 1][rk] : 0.0;
-        d = a[s2][0] * ndu[rk][pk];
-      }
-      int j1 = (rk >= -1) ? 1 : -rk;
-      int j2 = (r - 1 <= pk) ? k - 1 : deg - r;
-      for (int j = j1; j <= j2; ++j) {
-        double den = ndu[pk + 1][rk + j];
-        a[s2][j] = (den != 0.0) ? (a[s1][j] - a[s1][j - 1]) / den : 0.0;
-        d += a[s2][j] * ndu[rk + j][pk];
-      }
-      if (r <= pk) {
-        double den = ndu[pk + 1][r];
-        a[s2][k] = (den != 0.0) ? -a[s1][k - 1] / den : 0.0;
-        d += a[s2][k] * ndu[r][pk];
-      }
-      ders[k][r] = d;
-      std::swap(s1, s2);
-    }
-  }
-  double f = deg;
-  for (int k = 1; k <= nd; ++k) {
-    for (int j = 0; j <= deg; ++j) ders[k][j] *= f;
-    f *= (deg - k);
-  }
-  return nd + 1;
-}
-
-// Derivatives 0..nd (nd <= 3) of the rational curve at t on span b, written to out[k][0..D-1]
-// (derivatives beyond the degree are zero). Points are taken cyclically (index mod n), so the same call
-// serves the open and the periodic forms. False (out untouched) for invalid input.
-template <class P>
-bool EvalDerivs(int p, const double* knots, int knotCount, const P* pts, const double* w, int n, int b,
-                double t, int nd, double out[][PointDim<P>::value]) {
-  constexpr int D = PointDim<P>::value;
-  if (p < 1 || p > kMaxOrder || n < 1 || pts == nullptr || w == nullptr || knots == nullptr) return false;
-  if (b < p - 1 || b + 1 >= knotCount || b + p > knotCount - 1 + 1) return false;
-  nd = std::clamp(nd, 0, 3);
-  double ders[4][kMaxOrder];
-  int rows = BasisDerivs(knots, p, b, t, nd, ders);
-  Hom<D> A[4];
-  for (int k = 0; k < rows; ++k) {
-    Hom<D> s;
-    for (int j = 0; j < p; ++j) {
-      int idx = (b - p + 1 + j) % n;
-      if (idx < 0) idx += n;
-      double c = ders[k][j];
-      if (c == 0.0) continue;
-      double wj = w[idx];
-      for (int i = 0; i < D; ++i) s.c[i] += c * wj * Coord(pts[idx], i);
-      s.c[D] += c * wj;
-    }
-    A[k] = s;
-  }
-  for (int k = rows; k <= nd; ++k) A[k] = Hom<D>();
-  double W = A[0].c[D];
-  double inv = (W != 0.0) ? 1.0 / W : 1.0;
-  // C(k) = (A(k) - sum_{i=1..k} binom(k,i) W(i) C(k-i)) / W
-  static const double binom[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
-  for (int k = 0; k <= nd; ++k) {
-    for (int d = 0; d < D; ++d) {
-      double v = A[k].c[d];
-      for (int i = 1; i <= k; ++i) v -= binom[k][i] * A[i].c[D] * out[k - i][d];
-      out[k][d] = v * inv;
-    }
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Representation under modification
+// Relative tolerance (of 1 + |value| + period) within which a parameter is taken for a knot of the
+// periodic form: a few ulps above the rounding of the period arithmetic, far below any real span.
+constexpr double kPeriodicKnotRel = 1e-13;
+// Smallest weight the removal accepts for a recomputed homogeneous point: a removal that leaves a
+// weight this close to zero would move the curve far even within tolerance.
+constexpr double kRemovalMinWeight = 0.01;
 
 template <int D>
 struct Rep {
@@ -491,7 +197,7 @@ int InsertKnots(Rep<D>& r, double& t, int mult, double eps) {
     int n = r.N(), deg = r.Deg();
     double T = r.Period();
     for (int i = deg; i < deg + n; ++i)
-      if (std::fabs(std::remainder(r.knots[i] - t, T)) <= 1e-13 * (1.0 + std::fabs(t) + T)) ++have;
+      if (std::fabs(std::remainder(r.knots[i] - t, T)) <= kPeriodicKnotRel * (1.0 + std::fabs(t) + T)) ++have;
   }
   int made = 0;
   while (have + made < mult) {
@@ -521,7 +227,7 @@ int RemoveKnotOpen(Rep<D>& r, int idx, int num, double relTol, double absTol) {
   auto close = [&](const Hom<D>& A, const Hom<D>& B, double tol) {
     for (int i = 0; i <= D; ++i)
       if (!(std::fabs(A.c[i] - B.c[i]) < tol)) return false;
-    return std::fabs(A.c[D]) > 0.01;
+    return std::fabs(A.c[D]) > kRemovalMinWeight;
   };
   int removed = 0;
   if (s == p) {
@@ -703,7 +409,7 @@ int RemoveKnotPeriodic(Rep<D>& r, double u, int num, double relTol, double absTo
   double tmin = r.TMin(), T = r.Period();
   // the knot's run in the base period
   int idx = -1;
-  double tolU = 1e-13 * (1.0 + std::fabs(u) + T);
+  double tolU = kPeriodicKnotRel * (1.0 + std::fabs(u) + T);
   for (int i = deg; i < deg + n; ++i)
     if (std::fabs(std::remainder(r.knots[i] - u, T)) <= tolU) {
       idx = i;
@@ -746,7 +452,7 @@ int RemoveKnotPeriodic(Rep<D>& r, double u, int num, double relTol, double absTo
   o.cp.assign(w.cp.begin(), w.cp.begin() + m);
   o.knots = w.knots;
   if (!o.Valid()) return 0;
-  if (!StartPeriodicAt(o, tmin, 1e-13 * (1.0 + std::fabs(tmin) + T))) return 0;
+  if (!StartPeriodicAt(o, tmin, kPeriodicKnotRel * (1.0 + std::fabs(tmin) + T))) return 0;
   r = std::move(o);
   return got;
 }
@@ -918,62 +624,6 @@ std::vector<double> C0Knots(const Rep<D>& r) {
     i += m;
   }
   return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Linear systems of the interpolations (right-hand sides are points; nothing is pivoted)
-
-// a[i] y[i-1] + b[i] y[i] + c[i] y[i+1] = r[i] (a[0], c[n-1] unused); r receives y. False on a zero
-// pivot or a non-finite result (r then undefined).
-template <class P>
-bool SolveTridiagonal(const std::vector<double>& a, std::vector<double> b, const std::vector<double>& c,
-                      std::vector<P>& r) {
-  constexpr int D = PointDim<P>::value;
-  int n = int(b.size());
-  if (n < 1 || int(a.size()) < n || int(c.size()) < n || int(r.size()) < n) return false;
-  for (int i = 1; i < n; ++i) {
-    if (!(std::fabs(b[i - 1]) > 1e-300)) return false;
-    double m = a[i] / b[i - 1];
-    b[i] -= m * c[i - 1];
-    for (int d = 0; d < D; ++d) SetCoord(r[i], d, Coord(r[i], d) - m * Coord(r[i - 1], d));
-  }
-  if (!(std::fabs(b[n - 1]) > 1e-300)) return false;
-  for (int d = 0; d < D; ++d) SetCoord(r[n - 1], d, Coord(r[n - 1], d) / b[n - 1]);
-  for (int i = n - 2; i >= 0; --i)
-    for (int d = 0; d < D; ++d) SetCoord(r[i], d, (Coord(r[i], d) - c[i] * Coord(r[i + 1], d)) / b[i]);
-  for (int i = 0; i < n; ++i)
-    for (int d = 0; d < D; ++d)
-      if (!std::isfinite(Coord(r[i], d))) return false;
-  return true;
-}
-
-// The cyclic form: row 0 also has a[0] at column n-1 and row n-1 c[n-1] at column 0 (n >= 3),
-// solved by Sherman–Morrison over two tridiagonal solves.
-template <class P>
-bool SolveCyclicTridiagonal(const std::vector<double>& a, const std::vector<double>& b,
-                            const std::vector<double>& c, std::vector<P>& r) {
-  constexpr int D = PointDim<P>::value;
-  int n = int(b.size());
-  if (n < 3) return false;
-  double gamma = (b[0] != 0.0) ? -b[0] : -1.0;
-  std::vector<double> bb = b;
-  bb[0] = b[0] - gamma;
-  bb[n - 1] = b[n - 1] - c[n - 1] * a[0] / gamma;
-  std::vector<P> u(n, P{});
-  for (int d = 0; d < D; ++d) {
-    SetCoord(u[0], d, gamma);
-    SetCoord(u[n - 1], d, c[n - 1]);
-  }
-  if (!SolveTridiagonal(a, bb, c, r) || !SolveTridiagonal(a, bb, c, u)) return false;
-  double v = a[0] / gamma;  // v = (1, 0, ..., 0, a[0]/gamma)
-  for (int d = 0; d < D; ++d) {
-    double f = (Coord(r[0], d) + v * Coord(r[n - 1], d)) / (1.0 + Coord(u[0], d) + v * Coord(u[n - 1], d));
-    for (int i = 0; i < n; ++i) SetCoord(r[i], d, Coord(r[i], d) - f * Coord(u[i], d));
-  }
-  for (int i = 0; i < n; ++i)
-    for (int d = 0; d < D; ++d)
-      if (!std::isfinite(Coord(r[i], d))) return false;
-  return true;
 }
 
 }  // namespace nurbs_alg

@@ -5,6 +5,8 @@
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw3doc/tape.h"
 
+namespace detail {
+
 // c itself (same) or a new duplicate of it, with its use count raised.
 MbCurve2D* HoldBasis(MbCurve2D& c, bool same);
 // A new point curve at the origin over [0, 1] (count 0): the basis of a wrapper made for the
@@ -34,3 +36,5 @@ void ReadBasis(reader& in, MbCurve2D*& slot, Accept accept) {
     in.SetError(tapeBadObject);
   }
 }
+
+}  // namespace detail

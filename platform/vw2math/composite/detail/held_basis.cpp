@@ -1,6 +1,8 @@
-#include "platform/vw2math/composite/held_basis.h"
+#include "platform/vw2math/composite/detail/held_basis.h"
 
 #include "platform/vw2math/analytic/point_curve.h"
+
+namespace detail {
 
 MbCurve2D* HoldBasis(MbCurve2D& c, bool same) {
   MbCurve2D* h = same ? &c : c.Duplicate();
@@ -28,3 +30,5 @@ void WriteBasis(writer& out, MbCurve2D* basis) {
   basis->SetSharedFlag();
   out.writeObjectPointer(basis);
 }
+
+}  // namespace detail

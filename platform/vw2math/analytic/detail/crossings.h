@@ -6,6 +6,8 @@
 
 template <class T> class SArray;
 
+namespace detail {
+
 // coord 0 is x (a line x = value), 1 is y (a line y = value).
 
 // Sorts found and appends its values to result from index `from` on: a value within
@@ -21,3 +23,5 @@ void ConicCrossings(const MbPlacement& place, double a, double b, int coord, dou
 // Appends to found the parameter where p + t·d meets the line, when d crosses it (|d| component
 // at least Math::FineEps).
 void StraightCrossing(const MbCartPoint& p, const MbVector& d, int coord, double value, SArray<double>& found);
+
+}  // namespace detail
