@@ -298,7 +298,7 @@ MbCubicSpline* MbCubicSpline::TrimmedBreak(double t1, double t2, int sense) cons
   for (int rep = 0; rep < 2; ++rep) {
     double shift = rep * period;
     if (rep == 1 && !closed) break;
-    for (int i = 0; i < (closed ? n : n); ++i) {
+    for (int i = 0; i < n; ++i) {
       double ti = paramList[unsigned(i)] + shift;
       if (ti > s + tol && ti < e - tol) {
         pts.Add(pointList[unsigned(i)]);
