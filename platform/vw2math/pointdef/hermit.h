@@ -38,6 +38,7 @@ public:
 
   int NodeCount() const { return int(pointList.Count()) / 2; }
   MbCartPoint Node(int i) const;
+  using MbPolyCurve::Tangent;
   MbVector Tangent(int i) const;
   // Puts p at parameter t: a node within Math::paramRegion is replaced; otherwise a node is inserted
   // with the curve's derivative at t as its tangent (so a point on the curve leaves the shape as it is).
