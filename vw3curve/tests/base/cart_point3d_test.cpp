@@ -10,6 +10,7 @@
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw3doc/tape.h"
+#include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/float_point3d.h"
@@ -18,7 +19,8 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/vector3d.h"
-#include "vw3curve/tests/expect3d.h"
+
+using namespace testkit;
 
 namespace {
 
@@ -60,10 +62,10 @@ TEST(CartPoint3D, TransformIsRowVectorTimesMatrixWithOffset) {
   MbCartPoint3D p(1, -2, 3);
   p.Transform(m);
   // (1, -2, 3, 1) times the rows; column 3 ignored, no division.
-  ExpectNear(p, 1 * 1 - 2 * 5 + 3 * 9 + 13, 1 * 2 - 2 * 6 + 3 * 10 + 14, 1 * 3 - 2 * 7 + 3 * 11 + 15);
+  ExpectPoint(p, 1 * 1 - 2 * 5 + 3 * 9 + 13, 1 * 2 - 2 * 6 + 3 * 10 + 14, 1 * 3 - 2 * 7 + 3 * 11 + 15);
   MbVector3D w(1, -2, 3);
   w.Transform(m);
-  ExpectNear(w, 1 * 1 - 2 * 5 + 3 * 9, 1 * 2 - 2 * 6 + 3 * 10, 1 * 3 - 2 * 7 + 3 * 11);
+  ExpectVector(w, 1 * 1 - 2 * 5 + 3 * 9, 1 * 2 - 2 * 6 + 3 * 10, 1 * 3 - 2 * 7 + 3 * 11);
   MbCartPoint3D q(MbCartPoint3D(1, -2, 3), m);
   EXPECT_EQ(q.x, p.x);
 }
@@ -71,7 +73,7 @@ TEST(CartPoint3D, TransformIsRowVectorTimesMatrixWithOffset) {
 TEST(CartPoint3D, PerspectiveProjection) {
   MbCartPoint3D p(1, 2, -10);
   p.Perspective(5);
-  ExpectNear(p, 0.5, 1, 10);
+  ExpectPoint(p, 0.5, 1, 10);
   MbCartPoint3D q(1, 2, 1e-11);
   q.Perspective(5);
   EXPECT_EQ(q.x, 1);
@@ -83,22 +85,22 @@ TEST(CartPoint3D, RotateIsRightHandedAboutTheAxisLine) {
   MbAxis3D axis(MbCartPoint3D(1, 0, 0), MbVector3D(0, 0, 3)); // direction normalised by the axis
   MbCartPoint3D p(2, 0, 5);
   p.Rotate(axis, kPi / 2);
-  ExpectNear(p, 1, 1, 5);
+  ExpectPoint(p, 1, 1, 5);
   MbCartPoint3D onAxis(1, 0, 7);
   onAxis.Rotate(axis, 1.0);
-  ExpectNear(onAxis, 1, 0, 7);
+  ExpectPoint(onAxis, 1, 0, 7);
   // The vector rotation ignores the axis origin.
   MbVector3D v(1, 0, 0);
   v.Rotate(axis, kPi / 2);
-  ExpectNear(v, 0, 1, 0);
+  ExpectVector(v, 0, 1, 0);
 }
 
 TEST(CartPoint3D, MoveAlongLine) {
   MbCartPoint3D p(0, 0, 0);
   p.MoveAlongLine(MbCartPoint3D(0, 4, 0), 1);
-  ExpectNear(p, 0, 1, 0);
+  ExpectPoint(p, 0, 1, 0);
   p.MoveAlongLine(MbCartPoint3D(0, 4, 0), -2);
-  ExpectNear(p, 0, -1, 0);
+  ExpectPoint(p, 0, -1, 0);
   MbCartPoint3D q(1, 1, 1);
   q.MoveAlongLine(MbCartPoint3D(1, 1, 1 + 1e-11), 5);
   EXPECT_EQ(q.z, 1);
@@ -107,17 +109,17 @@ TEST(CartPoint3D, MoveAlongLine) {
 TEST(CartPoint3D, PointOfAPlacementPlane) {
   MbPlacement3D pl(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 1), MbVector3D(0, 1, 0), false);
   MbCartPoint3D p(MbCartPoint(2, 5), pl);
-  ExpectNear(p, 1 - 5, 2 + 2, 3); // X = (0,1,0), Y = Z x X = (-1,0,0)
+  ExpectPoint(p, 1 - 5, 2 + 2, 3); // X = (0,1,0), Y = Z x X = (-1,0,0)
   MbVector3D v;
   v.Init(MbVector(2, 5), pl);
-  ExpectNear(v, -5, 2, 0);
+  ExpectVector(v, -5, 2, 0);
 }
 
 TEST(CartPoint3D, HomogeneousAssignmentKeepsWeightedCoordinates) {
   MbHomogeneous3D h(MbCartPoint3D(1, 2, 3), 2);
   MbCartPoint3D p;
   p = h;
-  ExpectNear(p, 2, 4, 6);
+  ExpectPoint(p, 2, 4, 6);
 }
 
 TEST(CartPoint3D, RecordVersionGate) {
@@ -130,7 +132,7 @@ TEST(CartPoint3D, RecordVersionGate) {
     reader r(old.data(), old.size(), 0x05700000 - 1);
     MbCartPoint3D p;
     r >> p;
-    ExpectNear(p, 1.5, -2.5, 3.25, 0);
+    ExpectPoint(p, 1.5, -2.5, 3.25, 0);
     EXPECT_TRUE(r.Good());
   }
   {
@@ -139,7 +141,7 @@ TEST(CartPoint3D, RecordVersionGate) {
     reader r(cur.data(), cur.size(), 0x05700000);
     MbCartPoint3D p;
     r >> p;
-    ExpectNear(p, 1.5, -2.5, 3.25, 0);
+    ExpectPoint(p, 1.5, -2.5, 3.25, 0);
   }
   // The writer never writes the bytes: three doubles after the header.
   writer w;
@@ -148,7 +150,7 @@ TEST(CartPoint3D, RecordVersionGate) {
   reader r(w.Bytes().data(), w.Bytes().size());
   MbCartPoint3D back;
   r >> back;
-  ExpectNear(back, 1.5, -2.5, 3.25, 0);
+  ExpectPoint(back, 1.5, -2.5, 3.25, 0);
 }
 
 TEST(CartPoint3D, VectorAndHomogeneousRecordsRoundTrip) {
@@ -159,7 +161,7 @@ TEST(CartPoint3D, VectorAndHomogeneousRecordsRoundTrip) {
   MbVector3D v;
   MbHomogeneous3D h;
   r >> v >> h;
-  ExpectNear(v, 1, 2, 3, 0);
+  ExpectVector(v, 1, 2, 3, 0);
   EXPECT_EQ(h.x, 4);
   EXPECT_EQ(h.w, 0.5);
   EXPECT_TRUE(r.Good());
@@ -203,34 +205,34 @@ TEST(Vector3D, AngleAndItsSentinel) {
 TEST(Vector3D, RotateXYZ) {
   MbVector3D v(0, 1, 0);
   v.RotateXYZ(7, kPi / 2); // any other k: about X
-  ExpectNear(v, 0, 0, 1);
+  ExpectVector(v, 0, 0, 1);
   v.RotateXYZ(1, kPi / 2);
-  ExpectNear(v, 1, 0, 0);
+  ExpectVector(v, 1, 0, 0);
   v.RotateXYZ(2, kPi / 2);
-  ExpectNear(v, 0, 1, 0);
+  ExpectVector(v, 0, 1, 0);
   v.RotateXYZ(0, -kPi / 2);
-  ExpectNear(v, 0, 0, -1);
+  ExpectVector(v, 0, 0, -1);
 }
 
 TEST(Vector3D, ProductsAndNormalize) {
   MbVector3D a(1, 2, 3), b(4, 5, 6);
   EXPECT_EQ(a * b, 32);
-  ExpectNear(a | b, -3, 6, -3, 0);
+  ExpectVector(a | b, -3, 6, -3, 0);
   MbMatrix3D m = a & b;
   const double rows[4][4] = {{4, 5, 6, 0}, {8, 10, 12, 0}, {12, 15, 18, 0}, {0, 0, 0, 1}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(m.el[i][j], rows[i][j]);
   MbVector3D z;
   z.Normalize();
-  ExpectNear(z, 0, 0, 0, 0);
+  ExpectVector(z, 0, 0, 0, 0);
   MbVector3D n(3, 0, 4);
   n.Normalize();
-  ExpectNear(n, 0.6, 0, 0.8, 1e-15);
+  ExpectVector(n, 0.6, 0, 0.8, 1e-15);
   // Set and Add: sums of weighted point coordinates.
   MbCartPoint3D p(1, 0, 0), q(0, 1, 0), r(0, 0, 1), s(1, 1, 1);
   MbVector3D w;
-  ExpectNear(w.Set(p, 2, q, 3, r, 4, s, 1), 3, 4, 5, 0);
-  ExpectNear(w.Add(p, -3), 0, 4, 5, 0);
+  ExpectVector(w.Set(p, 2, q, 3, r, 4, s, 1), 3, 4, 5, 0);
+  ExpectVector(w.Add(p, -3), 0, 4, 5, 0);
   EXPECT_EQ((MbCartPoint3D(1, 2, 3) - MbCartPoint3D(0, 1, 1)).z, 2);
 }
 
@@ -271,9 +273,9 @@ TEST(Vector3D, PerspectiveDerivativesMatchFiniteDifferences) {
   g1.PspDerivative(d, P);
   g2.PspDerivative2(d, P, d1);
   g3.PspDerivative3(d, P, d1, d2);
-  ExpectNear(g1, fd1.x, fd1.y, fd1.z, 1e-6);
-  ExpectNear(g2, fd2.x, fd2.y, fd2.z, 1e-5);
-  ExpectNear(g3, fd3.x, fd3.y, fd3.z, 1e-4);
+  ExpectVector(g1, fd1.x, fd1.y, fd1.z, 1e-6);
+  ExpectVector(g2, fd2.x, fd2.y, fd2.z, 1e-5);
+  ExpectVector(g3, fd3.x, fd3.y, fd3.z, 1e-4);
 
   // Mixed derivatives of a patch: P_uv and P_uuv, by central differences in u and v.
   const double u = 0.3, v = -0.2;
@@ -290,20 +292,20 @@ TEST(Vector3D, PerspectiveDerivativesMatchFiniteDifferences) {
   MbVector3D g4 = Puv, g5 = Puuv;
   g4.PspDerivative2Mix(d, Q, Pu, Pv);
   g5.PspDerivative3Mix(d, Q, Pu, Pv, Puv, Puu);
-  ExpectNear(g4, fdUV.x, fdUV.y, fdUV.z, 1e-5);
-  ExpectNear(g5, fdUUV.x, fdUUV.y, fdUUV.z, 1e-4);
+  ExpectVector(g4, fdUV.x, fdUV.y, fdUV.z, 1e-5);
+  ExpectVector(g5, fdUUV.x, fdUUV.y, fdUUV.z, 1e-4);
 }
 
 TEST(Vector3D, PerspectiveFunctionsOnTheEyePlaneChangeNothing) {
   const MbCartPoint3D P(1, 2, 0);
   MbVector3D a(1, 2, 3);
   a.PspDerivative(2, P);
-  ExpectNear(a, 1, 2, 3, 0); // z not even negated
+  ExpectVector(a, 1, 2, 3, 0); // z not even negated
   a.PspDerivative2(2, P, a);
   a.PspDerivative3Mix(2, P, a, a, a, a);
   a.PspNormal(2, P);
   a.PspNormalDerivative(2, P, a, a);
-  ExpectNear(a, 1, 2, 3, 0);
+  ExpectVector(a, 1, 2, 3, 0);
 }
 
 TEST(Vector3D, PerspectiveNormalIsNormalOfTheImage) {
@@ -333,7 +335,7 @@ TEST(Vector3D, PerspectiveNormalIsNormalOfTheImage) {
   MbVector3D fd = (normalAt(t + h) - normalAt(t - h)) / (2 * h);
   MbVector3D dn(1, 0.6 * t, -0.2);
   dn.PspNormalDerivative(d, CurveAt(t), MbVector3D(0.2 + t, -0.5 + 0.3 * t * t, 1 - 0.2 * t), CurveDer(t, 1));
-  ExpectNear(dn, fd.x, fd.y, fd.z, 1e-7);
+  ExpectVector(dn, fd.x, fd.y, fd.z, 1e-7);
 }
 
 TEST(FloatPoint3D, OperationsComputeInDoubleAndRound) {
@@ -368,7 +370,7 @@ TEST(Homogeneous3D, WeightsAndFullTransform) {
   EXPECT_EQ(h.z, 4);
   MbCartPoint3D p;
   h.GetCartPoint(p);
-  ExpectNear(p, 1, 1, 1, 0);
+  ExpectPoint(p, 1, 1, 1, 0);
 
   // The fourth column takes part: a projective matrix changes the weight.
   MbMatrix3D m;
@@ -385,5 +387,5 @@ TEST(Homogeneous3D, ZeroWeightLeavesThePointUnchanged) {
   MbHomogeneous3D h(1, 2, 3, 0);
   MbCartPoint3D p(7, 8, 9);
   h.GetCartPoint(p);
-  ExpectNear(p, 7, 8, 9, 0);
+  ExpectPoint(p, 7, 8, 9, 0);
 }

@@ -12,14 +12,16 @@
 #include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "testkit/parabola2d.h"
+#include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
 #include "core/containers/sarray.h"
-#include "vw3curve/tests/curve2d/curve2d_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using testkit::MakePolyline;
 
 namespace {
 

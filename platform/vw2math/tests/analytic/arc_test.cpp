@@ -9,9 +9,9 @@
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/line_seg.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 TEST(Arc, SenseChoosesTheWayRound) {
   struct Case { double a1, a2; int sense; double length; } cases[] = {
@@ -23,7 +23,7 @@ TEST(Arc, SenseChoosesTheWayRound) {
   };
   for (const Case& c : cases) {
     MbArc arc(MbCartPoint(1, 1), 2.0, c.a1, c.a2, c.sense);
-    EXPECT_EQ(arc.IsA(), 18);
+    EXPECT_EQ(arc.IsA(), mt_Arc);
     EXPECT_NEAR(arc.GetTMax(), c.length, 1e-12) << c.a1 << " " << c.a2 << " " << c.sense;
     MbCartPoint s = At(arc, 0.0), e = At(arc, arc.GetTMax());
     ExpectPoint(s, 1 + 2 * std::cos(c.a1), 1 + 2 * std::sin(c.a1), 1e-12);
@@ -33,7 +33,7 @@ TEST(Arc, SenseChoosesTheWayRound) {
     double am = c.a1 + c.sense * 0.5 * c.length;
     ExpectPoint(m, 1 + 2 * std::cos(am), 1 + 2 * std::sin(am), 1e-12);
     EXPECT_NEAR(arc.GetMetricLength(), 2.0 * c.length, 1e-12);
-    ExpectDerivativesOver(arc);
+    ExpectExtendingDerivativesOver(arc);
   }
 }
 
@@ -108,7 +108,7 @@ TEST(Arc, DuplicateDeepCopiesTheCircle) {
   EXPECT_FALSE(arc.IsSame(*copy));
   // Pieces stay arcs.
   std::unique_ptr<MbCurve2D> piece(arc.Trimmed(0.25, 0.75, -1));
-  EXPECT_EQ(piece->IsA(), 18);
+  EXPECT_EQ(piece->IsA(), mt_Arc);
   ExpectPoint(At(*piece, 0.0), std::cos(0.75), std::sin(0.75), 1e-12);
   // An arc refuses a basis that is not a circle.
   MbLineSegment seg(MbCartPoint(0, 0), MbCartPoint(1, 0));
@@ -118,14 +118,14 @@ TEST(Arc, DuplicateDeepCopiesTheCircle) {
 TEST(EllipseArc, WholeTurnFromT1AndPieces) {
   MbEllipse e(3, 1, MbCartPoint(0, 0), 0.0);
   MbEllipseArc full(e, 1.0, 1.0, 1);
-  EXPECT_EQ(full.IsA(), 19);
+  EXPECT_EQ(full.IsA(), mt_EllipseArc);
   EXPECT_TRUE(full.IsClosed());
   EXPECT_NEAR(full.GetTMax(), Math::PI2, 1e-12);
   ExpectPoint(At(full, 0.0), 3 * std::cos(1.0), std::sin(1.0), 1e-12);
   MbEllipseArc piece(e, 0.5, 2.5, -1);
   EXPECT_NEAR(piece.GetTMax(), Math::PI2 - 2.0, 1e-12);
   ExpectPoint(At(piece, 1.0), 3 * std::cos(-0.5), std::sin(-0.5), 1e-12);
-  ExpectDerivativesOver(piece);
+  ExpectExtendingDerivativesOver(piece);
   MbRect r;
   piece.AddYourGabaritTo(r);
   EXPECT_NEAR(r.right, 3.0, 1e-12);   // passes the end of the major axis

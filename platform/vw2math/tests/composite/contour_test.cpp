@@ -18,9 +18,9 @@
 #include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 namespace {
 
@@ -52,7 +52,7 @@ MbContour* ThreeRanges() {
 
 TEST(Contour, FindSegmentMapsTheParameter) {
   std::unique_ptr<MbContour> c(ThreeRanges());
-  EXPECT_EQ(c->IsA(), 26);
+  EXPECT_EQ(c->IsA(), mt_Contour);
   EXPECT_NEAR(c->GetTMax(), 6.0, 1e-12);
   struct Case { double T; int seg; double t; double corrected; } cases[] = {
       {0.5, 0, 0.5, 0.5}, {1.0, 1, 2.0, 1.0}, {4.0, 2, 0.0, 4.0}, {6.0, 2, 2.0, 6.0}, {7.0, 2, 2.0, 6.0}, {-1, 0, 0.0, 0.0}};
@@ -142,7 +142,7 @@ TEST(Contour, TrimmedAcrossTheSeamAndBackwards) {
   std::unique_ptr<MbContour> sq(Square());
   std::unique_ptr<MbCurve2D> piece(sq->Trimmed(3.5, 0.5, 1));
   ASSERT_TRUE(piece);
-  ASSERT_EQ(piece->IsA(), 26);
+  ASSERT_EQ(piece->IsA(), mt_Contour);
   const MbContour& pc = static_cast<const MbContour&>(*piece);
   EXPECT_EQ(pc.GetSegmentsCount(), 2u);
   // Each piece of a segment is itself a segment over [0, 1].
@@ -320,7 +320,7 @@ TEST(Contour, SharedBasisChangesOnce) {
       {"ellipse", [] { return TwoPiecesOn(new MbEllipse(3, 1, MbCartPoint(0, 1), 0.4), 0.5, 2.5, 5.0); }},
       {"circle read back", [] {
          std::unique_ptr<MbContour> c(TwoPiecesOn(new MbCircle(MbCartPoint(1, 2), 3), 0.3, 2.0, 4.5));
-         return static_cast<MbContour*>(RoundTrip({c.get()})[0]);
+         return RoundTrip(*c);
        }},
       {"one segment held twice", [] {
          MbContour* c = new MbContour();

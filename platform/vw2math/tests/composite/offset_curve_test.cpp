@@ -12,20 +12,20 @@
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/offset_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 TEST(OffsetCurve, OfACircleIsAConcentricCircle) {
   // The left normal of a counter-clockwise circle points to the centre.
   MbOffsetCurve c(*new MbCircle(MbCartPoint(1, 1), 3), 1.0, true);
-  EXPECT_EQ(c.IsA(), 16);
+  EXPECT_EQ(c.IsA(), mt_OffsetCurve);
   EXPECT_TRUE(c.IsClosed());
   for (double t : {0.0, 1.0, 4.0}) ExpectPoint(At(c, t), 1 + 2 * std::cos(t), 1 + 2 * std::sin(t), 1e-12);
   MbVector d;
   c._SecondDer(1.0, d);
   EXPECT_NEAR(d.x, -2 * std::cos(1.0), 1e-12);
-  ExpectDerivativesOver(c, 8, 1e-5);
+  ExpectExtendingDerivativesOver(c, 8, 1e-5);
 }
 
 TEST(OffsetCurve, OfAnEllipseKeepsItsDistance) {
@@ -40,7 +40,7 @@ TEST(OffsetCurve, OfAnEllipseKeepsItsDistance) {
     MbVector n = d.Normalized().Perpendicular();
     ExpectPoint(p, b.x - 0.5 * n.x, b.y - 0.5 * n.y, 1e-12);
   }
-  ExpectDerivativesOver(c, 8, 1e-5);
+  ExpectExtendingDerivativesOver(c, 8, 1e-5);
   // Inverse keeps the points: the basis turns round, the side flips.
   MbCartPoint p = At(c, 1.0);
   c.Inverse();
@@ -72,7 +72,7 @@ TEST(OffsetCurve, SameHoldsTheCurveItselfOtherwiseACopy) {
 TEST(OffsetExtendedCurve, ContinuesAlongTheTangentBeyondAnOpenBasis) {
   MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0));
   MbOffsetExtendedCurve c(*seg, 1.0, -0.5, 1.5, true);
-  EXPECT_EQ(c.IsA(), 22);
+  EXPECT_EQ(c.IsA(), mt_OffsetExtendedCurve);
   EXPECT_EQ(c.GetTMin(), -0.5);
   EXPECT_EQ(c.GetTMax(), 1.5);
   EXPECT_EQ(c.GetBasisBegin(), 0.0);
@@ -90,7 +90,7 @@ TEST(OffsetExtendedCurve, ContinuesAlongTheTangentBeyondAnOpenBasis) {
   MbOffsetExtendedCurve closed(*circle, 0.5, true);
   EXPECT_TRUE(closed.IsClosed());
   ExpectPoint(At(closed, 1.0), 0.5 * std::cos(1.0), 0.5 * std::sin(1.0), 1e-12);
-  ExpectDerivativesOver(closed, 6, 1e-5);
+  ExpectExtendingDerivativesOver(closed, 6, 1e-5);
 }
 
 TEST(OffsetExtendedCurve, InverseKeepsThePoints) {
@@ -112,18 +112,18 @@ TEST(OffsetExtendedCurve, InverseKeepsThePoints) {
 
 TEST(Cosinusoid, IsACosineWaveInItsFrame) {
   MbCosinusoid c(2.0, 0.5, false);
-  EXPECT_EQ(c.IsA(), 11);
+  EXPECT_EQ(c.IsA(), mt_Cosinusoid);
   EXPECT_EQ(c.GetTMin(), 0.0);
   EXPECT_DOUBLE_EQ(c.GetTMax(), Math::PI2);
   for (double t : {0.0, 1.0, 3.0}) ExpectPoint(At(c, t), t, 2 * std::cos(t + 0.5));
-  ExpectDerivativesOver(c);
+  ExpectExtendingDerivativesOver(c);
   MbPlacement place(MbCartPoint(0, 5), MbVector(-1, 0), MbVector(0, 1));
   MbCosinusoid d(place, 1.5, 0.3, 2.0, -1.0, -3.0);
   EXPECT_EQ(d.GetTMin(), -3.0);
   EXPECT_EQ(d.GetLevel(), 5.0);
   EXPECT_FALSE(d.IsAlongX(1e-10));
   ExpectPoint(At(d, -2.0), 2.0, 5 + 1.5 * std::cos(-4.0 + 0.3));
-  ExpectDerivativesOver(d);
+  ExpectExtendingDerivativesOver(d);
 }
 
 TEST(Cosinusoid, InverseTransformAndPieces) {

@@ -9,9 +9,9 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST(TrimmedCurve, SenseAndDerivatives) {
   back._SecondDer(0.5, d);
   back.GetBasisCurve()._SecondDer(1.5, b);
   EXPECT_NEAR(d.x, b.x, 1e-12);
-  ExpectDerivativesOver(back);
+  ExpectExtendingDerivativesOver(back);
   ExpectFormsAgree(back);
   // Inverse runs the same points the other way.
   MbTrimmedCurve inv(back);
@@ -128,7 +128,7 @@ TEST(TrimmedCurve, PiecesAndProjection) {
   MbTrimmedCurve seam(*NewCircle(), 5.5, 0.5, 1);
   std::unique_ptr<MbCurve2D> piece(seam.Trimmed(0.2, 1.0, 1));
   ASSERT_TRUE(piece);
-  EXPECT_EQ(piece->IsA(), 20);
+  EXPECT_EQ(piece->IsA(), mt_TrimmedCurve);
   EXPECT_NEAR(piece->GetTMax(), 0.8, 1e-12);
   MbCartPoint a = At(*piece, 0.0), b = At(seam, 0.2);
   ExpectPoint(a, b.x, b.y, 1e-12);
@@ -144,7 +144,7 @@ TEST(TrimmedCurve, PiecesAndProjection) {
 
 TEST(LenTrimmedCurve, CachesBoxAndLengthUntilChanged) {
   MbLenTrimmedCurve c(*NewCircle(), 0.0, M_PI, 1);
-  EXPECT_EQ(c.IsA(), 20);
+  EXPECT_EQ(c.IsA(), mt_TrimmedCurve);
   EXPECT_NEAR(c.GetMetricLength(), M_PI, 1e-9);
   MbRect r;
   c.AddYourGabaritTo(r);
@@ -164,7 +164,7 @@ TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
   MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2));
   // A new curve: rr below takes it over.
   MbReparamCurve& r = *new MbReparamCurve(*seg, 20, 10);
-  EXPECT_EQ(r.IsA(), 23);
+  EXPECT_EQ(r.IsA(), mt_ReparamCurve);
   EXPECT_EQ(r.GetTMin(), 10.0);
   EXPECT_NEAR(r.GetTMax(), 20.0, 1e-12);
   EXPECT_NEAR(r.GetScale(), 0.1, 1e-15);
@@ -178,7 +178,7 @@ TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
   EXPECT_NEAR(t, 20.0, 1e-12);
   EXPECT_NEAR(r.PointProjection(MbCartPoint(1, 0.5)), 12.5, 1e-12);
   EXPECT_NEAR(r.Step(12, 0.01), 10.0, 1e-9);  // the whole straight basis
-  ExpectDerivativesOver(r);
+  ExpectExtendingDerivativesOver(r);
   // Later changes of the basis show through.
   seg->SetPoint2(MbCartPoint(8, 4));
   ExpectPoint(At(r, 15), 4, 2, 1e-12);
@@ -201,7 +201,7 @@ TEST(ReparamCurve, ScaleKeepsTheOwnRange) {
   EXPECT_TRUE(d->IsSame(r));
   std::unique_ptr<MbCurve2D> piece(r.Trimmed(0.25, 0.5, 1));
   ASSERT_TRUE(piece);
-  EXPECT_EQ(piece->IsA(), 18);
+  EXPECT_EQ(piece->IsA(), mt_Arc);
 }
 
 #include "platform/vw2math/base/break_info.h"

@@ -349,14 +349,14 @@ TEST(Curve2DDefaults, TrimmedPiecesAndWholeCurves) {
       {&p, 0.9, 0.2, -1, mt_TrimmedCurve, 0.9, -0.7},
       {&p, 0.2, 0.9, 0, mt_TrimmedCurve, 0.9, -0.7},    // sense 0 runs backwards too
       {&p, -5.0, 0.5, 1, mt_TrimmedCurve, -1.0, 1.5},   // clamped into the range
-      {&p, -1.0, 2.0, 1, 100, -1.0, 3.0},               // the whole curve: a duplicate
-      {&p, 2.0, -1.0, -1, 100, 2.0, -3.0},              // reversed duplicate
+      {&p, -1.0, 2.0, 1, tc_Parabola2D, -1.0, 3.0},     // the whole curve: a duplicate
+      {&p, 2.0, -1.0, -1, tc_Parabola2D, 2.0, -3.0},    // reversed duplicate
       {&e, 1.0, 3.0, 1, mt_TrimmedCurve, 1.0, 2.0},
       {&e, 5.0, 1.0, 1, mt_TrimmedCurve, 5.0, P - 4.0}, // across the seam
       {&e, 3.0, 1.0, -1, mt_TrimmedCurve, 3.0, -2.0},
       {&e, 1.0, 3.0, -1, mt_TrimmedCurve, 1.0, -(P - 2.0)},  // backwards across the seam
       {&e, 1.0, 1.0, 1, mt_TrimmedCurve, 1.0, P},       // a whole turn from 1
-      {&e, 0.0, P, 1, 101, 0.0, P},
+      {&e, 0.0, P, 1, tc_Ellipse2D, 0.0, P},
   };
   int row = 0;
   for (const Case& c : cases) {

@@ -8,21 +8,13 @@
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/curve/functions.h"
 #include "testkit/parabola2d.h"
+#include "testkit/sampling.h"
 #include "core/containers/sarray.h"
 
+using testkit::Points;
+using testkit::Values;
+
 namespace {
-
-SArray<double> Values(std::initializer_list<double> v) {
-  SArray<double> a;
-  for (double x : v) a.Add(x);
-  return a;
-}
-
-SArray<MbCartPoint> Points(std::initializer_list<MbCartPoint> v) {
-  SArray<MbCartPoint> a;
-  for (const MbCartPoint& p : v) a.Add(p);
-  return a;
-}
 
 const double P = Math::PI2;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -2,10 +2,11 @@
 
 #include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 #include "core/containers/parray.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 TEST(Bezier, NodesAtIndicesOneFourSevenAndAtIntegerParameters) {
   SArray<MbCartPoint> nodes = Points({{0, 0}, {1, 2}, {3, 2}, {4, 0}});
@@ -24,7 +25,7 @@ TEST(Bezier, NodesAtIndicesOneFourSevenAndAtIntegerParameters) {
   MbVector d;
   c.FirstDer(t, d);
   EXPECT_TRUE(d == (nodes[2] - nodes[0]) * 0.5);
-  for (double s : {0.3, 1.6, 2.2}) ExpectDerivatives(c, s, 1e-6);
+  for (double s : {0.3, 1.6, 2.2}) ExpectCorrectingDerivatives(c, s, 1e-6);
   // one segment is the cubic of its four points (closed form at u = 1/2)
   MbBezier one;
   one.InitCtrlPoints(Points({{9, 9}, {0, 0}, {1, 3}, {3, 3}, {4, 0}, {9, 9}}), false);
@@ -74,7 +75,7 @@ TEST(Bezier, SmoothPiecesSplitAtCorners) {
   PArray<MbCurve2D> pieces(0, 1, true);
   EXPECT_EQ(CreateSmoothFromBezier(c, pieces, true), 2);
   ASSERT_EQ(pieces.Count(), 2u);
-  EXPECT_EQ(pieces[0]->IsA(), int(mt_Nurbs));
+  EXPECT_EQ(pieces[0]->IsA(), mt_Nurbs);
   EXPECT_LT(MaxDistance(*pieces[0], c, 0, 1), 1e-12);
   MbBezier smooth(Points({{0, 0}, {1, 2}, {3, 2}}), false);
   PArray<MbCurve2D> one(0, 1, true);

@@ -4,9 +4,10 @@
 
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 namespace {
 MbCubicSpline Ring(int n) {
@@ -53,7 +54,7 @@ TEST(CubicSpline, ReproducesCubic) {
   c.SecondDer(kl, l);
   c.SecondDer(kr, r);
   EXPECT_NEAR((l - r).Length(), 0.0, 1e-6);
-  for (double t : {0.4, 1.9, 3.9}) ExpectDerivatives(c, t, 1e-6);
+  for (double t : {0.4, 1.9, 3.9}) ExpectCorrectingDerivatives(c, t, 1e-6);
 }
 
 TEST(CubicSpline, ClosedSplineIsPeriodicC2) {

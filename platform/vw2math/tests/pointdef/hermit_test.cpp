@@ -2,9 +2,10 @@
 
 #include "platform/vw2math/pointdef/hermit.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 TEST(Hermit, ChordParametersAndInterleavedStorage) {
   SArray<MbCartPoint> pts = Points({{0, 0}, {1, 0}, {3, 0}});
@@ -29,7 +30,7 @@ TEST(Hermit, ChordParametersAndInterleavedStorage) {
   EXPECT_NEAR(d.Length(), 0.0, 1e-12);
   c.FirstDer(m, d);
   EXPECT_TRUE(d == MbVector(3.0 / 2.0, 0.0));
-  for (double s : {0.2, 1.1, 1.7}) ExpectDerivatives(c, s, 1e-6);
+  for (double s : {0.2, 1.1, 1.7}) ExpectCorrectingDerivatives(c, s, 1e-6);
 }
 
 TEST(Hermit, EndDirectionsAndLastNodeIndex) {
@@ -140,5 +141,5 @@ TEST(Hermit, NodeEditingByIndexKeepsTheCurveValid) {
   EXPECT_EQ(h.paramList.Count(), 6u);
   ASSERT_TRUE(h.ChangePole(4, MbCartPoint(4, 4)));
   EXPECT_TRUE(h.Node(4) == MbCartPoint(4, 4));
-  ExpectDerivatives(h, 0.7 * h.GetTMax());
+  ExpectCorrectingDerivatives(h, 0.7 * h.GetTMax());
 }

@@ -7,10 +7,11 @@
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "core/nurbs/nurbs_algorithms.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 #include "core/containers/parray.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(Nurbs, DerivativesMatchFiniteDifferences) {
       ASSERT_TRUE(c.IsValid());
       for (double f : {0.13, 0.41, 0.77}) {
         double t = c.tMin + f * (c.tMax - c.tMin);
-        if (order >= 4) ExpectDerivatives(c, t, 1e-5);
+        if (order >= 4) ExpectCorrectingDerivatives(c, t, 1e-5);
         MbVector d;
         double h = 1e-6, ta = t + h, tb = t - h, tt = t;
         MbCartPoint pa, pb;
@@ -264,7 +265,7 @@ TEST(Nurbs, ExactCircleLiesOnTheCircle) {
     n.PointOn(s2, b);
     EXPECT_NEAR(a.x, c.r * std::cos(c.t1), 1e-12);
     EXPECT_NEAR(b.y, c.r * std::sin(c.t2), 1e-12);
-    ExpectDerivatives(n, c.t1 + 0.3 * (c.t2 - c.t1), 1e-5);
+    ExpectCorrectingDerivatives(n, c.t1 + 0.3 * (c.t2 - c.t1), 1e-5);
   }
   MbNurbs n;
   EXPECT_FALSE(CreateNURBS4FromUCircleNPar(n, 0.0, 0.0, 1.0));

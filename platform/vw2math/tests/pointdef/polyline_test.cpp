@@ -3,9 +3,10 @@
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/pointdef/polyline.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 TEST(Polyline, VertexKAtParameterK) {
   MbPolyline open(Points({{0, 0}, {2, 0}, {2, 1}}), false);
@@ -98,7 +99,7 @@ TEST(Polyline, TrimmedPiecesAndInverse) {
   MbPolyline cl(Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true);
   MbCurve2D* piece = cl.Trimmed(3.5, 0.5, 1);  // across the seam
   ASSERT_NE(piece, nullptr);
-  ASSERT_EQ(piece->IsA(), int(mt_Polyline));
+  ASSERT_EQ(piece->IsA(), mt_Polyline);
   MbPolyline* pl = static_cast<MbPolyline*>(piece);
   ASSERT_EQ(pl->GetPointsCount(), 3);
   EXPECT_TRUE(pl->pointList[0] == MbCartPoint(0, 1));
