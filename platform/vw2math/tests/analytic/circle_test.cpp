@@ -100,10 +100,17 @@ TEST(Ellipse, EccentricAngleFromTheGivenAxis) {
   MbCartPoint p1 = At(e, M_PI / 2);
   ExpectPoint(p1, 1 - std::sin(ang), 1 + std::cos(ang));
   EXPECT_FALSE(e.IsLeft());
-  EXPECT_EQ(e.GetRadius(), 0.0);
-  EXPECT_NEAR(MbEllipse(2, 2, MbCartPoint(), 0).GetRadius(), 2.0, 1e-15);
   ExpectExtendingDerivativesOver(e);
   ExpectFormsAgree(e);
+}
+
+TEST(Ellipse, HasARadiusOnlyWhenRound) {
+  EXPECT_EQ(MbEllipse(3, 1, MbCartPoint(1, 1), 0.3).GetRadius(), 0.0);
+  EXPECT_NEAR(MbEllipse(2, 2, MbCartPoint(), 0).GetRadius(), 2.0, 1e-15);
+}
+
+TEST(Ellipse, LengthAgainstRamanujan) {
+  MbEllipse e(3, 1, MbCartPoint(1, 1), 0.3);
   // Ramanujan's second approximation is far inside 1e-9 for this eccentricity.
   double a = 3, b = 1, h = (a - b) * (a - b) / ((a + b) * (a + b));
   double ram = M_PI * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
@@ -143,7 +150,9 @@ TEST(Ellipse, AffineImageIsAnExactEllipse) {
   }
   EXPECT_GT(img.GetRadiusA(), 0.0);
   EXPECT_FALSE(img.IsLeft());
-  // Axis-aligned scaling keeps the parameter exactly.
+}
+
+TEST(Ellipse, AxisAlignedScalingKeepsTheParameter) {
   MbEllipse f(2, 1, MbCartPoint(0, 0), 0.0);
   double k = 0;
   EXPECT_FALSE(f.Scale(2, 3, k));
@@ -158,9 +167,16 @@ TEST(Ellipse, InverseAndMirrorFrame) {
   cw.Inverse();
   EXPECT_FALSE(cw.IsLeft());
   ExpectPoint(At(cw, M_PI / 2), 0, 1, 1e-12);
-  std::unique_ptr<MbCurve2D> arc(cw.Trimmed(2.0, 2.0, 1));
+}
+
+TEST(Ellipse, TrimmedWholeTurnIsAClosedEllipticArc) {
+  // On a reversed left-handed ellipse, as on any: the arc starts at t1 and runs once round.
+  MbEllipse e(2, 1, MbPlacement(MbCartPoint(0, 0), MbVector(1, 0), MbVector(0, -1)));
+  e.Inverse();
+  std::unique_ptr<MbCurve2D> arc(e.Trimmed(2.0, 2.0, 1));
   EXPECT_EQ(arc->IsA(), mt_EllipseArc);
   EXPECT_TRUE(arc->IsClosed());
+  ExpectPoint(At(*arc, 0.0), At(e, 2.0), 1e-12);
 }
 
 TEST(Ellipse, TransformKeepsTheParameterWhenTheAxesStayOrthogonal) {

@@ -24,10 +24,17 @@ TEST(Line, ThroughTwoPointsIsArcLengthFromFirst) {
   MbCartPoint p;
   line.PointOn(t, p);
   EXPECT_EQ(t, 3 * MbLine::lineRange);
-  EXPECT_NEAR(line.PointProjection(MbCartPoint(4, 6)), 5.0, 1e-12);
-  EXPECT_NEAR(line.DistanceToPoint(MbCartPoint(1 - 4, 2 + 3)), 5.0, 1e-12);
   ExpectExtendingDerivatives(line, 1.5);
-  // Coincident points still give a line (along x).
+}
+
+TEST(Line, ProjectionIsTheParameterOfTheFoot) {
+  MbLine line(MbCartPoint(1, 2), MbCartPoint(4, 6));
+  EXPECT_NEAR(line.PointProjection(MbCartPoint(4, 6)), 5.0, 1e-12);
+  EXPECT_NEAR(line.PointProjection(MbCartPoint(4 - 4, 6 + 3)), 5.0, 1e-12);  // off the line
+  EXPECT_NEAR(line.DistanceToPoint(MbCartPoint(1 - 4, 2 + 3)), 5.0, 1e-12);
+}
+
+TEST(Line, CoincidentPointsGiveALineAlongX) {
   MbLine degenerate(MbCartPoint(1, 1), MbCartPoint(1, 1));
   ExpectPoint(At(degenerate, 2.0), 3, 1);
 }
@@ -74,13 +81,19 @@ TEST(LineSegment, EvaluatesAndClamps) {
   ExpectPoint(p, 3, 5);
   // The extending form continues the line.
   ExpectPoint(At(s, 1.5), 4, 7);
-  EXPECT_NEAR(s.GetMetricLength(), std::sqrt(20.0), 1e-12);
-  EXPECT_NEAR(s.CalculateLength(0.25, 0.75), 0.5 * std::sqrt(20.0), 1e-12);
   ExpectExtendingDerivativesOver(s);
   ExpectFormsAgree(s);
+}
+
+TEST(LineSegment, LengthAndBoxInClosedForm) {
+  MbLineSegment s(MbCartPoint(1, 1), MbCartPoint(3, 5));
+  EXPECT_NEAR(s.GetMetricLength(), std::sqrt(20.0), 1e-12);
+  EXPECT_NEAR(s.CalculateLength(0.25, 0.75), 0.5 * std::sqrt(20.0), 1e-12);
   MbRect r;
   s.AddYourGabaritTo(r);
   EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.bottom, 1);
+  EXPECT_EQ(r.right, 3);
   EXPECT_EQ(r.top, 5);
 }
 
@@ -125,11 +138,19 @@ TEST(LineSeg, IsATrimmedLineByArcLength) {
   ExpectPoint(At(s, 2.5), 2.5, 3);
   EXPECT_TRUE(s.IsStraight());
   EXPECT_NEAR(s.GetMetricLength(), 5.0, 1e-12);
+  ExpectExtendingDerivativesOver(s);
+}
+
+TEST(LineSeg, PiecesStayTrimmedLines) {
+  MbLineSeg s(MbCartPoint(1, 1), MbCartPoint(4, 5));
   std::unique_ptr<MbCurve2D> piece(s.Trimmed(1, 4, 1));
   EXPECT_EQ(piece->IsA(), mt_LineSeg);
   ExpectPoint(At(*piece, 0), 1.6, 1.8);
-  ExpectExtendingDerivativesOver(s);
-  // Coincident points: the direction (1, 0) and an empty range.
+  ExpectPoint(At(*piece, piece->GetTMax()), 3.4, 4.2);
+}
+
+TEST(LineSeg, CoincidentPointsGiveAnEmptyRange) {
+  // The direction (1, 0) and an empty range.
   MbLineSeg d(MbCartPoint(2, 2), MbCartPoint(2, 2));
   EXPECT_EQ(d.GetTMax(), 0.0);
   EXPECT_TRUE(d.IsDegenerate());
