@@ -79,7 +79,7 @@ TEST(Contour, EvaluatesAcrossJointsAndAtTheClosingPoint) {
   ExpectPoint(At(*sq, 2.5), 1, 2);
   MbVector d;
   sq->_FirstDer(1.0, d);
-  ExpectPoint(MbCartPoint(d.x, d.y), 0, 2);
+  ExpectVector(d, 0, 2);
   // The closing point, and wrapping past it.
   double T = 4.0;
   MbCartPoint p;
@@ -89,14 +89,26 @@ TEST(Contour, EvaluatesAcrossJointsAndAtTheClosingPoint) {
   sq->PointOn(T, p);
   EXPECT_NEAR(T, 0.5, 1e-12);
   ExpectPoint(p, 1, 0);
+}
+
+TEST(Contour, LengthAndBoxOfTheSquare) {
+  std::unique_ptr<MbContour> sq(Square());
   EXPECT_NEAR(sq->GetMetricLength(), 8.0, 1e-12);
   MbRect r;
   sq->AddYourGabaritTo(r);
+  EXPECT_EQ(r.left, 0.0);
   EXPECT_EQ(r.right, 2.0);
   EXPECT_EQ(r.bottom, 0.0);
-  // Beyond the ends of an open chain the end segments extend.
+  EXPECT_EQ(r.top, 2.0);
+}
+
+TEST(Contour, OpenChainExtendsItsEndSegments) {
   std::unique_ptr<MbContour> open(ThreeRanges());
   ExpectPoint(At(*open, -0.5), -0.5, 0);
+}
+
+TEST(Contour, ProjectionFindsTheNearestSide) {
+  std::unique_ptr<MbContour> sq(Square());
   EXPECT_NEAR(sq->PointProjection(MbCartPoint(2.5, 1.5)), 1.75, 1e-12);
   double t = 0;
   EXPECT_TRUE(sq->NearPointProjection(MbCartPoint(1.5, 2.5), t, false));
