@@ -59,15 +59,23 @@ TEST(Hermit, InsertingAPointOnTheCurveKeepsItsShape) {
   EXPECT_LT(MaxDistance(c, orig, c.GetTMin(), c.GetTMax()), 1e-12);
 }
 
-TEST(Hermit, NurbsTrimmedInverseAndClosed) {
+TEST(Hermit, NurbsIsTheSameCurve) {
   MbHermit c(Points({{0, 0}, {1, 2}, {3, 1}, {4, 3}}), false, MbVector(), MbVector());
   MbNurbs n;
   ASSERT_TRUE(c.Nurbs(n, false));
   EXPECT_LT(MaxDistance(n, c, c.GetTMin(), c.GetTMax()), 1e-12);
+}
+
+TEST(Hermit, PieceKeepsTheShape) {
+  MbHermit c(Points({{0, 0}, {1, 2}, {3, 1}, {4, 3}}), false, MbVector(), MbVector());
   MbCurve2D* piece = c.Trimmed(0.4, 2.2, 1);
   ASSERT_NE(piece, nullptr);
   EXPECT_LT(MaxDistance(*piece, c, 0.4, 2.2), 1e-12);
   delete piece;
+}
+
+TEST(Hermit, InverseRunsThePointsBackwards) {
+  MbHermit c(Points({{0, 0}, {1, 2}, {3, 1}, {4, 3}}), false, MbVector(), MbVector());
   MbHermit inv(c);
   inv.Inverse();
   for (double s : {0.3, 1.5}) {
@@ -77,6 +85,10 @@ TEST(Hermit, NurbsTrimmedInverseAndClosed) {
     c.PointOn(b, q);
     EXPECT_NEAR(p.DistanceToPoint(q), 0.0, 1e-12);
   }
+}
+
+TEST(Hermit, ClosedCurveIsSmoothAtTheSeamAndConverts) {
+  MbNurbs n;
   MbHermit ring(Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true, MbVector(), MbVector());
   EXPECT_EQ(ring.paramList.Count(), 5u);
   double e = ring.GetTMax(), z = ring.GetTMin();
