@@ -43,16 +43,27 @@ inline MbCartPoint At(const MbCurve2D& c, double t) {
 
 namespace detail {
 
+// The coordinates of a vector type, for the expectations written once for 2D and 3D.
+template <class V>
+struct Coords;
+
+template <>
+struct Coords<MbVector> {
+  static constexpr int count = 2;
+  static double Get(const MbVector& v, int i) { return i == 0 ? v.x : v.y; }
+};
+
 // Derivative k (0: the point as a vector) of the extending or the correcting form at t.
-inline MbVector Derivative2D(const MbCurve2D& c, int k, double t, bool extending) {
-  MbCartPoint p;
-  MbVector v;
+template <class Vector, class Point, class Curve>
+Vector DerivativeOf(const Curve& c, int k, double t, bool extending) {
+  Point p;
+  Vector v;
   double s = t;
   switch (k) {
     case 0:
       if (extending) c._PointOn(t, p);
       else c.PointOn(s, p);
-      return MbVector(p);
+      return Vector(p);
     case 1:
       if (extending) c._FirstDer(t, v);
       else c.FirstDer(s, v);
@@ -68,14 +79,18 @@ inline MbVector Derivative2D(const MbCurve2D& c, int k, double t, bool extending
   }
 }
 
-inline void ExpectDerivatives2D(const MbCurve2D& c, double t, double tol, double h, bool extending) {
+template <class Vector, class Point, class Curve>
+void ExpectDerivativesOf(const Curve& c, double t, double tol, double h, bool extending) {
   const char* form = extending ? "extending" : "correcting";
   for (int k = 1; k <= 3; ++k) {
-    MbVector exact = Derivative2D(c, k, t, extending);
-    MbVector fd = (Derivative2D(c, k - 1, t + h, extending) - Derivative2D(c, k - 1, t - h, extending)) / (2.0 * h);
+    Vector exact = DerivativeOf<Vector, Point>(c, k, t, extending);
+    Vector fd = (DerivativeOf<Vector, Point>(c, k - 1, t + h, extending) -
+                 DerivativeOf<Vector, Point>(c, k - 1, t - h, extending)) /
+                (2.0 * h);
     double scale = std::max(1.0, exact.Length());
-    EXPECT_NEAR(exact.x, fd.x, tol * scale) << form << " derivative " << k << " x at " << t;
-    EXPECT_NEAR(exact.y, fd.y, tol * scale) << form << " derivative " << k << " y at " << t;
+    for (int i = 0; i < Coords<Vector>::count; ++i)
+      EXPECT_NEAR(Coords<Vector>::Get(exact, i), Coords<Vector>::Get(fd, i), tol * scale)
+          << form << " derivative " << k << ", coordinate " << i << " at " << t;
   }
 }
 
@@ -84,12 +99,12 @@ inline void ExpectDerivatives2D(const MbCurve2D& c, double t, double tol, double
 // Derivatives of orders 1 to 3 at t against central differences (step h) of the order below,
 // all by the extending forms. tol is relative to max(1, size of the derivative).
 inline void ExpectExtendingDerivatives(const MbCurve2D& c, double t, double tol = 1e-6, double h = 1e-5) {
-  detail::ExpectDerivatives2D(c, t, tol, h, true);
+  detail::ExpectDerivativesOf<MbVector, MbCartPoint>(c, t, tol, h, true);
 }
 
 // The same by the correcting forms; t must lie at least h inside the range.
 inline void ExpectCorrectingDerivatives(const MbCurve2D& c, double t, double tol = 1e-6, double h = 1e-5) {
-  detail::ExpectDerivatives2D(c, t, tol, h, false);
+  detail::ExpectDerivativesOf<MbVector, MbCartPoint>(c, t, tol, h, false);
 }
 
 // ExpectExtendingDerivatives at n + 1 evenly spread parameters strictly inside the range.
