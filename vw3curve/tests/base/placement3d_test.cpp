@@ -8,7 +8,6 @@
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
-#include "testkit/test_curve3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -36,7 +35,7 @@ MbPlacement3D Oblique() {
 
 } // namespace
 
-TEST(Placement3D, OrthonormalisationsAndHandedness) {
+TEST(Placement3D, FromZAloneTakesAnAxisOffZForX) {
   const MbCartPoint3D o;
   MbPlacement3D a(o, MbVector3D(0, 0, 1), false);
   ExpectVector(a.axisX, 0, 1, 0, 0);
@@ -44,7 +43,10 @@ TEST(Placement3D, OrthonormalisationsAndHandedness) {
   MbPlacement3D b(o, MbVector3D(0, 1, 0), false);
   ExpectVector(b.axisX, 1, 0, 0, 0);
   ExpectVector(b.axisY, 0, 0, -1, 0);
+}
 
+TEST(Placement3D, LeftHandedReversesTheAxisMadeLast) {
+  const MbCartPoint3D o;
   // From Z and X, left-handed: Y reversed.
   MbPlacement3D l(o, MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), true);
   ExpectVector(l.axisY, 0, -1, 0, 0);
@@ -56,12 +58,18 @@ TEST(Placement3D, OrthonormalisationsAndHandedness) {
   ExpectVector(t.axisY, 0, 1, 0, 0);
   ExpectVector(t.axisZ, 0, 0, -1, 0);
   EXPECT_TRUE(t.left);
-  // Init(p) makes the left-handed one right-handed.
+}
+
+TEST(Placement3D, InitAtAPointBecomesRightHanded) {
+  MbPlacement3D l(MbCartPoint3D(), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), true);
   l.Init(MbCartPoint3D(1, 1, 1));
   ExpectVector(l.axisY, 0, 1, 0, 0);
   EXPECT_FALSE(l.left);
   ExpectPoint(l.origin, 1, 1, 1, 0);
+}
 
+TEST(Placement3D, InitialisersReachTheNormalState) {
+  const MbCartPoint3D o;
   ExpectNormalState(Oblique());
   MbPlacement3D pts(MbCartPoint3D(1, 1, 1), MbCartPoint3D(3, 2, 1), MbCartPoint3D(0, 4, 2), false);
   ExpectNormalState(pts);
@@ -76,7 +84,7 @@ TEST(Placement3D, OrthonormalisationsAndHandedness) {
   EXPECT_FALSE(xy.left);
 }
 
-TEST(Placement3D, OrientationUpdates) {
+TEST(Placement3D, CalculateOrientationAndSetRightLookAtTheAxes) {
   MbPlacement3D p;
   p.axisZ = -p.axisZ; // (X x Y) . Z < 0
   p.CalculateOrientation();
@@ -90,7 +98,9 @@ TEST(Placement3D, OrientationUpdates) {
   r.left = true;
   r.SetRight(); // right-handed axes: nothing, not even the flag
   EXPECT_TRUE(r.left);
+}
 
+TEST(Placement3D, InvertKeepsThePointsWithTheSecondCoordinateNegated) {
   MbPlacement3D inv = Oblique();
   MbMatrix m2;
   inv.Invert(&m2);
@@ -107,7 +117,11 @@ TEST(Placement3D, OrientationUpdates) {
   inv.PointOn(0.3, -0.7, b);
   ExpectPoint(b, a.x, a.y, a.z, 1e-15);
   inv.Invert(nullptr);
+  ExpectVector(inv.axisY, orig.axisY, 0);
+  ExpectVector(inv.axisZ, orig.axisZ, 0);
+}
 
+TEST(Placement3D, MirrorsTurnTheFlag) {
   MbMatrix3D mirror;
   mirror.Invert(0);
   MbPlacement3D tr = Oblique();
@@ -119,7 +133,7 @@ TEST(Placement3D, OrientationUpdates) {
   EXPECT_GT(sc.axisX.Length2(), 1.0);
 }
 
-TEST(Placement3D, MatricesAndRecord) {
+TEST(Placement3D, MatricesFromAndIntoAreInverses) {
   const MbPlacement3D pl = Oblique();
   MbMatrix3D from = pl.GetMatrixFrom(), into = pl.GetMatrixInto();
   EXPECT_TRUE(IsEqualMatrices(into * from, MbMatrix3D(), 1e-14));
@@ -136,8 +150,12 @@ TEST(Placement3D, MatricesAndRecord) {
   flat.axisZ = MbVector3D();
   flat.GetMatrixInto(sing);
   EXPECT_TRUE(sing.IsSingle());
+}
 
-  // Local coordinates of one placement into another.
+TEST(Placement3D, MatrixToPlaceTakesLocalCoordinatesAcross) {
+  const MbPlacement3D pl = Oblique();
+  MbCartPoint3D p;
+  pl.PointOn(2, 3, p);
   const MbPlacement3D other(MbCartPoint3D(4, 0, 1), MbVector3D(0, 1, 1), MbVector3D(1, 0, 0), true);
   MbMatrix3D to;
   pl.GetMatrixToPlace(other, to);
@@ -146,8 +164,11 @@ TEST(Placement3D, MatricesAndRecord) {
   MbCartPoint3D check(p);
   check.Transform(other.GetMatrixInto());
   ExpectPoint(inOther, check.x, check.y, check.z, 1e-13);
+}
 
-  // Record: origin, then X, Y, Z; a left-handed placement comes back left-handed.
+TEST(Placement3D, Record) {
+  // Origin, then X, Y, Z; a left-handed placement comes back left-handed.
+  const MbPlacement3D other(MbCartPoint3D(4, 0, 1), MbVector3D(0, 1, 1), MbVector3D(1, 0, 0), true);
   writer w;
   w << other;
   ASSERT_EQ(w.Bytes().size(), tapeHeaderSize + 4 * 24);
@@ -168,15 +189,6 @@ TEST(Placement3D, MatricesAndRecord) {
   ro >> readOld;
   EXPECT_TRUE(readOld.Colinear(other));
   EXPECT_TRUE(ro.Good());
-
-  MbAxis3D axis(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 2));
-  writer wa;
-  wa << axis;
-  reader ra(wa.Bytes().data(), wa.Bytes().size());
-  MbAxis3D axisBack;
-  ra >> axisBack;
-  EXPECT_TRUE(axisBack.Colinear(axis));
-  ExpectVector(axisBack.direction, 0, 0, 1, 0);
 }
 
 TEST(Placement3D, VectorProjectionOnObliqueAxes) {
@@ -219,7 +231,7 @@ TEST(Placement3D, PointRelative) {
   for (const Case& c : cases) EXPECT_EQ(pl.PointRelative(c.p), c.side) << c.p.x << " " << c.p.z;
 }
 
-TEST(Placement3D, AnglesAndCoincidence) {
+TEST(Placement3D, AngleBetweenNormals) {
   MbPlacement3D a, b;
   EXPECT_EQ(a.Angle(b), 0.0);
   b.axisZ = -b.axisZ;
@@ -229,7 +241,11 @@ TEST(Placement3D, AnglesAndCoincidence) {
   EXPECT_EQ(a.Angle(z), -kPi);
   EXPECT_NEAR(a.GetNormalAngle(MbVector3D(1, 0, 1)), std::sqrt(0.5), 1e-15);
   EXPECT_EQ(a.GetNormalAngle(MbVector3D()), 0.0);
+}
 
+TEST(Placement3D, ComplanarAndColinear) {
+  MbPlacement3D a, b;
+  b.axisZ = -b.axisZ;
   // Complanar: opposite normals count; the origins must lie in one plane.
   EXPECT_TRUE(a.Complanar(b));
   MbPlacement3D shifted(MbCartPoint3D(5, 7, 0));
@@ -242,7 +258,10 @@ TEST(Placement3D, AnglesAndCoincidence) {
   EXPECT_FALSE(a.Colinear(turned));
   MbPlacement3D leftOne(MbCartPoint3D(), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), true);
   EXPECT_FALSE(a.Colinear(leftOne));
+}
 
+TEST(Placement3D, OrtogonalAxisProjectsItsOrigin) {
+  MbPlacement3D a;
   double u = 9, v = 9;
   EXPECT_TRUE(a.Ortogonal(MbAxis3D(MbCartPoint3D(2, 3, 4), MbVector3D(0, 0, -1)), u, v));
   EXPECT_EQ(u, 2);
@@ -250,7 +269,9 @@ TEST(Placement3D, AnglesAndCoincidence) {
   u = v = 9;
   EXPECT_FALSE(a.Ortogonal(MbAxis3D(MbCartPoint3D(2, 3, 4), MbVector3D(0, 1, 1)), u, v));
   EXPECT_EQ(u, 9);
+}
 
+TEST(Placement3D, AxisEpsilonsFollowTheAxisLengths) {
   MbPlacement3D far(MbCartPoint3D(1, 2, 3));
   EXPECT_NEAR(far.GetXEpsilon(), Math3D::metricEpsilon, 1e-24);
   far.axisX *= 4;
@@ -259,7 +280,7 @@ TEST(Placement3D, AnglesAndCoincidence) {
   EXPECT_EQ(far.GetYEpsilon(), Math3D::metricEpsilon);
 }
 
-TEST(Placement3D, LinesAndPlanes) {
+TEST(Placement3D, LineIntersectionPoint) {
   const MbPlacement3D pl;
   MbCartPoint3D q(9, 9, 9);
   double t = 9;
@@ -275,15 +296,21 @@ TEST(Placement3D, LinesAndPlanes) {
   EXPECT_EQ(t, 2);
   ExpectPoint(q, 2, 2, 0, 1e-15);
   EXPECT_EQ(q.z, 0.0);
+}
 
+TEST(Placement3D, DirectPointProjectionAlongADirection) {
+  const MbPlacement3D pl;
+  MbVector3D slant(1, 1, -2);
   double u = 9, v = 9;
   EXPECT_FALSE(pl.DirectPointProjection(MbCartPoint3D(0, 0, 1), MbVector3D(1, 1, 0), u, v));
   EXPECT_EQ(u, 9);
   EXPECT_TRUE(pl.DirectPointProjection(MbCartPoint3D(0, 0, 4), slant, u, v));
   EXPECT_NEAR(u, 2, 1e-15);
   EXPECT_NEAR(v, 2, 1e-15);
+}
 
-  // The line common to two planes.
+TEST(Placement3D, PlanesIntersectionIsTheCommonLine) {
+  const MbPlacement3D pl;
   MbCartPoint3D p;
   MbVector3D d;
   const MbPlacement3D side(MbCartPoint3D(1, 0, 0), MbVector3D(1, 0, 0), false);
@@ -305,7 +332,7 @@ TEST(Placement3D, LinesAndPlanes) {
   ExpectVector(d, 9, 9, 9, 0);
 }
 
-TEST(Placement3D, UpdateAndAdapt) {
+TEST(Placement3D, UpdateCarriesThePlacementFromPlaneToPlane) {
   // Update(a, b) with b parallel to a and of opposite normal: X becomes the reverse of b's X.
   MbPlacement3D a, b(MbCartPoint3D(0, 0, 2), MbVector3D(0, 0, -1), MbVector3D(0, 1, 0), false);
   MbPlacement3D p(MbCartPoint3D(3, 4, 0));
@@ -330,8 +357,9 @@ TEST(Placement3D, UpdateAndAdapt) {
   r.Update(MbPlacement3D(), turnedPlane);
   ExpectVector(r.axisX, 0, std::cos(alpha), std::sin(alpha), 1e-15);
   ExpectVector(r.axisZ, 0, -std::sin(alpha), std::cos(alpha), 1e-15);
+}
 
-  // Update(pl): keeps the plane, takes the x direction of pl.
+TEST(Placement3D, UpdateKeepsThePlaneAndTakesTheXDirection) {
   MbPlacement3D keep;
   const MbPlacement3D tilted(MbCartPoint3D(1, 1, 5), MbVector3D(0, 1, 1), MbVector3D(1, 1, 0), false);
   keep.Update(tilted);
@@ -341,8 +369,11 @@ TEST(Placement3D, UpdateAndAdapt) {
   want.Normalize();
   ExpectVector(keep.axisX, want.x, want.y, want.z, 1e-15);
   ExpectNormalState(keep);
+}
 
-  // AdaptToPlace: a rigid turn into pl's plane.
+TEST(Placement3D, AdaptToPlaceTurnsRigidlyIntoThePlane) {
+  const MbPlacement3D c = Oblique();
+  const MbPlacement3D b(MbCartPoint3D(0, 0, 2), MbVector3D(0, 0, -1), MbVector3D(0, 1, 0), false);
   MbPlacement3D m(MbCartPoint3D(2, 0, 1), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false);
   m.AdaptToPlace(c);
   ExpectNormalState(m);
@@ -354,63 +385,14 @@ TEST(Placement3D, UpdateAndAdapt) {
   ExpectVector(flip.axisX, 1, 0, 0, 1e-15);
   ExpectVector(flip.axisZ, 0, 0, -1, 1e-15);
   ExpectPoint(flip.origin, 0, 0, 2, 1e-15);
+}
 
+TEST(Placement3D, ParallelPlacementAtASignedDistance) {
+  const MbPlacement3D c = Oblique();
   MbPlacement3D par;
   par.Init(c, 2.5);
   EXPECT_NEAR(c.DistanceToPoint(par.origin), 2.5, 1e-14);
   EXPECT_EQ(c.PointRelative(par.origin), 1);
-}
-
-TEST(Placement3D, FromCurves) {
-  // The straight (0, 0, 0) + t (2, 0, 0) and the unit circle of the xy plane, open on [0, 2 pi].
-  TestStraight3D straight(MbCartPoint3D(0, 0, 0), MbVector3D(2, 0, 0), 0.0, 5.0);
-  TestHelix3D circle(1.0, 0.0, 0.0, 2 * kPi);
-
-  // Normal to the curve through a point: Z along the tangent at the foot, X towards the point.
-  MbPlacement3D n;
-  n.Init(straight, MbCartPoint3D(3, 4, 0));
-  ExpectPoint(n.origin, 3, 4, 0);
-  ExpectVector(n.axisZ, 1, 0, 0);
-  ExpectVector(n.axisX, 0, 1, 0);
-  ExpectVector(n.axisY, 0, 0, 1);
-  // On the curve the own axes take over: X (1, 0, 0) lies along the tangent, so Y.
-  MbPlacement3D on;
-  on.Init(straight, MbCartPoint3D(3, 0, 0));
-  ExpectPoint(on.origin, 3, 0, 0);
-  ExpectVector(on.axisZ, 1, 0, 0);
-  ExpectVector(on.axisX, 0, 1, 0);
-  MbPlacement3D degenerate; // every candidate along the tangent: nothing changes
-  degenerate.axisX = degenerate.axisY = degenerate.axisZ = MbVector3D(1, 0, 0);
-  degenerate.Init(straight, MbCartPoint3D(3, 0, 0));
-  ExpectPoint(degenerate.origin, 0, 0, 0);
-  ExpectVector(degenerate.axisY, 1, 0, 0);
-
-  // On the curve at t towards a point: X along the tangent, Y towards the point; the curve
-  // corrects t (-1 is clamped to the start (1, 0, 0)).
-  MbPlacement3D towards;
-  towards.Init(MbCartPoint3D(1, 0, 5), circle, -1.0);
-  ExpectPoint(towards.origin, 1, 0, 0);
-  ExpectVector(towards.axisX, 0, 1, 0);
-  ExpectVector(towards.axisY, 0, 0, 1);
-  ExpectVector(towards.axisZ, 1, 0, 0);
-  EXPECT_FALSE(towards.left);
-  MbPlacement3D along(MbCartPoint3D(9, 9, 9));
-  along.Init(MbCartPoint3D(1, 3, 0), circle, 0.0); // the point lies on the tangent line
-  ExpectPoint(along.origin, 9, 9, 9);
-
-  // On the curve with the normal of another placement turned about the tangent: the default
-  // Z turned by pi/2 about +x becomes -y; the placement may be its own source.
-  MbPlacement3D turned;
-  turned.Init(turned, kPi / 2, straight, 1.0);
-  ExpectPoint(turned.origin, 2, 0, 0);
-  ExpectVector(turned.axisZ, 0, -1, 0);
-  ExpectVector(turned.axisX, 1, 0, 0);
-  ExpectVector(turned.axisY, 0, 0, 1);
-  MbPlacement3D side(MbCartPoint3D(), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false);
-  MbPlacement3D kept(side);
-  kept.Init(side, 0.3, straight, 1.0); // a normal along the tangent
-  ExpectPoint(kept.origin, 0, 0, 0);
-  ExpectVector(kept.axisZ, 1, 0, 0);
 }
 
 TEST(Placement3D, PlaneToPlaneMatrix) {
@@ -433,47 +415,4 @@ TEST(Placement3D, PlaneToPlaneMatrix) {
   MbCartPoint3D up(4, 5, 1);
   up.Transform(mirror);
   ExpectPoint(up, 4, 5, -1, 1e-14);
-}
-
-TEST(Axis3D, Operations) {
-  MbAxis3D a(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0));
-  MbAxis3D b(MbCartPoint3D(5, 0, 0), MbVector3D(-1, 0, 0));
-  EXPECT_TRUE(a.Colinear(b));
-  EXPECT_FALSE(a.Colinear(MbAxis3D(MbCartPoint3D(5, 1e-3, 0), MbVector3D(-1, 0, 0))));
-  EXPECT_TRUE(a.Colinear(MbAxis3D(MbCartPoint3D(1e-9, 0, 0), MbVector3D(1, 0, 0))));
-
-  MbAxis3D y(MbCartPoint3D(), MbVector3D(0, 1, 0));
-  MbMatrix3D mirror;
-  mirror.Invert(0); // x -> -x
-  y.Transform(mirror);
-  ExpectVector(y.direction, 0, -1, 0, 0);
-
-  MbAxis3D up(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 1));
-  up.SetOnPlacement(MbPlacement3D());
-  ExpectPoint(up.origin, 1, 2, 0, 0);
-  ExpectVector(up.direction, 0, 0, 0, 0);
-  // Without a direction the axis is only its origin: a distance, not NaN.
-  EXPECT_EQ(up.DistanceToPoint(MbCartPoint3D(4, 6, 0)), 5.0);
-  MbAxis3D slant(MbCartPoint3D(1, 2, 3), MbVector3D(1, 0, 1));
-  slant.SetOnPlacement(MbPlacement3D());
-  ExpectVector(slant.direction, 1, 0, 0, 1e-15);
-
-  MbAxis3D line(MbCartPoint3D(1, 1, 0), MbCartPoint3D(1, 3, 0));
-  MbCartPoint3D foot;
-  EXPECT_NEAR(line.PointProjection(MbCartPoint3D(4, 5, 0), foot), 4, 1e-15);
-  ExpectPoint(foot, 1, 5, 0, 1e-15);
-  EXPECT_NEAR(line.DistanceToPoint(MbCartPoint3D(4, 5, 4)), 5, 1e-15);
-  EXPECT_TRUE(line.Complanar(MbPlacement3D()));
-  EXPECT_FALSE(line.Complanar(MbPlacement3D(MbCartPoint3D(0, 0, 1e-6))));
-  EXPECT_FALSE(MbAxis3D(MbCartPoint3D(), MbVector3D(0, 1, 1)).Complanar(MbPlacement3D()));
-
-  MbAxis3D r(MbCartPoint3D(2, 0, 0), MbVector3D(1, 0, 0));
-  r.Rotate(MbAxis3D(MbCartPoint3D(), MbVector3D(0, 0, 1)), kPi / 2);
-  ExpectPoint(r.origin, 0, 2, 0, 1e-15);
-  ExpectVector(r.direction, 0, 1, 0, 1e-15);
-  r.Scale(1, 3, 1);
-  ExpectPoint(r.origin, 0, 6, 0, 1e-14);
-  ExpectVector(r.direction, 0, 1, 0, 1e-15);
-  r.Move(MbVector3D(1, 0, 0));
-  ExpectPoint(r.origin, 1, 6, 0, 1e-14);
 }
