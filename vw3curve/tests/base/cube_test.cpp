@@ -144,7 +144,7 @@ TEST(Cube, LineParametersCountOnlyThisCall) {
   EXPECT_EQ(t.Count(), 4u);
 }
 
-TEST(Cube, RectanglesAndProjection) {
+TEST(Cube, AddRectTakesARectangleOfAPlacement) {
   MbCube c;
   const MbPlacement3D pl(MbCartPoint3D(1, 1, 1), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false);
   c.AddRect(MbRect(0, 0, 2, 3), pl); // X = (0,1,0), Y = Z x X = (0,0,1)
@@ -155,7 +155,9 @@ TEST(Cube, RectanglesAndProjection) {
   EXPECT_TRUE(e.IsEmpty());
   e.AddRect(MbRect(1, 1, 1 - 1e-10, 1), pl); // reversed within LengthEps: still taken
   EXPECT_FALSE(e.IsEmpty());
+}
 
+TEST(Cube, ProjectionRectEnlargesTheRectangle) {
   MbRect r;
   Unit().ProjectionRect(MbPlacement3D(MbCartPoint3D(0, 0, 5)), r);
   EXPECT_NEAR(r.left, 0, 1e-15);
@@ -166,7 +168,7 @@ TEST(Cube, RectanglesAndProjection) {
   EXPECT_EQ(grow.right, 1);
 }
 
-TEST(Cube, TransformScaleAndMeasures) {
+TEST(Cube, TransformGivesTheBoxOfTheTurnedBox) {
   MbCube c = Box(0, 0, 0, 2, 1, 1);
   MbMatrix3D m;
   m.Rotate(2, kPi / 4);
@@ -177,20 +179,27 @@ TEST(Cube, TransformScaleAndMeasures) {
   EXPECT_NEAR(c.pmax.x, 2 * s, 1e-15);
   EXPECT_NEAR(c.pmax.y, 3 * s, 1e-15);
   EXPECT_NEAR(c.pmin.y, 0, 1e-15);
+}
 
+TEST(Cube, ScaleMultipliesTheCornersWithoutReordering) {
   MbCube d = Box(1, 2, 3, 2, 4, 6);
   d.Scale(2, -1, 1); // no reordering
   ExpectPoint(d.pmin, 2, -2, 3, 0);
   ExpectPoint(d.pmax, 4, -4, 6, 0);
   EXPECT_TRUE(d.IsEmpty());
+}
 
+TEST(Cube, VolumeDiagonalAndCentre) {
   MbCube b = Box(1, 2, 3, 2, 4, 6);
   EXPECT_EQ(b.GetVolume(), 6);
   EXPECT_NEAR(b.GetDiagonal(), std::sqrt(14.0), 1e-15);
   MbCartPoint3D centre;
   b.GetCentre(centre);
   ExpectPoint(centre, 1.5, 3, 4.5, 0);
+}
 
+TEST(Cube, VerticesInTheirOrderAndOutOfRangeIndices) {
+  MbCube b = Box(1, 2, 3, 2, 4, 6);
   const int expect[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   for (int i = 0; i < 8; ++i) {
     MbCartPoint3D v;
