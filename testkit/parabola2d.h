@@ -6,8 +6,12 @@
 // TestParabola2D: (t, a·t²) over [tmin, tmax], open. Length of [t1, t2]:
 //   F(t2) − F(t1), F(t) = t·√(1 + 4a²t²)/2 + asinh(2at)/(4a); curvature 2|a| / (1 + 4a²t²)^{3/2}.
 // TestEllipse2D: (cx + A·cos t, cy + B·sin t) over [0, 2π], closed.
+// BadStepParabola2D: TestParabola2D(1, -1, 1), y = t², whose Step and DeviationStep both answer
+//   a chosen amount (zero, negative, NaN, infinite, or too small to move t): every walk over a 2D
+//   curve must end however the curve answers.
 
 #include "platform/vw2math/curve/curve.h"
+#include "testkit/type_codes.h"
 
 class TestParabola2D : public MbCurve2D {
 public:
@@ -15,7 +19,7 @@ public:
   explicit TestParabola2D(TapeInit init) : MbCurve2D(init), a_(1.0), tmin_(-1.0), tmax_(1.0) {}
   TestParabola2D(const TestParabola2D&) = default;
 
-  int IsA() const override { return 100; }  // a code no kind of the library uses
+  int IsA() const override { return tc_Parabola2D; }
   MbCurve2D* Duplicate() const override { return new TestParabola2D(*this); }
   bool IsSame(const MbCurve2D& other) const override;
   void Transform(const MbMatrix& m) override;  // shape kept in the placement's matrix
@@ -47,7 +51,7 @@ public:
   TestEllipse2D(const MbCartPoint& c, double A, double B) : c_(c), A_(A), B_(B) {}
   explicit TestEllipse2D(TapeInit init) : MbCurve2D(init), A_(1.0), B_(1.0) {}
 
-  int IsA() const override { return 101; }
+  int IsA() const override { return tc_Ellipse2D; }
   MbCurve2D* Duplicate() const override { return new TestEllipse2D(*this); }
   bool IsSame(const MbCurve2D& other) const override;
   void Transform(const MbMatrix& m) override { m_ = m_ * m; }
@@ -68,4 +72,14 @@ private:
   double A_, B_;
   double sense_ = 1.0;
   MbMatrix m_;
+};
+
+class BadStepParabola2D : public TestParabola2D {
+public:
+  explicit BadStepParabola2D(double step) : TestParabola2D(1.0, -1.0, 1.0), step_(step) {}
+  double Step(double, double) const override { return step_; }
+  double DeviationStep(double, double) const override { return step_; }
+
+private:
+  double step_;
 };

@@ -11,17 +11,14 @@
 // TestParabola3D: (t, a t^2, 0) over [tmin, tmax], open. Length of [t1, t2]: F(t2) - F(t1),
 //   F(t) = t sqrt(1 + 4 a^2 t^2) / 2 + asinh(2 a t) / (4 a); curvature 2|a| / (1 + 4 a^2 t^2)^(3/2).
 // TestStraight3D: origin + t dir over [tmin, tmax], open. Not the library's line (its code is
-//   not 9), so the algorithms treat it as a general curve.
+//   not gt_Line3D), so the algorithms treat it as a general curve.
+// BadStepStraight3D: TestStraight3D from the origin along x over [0, 1] whose Step and
+//   DeviationStep both answer a chosen amount: every walk must survive a step that is not finite
+//   and positive.
 
+#include "testkit/type_codes3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/curve/curve3d.h"
-
-// Curve codes no class of the library uses.
-enum TestCurve3DType : int {
-  tc_Helix3D = 7,
-  tc_Parabola3D = 8,
-  tc_Straight3D = 11,
-};
 
 class TestCurve3D : public MbCurve3D {
 public:
@@ -115,4 +112,16 @@ protected:
 private:
   MbCartPoint3D o_;
   MbVector3D dir_;
+};
+
+class BadStepStraight3D : public TestStraight3D {
+public:
+  explicit BadStepStraight3D(double step)
+      : TestStraight3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), 0.0, 1.0), step_(step) {}
+  double Step(double, double) const override { return step_; }
+  double DeviationStep(double, double) const override { return step_; }
+  MbCurve3D* Duplicate() const override { return new BadStepStraight3D(*this); }
+
+private:
+  double step_;
 };

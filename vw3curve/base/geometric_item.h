@@ -12,10 +12,14 @@ class MbAxis3D;
 class MbCube;
 class MbMesh;
 
-// Type codes answered by IsA. Ranges of the whole kernel: 7..42 curves (the surface library's
-// curves take 33..41), 43..90 surfaces, 91..121 construction steps, 122 the solid.
+// Type codes answered by IsA, for the whole kernel: 7..42 curves (the surface library's curves
+// take 33..41), 43..90 surfaces, 91..121 construction steps, 122 the solid. Abstract classes
+// (MbCurve3D, MbConic3D, MbSpiral, MbPolyCurve3D, MbSurface and its abstract kinds) answer none.
+// Each gt_X is the code of the class MbX. Dispatch tables and factories switch on these values:
+// they never change.
 enum GeomType : int {
   gt_CurveMin = 7,
+  // ---- curves of vw3curve
   gt_Line3D = 9,
   gt_LineSegment3D = 10,
   gt_Circle3D = 12,
@@ -33,9 +37,39 @@ enum GeomType : int {
   gt_TrimmedCurve3D = 30,
   gt_ReparamCurve3D = 31,
   gt_Contour3D = 32,
+  // ---- curves of the surface library
+  gt_ContourOnSurface = 33,
+  gt_ContourOnPlane = 34,
+  gt_SurfaceCurve = 36,
+  gt_SurfaceIntersectionCurve = 37,
+  gt_Intersection = 40,
+  gt_ChartIntersection = 41,
   gt_CurveMax = 42,
+  // ---- surfaces
   gt_SurfaceMin = 43,
+  gt_Plane = 46,
+  gt_ConeSurface = 47,
+  gt_CylinderSurface = 48,
+  gt_SphereSurface = 49,
+  gt_TorusSurface = 50,
+  gt_ExtrusionSurface = 56,
+  gt_RevolutionSurface = 57,
+  gt_EvolutionSurface = 58,
+  gt_ExactionSurface = 59,
+  gt_ExpansionSurface = 60,
+  gt_RuledSurface = 61,
+  gt_SectorSurface = 62,
+  gt_SplineSurface = 66,
+  gt_OffsetSurface = 69,
+  gt_LoftedSurface = 75,
+  gt_ChamferSurface = 77,
+  gt_FilletSurface = 78,
+  gt_NurbsBlend = 84,
+  gt_CurveBoundedSurface = 86,
+  gt_BlendedEdge = 88,
+  gt_BlendBound = 89,
   gt_SurfaceMax = 90,
+  // ---- construction steps and the solid
   gt_CreatorMin = 91,
   gt_CreatorMax = 121,
   gt_Solid = 122,

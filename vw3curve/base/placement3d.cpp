@@ -36,7 +36,7 @@ MbPlacement3D::MbPlacement3D(const MbVector3D& x, const MbVector3D& y, const MbC
   InitXY(p, x, y, true);
 }
 
-// The shared step of every orthonormalisation: second loses its part along the unit first and is
+// The step both ways of orthonormalising share: second loses its part along the unit first and is
 // normalised, third := first x second, normalised. From Z and X it runs on (Z, X, Y), from X and Y
 // on (X, Y, Z).
 static void CompletePair(const MbVector3D& first, MbVector3D& second, MbVector3D& third) {
@@ -46,7 +46,8 @@ static void CompletePair(const MbVector3D& first, MbVector3D& second, MbVector3D
   third.Normalize();
 }
 
-// Orthonormalisation A, steps 2 to 4: X made orthogonal to the (unit) Z, Y completes the system.
+// Orthonormalising from Z and X once Z is unit: X made orthogonal to Z, Y completes the system
+// (reversed for a left-handed flag).
 static void CompleteFromZX(MbPlacement3D& pl) {
   CompletePair(pl.axisZ, pl.axisX, pl.axisY);
   if (pl.left) pl.axisY = -pl.axisY;

@@ -12,9 +12,14 @@ class MbCurve3D;
 class MbLine3D;
 
 // Normal state: unit, mutually orthogonal axes with Y = Z x X (right-handed) or Y = -(Z x X)
-// (left-handed). InitXY without orthogonalisation, Init(const MbMatrix3D&), Transform, Scale and
-// Rotate carry the axes as they are and recompute the flag. The point (u, v) of the plane is
-// origin + u X + v Y; the local-to-world matrix has the rows X, Y, Z, origin.
+// (left-handed). The initialisers reach it in one of two ways:
+// * from Z and X: Z is normalised; X loses its part along Z and is normalised; Y := Z x X,
+//   normalised, and negated when the flag is left-handed;
+// * from X and Y: X is normalised; Y loses its part along X and is normalised; Z := X x Y,
+//   normalised, and negated when the flag is left-handed.
+// InitXY without orthogonalisation, Init(const MbMatrix3D&), Transform, Scale and Rotate carry the
+// axes as they are and recompute the flag. The point (u, v) of the plane is origin + u X + v Y;
+// the local-to-world matrix has the rows X, Y, Z, origin.
 // The fields are read and written directly by curves and surfaces.
 class MbPlacement3D {
 public:
@@ -29,11 +34,12 @@ public:
   // The same axes at origin p.
   explicit MbPlacement3D(const MbCartPoint3D& p);
   MbPlacement3D(const MbPlacement3D&) = default;
-  // Origin p, Z := z, X := x, flag := l, then orthonormalisation A (from Z and X).
+  // Origin p, Z := z, X := x, flag := l, then orthonormalised from Z and X.
   MbPlacement3D(const MbCartPoint3D& p, const MbVector3D& z, const MbVector3D& x, bool l);
-  // Origin p0, X := p1 - p0, Y := p2 - p0, flag := l, then orthonormalisation B (from X and Y).
+  // Origin p0, X := p1 - p0, Y := p2 - p0, flag := l, then orthonormalised from X and Y.
   MbPlacement3D(const MbCartPoint3D& p0, const MbCartPoint3D& p1, const MbCartPoint3D& p2, bool l);
-  // Origin p, Z := z normalised, X := (1,0,0) when |Z.y| > |Z.x| else (0,1,0), then A's steps 2-4.
+  // Origin p, Z := z, X := (1,0,0) when |z.y| > |z.x|, else (0,1,0), flag := l, then orthonormalised
+  // from Z and X.
   MbPlacement3D(const MbCartPoint3D& p, const MbVector3D& z, bool l);
   // InitXY(p, x, y, true).
   MbPlacement3D(const MbVector3D& x, const MbVector3D& y, const MbCartPoint3D& p);
@@ -44,8 +50,8 @@ public:
   void Init(const MbCartPoint3D& p, const MbVector3D& z, const MbVector3D& x, bool l);
   void Init(const MbCartPoint3D& p0, const MbCartPoint3D& p1, const MbCartPoint3D& p2, bool l);
   void Init(const MbCartPoint3D& p, const MbVector3D& z, bool l);
-  // Origin p, X := x, Y := y; with ortho X normalised and Y made orthogonal to it and normalised;
-  // always Z := X x Y normalised and right-handed. Without ortho X and Y keep lengths and angle.
+  // Origin p, X := x, Y := y, right-handed; with ortho orthonormalised from X and Y, without it
+  // X and Y keep their lengths and angle and Z := X x Y normalised.
   void InitXY(const MbCartPoint3D& p, const MbVector3D& x, const MbVector3D& y, bool ortho);
   // Origin p; X := x normalised; Z := z made orthogonal to X, normalised; Y := Z x X; right-handed.
   void InitXZ(const MbCartPoint3D& p, const MbVector3D& x, const MbVector3D& z);
@@ -57,6 +63,8 @@ public:
   void Init(const MbPlacement3D& pl, double d);
   // X, Y, Z, origin := rows 0, 1, 2, 3 of m as they are; then CalculateOrientation.
   void Init(const MbMatrix3D& m);
+  // The three initialisers that follow a curve are defined with the curve interface, in
+  // vw3curve/curve/placement3d_curve.cpp.
   // Placement at p normal to the curve (Z along the tangent at p's nearest point, X towards p
   // where possible); unchanged when no candidate axis is off the tangent.
   void Init(const MbCurve3D& c, const MbCartPoint3D& p);
@@ -68,6 +76,8 @@ public:
   void Init(const MbPlacement3D& pl, double angle, MbCurve3D& c, double t);
   // Plane through the line and a point, a vector, or the direction of a second line: origin on
   // the line, X along it, Y across towards the other element; unchanged when that is Colinear.
+  // Declared only: they are defined with the infinite line (MbLine3D), which the library does
+  // not have yet, so a call does not link.
   void Init(const MbLine3D& line, const MbCartPoint3D& p);
   void Init(const MbLine3D& line, const MbVector3D& v);
   void Init(const MbLine3D& line, const MbLine3D& line2);
@@ -78,7 +88,7 @@ public:
   const MbVector3D& GetAxisZ() const { return axisZ; }
   bool IsLeft() const { return left; }
 
-  // Orthonormalisation A with the current flag.
+  // Orthonormalised from Z and X with the current flag.
   void Reset();
   // flag := ((X x Y) . Z < 0).
   void CalculateOrientation();

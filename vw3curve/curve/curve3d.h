@@ -57,7 +57,8 @@ public:
   void Rotate(const MbAxis3D& axis, double angle) override = 0;
   // |p - PointOn(t)| with t from NearPointProjection(p, t, false), whatever that returns.
   double DistanceToPoint(const MbCartPoint3D& p) const override;
-  // Adds one polygon to the mesh, filled by CalculatePolygon(sag); item = this curve, itemType 2.
+  // Adds one polygon to the mesh, filled by CalculatePolygon(sag); item = this curve, itemType
+  // mit_Curve3D.
   void CalculateMesh(double sag, MbMesh& mesh) override;
   // Enlarges the box by the curve's box (GetGabarit into an empty box); an empty result changes
   // nothing.
@@ -96,14 +97,15 @@ public:
   // Reverses the direction of the parameter.
   virtual void Inverse() = 0;
 
-  // The NURBS form of the curve (through a temporary cubic spline); false, nurbs untouched,
-  // when none is made.
+  // The NURBS form of the curve, made through a temporary cubic spline. That class is not in the
+  // library yet: today both forms answer false and leave nurbs untouched.
   virtual bool Nurbs(MbNurbs3D& nurbs, bool approx) const;
   virtual bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const;
   // The curve this one is built on; the curve itself by default.
   virtual MbCurve3D& GetBasisCurve();
-  // A new curve over [t1, t2] (run backwards for sense < 1): a duplicate for the whole curve,
-  // a line segment for a degenerate range, a trimmed curve otherwise; null when none is made.
+  // A new curve over [t1, t2] (run backwards for sense < 1): for the whole curve from tmin a
+  // Duplicate (InverseDuplicate for sense < 1). A degenerate range gives a line segment and any
+  // other range a trimmed curve, once those classes are in the library: until then null.
   virtual MbCurve3D* Trimmed(double t1, double t2, int sense) const;
   // -1 below tmin, 0 inside [tmin, tmax], +1 beyond tmax (no tolerance).
   virtual int ParamLocation(double t) const;
@@ -137,8 +139,9 @@ public:
   virtual double CalculateLength(double t1, double t2) const;
   // tmax - tmin < Math3D::paramEpsilon.
   virtual bool IsDegenerate() const;
-  // All the walk's points lie on one line through two distinct points; false for a curve whose
-  // points all coincide.
+  // By type code first: a line segment is straight; conics, arcs and spirals (codes 12 to 18)
+  // and code 20 are not. Otherwise all the walk's points lie on one line through two distinct
+  // points; false for a curve whose points all coincide.
   virtual bool IsStraight() const;
   // false.
   virtual bool IsPlanar() const;
@@ -191,7 +194,8 @@ public:
   // The radius of a curve that has one; 0.
   virtual double GetRadius() const;
   // A new 2D curve, the curve's map onto the placement's plane (over range->x .. range->y when
-  // given; the curve may correct range); null when none is made.
+  // given; the curve may correct range), made through a temporary cubic spline. That class is
+  // not in the library yet: today null.
   virtual MbCurve2D* GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const;
   // Sample intervals the curve asks for when others sample it; 8.
   virtual int GetCount() const;

@@ -5,12 +5,14 @@
 #include <type_traits>
 
 #include "platform/vw2math/base/rect.h"
+#include "testkit/expect3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "core/containers/sarray.h"
-#include "vw3curve/tests/expect3d.h"
+
+using namespace testkit;
 
 static_assert(std::is_trivially_copyable<MbCube>::value && sizeof(MbCube) == 48, "");
 
@@ -35,7 +37,7 @@ TEST(Cube, EmptyBox) {
   EXPECT_EQ(c.GetDiagonal(), 0.0);
   MbCartPoint3D centre(7, 8, 9);
   c.GetCentre(centre);
-  ExpectNear(centre, 7, 8, 9, 0);
+  ExpectPoint(centre, 7, 8, 9, 0);
   MbMatrix3D m;
   m.Move(1, 1, 1);
   c.Transform(m);
@@ -48,16 +50,16 @@ TEST(Cube, EmptyBox) {
 
   c.IncludePoint(MbCartPoint3D(1, 2, 3)); // the degenerate box of one point
   EXPECT_FALSE(c.IsEmpty());
-  ExpectNear(c.pmin, 1, 2, 3, 0);
-  ExpectNear(c.pmax, 1, 2, 3, 0);
+  ExpectPoint(c.pmin, 1, 2, 3, 0);
+  ExpectPoint(c.pmax, 1, 2, 3, 0);
   MbCube thin = Box(0, 0, 0, 1, 1, 0); // zero thickness is not empty
   EXPECT_FALSE(thin.IsEmpty());
   MbCube u = Unit();
   u.IncludeCube(MbCube()); // an empty box adds nothing
-  ExpectNear(u.pmax, 1, 1, 1, 0);
+  ExpectPoint(u.pmax, 1, 1, 1, 0);
   u.IncludeCube(Box(-1, 0.5, 0.5, 0.5, 0.5, 3));
-  ExpectNear(u.pmin, -1, 0, 0, 0);
-  ExpectNear(u.pmax, 1, 1, 3, 0);
+  ExpectPoint(u.pmin, -1, 0, 0, 0);
+  ExpectPoint(u.pmax, 1, 1, 3, 0);
 }
 
 TEST(Cube, BoxAgainstBox) {
@@ -142,18 +144,20 @@ TEST(Cube, LineParametersCountOnlyThisCall) {
   EXPECT_EQ(t.Count(), 4u);
 }
 
-TEST(Cube, RectanglesAndProjection) {
+TEST(Cube, AddRectTakesARectangleOfAPlacement) {
   MbCube c;
   const MbPlacement3D pl(MbCartPoint3D(1, 1, 1), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false);
   c.AddRect(MbRect(0, 0, 2, 3), pl); // X = (0,1,0), Y = Z x X = (0,0,1)
-  ExpectNear(c.pmin, 1, 1, 1, 0);
-  ExpectNear(c.pmax, 1, 3, 4, 0);
+  ExpectPoint(c.pmin, 1, 1, 1, 0);
+  ExpectPoint(c.pmax, 1, 3, 4, 0);
   MbCube e;
   e.AddRect(MbRect(), pl); // empty rectangle: nothing
   EXPECT_TRUE(e.IsEmpty());
   e.AddRect(MbRect(1, 1, 1 - 1e-10, 1), pl); // reversed within LengthEps: still taken
   EXPECT_FALSE(e.IsEmpty());
+}
 
+TEST(Cube, ProjectionRectEnlargesTheRectangle) {
   MbRect r;
   Unit().ProjectionRect(MbPlacement3D(MbCartPoint3D(0, 0, 5)), r);
   EXPECT_NEAR(r.left, 0, 1e-15);
@@ -164,7 +168,7 @@ TEST(Cube, RectanglesAndProjection) {
   EXPECT_EQ(grow.right, 1);
 }
 
-TEST(Cube, TransformScaleAndMeasures) {
+TEST(Cube, TransformGivesTheBoxOfTheTurnedBox) {
   MbCube c = Box(0, 0, 0, 2, 1, 1);
   MbMatrix3D m;
   m.Rotate(2, kPi / 4);
@@ -175,31 +179,38 @@ TEST(Cube, TransformScaleAndMeasures) {
   EXPECT_NEAR(c.pmax.x, 2 * s, 1e-15);
   EXPECT_NEAR(c.pmax.y, 3 * s, 1e-15);
   EXPECT_NEAR(c.pmin.y, 0, 1e-15);
+}
 
+TEST(Cube, ScaleMultipliesTheCornersWithoutReordering) {
   MbCube d = Box(1, 2, 3, 2, 4, 6);
   d.Scale(2, -1, 1); // no reordering
-  ExpectNear(d.pmin, 2, -2, 3, 0);
-  ExpectNear(d.pmax, 4, -4, 6, 0);
+  ExpectPoint(d.pmin, 2, -2, 3, 0);
+  ExpectPoint(d.pmax, 4, -4, 6, 0);
   EXPECT_TRUE(d.IsEmpty());
+}
 
+TEST(Cube, VolumeDiagonalAndCentre) {
   MbCube b = Box(1, 2, 3, 2, 4, 6);
   EXPECT_EQ(b.GetVolume(), 6);
   EXPECT_NEAR(b.GetDiagonal(), std::sqrt(14.0), 1e-15);
   MbCartPoint3D centre;
   b.GetCentre(centre);
-  ExpectNear(centre, 1.5, 3, 4.5, 0);
+  ExpectPoint(centre, 1.5, 3, 4.5, 0);
+}
 
+TEST(Cube, VerticesInTheirOrderAndOutOfRangeIndices) {
+  MbCube b = Box(1, 2, 3, 2, 4, 6);
   const int expect[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   for (int i = 0; i < 8; ++i) {
     MbCartPoint3D v;
     b.GetVertex(i, v);
-    ExpectNear(v, expect[i][0] ? 2 : 1, expect[i][1] ? 4 : 2, expect[i][2] ? 6 : 3, 0);
+    ExpectPoint(v, expect[i][0] ? 2 : 1, expect[i][1] ? 4 : 2, expect[i][2] ? 6 : 3, 0);
   }
   MbCartPoint3D v;
   b.GetVertex(8, v);
-  ExpectNear(v, 1, 2, 6, 0);
+  ExpectPoint(v, 1, 2, 6, 0);
   b.GetVertex(-1, v);
-  ExpectNear(v, 1, 2, 3, 0);
+  ExpectPoint(v, 1, 2, 3, 0);
 }
 
 TEST(Cube, DistanceToPoint) {

@@ -5,11 +5,13 @@
 
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw3doc/tape.h"
+#include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3curve/tests/expect3d.h"
+
+using namespace testkit;
 
 namespace {
 
@@ -50,15 +52,15 @@ TEST(Matrix3D, CompositionOrder) {
   MbMatrix3D a = Translation(1, 0, 0), b;
   b.Rotate(2, kPi / 2);
   // MbMatrix3D(a, b): b first, then a.
-  ExpectNear(Apply(MbMatrix3D(a, b), MbCartPoint3D(1, 0, 0)), 1, 1, 0);
+  ExpectPoint(Apply(MbMatrix3D(a, b), MbCartPoint3D(1, 0, 0)), 1, 1, 0);
   // a * b: a first, then b.
-  ExpectNear(Apply(a * b, MbCartPoint3D(1, 0, 0)), 0, 2, 0);
+  ExpectPoint(Apply(a * b, MbCartPoint3D(1, 0, 0)), 0, 2, 0);
   // Applying the product equals applying the factors in turn.
   MbMatrix3D g = General();
   MbCartPoint3D p(0.3, -1.2, 2.5);
   MbCartPoint3D q = Apply(b, Apply(g, p));
   MbCartPoint3D r = Apply(g * b, p);
-  ExpectNear(r, q.x, q.y, q.z, 1e-12);
+  ExpectPoint(r, q.x, q.y, q.z, 1e-12);
 }
 
 TEST(Matrix3D, ProductIntoAnArgumentIsCorrect) {
@@ -81,12 +83,12 @@ TEST(Matrix3D, ProductIntoAnArgumentIsCorrect) {
 TEST(Matrix3D, Rotations) {
   MbMatrix3D m;
   m.Rotate(2, kPi / 2);
-  ExpectNear(Apply(m, MbCartPoint3D(1, 0, 0)), 0, 1, 0);
+  ExpectPoint(Apply(m, MbCartPoint3D(1, 0, 0)), 0, 1, 0);
   MbMatrix3D mx, my;
   mx.Rotate(0, kPi / 2);
   my.Rotate(1, kPi / 2);
-  ExpectNear(Apply(mx, MbCartPoint3D(0, 1, 0)), 0, 0, 1);
-  ExpectNear(Apply(my, MbCartPoint3D(0, 0, 1)), 1, 0, 0);
+  ExpectPoint(Apply(mx, MbCartPoint3D(0, 1, 0)), 0, 0, 1);
+  ExpectPoint(Apply(my, MbCartPoint3D(0, 0, 1)), 1, 0, 0);
   MbMatrix3D none = General();
   none.Rotate(3, 1.0);
   EXPECT_TRUE(IsEqualMatrices(none, General(), 0.0));
@@ -94,7 +96,7 @@ TEST(Matrix3D, Rotations) {
   // About an axis direction: the axis origin does not enter.
   MbMatrix3D ma;
   ma.Rotate(MbAxis3D(MbCartPoint3D(5, 5, 5), MbVector3D(0, 0, 1)), kPi / 2);
-  ExpectNear(Apply(ma, MbCartPoint3D(1, 0, 0)), 0, 1, 0);
+  ExpectPoint(Apply(ma, MbCartPoint3D(1, 0, 0)), 0, 1, 0);
   // The same rotation as the vector's.
   MbAxis3D axis(MbCartPoint3D(), MbVector3D(1, -2, 0.5));
   MbMatrix3D mr;
@@ -109,7 +111,7 @@ TEST(Matrix3D, Rotations) {
   // Transform(v, axis, angle): move first, then turn.
   MbMatrix3D t;
   t.Transform(MbVector3D(1, 0, 0), MbAxis3D(MbCartPoint3D(), MbVector3D(0, 0, 1)), kPi / 2);
-  ExpectNear(Apply(t, MbCartPoint3D(1, 0, 0)), 0, 2, 0);
+  ExpectPoint(Apply(t, MbCartPoint3D(1, 0, 0)), 0, 2, 0);
 }
 
 TEST(Matrix3D, DeterminantAndInverse) {
@@ -208,12 +210,12 @@ TEST(Matrix3D, ScalingAndMould) {
   MbMatrix3D m;
   MbCartPoint3D p(10, 0, 0);
   m.MouldCavityScale(p, 0.1, 0.1, 0.1);
-  ExpectNear(Apply(m, p), 10, 0, 0);
-  ExpectNear(Apply(m, MbCartPoint3D(20, 0, 0)), 21, 0, 0);
+  ExpectPoint(Apply(m, p), 10, 0, 0);
+  ExpectPoint(Apply(m, MbCartPoint3D(20, 0, 0)), 21, 0, 0);
 
   MbMatrix3D s = Translation(1, 2, 3);
   s.Scale(2); // the offset is scaled too
-  ExpectNear(Apply(s, MbCartPoint3D(1, 1, 1)), 4, 6, 8);
+  ExpectPoint(Apply(s, MbCartPoint3D(1, 1, 1)), 4, 6, 8);
   s.ScaleY(0.5);
   EXPECT_EQ(s.GetScaleX(), 2.0);
   EXPECT_EQ(s.GetScaleY(), 1.0);
@@ -243,14 +245,14 @@ TEST(Matrix3D, MirrorInAPlane) {
   EXPECT_TRUE(m.IsInvert());
   for (double a : {-1.0, 0.5, 2.0}) {
     MbCartPoint3D q = p + e1 * a + e2 * (1 - a);
-    ExpectNear(Apply(m, q), q.x, q.y, q.z, 1e-12); // the plane stays
+    ExpectPoint(Apply(m, q), q.x, q.y, q.z, 1e-12); // the plane stays
   }
   MbVector3D n(1, -1, 0);
   n.Normalize();
   MbCartPoint3D above = p + n * 0.75;
   MbCartPoint3D below = p - n * 0.75;
-  ExpectNear(Apply(m, above), below.x, below.y, below.z, 1e-12);
-  ExpectNear(Apply(m * m, MbCartPoint3D(4, -3, 7)), 4, -3, 7, 1e-12);
+  ExpectPoint(Apply(m, above), below.x, below.y, below.z, 1e-12);
+  ExpectPoint(Apply(m * m, MbCartPoint3D(4, -3, 7)), 4, -3, 7, 1e-12);
 }
 
 TEST(Matrix3D, RowsColumnsAndTranspose) {
@@ -268,7 +270,7 @@ TEST(Matrix3D, RowsColumnsAndTranspose) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(t.el[i][j], m.el[j][i]);
   MbCartPoint3D off;
   Translation(1, 2, 3).GetOffset(off);
-  ExpectNear(off, 1, 2, 3, 0);
+  ExpectPoint(off, 1, 2, 3, 0);
 }
 
 TEST(Matrix3D, EqualityUsesLengthEpsilon) {
@@ -286,7 +288,7 @@ TEST(Matrix3D, FromTwoDimensionalMatrix) {
   m2.el[1][0] = -1; m2.el[1][1] = 0;
   m2.el[2][0] = 3; m2.el[2][1] = 4;  // then a shift
   MbMatrix3D m(m2);
-  ExpectNear(Apply(m, MbCartPoint3D(1, 0, 5)), 3, 5, 5);
+  ExpectPoint(Apply(m, MbCartPoint3D(1, 0, 5)), 3, 5, 5);
   EXPECT_EQ(m.el[2][2], 1);
   EXPECT_EQ(m.el[3][3], 1);
 }
@@ -294,7 +296,7 @@ TEST(Matrix3D, FromTwoDimensionalMatrix) {
 TEST(Matrix3D, FromPlacementAndRecord) {
   MbPlacement3D pl(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 1), MbVector3D(0, 1, 0), false);
   MbMatrix3D m(pl);
-  ExpectNear(Apply(m, MbCartPoint3D(1, 0, 0)), 1, 3, 3);
+  ExpectPoint(Apply(m, MbCartPoint3D(1, 0, 0)), 1, 3, 3);
   EXPECT_EQ(m.el[0][3], 0);
   EXPECT_EQ(m.el[3][3], 1);
 

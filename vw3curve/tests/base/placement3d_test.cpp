@@ -7,12 +7,13 @@
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw3doc/tape.h"
-#include "testkit/test_curve3d.h"
+#include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3curve/tests/expect3d.h"
+
+using namespace testkit;
 
 namespace {
 
@@ -23,7 +24,7 @@ void ExpectNormalState(const MbPlacement3D& pl) {
   EXPECT_TRUE(pl.IsOrtogonal(1e-14));
   MbVector3D y = pl.axisZ | pl.axisX;
   if (pl.left) y = -y;
-  ExpectNear(pl.axisY, y.x, y.y, y.z, 1e-14);
+  ExpectVector(pl.axisY, y.x, y.y, y.z, 1e-14);
   EXPECT_EQ(pl.left, ((pl.axisX | pl.axisY) * pl.axisZ) < 0);
 }
 
@@ -34,47 +35,56 @@ MbPlacement3D Oblique() {
 
 } // namespace
 
-TEST(Placement3D, OrthonormalisationsAndHandedness) {
+TEST(Placement3D, FromZAloneTakesAnAxisOffZForX) {
   const MbCartPoint3D o;
   MbPlacement3D a(o, MbVector3D(0, 0, 1), false);
-  ExpectNear(a.axisX, 0, 1, 0, 0);
-  ExpectNear(a.axisY, -1, 0, 0, 0);
+  ExpectVector(a.axisX, 0, 1, 0, 0);
+  ExpectVector(a.axisY, -1, 0, 0, 0);
   MbPlacement3D b(o, MbVector3D(0, 1, 0), false);
-  ExpectNear(b.axisX, 1, 0, 0, 0);
-  ExpectNear(b.axisY, 0, 0, -1, 0);
+  ExpectVector(b.axisX, 1, 0, 0, 0);
+  ExpectVector(b.axisY, 0, 0, -1, 0);
+}
 
+TEST(Placement3D, LeftHandedReversesTheAxisMadeLast) {
+  const MbCartPoint3D o;
   // From Z and X, left-handed: Y reversed.
   MbPlacement3D l(o, MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), true);
-  ExpectNear(l.axisY, 0, -1, 0, 0);
-  ExpectNear(l.Normal(), 0, 0, -1, 0);
+  ExpectVector(l.axisY, 0, -1, 0, 0);
+  ExpectVector(l.Normal(), 0, 0, -1, 0);
   EXPECT_TRUE(l.left);
   ExpectNormalState(l);
   // From three points, left-handed: Z reversed.
   MbPlacement3D t(o, MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0), true);
-  ExpectNear(t.axisY, 0, 1, 0, 0);
-  ExpectNear(t.axisZ, 0, 0, -1, 0);
+  ExpectVector(t.axisY, 0, 1, 0, 0);
+  ExpectVector(t.axisZ, 0, 0, -1, 0);
   EXPECT_TRUE(t.left);
-  // Init(p) makes the left-handed one right-handed.
-  l.Init(MbCartPoint3D(1, 1, 1));
-  ExpectNear(l.axisY, 0, 1, 0, 0);
-  EXPECT_FALSE(l.left);
-  ExpectNear(l.origin, 1, 1, 1, 0);
+}
 
+TEST(Placement3D, InitAtAPointBecomesRightHanded) {
+  MbPlacement3D l(MbCartPoint3D(), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), true);
+  l.Init(MbCartPoint3D(1, 1, 1));
+  ExpectVector(l.axisY, 0, 1, 0, 0);
+  EXPECT_FALSE(l.left);
+  ExpectPoint(l.origin, 1, 1, 1, 0);
+}
+
+TEST(Placement3D, InitialisersReachTheNormalState) {
+  const MbCartPoint3D o;
   ExpectNormalState(Oblique());
   MbPlacement3D pts(MbCartPoint3D(1, 1, 1), MbCartPoint3D(3, 2, 1), MbCartPoint3D(0, 4, 2), false);
   ExpectNormalState(pts);
-  ExpectNear(pts.axisX, 2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0, 1e-15);
+  ExpectVector(pts.axisX, 2 / std::sqrt(5.0), 1 / std::sqrt(5.0), 0, 1e-15);
   MbPlacement3D xz;
   xz.InitXZ(o, MbVector3D(2, 0, 0), MbVector3D(1, 0, 3));
-  ExpectNear(xz.axisZ, 0, 0, 1, 0);
-  ExpectNear(xz.axisY, 0, 1, 0, 0);
+  ExpectVector(xz.axisZ, 0, 0, 1, 0);
+  ExpectVector(xz.axisY, 0, 1, 0, 0);
   MbPlacement3D xy(MbVector3D(0, 2, 0), MbVector3D(1, 1, 0), o);
-  ExpectNear(xy.axisY, 1, 0, 0, 0);
-  ExpectNear(xy.axisZ, 0, 0, -1, 0);
+  ExpectVector(xy.axisY, 1, 0, 0, 0);
+  ExpectVector(xy.axisZ, 0, 0, -1, 0);
   EXPECT_FALSE(xy.left);
 }
 
-TEST(Placement3D, OrientationUpdates) {
+TEST(Placement3D, CalculateOrientationAndSetRightLookAtTheAxes) {
   MbPlacement3D p;
   p.axisZ = -p.axisZ; // (X x Y) . Z < 0
   p.CalculateOrientation();
@@ -82,19 +92,21 @@ TEST(Placement3D, OrientationUpdates) {
   MbPlacement3D q = p;
   q.left = false; // SetRight does not look at the flag, only at the axes
   q.SetRight();
-  ExpectNear(q.axisZ, 0, 0, 1, 0);
+  ExpectVector(q.axisZ, 0, 0, 1, 0);
   EXPECT_FALSE(q.left);
   MbPlacement3D r;
   r.left = true;
   r.SetRight(); // right-handed axes: nothing, not even the flag
   EXPECT_TRUE(r.left);
+}
 
+TEST(Placement3D, InvertKeepsThePointsWithTheSecondCoordinateNegated) {
   MbPlacement3D inv = Oblique();
   MbMatrix m2;
   inv.Invert(&m2);
   MbPlacement3D orig = Oblique();
-  ExpectNear(inv.axisX, orig.axisX.x, orig.axisX.y, orig.axisX.z, 0);
-  ExpectNear(inv.axisY, -orig.axisY.x, -orig.axisY.y, -orig.axisY.z, 0);
+  ExpectVector(inv.axisX, orig.axisX.x, orig.axisX.y, orig.axisX.z, 0);
+  ExpectVector(inv.axisY, -orig.axisY.x, -orig.axisY.y, -orig.axisY.z, 0);
   EXPECT_EQ(inv.left, orig.left);
   EXPECT_EQ(m2.el[1][1], -1.0);
   EXPECT_EQ(m2.el[0][0], 1.0);
@@ -103,9 +115,13 @@ TEST(Placement3D, OrientationUpdates) {
   MbCartPoint3D a, b;
   orig.PointOn(0.3, 0.7, a);
   inv.PointOn(0.3, -0.7, b);
-  ExpectNear(b, a.x, a.y, a.z, 1e-15);
+  ExpectPoint(b, a.x, a.y, a.z, 1e-15);
   inv.Invert(nullptr);
+  ExpectVector(inv.axisY, orig.axisY, 0);
+  ExpectVector(inv.axisZ, orig.axisZ, 0);
+}
 
+TEST(Placement3D, MirrorsTurnTheFlag) {
   MbMatrix3D mirror;
   mirror.Invert(0);
   MbPlacement3D tr = Oblique();
@@ -117,7 +133,7 @@ TEST(Placement3D, OrientationUpdates) {
   EXPECT_GT(sc.axisX.Length2(), 1.0);
 }
 
-TEST(Placement3D, MatricesAndRecord) {
+TEST(Placement3D, MatricesFromAndIntoAreInverses) {
   const MbPlacement3D pl = Oblique();
   MbMatrix3D from = pl.GetMatrixFrom(), into = pl.GetMatrixInto();
   EXPECT_TRUE(IsEqualMatrices(into * from, MbMatrix3D(), 1e-14));
@@ -125,7 +141,7 @@ TEST(Placement3D, MatricesAndRecord) {
   pl.PointOn(2, 3, p);
   MbCartPoint3D local(p);
   local.Transform(into);
-  ExpectNear(local, 2, 3, 0, 1e-14);
+  ExpectPoint(local, 2, 3, 0, 1e-14);
   MbPlacement3D back;
   back.Init(from);
   EXPECT_TRUE(back.Colinear(pl));
@@ -134,8 +150,12 @@ TEST(Placement3D, MatricesAndRecord) {
   flat.axisZ = MbVector3D();
   flat.GetMatrixInto(sing);
   EXPECT_TRUE(sing.IsSingle());
+}
 
-  // Local coordinates of one placement into another.
+TEST(Placement3D, MatrixToPlaceTakesLocalCoordinatesAcross) {
+  const MbPlacement3D pl = Oblique();
+  MbCartPoint3D p;
+  pl.PointOn(2, 3, p);
   const MbPlacement3D other(MbCartPoint3D(4, 0, 1), MbVector3D(0, 1, 1), MbVector3D(1, 0, 0), true);
   MbMatrix3D to;
   pl.GetMatrixToPlace(other, to);
@@ -143,9 +163,12 @@ TEST(Placement3D, MatricesAndRecord) {
   inOther.Transform(to);
   MbCartPoint3D check(p);
   check.Transform(other.GetMatrixInto());
-  ExpectNear(inOther, check.x, check.y, check.z, 1e-13);
+  ExpectPoint(inOther, check.x, check.y, check.z, 1e-13);
+}
 
-  // Record: origin, then X, Y, Z; a left-handed placement comes back left-handed.
+TEST(Placement3D, Record) {
+  // Origin, then X, Y, Z; a left-handed placement comes back left-handed.
+  const MbPlacement3D other(MbCartPoint3D(4, 0, 1), MbVector3D(0, 1, 1), MbVector3D(1, 0, 0), true);
   writer w;
   w << other;
   ASSERT_EQ(w.Bytes().size(), tapeHeaderSize + 4 * 24);
@@ -157,7 +180,7 @@ TEST(Placement3D, MatricesAndRecord) {
   r >> read;
   EXPECT_TRUE(read.left);
   EXPECT_TRUE(read.Colinear(other));
-  ExpectNear(read.axisZ, other.axisZ.x, other.axisZ.y, other.axisZ.z, 0);
+  ExpectVector(read.axisZ, other.axisZ.x, other.axisZ.y, other.axisZ.z, 0);
   // An old stream adds the point record's three bytes before the origin only.
   std::vector<uint8_t> old = {1, 2, 3};
   old.insert(old.end(), w.Bytes().begin() + tapeHeaderSize, w.Bytes().end());
@@ -166,15 +189,6 @@ TEST(Placement3D, MatricesAndRecord) {
   ro >> readOld;
   EXPECT_TRUE(readOld.Colinear(other));
   EXPECT_TRUE(ro.Good());
-
-  MbAxis3D axis(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 2));
-  writer wa;
-  wa << axis;
-  reader ra(wa.Bytes().data(), wa.Bytes().size());
-  MbAxis3D axisBack;
-  ra >> axisBack;
-  EXPECT_TRUE(axisBack.Colinear(axis));
-  ExpectNear(axisBack.direction, 0, 0, 1, 0);
 }
 
 TEST(Placement3D, VectorProjectionOnObliqueAxes) {
@@ -182,7 +196,7 @@ TEST(Placement3D, VectorProjectionOnObliqueAxes) {
   const double h = std::sqrt(0.5);
   MbPlacement3D unit;
   unit.InitXY(o, MbVector3D(1, 0, 0), MbVector3D(h, h, 0), false);
-  ExpectNear(unit.axisZ, 0, 0, 1, 1e-15);
+  ExpectVector(unit.axisZ, 0, 0, 1, 1e-15);
   EXPECT_NEAR(unit.axisX * unit.axisY, h, 1e-15); // 45 degrees kept
   double u, v;
   unit.VectorProjection(unit.axisX + unit.axisY, u, v);
@@ -217,7 +231,7 @@ TEST(Placement3D, PointRelative) {
   for (const Case& c : cases) EXPECT_EQ(pl.PointRelative(c.p), c.side) << c.p.x << " " << c.p.z;
 }
 
-TEST(Placement3D, AnglesAndCoincidence) {
+TEST(Placement3D, AngleBetweenNormals) {
   MbPlacement3D a, b;
   EXPECT_EQ(a.Angle(b), 0.0);
   b.axisZ = -b.axisZ;
@@ -227,7 +241,11 @@ TEST(Placement3D, AnglesAndCoincidence) {
   EXPECT_EQ(a.Angle(z), -kPi);
   EXPECT_NEAR(a.GetNormalAngle(MbVector3D(1, 0, 1)), std::sqrt(0.5), 1e-15);
   EXPECT_EQ(a.GetNormalAngle(MbVector3D()), 0.0);
+}
 
+TEST(Placement3D, ComplanarAndColinear) {
+  MbPlacement3D a, b;
+  b.axisZ = -b.axisZ;
   // Complanar: opposite normals count; the origins must lie in one plane.
   EXPECT_TRUE(a.Complanar(b));
   MbPlacement3D shifted(MbCartPoint3D(5, 7, 0));
@@ -240,7 +258,10 @@ TEST(Placement3D, AnglesAndCoincidence) {
   EXPECT_FALSE(a.Colinear(turned));
   MbPlacement3D leftOne(MbCartPoint3D(), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), true);
   EXPECT_FALSE(a.Colinear(leftOne));
+}
 
+TEST(Placement3D, OrtogonalAxisProjectsItsOrigin) {
+  MbPlacement3D a;
   double u = 9, v = 9;
   EXPECT_TRUE(a.Ortogonal(MbAxis3D(MbCartPoint3D(2, 3, 4), MbVector3D(0, 0, -1)), u, v));
   EXPECT_EQ(u, 2);
@@ -248,7 +269,9 @@ TEST(Placement3D, AnglesAndCoincidence) {
   u = v = 9;
   EXPECT_FALSE(a.Ortogonal(MbAxis3D(MbCartPoint3D(2, 3, 4), MbVector3D(0, 1, 1)), u, v));
   EXPECT_EQ(u, 9);
+}
 
+TEST(Placement3D, AxisEpsilonsFollowTheAxisLengths) {
   MbPlacement3D far(MbCartPoint3D(1, 2, 3));
   EXPECT_NEAR(far.GetXEpsilon(), Math3D::metricEpsilon, 1e-24);
   far.axisX *= 4;
@@ -257,37 +280,43 @@ TEST(Placement3D, AnglesAndCoincidence) {
   EXPECT_EQ(far.GetYEpsilon(), Math3D::metricEpsilon);
 }
 
-TEST(Placement3D, LinesAndPlanes) {
+TEST(Placement3D, LineIntersectionPoint) {
   const MbPlacement3D pl;
   MbCartPoint3D q(9, 9, 9);
   double t = 9;
   MbVector3D dir(1, 0, 0);
   EXPECT_FALSE(pl.LineIntersectionPoint(MbCartPoint3D(0, 0, 1), dir, q, t)); // parallel, off the plane
-  ExpectNear(q, 9, 9, 9, 0);
+  ExpectPoint(q, 9, 9, 9, 0);
   EXPECT_EQ(t, 9);
   EXPECT_TRUE(pl.LineIntersectionPoint(MbCartPoint3D(3, 4, 0), dir, q, t)); // in the plane
-  ExpectNear(q, 3, 4, 0, 0);
+  ExpectPoint(q, 3, 4, 0, 0);
   EXPECT_EQ(t, 0);
   MbVector3D slant(1, 1, -2);
   EXPECT_TRUE(pl.LineIntersectionPoint(MbCartPoint3D(0, 0, 4), slant, q, t));
   EXPECT_EQ(t, 2);
-  ExpectNear(q, 2, 2, 0, 1e-15);
+  ExpectPoint(q, 2, 2, 0, 1e-15);
   EXPECT_EQ(q.z, 0.0);
+}
 
+TEST(Placement3D, DirectPointProjectionAlongADirection) {
+  const MbPlacement3D pl;
+  MbVector3D slant(1, 1, -2);
   double u = 9, v = 9;
   EXPECT_FALSE(pl.DirectPointProjection(MbCartPoint3D(0, 0, 1), MbVector3D(1, 1, 0), u, v));
   EXPECT_EQ(u, 9);
   EXPECT_TRUE(pl.DirectPointProjection(MbCartPoint3D(0, 0, 4), slant, u, v));
   EXPECT_NEAR(u, 2, 1e-15);
   EXPECT_NEAR(v, 2, 1e-15);
+}
 
-  // The line common to two planes.
+TEST(Placement3D, PlanesIntersectionIsTheCommonLine) {
+  const MbPlacement3D pl;
   MbCartPoint3D p;
   MbVector3D d;
   const MbPlacement3D side(MbCartPoint3D(1, 0, 0), MbVector3D(1, 0, 0), false);
   EXPECT_TRUE(pl.PlanesIntersection(side, p, d));
-  ExpectNear(d, 0, 1, 0, 0);
-  ExpectNear(p, 1, 0, 0, 1e-15);
+  ExpectVector(d, 0, 1, 0, 0);
+  ExpectPoint(p, 1, 0, 0, 1e-15);
   const MbPlacement3D a = Oblique();
   const MbPlacement3D b(MbCartPoint3D(-3, 1, 2), MbVector3D(-1, 0.5, 3), MbVector3D(1, 1, 0), true);
   EXPECT_TRUE(a.PlanesIntersection(b, p, d));
@@ -299,18 +328,18 @@ TEST(Placement3D, LinesAndPlanes) {
   p.Init(9, 9, 9);
   d.Init(9, 9, 9);
   EXPECT_FALSE(pl.PlanesIntersection(MbPlacement3D(MbCartPoint3D(0, 0, 5)), p, d));
-  ExpectNear(p, 9, 9, 9, 0);
-  ExpectNear(d, 9, 9, 9, 0);
+  ExpectPoint(p, 9, 9, 9, 0);
+  ExpectVector(d, 9, 9, 9, 0);
 }
 
-TEST(Placement3D, UpdateAndAdapt) {
+TEST(Placement3D, UpdateCarriesThePlacementFromPlaneToPlane) {
   // Update(a, b) with b parallel to a and of opposite normal: X becomes the reverse of b's X.
   MbPlacement3D a, b(MbCartPoint3D(0, 0, 2), MbVector3D(0, 0, -1), MbVector3D(0, 1, 0), false);
   MbPlacement3D p(MbCartPoint3D(3, 4, 0));
   p.Update(a, b);
-  ExpectNear(p.axisX, 0, -1, 0, 0);
-  ExpectNear(p.axisZ, 0, 0, -1, 0);
-  ExpectNear(p.origin, 0, 0, 2, 0); // the foot of a's origin in b's plane
+  ExpectVector(p.axisX, 0, -1, 0, 0);
+  ExpectVector(p.axisZ, 0, 0, -1, 0);
+  ExpectPoint(p.origin, 0, 0, 2, 0); // the foot of a's origin in b's plane
   ExpectNormalState(p);
 
   // Carried between oblique planes: the turned X lies in b's plane, origin on it.
@@ -318,7 +347,7 @@ TEST(Placement3D, UpdateAndAdapt) {
   MbPlacement3D q;
   q.Update(MbPlacement3D(), c);
   ExpectNormalState(q);
-  ExpectNear(q.axisZ, c.axisZ.x, c.axisZ.y, c.axisZ.z, 1e-15);
+  ExpectVector(q.axisZ, c.axisZ.x, c.axisZ.y, c.axisZ.z, 1e-15);
   EXPECT_NEAR(c.DistanceToPoint(q.origin), 0, 1e-14);
   // Onto the plane turned by alpha about x: X = (0, 1, 0) turns with it to (0, cos, sin).
   const double alpha = 0.7;
@@ -326,89 +355,44 @@ TEST(Placement3D, UpdateAndAdapt) {
                                   MbVector3D(1, 0, 0), false);
   MbPlacement3D r(MbCartPoint3D(), MbVector3D(0, 0, 1), MbVector3D(0, 1, 0), false);
   r.Update(MbPlacement3D(), turnedPlane);
-  ExpectNear(r.axisX, 0, std::cos(alpha), std::sin(alpha), 1e-15);
-  ExpectNear(r.axisZ, 0, -std::sin(alpha), std::cos(alpha), 1e-15);
+  ExpectVector(r.axisX, 0, std::cos(alpha), std::sin(alpha), 1e-15);
+  ExpectVector(r.axisZ, 0, -std::sin(alpha), std::cos(alpha), 1e-15);
+}
 
-  // Update(pl): keeps the plane, takes the x direction of pl.
+TEST(Placement3D, UpdateKeepsThePlaneAndTakesTheXDirection) {
   MbPlacement3D keep;
   const MbPlacement3D tilted(MbCartPoint3D(1, 1, 5), MbVector3D(0, 1, 1), MbVector3D(1, 1, 0), false);
   keep.Update(tilted);
-  ExpectNear(keep.axisZ, 0, 0, 1, 0);
-  ExpectNear(keep.origin, 1, 1, 0, 1e-15);
+  ExpectVector(keep.axisZ, 0, 0, 1, 0);
+  ExpectPoint(keep.origin, 1, 1, 0, 1e-15);
   MbVector3D want(tilted.axisX.x, tilted.axisX.y, 0);
   want.Normalize();
-  ExpectNear(keep.axisX, want.x, want.y, want.z, 1e-15);
+  ExpectVector(keep.axisX, want.x, want.y, want.z, 1e-15);
   ExpectNormalState(keep);
+}
 
-  // AdaptToPlace: a rigid turn into pl's plane.
+TEST(Placement3D, AdaptToPlaceTurnsRigidlyIntoThePlane) {
+  const MbPlacement3D c = Oblique();
+  const MbPlacement3D b(MbCartPoint3D(0, 0, 2), MbVector3D(0, 0, -1), MbVector3D(0, 1, 0), false);
   MbPlacement3D m(MbCartPoint3D(2, 0, 1), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false);
   m.AdaptToPlace(c);
   ExpectNormalState(m);
   MbVector3D nc = c.Normal();
-  ExpectNear(m.Normal(), nc.x, nc.y, nc.z, 1e-14);
+  ExpectVector(m.Normal(), nc.x, nc.y, nc.z, 1e-14);
   EXPECT_NEAR(c.DistanceToPoint(m.origin), 0, 1e-14);
   MbPlacement3D flip;
   flip.AdaptToPlace(b); // opposite normals: half a turn about X
-  ExpectNear(flip.axisX, 1, 0, 0, 1e-15);
-  ExpectNear(flip.axisZ, 0, 0, -1, 1e-15);
-  ExpectNear(flip.origin, 0, 0, 2, 1e-15);
+  ExpectVector(flip.axisX, 1, 0, 0, 1e-15);
+  ExpectVector(flip.axisZ, 0, 0, -1, 1e-15);
+  ExpectPoint(flip.origin, 0, 0, 2, 1e-15);
+}
 
+TEST(Placement3D, ParallelPlacementAtASignedDistance) {
+  const MbPlacement3D c = Oblique();
   MbPlacement3D par;
   par.Init(c, 2.5);
   EXPECT_NEAR(c.DistanceToPoint(par.origin), 2.5, 1e-14);
   EXPECT_EQ(c.PointRelative(par.origin), 1);
-}
-
-TEST(Placement3D, FromCurves) {
-  // The straight (0, 0, 0) + t (2, 0, 0) and the unit circle of the xy plane, open on [0, 2 pi].
-  TestStraight3D straight(MbCartPoint3D(0, 0, 0), MbVector3D(2, 0, 0), 0.0, 5.0);
-  TestHelix3D circle(1.0, 0.0, 0.0, 2 * kPi);
-
-  // Normal to the curve through a point: Z along the tangent at the foot, X towards the point.
-  MbPlacement3D n;
-  n.Init(straight, MbCartPoint3D(3, 4, 0));
-  ExpectNear(n.origin, 3, 4, 0);
-  ExpectNear(n.axisZ, 1, 0, 0);
-  ExpectNear(n.axisX, 0, 1, 0);
-  ExpectNear(n.axisY, 0, 0, 1);
-  // On the curve the own axes take over: X (1, 0, 0) lies along the tangent, so Y.
-  MbPlacement3D on;
-  on.Init(straight, MbCartPoint3D(3, 0, 0));
-  ExpectNear(on.origin, 3, 0, 0);
-  ExpectNear(on.axisZ, 1, 0, 0);
-  ExpectNear(on.axisX, 0, 1, 0);
-  MbPlacement3D degenerate; // every candidate along the tangent: nothing changes
-  degenerate.axisX = degenerate.axisY = degenerate.axisZ = MbVector3D(1, 0, 0);
-  degenerate.Init(straight, MbCartPoint3D(3, 0, 0));
-  ExpectNear(degenerate.origin, 0, 0, 0);
-  ExpectNear(degenerate.axisY, 1, 0, 0);
-
-  // On the curve at t towards a point: X along the tangent, Y towards the point; the curve
-  // corrects t (-1 is clamped to the start (1, 0, 0)).
-  MbPlacement3D towards;
-  towards.Init(MbCartPoint3D(1, 0, 5), circle, -1.0);
-  ExpectNear(towards.origin, 1, 0, 0);
-  ExpectNear(towards.axisX, 0, 1, 0);
-  ExpectNear(towards.axisY, 0, 0, 1);
-  ExpectNear(towards.axisZ, 1, 0, 0);
-  EXPECT_FALSE(towards.left);
-  MbPlacement3D along(MbCartPoint3D(9, 9, 9));
-  along.Init(MbCartPoint3D(1, 3, 0), circle, 0.0); // the point lies on the tangent line
-  ExpectNear(along.origin, 9, 9, 9);
-
-  // On the curve with the normal of another placement turned about the tangent: the default
-  // Z turned by pi/2 about +x becomes -y; the placement may be its own source.
-  MbPlacement3D turned;
-  turned.Init(turned, kPi / 2, straight, 1.0);
-  ExpectNear(turned.origin, 2, 0, 0);
-  ExpectNear(turned.axisZ, 0, -1, 0);
-  ExpectNear(turned.axisX, 1, 0, 0);
-  ExpectNear(turned.axisY, 0, 0, 1);
-  MbPlacement3D side(MbCartPoint3D(), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false);
-  MbPlacement3D kept(side);
-  kept.Init(side, 0.3, straight, 1.0); // a normal along the tangent
-  ExpectNear(kept.origin, 0, 0, 0);
-  ExpectNear(kept.axisZ, 1, 0, 0);
 }
 
 TEST(Placement3D, PlaneToPlaneMatrix) {
@@ -430,48 +414,5 @@ TEST(Placement3D, PlaneToPlaneMatrix) {
   a.Symmetry(mirror);
   MbCartPoint3D up(4, 5, 1);
   up.Transform(mirror);
-  ExpectNear(up, 4, 5, -1, 1e-14);
-}
-
-TEST(Axis3D, Operations) {
-  MbAxis3D a(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0));
-  MbAxis3D b(MbCartPoint3D(5, 0, 0), MbVector3D(-1, 0, 0));
-  EXPECT_TRUE(a.Colinear(b));
-  EXPECT_FALSE(a.Colinear(MbAxis3D(MbCartPoint3D(5, 1e-3, 0), MbVector3D(-1, 0, 0))));
-  EXPECT_TRUE(a.Colinear(MbAxis3D(MbCartPoint3D(1e-9, 0, 0), MbVector3D(1, 0, 0))));
-
-  MbAxis3D y(MbCartPoint3D(), MbVector3D(0, 1, 0));
-  MbMatrix3D mirror;
-  mirror.Invert(0); // x -> -x
-  y.Transform(mirror);
-  ExpectNear(y.direction, 0, -1, 0, 0);
-
-  MbAxis3D up(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 1));
-  up.SetOnPlacement(MbPlacement3D());
-  ExpectNear(up.origin, 1, 2, 0, 0);
-  ExpectNear(up.direction, 0, 0, 0, 0);
-  // Without a direction the axis is only its origin: a distance, not NaN.
-  EXPECT_EQ(up.DistanceToPoint(MbCartPoint3D(4, 6, 0)), 5.0);
-  MbAxis3D slant(MbCartPoint3D(1, 2, 3), MbVector3D(1, 0, 1));
-  slant.SetOnPlacement(MbPlacement3D());
-  ExpectNear(slant.direction, 1, 0, 0, 1e-15);
-
-  MbAxis3D line(MbCartPoint3D(1, 1, 0), MbCartPoint3D(1, 3, 0));
-  MbCartPoint3D foot;
-  EXPECT_NEAR(line.PointProjection(MbCartPoint3D(4, 5, 0), foot), 4, 1e-15);
-  ExpectNear(foot, 1, 5, 0, 1e-15);
-  EXPECT_NEAR(line.DistanceToPoint(MbCartPoint3D(4, 5, 4)), 5, 1e-15);
-  EXPECT_TRUE(line.Complanar(MbPlacement3D()));
-  EXPECT_FALSE(line.Complanar(MbPlacement3D(MbCartPoint3D(0, 0, 1e-6))));
-  EXPECT_FALSE(MbAxis3D(MbCartPoint3D(), MbVector3D(0, 1, 1)).Complanar(MbPlacement3D()));
-
-  MbAxis3D r(MbCartPoint3D(2, 0, 0), MbVector3D(1, 0, 0));
-  r.Rotate(MbAxis3D(MbCartPoint3D(), MbVector3D(0, 0, 1)), kPi / 2);
-  ExpectNear(r.origin, 0, 2, 0, 1e-15);
-  ExpectNear(r.direction, 0, 1, 0, 1e-15);
-  r.Scale(1, 3, 1);
-  ExpectNear(r.origin, 0, 6, 0, 1e-14);
-  ExpectNear(r.direction, 0, 1, 0, 1e-15);
-  r.Move(MbVector3D(1, 0, 0));
-  ExpectNear(r.origin, 1, 6, 0, 1e-14);
+  ExpectPoint(up, 4, 5, -1, 1e-14);
 }

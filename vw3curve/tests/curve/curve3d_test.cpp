@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/curve/curve.h"
+#include "testkit/expect3d.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -17,35 +19,33 @@
 #include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 
+using namespace testkit;
+
 namespace {
 
 const double kPi = 3.141592653589793;
 
-void ExpectPoint(const MbCartPoint3D& p, double x, double y, double z, double tol) {
-  EXPECT_NEAR(p.x, x, tol);
-  EXPECT_NEAR(p.y, y, tol);
-  EXPECT_NEAR(p.z, z, tol);
-}
-
-void ExpectPoint(const MbCartPoint3D& p, const MbCartPoint3D& q, double tol) {
-  ExpectPoint(p, q.x, q.y, q.z, tol);
-}
-
-// A curve whose step functions return a chosen value, to check that every walk survives a step
-// that is not finite and positive.
-class BadStepStraight : public TestStraight3D {
-public:
-  explicit BadStepStraight(double step)
-      : TestStraight3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), 0.0, 1.0), step_(step) {}
-  double Step(double, double) const override { return step_; }
-  double DeviationStep(double, double) const override { return step_; }
-  MbCurve3D* Duplicate() const override { return new BadStepStraight(*this); }
-
-private:
-  double step_;
-};
-
 } // namespace
+
+// The test shapes must be right for the closed forms below to mean anything: their derivatives
+// against finite differences, inside the range by the correcting forms and beyond the ends of
+// an open curve by the extending forms (the default continuation along the end tangent).
+TEST(TestCurves3D, DerivativesMatchFiniteDifferences) {
+  TestHelix3D helix(1.5, 0.4, -1.0, 9.0);
+  TestParabola3D par(0.7, -2.0, 2.0);
+  TestStraight3D line(MbCartPoint3D(1, 2, 3), MbVector3D(1, -1, 2), -1.0, 3.0);
+  TestHelix3D moved(2.0, 0.3, 0.0, 6.0);
+  moved.Rotate(MbAxis3D(MbCartPoint3D(1, 0, 0), MbVector3D(1, 1, 1)), 0.8);
+  moved.Move(MbVector3D(-1, 2, 0.5));
+  TestParabola3D back(1.2, -1.0, 1.5);
+  back.Inverse();
+  for (const TestCurve3D* c : std::initializer_list<const TestCurve3D*>{&helix, &par, &line, &moved, &back}) {
+    SCOPED_TRACE(c->IsA());
+    const double a = c->GetTMin(), b = c->GetTMax();
+    for (double f : {0.05, 0.3, 0.61, 0.95}) ExpectCorrectingDerivatives(*c, a + f * (b - a), 1e-5);
+    for (double t : {a - 1.0, b + 0.5}) ExpectExtendingDerivatives(*c, t, 1e-5);
+  }
+}
 
 TEST(Curve3D, NonCorrectingFormsContinueAnOpenCurve) {
   TestParabola3D par(1.0, 0.0, 1.0);
@@ -61,7 +61,7 @@ TEST(Curve3D, NonCorrectingFormsContinueAnOpenCurve) {
 
   MbVector3D v;
   par._FirstDer(3.0, v);
-  ExpectPoint(MbCartPoint3D(v.x, v.y, v.z), 1.0, 2.0, 0.0, 1e-14);
+  ExpectVector(v, 1.0, 2.0, 0.0, 1e-14);
   par._SecondDer(3.0, v);
   EXPECT_EQ(v.Length(), 0.0);
   par._ThirdDer(-1.0, v);
@@ -94,16 +94,20 @@ TEST(Curve3D, FrameOfAHelix) {
   EXPECT_NEAR((B - (T | N)).Length(), 0.0, 1e-14);
   EXPECT_NEAR(helix.Curvature(t), r / (r * r + c * c), 1e-14);
   EXPECT_NEAR(helix.CrvtDer(t), 0.0, 1e-14);
+}
 
-  // A stationary curve has a zero tangent and no curvature.
+TEST(Curve3D, StationaryCurveHasNoTangentAndNoCurvature) {
   TestStraight3D still(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 0), 0.0, 1.0);
-  t = 0.5;
+  double t = 0.5;
+  MbVector3D T;
   still.Tangent(t, T);
   EXPECT_EQ(T.Length(), 0.0);
   EXPECT_EQ(still.Curvature(0.5), 0.0);
   EXPECT_EQ(still.CrvtDer(0.5), 0.0);
+}
 
-  // The derivative of the curvature against a central difference.
+TEST(Curve3D, CurvatureAndItsDerivativeOfAParabola) {
+  // The curvature against its closed form, its derivative against a central difference.
   TestParabola3D par(0.7, -2.0, 2.0);
   for (double s : {-1.5, -0.3, 0.4, 1.1}) {
     const double h = 1e-5;
@@ -114,7 +118,7 @@ TEST(Curve3D, FrameOfAHelix) {
   }
 }
 
-TEST(Curve3D, ParameterRegionAndHelpers) {
+TEST(Curve3D, SetInParamRegionWrapsAClosedCurveAndClampsAnOpenOne) {
   TestHelix3D closed(1.0, 0.0, 0.0, 1.0, true);
   TestParabola3D open(1.0, 0.0, 1.0);
   struct Case {
@@ -143,17 +147,25 @@ TEST(Curve3D, ParameterRegionAndHelpers) {
   TestParabola3D point(1.0, 0.5, 0.5);
   double any = 3.0;
   EXPECT_FALSE(point.SetInParamRegion(any));
+}
 
+TEST(Curve3D, ParamLocationHasNoTolerance) {
+  TestParabola3D open(1.0, 0.0, 1.0);
   EXPECT_EQ(open.ParamLocation(-1e-300), -1);
   EXPECT_EQ(open.ParamLocation(0.0), 0);
   EXPECT_EQ(open.ParamLocation(1.0), 0);
   EXPECT_EQ(open.ParamLocation(1.0 + 1e-15), 1);
+}
 
+TEST(Curve3D, LimitPointIsTheEndForTwoAndTheStartOtherwise) {
   TestParabola3D par(1.0, -1.0, 2.0);
   ExpectPoint(par.GetLimitPoint(0), -1.0, 1.0, 0.0, 0.0);
   ExpectPoint(par.GetLimitPoint(1), -1.0, 1.0, 0.0, 0.0);
   ExpectPoint(par.GetLimitPoint(2), 2.0, 4.0, 0.0, 0.0);
+}
 
+TEST(Curve3D, CheckParameterSkipsAParameterWithinEps) {
+  TestParabola3D par(1.0, -1.0, 2.0);
   SArray<double> params;
   par.CheckParameter(params, 0.5, 0.1);
   par.CheckParameter(params, 0.55, 0.1);
@@ -161,19 +173,27 @@ TEST(Curve3D, ParameterRegionAndHelpers) {
   ASSERT_EQ(params.Count(), 2u);
   EXPECT_EQ(params[0], 0.5);
   EXPECT_EQ(params[1], 0.7);
+}
 
-  // Tolerances at the speed of the curve: a helix runs at a constant speed.
+TEST(Curve3D, ParameterTolerancesFollowTheSpeed) {
+  // A helix runs at a constant speed.
   const double v = std::sqrt(4.0 + 0.25);
   TestHelix3D helix(2.0, 0.5, 0.0, 6.0);
   EXPECT_NEAR(helix.GetParamToUnit(), 1.0 / v, 1e-3 / v);
   EXPECT_NEAR(helix.GetParamToUnit(2.0), 1.0 / v, 1e-15);
   EXPECT_NEAR(helix.GetTEpsilon(2.0), Math3D::metricEpsilon / v, 1e-20);
   EXPECT_NEAR(helix.GetTRegion(2.0), Math3D::metricRegion / v, 1e-20);
+}
+
+TEST(Curve3D, DefaultsOfAGeneralCurve) {
+  TestHelix3D helix(2.0, 0.5, 0.0, 6.0);
   EXPECT_EQ(helix.GetCount(), 8);
   EXPECT_EQ(helix.GetRadius(), 0.0);
   EXPECT_FALSE(helix.IsPlanar());
   EXPECT_EQ(&helix.GetBasisCurve(), &helix);
+}
 
+TEST(Curve3D, PeriodicWhenClosedWithMeetingEnds) {
   EXPECT_TRUE(TestHelix3D(1.0, 0.0, 0.0, 2 * kPi, true).IsPeriodic());
   EXPECT_FALSE(TestHelix3D(1.0, 0.0, 0.0, 2 * kPi, false).IsPeriodic());
   EXPECT_FALSE(TestHelix3D(1.0, 0.0, 0.0, kPi, true).IsPeriodic()); // ends apart
@@ -237,13 +257,17 @@ TEST(Curve3D, LengthsAgainstClosedForms) {
   EXPECT_NEAR(par.GetLengthEvaluation(), par.ExactLength(-1.0, 1.5), 1e-2 * par.ExactLength(-1.0, 1.5));
 }
 
-TEST(Curve3D, WeightCentreAndDistanceAlong) {
+TEST(Curve3D, WeightCentreOfTwoTurnsOfAHelixIsOnTheAxis) {
   const double r = 1.0, c = 0.3;
   TestHelix3D helix(r, c, 0.0, 4 * kPi);
   MbCartPoint3D centre;
   helix.CalculateWeightCentre(centre);
   ExpectPoint(centre, 0.0, 0.0, c * 2 * kPi, 1e-9);
+}
 
+TEST(Curve3D, DistanceAlongMatchesTheArcLength) {
+  const double r = 1.0, c = 0.3;
+  TestHelix3D helix(r, c, 0.0, 4 * kPi);
   const double v = std::sqrt(r * r + c * c);
   double t = 1.0;
   EXPECT_TRUE(helix.DistanceAlong(t, 0.0, 1));
@@ -356,13 +380,20 @@ TEST(Curve3D, PolygonWithinSagEndsAtTmax) {
     }
     EXPECT_LE(worst, sag * 1.001 + 1e-5) << sag;
   }
+}
 
+TEST(Curve3D, MeshHoldsThePolygonOfTheCurve) {
+  TestHelix3D helix(3.0, 0.2, 0.1, 9.7);
   MbMesh mesh;
   helix.CalculateMesh(0.01, mesh);
   ASSERT_EQ(mesh.PolygonsCount(), 1u);
   EXPECT_EQ(mesh.item, &helix);
-  EXPECT_EQ(mesh.itemType, 2);
-  EXPECT_GT(mesh.GetPolygon(0)->Count(), 2u);
+  EXPECT_EQ(mesh.itemType, mit_Curve3D);
+  MbPolygon3D poly;
+  helix.CalculatePolygon(0.01, poly);
+  const MbPolygon3D& held = *mesh.GetPolygon(0);
+  ASSERT_EQ(held.Count(), poly.Count());
+  for (unsigned i = 0; i < poly.Count(); ++i) ExpectPoint(held[i], poly[i].x, poly[i].y, poly[i].z, 0.0);
 }
 
 // A step that is not finite and positive ends every walk with what it has.
@@ -370,7 +401,7 @@ TEST(Curve3D, WalkStopsOnABadStep) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (double step : {nan, inf, -inf, 0.0, -0.5}) {
-    BadStepStraight c(step);
+    BadStepStraight3D c(step);
     MbPolygon3D poly;
     c.CalculatePolygon(0.01, poly);
     EXPECT_GE(poly.Count(), 1u);
@@ -402,12 +433,15 @@ TEST(Curve3D, WalkStopsOnABadStep) {
   }
 }
 
-TEST(Curve3D, StraightnessAndDegeneracy) {
+TEST(Curve3D, StraightWhenTheWalkStaysOnOneLine) {
   EXPECT_TRUE(TestStraight3D(MbCartPoint3D(1, 2, 3), MbVector3D(1, -1, 2), -1.0, 3.0).IsStraight());
   EXPECT_FALSE(TestHelix3D(1.0, 0.5, 0.0, 3.0).IsStraight());
   EXPECT_FALSE(TestParabola3D(1e-3, -1.0, 1.0).IsStraight());
   // All points coincide: not straight.
   EXPECT_FALSE(TestStraight3D(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 0), 0.0, 1.0).IsStraight());
+}
+
+TEST(Curve3D, DegenerateBelowParamEpsilon) {
   EXPECT_TRUE(TestParabola3D(1.0, 0.5, 0.5 + 0.5 * Math3D::paramEpsilon).IsDegenerate());
   EXPECT_FALSE(TestParabola3D(1.0, 0.5, 0.5 + 2 * Math3D::paramEpsilon).IsDegenerate());
 }
@@ -422,17 +456,51 @@ TEST(Curve3D, TrimmedDuplicatesTheWholeCurve) {
   ASSERT_NE(back, nullptr);
   ExpectPoint(back->GetLimitPoint(1), par.GetLimitPoint(2), 1e-15);
   ExpectPoint(back->GetLimitPoint(2), par.GetLimitPoint(1), 1e-15);
-  // A piece and a degenerate range need the trimmed curve and the segment classes: no curve yet.
-  std::unique_ptr<MbCurve3D> piece(par.Trimmed(0.0, 1.0, 1));
-  EXPECT_EQ(piece, nullptr);
+}
 
+TEST(Curve3D, TrimmedPieceIsATrimmedCurve) {
+  GTEST_SKIP() << "a proper piece is an MbTrimmedCurve3D, which the library does not have yet";
+  TestParabola3D par(1.0, -1.0, 2.0);
+  struct Case {
+    double t1, t2;
+    int sense;
+  } cases[] = {{0.0, 1.0, 1}, {1.0, 0.0, -1}};
+  for (const Case& c : cases) {
+    std::unique_ptr<MbCurve3D> piece(par.Trimmed(c.t1, c.t2, c.sense));
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->IsA(), gt_TrimmedCurve3D);
+    EXPECT_EQ(piece->GetUseCount(), 0);
+    // Its own parameter runs from 0 over |t2 - t1| and maps to t1 + sense * t on the curve.
+    EXPECT_NEAR(piece->GetTMin(), 0.0, 1e-15);
+    EXPECT_NEAR(piece->GetTMax(), 1.0, 1e-15);
+    for (double f : {0.0, 0.4, 1.0}) {
+      double t = c.t1 + c.sense * f, s = f;
+      ExpectPoint(piece->PointOn(s), par.PointOn(t), 1e-12);
+    }
+  }
+}
+
+TEST(Curve3D, TrimmedDegenerateRangeIsALineSegment) {
+  GTEST_SKIP() << "a degenerate range gives an MbLineSegment3D, which the library does not have yet";
+  TestParabola3D par(1.0, -1.0, 2.0);
+  std::unique_ptr<MbCurve3D> seg(par.Trimmed(0.5, 0.5, 1));
+  ASSERT_NE(seg, nullptr);
+  EXPECT_EQ(seg->IsA(), gt_LineSegment3D);
+  double t = 0.5;
+  ExpectPoint(seg->GetLimitPoint(1), par.PointOn(t), 1e-15);
+  ExpectPoint(seg->GetLimitPoint(2), par.PointOn(t), 1e-15);
+}
+
+TEST(Curve3D, InverseDuplicateRunsBackwardsCurveDuplicateIsTheSame) {
+  TestParabola3D par(1.0, -1.0, 2.0);
   std::unique_ptr<MbCurve3D> inv(par.InverseDuplicate());
   ExpectPoint(inv->GetLimitPoint(1), 2.0, 4.0, 0.0, 1e-15);
+  ExpectPoint(inv->GetLimitPoint(2), -1.0, 1.0, 0.0, 1e-15);
   std::unique_ptr<MbCurve3D> dup(par.CurveDuplicate());
   EXPECT_TRUE(dup->IsSame(par));
 }
 
-TEST(Curve3D, BreaksScaleAndConversions) {
+TEST(Curve3D, BreakInfoOfAnOpenAndAClosedCurve) {
   MbBreakInfo info;
   info.params.Add(7.0);
   info.items.Add(MbBreakItem(1));
@@ -450,12 +518,34 @@ TEST(Curve3D, BreaksScaleAndConversions) {
   EXPECT_EQ(info.Count(), 0u);
   EXPECT_TRUE(info.closed);
   EXPECT_NEAR(info.period, 2 * kPi, 1e-15);
+}
 
+TEST(Curve3D, ScaleTransformsTheCurveAndKeepsTheParameter) {
+  TestParabola3D par(1.0, -1.0, 2.0);
   double factor = 42.0;
   EXPECT_FALSE(par.Scale(2.0, 3.0, 4.0, factor));
   EXPECT_EQ(factor, 42.0);
   ExpectPoint(par.GetLimitPoint(2), 4.0, 12.0, 0.0, 1e-14);
-
-  // The conversions need the cubic spline class: none made yet.
-  EXPECT_EQ(par.GetMap(MbPlacement3D(), 0.01, nullptr), nullptr);
+  ExpectPoint(par.GetLimitPoint(1), -2.0, 3.0, 0.0, 1e-14);
 }
+
+TEST(Curve3D, MapOntoAPlacementIsTheFlatCurve) {
+  GTEST_SKIP() << "the map goes through an MbCubicSpline3D, which the library does not have yet";
+  // A parabola in the plane z = 0 maps onto the placement at height 2 as the same (x, y) curve,
+  // within the sag.
+  const double sag = 0.01;
+  TestParabola3D par(1.0, -1.0, 2.0);
+  MbPlacement3D place(MbCartPoint3D(0, 0, 2));
+  std::unique_ptr<MbCurve2D> map(par.GetMap(place, sag, nullptr));
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetUseCount(), 0);
+  ExpectPoint(map->GetLimitPoint(1), -1.0, 1.0, 1e-9);
+  ExpectPoint(map->GetLimitPoint(2), 2.0, 4.0, 1e-9);
+  for (int i = 0; i <= 20; ++i) {
+    double u = map->GetTMin() + (map->GetTMax() - map->GetTMin()) * i / 20.0;
+    MbCartPoint q;
+    map->PointOn(u, q);
+    EXPECT_NEAR(q.y, q.x * q.x, sag) << u;
+  }
+}
+

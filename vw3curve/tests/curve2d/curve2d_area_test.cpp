@@ -12,14 +12,16 @@
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "testkit/parabola2d.h"
+#include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
 #include "core/containers/sarray.h"
-#include "vw3curve/tests/curve2d/curve2d_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using testkit::MakePolyline;
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST(AreaSign, Arcs) {
       if (mirrored) circle.Inverse();
       MbArc arc(circle, 0.5, 2.5, sense);
       MbTrimmedCurve numeric(*circle.Duplicate(), 0.5, 2.5, sense);
-      ASSERT_EQ(numeric.IsA(), 20);
+      ASSERT_EQ(numeric.IsA(), mt_TrimmedCurve);
       EXPECT_NEAR(AreaSign(arc, kSag, true), AreaSign(numeric, kSag, true), 1e-12)
           << "mirrored " << mirrored << " sense " << sense;
     }

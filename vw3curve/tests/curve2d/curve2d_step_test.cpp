@@ -12,14 +12,16 @@
 #include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "testkit/parabola2d.h"
+#include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
 #include "core/containers/sarray.h"
-#include "vw3curve/tests/curve2d/curve2d_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using testkit::MakePolyline;
 
 namespace {
 
@@ -34,9 +36,8 @@ void MakeOpenContour(MbContour& c) {
 
 TEST(Curve2DStep, CircleStepsEvenlyAroundTheRange) {
   MbCircle circle(MbCartPoint(0, 0), 10.0);
-  const double raw = 2.0 * std::acos(0.999);
-  EXPECT_NEAR(raw, 0.08945, 1e-5);
-  EXPECT_EQ(std::floor(2 * kPi / raw + 0.5), 70.0);
+  // The chord within the sag turns by 2 acos(1 - sag / r) = 2 acos(0.999) = 0.0894, evened out to
+  // the nearest whole number of steps round: 2 pi / 0.0894 = 70.2, so 70.
   EXPECT_NEAR(Step(circle, 0.3, 0.01), 2 * kPi / 70, 1e-15);
   // 10 * sag reaches the radius: 2 acos(0.9) = 0.902, lowered to pi/6.
   EXPECT_NEAR(Step(circle, 0.3, 2.0), 2 * kPi / 12, 1e-15);

@@ -7,7 +7,9 @@
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/analytic/point_curve.h"
 #include "platform/vw2math/pointdef/polyline.h"
+#include "testkit/expect3d.h"
 #include "testkit/parabola2d.h"
+#include "testkit/type_codes.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/mesh.h"
@@ -15,27 +17,22 @@
 #include "vw3curve/base/polygon3d.h"
 #include "core/containers/sarray.h"
 #include "vw3curve/base/vector3d.h"
-#include "vw3curve/tests/curve2d/curve2d_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+using namespace testkit;
+
 namespace {
 
 const double kPi = Math::PI;
 // Polygon points are stored as floats.
-const double kFloatEps = 1e-5;
+const double kFloatEps = kFloatTolerance;
 
 MbPlacement3D Raised(double z) {
   return MbPlacement3D(MbCartPoint3D(0, 0, z));
-}
-
-void ExpectPoint(const MbFloatPoint3D& p, double x, double y, double z, double eps = kFloatEps) {
-  EXPECT_NEAR(p.x, x, eps);
-  EXPECT_NEAR(p.y, y, eps);
-  EXPECT_NEAR(p.z, z, eps);
 }
 
 // Every chord of the polygon stays within sag of a circle of radius r about c. The step is evened
@@ -70,7 +67,7 @@ TEST(CalculatePolygon, SegmentOnRaisedPlane) {
   ExpectPoint(poly[2], 0, 0, 5);
 }
 
-TEST(CalculatePolygon, CircleArcAndPolylineWithinSag) {
+TEST(CalculatePolygon, CircleEndsOnItsStartWithinSag) {
   MbCircle circle(MbCartPoint(1, 2), 10.0);
   MbPolygon3D poly;
   CalculatePolygon(circle, MbPlacement3D(), 0.01, poly);
@@ -78,14 +75,18 @@ TEST(CalculatePolygon, CircleArcAndPolylineWithinSag) {
   ExpectPoint(poly[0], 11, 2, 0);
   ExpectPoint(poly[70], 11, 2, 0); // a closed curve ends on its start
   ExpectWithinSag(poly, 1, 2, 10, 0.01);
+}
 
+TEST(CalculatePolygon, ArcRunsFromEndToEndWithinSag) {
   MbArc arc(MbCartPoint(0, 0), 3.0, 0.5, 2.5, 1);
   MbPolygon3D arcPoly;
   CalculatePolygon(arc, MbPlacement3D(), 0.01, arcPoly); // an angle above the smallest step
   ExpectPoint(arcPoly[0], 3 * std::cos(0.5), 3 * std::sin(0.5), 0);
   ExpectPoint(arcPoly[arcPoly.Count() - 1], 3 * std::cos(2.5), 3 * std::sin(2.5), 0);
   ExpectWithinSag(arcPoly, 0, 0, 3, 0.01);
+}
 
+TEST(CalculatePolygon, PolylineGivesItsVertices) {
   SArray<MbCartPoint> pts;
   pts.Add(MbCartPoint(0, 0));
   pts.Add(MbCartPoint(2, 0));
@@ -135,10 +136,10 @@ TEST(CalculatePolygon, WalkEndsForBadSteps) {
 
 class NotACurve : public MatObj {
 public:
-  int IsA() const override { return 3; }
+  int IsA() const override { return tc_NotACurve2D; }
 };
 
-TEST(CalculateMesh, CurvesContoursAndOthers) {
+TEST(CalculateMesh, ContourGivesOnePolygonPerSegment) {
   MbContour contour;
   contour.AddSegment(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0)));
   contour.AddSegment(new MbArc(MbCartPoint(1, 1), 1.0, -kPi / 2, kPi / 2, 1));
@@ -146,20 +147,25 @@ TEST(CalculateMesh, CurvesContoursAndOthers) {
   MbMesh mesh;
   CalculateMesh(&contour, Raised(1), 0.01, &mesh);
   ASSERT_EQ(mesh.PolygonsCount(), 3u);
-  EXPECT_EQ(mesh.itemType, 16);
+  EXPECT_EQ(mesh.itemType, mit_Contour2D);
   EXPECT_EQ(mesh.item, &contour);
   ExpectPoint((*mesh.GetPolygon(1))[0], 1, 0, 1);
   const MbPolygon3D& arcPoly = *mesh.GetPolygon(1);
   ExpectPoint(arcPoly[arcPoly.Count() - 1], 1, 2, 1);
   ExpectWithinSag(arcPoly, 1, 1, 1, 0.01);
+}
 
+TEST(CalculateMesh, SingleCurveGivesOnePolygon) {
   MbMesh dotMesh;
   MbPointCurve dot(MbCartPoint(1, 1), 0.0, 1.0, false);
   CalculateMesh(&dot, MbPlacement3D(), 0.01, &dotMesh);
   ASSERT_EQ(dotMesh.PolygonsCount(), 1u);
   EXPECT_EQ(dotMesh.GetPolygon(0)->Count(), 9u);
-  EXPECT_EQ(dotMesh.itemType, 15);
+  EXPECT_EQ(dotMesh.itemType, mit_Curve2D);
+  EXPECT_EQ(dotMesh.item, &dot);
+}
 
+TEST(CalculateMesh, ObjectThatIsNoCurveGivesNothing) {
   MbMesh other;
   NotACurve three;
   CalculateMesh(&three, MbPlacement3D(), 0.01, &other);

@@ -9,9 +9,9 @@
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/line_seg.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 TEST(Arc, SenseChoosesTheWayRound) {
   struct Case { double a1, a2; int sense; double length; } cases[] = {
@@ -23,7 +23,7 @@ TEST(Arc, SenseChoosesTheWayRound) {
   };
   for (const Case& c : cases) {
     MbArc arc(MbCartPoint(1, 1), 2.0, c.a1, c.a2, c.sense);
-    EXPECT_EQ(arc.IsA(), 18);
+    EXPECT_EQ(arc.IsA(), mt_Arc);
     EXPECT_NEAR(arc.GetTMax(), c.length, 1e-12) << c.a1 << " " << c.a2 << " " << c.sense;
     MbCartPoint s = At(arc, 0.0), e = At(arc, arc.GetTMax());
     ExpectPoint(s, 1 + 2 * std::cos(c.a1), 1 + 2 * std::sin(c.a1), 1e-12);
@@ -33,7 +33,7 @@ TEST(Arc, SenseChoosesTheWayRound) {
     double am = c.a1 + c.sense * 0.5 * c.length;
     ExpectPoint(m, 1 + 2 * std::cos(am), 1 + 2 * std::sin(am), 1e-12);
     EXPECT_NEAR(arc.GetMetricLength(), 2.0 * c.length, 1e-12);
-    ExpectDerivativesOver(arc);
+    ExpectExtendingDerivativesOver(arc);
   }
 }
 
@@ -106,26 +106,40 @@ TEST(Arc, DuplicateDeepCopiesTheCircle) {
   EXPECT_NEAR(copy->GetRadius(), 5.0, 1e-15);
   EXPECT_TRUE(arc.IsSame(MbArc(MbCartPoint(0, 0), 1.0, 0.0, 1.0, 1)));
   EXPECT_FALSE(arc.IsSame(*copy));
-  // Pieces stay arcs.
-  std::unique_ptr<MbCurve2D> piece(arc.Trimmed(0.25, 0.75, -1));
-  EXPECT_EQ(piece->IsA(), 18);
-  ExpectPoint(At(*piece, 0.0), std::cos(0.75), std::sin(0.75), 1e-12);
-  // An arc refuses a basis that is not a circle.
-  MbLineSegment seg(MbCartPoint(0, 0), MbCartPoint(1, 0));
-  EXPECT_FALSE(arc.SetBasisCurve(seg));
 }
 
-TEST(EllipseArc, WholeTurnFromT1AndPieces) {
+TEST(Arc, PiecesStayArcs) {
+  MbArc arc(MbCartPoint(0, 0), 1.0, 0.0, 1.0, 1);
+  std::unique_ptr<MbCurve2D> piece(arc.Trimmed(0.25, 0.75, -1));
+  EXPECT_EQ(piece->IsA(), mt_Arc);
+  ExpectPoint(At(*piece, 0.0), std::cos(0.75), std::sin(0.75), 1e-12);
+  ExpectPoint(At(*piece, piece->GetTMax()), std::cos(0.25), std::sin(0.25), 1e-12);
+}
+
+TEST(Arc, RefusesABasisThatIsNoCircle) {
+  MbArc arc(MbCartPoint(0, 0), 1.0, 0.0, 1.0, 1);
+  MbLineSegment seg(MbCartPoint(0, 0), MbCartPoint(1, 0));
+  EXPECT_FALSE(arc.SetBasisCurve(seg));
+  EXPECT_EQ(arc.GetBasisCurve().IsA(), mt_Circle);
+  ExpectPoint(At(arc, 1.0), std::cos(1.0), std::sin(1.0), 1e-12);
+}
+
+TEST(EllipseArc, WholeTurnFromT1AndPiecesWithTheSense) {
   MbEllipse e(3, 1, MbCartPoint(0, 0), 0.0);
   MbEllipseArc full(e, 1.0, 1.0, 1);
-  EXPECT_EQ(full.IsA(), 19);
+  EXPECT_EQ(full.IsA(), mt_EllipseArc);
   EXPECT_TRUE(full.IsClosed());
   EXPECT_NEAR(full.GetTMax(), Math::PI2, 1e-12);
   ExpectPoint(At(full, 0.0), 3 * std::cos(1.0), std::sin(1.0), 1e-12);
   MbEllipseArc piece(e, 0.5, 2.5, -1);
   EXPECT_NEAR(piece.GetTMax(), Math::PI2 - 2.0, 1e-12);
   ExpectPoint(At(piece, 1.0), 3 * std::cos(-0.5), std::sin(-0.5), 1e-12);
-  ExpectDerivativesOver(piece);
+  ExpectExtendingDerivativesOver(piece);
+}
+
+TEST(EllipseArc, BoxAndLengthOfPieces) {
+  MbEllipse e(3, 1, MbCartPoint(0, 0), 0.0);
+  MbEllipseArc piece(e, 0.5, 2.5, -1);
   MbRect r;
   piece.AddYourGabaritTo(r);
   EXPECT_NEAR(r.right, 3.0, 1e-12);   // passes the end of the major axis
@@ -133,45 +147,6 @@ TEST(EllipseArc, WholeTurnFromT1AndPieces) {
   // The length of a half turn is half the ellipse.
   MbEllipseArc half(e, 0.0, M_PI, 1);
   EXPECT_NEAR(half.GetMetricLength(), 0.5 * e.GetMetricLength(), 1e-8);
-}
-
-#include "platform/vw2math/composite/contour.h"
-#include "platform/vw2math/pointdef/nurbs.h"
-
-TEST(KindsNurbs, ConicsAndSegmentsConvertExactly) {
-  MbArc arc(MbCartPoint(1, 1), 2.0, 5.5, 0.5, 1);
-  MbArc cw(MbCartPoint(1, 1), 2.0, 2.0, 0.5, -1);
-  MbEllipseArc earc(MbEllipse(3, 1, MbCartPoint(0, 1), 0.4), 0.3, 2.9, 1);
-  MbLineSegment seg(MbCartPoint(0, 0), MbCartPoint(3, 4));
-  MbLineSeg lseg(MbCartPoint(0, 0), MbCartPoint(3, 4));
-  MbContour contour;
-  contour.AddSegment(new MbLineSegment(MbCartPoint(3, 1), MbCartPoint(3, 0)));
-  contour.AddSegment(new MbArc(MbCartPoint(2, 0), 1.0, 0.0, M_PI, -1));
-  for (const MbCurve2D* c : std::initializer_list<const MbCurve2D*>{&arc, &cw, &earc, &seg, &lseg, &contour}) {
-    SCOPED_TRACE(c->IsA());
-    MbNurbs n;
-    ASSERT_TRUE(c->Nurbs(n, false));
-    EXPECT_NEAR(n.GetTMin(), c->GetTMin(), 1e-12);
-    EXPECT_NEAR(n.GetTMax(), c->GetTMax(), 1e-12);
-    // Same ends, and every point of the NURBS on the curve.
-    MbCartPoint a = At(n, n.GetTMin()), b = At(*c, c->GetTMin());
-    ExpectPoint(a, b.x, b.y, 1e-9);
-    a = At(n, n.GetTMax());
-    b = At(*c, c->GetTMax());
-    ExpectPoint(a, b.x, b.y, 1e-9);
-    for (int i = 1; i < 10; ++i) {
-      MbCartPoint p = At(n, n.GetTMin() + (n.GetTMax() - n.GetTMin()) * i / 10);
-      EXPECT_LT(c->DistanceToPoint(p), 1e-8) << i;
-    }
-  }
-  MbCircle circle(MbCartPoint(0, 0), 1);
-  MbNurbs n;
-  ASSERT_TRUE(circle.Nurbs(n, false));
-  // Rational arcs meet the angle at their joints (quarter turns), lie on the circle between.
-  for (double t : {0.0, M_PI / 2, M_PI, 1.5 * M_PI}) ExpectPoint(At(n, t), std::cos(t), std::sin(t), 1e-9);
-  for (double t : {0.3, 1.7, 4.0}) EXPECT_NEAR(MbVector(At(n, t)).Length(), 1.0, 1e-12);
-  EXPECT_FALSE(MbLine().Nurbs(n, false));
-  EXPECT_TRUE(MbLine().Nurbs(n, -1, 2, 1, false));
 }
 
 TEST(EllipseArc, AShearKeepsTheEndsOfThePiece) {

@@ -9,13 +9,13 @@
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 TEST(Circle, ParameterIsThePolarAngleCounterClockwise) {
   MbCircle c(MbCartPoint(1, 2), 3);
-  EXPECT_EQ(c.IsA(), 6);
+  EXPECT_EQ(c.IsA(), mt_Circle);
   EXPECT_TRUE(c.IsClosed());
   EXPECT_DOUBLE_EQ(c.GetTMax(), Math::PI2);
   for (double t : {0.0, 0.5, 2.0, 4.0, 6.0}) {
@@ -32,7 +32,7 @@ TEST(Circle, ParameterIsThePolarAngleCounterClockwise) {
   t = -0.5;
   c.PointOn(t, p);
   EXPECT_NEAR(t, Math::PI2 - 0.5, 1e-12);
-  ExpectDerivativesOver(c);
+  ExpectExtendingDerivativesOver(c);
   ExpectFormsAgree(c);
 }
 
@@ -63,7 +63,7 @@ TEST(Circle, InverseRunsClockwiseFromTheSameStart) {
     EXPECT_NEAR(p.x, 2 * std::cos(-t), 1e-12);
     EXPECT_NEAR(p.y, 2 * std::sin(-t), 1e-12);
   }
-  ExpectDerivativesOver(c);
+  ExpectExtendingDerivativesOver(c);
 }
 
 TEST(Circle, TransformKeepsTheParametrisationOfSimilarities) {
@@ -83,7 +83,7 @@ TEST(Circle, TrimmedIsAnArcOnACopy) {
   MbCircle c(MbCartPoint(0, 0), 1);
   std::unique_ptr<MbCurve2D> a(c.Trimmed(1.0, 2.0, 1));
   ASSERT_TRUE(a);
-  EXPECT_EQ(a->IsA(), 18);
+  EXPECT_EQ(a->IsA(), mt_Arc);
   EXPECT_NE(&a->GetBasisCurve(), &c);
   EXPECT_NEAR(a->GetTMax(), 1.0, 1e-12);
   std::unique_ptr<MbCurve2D> full(c.Trimmed(1.0, 1.0, 1));
@@ -94,16 +94,23 @@ TEST(Circle, TrimmedIsAnArcOnACopy) {
 TEST(Ellipse, EccentricAngleFromTheGivenAxis) {
   double ang = 0.3;
   MbEllipse e(3, 1, MbCartPoint(1, 1), ang);
-  EXPECT_EQ(e.IsA(), 8);
+  EXPECT_EQ(e.IsA(), mt_Ellipse);
   MbCartPoint p0 = At(e, 0.0);
   ExpectPoint(p0, 1 + 3 * std::cos(ang), 1 + 3 * std::sin(ang));
   MbCartPoint p1 = At(e, M_PI / 2);
   ExpectPoint(p1, 1 - std::sin(ang), 1 + std::cos(ang));
   EXPECT_FALSE(e.IsLeft());
-  EXPECT_EQ(e.GetRadius(), 0.0);
-  EXPECT_NEAR(MbEllipse(2, 2, MbCartPoint(), 0).GetRadius(), 2.0, 1e-15);
-  ExpectDerivativesOver(e);
+  ExpectExtendingDerivativesOver(e);
   ExpectFormsAgree(e);
+}
+
+TEST(Ellipse, HasARadiusOnlyWhenRound) {
+  EXPECT_EQ(MbEllipse(3, 1, MbCartPoint(1, 1), 0.3).GetRadius(), 0.0);
+  EXPECT_NEAR(MbEllipse(2, 2, MbCartPoint(), 0).GetRadius(), 2.0, 1e-15);
+}
+
+TEST(Ellipse, LengthAgainstRamanujan) {
+  MbEllipse e(3, 1, MbCartPoint(1, 1), 0.3);
   // Ramanujan's second approximation is far inside 1e-9 for this eccentricity.
   double a = 3, b = 1, h = (a - b) * (a - b) / ((a + b) * (a + b));
   double ram = M_PI * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
@@ -143,7 +150,9 @@ TEST(Ellipse, AffineImageIsAnExactEllipse) {
   }
   EXPECT_GT(img.GetRadiusA(), 0.0);
   EXPECT_FALSE(img.IsLeft());
-  // Axis-aligned scaling keeps the parameter exactly.
+}
+
+TEST(Ellipse, AxisAlignedScalingKeepsTheParameter) {
   MbEllipse f(2, 1, MbCartPoint(0, 0), 0.0);
   double k = 0;
   EXPECT_FALSE(f.Scale(2, 3, k));
@@ -158,9 +167,16 @@ TEST(Ellipse, InverseAndMirrorFrame) {
   cw.Inverse();
   EXPECT_FALSE(cw.IsLeft());
   ExpectPoint(At(cw, M_PI / 2), 0, 1, 1e-12);
-  std::unique_ptr<MbCurve2D> arc(cw.Trimmed(2.0, 2.0, 1));
-  EXPECT_EQ(arc->IsA(), 19);
+}
+
+TEST(Ellipse, TrimmedWholeTurnIsAClosedEllipticArc) {
+  // On a reversed left-handed ellipse, as on any: the arc starts at t1 and runs once round.
+  MbEllipse e(2, 1, MbPlacement(MbCartPoint(0, 0), MbVector(1, 0), MbVector(0, -1)));
+  e.Inverse();
+  std::unique_ptr<MbCurve2D> arc(e.Trimmed(2.0, 2.0, 1));
+  EXPECT_EQ(arc->IsA(), mt_EllipseArc);
   EXPECT_TRUE(arc->IsClosed());
+  ExpectPoint(At(*arc, 0.0), At(e, 2.0), 1e-12);
 }
 
 TEST(Ellipse, TransformKeepsTheParameterWhenTheAxesStayOrthogonal) {

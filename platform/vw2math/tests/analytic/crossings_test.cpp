@@ -16,10 +16,10 @@
 #include "platform/vw2math/analytic/line_seg.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/reparam_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 #include "core/containers/sarray.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 namespace {
 

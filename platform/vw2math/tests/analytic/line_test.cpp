@@ -9,13 +9,13 @@
 #include "platform/vw2math/analytic/line_seg.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/point_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 TEST(Line, ThroughTwoPointsIsArcLengthFromFirst) {
   MbLine line(MbCartPoint(1, 2), MbCartPoint(4, 6));
-  EXPECT_EQ(line.IsA(), 5);
+  EXPECT_EQ(line.IsA(), mt_Line);
   ExpectPoint(At(line, 0.0), 1, 2);
   ExpectPoint(At(line, 5.0), 4, 6);
   ExpectPoint(At(line, -5.0), -2, -2);
@@ -24,10 +24,17 @@ TEST(Line, ThroughTwoPointsIsArcLengthFromFirst) {
   MbCartPoint p;
   line.PointOn(t, p);
   EXPECT_EQ(t, 3 * MbLine::lineRange);
+  ExpectExtendingDerivatives(line, 1.5);
+}
+
+TEST(Line, ProjectionIsTheParameterOfTheFoot) {
+  MbLine line(MbCartPoint(1, 2), MbCartPoint(4, 6));
   EXPECT_NEAR(line.PointProjection(MbCartPoint(4, 6)), 5.0, 1e-12);
+  EXPECT_NEAR(line.PointProjection(MbCartPoint(4 - 4, 6 + 3)), 5.0, 1e-12);  // off the line
   EXPECT_NEAR(line.DistanceToPoint(MbCartPoint(1 - 4, 2 + 3)), 5.0, 1e-12);
-  ExpectDerivatives(line, 1.5);
-  // Coincident points still give a line (along x).
+}
+
+TEST(Line, CoincidentPointsGiveALineAlongX) {
   MbLine degenerate(MbCartPoint(1, 1), MbCartPoint(1, 1));
   ExpectPoint(At(degenerate, 2.0), 3, 1);
 }
@@ -55,7 +62,7 @@ TEST(Line, TrimmedIsASegmentFollowingTheSense) {
   MbLine line(MbCartPoint(0, 0), MbCartPoint(1, 1));
   std::unique_ptr<MbCurve2D> fwd(line.Trimmed(3.0, 1.0, 1));
   ASSERT_TRUE(fwd);
-  EXPECT_EQ(fwd->IsA(), 21);
+  EXPECT_EQ(fwd->IsA(), mt_LineSegment);
   EXPECT_NEAR(At(*fwd, 0).x, std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(At(*fwd, 1).x, 3 * std::sqrt(0.5), 1e-12);
   std::unique_ptr<MbCurve2D> back(line.Trimmed(1.0, 3.0, -1));
@@ -65,7 +72,7 @@ TEST(Line, TrimmedIsASegmentFollowingTheSense) {
 
 TEST(LineSegment, EvaluatesAndClamps) {
   MbLineSegment s(MbCartPoint(1, 1), MbCartPoint(3, 5));
-  EXPECT_EQ(s.IsA(), 21);
+  EXPECT_EQ(s.IsA(), mt_LineSegment);
   ExpectPoint(At(s, 0.5), 2, 3);
   double t = 1.7;
   MbCartPoint p;
@@ -74,13 +81,19 @@ TEST(LineSegment, EvaluatesAndClamps) {
   ExpectPoint(p, 3, 5);
   // The extending form continues the line.
   ExpectPoint(At(s, 1.5), 4, 7);
+  ExpectExtendingDerivativesOver(s);
+  ExpectFormsAgree(s);
+}
+
+TEST(LineSegment, LengthAndBoxInClosedForm) {
+  MbLineSegment s(MbCartPoint(1, 1), MbCartPoint(3, 5));
   EXPECT_NEAR(s.GetMetricLength(), std::sqrt(20.0), 1e-12);
   EXPECT_NEAR(s.CalculateLength(0.25, 0.75), 0.5 * std::sqrt(20.0), 1e-12);
-  ExpectDerivativesOver(s);
-  ExpectFormsAgree(s);
   MbRect r;
   s.AddYourGabaritTo(r);
   EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.bottom, 1);
+  EXPECT_EQ(r.right, 3);
   EXPECT_EQ(r.top, 5);
 }
 
@@ -119,17 +132,25 @@ TEST(LineSegment, InverseAndTrimmed) {
 
 TEST(LineSeg, IsATrimmedLineByArcLength) {
   MbLineSeg s(MbCartPoint(1, 1), MbCartPoint(4, 5));
-  EXPECT_EQ(s.IsA(), 17);
-  EXPECT_EQ(s.GetBasisCurve().IsA(), 5);
+  EXPECT_EQ(s.IsA(), mt_LineSeg);
+  EXPECT_EQ(s.GetBasisCurve().IsA(), mt_Line);
   EXPECT_NEAR(s.GetTMax(), 5.0, 1e-12);
   ExpectPoint(At(s, 2.5), 2.5, 3);
   EXPECT_TRUE(s.IsStraight());
   EXPECT_NEAR(s.GetMetricLength(), 5.0, 1e-12);
+  ExpectExtendingDerivativesOver(s);
+}
+
+TEST(LineSeg, PiecesStayTrimmedLines) {
+  MbLineSeg s(MbCartPoint(1, 1), MbCartPoint(4, 5));
   std::unique_ptr<MbCurve2D> piece(s.Trimmed(1, 4, 1));
-  EXPECT_EQ(piece->IsA(), 17);
+  EXPECT_EQ(piece->IsA(), mt_LineSeg);
   ExpectPoint(At(*piece, 0), 1.6, 1.8);
-  ExpectDerivativesOver(s);
-  // Coincident points: the direction (1, 0) and an empty range.
+  ExpectPoint(At(*piece, piece->GetTMax()), 3.4, 4.2);
+}
+
+TEST(LineSeg, CoincidentPointsGiveAnEmptyRange) {
+  // The direction (1, 0) and an empty range.
   MbLineSeg d(MbCartPoint(2, 2), MbCartPoint(2, 2));
   EXPECT_EQ(d.GetTMax(), 0.0);
   EXPECT_TRUE(d.IsDegenerate());
@@ -137,7 +158,7 @@ TEST(LineSeg, IsATrimmedLineByArcLength) {
 
 TEST(PointCurve, StaysAtItsPoint) {
   MbPointCurve c(MbCartPoint(2, 3), 5.0, 1.0, false);
-  EXPECT_EQ(c.IsA(), 25);
+  EXPECT_EQ(c.IsA(), mt_PointCurve);
   EXPECT_EQ(c.GetTMin(), 1.0);
   EXPECT_EQ(c.GetTMax(), 5.0);
   ExpectPoint(At(c, 3.0), 2, 3);

@@ -18,9 +18,9 @@
 #include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 namespace {
 
@@ -52,7 +52,7 @@ MbContour* ThreeRanges() {
 
 TEST(Contour, FindSegmentMapsTheParameter) {
   std::unique_ptr<MbContour> c(ThreeRanges());
-  EXPECT_EQ(c->IsA(), 26);
+  EXPECT_EQ(c->IsA(), mt_Contour);
   EXPECT_NEAR(c->GetTMax(), 6.0, 1e-12);
   struct Case { double T; int seg; double t; double corrected; } cases[] = {
       {0.5, 0, 0.5, 0.5}, {1.0, 1, 2.0, 1.0}, {4.0, 2, 0.0, 4.0}, {6.0, 2, 2.0, 6.0}, {7.0, 2, 2.0, 6.0}, {-1, 0, 0.0, 0.0}};
@@ -79,7 +79,7 @@ TEST(Contour, EvaluatesAcrossJointsAndAtTheClosingPoint) {
   ExpectPoint(At(*sq, 2.5), 1, 2);
   MbVector d;
   sq->_FirstDer(1.0, d);
-  ExpectPoint(MbCartPoint(d.x, d.y), 0, 2);
+  ExpectVector(d, 0, 2);
   // The closing point, and wrapping past it.
   double T = 4.0;
   MbCartPoint p;
@@ -89,14 +89,26 @@ TEST(Contour, EvaluatesAcrossJointsAndAtTheClosingPoint) {
   sq->PointOn(T, p);
   EXPECT_NEAR(T, 0.5, 1e-12);
   ExpectPoint(p, 1, 0);
+}
+
+TEST(Contour, LengthAndBoxOfTheSquare) {
+  std::unique_ptr<MbContour> sq(Square());
   EXPECT_NEAR(sq->GetMetricLength(), 8.0, 1e-12);
   MbRect r;
   sq->AddYourGabaritTo(r);
+  EXPECT_EQ(r.left, 0.0);
   EXPECT_EQ(r.right, 2.0);
   EXPECT_EQ(r.bottom, 0.0);
-  // Beyond the ends of an open chain the end segments extend.
+  EXPECT_EQ(r.top, 2.0);
+}
+
+TEST(Contour, OpenChainExtendsItsEndSegments) {
   std::unique_ptr<MbContour> open(ThreeRanges());
   ExpectPoint(At(*open, -0.5), -0.5, 0);
+}
+
+TEST(Contour, ProjectionFindsTheNearestSide) {
+  std::unique_ptr<MbContour> sq(Square());
   EXPECT_NEAR(sq->PointProjection(MbCartPoint(2.5, 1.5)), 1.75, 1e-12);
   double t = 0;
   EXPECT_TRUE(sq->NearPointProjection(MbCartPoint(1.5, 2.5), t, false));
@@ -142,7 +154,7 @@ TEST(Contour, TrimmedAcrossTheSeamAndBackwards) {
   std::unique_ptr<MbContour> sq(Square());
   std::unique_ptr<MbCurve2D> piece(sq->Trimmed(3.5, 0.5, 1));
   ASSERT_TRUE(piece);
-  ASSERT_EQ(piece->IsA(), 26);
+  ASSERT_EQ(piece->IsA(), mt_Contour);
   const MbContour& pc = static_cast<const MbContour&>(*piece);
   EXPECT_EQ(pc.GetSegmentsCount(), 2u);
   // Each piece of a segment is itself a segment over [0, 1].
@@ -320,7 +332,7 @@ TEST(Contour, SharedBasisChangesOnce) {
       {"ellipse", [] { return TwoPiecesOn(new MbEllipse(3, 1, MbCartPoint(0, 1), 0.4), 0.5, 2.5, 5.0); }},
       {"circle read back", [] {
          std::unique_ptr<MbContour> c(TwoPiecesOn(new MbCircle(MbCartPoint(1, 2), 3), 0.3, 2.0, 4.5));
-         return static_cast<MbContour*>(RoundTrip({c.get()})[0]);
+         return RoundTrip(*c);
        }},
       {"one segment held twice", [] {
          MbContour* c = new MbContour();

@@ -19,9 +19,9 @@
 #include "platform/vw2math/analytic/point_curve.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 namespace {
 // A persistent object that is not a curve, for slots of damaged streams; counts its live objects.
@@ -67,7 +67,7 @@ TEST(KindsStream, EveryKindReadsBackTheSame) {
     ExpectStreamRoundTrip(*c);
   }
   // Kinds 17 to 20 share a code family but keep their own classes.
-  std::vector<MbCurve2D*> back = RoundTrip({curves[2].get(), curves[9].get()});
+  std::vector<MbCurve2D*> back = RoundTripAll<MbCurve2D>({curves[2].get(), curves[9].get()});
   EXPECT_NE(dynamic_cast<MbLineSeg*>(back[0]), nullptr);
   EXPECT_NE(dynamic_cast<MbLenTrimmedCurve*>(back[1]), nullptr);
   for (MbCurve2D* c : back) delete c;
@@ -80,16 +80,15 @@ TEST(KindsStream, SharedBasesStayShared) {
   contour.AddSegment(new MbTrimmedCurve(*circle, 1.0, 2.0, 1));
   contour.AddSegment(new MbReparamCurve(*circle, 0.0, 1.0));
   contour.Calculate();
-  std::vector<MbCurve2D*> back = RoundTrip({&contour});
-  ASSERT_NE(back[0], nullptr);
-  MbContour* c = static_cast<MbContour*>(back[0]);
+  MbContour* c = RoundTrip(contour);
+  ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->GetSegmentsCount(), 3u);
   const MbCurve2D* b0 = &c->GetSegment(0)->GetBasisCurve();
   EXPECT_EQ(b0, &c->GetSegment(1)->GetBasisCurve());
   EXPECT_EQ(b0, &c->GetSegment(2)->GetBasisCurve());
   EXPECT_EQ(b0->GetUseCount(), 3);
   EXPECT_TRUE(c->IsSame(contour));
-  ExpectPoint(At(*c, 1.5), At(contour, 1.5).x, At(contour, 1.5).y, 1e-15);
+  ExpectPoint(At(*c, 1.5), At(contour, 1.5), 1e-15);
   delete c;
 }
 
@@ -127,7 +126,7 @@ TEST(KindsStream, MissingBasisLeavesAStandIn) {
   MbArc* arc = dynamic_cast<MbArc*>(r.readObjectPointer());
   ASSERT_NE(arc, nullptr);
   EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
-  EXPECT_EQ(arc->GetBasisCurve().IsA(), 6);
+  EXPECT_EQ(arc->GetBasisCurve().IsA(), mt_Circle);
   MbCartPoint p;
   arc->_PointOn(0.5, p);
   MbRect box;

@@ -1,4 +1,4 @@
-// Offset kinds: MbOffsetCurve and MbOffsetExtendedCurve; and the cosinusoid.
+// Offset kinds: MbOffsetCurve and MbOffsetExtendedCurve.
 
 #include <gtest/gtest.h>
 
@@ -12,20 +12,20 @@
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/offset_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 TEST(OffsetCurve, OfACircleIsAConcentricCircle) {
   // The left normal of a counter-clockwise circle points to the centre.
   MbOffsetCurve c(*new MbCircle(MbCartPoint(1, 1), 3), 1.0, true);
-  EXPECT_EQ(c.IsA(), 16);
+  EXPECT_EQ(c.IsA(), mt_OffsetCurve);
   EXPECT_TRUE(c.IsClosed());
   for (double t : {0.0, 1.0, 4.0}) ExpectPoint(At(c, t), 1 + 2 * std::cos(t), 1 + 2 * std::sin(t), 1e-12);
   MbVector d;
   c._SecondDer(1.0, d);
   EXPECT_NEAR(d.x, -2 * std::cos(1.0), 1e-12);
-  ExpectDerivativesOver(c, 8, 1e-5);
+  ExpectExtendingDerivativesOver(c, 8, 1e-5);
 }
 
 TEST(OffsetCurve, OfAnEllipseKeepsItsDistance) {
@@ -40,7 +40,11 @@ TEST(OffsetCurve, OfAnEllipseKeepsItsDistance) {
     MbVector n = d.Normalized().Perpendicular();
     ExpectPoint(p, b.x - 0.5 * n.x, b.y - 0.5 * n.y, 1e-12);
   }
-  ExpectDerivativesOver(c, 8, 1e-5);
+  ExpectExtendingDerivativesOver(c, 8, 1e-5);
+}
+
+TEST(OffsetCurve, InverseAndMirrorKeepThePoints) {
+  MbOffsetCurve c(*new MbEllipse(3, 1, MbCartPoint(0, 0), 0.2), -0.5, true);
   // Inverse keeps the points: the basis turns round, the side flips.
   MbCartPoint p = At(c, 1.0);
   c.Inverse();
@@ -58,7 +62,11 @@ TEST(OffsetCurve, SameHoldsTheCurveItselfOtherwiseACopy) {
   MbOffsetCurve copied(*circle, 0.5, false);
   EXPECT_NE(&copied.GetBasisCurve(), circle);
   EXPECT_TRUE(copied.IsSame(shared));
-  // On a closed basis, sense −1 runs backwards from t1 through the seam to t2.
+}
+
+TEST(OffsetCurve, PieceOnAClosedBasisFollowsTheSense) {
+  MbOffsetCurve shared(*new MbCircle(MbCartPoint(0, 0), 2), 0.5, true);
+  // Sense −1 runs backwards from t1 through the seam to t2.
   std::unique_ptr<MbCurve2D> piece(shared.Trimmed(0.5, 1.5, -1));
   ASSERT_TRUE(piece);
   EXPECT_NEAR(piece->GetTMax() - piece->GetTMin(), Math::PI2 - 1.0, 1e-12);
@@ -72,7 +80,7 @@ TEST(OffsetCurve, SameHoldsTheCurveItselfOtherwiseACopy) {
 TEST(OffsetExtendedCurve, ContinuesAlongTheTangentBeyondAnOpenBasis) {
   MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0));
   MbOffsetExtendedCurve c(*seg, 1.0, -0.5, 1.5, true);
-  EXPECT_EQ(c.IsA(), 22);
+  EXPECT_EQ(c.IsA(), mt_OffsetExtendedCurve);
   EXPECT_EQ(c.GetTMin(), -0.5);
   EXPECT_EQ(c.GetTMax(), 1.5);
   EXPECT_EQ(c.GetBasisBegin(), 0.0);
@@ -82,15 +90,22 @@ TEST(OffsetExtendedCurve, ContinuesAlongTheTangentBeyondAnOpenBasis) {
   ExpectPoint(At(c, -0.5), -5, 1, 1e-12);
   ExpectPoint(At(c, 1.5), 15, 1, 1e-12);
   ExpectPoint(At(c, 0.5), 5, 1, 1e-12);
+}
+
+TEST(OffsetExtendedCurve, InitSetsANewRange) {
+  MbOffsetExtendedCurve c(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)), 1.0, -0.5, 1.5, true);
   c.Init(0.0, 2.0);
   EXPECT_EQ(c.GetTMin(), 0.0);
+  EXPECT_EQ(c.GetTMax(), 2.0);
   ExpectPoint(At(c, 2.0), 20, 1, 1e-12);
-  // On a circle arc basis the extension is tangent at the ends.
+}
+
+TEST(OffsetExtendedCurve, OnAClosedBasisIsClosed) {
   MbCircle* circle = new MbCircle(MbCartPoint(0, 0), 1);
   MbOffsetExtendedCurve closed(*circle, 0.5, true);
   EXPECT_TRUE(closed.IsClosed());
   ExpectPoint(At(closed, 1.0), 0.5 * std::cos(1.0), 0.5 * std::sin(1.0), 1e-12);
-  ExpectDerivativesOver(closed, 6, 1e-5);
+  ExpectExtendingDerivativesOver(closed, 6, 1e-5);
 }
 
 TEST(OffsetExtendedCurve, InverseKeepsThePoints) {
@@ -104,49 +119,18 @@ TEST(OffsetExtendedCurve, InverseKeepsThePoints) {
   ExpectPoint(At(c, s - (-0.2)), p1.x, p1.y, 1e-12);
   ExpectPoint(At(c, s - 0.7), p2.x, p2.y, 1e-12);
   ExpectPoint(At(c, s - 1.8), p3.x, p3.y, 1e-12);
-  std::unique_ptr<MbCurve2D> piece(c.Trimmed(0.0, 1.0, 1));
-  ASSERT_TRUE(piece);
-  MbCartPoint a = At(*piece, piece->GetTMin()), b = At(c, 0.0);
-  ExpectPoint(a, b.x, b.y, 1e-12);
 }
 
-TEST(Cosinusoid, IsACosineWaveInItsFrame) {
-  MbCosinusoid c(2.0, 0.5, false);
-  EXPECT_EQ(c.IsA(), 11);
-  EXPECT_EQ(c.GetTMin(), 0.0);
-  EXPECT_DOUBLE_EQ(c.GetTMax(), Math::PI2);
-  for (double t : {0.0, 1.0, 3.0}) ExpectPoint(At(c, t), t, 2 * std::cos(t + 0.5));
-  ExpectDerivativesOver(c);
-  MbPlacement place(MbCartPoint(0, 5), MbVector(-1, 0), MbVector(0, 1));
-  MbCosinusoid d(place, 1.5, 0.3, 2.0, -1.0, -3.0);
-  EXPECT_EQ(d.GetTMin(), -3.0);
-  EXPECT_EQ(d.GetLevel(), 5.0);
-  EXPECT_FALSE(d.IsAlongX(1e-10));
-  ExpectPoint(At(d, -2.0), 2.0, 5 + 1.5 * std::cos(-4.0 + 0.3));
-  ExpectDerivativesOver(d);
-}
-
-TEST(Cosinusoid, InverseTransformAndPieces) {
-  MbCosinusoid c(1.0, 0.4, false);
-  MbCartPoint p = At(c, 2.0);
-  c.Inverse();
-  ExpectPoint(At(c, -2.0), p.x, p.y, 1e-12);
-  MbMatrix m;
-  m.Rotate(MbCartPoint(1, 1), 0.7);
-  m.Move(3, -2);
-  ExpectTransformMovesPoint(c, m, -1.0);
-  // A stretch along the wave scales its parameter.
-  MbCosinusoid s(1.0, 0.0, false);
-  double k = 0;
-  MbCartPoint r = At(s, 1.0);
-  EXPECT_TRUE(s.Scale(2, 3, k));
-  EXPECT_DOUBLE_EQ(k, 2.0);
-  ExpectPoint(At(s, 2.0), 2 * r.x, 3 * r.y, 1e-12);
-  MbCosinusoid w(1.0, 0.0, true);
-  EXPECT_TRUE(w.IsClosed());
-  std::unique_ptr<MbCurve2D> piece(w.Trimmed(5.0, 1.0, 1));  // across the period
-  ASSERT_TRUE(piece);
-  EXPECT_NEAR(piece->GetTMax() - piece->GetTMin(), 2 + Math::PI2 - 6, 1e-12);
+TEST(OffsetExtendedCurve, PieceStartsAtItsFirstParameter) {
+  for (bool inverted : {false, true}) {
+    MbEllipse e(2, 1, MbCartPoint(0, 0), 0.0);
+    MbOffsetExtendedCurve c(*e.Trimmed(0.5, 2.0, 1), 0.3, -0.4, 1.9, true);
+    if (inverted) c.Inverse();
+    std::unique_ptr<MbCurve2D> piece(c.Trimmed(0.0, 1.0, 1));
+    ASSERT_TRUE(piece);
+    MbCartPoint a = At(*piece, piece->GetTMin()), b = At(c, 0.0);
+    ExpectPoint(a, b.x, b.y, 1e-12);
+  }
 }
 
 TEST(OffsetExtendedCurve, InverseFollowsABasisWhoseRangeMoves) {

@@ -7,11 +7,13 @@
 
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
-#include "platform/vw2math/tests/composite/kinds_check.h"
+#include "testkit/expect.h"
 
-using namespace kinds_test;
+using namespace testkit;
 
 namespace {
 
@@ -95,7 +97,7 @@ TEST(TrimmedCurve, SenseAndDerivatives) {
   back._SecondDer(0.5, d);
   back.GetBasisCurve()._SecondDer(1.5, b);
   EXPECT_NEAR(d.x, b.x, 1e-12);
-  ExpectDerivativesOver(back);
+  ExpectExtendingDerivativesOver(back);
   ExpectFormsAgree(back);
   // Inverse runs the same points the other way.
   MbTrimmedCurve inv(back);
@@ -124,27 +126,36 @@ TEST(TrimmedCurve, OnATrimmedCurveSharesTheInnerBasis) {
   EXPECT_TRUE(d->IsSame(inner));
 }
 
-TEST(TrimmedCurve, PiecesAndProjection) {
+TEST(TrimmedCurve, PiecesAreTrimmedCurvesOnTheBasis) {
   MbTrimmedCurve seam(*NewCircle(), 5.5, 0.5, 1);
   std::unique_ptr<MbCurve2D> piece(seam.Trimmed(0.2, 1.0, 1));
   ASSERT_TRUE(piece);
-  EXPECT_EQ(piece->IsA(), 20);
+  EXPECT_EQ(piece->IsA(), mt_TrimmedCurve);
   EXPECT_NEAR(piece->GetTMax(), 0.8, 1e-12);
   MbCartPoint a = At(*piece, 0.0), b = At(seam, 0.2);
   ExpectPoint(a, b.x, b.y, 1e-12);
   EXPECT_EQ(seam.Trimmed(0.5, 0.5, 1), nullptr);
+}
+
+TEST(TrimmedCurve, ProjectionStaysInThePiece) {
+  MbTrimmedCurve seam(*NewCircle(), 5.5, 0.5, 1);
   double t = 0;
   EXPECT_TRUE(seam.NearPointProjection(At(seam, 0.9), t, false));
   EXPECT_NEAR(t, 0.9, 1e-9);
   // A foot outside the piece becomes the nearer end.
   EXPECT_TRUE(seam.NearPointProjection(MbCartPoint(std::cos(3.0), std::sin(3.0)), t, false));
   EXPECT_TRUE(t == 0.0 || t == seam.GetTMax());
+}
+
+TEST(TrimmedCurve, LengthOnAUnitCircleIsTheRange) {
+  MbTrimmedCurve seam(*NewCircle(), 5.5, 0.5, 1);
   EXPECT_NEAR(seam.GetMetricLength(), seam.GetTMax(), 1e-9);
+  EXPECT_NEAR(seam.GetMetricLength(), 0.5 + Math::PI2 - 5.5, 1e-9);
 }
 
 TEST(LenTrimmedCurve, CachesBoxAndLengthUntilChanged) {
   MbLenTrimmedCurve c(*NewCircle(), 0.0, M_PI, 1);
-  EXPECT_EQ(c.IsA(), 20);
+  EXPECT_EQ(c.IsA(), mt_TrimmedCurve);
   EXPECT_NEAR(c.GetMetricLength(), M_PI, 1e-9);
   MbRect r;
   c.AddYourGabaritTo(r);
@@ -161,10 +172,8 @@ TEST(LenTrimmedCurve, CachesBoxAndLengthUntilChanged) {
 
 TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
   // Basis on [0, 1] over [10, 20].
-  MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2));
-  // A new curve: rr below takes it over.
-  MbReparamCurve& r = *new MbReparamCurve(*seg, 20, 10);
-  EXPECT_EQ(r.IsA(), 23);
+  MbReparamCurve r(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2)), 20, 10);
+  EXPECT_EQ(r.IsA(), mt_ReparamCurve);
   EXPECT_EQ(r.GetTMin(), 10.0);
   EXPECT_NEAR(r.GetTMax(), 20.0, 1e-12);
   EXPECT_NEAR(r.GetScale(), 0.1, 1e-15);
@@ -176,13 +185,26 @@ TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
   MbCartPoint p;
   r.PointOn(t, p);
   EXPECT_NEAR(t, 20.0, 1e-12);
+  ExpectExtendingDerivativesOver(r);
+}
+
+TEST(ReparamCurve, ProjectionAndStepInTheOwnParameter) {
+  MbReparamCurve r(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2)), 20, 10);
   EXPECT_NEAR(r.PointProjection(MbCartPoint(1, 0.5)), 12.5, 1e-12);
   EXPECT_NEAR(r.Step(12, 0.01), 10.0, 1e-9);  // the whole straight basis
-  ExpectDerivativesOver(r);
-  // Later changes of the basis show through.
+}
+
+TEST(ReparamCurve, ChangesOfTheBasisShowThrough) {
+  MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2));
+  MbReparamCurve r(*seg, 20, 10);
   seg->SetPoint2(MbCartPoint(8, 4));
   ExpectPoint(At(r, 15), 4, 2, 1e-12);
-  // A reparametrised curve of a reparametrised curve holds the innermost basis.
+}
+
+TEST(ReparamCurve, OfAReparamCurveHoldsTheInnermostBasis) {
+  MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(8, 4));
+  // A new curve: rr below takes it over.
+  MbReparamCurve& r = *new MbReparamCurve(*seg, 20, 10);
   MbReparamCurve rr(r, 0, 1);
   EXPECT_EQ(&rr.GetBasisCurve(), seg);
   EXPECT_EQ(r.GetUseCount(), 1);
@@ -199,13 +221,16 @@ TEST(ReparamCurve, ScaleKeepsTheOwnRange) {
   std::unique_ptr<MbCurve2D> d(r.Duplicate());
   EXPECT_NE(&d->GetBasisCurve(), c);
   EXPECT_TRUE(d->IsSame(r));
-  std::unique_ptr<MbCurve2D> piece(r.Trimmed(0.25, 0.5, 1));
-  ASSERT_TRUE(piece);
-  EXPECT_EQ(piece->IsA(), 18);
 }
 
-#include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/composite/contour.h"
+TEST(ReparamCurve, PieceIsAPieceOfTheBasis) {
+  MbReparamCurve r(*NewCircle(), 0, 1);
+  std::unique_ptr<MbCurve2D> piece(r.Trimmed(0.25, 0.5, 1));
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(piece->IsA(), mt_Arc);
+  ExpectPoint(At(*piece, 0.0), At(r, 0.25), 1e-12);
+  ExpectPoint(At(*piece, piece->GetTMax()), At(r, 0.5), 1e-12);
+}
 
 TEST(TrimmedCurve, BreakInfoKeepsTheBasisJointsInside) {
   // A contour of three unit segments; the piece from 0.5 to 2.5 passes both joints.

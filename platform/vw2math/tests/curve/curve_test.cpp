@@ -13,8 +13,11 @@
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "platform/vw3doc/tape.h"
+#include "testkit/expect.h"
 #include "testkit/parabola2d.h"
 #include "core/containers/sarray.h"
+
+using namespace testkit;
 
 namespace {
 
@@ -54,13 +57,18 @@ TEST(Curve2DDefaults, LengthMatchesClosedForm) {
   EXPECT_NEAR(circle.GetMetricLength(), 2.0 * Math::PI2, 1e-10);
 }
 
-TEST(Curve2DDefaults, CurvatureAndSteps) {
+TEST(Curve2DDefaults, CurvatureMatchesClosedForm) {
   const double a = 0.5;
   TestParabola2D p(a, -3.0, 3.0);
   for (double t : {-2.0, 0.0, 0.7, 2.5}) {
     double q = 1.0 + 4.0 * a * a * t * t;
     EXPECT_NEAR(p.Curvature(t), 2.0 * a / (q * std::sqrt(q)), 1e-14);
   }
+}
+
+TEST(Curve2DDefaults, StepsFollowTheCurvatureWithinBounds) {
+  const double a = 0.5;
+  TestParabola2D p(a, -3.0, 3.0);
   const double range = 6.0, S = 0.25 * range, s = Math::paramDeltaMin * range;
   for (double t : {-3.0, -1.0, 0.0, 1.3, 2.9}) {
     // The step is measured at t + s (the default looks a little ahead).
@@ -201,7 +209,7 @@ TEST(Curve2DDefaults, CrossingsWithAxisLines) {
   EXPECT_NEAR(ts[1], 5 * Math::PI / 3, 1e-12);
 }
 
-TEST(Curve2DDefaults, CorrectionAndExtensionForms) {
+TEST(Curve2DDefaults, CorrectParameterClampsOpenAndWrapsClosed) {
   TestParabola2D p(1.0, 0.0, 1.0);
   TestEllipse2D e(MbCartPoint(0, 0), 1.0, 1.0);
   struct Case { const MbCurve2D* c; double in, out; };
@@ -214,6 +222,16 @@ TEST(Curve2DDefaults, CorrectionAndExtensionForms) {
     c.c->CorrectParameter(t);
     EXPECT_NEAR(t, c.out, 1e-12) << c.in;
   }
+  // The correcting form reports the corrected parameter.
+  double t = 3.0;
+  MbCartPoint q;
+  p.PointOn(t, q);
+  EXPECT_EQ(t, 1.0);
+}
+
+TEST(Curve2DDefaults, ExtendingFormsContinueAlongTheEndTangent) {
+  TestParabola2D p(1.0, 0.0, 1.0);
+  TestEllipse2D e(MbCartPoint(0, 0), 1.0, 1.0);
   // Beyond the end: point at the end plus (t − tmax)·derivative there; higher derivatives zero.
   MbCartPoint q;
   p._PointOn(2.0, q);
@@ -227,15 +245,15 @@ TEST(Curve2DDefaults, CorrectionAndExtensionForms) {
   EXPECT_TRUE(d.IsZero(0.0));
   p._SecondDer(0.5, d);
   EXPECT_NEAR(d.y, 2.0, 1e-14);
-  // The correcting form reports the corrected parameter.
-  double t = 3.0;
-  p.PointOn(t, q);
-  EXPECT_EQ(t, 1.0);
   // A closed curve wraps.
   e._PointOn(Math::PI2 + 0.5, q);
   EXPECT_NEAR(q.x, std::cos(0.5), 1e-12);
   EXPECT_NEAR(q.y, std::sin(0.5), 1e-12);
-  // Tangent and normal.
+}
+
+TEST(Curve2DDefaults, TangentAndNormalOfACircle) {
+  TestEllipse2D e(MbCartPoint(0, 0), 1.0, 1.0);
+  MbVector d;
   double tt = 0.5;
   e.Tangent(tt, d);
   EXPECT_NEAR(d.x, -std::sin(0.5), 1e-14);
@@ -244,7 +262,7 @@ TEST(Curve2DDefaults, CorrectionAndExtensionForms) {
   EXPECT_NEAR(d.y, -std::sin(0.5), 1e-14);
 }
 
-TEST(Curve2DDefaults, StructureAndCopies) {
+TEST(Curve2DDefaults, BreakInfoNodePointsAndPeriod) {
   TestParabola2D p(1.0, -1.0, 2.0);
   MbBreakInfo info;
   info.Add(5.0, 1);  // emptied by GetBreakInfo
@@ -264,12 +282,20 @@ TEST(Curve2DDefaults, StructureAndCopies) {
   EXPECT_DOUBLE_EQ(info.period, Math::PI2);
   EXPECT_DOUBLE_EQ(e.GetPeriod(), Math::PI2);
   EXPECT_EQ(p.GetPeriod(), 0.0);
+}
 
+TEST(Curve2DDefaults, StraightOnlyWhenFlat) {
+  TestParabola2D p(1.0, -1.0, 2.0);
+  TestEllipse2D e(MbCartPoint(0, 0), 1.0, 2.0);
   EXPECT_FALSE(p.IsStraight());
   EXPECT_FALSE(e.IsStraight());
   TestParabola2D flat(0.0, 0.0, 3.0);
   EXPECT_TRUE(flat.IsStraight());
+}
 
+TEST(Curve2DDefaults, InverseDuplicateRunsTheSamePointsBackwards) {
+  TestParabola2D p(1.0, -1.0, 2.0);
+  TestEllipse2D e(MbCartPoint(0, 0), 1.0, 2.0);
   // The reversed copy runs over the same points the other way.
   MbCurve2D* r = p.InverseDuplicate();
   ASSERT_NE(r, nullptr);
@@ -284,8 +310,9 @@ TEST(Curve2DDefaults, StructureAndCopies) {
   EXPECT_TRUE(r->IsEqual(p));
   EXPECT_FALSE(r->IsEqual(e));
   delete r;
+}
 
-  // Default scaling: the plane is scaled, the parameter is not.
+TEST(Curve2DDefaults, ScaleAndMoveChangeThePlaneNotTheParameter) {
   TestParabola2D s(1.0, 0.0, 1.0);
   double k = 0.0;
   EXPECT_FALSE(s.Scale(2.0, 3.0, k));
@@ -298,8 +325,10 @@ TEST(Curve2DDefaults, StructureAndCopies) {
   s.Move(MbVector(1, 1));
   s.PointOn(t, q);
   EXPECT_NEAR(q.x, 3.0, 1e-14);
+}
 
-  // Defaults that give no result.
+TEST(Curve2DDefaults, DefaultsWithoutAResult) {
+  TestParabola2D s(1.0, 0.0, 1.0);
   MbCurve2D* part = &s;
   EXPECT_EQ(s.DeletePart(0.2, 0.4, part), 0);
   EXPECT_EQ(part, nullptr);
@@ -308,7 +337,8 @@ TEST(Curve2DDefaults, StructureAndCopies) {
   MbCartPoint c;
   EXPECT_FALSE(s.GetCentre(c));
   EXPECT_EQ(s.GetRadius(), 0.0);
-  EXPECT_EQ(s.GetLimitPoint(2).x, 3.0);
+  ExpectPoint(s.GetLimitPoint(1), 0.0, 0.0, 0.0);
+  ExpectPoint(s.GetLimitPoint(2), 1.0, 1.0, 0.0);
 }
 
 namespace {
@@ -349,14 +379,14 @@ TEST(Curve2DDefaults, TrimmedPiecesAndWholeCurves) {
       {&p, 0.9, 0.2, -1, mt_TrimmedCurve, 0.9, -0.7},
       {&p, 0.2, 0.9, 0, mt_TrimmedCurve, 0.9, -0.7},    // sense 0 runs backwards too
       {&p, -5.0, 0.5, 1, mt_TrimmedCurve, -1.0, 1.5},   // clamped into the range
-      {&p, -1.0, 2.0, 1, 100, -1.0, 3.0},               // the whole curve: a duplicate
-      {&p, 2.0, -1.0, -1, 100, 2.0, -3.0},              // reversed duplicate
+      {&p, -1.0, 2.0, 1, tc_Parabola2D, -1.0, 3.0},     // the whole curve: a duplicate
+      {&p, 2.0, -1.0, -1, tc_Parabola2D, 2.0, -3.0},    // reversed duplicate
       {&e, 1.0, 3.0, 1, mt_TrimmedCurve, 1.0, 2.0},
       {&e, 5.0, 1.0, 1, mt_TrimmedCurve, 5.0, P - 4.0}, // across the seam
       {&e, 3.0, 1.0, -1, mt_TrimmedCurve, 3.0, -2.0},
       {&e, 1.0, 3.0, -1, mt_TrimmedCurve, 1.0, -(P - 2.0)},  // backwards across the seam
       {&e, 1.0, 1.0, 1, mt_TrimmedCurve, 1.0, P},       // a whole turn from 1
-      {&e, 0.0, P, 1, 101, 0.0, P},
+      {&e, 0.0, P, 1, tc_Ellipse2D, 0.0, P},
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -458,28 +488,31 @@ TEST(MatObj2D, UseCountsAndRelease) {
   EXPECT_EQ(q->Release(), -1);  // nobody held it: deleted at once
 }
 
-TEST(Curve2DStream, WriteThenReadAndDamagedStream) {
+namespace {
+
+// A parabola moved off its axes and reversed, so that every field of its record matters.
+TestParabola2D MovedParabola() {
   TestParabola2D p(0.75, -1.0, 2.0);
   MbMatrix m;
   m.Rotate(0.4);
   m.Move(1, -2);
   p.Transform(m);
   p.Inverse();
+  return p;
+}
+
+}  // namespace
+
+TEST(Curve2DStream, WriteThenRead) {
+  ExpectStreamRoundTrip(MovedParabola());
+}
+
+TEST(Curve2DStream, EveryTruncationIsSurvivedAndReported) {
+  TestParabola2D p = MovedParabola();
   writer w;
-  p.SetSharedFlag();
   w.writeObjectPointer(&p);
   ASSERT_TRUE(w.Good());
   const std::vector<uint8_t>& bytes = w.Bytes();
-  {
-    reader r(bytes.data(), bytes.size());
-    TapeBase* b = r.readObjectPointer();
-    MbCurve2D* c = dynamic_cast<MbCurve2D*>(b);
-    ASSERT_NE(c, nullptr);
-    EXPECT_TRUE(r.Good());
-    EXPECT_TRUE(c->IsSame(p));
-    delete b;
-  }
-  // Every truncation is survived: no crash, and a failure is reported.
   for (size_t n = 0; n < bytes.size(); ++n) {
     reader r(bytes.data(), n);
     TapeBase* b = r.readObjectPointer();

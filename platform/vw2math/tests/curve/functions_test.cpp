@@ -8,21 +8,13 @@
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/curve/functions.h"
 #include "testkit/parabola2d.h"
+#include "testkit/sampling.h"
 #include "core/containers/sarray.h"
 
+using testkit::Points;
+using testkit::Values;
+
 namespace {
-
-SArray<double> Values(std::initializer_list<double> v) {
-  SArray<double> a;
-  for (double x : v) a.Add(x);
-  return a;
-}
-
-SArray<MbCartPoint> Points(std::initializer_list<MbCartPoint> v) {
-  SArray<MbCartPoint> a;
-  for (const MbCartPoint& p : v) a.Add(p);
-  return a;
-}
 
 const double P = Math::PI2;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -104,7 +96,7 @@ TEST(ArFind, FirstNotBelowWithAnyHint) {
   EXPECT_EQ(i, 0);
 }
 
-TEST(ParameterLists, SetLimitChordTrimmedKnotsParasolid) {
+TEST(ParameterLists, SetLimitParamMapsTheRangeLinearly) {
   SArray<double> a = Values({0, 1, 1, 3});
   SetLimitParam(a, 2, 8);
   ASSERT_EQ(a.Count(), 4u);
@@ -115,7 +107,9 @@ TEST(ParameterLists, SetLimitChordTrimmedKnotsParasolid) {
   SArray<double> flat = Values({1, 1});
   SetLimitParam(flat, 0, 5);  // no range to map from
   EXPECT_EQ(flat[1], 1.0);
+}
 
+TEST(ParameterLists, CreateChordParamSumsTheChords) {
   SArray<MbCartPoint> pts = Points({{0, 0}, {3, 4}, {3, 4}, {6, 8}});
   SArray<double> prm = Values({42});
   CreateChordParam(pts, prm, false);
@@ -127,7 +121,9 @@ TEST(ParameterLists, SetLimitChordTrimmedKnotsParasolid) {
   CreateChordParam(pts, prm, true);
   ASSERT_EQ(prm.Count(), 5u);
   EXPECT_DOUBLE_EQ(prm[4], 20.0);
+}
 
+TEST(ParameterLists, TrimmedKnotsInsideTheRange) {
   SArray<double> v = Values({0, 1, 2, 3, 4});
   struct Case { double t1, t2; bool closed; int first, last; };
   const Case cases[] = {
@@ -146,7 +142,9 @@ TEST(ParameterLists, SetLimitChordTrimmedKnotsParasolid) {
       EXPECT_EQ(last, c.last) << c.t1;
     }
   }
+}
 
+TEST(ParameterLists, ParasolidInitKnotsExpandsMultiplicities) {
   const int mults[] = {4, 1, 4};
   const double values[] = {0.0, 0.5, 1.0};
   SArray<double> knots;
@@ -202,7 +200,7 @@ TEST(NormalizeAngle, IntoZeroToTwoPi) {
   }
 }
 
-TEST(PointChains, CreateLine2DConfluentOnLine) {
+TEST(PointChains, CreateLine2DOnlyForPointsInOrderOnALine) {
   struct Case { SArray<MbCartPoint> pts; int first, last; bool closed; bool line; MbCartPoint a, b; };
   const Case cases[] = {
       {Points({{0, 0}, {1, 0}, {2, 0}, {3, 0}}), 0, 3, false, true, {0, 0}, {3, 0}},
@@ -228,10 +226,16 @@ TEST(PointChains, CreateLine2DConfluentOnLine) {
       delete s;
     }
   }
+}
+
+TEST(PointChains, ConfluentWhenAllPointsCoincide) {
   EXPECT_TRUE(IsPointConfluent(Points({})));
   EXPECT_TRUE(IsPointConfluent(Points({{1, 1}})));
   EXPECT_TRUE(IsPointConfluent(Points({{1, 1}, {1 + 1e-8, 1}})));
   EXPECT_FALSE(IsPointConfluent(Points({{1, 1}, {1, 1.001}})));
+}
+
+TEST(PointChains, OnLineWhenAChordCarriesEveryPoint) {
   EXPECT_FALSE(IsPointOnLine(Points({{1, 1}})));
   EXPECT_TRUE(IsPointOnLine(Points({{1, 1}, {2, 5}})));
   EXPECT_TRUE(IsPointOnLine(Points({{0, 0}, {5, 5}, {1, 1}, {2, 2}})));
@@ -239,7 +243,7 @@ TEST(PointChains, CreateLine2DConfluentOnLine) {
   EXPECT_FALSE(IsPointOnLine(Points({{0, 0}, {1, 1}, {0, 0}})));  // no chord
 }
 
-TEST(CurveRecognition, SimilarAxisCount) {
+TEST(CurveRecognition, SimilarMeansTheSamePointsEitherWay) {
   TestParabola2D p(1.0, -1.0, 2.0);
   MbCurve2D* r = p.InverseDuplicate();
   EXPECT_TRUE(IsSimilar(p, *r));  // the same points, run the other way
@@ -251,6 +255,10 @@ TEST(CurveRecognition, SimilarAxisCount) {
   TestParabola2D piece(1.0, -1.0, 1.0);
   EXPECT_FALSE(IsSimilar(p, piece));
   delete r;
+}
+
+TEST(CurveRecognition, GeneralCurveHasNoAxisPointAndTheDefaultCount) {
+  TestParabola2D p(1.0, -1.0, 2.0);
   MbCartPoint c(7, 7);
   EXPECT_FALSE(GetAxisPoint(p, c));
   EXPECT_EQ(c.x, 7.0);

@@ -2,10 +2,11 @@
 
 #include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 #include "core/containers/parray.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 TEST(Bezier, NodesAtIndicesOneFourSevenAndAtIntegerParameters) {
   SArray<MbCartPoint> nodes = Points({{0, 0}, {1, 2}, {3, 2}, {4, 0}});
@@ -24,8 +25,11 @@ TEST(Bezier, NodesAtIndicesOneFourSevenAndAtIntegerParameters) {
   MbVector d;
   c.FirstDer(t, d);
   EXPECT_TRUE(d == (nodes[2] - nodes[0]) * 0.5);
-  for (double s : {0.3, 1.6, 2.2}) ExpectDerivatives(c, s, 1e-6);
-  // one segment is the cubic of its four points (closed form at u = 1/2)
+  for (double s : {0.3, 1.6, 2.2}) ExpectCorrectingDerivatives(c, s, 1e-6);
+}
+
+TEST(Bezier, OneSegmentIsTheCubicOfItsFourPoints) {
+  // closed form at u = 1/2
   MbBezier one;
   one.InitCtrlPoints(Points({{9, 9}, {0, 0}, {1, 3}, {3, 3}, {4, 0}, {9, 9}}), false);
   double h = 0.5;
@@ -48,7 +52,7 @@ TEST(Bezier, EndsMoveThroughTheirNodeIndices) {
   EXPECT_FALSE(c.ChangePoint(n, MbCartPoint()));
 }
 
-TEST(Bezier, ClosedCurveAndInverse) {
+TEST(Bezier, ClosedCurveEndsOnItsStart) {
   MbBezier c(Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true);
   EXPECT_EQ(c.GetTMax(), 4.0);
   double t = 4.0, z = 0.0;
@@ -56,9 +60,13 @@ TEST(Bezier, ClosedCurveAndInverse) {
   c.PointOn(t, p);
   c.PointOn(z, q);
   EXPECT_TRUE(p == q);
+}
+
+TEST(Bezier, InverseRunsThePointsBackwards) {
+  MbBezier c(Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true);
   MbBezier inv(c);
   inv.Inverse();
-  EXPECT_LT(MaxDistance(inv, inv, 0, 4), 1e-15);
+  MbCartPoint p, q;
   for (double s : {0.5, 1.25, 3.0}) {
     double a = s, b = 4.0 - s;
     inv.PointOn(a, p);
@@ -74,19 +82,22 @@ TEST(Bezier, SmoothPiecesSplitAtCorners) {
   PArray<MbCurve2D> pieces(0, 1, true);
   EXPECT_EQ(CreateSmoothFromBezier(c, pieces, true), 2);
   ASSERT_EQ(pieces.Count(), 2u);
-  EXPECT_EQ(pieces[0]->IsA(), int(mt_Nurbs));
+  EXPECT_EQ(pieces[0]->IsA(), mt_Nurbs);
   EXPECT_LT(MaxDistance(*pieces[0], c, 0, 1), 1e-12);
   MbBezier smooth(Points({{0, 0}, {1, 2}, {3, 2}}), false);
   PArray<MbCurve2D> one(0, 1, true);
   EXPECT_EQ(CreateSmoothFromBezier(smooth, one, false), 1);
 }
 
-TEST(Bezier, StreamRoundTripAndDegenerate) {
+TEST(Bezier, StreamRoundTrip) {
   MbBezier c(Points({{0, 0}, {1, 2}, {3, 2}}), false);
   MbBezier* r = RoundTrip(c);
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(r->IsSame(c));
   delete r;
+}
+
+TEST(Bezier, OneNodeIsDegenerateAndStaysThere) {
   MbBezier one(Points({{1, 1}}), false);
   EXPECT_TRUE(one.IsDegenerate());
   double t = 0.3;

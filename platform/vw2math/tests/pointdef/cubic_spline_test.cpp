@@ -4,9 +4,10 @@
 
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 namespace {
 MbCubicSpline Ring(int n) {
@@ -20,7 +21,7 @@ MbCubicSpline Ring(int n) {
 }
 }  // namespace
 
-TEST(CubicSpline, ReproducesCubic) {
+TEST(CubicSpline, ThroughPointsOfALineIsThatLine) {
   // a cubic whose ends have zero second derivative is not general; use the clamped identity
   // instead: through points of a straight line the spline is that line
   MbCubicSpline line;
@@ -31,7 +32,9 @@ TEST(CubicSpline, ReproducesCubic) {
     line.PointOn(s, p);
     EXPECT_TRUE(p == MbCartPoint(t, t));
   }
-  // natural ends, C2 inside, through the points
+}
+
+TEST(CubicSpline, NaturalEndsC2InsideThroughThePoints) {
   SArray<MbCartPoint> pts = Points({{0, 0}, {1, 2}, {2.5, 1}, {4, 3}, {5, 0}});
   SArray<double> par = Values({0, 1, 2.2, 3, 4.5});
   MbCubicSpline c;
@@ -53,7 +56,7 @@ TEST(CubicSpline, ReproducesCubic) {
   c.SecondDer(kl, l);
   c.SecondDer(kr, r);
   EXPECT_NEAR((l - r).Length(), 0.0, 1e-6);
-  for (double t : {0.4, 1.9, 3.9}) ExpectDerivatives(c, t, 1e-6);
+  for (double t : {0.4, 1.9, 3.9}) ExpectCorrectingDerivatives(c, t, 1e-6);
 }
 
 TEST(CubicSpline, ClosedSplineIsPeriodicC2) {
@@ -70,16 +73,22 @@ TEST(CubicSpline, ClosedSplineIsPeriodicC2) {
   s.SecondDer(a, da);
   s.SecondDer(b, db);
   EXPECT_NEAR((da - db).Length(), 0.0, 1e-6);
+}
+
+TEST(CubicSpline, ClosedInitRefusesTooFewPoints) {
   EXPECT_FALSE(MbCubicSpline().Init(Points({{0, 0}, {1, 0}}), Values({0, 1, 2}), true));
 }
 
-TEST(CubicSpline, ConvertToClosedAndInsertion) {
+TEST(CubicSpline, ConvertToClosedDropsTheRepeatedPoint) {
   SArray<MbCartPoint> pts = Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
   MbCubicSpline s;
   ASSERT_TRUE(s.Init(pts, Values({0, 1, 2, 3, 4}), false));
   ASSERT_TRUE(s.ConvertToClosed());
   EXPECT_EQ(s.GetPointsCount(), 4);
   EXPECT_EQ(s.paramList.Count(), 5u);
+}
+
+TEST(CubicSpline, InsertedPointsGetTheirParameters) {
   MbCubicSpline o;
   ASSERT_TRUE(o.Init(Points({{0, 0}, {1, 1}, {2, 0}}), Values({0, 1, 2}), false));
   o.InsertPoint(1, MbCartPoint(0.5, 0.8));
@@ -98,7 +107,7 @@ TEST(CubicSpline, ConvertToClosedAndInsertion) {
   EXPECT_EQ(t1, 2.0);
 }
 
-TEST(CubicSpline, TrimmedBreakIsExactAndNurbsIsTheSameCurve) {
+TEST(CubicSpline, TrimmedBreakIsExact) {
   SArray<MbCartPoint> pts = Points({{0, 0}, {1, 2}, {2.5, 1}, {4, 3}, {5, 0}});
   MbCubicSpline c;
   ASSERT_TRUE(c.Init(pts, Values({0, 1, 2.2, 3, 4.5}), false));
@@ -114,12 +123,22 @@ TEST(CubicSpline, TrimmedBreakIsExactAndNurbsIsTheSameCurve) {
   EXPECT_TRUE(p == q);
   delete piece;
   delete back;
+}
+
+TEST(CubicSpline, NurbsIsTheSameCurve) {
+  SArray<MbCartPoint> pts = Points({{0, 0}, {1, 2}, {2.5, 1}, {4, 3}, {5, 0}});
+  MbCubicSpline c;
+  ASSERT_TRUE(c.Init(pts, Values({0, 1, 2.2, 3, 4.5}), false));
   MbNurbs n;
   ASSERT_TRUE(c.Nurbs(n, false));
   EXPECT_LT(MaxDistance(n, c, 0, 4.5), 1e-10);
   MbCubicSpline ring = Ring(7);
   ASSERT_TRUE(ring.Nurbs(n, false));
   EXPECT_LT(MaxDistance(n, ring, 0, Math::PI2), 1e-10);
+}
+
+TEST(CubicSpline, ClosedPieceRunsAcrossTheSeam) {
+  MbCubicSpline ring = Ring(7);
   MbCurve2D* seam = ring.Trimmed(5.0, 1.0, 1);
   ASSERT_NE(seam, nullptr);
   EXPECT_NEAR(seam->GetTMax() - seam->GetTMin(), 1.0 + Math::PI2 - 5.0, 1e-12);
@@ -140,7 +159,7 @@ TEST(CubicSpline, StepsKeepThePolygonWithinTheSag) {
   EXPECT_NEAR(line.Step(0.5, 0.01), 3.0, 1e-9);  // straight: the whole range
 }
 
-TEST(CubicSpline, SetLimitParamKeepsTheShapeAndStream) {
+TEST(CubicSpline, SetLimitParamKeepsTheShape) {
   SArray<MbCartPoint> pts = Points({{0, 0}, {1, 2}, {2.5, 1}, {4, 3}});
   MbCubicSpline c;
   ASSERT_TRUE(c.Init(pts, Values({0, 1, 2, 3}), false));
@@ -153,11 +172,19 @@ TEST(CubicSpline, SetLimitParamKeepsTheShapeAndStream) {
     r.PointOn(b, q);
     EXPECT_NEAR(p.DistanceToPoint(q), 0.0, 1e-12);
   }
+}
+
+TEST(CubicSpline, StreamRoundTrip) {
+  MbCubicSpline c;
+  ASSERT_TRUE(c.Init(Points({{0, 0}, {1, 2}, {2.5, 1}, {4, 3}}), Values({0, 1, 2, 3}), false));
   MbCubicSpline* back = RoundTrip(c);
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->IsSame(c));
   EXPECT_LT(MaxDistance(*back, c, 0, 3), 1e-15);
   delete back;
+}
+
+TEST(CubicSpline, EmptySplineIsDegenerateAndRefusesEdits) {
   MbCubicSpline empty;
   EXPECT_TRUE(empty.IsDegenerate());
   double t = 1;
@@ -178,7 +205,7 @@ TEST(CubicSpline, PieceKeepsItsShapeThroughStreamAndTransform) {
   uint32_t error = 0;
   MbCubicSpline* back = RoundTrip(*piece, &error);
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(error & ~0x00100001u, 0u);  // at most the end-of-data and notice bits
+  EXPECT_EQ(error & ~tapeNoFailureMask, 0u);  // at most the end-of-data and notice bits
   EXPECT_LT(MaxDistance(*back, *piece, 0.5, 3.7), 1e-12);
   delete back;
   MbMatrix m;

@@ -2,9 +2,10 @@
 
 #include "platform/vw2math/pointdef/hermit.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 TEST(Hermit, ChordParametersAndInterleavedStorage) {
   SArray<MbCartPoint> pts = Points({{0, 0}, {1, 0}, {3, 0}});
@@ -29,7 +30,7 @@ TEST(Hermit, ChordParametersAndInterleavedStorage) {
   EXPECT_NEAR(d.Length(), 0.0, 1e-12);
   c.FirstDer(m, d);
   EXPECT_TRUE(d == MbVector(3.0 / 2.0, 0.0));
-  for (double s : {0.2, 1.1, 1.7}) ExpectDerivatives(c, s, 1e-6);
+  for (double s : {0.2, 1.1, 1.7}) ExpectCorrectingDerivatives(c, s, 1e-6);
 }
 
 TEST(Hermit, EndDirectionsAndLastNodeIndex) {
@@ -58,15 +59,23 @@ TEST(Hermit, InsertingAPointOnTheCurveKeepsItsShape) {
   EXPECT_LT(MaxDistance(c, orig, c.GetTMin(), c.GetTMax()), 1e-12);
 }
 
-TEST(Hermit, NurbsTrimmedInverseAndClosed) {
+TEST(Hermit, NurbsIsTheSameCurve) {
   MbHermit c(Points({{0, 0}, {1, 2}, {3, 1}, {4, 3}}), false, MbVector(), MbVector());
   MbNurbs n;
   ASSERT_TRUE(c.Nurbs(n, false));
   EXPECT_LT(MaxDistance(n, c, c.GetTMin(), c.GetTMax()), 1e-12);
+}
+
+TEST(Hermit, PieceKeepsTheShape) {
+  MbHermit c(Points({{0, 0}, {1, 2}, {3, 1}, {4, 3}}), false, MbVector(), MbVector());
   MbCurve2D* piece = c.Trimmed(0.4, 2.2, 1);
   ASSERT_NE(piece, nullptr);
   EXPECT_LT(MaxDistance(*piece, c, 0.4, 2.2), 1e-12);
   delete piece;
+}
+
+TEST(Hermit, InverseRunsThePointsBackwards) {
+  MbHermit c(Points({{0, 0}, {1, 2}, {3, 1}, {4, 3}}), false, MbVector(), MbVector());
   MbHermit inv(c);
   inv.Inverse();
   for (double s : {0.3, 1.5}) {
@@ -76,6 +85,10 @@ TEST(Hermit, NurbsTrimmedInverseAndClosed) {
     c.PointOn(b, q);
     EXPECT_NEAR(p.DistanceToPoint(q), 0.0, 1e-12);
   }
+}
+
+TEST(Hermit, ClosedCurveIsSmoothAtTheSeamAndConverts) {
+  MbNurbs n;
   MbHermit ring(Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true, MbVector(), MbVector());
   EXPECT_EQ(ring.paramList.Count(), 5u);
   double e = ring.GetTMax(), z = ring.GetTMin();
@@ -140,5 +153,5 @@ TEST(Hermit, NodeEditingByIndexKeepsTheCurveValid) {
   EXPECT_EQ(h.paramList.Count(), 6u);
   ASSERT_TRUE(h.ChangePole(4, MbCartPoint(4, 4)));
   EXPECT_TRUE(h.Node(4) == MbCartPoint(4, 4));
-  ExpectDerivatives(h, 0.7 * h.GetTMax());
+  ExpectCorrectingDerivatives(h, 0.7 * h.GetTMax());
 }

@@ -12,9 +12,10 @@
 #include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST(Nurbs, DerivativesMatchFiniteDifferences) {
       ASSERT_TRUE(c.IsValid());
       for (double f : {0.13, 0.41, 0.77}) {
         double t = c.tMin + f * (c.tMax - c.tMin);
-        if (order >= 4) ExpectDerivatives(c, t, 1e-5);
+        if (order >= 4) ExpectCorrectingDerivatives(c, t, 1e-5);
         MbVector d;
         double h = 1e-6, ta = t + h, tb = t - h, tt = t;
         MbCartPoint pa, pb;
@@ -268,7 +269,7 @@ TEST(Nurbs, ExactCircleLiesOnTheCircle) {
     n.PointOn(s2, b);
     EXPECT_NEAR(a.x, c.r * std::cos(c.t1), 1e-12);
     EXPECT_NEAR(b.y, c.r * std::sin(c.t2), 1e-12);
-    ExpectDerivatives(n, c.t1 + 0.3 * (c.t2 - c.t1), 1e-5);
+    ExpectCorrectingDerivatives(n, c.t1 + 0.3 * (c.t2 - c.t1), 1e-5);
   }
   MbNurbs n;
   EXPECT_FALSE(CreateNURBS4FromUCircleNPar(n, 0.0, 0.0, 1.0));
@@ -336,7 +337,7 @@ TEST(Nurbs, EndConditionsHold) {
   EXPECT_NEAR(d2.Length(), 0.0, 1e-9);
 }
 
-TEST(Nurbs, PiecesAndReversal) {
+TEST(Nurbs, PieceFollowsTheSense) {
   MbNurbs c = Rational(4, 9, false);
   MbNurbs piece;
   ASSERT_TRUE(c.Nurbs(piece, 1.2, 4.3, -1, false));
@@ -349,11 +350,17 @@ TEST(Nurbs, PiecesAndReversal) {
     c.PointOn(s, q);
     EXPECT_NEAR(p.DistanceToPoint(q), 0.0, 1e-11);
   }
+}
+
+TEST(Nurbs, InverseTwiceIsTheSame) {
+  MbNurbs c = Rational(4, 9, false);
   MbNurbs twice(c);
   twice.Inverse();
   twice.Inverse();
   EXPECT_TRUE(twice.IsSame(c));
-  // a closed curve cut across its seam is one open curve through the seam
+}
+
+TEST(Nurbs, ClosedCurveCutAcrossItsSeamIsOneOpenCurve) {
   MbNurbs cl = Rational(4, 8, true);
   MbCurve2D* seam = cl.Trimmed(6.5, 1.5, 1);
   ASSERT_NE(seam, nullptr);
@@ -372,17 +379,21 @@ TEST(Nurbs, PiecesAndReversal) {
   delete seam;
 }
 
-TEST(Nurbs, JoiningRaisingAndBreaking) {
+TEST(Nurbs, RaiseDegreeKeepsTheShape) {
   MbNurbs a = Rational(4, 6, false);
-  SArray<MbCartPoint> tail = Points({a.pointList[5], {7, 1}, {8, -1}});
-  MbNurbs b(3, tail, false);
+  MbNurbs b(3, Points({a.pointList[5], {7, 1}, {8, -1}}), false);
   MbNurbs bOrig(b);
-  double aLen = a.tMax - a.tMin, bLen = b.tMax - b.tMin;
   MbNurbs raised(b);
   ASSERT_TRUE(raised.RaiseDegree(5, 1e-10));
   EXPECT_EQ(raised.order, 5);
   EXPECT_LT(MaxDistance(raised, bOrig, bOrig.tMin, bOrig.tMax), 1e-12);
   EXPECT_FALSE(raised.RaiseDegree(5, 1e-10));
+}
+
+TEST(Nurbs, JoinedCurveBreaksBackAtItsCorner) {
+  MbNurbs a = Rational(4, 6, false);
+  MbNurbs b(3, Points({a.pointList[5], {7, 1}, {8, -1}}), false);
+  double aLen = a.tMax - a.tMin, bLen = b.tMax - b.tMin;
   MbNurbs joined(a);
   joined.AddCurve(b, false);
   EXPECT_EQ(joined.order, 4);
@@ -485,7 +496,7 @@ TEST(Nurbs, DeviationStepBoundsTheTurn) {
   EXPECT_NEAR(kink.DeviationStep(1.0, 0.2), 1.0, 1e-6);
 }
 
-TEST(Nurbs, StreamRoundTripAndDamagedRecords) {
+TEST(Nurbs, StreamRoundTrip) {
   for (bool closed : {false, true}) {
     MbNurbs c = Rational(5, 9, closed);
     c.form = 11;
@@ -499,7 +510,9 @@ TEST(Nurbs, StreamRoundTripAndDamagedRecords) {
     EXPECT_EQ(r->endIntervals.Count(), c.endIntervals.Count());
     delete r;
   }
-  // every truncation of a stream reads without a crash and gives a curve that evaluates safely
+}
+
+TEST(Nurbs, EveryTruncationReadsACurveThatEvaluatesSafely) {
   MbNurbs c = Rational(4, 7, false);
   writer w;
   w.writeObjectPointer(&c);
@@ -515,7 +528,9 @@ TEST(Nurbs, StreamRoundTripAndDamagedRecords) {
     }
     delete b;
   }
-  // a record whose knot count does not fit its points is read as an empty curve with an error
+}
+
+TEST(Nurbs, RecordWhoseKnotsDoNotFitItsPointsIsReadAsAnEmptyCurve) {
   MbNurbs bad = Rational(4, 7, false);
   detail::ArRemoveAt(bad.knots, 0);
   uint32_t err = 0;
@@ -558,12 +573,16 @@ TEST(NurbsAlgorithms, KnotFormsAndNodes) {
   EXPECT_FALSE(nurbs_alg::CloseKnotsVector(open, 2, 4, ends));
 }
 
-TEST(Nurbs, PeriodicCurveOperationsKeepItsPoints) {
+TEST(Nurbs, PeriodicCurveKnotInsertionInTheWrappingSpanKeepsItsPoints) {
   MbNurbs orig = Rational(4, 7, true);
   MbNurbs c(orig);
   double t = c.tMax - 0.01;  // the last span, whose control points wrap round
   EXPECT_EQ(c.InsertKnots(t, 4, 0.0), 4);
   EXPECT_LT(MaxDistance(c, orig, orig.tMin, orig.tMax), 1e-12);
+}
+
+TEST(Nurbs, PeriodicCurveInverseRunsThePointsBackwards) {
+  MbNurbs orig = Rational(4, 7, true);
   MbNurbs inv(orig);
   inv.Inverse();
   for (double s : {0.1, 1.3, 3.3, 6.9}) {
@@ -573,7 +592,11 @@ TEST(Nurbs, PeriodicCurveOperationsKeepItsPoints) {
     inv.PointOn(b, q);
     EXPECT_LT(p.DistanceToPoint(q), 1e-12) << s;
   }
-  MbNurbs piece;  // over the seam
+}
+
+TEST(Nurbs, PeriodicCurvePieceOverTheSeamKeepsTheParameter) {
+  MbNurbs orig = Rational(4, 7, true);
+  MbNurbs piece;
   ASSERT_TRUE(orig.Nurbs(piece, 5.5, 1.5, 1, false));
   EXPECT_NEAR(piece.tMax - piece.tMin, 3.0, 1e-12);
   for (double s : {5.5, 6.0, 7.0, 7.5, 8.5}) {
@@ -583,12 +606,19 @@ TEST(Nurbs, PeriodicCurveOperationsKeepItsPoints) {
     piece.PointOn(b, q);
     EXPECT_LT(p.DistanceToPoint(q), 1e-10) << s;
   }
+}
+
+TEST(Nurbs, PeriodicCurveOpenedAndClosedAgainKeepsItsPoints) {
+  MbNurbs orig = Rational(4, 7, true);
   MbNurbs sc(orig);
   sc.SetClosed(false);
   EXPECT_FALSE(sc.IsPeriodic());
   sc.SetClosed(true);
   EXPECT_TRUE(sc.IsPeriodic());
   EXPECT_LT(MaxDistance(sc, orig, orig.tMin, orig.tMax), 1e-12);
+}
+
+TEST(Nurbs, AppendedRationalCurveIsRaisedAndRescaled) {
   // a quadratic appended to a cubic is raised and continues its parameters; both are rational with
   // different weights at the joint, so the appended weights must be rescaled to keep its shape
   MbNurbs a = Rational(4, 6, false), q = Rational(3, 5, false);

@@ -3,9 +3,10 @@
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/pointdef/polyline.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 TEST(Polyline, VertexKAtParameterK) {
   MbPolyline open(Points({{0, 0}, {2, 0}, {2, 1}}), false);
@@ -30,8 +31,17 @@ TEST(Polyline, VertexKAtParameterK) {
     EXPECT_TRUE(d == c.d) << c.t;
     EXPECT_TRUE(d2 == MbVector());
   }
+}
+
+TEST(Polyline, LengthIsTheSumOfTheSides) {
+  MbPolyline open(Points({{0, 0}, {2, 0}, {2, 1}}), false);
+  MbPolyline cl(Points({{0, 0}, {2, 0}, {2, 1}}), true);
   EXPECT_DOUBLE_EQ(open.GetMetricLength(), 3.0);
   EXPECT_DOUBLE_EQ(cl.GetMetricLength(), 3.0 + std::sqrt(5.0));
+}
+
+TEST(Polyline, StepRunsToTheNextVertex) {
+  MbPolyline open(Points({{0, 0}, {2, 0}, {2, 1}}), false);
   EXPECT_NEAR(open.Step(0.25, 0.1), 0.75, 1e-12);
 }
 
@@ -94,11 +104,11 @@ TEST(Polyline, ConversionsKeepTheVertices) {
   EXPECT_LT(MaxDistance(n, cl, 0, 4), 1e-14);
 }
 
-TEST(Polyline, TrimmedPiecesAndInverse) {
+TEST(Polyline, TrimmedPiecesAreOnThePolyline) {
   MbPolyline cl(Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true);
   MbCurve2D* piece = cl.Trimmed(3.5, 0.5, 1);  // across the seam
   ASSERT_NE(piece, nullptr);
-  ASSERT_EQ(piece->IsA(), int(mt_Polyline));
+  ASSERT_EQ(piece->IsA(), mt_Polyline);
   MbPolyline* pl = static_cast<MbPolyline*>(piece);
   ASSERT_EQ(pl->GetPointsCount(), 3);
   EXPECT_TRUE(pl->pointList[0] == MbCartPoint(0, 1));
@@ -113,6 +123,10 @@ TEST(Polyline, TrimmedPiecesAndInverse) {
   back->PointOn(t, p);
   EXPECT_TRUE(p == MbCartPoint(1, 0.5));
   delete back;
+}
+
+TEST(Polyline, InverseTwiceIsTheSame) {
+  MbPolyline open(Points({{0, 0}, {1, 0}, {1, 1}}), false);
   MbPolyline inv(open);
   inv.Inverse();
   inv.Inverse();

@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "platform/vw2math/pointdef/sur_step.h"
-#include "platform/vw2math/tests/pointdef/pointdef_check.h"
+#include "testkit/expect.h"
+#include "testkit/sampling.h"
 
-using namespace pointdef_test;
+using namespace testkit;
 
 // Knots of a uniform cubic with a triple (C0) knot at 2: spans 3 .. 6 over [0, 4].
 static SArray<double> Knots() { return Values({0, 0, 0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 4}); }
