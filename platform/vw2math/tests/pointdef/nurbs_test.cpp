@@ -532,7 +532,7 @@ TEST(Nurbs, EveryTruncationReadsACurveThatEvaluatesSafely) {
 
 TEST(Nurbs, RecordWhoseKnotsDoNotFitItsPointsIsReadAsAnEmptyCurve) {
   MbNurbs bad = Rational(4, 7, false);
-  detail::ArRemoveAt(bad.knots, 0);
+  ::detail::ArRemoveAt(bad.knots, 0);
   uint32_t err = 0;
   MbNurbs* r = RoundTrip(bad, &err);
   ASSERT_NE(r, nullptr);
