@@ -422,9 +422,10 @@ TEST(Curve3D, TrimmedDuplicatesTheWholeCurve) {
   ASSERT_NE(back, nullptr);
   ExpectPoint(back->GetLimitPoint(1), par.GetLimitPoint(2), 1e-15);
   ExpectPoint(back->GetLimitPoint(2), par.GetLimitPoint(1), 1e-15);
-  // A piece and a degenerate range need the trimmed curve and the segment classes: no curve yet.
+  // A piece is a trimmed curve over a copy (trimmed_curve3d_test.cpp checks it in full).
   std::unique_ptr<MbCurve3D> piece(par.Trimmed(0.0, 1.0, 1));
-  EXPECT_EQ(piece, nullptr);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(piece->IsA(), gt_TrimmedCurve3D);
 
   std::unique_ptr<MbCurve3D> inv(par.InverseDuplicate());
   ExpectPoint(inv->GetLimitPoint(1), 2.0, 4.0, 0.0, 1e-15);
