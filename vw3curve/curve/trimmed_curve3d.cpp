@@ -14,13 +14,23 @@
 
 namespace {
 
-// Brings t into [lo, hi] by whole periods hi - lo in one step, so that huge values cost nothing;
-// a t that is not finite, or a period that is not positive and finite, leaves t as it is.
+// Brings t into [lo, hi] by whole periods p = hi - lo as adding p while t < lo, or subtracting it
+// while t > hi, would: a t more than a few periods away is first brought near by an exact
+// remainder, and the walk that follows is bounded (a period below the spacing of doubles at t
+// cannot move it). A t that is not finite, or a period that is not positive and finite, is left
+// as it is.
 double WrapInto(double t, double lo, double hi) {
-  double p = hi - lo;
+  const double p = hi - lo;
   if (!(p > 0.0) || !std::isfinite(p) || !std::isfinite(t)) return t;
-  if (t < lo) t += std::ceil((lo - t) / p) * p;
-  if (t > hi) t -= std::ceil((t - hi) / p) * p;
+  const double far = 32.0 * p, below = lo - t, above = t - hi;
+  if (below > far && std::isfinite(below))
+    t = lo - std::fmod(below, p);
+  else if (above > far && std::isfinite(above))
+    t = hi + std::fmod(above, p);
+  for (int i = 0; t < lo && i < 48; ++i)
+    t += p;
+  for (int i = 0; t > hi && i < 48; ++i)
+    t -= p;
   return t;
 }
 
@@ -413,10 +423,29 @@ bool MbTrimmedCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bo
     }
   }
   if (!ext && !closed && (u < 0.0 || u > L)) {
-    MbCartPoint3D a, b;
-    _PointOn(0.0, a);
-    _PointOn(L, b);
-    u = p.DistanceToPoint(b) < p.DistanceToPoint(a) ? L : 0.0;
+    // The basis's nearest point lies off the piece, but another foot of p may lie on it, nearer
+    // than both ends (the next turn of a helix): the nearest of the ends and of the feet on the
+    // piece is taken, the start on a tie.
+    SArray<double> feet(0, 4);
+    PointProjection(p, feet, false);
+    MbCartPoint3D q;
+    _PointOn(0.0, q);
+    double best = p.DistanceToPoint(q);
+    u = 0.0;
+    _PointOn(L, q);
+    if (p.DistanceToPoint(q) < best) {
+      best = p.DistanceToPoint(q);
+      u = L;
+    }
+    for (double f : feet) {
+      if (!(f > 0.0 && f < L)) continue;
+      _PointOn(f, q);
+      double d = p.DistanceToPoint(q);
+      if (d < best) {
+        best = d;
+        u = f;
+      }
+    }
   }
   t = u;
   return true;

@@ -139,8 +139,9 @@ public:
   // the ends 0 and GetTMax() are among them whenever the basis finds a foot, and only feet inside
   // the piece are taken.
   void PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const override;
-  // The basis's nearest point as an own parameter; without ext on an open piece a foot outside
-  // [0, GetTMax()] becomes the nearer end (the start on a tie). False, t untouched, when the basis
+  // The basis's nearest point as an own parameter. Without ext on an open piece, when that point
+  // lies off [0, GetTMax()], the nearest of the two ends and of the feet inside the piece
+  // (PointProjection) is taken instead, the start on a tie. False, t untouched, when the basis
   // finds none.
   bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
   double GetRadius() const override;
