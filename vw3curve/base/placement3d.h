@@ -76,8 +76,7 @@ public:
   void Init(const MbPlacement3D& pl, double angle, MbCurve3D& c, double t);
   // Plane through the line and a point, a vector, or the direction of a second line: origin on
   // the line, X along it, Y across towards the other element; unchanged when that is Colinear.
-  // Declared only: they are defined with the infinite line (MbLine3D), which the library does
-  // not have yet, so a call does not link.
+  // Defined with the other curve initialisers in vw3curve/curve/placement3d_curve.cpp.
   void Init(const MbLine3D& line, const MbCartPoint3D& p);
   void Init(const MbLine3D& line, const MbVector3D& v);
   void Init(const MbLine3D& line, const MbLine3D& line2);

@@ -15,6 +15,8 @@
 #include "core/containers/sarray.h"
 #include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
 
 using curve_refine::kSignRegion;
 
@@ -219,14 +221,17 @@ MbCurve3D* MbCurve3D::Trimmed(double t1, double t2, int sense) const {
   bool whole = false, seam = false;
   double tmin = GetTMin();
   if (!CheckTrimmedRgn(tmin, GetTMax(), IsClosed(), range, whole, seam)) {
-    // A degenerate range gives a line segment between PointOn(a) and PointOn(b); that class
-    // is not in the library yet, so no curve is made.
-    return nullptr;
+    double a = range.x, b = range.y;
+    MbCartPoint3D pa, pb;
+    PointOn(a, pa);
+    PointOn(b, pb);
+    return new MbLineSegment3D(pa, pb);
   }
   if (whole && std::fabs(range.x - tmin) < Math3D::paramRegion)
     return sense > 0 ? Duplicate() : InverseDuplicate();
-  // A proper piece is a trimmed curve over this one; that class is not in the library yet.
-  return nullptr;
+  double a = sense > 0 ? range.x : range.y, b = sense > 0 ? range.y : range.x;
+  // Without `same` the trimmed curve holds a duplicate and only reads this curve.
+  return new MbTrimmedCurve3D(const_cast<MbCurve3D&>(*this), a, b, sense > 0 ? 1 : -1, false);
 }
 
 int MbCurve3D::ParamLocation(double t) const {

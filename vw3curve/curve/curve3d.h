@@ -103,9 +103,11 @@ public:
   virtual bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const;
   // The curve this one is built on; the curve itself by default.
   virtual MbCurve3D& GetBasisCurve();
-  // A new curve over [t1, t2] (run backwards for sense < 1): for the whole curve from tmin a
-  // Duplicate (InverseDuplicate for sense < 1). A degenerate range gives a line segment and any
-  // other range a trimmed curve, once those classes are in the library: until then null.
+  // A new curve from t1 to t2 (run backwards for sense < 1), the pair checked by CheckTrimmedRgn
+  // in the order of travel: a duplicate (reversed for sense < 1) for the whole curve from tmin; an
+  // MbLineSegment3D from PointOn of the first to PointOn of the second for a pair it refuses (a
+  // degenerate range, or on an open curve one running against the sense); otherwise an
+  // MbTrimmedCurve3D over a duplicate, between the checked parameters in the caller's order.
   virtual MbCurve3D* Trimmed(double t1, double t2, int sense) const;
   // -1 below tmin, 0 inside [tmin, tmax], +1 beyond tmax (no tolerance).
   virtual int ParamLocation(double t) const;

@@ -459,7 +459,6 @@ TEST(Curve3D, TrimmedDuplicatesTheWholeCurve) {
 }
 
 TEST(Curve3D, TrimmedPieceIsATrimmedCurve) {
-  GTEST_SKIP() << "a proper piece is an MbTrimmedCurve3D, which the library does not have yet";
   TestParabola3D par(1.0, -1.0, 2.0);
   struct Case {
     double t1, t2;
@@ -481,7 +480,6 @@ TEST(Curve3D, TrimmedPieceIsATrimmedCurve) {
 }
 
 TEST(Curve3D, TrimmedDegenerateRangeIsALineSegment) {
-  GTEST_SKIP() << "a degenerate range gives an MbLineSegment3D, which the library does not have yet";
   TestParabola3D par(1.0, -1.0, 2.0);
   std::unique_ptr<MbCurve3D> seg(par.Trimmed(0.5, 0.5, 1));
   ASSERT_NE(seg, nullptr);

@@ -1,0 +1,61 @@
+#pragma once
+// Expectations shared by the tests of the 3D curve kinds.
+
+#include <utility>
+#include <vector>
+
+#include "platform/vw2math/base/break_info.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/curve3d.h"
+#include "testkit/expect3d.h"
+
+namespace curve3d_test {
+
+// Coordinates of a point or a vector within eps.
+inline void ExpectXYZ(const MbCartPoint3D& p, double x, double y, double z, double eps = 1e-12) {
+  testkit::ExpectPoint(p, x, y, z, eps);
+}
+inline void ExpectXYZ(const MbVector3D& v, double x, double y, double z, double eps = 1e-12) {
+  testkit::ExpectVector(v, x, y, z, eps);
+}
+
+// Coordinate by coordinate within eps (Math3D::metricEpsilon by default).
+inline void ExpectSame(const MbCartPoint3D& p, const MbCartPoint3D& q, double eps = Math3D::metricEpsilon) {
+  testkit::ExpectPoint(p, q, eps);
+}
+inline void ExpectSame(const MbVector3D& p, const MbVector3D& q, double eps = Math3D::metricEpsilon) {
+  testkit::ExpectVector(p, q, eps);
+}
+
+// The point at t by the non-correcting form.
+inline MbCartPoint3D At(const MbCurve3D& c, double t) {
+  MbCartPoint3D p;
+  c._PointOn(t, p);
+  return p;
+}
+
+// A test curve (one of testkit/test_curve3d.h) that reports the open breaks given, (parameter,
+// kind) in order, or false when it has none to give.
+template <class Curve> class BreaksAsGiven : public Curve {
+public:
+  using Breaks = std::vector<std::pair<double, int>>;
+  template <class... Shape>
+  BreaksAsGiven(Breaks breaks, bool reports, Shape... shape)
+      : Curve(shape...), breaks_(std::move(breaks)), reports_(reports) {}
+  MbCurve3D* Duplicate() const override { return new BreaksAsGiven(*this); }
+  bool GetBreakInfo(MbBreakInfo& info) const override {
+    if (!reports_) return false;
+    info.Flush();
+    info.closed = false;
+    info.period = 0.0;
+    for (const auto& b : breaks_)
+      info.Add(b.first, b.second);
+    return true;
+  }
+
+private:
+  Breaks breaks_;
+  bool reports_;
+};
+
+} // namespace curve3d_test
