@@ -2,13 +2,10 @@
 #ifndef VW3CURVE_CURVE_CURVE_REFINE_H
 #define VW3CURVE_CURVE_CURVE_REFINE_H
 
+#include "core/numeric/newton.h"
 #include "vw3curve/curve/curve3d.h"
 
 namespace curve_refine {
-
-// Fixed threshold of the sign-change, near-parallel and near-orthogonality tests (pi * 4e-7), not
-// the settable angle.
-constexpr double kSignRegion = 1.2566370614359173e-6;
 
 // Point and first two derivatives, by the non-correcting forms with ext, else by the correcting
 // ones (which may move t).
@@ -34,13 +31,15 @@ inline void PointAndDer(const MbCurve3D& c, double t, MbCartPoint3D& p, MbVector
 }
 
 // The per-curve data every refinement uses: whether the curve is not a line (its steps are
-// limited), the step limit L (a tenth of the range) and the parameter tolerance at the start.
+// limited), the step limit L (detail::kNewtonRangeShare of the range) and the parameter tolerance
+// at the start.
 struct CurveData {
   bool notLine;
   double L;
   double eps;
   CurveData(const MbCurve3D& c, double t)
-      : notLine(c.IsA() != gt_Line3D), L(0.1 * (c.GetTMax() - c.GetTMin())), eps(c.GetTEpsilon(t)) {}
+      : notLine(c.IsA() != gt_Line3D), L(detail::kNewtonRangeShare * (c.GetTMax() - c.GetTMin())),
+        eps(c.GetTEpsilon(t)) {}
 };
 
 } // namespace curve_refine

@@ -124,8 +124,10 @@ public:
   virtual bool IsClosed() const = 0;
   // tmax − tmin for a closed curve, 0 for an open one.
   virtual double GetPeriod() const;
-  // Clamps t into the range (open) or wraps it by whole periods (closed); a t within
-  // Math::paramEpsilon of an end is set to that end. Nothing when the range is degenerate.
+  // A t within Math::paramEpsilon of an end is set to that end; then t is clamped into the range
+  // (open) or wrapped by whole periods (closed) and clamped against the rounding of the shift, so
+  // that it always ends inside. Nothing more when the range is not wider than
+  // Math::paramEpsilon; a t that is not finite becomes tmin.
   virtual void CorrectParameter(double& t) const;
   // Straight: every point lies on the line of the first two distinct ones (default: a walk
   // along the curve; false for a curve without two distinct points).
