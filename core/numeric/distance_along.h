@@ -8,7 +8,7 @@
 namespace detail {
 
 // The speed and the deviation step are read this far ahead of the current parameter in the
-// direction of travel (an absolute parameter offset, as the walk is defined), so that a start on
+// direction of travel (an absolute parameter offset, the same on every curve), so that a start on
 // a corner or an end reads the side it moves into.
 constexpr double kDistanceProbe = 0.005;
 // Iterations of the walk: it steps by at most a deviation step, so a length this many steps long

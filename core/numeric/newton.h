@@ -10,12 +10,27 @@
 
 namespace detail {
 
-// What a Newton refinement returns (plain ints in the system's signatures).
+// What a Newton refinement returns (as a plain int where a signature says int).
 enum NewtonResult : int {
-  newton_Broken = -1,  // broke off away from a solution (stalled, singular, a step out of bounds)
-  newton_Budget = 0,   // the iteration budget ran out
-  newton_Found = 1,    // converged
+  newton_Broken = -1, // broke off away from a solution (stalled, singular, a step out of bounds)
+  newton_Budget = 0,  // the iteration budget ran out
+  newton_Found = 1,   // converged
 };
+
+// Point and first two derivatives of a curve at t for a refinement: by the non-correcting forms
+// with ext, else by the correcting ones (which may move t). Any curve type with both forms.
+template <class Curve, class Point, class Vector>
+void Evaluate2(const Curve& c, bool ext, double& t, Point& p, Vector& d1, Vector& d2) {
+  if (ext) {
+    c._PointOn(t, p);
+    c._FirstDer(t, d1);
+    c._SecondDer(t, d2);
+  } else {
+    c.PointOn(t, p);
+    c.FirstDer(t, d1);
+    c.SecondDer(t, d2);
+  }
+}
 
 // Damps the proposed correction dt given the previous one prev (then set to the damped dt), the
 // iteration number, the limit limit1, whether steps are limited at all and the second limit
@@ -23,7 +38,8 @@ enum NewtonResult : int {
 // minimum, a step going on in the previous direction takes limit2 (half of |dt| after iteration 5
 // when |dt| exceeds limit2, else at most |dt|), a step turning back half the minimum; true.
 // Otherwise a step that turns back on the previous one is halved (after iteration 0); false.
-inline bool LimitNewtonStep(double& dt, double& prev, double limit1, int iteration, bool limit, double limit2) {
+inline bool LimitNewtonStep(double& dt, double& prev, double limit1, int iteration, bool limit,
+                            double limit2) {
   double m = std::min(limit1, limit2);
   bool limited = false;
   if (limit && std::fabs(dt) > m) {
@@ -59,11 +75,11 @@ constexpr double kFootMinSpeed = 1e-4;
 
 // How ProjectionNewton iterates.
 struct FootRule {
-  double eps;         // parameter tolerance: a correction below it has converged
-  double limit;       // the correction limit L (kNewtonRangeShare of the range)
-  bool limitSteps;    // false for straight curves, whose steps are neither limited nor bounded
-  double breakRatio;  // breaks off when |f| >= |breakRatio·f'| / (i + 1) · L
-  int budget;         // iterations; doubled once when still converging near its end
+  double eps;        // parameter tolerance: a correction below it has converged
+  double limit;      // the correction limit L (kNewtonRangeShare of the range)
+  bool limitSteps;   // false for straight curves, whose steps are neither limited nor bounded
+  double breakRatio; // breaks off when |f| >= |breakRatio·f'| / (i + 1) · L
+  int budget;        // iterations; doubled once when still converging near its end
 };
 
 // Refines t to a foot of a point: f(t) = (P(t) − point)·P'(t) = 0 by Newton on f with

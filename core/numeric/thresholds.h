@@ -5,7 +5,7 @@
 
 namespace detail {
 
-// π to double precision (the system's own spelling, used where Math and Math3D are out of reach).
+// π to double precision, for code that has neither Math nor Math3D to hand.
 constexpr double kPi = 3.141592653589793;
 
 // π·4e-7: the sign-change, near-parallel and near-orthogonality tests of the curve and placement

@@ -17,11 +17,6 @@ namespace detail {
 // so that their walks are never cut by it.
 constexpr int kMaxWalkIntervals = 100000;
 
-// The largest step of the default step functions, as a share of the range: a closed curve is
-// walked in at least twenty steps, an open one in at least four.
-constexpr double kClosedStepShare = 0.05;
-constexpr double kOpenStepShare = 0.25;
-
 // How a walk ended.
 enum class WalkEnd {
   Reached,  // every step was usable; the last interval ends at `to`
@@ -36,7 +31,7 @@ struct WalkRule {
   double endEps = 0.0;
   // A step below minStep (NaN too) is raised to it; no raising when minStep is not positive.
   double minStep = 0.0;
-  // At most this many intervals (at least one is always visited).
+  // At most this many intervals (a finite range always gets at least one).
   int maxIntervals = kMaxWalkIntervals;
 };
 

@@ -19,6 +19,7 @@
 #include "core/numeric/gauss.h"
 #include "core/numeric/newton.h"
 #include "core/numeric/param_range.h"
+#include "core/numeric/step.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
 #include "vw3curve/curve/curve_walk.h"
@@ -47,20 +48,8 @@ double GaussLength(const MbCurve3D& c, double a, double b) {
 // Common start of Step and DeviationStep. Returns true with `result` final when the parameter
 // lies beyond an open curve; else fills the bounds and the sampling parameter t'.
 bool StepRange(const MbCurve3D& c, double t, double& S, double& s, double& tp, double& result) {
-  double tmin = c.GetTMin(), tmax = c.GetTMax(), d = tmax - tmin;
-  bool closed = c.IsClosed();
-  S = (closed ? detail::kClosedStepShare : detail::kOpenStepShare) * d;
-  s = Math3D::paramDeltaMin * d;
-  if (!closed) {
-    if (t > tmax + s) {
-      result = S;
-      return true;
-    }
-    if (t < tmin - s) {
-      result = tmin - t;
-      return true;
-    }
-  }
+  if (detail::StepRange(c.GetTMin(), c.GetTMax(), c.IsClosed(), Math3D::paramDeltaMin, t, S, s, result))
+    return true;
   result = S;
   tp = t + s;
   return false;
@@ -68,10 +57,7 @@ bool StepRange(const MbCurve3D& c, double t, double& S, double& s, double& tp, d
 
 // The stationary-point branch: a step of s when the curve moves again right after t', else S.
 double StationaryStep(const MbCurve3D& c, double tp, double S, double s) {
-  double t2 = (c.GetTMax() - s > tp) ? tp + s : tp - s;
-  MbVector3D d;
-  c.FirstDer(t2, d);
-  return d.Length() > Math3D::lengthEpsilon ? s : S;
+  return detail::StationaryStep<MbVector3D>(c, tp, S, s, Math3D::lengthEpsilon);
 }
 
 // Limits a step to [s, S]; a value that is not a number takes the minimum step.

@@ -7,20 +7,7 @@
 
 namespace curve_refine {
 
-// Point and first two derivatives, by the non-correcting forms with ext, else by the correcting
-// ones (which may move t).
-inline void Evaluate2(const MbCurve3D& c, bool ext, double& t, MbCartPoint3D& p, MbVector3D& d1,
-                      MbVector3D& d2) {
-  if (ext) {
-    c._PointOn(t, p);
-    c._FirstDer(t, d1);
-    c._SecondDer(t, d2);
-  } else {
-    c.PointOn(t, p);
-    c.FirstDer(t, d1);
-    c.SecondDer(t, d2);
-  }
-}
+using detail::Evaluate2;
 
 // Point and first derivative at t by the correcting forms, each from t itself.
 inline void PointAndDer(const MbCurve3D& c, double t, MbCartPoint3D& p, MbVector3D& d) {

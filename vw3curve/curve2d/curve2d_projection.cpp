@@ -17,25 +17,13 @@
 namespace {
 
 // The 2D foot refinement breaks off when |f| reaches |f'| times this, over i + 1, times the range
-// share: ten times sooner than the 3D one, as the 2D search is defined.
+// share: ten times sooner than the 3D one.
 constexpr double kFootBreakRatio = 1000.0;
 // Newton steps of the search from the foot the curve's own projection gave.
 constexpr int kFootNewtonBudget = 8;
 // Near an end, the search on the extension starts this far out when the point there is nearer
-// (an absolute parameter offset, as the search is defined).
+// (an absolute parameter offset, the same on every curve).
 constexpr double kExtensionNudge = 0.005;
-
-void Evaluate(const MbCurve2D& curve, double& t, bool ext, MbCartPoint& p, MbVector& v, MbVector& w) {
-  if (ext) {
-    curve._PointOn(t, p);
-    curve._FirstDer(t, v);
-    curve._SecondDer(t, w);
-  } else {
-    curve.PointOn(t, p);
-    curve.FirstDer(t, v);
-    curve.SecondDer(t, w);
-  }
-}
 
 // The parameter of the end of the curve nearer to point; tmax on a tie.
 double NearerEnd(const MbCurve2D& curve, const MbCartPoint& point) {
@@ -62,7 +50,7 @@ int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point,
   auto eval = [&](double& u, double& f, double& fd, double& speed, double& dist) {
     MbCartPoint p;
     MbVector v, w;
-    Evaluate(curve, u, ext, p, v, w);
+    detail::Evaluate2(curve, ext, u, p, v, w);
     const MbVector d(point, p);
     f = d * v;
     fd = d * w + v * v;

@@ -11,6 +11,7 @@
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "vw3curve/base/math3d.h"
 
+#include "core/numeric/step.h"
 #include "core/numeric/walk.h"
 
 #include <algorithm>
@@ -355,14 +356,10 @@ bool SetInParamRgn(double& t, double tmin, double tmax, double period, double ep
 }
 
 double CurvatureStep(const MbCurve2D& curve, double t, double sag) {
-  const double tmin = curve.GetTMin(), tmax = curve.GetTMax(), range = tmax - tmin;
-  const bool closed = curve.IsClosed();
-  const double largest = (closed ? detail::kClosedStepShare : detail::kOpenStepShare) * range;
-  const double smallest = Math3D::paramDeltaMin * range;
-  if (!closed) {
-    if (t > tmax + smallest) return largest;
-    if (t < tmin - smallest) return tmin - t;
-  }
+  double largest = 0.0, smallest = 0.0, known = 0.0;
+  if (detail::StepRange(curve.GetTMin(), curve.GetTMax(), curve.IsClosed(), Math3D::paramDeltaMin, t, largest,
+                        smallest, known))
+    return known;
   t += smallest;
   MbVector v;
   curve.FirstDer(t, v);
@@ -379,7 +376,5 @@ double CurvatureStep(const MbCurve2D& curve, double t, double sag) {
     if (!(step >= smallest)) step = smallest; // NaN too (a sag that is not positive)
     return std::min(step, largest);
   }
-  t = tmax - smallest > t ? t + smallest : t - smallest;
-  curve.FirstDer(t, v);
-  return v.Length() > Math::LengthEps ? smallest : largest;
+  return detail::StationaryStep<MbVector>(curve, t, largest, smallest, Math::LengthEps);
 }

@@ -25,8 +25,8 @@ constexpr unsigned kOpenRoom = 40;
 constexpr int kGrowth = 30;
 // Room per defining point of a point-defined kind: its walk takes a few steps per span.
 constexpr unsigned kRoomPerPoint = 7;
-// The point marker: an octagon of this side (in model units), its diagonal steps the side times
-// cos 45 degrees to three digits, as the marker is drawn.
+// The point marker: an octagon of this side (in model units); its diagonal steps are the side
+// times cos 45 degrees to three digits.
 constexpr double kMarkerSide = 0.3;
 constexpr double kMarkerCos = 0.707;
 // The kinds that draw as one curve: every 2D curve code up to the point curve.

@@ -20,9 +20,9 @@ TEST(AppendUnique, SkipsValuesWithinTheToleranceOfOneHeld) {
     double t;
     bool appended;
   } cases[] = {
-      {0.5, true},   {0.625, false}, // within 0.25 of 0.5
-      {0.75, true},                  // exactly 0.25 away from 0.5: not within (|d| < eps)
-      {1.5, true},   {0.375, false}, {-0.5, true}, {1.3125, false},
+      {0.5, true},  {0.625, false}, // within 0.25 of 0.5
+      {0.75, true},                 // exactly 0.25 away from 0.5: not within (|d| < eps)
+      {1.5, true},  {0.375, false}, {-0.5, true}, {1.3125, false},
   };
   SArray<double> items;
   std::vector<double> expected;

@@ -20,16 +20,16 @@ TEST(LimitNewtonStep, DampsAsTheRuleSays) {
     double out;
     bool limited;
   } cases[] = {
-      {0.5, 0.0, 0, true, 0.1, 1.0, 0.1, true},     // first iterations: the smaller limit
+      {0.5, 0.0, 0, true, 0.1, 1.0, 0.1, true}, // first iterations: the smaller limit
       {-0.5, 0.0, 1, true, 0.1, 1.0, -0.1, true},
-      {0.5, 0.2, 3, true, 0.1, 1.0, 0.5, true},     // going on: at most limit2 and |dt|
+      {0.5, 0.2, 3, true, 0.1, 1.0, 0.5, true}, // going on: at most limit2 and |dt|
       {3.0, 0.2, 3, true, 0.1, 1.0, 1.0, true},
-      {3.0, 0.2, 6, true, 0.1, 1.0, 1.5, true},     // after iteration 5: half of |dt|
-      {0.5, -0.2, 3, true, 0.1, 1.0, 0.05, true},   // turning back: half the smaller limit
+      {3.0, 0.2, 6, true, 0.1, 1.0, 1.5, true},      // after iteration 5: half of |dt|
+      {0.5, -0.2, 3, true, 0.1, 1.0, 0.05, true},    // turning back: half the smaller limit
       {0.05, -0.2, 3, true, 0.1, 1.0, 0.025, false}, // within the limit, turning back: halved
       {0.05, 0.2, 3, true, 0.1, 1.0, 0.05, false},
-      {0.05, -0.2, 0, true, 0.1, 1.0, 0.05, false},  // iteration 0 never halves
-      {5.0, -0.2, 3, false, 0.1, 1.0, 2.5, false},   // no limiting: only the halving
+      {0.05, -0.2, 0, true, 0.1, 1.0, 0.05, false}, // iteration 0 never halves
+      {5.0, -0.2, 3, false, 0.1, 1.0, 2.5, false},  // no limiting: only the halving
   };
   for (const Case& c : cases) {
     double dt = c.dt, prev = c.prev;

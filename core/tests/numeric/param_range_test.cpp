@@ -20,9 +20,9 @@ TEST(PutIntoRange, SnapsClampsAndWraps) {
     bool periodic;
     double out;
   } cases[] = {
-      {-0.25, false, 0.0}, {2.5, false, 1.0},   {0.4, false, 0.4},    {0.5e-8, false, 0.0},
-      {1.0 - 0.5e-8, false, 1.0}, {-0.25, true, 0.75}, {2.5, true, 0.5}, {-7.25, true, 0.75},
-      {0.4, true, 0.4},    {1.0 - 0.5e-8, true, 1.0},
+      {-0.25, false, 0.0},        {2.5, false, 1.0},         {0.4, false, 0.4}, {0.5e-8, false, 0.0},
+      {1.0 - 0.5e-8, false, 1.0}, {-0.25, true, 0.75},       {2.5, true, 0.5},  {-7.25, true, 0.75},
+      {0.4, true, 0.4},           {1.0 - 0.5e-8, true, 1.0},
   };
   for (const Case& c : cases) {
     double t = c.t;

@@ -20,15 +20,16 @@ TEST(BracketedRoot, FindsTheRootOfAClosedForm) {
     double (*dg)(double);
     double lo, hi, root;
   } cases[] = {
-      {"cos", [](double x) { return std::cos(x); }, [](double x) { return -std::sin(x); }, 0.0, 3.0, std::acos(0.0)},
+      {"cos", [](double x) { return std::cos(x); }, [](double x) { return -std::sin(x); }, 0.0, 3.0,
+       std::acos(0.0)},
       {"cube", [](double x) { return x * x * x - 2.0; }, [](double x) { return 3.0 * x * x; }, 0.0, 2.0,
        std::cbrt(2.0)},
       // Newton from the middle leaves the bracket at once: bisection takes over.
-      {"atan", [](double x) { return std::atan(x - 0.7); }, [](double x) { return 1.0 / (1.0 + (x - 0.7) * (x - 0.7)); },
-       -20.0, 30.0, 0.7},
+      {"atan", [](double x) { return std::atan(x - 0.7); },
+       [](double x) { return 1.0 / (1.0 + (x - 0.7) * (x - 0.7)); }, -20.0, 30.0, 0.7},
       // Flat at the root (a double root of the derivative's sign change): slow but bracketed.
-      {"flat", [](double x) { return std::pow(x - 1.0, 3); }, [](double x) { return 3.0 * (x - 1.0) * (x - 1.0); },
-       0.0, 3.0, 1.0},
+      {"flat", [](double x) { return std::pow(x - 1.0, 3); },
+       [](double x) { return 3.0 * (x - 1.0) * (x - 1.0); }, 0.0, 3.0, 1.0},
       // A derivative that is not a number only bisects.
       {"nan slope", [](double x) { return x - 0.3; }, [](double) { return kNaN; }, -1.0, 1.0, 0.3},
   };

@@ -91,7 +91,8 @@ TEST(Walk, IntervalsAreCountedAgainstTheCap) {
 }
 
 TEST(Walk, ARangeThatIsNotFiniteIsNotWalked) {
-  const std::pair<double, double> ranges[] = {{0.0, kInf}, {-kInf, 0.0}, {kNaN, 1.0}, {0.0, kNaN}, {-1e300, kInf}};
+  const std::pair<double, double> ranges[] = {
+      {0.0, kInf}, {-kInf, 0.0}, {kNaN, 1.0}, {0.0, kNaN}, {-1e300, kInf}};
   for (const auto& r : ranges) {
     int steps = 0;
     Walked w = WalkWith(r.first, r.second, detail::WalkRule(), [&steps](double) {

@@ -16,6 +16,7 @@
 #include "core/numeric/gauss.h"
 #include "core/numeric/param_range.h"
 #include "core/numeric/root.h"
+#include "core/numeric/step.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
 
@@ -341,28 +342,19 @@ namespace {
 
 // Shared start of both step functions. Returns true when the result is already known (res).
 bool StepStart(const MbCurve2D& c, double t, double& S, double& s, double& tt, double& res) {
-  double tmin = c.GetTMin(), tmax = c.GetTMax(), d = tmax - tmin;
-  if (!(d > 0.0)) {
+  double tmin = c.GetTMin(), tmax = c.GetTMax();
+  if (!(tmax - tmin > 0.0)) {
     res = Math::paramDeltaMin;
     return true;
   }
-  bool closed = c.IsClosed();
-  S = (closed ? detail::kClosedStepShare : detail::kOpenStepShare) * d;
-  s = Math::paramDeltaMin * d;
-  if (!closed) {
-    if (t > tmax + s) { res = S; return true; }
-    if (t < tmin - s) { res = tmin - t; return true; }
-  }
+  if (detail::StepRange(tmin, tmax, c.IsClosed(), Math::paramDeltaMin, t, S, s, res)) return true;
   tt = t + s;
   return false;
 }
 
 // Stationary point at tt: probe once more by s.
 double StationaryStep(const MbCurve2D& c, double tt, double S, double s) {
-  double tp = (c.GetTMax() - s > tt) ? tt + s : tt - s;
-  MbVector d;
-  c.FirstDer(tp, d);
-  return d.Length() > Math::LengthEps ? s : S;
+  return detail::StationaryStep<MbVector>(c, tt, S, s, Math::LengthEps);
 }
 
 }  // namespace
@@ -547,15 +539,18 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
   SArray<double> ts(0, 0);
   ts.Add(a);
   WalkCurve(c, a, b, [&](double, double y) { ts.Add(y); });
-  if (ts.Count() < 5) {  // a straight piece walks in one step: a few nodes still
+  // A straight piece walks in one step: it still gets this many equal intervals, enough for the
+  // cubic to follow its parameter.
+  const int kMinIntervals = 4;
+  if (ts.Count() < kMinIntervals + 1) {
     ts.Flush();
-    for (int i = 0; i <= 4; ++i) ts.Add(i == 4 ? b : a + (b - a) * i / 4.0);
+    for (int i = 0; i <= kMinIntervals; ++i) ts.Add(i == kMinIntervals ? b : a + (b - a) * i / double(kMinIntervals));
   }
   MbVector d1, d2;
   c._FirstDer(a, d1);
   c._FirstDer(b, d2);
   const unsigned kMaxNodes = 20000;  // bounds the work on a curve the cubic cannot follow
-  const int kPasses = 8;
+  const int kPasses = 8;             // each pass halves the intervals still off the curve
   MbNurbs n;
   SArray<MbCartPoint> pts(0, 0);
   SArray<double> next(0, 0);
