@@ -4,6 +4,7 @@
 #include "vw3curve/base/vector3d.h"
 
 #include "core/numeric/newton.h"
+#include "core/numeric/param_range.h"
 #include "core/numeric/thresholds.h"
 
 #include <algorithm>
@@ -17,25 +18,6 @@ constexpr double kNewtonGiveUp = 1000.0;
 // CubicEquation takes a discriminant and q both below this as the near-degenerate case: the angle
 // of the trigonometric solution is no longer defined.
 constexpr double kCubicTiny = 9.999999999999999e-33;
-
-// A parameter this many periods away is first brought near by an exact remainder; nearer ones
-// take the period-by-period walk, so ordinary input gives the very same bits as that walk.
-constexpr double kFarPeriods = 32.0;
-// Upper bound of the walks after that: a period below the spacing of doubles at t would
-// otherwise never move t.
-constexpr int kWalkGuard = 48;
-
-bool IsPositivePeriod(double period) {
-  return period > 0.0 && std::isfinite(period);
-}
-
-// Brings a t far beyond base to within `slack` periods of it (same side), by an exact remainder.
-void BringNear(double& t, double base, double period, double slack) {
-  double d = t - base;
-  if (!std::isfinite(d) || std::fabs(d) <= kFarPeriods * period) return;
-  double r = std::fmod(std::fabs(d), period) + slack * period;
-  t = d < 0.0 ? base - r : base + r;
-}
 
 double Det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
             double a33) {
@@ -64,11 +46,11 @@ void CorrectParameter(bool noWrap, bool closed, double tmin, double tmax, double
   if (!std::isfinite(t)) return;
   if (!noWrap && closed) {
     double period = tmax - tmin;
-    if (!IsPositivePeriod(period)) return;
-    BringNear(t, tmin, period, 0.0);
-    for (int i = 0; t < tmin && i < kWalkGuard; ++i)
+    if (!detail::IsPositivePeriod(period)) return;
+    detail::BringNear(t, tmin, period, 0.0);
+    for (int i = 0; t < tmin && i < detail::kPeriodShifts; ++i)
       t += period;
-    for (int i = 0; t > tmax - eps && i < kWalkGuard; ++i)
+    for (int i = 0; t > tmax - eps && i < detail::kPeriodShifts; ++i)
       t -= period;
   } else if (std::fabs(t - tmax) <= eps) {
     t = tmax;
@@ -78,16 +60,16 @@ void CorrectParameter(bool noWrap, bool closed, double tmin, double tmax, double
 
 void CorrectNearParameter(bool noWrap, bool closed, double tmin, double tmax, double period, double& t,
                           double eps) {
-  if (!closed && std::isfinite(t) && IsPositivePeriod(period)) {
+  if (!closed && std::isfinite(t) && detail::IsPositivePeriod(period)) {
     // Two periods of slack leave the last, decisive shifts to the walk itself.
-    if (t < tmin) BringNear(t, tmin, period, 2.0);
-    for (int i = 0; i < kWalkGuard && t < tmin &&
+    if (t < tmin) detail::BringNear(t, tmin, period, 2.0);
+    for (int i = 0; i < detail::kPeriodShifts && t < tmin &&
                     (std::fabs(t + period - tmin) <= std::fabs(t - tmin) ||
                      std::fabs(t + period - tmax) <= std::fabs(t - tmin));
          ++i)
       t += period;
-    if (t > tmax) BringNear(t, tmax, period, 2.0);
-    for (int i = 0; i < kWalkGuard && t > tmax &&
+    if (t > tmax) detail::BringNear(t, tmax, period, 2.0);
+    for (int i = 0; i < detail::kPeriodShifts && t > tmax &&
                     (std::fabs(t - period - tmax) <= std::fabs(t - tmax) ||
                      std::fabs(t - period - tmin) <= std::fabs(t - tmax));
          ++i)

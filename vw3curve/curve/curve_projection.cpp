@@ -95,8 +95,7 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
   double h = 0.0;
   auto step = [&](double t) { return h = DeviationStep(t, Math3D::deviateSag); };
   detail::WalkEnd end = detail::Walk(tmin, tmax, curve_walk::EndRule(0.0), step, [&](double a, double) {
-    if (!usable(h)) return false;
-    examine(a, h);
+    if (usable(h)) examine(a, h);
     return !(a > tmax - region);
   });
   // The walk's last interval ends at tmax, which is examined in its turn.

@@ -11,6 +11,7 @@
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "vw3curve/base/math3d.h"
 
+#include "core/numeric/param_range.h"
 #include "core/numeric/step.h"
 #include "core/numeric/walk.h"
 
@@ -339,18 +340,16 @@ double Step(const MbCurve2D& curve, double t, double sag) {
 bool SetInParamRgn(double& t, double tmin, double tmax, double period, double eps) {
   const double lo = tmin - eps, hi = tmax + eps;
   if (t >= lo && t <= hi) return true;
-  if (!std::isfinite(t) || !(period > 0.0) || !std::isfinite(period)) return false;
+  if (!std::isfinite(t) || !detail::IsPositivePeriod(period)) return false;
   // Far away, an exact remainder replaces all but the last shift of the walk.
-  const double kFar = 32.0;
-  const int kGuard = 48;
   if (t < lo) {
-    if (lo - t > kFar * period && std::isfinite(lo - t)) t = lo - std::fmod(lo - t, period);
-    for (int i = 0; t < lo && i < kGuard; ++i)
+    detail::BringNear(t, lo, period, 0.0);
+    for (int i = 0; t < lo && i < detail::kPeriodShifts; ++i)
       t += period;
     return t >= lo && t <= hi;
   }
-  if (t - hi > kFar * period && std::isfinite(t - hi)) t = hi + std::fmod(t - hi, period);
-  for (int i = 0; t > hi && i < kGuard; ++i)
+  detail::BringNear(t, hi, period, 0.0);
+  for (int i = 0; t > hi && i < detail::kPeriodShifts; ++i)
     t -= period;
   return t >= lo && t <= hi;
 }

@@ -81,3 +81,32 @@ TEST(PutIntoRange, WholePeriodsOutsideLandInside) {
 }
 
 } // namespace
+
+namespace {
+
+// Far beyond a base, an exact remainder takes t to the same point of the period near it; near
+// parameters are left to the caller's shifts.
+TEST(BringNear, FarParametersComeNearByAnExactRemainder) {
+  const double period = 0.75; // exact in binary: the remainders are exact too
+  struct Case {
+    double t, slack, out;
+  } cases[] = {
+      {100.0 * period + 0.5, 0.0, 0.5},
+      {-(100.0 * period + 0.5), 0.0, -0.5},
+      {100.0 * period + 0.5, 2.0, 2.0},                // two periods of slack: 0.5 + 1.5
+      {10.0 * period + 0.5, 0.0, 10.0 * period + 0.5}, // within kFarPeriods: unchanged
+  };
+  for (const Case& c : cases) {
+    double t = c.t;
+    detail::BringNear(t, 0.0, period, c.slack);
+    EXPECT_EQ(t, c.out) << c.t;
+  }
+  double t = std::numeric_limits<double>::infinity();
+  detail::BringNear(t, 0.0, period, 0.0);
+  EXPECT_TRUE(std::isinf(t));
+  EXPECT_FALSE(detail::IsPositivePeriod(0.0));
+  EXPECT_FALSE(detail::IsPositivePeriod(std::numeric_limits<double>::infinity()));
+  EXPECT_TRUE(detail::IsPositivePeriod(period));
+}
+
+} // namespace

@@ -15,6 +15,10 @@
 //   - Refresh: nothing (kinds with caches clear them here and after every change of shape).
 //   - GetMetricLength: CalculateMetricLength (kinds may cache); CalculateMetricLength:
 //     CalculateLength(tmin, tmax) by 7-point Gauss–Legendre over the deviation walk.
+//   - The deviation walk steps by DeviationStep(t, Math::deviateSag), raised to at least
+//     Math::paramDeltaMin of the range, and is the shared walk of core/numeric/walk.h: at most
+//     detail::kMaxWalkIntervals intervals, the last one ending exactly at the end of the range;
+//     a range that is not finite is not walked.
 //   - CalculateGabarit: samples the walk and refines the extremes of x and y by Newton;
 //     AddYourGabaritTo: CalculateGabarit into an empty rectangle, then included.
 //   - Step, DeviationStep, Curvature, DistanceAlong, PointProjection, NearPointProjection,
