@@ -15,39 +15,42 @@ constexpr double kDistanceProbe = 0.005;
 // is beyond any curve it is meant for.
 constexpr int kDistanceIterations = 1000;
 
-// The curve's range, closure and tolerances, as DistanceAlongWalk needs them.
-struct DistanceCurve {
-  double tmin, tmax;
-  bool closed;
+// The tolerances of the walk (Math's or Math3D's).
+struct DistanceTolerances {
   double region;  // paramRegion: relative accuracy of the length walked
   double epsilon; // paramEpsilon: a step this short makes no progress
+  double sag;     // deviateSag: the angle of the deviation steps
 };
 
-// Moves t by the arc length |len|, forward for sense >= 0, backward otherwise, beyond the ends of
-// an open curve too; an overshoot is walked back. The curve comes in as speed(u) = |_FirstDer(u)|,
-// step(u) = DeviationStep(u, deviateSag) and length(a, b), the arc length over [a, b] for a <= b,
-// all by the non-correcting forms. True at once, t unchanged, for len = 0. False, t
-// unchanged, for a len or t that is not finite: such a walk cannot be made. False, t at the last
-// parameter reached, when a step stops making progress (or is no longer finite) or the
-// iterations run out; true with t at the end of the walk otherwise.
-template <class Speed, class Step, class Length>
-bool DistanceAlongWalk(double& t, double len, int sense, const DistanceCurve& c, Speed&& speed, Step&& step,
+// Moves t along the curve c by the arc length |len|, forward for sense >= 0, backward otherwise,
+// beyond the ends of an open curve too; an overshoot is walked back. Speeds come from
+// c._FirstDer (into a Vector), steps from c.DeviationStep(u, tol.sag), and length(a, b) gives the
+// arc length over [a, b] for a <= b by the non-correcting forms. True at once, t unchanged, for
+// len = 0. False, t unchanged, for a len or t that is not finite: such a walk cannot be made.
+// False, t at the last parameter reached, when a step stops making progress (or is no longer
+// finite) or the iterations run out; true with t at the end of the walk otherwise.
+template <class Vector, class Curve, class Length>
+bool DistanceAlongWalk(const Curve& c, double& t, double len, int sense, const DistanceTolerances& tol,
                        Length&& length) {
   if (len == 0.0) return true;
   // An infinite length satisfies the loop's test at once and a NaN fails every test: neither may
   // pass for a walk that was made.
   if (!std::isfinite(len) || !std::isfinite(t)) return false;
   const double L = std::fabs(len);
+  const double tmin = c.GetTMin(), tmax = c.GetTMax();
+  const bool closed = c.IsClosed();
   double s = 0.0, q = t, n = t;
   bool forward = sense >= 0;
   int it = 0;
-  for (; std::fabs(s - L) > c.region * L && it < kDistanceIterations; ++it) {
+  for (; std::fabs(s - L) > tol.region * L && it < kDistanceIterations; ++it) {
     const double probe = forward ? q + kDistanceProbe : q - kDistanceProbe;
-    const double v = speed(probe);
-    double h = (v > c.epsilon * L) ? std::fabs(L - s) / v : std::fabs(L - s);
-    const double D = step(probe);
+    Vector d;
+    c._FirstDer(probe, d);
+    const double v = d.Length();
+    double h = (v > tol.epsilon * L) ? std::fabs(L - s) / v : std::fabs(L - s);
+    const double D = c.DeviationStep(probe, tol.sag);
     if (h > D) {
-      if (c.closed || (probe >= c.tmin && probe <= c.tmax))
+      if (closed || (probe >= tmin && probe <= tmax))
         h = D;
       else if (D < 2.0 * h)
         h = h / 2.0;
@@ -58,7 +61,7 @@ bool DistanceAlongWalk(double& t, double len, int sense, const DistanceCurve& c,
       t = q;
       return false;
     }
-    if (std::fabs(q - n) < c.epsilon && std::fabs(s - L) / 2.0 > std::fabs(q - n) * v) {
+    if (std::fabs(q - n) < tol.epsilon && std::fabs(s - L) / 2.0 > std::fabs(q - n) * v) {
       t = n;
       return false;
     }

@@ -486,16 +486,9 @@ void MbCurve3D::CalculateWeightCentre(MbCartPoint3D& c) {
 }
 
 bool MbCurve3D::DistanceAlong(double& t, double len, int sense) {
-  const detail::DistanceCurve c{GetTMin(), GetTMax(), IsClosed(), Math3D::paramRegion, Math3D::paramEpsilon};
-  return detail::DistanceAlongWalk(
-      t, len, sense, c,
-      [this](double u) {
-        MbVector3D d;
-        _FirstDer(u, d);
-        return d.Length();
-      },
-      [this](double u) { return DeviationStep(u, Math3D::deviateSag); },
-      [this](double a, double b) { return GaussLength(*this, a, b); });
+  const detail::DistanceTolerances tol{Math3D::paramRegion, Math3D::paramEpsilon, Math3D::deviateSag};
+  return detail::DistanceAlongWalk<MbVector3D>(*this, t, len, sense, tol,
+                                               [this](double a, double b) { return GaussLength(*this, a, b); });
 }
 
 int MbCurve3D::IsoclinalNewton(const MbVector3D& dir, int n, double& t) const {

@@ -471,16 +471,9 @@ bool MbCurve2D::NearPointProjection(const MbCartPoint& p, double& t, bool ext) c
 }
 
 bool MbCurve2D::DistanceAlong(double& t, double len, int sense) const {
-  const detail::DistanceCurve c{GetTMin(), GetTMax(), IsClosed(), Math::paramRegion, Math::paramEpsilon};
-  return detail::DistanceAlongWalk(
-      t, len, sense, c,
-      [this](double u) {
-        MbVector d;
-        _FirstDer(u, d);
-        return d.Length();
-      },
-      [this](double u) { return DeviationStep(u, Math::deviateSag); },
-      [this](double a, double b) { return SpeedIntegral(*this, a, b); });
+  const detail::DistanceTolerances tol{Math::paramRegion, Math::paramEpsilon, Math::deviateSag};
+  return detail::DistanceAlongWalk<MbVector>(*this, t, len, sense, tol,
+                                             [this](double a, double b) { return SpeedIntegral(*this, a, b); });
 }
 
 void MbCurve2D::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(*this, 1, y, result); }
