@@ -487,8 +487,8 @@ void MbCurve3D::CalculateWeightCentre(MbCartPoint3D& c) {
 
 bool MbCurve3D::DistanceAlong(double& t, double len, int sense) {
   const detail::DistanceTolerances tol{Math3D::paramRegion, Math3D::paramEpsilon, Math3D::deviateSag};
-  return detail::DistanceAlongWalk<MbVector3D>(*this, t, len, sense, tol,
-                                               [this](double a, double b) { return GaussLength(*this, a, b); });
+  auto length = [this](double a, double b) { return GaussLength(*this, a, b); };
+  return detail::DistanceAlongWalk<MbVector3D>(*this, t, len, sense, tol, length);
 }
 
 int MbCurve3D::IsoclinalNewton(const MbVector3D& dir, int n, double& t) const {
@@ -507,7 +507,8 @@ int MbCurve3D::IsoclinalNewton(const MbVector3D& dir, int n, double& t) const {
     double f = dir * d1, g = dir * d2;
     double bound = std::fabs(kBreakRatio * g);
     if (g == 0.0 || std::fabs(f) >= bound * L)
-      return detail::kFixedAngleRegion * d1.Length() > std::fabs(f) ? detail::newton_Found : detail::newton_Broken;
+      return detail::kFixedAngleRegion * d1.Length() > std::fabs(f) ? detail::newton_Found
+                                                                     : detail::newton_Broken;
     double delta = f / g;
     if (std::fabs(delta) < eps) return detail::newton_Found;
     t -= delta;
@@ -529,7 +530,8 @@ void MbCurve3D::GetIsoclinal(const MbVector3D& dir, SArray<double>& params) cons
     double b = Tb * dir;
     if (a * b < detail::kFixedAngleRegion) {
       double m = 0.5 * (ta + tb);
-      if (IsoclinalNewton(dir, kIsoclineNewtonBudget, m) == detail::newton_Found) CheckParameter(params, m, region);
+      if (IsoclinalNewton(dir, kIsoclineNewtonBudget, m) == detail::newton_Found)
+        CheckParameter(params, m, region);
     }
     a = b;
   });

@@ -259,8 +259,8 @@ int MbCurve3D::CurveTangentNewton(MbCurve3D& other, double eps, int n, double& t
     t2 += d2;
     if (i >= n) return NearlyConverged(d1, d2, c1, c2) ? detail::newton_Found : detail::newton_Budget;
   }
-  return (std::fabs(f1) < D1.Length() * c1.eps && std::fabs(f2) < D2.Length() * c2.eps) ? detail::newton_Found
-                                                                                        : detail::newton_Broken;
+  const bool found = std::fabs(f1) < D1.Length() * c1.eps && std::fabs(f2) < D2.Length() * c2.eps;
+  return found ? detail::newton_Found : detail::newton_Broken;
 }
 
 int MbCurve3D::CurveIntersection(MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s) {
@@ -390,7 +390,8 @@ int PlaneNewton(const MbCurve3D& c, const MbPlacement3D& place, const MbVector3D
     c.FirstDer(t, D);
     h = normal * (P - origin);
     double g = normal * D;
-    if (std::fabs(h) >= kPlaneBreakRatio * std::fabs(g) || detail::kFixedAngleRegion * D.Length() >= std::fabs(g))
+    if (std::fabs(h) >= kPlaneBreakRatio * std::fabs(g) ||
+        detail::kFixedAngleRegion * D.Length() >= std::fabs(g))
       break;
     double delta = h / g;
     if (std::fabs(delta) < cd.eps && place.DistanceToPoint(P) < e) return detail::newton_Found;

@@ -99,7 +99,8 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
     return !(a > tmax - region);
   });
   // The walk's last interval ends at tmax, which is examined in its turn.
-  if (end != detail::WalkEnd::Stopped && end != detail::WalkEnd::BadRange && usable(step(tmax))) examine(tmax, h);
+  if (end != detail::WalkEnd::Stopped && end != detail::WalkEnd::BadRange && usable(step(tmax)))
+    examine(tmax, h);
   if (ext && !closed) {
     double ends[2] = {tmin - kExtensionStartSteps * DeviationStep(tmin, Math3D::deviateSag),
                       tmax + kExtensionStartSteps * DeviationStep(tmax, Math3D::deviateSag)};

@@ -17,7 +17,8 @@ inline detail::WalkRule EndRule(double endEps) {
 
 // The default walk of a curve over [from, to]: steps by DeviationStep(t, Math3D::deviateSag),
 // ending within Math3D::paramEpsilon. Returns how it ended (see detail::Walk).
-template <class VisitFn> detail::WalkEnd WalkCurve(const MbCurve3D& curve, double from, double to, VisitFn&& visit) {
+template <class VisitFn>
+detail::WalkEnd WalkCurve(const MbCurve3D& curve, double from, double to, VisitFn&& visit) {
   return detail::Walk(
       from, to, EndRule(Math3D::paramEpsilon),
       [&curve](double t) { return curve.DeviationStep(t, Math3D::deviateSag); }, visit);

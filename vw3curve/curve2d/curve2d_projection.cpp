@@ -46,7 +46,8 @@ int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point,
   }
   const bool curved = kind != mt_Line && kind != mt_LineSeg;
   const double region = detail::kNewtonRangeShare * (curve.GetTMax() - curve.GetTMin());
-  const detail::FootRule rule{GetTEpsilon(curve, t, xEpsilon, yEpsilon), region, curved, kFootBreakRatio, iterations};
+  const double tEps = GetTEpsilon(curve, t, xEpsilon, yEpsilon);
+  const detail::FootRule rule{tEps, region, curved, kFootBreakRatio, iterations};
   auto eval = [&](double& u, double& f, double& fd, double& speed, double& dist) {
     MbCartPoint p;
     MbVector v, w;
@@ -150,8 +151,8 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
     }
   }
   double tn = t;
-  if (CurvePointProjectionNewton(curve, point, xEpsilon, yEpsilon, kFootNewtonBudget, tn, ext) != detail::newton_Found)
-    return false;
+  const int found = CurvePointProjectionNewton(curve, point, xEpsilon, yEpsilon, kFootNewtonBudget, tn, ext);
+  if (found != detail::newton_Found) return false;
   t = tn;
   CorrectParameter(ext, closed, tmin, tmax, t, region);
   return true;

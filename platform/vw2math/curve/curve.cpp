@@ -211,7 +211,8 @@ double MbCurve2D::GetPeriod() const { return IsClosed() ? GetTMax() - GetTMin() 
 
 void MbCurve2D::CorrectParameter(double& t) const {
   double tmin = GetTMin();
-  if (!detail::PutIntoRange(t, tmin, GetTMax(), IsClosed(), Math::paramEpsilon) && !std::isfinite(t)) t = tmin;
+  if (!detail::PutIntoRange(t, tmin, GetTMax(), IsClosed(), Math::paramEpsilon) && !std::isfinite(t))
+    t = tmin;
 }
 
 bool MbCurve2D::IsStraight() const {
@@ -472,8 +473,8 @@ bool MbCurve2D::NearPointProjection(const MbCartPoint& p, double& t, bool ext) c
 
 bool MbCurve2D::DistanceAlong(double& t, double len, int sense) const {
   const detail::DistanceTolerances tol{Math::paramRegion, Math::paramEpsilon, Math::deviateSag};
-  return detail::DistanceAlongWalk<MbVector>(*this, t, len, sense, tol,
-                                             [this](double a, double b) { return SpeedIntegral(*this, a, b); });
+  auto length = [this](double a, double b) { return SpeedIntegral(*this, a, b); };
+  return detail::DistanceAlongWalk<MbVector>(*this, t, len, sense, tol, length);
 }
 
 void MbCurve2D::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(*this, 1, y, result); }
@@ -537,7 +538,8 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
   const int kMinIntervals = 4;
   if (ts.Count() < kMinIntervals + 1) {
     ts.Flush();
-    for (int i = 0; i <= kMinIntervals; ++i) ts.Add(i == kMinIntervals ? b : a + (b - a) * i / double(kMinIntervals));
+    for (int i = 0; i <= kMinIntervals; ++i)
+      ts.Add(i == kMinIntervals ? b : a + (b - a) * i / double(kMinIntervals));
   }
   MbVector d1, d2;
   c._FirstDer(a, d1);
