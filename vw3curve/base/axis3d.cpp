@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "platform/vw3doc/tape.h"
+#include "core/numeric/thresholds.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 
 namespace {
 // Fixed coplanarity threshold (not the settable Math3D angle).
-constexpr double kPlaneCosine = 3.141592653589793e-8; // pi * 1e-8
+constexpr double kPlaneCosine = detail::kFixedAngleEpsilon; // pi * 1e-8
 } // namespace
 
 void MbAxis3D::Transform(const MbMatrix3D& m) {

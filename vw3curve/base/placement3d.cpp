@@ -7,13 +7,14 @@
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw3doc/tape.h"
+#include "core/numeric/thresholds.h"
 #include "vw3curve/base/math3d.h"
 
 namespace {
 // Fixed thresholds of the direction tests (not the settable Math3D angles).
-constexpr double kParallelSine = 1.2566370614359173e-6; // pi * 4e-7
-constexpr double kPlaneCosine = 3.141592653589793e-8;   // pi * 1e-8
-constexpr double kPi = 3.141592653589793;
+constexpr double kParallelSine = detail::kFixedAngleRegion; // pi * 4e-7
+constexpr double kPlaneCosine = detail::kFixedAngleEpsilon; // pi * 1e-8
+using detail::kPi;
 } // namespace
 
 MbPlacement3D::MbPlacement3D()
@@ -283,7 +284,7 @@ bool MbPlacement3D::DirectPointProjection(const MbCartPoint3D& p, const MbVector
   MbMatrix3D m = GetMatrixInto();
   MbVector3D d(dir);
   d.Transform(m);
-  if (std::fabs(d.z) <= d.Length() * 1e-8 * kPi) return false;
+  if (std::fabs(d.z) <= d.Length() * kPlaneCosine) return false;
   MbCartPoint3D q(p);
   q.Transform(m);
   double s = -q.z / d.z;

@@ -5,6 +5,7 @@
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw3doc/tape.h"
+#include "core/numeric/thresholds.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -13,7 +14,7 @@
 namespace {
 // Fixed direction thresholds: they equal the initial angle settings of Math3D but must not
 // follow a change of them (stored decisions depend on these exact values).
-constexpr double kParallelSine = 1.2566370614359173e-6;   // pi * 4e-7
+constexpr double kParallelSine = detail::kFixedAngleRegion;   // pi * 4e-7
 constexpr double kRoundParallelCos = 3.1415926535897935e-5; // pi * 1e-5
 constexpr double kPerspectiveMinDepth = 1e-10;
 } // namespace

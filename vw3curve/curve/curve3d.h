@@ -33,8 +33,10 @@ class MbCurve2D;
 // they are still moving near its end.
 //
 // The walk: the default algorithms step from tmin by DeviationStep(t, Math3D::deviateSag) and end
-// exactly at tmax; CalculatePolygon steps by Step(t, sag). A step that comes back not finite or
-// not positive ends the walk with what it has.
+// exactly at tmax; CalculatePolygon steps by Step(t, sag). Every walk is the shared one of
+// core/numeric/walk.h: a step that comes back not finite or not positive, or the cap of
+// detail::kMaxWalkIntervals intervals, ends it with one last interval to tmax; a range that is not
+// finite is not walked.
 //
 // Curves returned by Duplicate, Trimmed, GetMap and kin are new objects with use count 0 owned by
 // the caller; null means no curve was made.
@@ -155,8 +157,9 @@ public:
   // Centre of gravity of the curve as a wire of uniform density (c = 0 for zero length).
   virtual void CalculateWeightCentre(MbCartPoint3D& c);
   // Moves t by the arc length |len| (forward for sense >= 0), possibly beyond the ends of an
-  // open curve. True at once, t unchanged, for len = 0; false when no progress could be made or
-  // 1000 iterations were used (t then at the last iterate).
+  // open curve. True at once, t unchanged, for len = 0; false, t unchanged, for a len or t that is
+  // not finite; false when no progress could be made or 1000 iterations were used (t then at the
+  // last iterate).
   virtual bool DistanceAlong(double& t, double len, int sense);
 
   // Refines t to a foot of p (the connecting vector orthogonal to the tangent); 1, 0, -1. With
@@ -220,8 +223,9 @@ public:
   double GetTRegion() const;
   double GetTRegion(double t) const;
   // Snaps t to an end within Math3D::paramEpsilon, then moves it into the range (wrapping a
-  // closed curve by whole periods, clamping an open one). False, after the snap only, when the
-  // range is not wider than Math3D::paramEpsilon or t is not finite.
+  // closed curve by whole periods, clamping an open one) and clamps it against the rounding of
+  // the wrap, so that a true result always lies in [tmin, tmax]. False, after the snap only, when
+  // the range is not wider than Math3D::paramEpsilon or t is not finite.
   bool SetInParamRegion(double& t) const;
   // Appends t to params unless an element lies within eps of it (|element - t| < eps).
   void CheckParameter(SArray<double>& params, double t, double eps) const;

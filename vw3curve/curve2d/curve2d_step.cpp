@@ -11,39 +11,40 @@
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "vw3curve/base/math3d.h"
 
+#include "core/numeric/param_range.h"
+#include "core/numeric/step.h"
+#include "core/numeric/walk.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A walk step that is not a finite positive amount, or too small to move t, ends the walk.
-bool Advances(double t, double d) {
-  return d > 0.0 && std::isfinite(d) && t + d > t;
-}
+// A polyline's vertices strictly inside (t1, t2) start after floor(t1 + this) and end at
+// floor(t2 - this): a parameter this close to a vertex counts as on it.
+constexpr double kVertexGap = 1e-8;
+// Circles step by the angle 2 acos(1 - sag / r) while the radius is more than this many sags; a
+// larger sag takes the angle at that ratio, 2 acos(0.9), which the largest render angle cuts.
+constexpr double kCircleSagRatio = 10.0;
+// Circular kinds with a radius above this even their step over their range.
+constexpr double kEvenStepRadius = 1e-4;
 
 // Midpoint sums |c'| dt over the deviation walk from a to b; at least one pass.
 double MidpointLength(const MbCurve2D& curve, double a, double b, bool clamped) {
   double total = 0.0;
-  double t = a;
-  bool last = false;
-  while (!last) {
-    double d = curve.DeviationStep(t, Math3D::deviateSag);
-    double next;
-    if (Advances(t, d) && t + d < b - Math3D::paramEpsilon) {
-      next = t + d;
-    } else {
-      next = b;
-      last = true;
-    }
-    double mid = 0.5 * (t + next);
-    MbVector v;
-    if (clamped)
-      curve.FirstDer(mid, v);
-    else
-      curve._FirstDer(mid, v);
-    total += v.Length() * (next - t);
-    t = next;
-  }
+  detail::WalkRule rule;
+  rule.endEps = Math3D::paramEpsilon;
+  detail::Walk(
+      a, b, rule, [&curve](double t) { return curve.DeviationStep(t, Math3D::deviateSag); },
+      [&](double t, double next) {
+        double mid = 0.5 * (t + next);
+        MbVector v;
+        if (clamped)
+          curve.FirstDer(mid, v);
+        else
+          curve._FirstDer(mid, v);
+        total += v.Length() * (next - t);
+      });
   return total;
 }
 
@@ -65,8 +66,8 @@ double PolylineLength(const MbPolyline& line, double t1, double t2) {
   MbCartPoint p1, p2;
   line._PointOn(t1, p1);
   line._PointOn(t2, p2);
-  long long i1 = FlooredIndex(t1 + 1e-8) + 1;
-  long long i2 = FlooredIndex(t2 - 1e-8);
+  long long i1 = FlooredIndex(t1 + kVertexGap) + 1;
+  long long i2 = FlooredIndex(t2 - kVertexGap);
   if (!line.IsClosed()) {
     // Beyond the ends of an open polyline there are no vertices: the extension is straight.
     i1 = std::max(i1, 0LL);
@@ -105,7 +106,9 @@ double ContourLength(const MbContour& contour, double t1, double t2) {
   double s1 = 0.0, s2 = 0.0;
   int i1 = FindContourSegment(contour, t1, s1);
   int i2 = FindContourSegment(contour, t2, s2);
-  if (contour.IsClosed() && i1 > i2) i2 += count;
+  // On a closed contour the stretch runs forward from t1, through the end when t2 lies behind it
+  // (also on t1's own segment).
+  if (contour.IsClosed() && (i1 > i2 || (i1 == i2 && s1 > s2))) i2 += count;
   auto seg = [&contour, count](int i) -> const MbCurve2D& {
     return *contour.GetSegment(static_cast<size_t>(((i % count) + count) % count));
   };
@@ -126,7 +129,8 @@ double ContourLength(const MbContour& contour, double t1, double t2) {
 }
 
 double CircleAngleStep(double r, double sag) {
-  double angle = 10.0 * sag < r ? 2.0 * std::acos(1.0 - sag / r) : 2.0 * std::acos(0.9);
+  double angle = kCircleSagRatio * sag < r ? 2.0 * std::acos(1.0 - sag / r)
+                                           : 2.0 * std::acos(1.0 - 1.0 / kCircleSagRatio);
   // Written so that a NaN angle (a sag that is not positive) takes the smallest step.
   if (!(angle >= Math3D::higRenderAng)) angle = Math3D::higRenderAng;
   if (angle > Math3D::lowRenderAng) angle = Math3D::lowRenderAng;
@@ -325,7 +329,7 @@ double Step(const MbCurve2D& curve, double t, double sag) {
   }
   if (!handled) return curve.Step(t, sag);
   if ((kind == mt_Circle || kind == mt_Ellipse || kind == mt_Arc || kind == mt_EllipseArc) &&
-      std::fabs(curve.GetRadius()) > 1e-4 && step > 0.0 && std::isfinite(step)) {
+      std::fabs(curve.GetRadius()) > kEvenStepRadius && step > 0.0 && std::isfinite(step)) {
     const double range = curve.GetTMax() - curve.GetTMin();
     const double n = std::max(1.0, std::floor(range / step + 0.5));
     step = range / n;
@@ -336,31 +340,25 @@ double Step(const MbCurve2D& curve, double t, double sag) {
 bool SetInParamRgn(double& t, double tmin, double tmax, double period, double eps) {
   const double lo = tmin - eps, hi = tmax + eps;
   if (t >= lo && t <= hi) return true;
-  if (!std::isfinite(t) || !(period > 0.0) || !std::isfinite(period)) return false;
+  if (!std::isfinite(t) || !detail::IsPositivePeriod(period)) return false;
   // Far away, an exact remainder replaces all but the last shift of the walk.
-  const double kFar = 32.0;
-  const int kGuard = 48;
   if (t < lo) {
-    if (lo - t > kFar * period && std::isfinite(lo - t)) t = lo - std::fmod(lo - t, period);
-    for (int i = 0; t < lo && i < kGuard; ++i)
+    detail::BringNear(t, lo, period, 0.0);
+    for (int i = 0; t < lo && i < detail::kPeriodShifts; ++i)
       t += period;
     return t >= lo && t <= hi;
   }
-  if (t - hi > kFar * period && std::isfinite(t - hi)) t = hi + std::fmod(t - hi, period);
-  for (int i = 0; t > hi && i < kGuard; ++i)
+  detail::BringNear(t, hi, period, 0.0);
+  for (int i = 0; t > hi && i < detail::kPeriodShifts; ++i)
     t -= period;
   return t >= lo && t <= hi;
 }
 
 double CurvatureStep(const MbCurve2D& curve, double t, double sag) {
-  const double tmin = curve.GetTMin(), tmax = curve.GetTMax(), range = tmax - tmin;
-  const bool closed = curve.IsClosed();
-  const double largest = (closed ? 0.05 : 0.25) * range;
-  const double smallest = Math3D::paramDeltaMin * range;
-  if (!closed) {
-    if (t > tmax + smallest) return largest;
-    if (t < tmin - smallest) return tmin - t;
-  }
+  double largest = 0.0, smallest = 0.0, known = 0.0;
+  if (detail::StepRange(curve.GetTMin(), curve.GetTMax(), curve.IsClosed(), Math3D::paramDeltaMin, t, largest,
+                        smallest, known))
+    return known;
   t += smallest;
   MbVector v;
   curve.FirstDer(t, v);
@@ -377,7 +375,5 @@ double CurvatureStep(const MbCurve2D& curve, double t, double sag) {
     if (!(step >= smallest)) step = smallest; // NaN too (a sag that is not positive)
     return std::min(step, largest);
   }
-  t = tmax - smallest > t ? t + smallest : t - smallest;
-  curve.FirstDer(t, v);
-  return v.Length() > Math::LengthEps ? smallest : largest;
+  return detail::StationaryStep<MbVector>(curve, t, largest, smallest, Math::LengthEps);
 }

@@ -2,9 +2,11 @@
 // Tolerances and constants of the 2D geometry library. Where the 3D kernel has a tolerance of
 // the same meaning (Math3D) the value here is the same, so that 2D and 3D code agree.
 
+#include "core/numeric/thresholds.h"
+
 class Math {
 public:
-  static constexpr double PI = 3.141592653589793;
+  static constexpr double PI = detail::kPi;
   static constexpr double PI2 = 6.283185307179586;    // 2π
   static constexpr double PI_2 = 1.5707963267948966;  // π/2
 
@@ -13,7 +15,7 @@ public:
   // Finer than LengthEps: directions of nearly coincident points, knot removal.
   static constexpr double FineEps = 1e-12;
   // Angle tolerance (radians).
-  static constexpr double AngleEps = 3.141592653589793e-08;
+  static constexpr double AngleEps = detail::kFixedAngleEpsilon;
   // Parameter tolerance and region.
   static constexpr double paramEpsilon = 1e-8;
   static constexpr double paramRegion = 2e-7;

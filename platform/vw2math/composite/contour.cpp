@@ -12,6 +12,7 @@
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
+#include "core/numeric/walk.h"
 
 namespace {
 
@@ -217,19 +218,20 @@ int MbContour::IsPointInside(const MbCartPoint& p, double eps) const {
     MbCartPoint q;
     s->_PointOn(t, q);
     MbVector w0(p, q);
-    while (t < tmax) {
+    auto step = [&](double u) {
       MbVector d;
-      s->_FirstDer(t, d);
+      s->_FirstDer(u, d);
       double speed = d.Length();
       double dt = cap;
       if (speed > 0.0) dt = std::min(cap, kWindingReach * w0.Length() / speed);
-      dt = std::max(dt, floorStep);
-      t = std::min(tmax, t + dt);
-      s->_PointOn(t, q);
+      return std::max(dt, floorStep);
+    };
+    detail::Walk(t, tmax, detail::WalkRule(), step, [&](double, double b) {
+      s->_PointOn(b, q);
       MbVector w1(p, q);
       total += w0.Angle(w1);
       w0 = w1;
-    }
+    });
   }
   // An open chain is closed by the straight chord from its end to its start.
   total += MbVector(p, last).Angle(MbVector(p, first));

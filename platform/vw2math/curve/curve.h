@@ -15,6 +15,10 @@
 //   - Refresh: nothing (kinds with caches clear them here and after every change of shape).
 //   - GetMetricLength: CalculateMetricLength (kinds may cache); CalculateMetricLength:
 //     CalculateLength(tmin, tmax) by 7-point Gauss–Legendre over the deviation walk.
+//   - The deviation walk steps by DeviationStep(t, Math::deviateSag), raised to at least
+//     Math::paramDeltaMin of the range, and is the shared walk of core/numeric/walk.h: at most
+//     detail::kMaxWalkIntervals intervals, the last one ending exactly at the end of the range;
+//     a range that is not finite is not walked.
 //   - CalculateGabarit: samples the walk and refines the extremes of x and y by Newton;
 //     AddYourGabaritTo: CalculateGabarit into an empty rectangle, then included.
 //   - Step, DeviationStep, Curvature, DistanceAlong, PointProjection, NearPointProjection,
@@ -124,8 +128,10 @@ public:
   virtual bool IsClosed() const = 0;
   // tmax − tmin for a closed curve, 0 for an open one.
   virtual double GetPeriod() const;
-  // Clamps t into the range (open) or wraps it by whole periods (closed); a t within
-  // Math::paramEpsilon of an end is set to that end. Nothing when the range is degenerate.
+  // A t within Math::paramEpsilon of an end is set to that end; then t is clamped into the range
+  // (open) or wrapped by whole periods (closed) and clamped against the rounding of the shift, so
+  // that it always ends inside. Nothing more when the range is not wider than
+  // Math::paramEpsilon; a t that is not finite becomes tmin.
   virtual void CorrectParameter(double& t) const;
   // Straight: every point lies on the line of the first two distinct ones (default: a walk
   // along the curve; false for a curve without two distinct points).

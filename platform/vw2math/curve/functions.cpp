@@ -9,6 +9,7 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/rect.h"
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 
 bool CheckTrimmedRgn(double tmin, double tmax, bool closed, MbCartPoint& range, bool& whole, bool& seam) {
   whole = false;
@@ -198,25 +199,18 @@ bool GetAxisPoint(const MbCurve2D& curve, MbCartPoint& p) {
 
 namespace {
 
-// Cap on the rounds of the sampling walk: with its forced minimum step it ends long before, so the
-// cap only bounds a step function that returns NaN forever.
-constexpr int kSampleWalkLimit = 100000;
-
 // Every sample of a (ends, the deviation walk and its midpoints) lies within tol of b.
 bool SamplesLieOn(const MbCurve2D& a, const MbCurve2D& b, double tol) {
   double tmin = a.GetTMin(), tmax = a.GetTMax();
   SArray<double> ts(0, 32);
   ts.Add(tmin);
-  double t = tmin;
-  double minStep = Math::paramDeltaMin * (tmax - tmin);
-  for (int guard = 0; guard < kSampleWalkLimit && t < tmax; ++guard) {
-    double h = a.DeviationStep(t, Math::deviateSag);
-    if (!(h >= minStep)) h = minStep;
-    double next = std::min(t + h, tmax);
-    ts.Add(0.5 * (t + next));
-    ts.Add(next);
-    t = next;
-  }
+  detail::WalkRule rule;
+  rule.minStep = Math::paramDeltaMin * (tmax - tmin);
+  detail::Walk(tmin, tmax, rule, [&a](double t) { return a.DeviationStep(t, Math::deviateSag); },
+               [&ts](double t, double next) {
+                 ts.Add(0.5 * (t + next));
+                 ts.Add(next);
+               });
   for (double u : ts) {
     MbCartPoint p;
     a._PointOn(u, p);

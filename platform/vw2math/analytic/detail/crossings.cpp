@@ -5,16 +5,13 @@
 
 #include "platform/vw2math/base/mb_math.h"
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
 
 namespace detail {
 
 void AppendCrossings(SArray<double>& result, unsigned from, SArray<double>& found) {
   std::sort(found.begin(), found.end());
-  for (double t : found) {
-    bool seen = false;
-    for (unsigned i = from; i < result.Count() && !seen; ++i) seen = std::fabs(result[i] - t) < Math::paramRegion;
-    if (!seen) result.Add(t);
-  }
+  for (double t : found) detail::AppendUnique(result, t, Math::paramRegion, from);
 }
 
 void ConicCrossings(const MbPlacement& place, double a, double b, int coord, double value, SArray<double>& found) {
