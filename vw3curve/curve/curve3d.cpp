@@ -386,7 +386,8 @@ bool MbCurve3D::IsDegenerate() const {
 bool MbCurve3D::IsStraight() const {
   int type = IsA();
   if (type == gt_LineSegment3D) return true;
-  if ((type >= 12 && type <= 18) || type == 20) return false;
+  // Conics and spirals (with the unassigned codes between them and code 20) are never straight.
+  if ((type >= gt_Circle3D && type <= gt_CurveSpiral) || type == 20) return false;
   double tmin = GetTMin(), tmax = GetTMax();
   double t = tmin;
   MbCartPoint3D p, q;
