@@ -23,6 +23,8 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 // Half angles within this of 0 or pi make no arc between two points.
 constexpr double kHalfAngleEps = 3.141592653589793e-08;
+// The fixed threshold of the parallel test of directions (pi * 4e-7), not a settable angle.
+constexpr double kParallelSine = 1.2566370614359173e-6;
 
 // The angle brought into [0, 2pi] by whole turns (a whole turn stays a whole turn).
 double WithinTurn(double a) {
@@ -129,9 +131,12 @@ void MbArc3D::Init(double halfAngle, const MbCartPoint3D& p1, const MbCartPoint3
   shapeMark = '?';
   MbVector3D d = p1 - p2;
   d.Normalize();
+  double given = normal.Length();
   normal -= d * (normal * d);
-  if (normal.Length() == 0.0) return;
+  double rest = normal.Length();
   normal.Normalize();
+  // What is left of a normal along the chord is rounding noise, which gives no plane.
+  if (!(rest > kParallelSine * given)) return;
   double h = halfAngle;
   if (std::fabs(h) <= kHalfAngleEps || std::fabs(std::fabs(h) - kPi) <= kHalfAngleEps) return;
   if (h < 0.0) {

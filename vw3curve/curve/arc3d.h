@@ -61,7 +61,8 @@ public:
   // The arc from p1 (t = 0) to p2 (t = 2 |h|) counter-clockwise about normal, h its half angle
   // (h < 0 turns the normal over). normal is made orthogonal to the chord, unit, and negated for
   // h < 0 (the caller's vector is rewritten). Nothing else changes (but the mark) when the normal
-  // is parallel to the chord or |h| is 0 or pi within pi * 1e-8.
+  // is parallel to the chord (within the fixed parallel threshold pi * 4e-7) or |h| is 0 or pi
+  // within pi * 1e-8.
   void Init(double halfAngle, const MbCartPoint3D& p1, const MbCartPoint3D& p2, MbVector3D& normal);
   // The arc about c from p1 towards p2: radius |p1 - c|, angle in [0, pi] between the directions.
   void Set(const MbCartPoint3D& c, const MbCartPoint3D& p1, const MbCartPoint3D& p2);
