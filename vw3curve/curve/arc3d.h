@@ -12,7 +12,8 @@ class MbCircle3D;
 // at the end of the X axis and turns towards Y. O, X, Y of `position` as they stand, R = `radius`
 // (may be negative, as the circle's). The shape mark, its letters and the normalisation of
 // CheckType, the cosine/sine cache and the threading rule are the circle's (see circle3d.h);
-// every Init form, Set, Transform, Rotate, Scale, Inverse and Read reset the mark, Move keeps it.
+// every Init form but the copy, Set, SetLimitPoint, Transform, Rotate, Scale, Inverse and Read reset
+// the mark, Move keeps it.
 class MbArc3D : public MbCurve3D {
 public:
   using MbCurve3D::FirstDer;

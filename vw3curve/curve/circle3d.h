@@ -17,7 +17,8 @@ class MbCircle;
 // CheckType folds the length of X into the radius (X and Y divided by it), rounds a nearly unit Y
 // to unit length and recomputes Z from X and Y; callers that branch on the mark then read
 // `position` and `radius` directly, so these fields are caches that const operations rewrite.
-// Transform, Rotate, Scale, Read and the Init forms reset the mark; Move and Inverse keep it.
+// Transform, Rotate, Scale, Read and Init from a placement or from points reset the mark; Move and
+// Inverse keep it, the copies copy it.
 //
 // The cosine/sine cache (`lastT`, `lastCos`, `lastSin`) holds the values of the last evaluated
 // parameter; it depends on t alone and is public for the callers that read it after CalCosSin.

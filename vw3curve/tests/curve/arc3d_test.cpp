@@ -25,19 +25,6 @@ using namespace conic_test;
 
 namespace {
 
-const double kExact = Math3D::lengthEpsilon;
-
-MbPlacement3D Oblique() {
-  return MbPlacement3D(MbCartPoint3D(1, -2, 0.5), MbVector3D(1, 2, 2), MbVector3D(2, -1, 0), false);
-}
-
-MbPlacement3D Stretched(double lx, double ly) {
-  MbPlacement3D pl = Oblique();
-  pl.axisX *= lx;
-  pl.axisY *= ly;
-  return pl;
-}
-
 // The quarter arc of radius 1 about the origin in the plane z = 0, from (1, 0, 0) to (0, 1, 0).
 MbArc3D Quarter() {
   return MbArc3D(MbPlacement3D(), 1.0, kPi / 2);

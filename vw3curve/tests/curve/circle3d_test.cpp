@@ -24,25 +24,6 @@
 
 using namespace conic_test;
 
-namespace {
-
-const double kExact = Math3D::lengthEpsilon;
-
-// An oblique orthonormal system away from the origin.
-MbPlacement3D Oblique() {
-  return MbPlacement3D(MbCartPoint3D(1, -2, 0.5), MbVector3D(1, 2, 2), MbVector3D(2, -1, 0), false);
-}
-
-// A system whose x axis has length lx and whose y axis, orthogonal to it, has length ly.
-MbPlacement3D Stretched(double lx, double ly) {
-  MbPlacement3D pl = Oblique();
-  pl.axisX *= lx;
-  pl.axisY *= ly;
-  return pl;
-}
-
-} // namespace
-
 TEST(Circle3D, PointsFollowTheFormulaOnTheSystemAsItStands) {
   struct Case {
     MbPlacement3D place;

@@ -18,6 +18,21 @@
 namespace conic_test {
 
 constexpr double kPi = 3.141592653589793;
+// Closed forms are checked to within this.
+const double kExact = Math3D::lengthEpsilon;
+
+// An oblique orthonormal system away from the origin.
+inline MbPlacement3D Oblique() {
+  return MbPlacement3D(MbCartPoint3D(1, -2, 0.5), MbVector3D(1, 2, 2), MbVector3D(2, -1, 0), false);
+}
+
+// Oblique() with its x axis of length lx and its y axis, still orthogonal to it, of length ly.
+inline MbPlacement3D Stretched(double lx, double ly) {
+  MbPlacement3D pl = Oblique();
+  pl.axisX *= lx;
+  pl.axisY *= ly;
+  return pl;
+}
 
 inline void ExpectPoint(const MbCartPoint3D& p, const MbCartPoint3D& q, double tol) {
   EXPECT_NEAR(p.x, q.x, tol);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/break_info.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/cube.h"
@@ -14,7 +15,6 @@
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/polygon3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 
 namespace {

@@ -26,19 +26,6 @@ using namespace conic_test;
 
 namespace {
 
-const double kExact = Math3D::lengthEpsilon;
-
-MbPlacement3D Oblique() {
-  return MbPlacement3D(MbCartPoint3D(1, -2, 0.5), MbVector3D(1, 2, 2), MbVector3D(2, -1, 0), false);
-}
-
-MbPlacement3D Stretched(double lx, double ly) {
-  MbPlacement3D pl = Oblique();
-  pl.axisX *= lx;
-  pl.axisY *= ly;
-  return pl;
-}
-
 // An ellipse on a placement without classification (the placement constructor classifies).
 MbEllipse3D Raw(const MbPlacement3D& place, double a, double b) {
   MbEllipse3D e(MbPlacement3D(), 1.0, 1.0);
