@@ -18,59 +18,59 @@ namespace detail {
 // this build (-Wswitch) until it is listed here.
 constexpr bool IsKernelCode(int code) {
   switch (static_cast<GeomType>(code)) {
-    case gt_Line3D:
-    case gt_LineSegment3D:
-    case gt_Circle3D:
-    case gt_Ellipse3D:
-    case gt_Arc3D:
-    case gt_ConeSpiral:
-    case gt_CurveSpiral:
-    case gt_Nurbs3D:
-    case gt_Bezier3D:
-    case gt_Hermit3D:
-    case gt_Polyline3D:
-    case gt_CubicSpline3D:
-    case gt_CubicSpline4D:
-    case gt_PlaneCurve:
-    case gt_TrimmedCurve3D:
-    case gt_ReparamCurve3D:
-    case gt_Contour3D:
-    case gt_ContourOnSurface:
-    case gt_ContourOnPlane:
-    case gt_SurfaceCurve:
-    case gt_SurfaceIntersectionCurve:
-    case gt_Intersection:
-    case gt_ChartIntersection:
-    case gt_Plane:
-    case gt_ConeSurface:
-    case gt_CylinderSurface:
-    case gt_SphereSurface:
-    case gt_TorusSurface:
-    case gt_ExtrusionSurface:
-    case gt_RevolutionSurface:
-    case gt_EvolutionSurface:
-    case gt_ExactionSurface:
-    case gt_ExpansionSurface:
-    case gt_RuledSurface:
-    case gt_SectorSurface:
-    case gt_SplineSurface:
-    case gt_OffsetSurface:
-    case gt_LoftedSurface:
-    case gt_ChamferSurface:
-    case gt_FilletSurface:
-    case gt_NurbsBlend:
-    case gt_CurveBoundedSurface:
-    case gt_BlendedEdge:
-    case gt_BlendBound:
-    case gt_Solid:
-      return true;
-    case gt_CurveMin:
-    case gt_CurveMax:
-    case gt_SurfaceMin:
-    case gt_SurfaceMax:
-    case gt_CreatorMin:
-    case gt_CreatorMax:
-      return false;
+  case gt_Line3D:
+  case gt_LineSegment3D:
+  case gt_Circle3D:
+  case gt_Ellipse3D:
+  case gt_Arc3D:
+  case gt_ConeSpiral:
+  case gt_CurveSpiral:
+  case gt_Nurbs3D:
+  case gt_Bezier3D:
+  case gt_Hermit3D:
+  case gt_Polyline3D:
+  case gt_CubicSpline3D:
+  case gt_CubicSpline4D:
+  case gt_PlaneCurve:
+  case gt_TrimmedCurve3D:
+  case gt_ReparamCurve3D:
+  case gt_Contour3D:
+  case gt_ContourOnSurface:
+  case gt_ContourOnPlane:
+  case gt_SurfaceCurve:
+  case gt_SurfaceIntersectionCurve:
+  case gt_Intersection:
+  case gt_ChartIntersection:
+  case gt_Plane:
+  case gt_ConeSurface:
+  case gt_CylinderSurface:
+  case gt_SphereSurface:
+  case gt_TorusSurface:
+  case gt_ExtrusionSurface:
+  case gt_RevolutionSurface:
+  case gt_EvolutionSurface:
+  case gt_ExactionSurface:
+  case gt_ExpansionSurface:
+  case gt_RuledSurface:
+  case gt_SectorSurface:
+  case gt_SplineSurface:
+  case gt_OffsetSurface:
+  case gt_LoftedSurface:
+  case gt_ChamferSurface:
+  case gt_FilletSurface:
+  case gt_NurbsBlend:
+  case gt_CurveBoundedSurface:
+  case gt_BlendedEdge:
+  case gt_BlendBound:
+  case gt_Solid:
+    return true;
+  case gt_CurveMin:
+  case gt_CurveMax:
+  case gt_SurfaceMin:
+  case gt_SurfaceMax:
+  case gt_CreatorMin:
+  case gt_CreatorMax:
+    return false;
   }
   return false;
 }
@@ -80,9 +80,10 @@ constexpr bool IsTestCurveCode(int code) {
   return code >= gt_CurveMin && code <= gt_CurveMax && !IsKernelCode(code);
 }
 
-}  // namespace detail
-}  // namespace testkit
+} // namespace detail
+} // namespace testkit
 
-static_assert(testkit::detail::IsTestCurveCode(tc_Helix3D) && testkit::detail::IsTestCurveCode(tc_Parabola3D) &&
+static_assert(testkit::detail::IsTestCurveCode(tc_Helix3D) &&
+                  testkit::detail::IsTestCurveCode(tc_Parabola3D) &&
                   testkit::detail::IsTestCurveCode(tc_Straight3D),
               "a test-only 3D code lies outside the curve range or is a code of the kernel");

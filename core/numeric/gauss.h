@@ -16,11 +16,11 @@ constexpr double kGaussWeight[kGaussPoints] = {0.1294849661688696932706114, 0.27
 
 // The rule applied to f over [a, b]: (b − a)/2 · Σ wᵢ f((a + b)/2 + (b − a)/2 · xᵢ), the sum taken
 // in node order. Negative for b < a when f is positive; f is called exactly seven times.
-template <class F> double GaussIntegral(double a, double b, F&& f) {
+template <class F>
+double GaussIntegral(double a, double b, F&& f) {
   const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
   double sum = 0.0;
-  for (int i = 0; i < kGaussPoints; ++i)
-    sum += kGaussWeight[i] * f(mid + half * kGaussNode[i]);
+  for (int i = 0; i < kGaussPoints; ++i) sum += kGaussWeight[i] * f(mid + half * kGaussNode[i]);
   return half * sum;
 }
 

@@ -89,7 +89,8 @@ struct FootRule {
 // out (t the last iterate); on f' = 0 or an out-of-bounds correction the final test: found when
 // max(speed, 1)·eps > dist (t is on the curve) or speed > kFootMinSpeed and |f| <
 // kFixedAngleRegion, else newton_Broken.
-template <class Eval> int ProjectionNewton(Eval&& eval, double& t, const FootRule& rule) {
+template <class Eval>
+int ProjectionNewton(Eval&& eval, double& t, const FootRule& rule) {
   const double near = kNewtonNearFactor * rule.eps;
   int n = rule.budget;
   bool limited = false;

@@ -13,9 +13,7 @@ constexpr double kFarPeriods = 32.0;
 // t would otherwise never move t.
 constexpr int kPeriodShifts = 48;
 
-inline bool IsPositivePeriod(double period) {
-  return period > 0.0 && std::isfinite(period);
-}
+inline bool IsPositivePeriod(double period) { return period > 0.0 && std::isfinite(period); }
 
 // Brings a t more than kFarPeriods periods beyond base to within `slack` periods of it (same
 // side), by an exact remainder; any other t is left alone.

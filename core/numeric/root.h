@@ -19,7 +19,8 @@ constexpr double kBracketedRootTolerance = 1e-15;
 // with g zero is returned at once). Newton steps from the middle, replaced by bisection whenever a
 // step would leave the bracket, which shrinks on every evaluation; a NaN value or derivative
 // falls back to bisection too. The result always lies in [lo, hi].
-template <class G> double BracketedRoot(G&& gd, double lo, double hi, double glo, double ghi) {
+template <class G>
+double BracketedRoot(G&& gd, double lo, double hi, double glo, double ghi) {
   if (glo == 0.0) return lo;
   if (ghi == 0.0) return hi;
   if (glo > 0.0) std::swap(lo, hi); // keep g(lo) < 0 < g(hi)
@@ -44,7 +45,8 @@ template <class G> double BracketedRoot(G&& gd, double lo, double hi, double glo
 // Newton on g from t, every iterate clamped into [lo, hi], for at most `budget` steps. True when a
 // step moved t by at most tol·(1 + |t|) (t then the last iterate); false on a zero or non-finite
 // derivative or when the budget ran out, t at the last iterate.
-template <class G> bool ConfinedNewton(G&& gd, double& t, double lo, double hi, int budget, double tol) {
+template <class G>
+bool ConfinedNewton(G&& gd, double& t, double lo, double hi, int budget, double tol) {
   for (int it = 0; it < budget; ++it) {
     double g, dg;
     gd(t, g, dg);

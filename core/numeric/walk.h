@@ -36,7 +36,8 @@ struct WalkRule {
 };
 
 namespace walk_detail {
-template <class VisitFn> bool Visit(VisitFn& visit, double a, double b) {
+template <class VisitFn>
+bool Visit(VisitFn& visit, double a, double b) {
   if constexpr (std::is_void_v<std::invoke_result_t<VisitFn&, double, double>>) {
     visit(a, b);
     return true;

@@ -69,7 +69,7 @@ inline int Mod(int a, int b) { return a - FloorDiv(a, b) * b; }
 // Knot i of the infinite periodic sequence of a periodic representation.
 template <int D>
 double PeriodicKnot(const Rep<D>& r, int i) {
-  if (i >= 0 && i < r.K()) return r.knots[i];  // stored copies are exact
+  if (i >= 0 && i < r.K()) return r.knots[i]; // stored copies are exact
   int n = r.N(), deg = r.Deg();
   int q = FloorDiv(i - deg, n);
   return r.knots[deg + (i - deg - q * n)] + q * r.Period();
@@ -135,7 +135,7 @@ bool InsertKnotOnce(Rep<D>& r, double t) {
     double T = tmax - tmin;
     if (t < tmin || t > tmax) t -= std::floor((t - tmin) / T) * T;
     if (t > tmax) t = tmax;
-    if (t >= tmax) t = tmin;  // the seam: one point of the period
+    if (t >= tmax) t = tmin; // the seam: one point of the period
   } else if (t < tmin || t > tmax) {
     return false;
   }
@@ -376,7 +376,7 @@ bool ClampedToPeriodic(Rep<D>& r, double eps, double seamRelTol, double seamAbsT
   const int p = r.order, deg = p - 1, n = r.N();
   const std::vector<double>& K = r.knots;
   for (int i = 0; i < deg; ++i)
-    if (K[i] != K[deg] || K[K.size() - 1 - i] != K[K.size() - p]) return false;  // not clamped
+    if (K[i] != K[deg] || K[K.size() - 1 - i] != K[K.size() - p]) return false; // not clamped
   const Hom<D>& A = r.cp.front();
   const Hom<D>& B = r.cp.back();
   for (int i = 0; i < D; ++i)
@@ -429,7 +429,8 @@ int RemoveKnotPeriodic(Rep<D>& r, double u, int num, double relTol, double absTo
   // that every point the removal writes lies clear of the copies at both ends of the window.
   int mid = -1;
   for (; num >= 1; --num) {
-    int lo = std::max({2 * deg + num - 1, p + s - 1, 2 * deg + s}), hi = std::min(n - 1 + s - num, n + deg - 1);
+    int lo = std::max({2 * deg + num - 1, p + s - 1, 2 * deg + s}),
+        hi = std::min(n - 1 + s - num, n + deg - 1);
     if (lo <= hi) {
       mid = lo;
       break;
@@ -555,7 +556,7 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
   Rep<D> o;
   o.order = newOrder;
   o.cp.reserve(segs * q + 1);
-  std::vector<double> bps;  // breakpoints
+  std::vector<double> bps; // breakpoints
   bps.push_back(w.knots[deg]);
   for (int i = p; i < w.K(); ++i)
     if (w.knots[i] != bps.back()) bps.push_back(w.knots[i]);
@@ -602,7 +603,7 @@ bool Join(Rep<D>& r, Rep<D> other, bool smooth, double tol) {
   double wr = r.cp.back().W(), wo = other.cp.front().W();
   if (wr != 0.0 && wo != 0.0 && wr != wo)
     for (Hom<D>& h : other.cp) h *= wr / wo;
-  int joinIdx = r.K() - 1;  // index of the join value's last copy after the append
+  int joinIdx = r.K() - 1; // index of the join value's last copy after the append
   r.knots.pop_back();
   double shift = r.knots.back() - other.knots.front();
   for (int i = p; i < other.K(); ++i) r.knots.push_back(other.knots[i] + shift);
@@ -626,4 +627,4 @@ std::vector<double> C0Knots(const Rep<D>& r) {
   return out;
 }
 
-}  // namespace nurbs_alg
+} // namespace nurbs_alg

@@ -16,7 +16,8 @@ constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 // A file writer hands its bytes over between top-level objects once this much is buffered.
 constexpr size_t kFlushThreshold = size_t(1) << 20;
 
-template <class T> void FromLittle(T& v) {
+template <class T>
+void FromLittle(T& v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   uint8_t b[sizeof(T)];
   std::memcpy(b, &v, sizeof(T));
@@ -64,9 +65,7 @@ struct TapeRegistry {
 };
 
 // Class names longer than a uint16 length cannot be framed.
-static bool NameFits(const std::string& name) {
-  return name.size() <= std::numeric_limits<uint16_t>::max();
-}
+static bool NameFits(const std::string& name) { return name.size() <= std::numeric_limits<uint16_t>::max(); }
 
 TapeBase::~TapeBase() {}
 void TapeBase::dummy() {}
@@ -118,9 +117,7 @@ const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
   return t == r.byType.end() || t->second.empty() ? nullptr : t->second.back();
 }
 
-uint64_t TapeClass::Generation() {
-  return TapeRegistry::Get().generation;
-}
+uint64_t TapeClass::Generation() { return TapeRegistry::Get().generation; }
 
 TapeSource::~TapeSource() {}
 TapeSink::~TapeSink() {}
@@ -160,9 +157,7 @@ size_t TapeFileSource::Next(const uint8_t*& data) {
 TapeFileSink::TapeFileSink(const char* path)
     : file_(path ? std::fopen(path, "wb") : nullptr), ok_(file_ != nullptr) {}
 
-TapeFileSink::~TapeFileSink() {
-  Close();
-}
+TapeFileSink::~TapeFileSink() { Close(); }
 
 bool TapeFileSink::Put(const uint8_t* data, size_t n) {
   if (!file_) return false;
@@ -275,9 +270,7 @@ reader& reader::operator>>(std::string*& v) {
   return *this >> *v;
 }
 
-bool reader::getln(void* data, size_t n) {
-  return Take(data, n);
-}
+bool reader::getln(void* data, size_t n) { return Take(data, n); }
 
 TapeBase* reader::readObjectPointer() {
   uint8_t tag = TakeValue<uint8_t>();
@@ -494,17 +487,17 @@ bool reader::SkipBytes(uint64_t n) {
   return true;
 }
 
-uint64_t reader::AvailableToEnd() const {
-  return static_cast<uint64_t>(end_ - cur_) + source_->Left();
-}
+uint64_t reader::AvailableToEnd() const { return static_cast<uint64_t>(end_ - cur_) + source_->Left(); }
 
-template <class T> T reader::TakeValue() {
+template <class T>
+T reader::TakeValue() {
   T v{};
   TakeInto(v);
   return v;
 }
 
-template <class T> bool reader::TakeInto(T& v) {
+template <class T>
+bool reader::TakeInto(T& v) {
   if (static_cast<size_t>(stop_ - cur_) >= sizeof(T)) {
     // The common case, with a copy of known width that the compiler makes a plain load.
     std::memcpy(&v, cur_, sizeof(T));
@@ -598,8 +591,7 @@ writer::writer(TapeSink& sink, int32_t version)
 
 writer::~writer() {
   if (sink_) {
-    while (!open_.empty())
-      EndRecord();
+    while (!open_.empty()) EndRecord();
     Flush();
   }
 }
@@ -671,17 +663,12 @@ writer& writer::operator<<(const std::u16string& v) {
     return *this;
   }
   PutValue(static_cast<uint32_t>(v.size()));
-  for (char16_t c : v)
-    PutValue<uint16_t>(static_cast<uint16_t>(c));
+  for (char16_t c : v) PutValue<uint16_t>(static_cast<uint16_t>(c));
   return *this;
 }
 
-writer& writer::operator<<(const char* v) {
-  return *this << std::string(v ? v : "");
-}
-writer& writer::operator<<(const std::string* v) {
-  return v ? *this << *v : *this << std::string();
-}
+writer& writer::operator<<(const char* v) { return *this << std::string(v ? v : ""); }
+writer& writer::operator<<(const std::string* v) { return v ? *this << *v : *this << std::string(); }
 
 void writer::putln(const void* data, size_t n) {
   if (n) PutBytes(data, n);
@@ -778,7 +765,8 @@ bool writer::Flush() {
   return (error_ & tapeIoError) == 0;
 }
 
-template <class T> void writer::PutValue(T v) {
+template <class T>
+void writer::PutValue(T v) {
   FromLittle(v);
   if (buf_.size() - used_ >= sizeof(T) && (!sink_ || used_ + sizeof(T) < kFlushThreshold)) {
     std::memcpy(buf_.data() + used_, &v, sizeof(T));

@@ -291,8 +291,10 @@ private:
   bool SkipBytes(uint64_t n);
   uint64_t Position() const { return consumed_ + static_cast<uint64_t>(cur_ - chunk_); }
   uint64_t AvailableToEnd() const;
-  template <class T> T TakeValue();
-  template <class T> bool TakeInto(T& v);
+  template <class T>
+  T TakeValue();
+  template <class T>
+  bool TakeInto(T& v);
   bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
   Entry* FindEntry(uint32_t index);
   void ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
@@ -374,7 +376,8 @@ public:
   bool Flush();
 
 private:
-  template <class T> void PutValue(T v);
+  template <class T>
+  void PutValue(T v);
   void PutBytes(const void* data, size_t n);
   void WriteClassRef(const TapeClass* cls);
   void WriteClassRefByName(const std::string& name);
@@ -403,18 +406,10 @@ private:
 // in one .cpp. TAPE_REGISTER_NAMED(X, "Name", Id) does the same under a chosen stored name, for a
 // qualified X (Id: any identifier unique in that .cpp).
 #define TAPE_REGISTER_NAMED(X, NAME, ID)                                                                     \
-  static TapeBase* TapeCreate_##ID() {                                                                       \
-    return new X(TapeInit());                                                                                \
-  }                                                                                                          \
-  static void* TapeCast_##ID(const TapeBase* b) {                                                            \
-    return const_cast<X*>(dynamic_cast<const X*>(b));                                                        \
-  }                                                                                                          \
-  static void TapeRead_##ID(reader& r, void* p) {                                                            \
-    X::Read(r, static_cast<X*>(p));                                                                          \
-  }                                                                                                          \
-  static void TapeWrite_##ID(writer& w, void* p) {                                                           \
-    X::Write(w, static_cast<const X*>(p));                                                                   \
-  }                                                                                                          \
+  static TapeBase* TapeCreate_##ID() { return new X(TapeInit()); }                                           \
+  static void* TapeCast_##ID(const TapeBase* b) { return const_cast<X*>(dynamic_cast<const X*>(b)); }        \
+  static void TapeRead_##ID(reader& r, void* p) { X::Read(r, static_cast<X*>(p)); }                          \
+  static void TapeWrite_##ID(writer& w, void* p) { X::Write(w, static_cast<const X*>(p)); }                  \
   static TapeClass tapeClass_##ID(NAME, TapeCreate_##ID, TapeCast_##ID, TapeRead_##ID, TapeWrite_##ID,       \
                                   &typeid(X))
 #define TAPE_REGISTER(X) TAPE_REGISTER_NAMED(X, #X, X)

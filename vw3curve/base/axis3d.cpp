@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/vw3doc/tape.h"
 #include "core/numeric/thresholds.h"
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
@@ -57,7 +57,8 @@ bool MbAxis3D::Complanar(const MbPlacement3D& pl) const {
 
 bool MbAxis3D::Colinear(const MbAxis3D& a) const {
   if (!direction.Colinear(a.direction)) return false;
-  if (std::fabs(origin.x - a.origin.x) < Math3D::paramEpsilon && std::fabs(origin.y - a.origin.y) < Math3D::paramEpsilon &&
+  if (std::fabs(origin.x - a.origin.x) < Math3D::paramEpsilon &&
+      std::fabs(origin.y - a.origin.y) < Math3D::paramEpsilon &&
       std::fabs(origin.z - a.origin.z) < Math3D::paramEpsilon)
     return true;
   return (origin - a.origin).Colinear(direction);

@@ -48,10 +48,8 @@ void CorrectParameter(bool noWrap, bool closed, double tmin, double tmax, double
     double period = tmax - tmin;
     if (!detail::IsPositivePeriod(period)) return;
     detail::BringNear(t, tmin, period, 0.0);
-    for (int i = 0; t < tmin && i < detail::kPeriodShifts; ++i)
-      t += period;
-    for (int i = 0; t > tmax - eps && i < detail::kPeriodShifts; ++i)
-      t -= period;
+    for (int i = 0; t < tmin && i < detail::kPeriodShifts; ++i) t += period;
+    for (int i = 0; t > tmax - eps && i < detail::kPeriodShifts; ++i) t -= period;
   } else if (std::fabs(t - tmax) <= eps) {
     t = tmax;
   }
@@ -205,24 +203,21 @@ int GaussN(int n, double* a, double* b, double eps) {
     for (int r = j + 1; r < n; ++r)
       if (std::fabs(at(r, j)) > std::fabs(at(pivot, j))) pivot = r;
     if (pivot != j) {
-      for (int c = j; c < n; ++c)
-        std::swap(at(j, c), at(pivot, c));
+      for (int c = j; c < n; ++c) std::swap(at(j, c), at(pivot, c));
       std::swap(b[j], b[pivot]);
     }
     if (std::fabs(at(j, j)) < eps) return 0;
     for (int k = j + 1; k < n; ++k) {
       double h = (1.0 / at(j, j)) * at(k, j);
       at(k, j) = 0.0;
-      for (int l = j + 1; l < n; ++l)
-        at(k, l) -= h * at(j, l);
+      for (int l = j + 1; l < n; ++l) at(k, l) -= h * at(j, l);
       b[k] -= h * b[j];
     }
   }
   if (std::fabs(at(n - 1, n - 1)) < eps) return 0;
   for (int i = n - 1; i >= 0; --i) {
     double s = b[i];
-    for (int l = i + 1; l < n; ++l)
-      s -= at(i, l) * b[l];
+    for (int l = i + 1; l < n; ++l) s -= at(i, l) * b[l];
     b[i] = s / at(i, i);
   }
   return 1;

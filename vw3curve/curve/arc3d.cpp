@@ -85,9 +85,7 @@ MbArc3D::MbArc3D(TapeInit tag)
 
 MbArc3D::~MbArc3D() {}
 
-void MbArc3D::Init(const MbArc3D& other) {
-  *this = other;
-}
+void MbArc3D::Init(const MbArc3D& other) { *this = other; }
 
 void MbArc3D::Init(const MbPlacement3D& place, double r, double a) {
   shapeMark = '?';
@@ -184,9 +182,7 @@ void MbArc3D::SetLimitPoint(int n, const MbCartPoint3D& p) {
   Init(0.5 * angle, start, end, normal);
 }
 
-void MbArc3D::CalCosSin(double t) const {
-  detail::ConicCalCosSin(t, lastT, lastCos, lastSin);
-}
+void MbArc3D::CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
 
 char MbArc3D::CheckType() const {
   if (shapeMark == '?') shapeMark = detail::CircleCheckType(position, radius);
@@ -195,13 +191,9 @@ char MbArc3D::CheckType() const {
 
 // ---- GeometricItem --------------------------------------------------------------------------
 
-int MbArc3D::IsA() const {
-  return gt_Arc3D;
-}
+int MbArc3D::IsA() const { return gt_Arc3D; }
 
-MbArc3D* MbArc3D::Duplicate() const {
-  return new MbArc3D(*this);
-}
+MbArc3D* MbArc3D::Duplicate() const { return new MbArc3D(*this); }
 
 bool MbArc3D::IsSame(const GeometricItem& other) const {
   const MbArc3D* o = dynamic_cast<const MbArc3D*>(&other);
@@ -222,9 +214,7 @@ void MbArc3D::Transform(const MbMatrix3D& m) {
   position.Transform(m);
 }
 
-void MbArc3D::Move(const MbVector3D& v) {
-  position.Move(v);
-}
+void MbArc3D::Move(const MbVector3D& v) { position.Move(v); }
 
 void MbArc3D::Rotate(const MbAxis3D& axis, double a) {
   shapeMark = '?';
@@ -253,17 +243,11 @@ bool MbArc3D::Scale(double sx, double sy, double sz, double&) {
   return false;
 }
 
-double MbArc3D::GetTMax() const {
-  return angle;
-}
+double MbArc3D::GetTMax() const { return angle; }
 
-double MbArc3D::GetTMin() const {
-  return 0.0;
-}
+double MbArc3D::GetTMin() const { return 0.0; }
 
-bool MbArc3D::IsClosed() const {
-  return false;
-}
+bool MbArc3D::IsClosed() const { return false; }
 
 namespace {
 // The arc's clamp: below 0 (or not a number) to 0, beyond the angle to the angle.
@@ -403,9 +387,7 @@ bool MbArc3D::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
-bool MbArc3D::IsPlanar() const {
-  return true;
-}
+bool MbArc3D::IsPlanar() const { return true; }
 
 namespace {
 
@@ -463,9 +445,7 @@ bool MbArc3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) c
   return found;
 }
 
-double MbArc3D::GetRadius() const {
-  return radius;
-}
+double MbArc3D::GetRadius() const { return radius; }
 
 MbCurve2D* MbArc3D::GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const {
   const double eps = Math3D::paramEpsilon;

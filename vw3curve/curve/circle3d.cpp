@@ -38,9 +38,7 @@ MbCircle3D::MbCircle3D(TapeInit tag)
 
 MbCircle3D::~MbCircle3D() {}
 
-void MbCircle3D::Init(const MbCircle3D& other) {
-  *this = other;
-}
+void MbCircle3D::Init(const MbCircle3D& other) { *this = other; }
 
 void MbCircle3D::Init(const MbPlacement3D& place, double r) {
   shapeMark = '?';
@@ -64,9 +62,7 @@ void MbCircle3D::Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const Mb
   position.Init(centre, (p2 - p1) | (p3 - p2), p1 - centre, false);
 }
 
-void MbCircle3D::CalCosSin(double t) const {
-  detail::ConicCalCosSin(t, lastT, lastCos, lastSin);
-}
+void MbCircle3D::CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
 
 char MbCircle3D::CheckType() const {
   if (shapeMark == '?') shapeMark = detail::CircleCheckType(position, radius);
@@ -75,13 +71,9 @@ char MbCircle3D::CheckType() const {
 
 // ---- GeometricItem --------------------------------------------------------------------------
 
-int MbCircle3D::IsA() const {
-  return gt_Circle3D;
-}
+int MbCircle3D::IsA() const { return gt_Circle3D; }
 
-MbCircle3D* MbCircle3D::Duplicate() const {
-  return new MbCircle3D(*this);
-}
+MbCircle3D* MbCircle3D::Duplicate() const { return new MbCircle3D(*this); }
 
 bool MbCircle3D::IsSame(const GeometricItem& other) const {
   const MbCircle3D* o = dynamic_cast<const MbCircle3D*>(&other);
@@ -114,17 +106,11 @@ bool MbCircle3D::Scale(double sx, double sy, double sz, double&) {
   return false;
 }
 
-double MbCircle3D::GetTMax() const {
-  return Math::PI2;
-}
+double MbCircle3D::GetTMax() const { return Math::PI2; }
 
-double MbCircle3D::GetTMin() const {
-  return 0.0;
-}
+double MbCircle3D::GetTMin() const { return 0.0; }
 
-bool MbCircle3D::IsClosed() const {
-  return true;
-}
+bool MbCircle3D::IsClosed() const { return true; }
 
 void MbCircle3D::PointOn(double& t, MbCartPoint3D& p) const {
   t = detail::ConicReduce(t);
@@ -184,21 +170,15 @@ void MbCircle3D::_Normal(double t, MbVector3D& n) const {
   detail::CircleNormal(position, radius, lastCos, lastSin, n);
 }
 
-void MbCircle3D::Inverse() {
-  position.Invert();
-}
+void MbCircle3D::Inverse() { position.Invert(); }
 
 // The exact form is vw2math's rational unit circle (CreateNURBS4FromUCircleNPar, then
 // MbNurbs::Init()) carried into space by MbNurbs3D::Init(const MbNurbs&, position); the
 // approximate one interpolates 80 samples by MbNurbs3D::CreateNURBS4. Both wait for the NURBS
 // curve class.
-bool MbCircle3D::Nurbs(MbNurbs3D&, bool) const {
-  return false;
-}
+bool MbCircle3D::Nurbs(MbNurbs3D&, bool) const { return false; }
 
-bool MbCircle3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbCircle3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
 MbCurve3D* MbCircle3D::Trimmed(double t1, double t2, int sense) const {
   bool reversed = sense < 1;
@@ -244,9 +224,7 @@ double MbCircle3D::GetLengthEvaluation() const {
   return MbCurve3D::GetLengthEvaluation();
 }
 
-void MbCircle3D::CalculateWeightCentre(MbCartPoint3D& c) {
-  c = position.origin;
-}
+void MbCircle3D::CalculateWeightCentre(MbCartPoint3D& c) { c = position.origin; }
 
 void MbCircle3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const {
   if (CheckType() != 'N') {
@@ -273,9 +251,7 @@ bool MbCircle3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext
   return MbCurve3D::NearPointProjection(p, t, ext);
 }
 
-double MbCircle3D::GetRadius() const {
-  return radius;
-}
+double MbCircle3D::GetRadius() const { return radius; }
 
 MbCurve2D* MbCircle3D::GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const {
   if (!(radius >= Math3D::paramEpsilon)) return nullptr;
@@ -292,9 +268,7 @@ MbCurve2D* MbCircle3D::GetMap(const MbPlacement3D& place, double sag, MbCartPoin
   return ellipse.GetMap(place, sag, range);
 }
 
-int MbCircle3D::GetCount() const {
-  return 32;
-}
+int MbCircle3D::GetCount() const { return 32; }
 
 void MbCircle3D::Read(reader& in, MbCircle3D* obj) {
   MbConic3D::Read(in, obj);

@@ -5,26 +5,18 @@
 
 MbConic3D::~MbConic3D() {}
 
-void MbConic3D::Transform(const MbMatrix3D& m) {
-  position.Transform(m);
-}
+void MbConic3D::Transform(const MbMatrix3D& m) { position.Transform(m); }
 
-void MbConic3D::Move(const MbVector3D& v) {
-  position.Move(v);
-}
+void MbConic3D::Move(const MbVector3D& v) { position.Move(v); }
 
-void MbConic3D::Rotate(const MbAxis3D& axis, double angle) {
-  position.Rotate(axis, angle);
-}
+void MbConic3D::Rotate(const MbAxis3D& axis, double angle) { position.Rotate(axis, angle); }
 
 bool MbConic3D::Scale(double sx, double sy, double sz, double&) {
   position.Scale(sx, sy, sz);
   return false;
 }
 
-bool MbConic3D::IsPlanar() const {
-  return true;
-}
+bool MbConic3D::IsPlanar() const { return true; }
 
 void MbConic3D::Read(reader& in, MbConic3D* obj) {
   MbCurve3D::Read(in, obj);

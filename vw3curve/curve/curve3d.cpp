@@ -5,14 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/base/cart_point.h"
-#include "platform/vw2math/curve/functions.h"
-#include "vw3curve/base/cube.h"
-#include "vw3curve/base/math3d.h"
-#include "vw3curve/base/matrix3d.h"
-#include "vw3curve/base/mesh.h"
-#include "vw3curve/base/polygon3d.h"
 #include "core/containers/sarray.h"
 #include "core/numeric/append_unique.h"
 #include "core/numeric/distance_along.h"
@@ -22,6 +14,14 @@
 #include "core/numeric/step.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/curve/functions.h"
+#include "vw3curve/base/cube.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
+#include "vw3curve/base/mesh.h"
+#include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve_walk.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
@@ -96,9 +96,7 @@ MbCurve3D* MbCurve3D::InverseDuplicate() const {
   return copy;
 }
 
-MbCurve3D* MbCurve3D::CurveDuplicate() const {
-  return Duplicate();
-}
+MbCurve3D* MbCurve3D::CurveDuplicate() const { return Duplicate(); }
 
 bool MbCurve3D::Scale(double sx, double sy, double sz, double&) {
   MbMatrix3D m;
@@ -154,9 +152,7 @@ void MbCurve3D::_PointOn(double t, MbCartPoint3D& p) const {
   p += d * (t - tc);
 }
 
-void MbCurve3D::_FirstDer(double t, MbVector3D& d) const {
-  FirstDer(t, d);
-}
+void MbCurve3D::_FirstDer(double t, MbVector3D& d) const { FirstDer(t, d); }
 
 void MbCurve3D::_SecondDer(double t, MbVector3D& d) const {
   if (!IsClosed() && (t < GetTMin() || t > GetTMax())) {
@@ -197,17 +193,11 @@ void MbCurve3D::_BNormal(double t, MbVector3D& v) const {
 
 // The conversions go through a temporary cubic spline built from the curve; until that class is
 // in the library no conversion is made.
-bool MbCurve3D::Nurbs(MbNurbs3D&, bool) const {
-  return false;
-}
+bool MbCurve3D::Nurbs(MbNurbs3D&, bool) const { return false; }
 
-bool MbCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
-MbCurve3D& MbCurve3D::GetBasisCurve() {
-  return *this;
-}
+MbCurve3D& MbCurve3D::GetBasisCurve() { return *this; }
 
 MbCurve3D* MbCurve3D::Trimmed(double t1, double t2, int sense) const {
   MbCartPoint range = sense > 0 ? MbCartPoint(t1, t2) : MbCartPoint(t2, t1);
@@ -308,13 +298,9 @@ bool MbCurve3D::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
-double MbCurve3D::GetMetricLength() const {
-  return CalculateMetricLength();
-}
+double MbCurve3D::GetMetricLength() const { return CalculateMetricLength(); }
 
-void MbCurve3D::GetGabarit(MbCube& cube) {
-  CalculateGabarit(cube);
-}
+void MbCurve3D::GetGabarit(MbCube& cube) { CalculateGabarit(cube); }
 
 void MbCurve3D::CalculateGabarit(MbCube& cube) {
   double tmin = GetTMin(), tmax = GetTMax();
@@ -356,9 +342,7 @@ void MbCurve3D::CalculateGabarit(MbCube& cube) {
   cube = box;
 }
 
-double MbCurve3D::CalculateMetricLength() const {
-  return CalculateLength(GetTMin(), GetTMax());
-}
+double MbCurve3D::CalculateMetricLength() const { return CalculateLength(GetTMin(), GetTMax()); }
 
 double MbCurve3D::GetLengthEvaluation() const {
   double sum = 0.0;
@@ -379,9 +363,7 @@ double MbCurve3D::CalculateLength(double t1, double t2) const {
   return sum;
 }
 
-bool MbCurve3D::IsDegenerate() const {
-  return GetTMax() - GetTMin() < Math3D::paramEpsilon;
-}
+bool MbCurve3D::IsDegenerate() const { return GetTMax() - GetTMin() < Math3D::paramEpsilon; }
 
 bool MbCurve3D::IsStraight() const {
   int type = IsA();
@@ -433,9 +415,7 @@ bool MbCurve3D::IsStraight() const {
   return straight && end != detail::WalkEnd::Stopped && end != detail::WalkEnd::BadRange;
 }
 
-bool MbCurve3D::IsPlanar() const {
-  return false;
-}
+bool MbCurve3D::IsPlanar() const { return false; }
 
 void MbCurve3D::ChangeCarrier(GeometricItem&, GeometricItem&) {}
 
@@ -514,7 +494,7 @@ int MbCurve3D::IsoclinalNewton(const MbVector3D& dir, int n, double& t) const {
     double bound = std::fabs(kBreakRatio * g);
     if (g == 0.0 || std::fabs(f) >= bound * L)
       return detail::kFixedAngleRegion * d1.Length() > std::fabs(f) ? detail::newton_Found
-                                                                     : detail::newton_Broken;
+                                                                    : detail::newton_Broken;
     double delta = f / g;
     if (std::fabs(delta) < eps) return detail::newton_Found;
     t -= delta;
@@ -543,19 +523,13 @@ void MbCurve3D::GetIsoclinal(const MbVector3D& dir, SArray<double>& params) cons
   });
 }
 
-double MbCurve3D::GetRadius() const {
-  return 0.0;
-}
+double MbCurve3D::GetRadius() const { return 0.0; }
 
 // The map goes through a temporary cubic spline built from the (trimmed) curve; until that
 // class is in the library no map is made.
-MbCurve2D* MbCurve3D::GetMap(const MbPlacement3D&, double, MbCartPoint*) const {
-  return nullptr;
-}
+MbCurve2D* MbCurve3D::GetMap(const MbPlacement3D&, double, MbCartPoint*) const { return nullptr; }
 
-int MbCurve3D::GetCount() const {
-  return 8;
-}
+int MbCurve3D::GetCount() const { return 8; }
 
 double MbCurve3D::GetParamToUnit() const {
   double L = GetLengthEvaluation();
@@ -606,18 +580,10 @@ double MbCurve3D::GetParamToUnit(double t) const {
   return v > Math3D::metricRegion ? 1.0 / v : 1.0;
 }
 
-double MbCurve3D::GetTEpsilon() const {
-  return GetParamToUnit() * Math3D::metricEpsilon;
-}
-double MbCurve3D::GetTEpsilon(double t) const {
-  return GetParamToUnit(t) * Math3D::metricEpsilon;
-}
-double MbCurve3D::GetTRegion() const {
-  return GetParamToUnit() * Math3D::metricRegion;
-}
-double MbCurve3D::GetTRegion(double t) const {
-  return GetParamToUnit(t) * Math3D::metricRegion;
-}
+double MbCurve3D::GetTEpsilon() const { return GetParamToUnit() * Math3D::metricEpsilon; }
+double MbCurve3D::GetTEpsilon(double t) const { return GetParamToUnit(t) * Math3D::metricEpsilon; }
+double MbCurve3D::GetTRegion() const { return GetParamToUnit() * Math3D::metricRegion; }
+double MbCurve3D::GetTRegion(double t) const { return GetParamToUnit(t) * Math3D::metricRegion; }
 
 bool MbCurve3D::SetInParamRegion(double& t) const {
   return detail::PutIntoRange(t, GetTMin(), GetTMax(), IsClosed(), Math3D::paramEpsilon);
@@ -627,10 +593,6 @@ void MbCurve3D::CheckParameter(SArray<double>& params, double t, double eps) con
   detail::AppendUnique(params, t, eps);
 }
 
-void MbCurve3D::Read(reader& in, MbCurve3D* obj) {
-  GeometricItem::Read(in, obj);
-}
+void MbCurve3D::Read(reader& in, MbCurve3D* obj) { GeometricItem::Read(in, obj); }
 
-void MbCurve3D::Write(writer& out, const MbCurve3D* obj) {
-  GeometricItem::Write(out, obj);
-}
+void MbCurve3D::Write(writer& out, const MbCurve3D* obj) { GeometricItem::Write(out, obj); }

@@ -5,7 +5,8 @@
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/geometric_item.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbCube;
 class MbMesh;
 class MbMatrix3D;

@@ -5,13 +5,13 @@
 #include <numeric>
 #include <vector>
 
-#include "vw3curve/base/math3d.h"
-#include "vw3curve/base/numeric.h"
-#include "vw3curve/base/placement3d.h"
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
+#include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
@@ -401,7 +401,7 @@ int PlaneNewton(const MbCurve3D& c, const MbPlacement3D& place, const MbVector3D
     if (i >= k) return detail::newton_Budget;
   }
   return (place.DistanceToPoint(P) < e && std::fabs(h) < kPlaneNearlyConverged * e) ? detail::newton_Found
-                                                                                     : detail::newton_Broken;
+                                                                                    : detail::newton_Broken;
 }
 
 } // namespace

@@ -25,7 +25,8 @@ detail::WalkEnd WalkCurve(const MbCurve3D& curve, double from, double to, VisitF
 
 // The parameters of the default walk over the whole curve, tmin first and tmax last (only tmin
 // for a range that is not finite). Appends to params.
-template <class Array> void WalkParams(const MbCurve3D& curve, Array& params) {
+template <class Array>
+void WalkParams(const MbCurve3D& curve, Array& params) {
   double tmin = curve.GetTMin();
   params.push_back(tmin);
   WalkCurve(curve, tmin, curve.GetTMax(), [&params](double, double b) { params.push_back(b); });

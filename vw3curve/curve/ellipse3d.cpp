@@ -94,9 +94,7 @@ MbEllipse3D::MbEllipse3D(TapeInit tag)
 
 MbEllipse3D::~MbEllipse3D() {}
 
-void MbEllipse3D::Init(const MbEllipse3D& other) {
-  *this = other;
-}
+void MbEllipse3D::Init(const MbEllipse3D& other) { *this = other; }
 
 void MbEllipse3D::Init(const MbPlacement3D& place, double a, double b) {
   shapeMark = '?';
@@ -105,9 +103,7 @@ void MbEllipse3D::Init(const MbPlacement3D& place, double a, double b) {
   radiusB = b;
 }
 
-void MbEllipse3D::CalCosSin(double t) const {
-  detail::ConicCalCosSin(t, lastT, lastCos, lastSin);
-}
+void MbEllipse3D::CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
 
 char MbEllipse3D::CheckType() const {
   if (shapeMark != '?') return shapeMark;
@@ -143,13 +139,9 @@ char MbEllipse3D::CheckType() const {
 
 // ---- GeometricItem --------------------------------------------------------------------------
 
-int MbEllipse3D::IsA() const {
-  return gt_Ellipse3D;
-}
+int MbEllipse3D::IsA() const { return gt_Ellipse3D; }
 
-MbEllipse3D* MbEllipse3D::Duplicate() const {
-  return new MbEllipse3D(*this);
-}
+MbEllipse3D* MbEllipse3D::Duplicate() const { return new MbEllipse3D(*this); }
 
 bool MbEllipse3D::IsSame(const GeometricItem& other) const {
   if (const MbEllipse3D* e = dynamic_cast<const MbEllipse3D*>(&other)) {
@@ -173,9 +165,7 @@ bool MbEllipse3D::SetEqual(const GeometricItem& other) {
   return true;
 }
 
-void MbEllipse3D::Transform(const MbMatrix3D& m) {
-  TransformShift(m);
-}
+void MbEllipse3D::Transform(const MbMatrix3D& m) { TransformShift(m); }
 
 double MbEllipse3D::TransformShift(const MbMatrix3D& m) {
   shapeMark = '?';
@@ -249,17 +239,11 @@ bool MbEllipse3D::Scale(double sx, double sy, double sz, double&) {
   return false;
 }
 
-double MbEllipse3D::GetTMax() const {
-  return Math::PI2;
-}
+double MbEllipse3D::GetTMax() const { return Math::PI2; }
 
-double MbEllipse3D::GetTMin() const {
-  return 0.0;
-}
+double MbEllipse3D::GetTMin() const { return 0.0; }
 
-bool MbEllipse3D::IsClosed() const {
-  return true;
-}
+bool MbEllipse3D::IsClosed() const { return true; }
 
 void MbEllipse3D::PointOn(double& t, MbCartPoint3D& p) const {
   t = detail::ConicReduce(t);
@@ -321,21 +305,15 @@ void MbEllipse3D::_Normal(double t, MbVector3D& n) const {
   n.Normalize();
 }
 
-void MbEllipse3D::Inverse() {
-  position.Invert();
-}
+void MbEllipse3D::Inverse() { position.Invert(); }
 
 // The exact form is vw2math's rational unit circle (CreateNURBS4FromUCircleNPar, then
 // MbNurbs::Init()) carried by MbNurbs3D::Init(const MbNurbs&, system) onto a copy of position
 // whose axes are multiplied by the semi-axes; the approximate one interpolates samples by
 // MbNurbs3D::CreateNURBS4. Both wait for the NURBS curve class.
-bool MbEllipse3D::Nurbs(MbNurbs3D&, bool) const {
-  return false;
-}
+bool MbEllipse3D::Nurbs(MbNurbs3D&, bool) const { return false; }
 
-bool MbEllipse3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbEllipse3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
 double MbEllipse3D::Step(double t, double sag) const {
   ConicShape shape = EllipseShape(CheckType());
@@ -349,9 +327,7 @@ double MbEllipse3D::DeviationStep(double t, double angle) const {
   return detail::ConicDeviationStep(shape, position, radiusA, radiusB, lastCos, lastSin, angle);
 }
 
-void MbEllipse3D::CalculateWeightCentre(MbCartPoint3D& c) {
-  c = position.origin;
-}
+void MbEllipse3D::CalculateWeightCentre(MbCartPoint3D& c) { c = position.origin; }
 
 void MbEllipse3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const {
   if (CheckType() != 'C') {
@@ -468,9 +444,7 @@ MbCurve2D* MbEllipse3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* 
   return new MbLineSegment(q1, q2);
 }
 
-int MbEllipse3D::GetCount() const {
-  return 32;
-}
+int MbEllipse3D::GetCount() const { return 32; }
 
 void MbEllipse3D::Read(reader& in, MbEllipse3D* obj) {
   MbConic3D::Read(in, obj);

@@ -2,13 +2,13 @@
 
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/base/mb_math.h"
-#include "platform/vw2math/pointdef/polyline.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/math3d.h"
 
 #include "core/numeric/gauss.h"
@@ -19,9 +19,7 @@
 namespace {
 
 // (a x b) / 2: the area swept from the origin along the chord from a to b.
-double ChordTerm(const MbCartPoint& a, const MbCartPoint& b) {
-  return (a.x * b.y - a.y * b.x) / 2.0;
-}
+double ChordTerm(const MbCartPoint& a, const MbCartPoint& b) { return (a.x * b.y - a.y * b.x) / 2.0; }
 
 double NumericArea(const MbCurve2D& curve, double angle) {
   double sum = 0.0, length = 0.0;
@@ -66,8 +64,7 @@ double CurveArea(const MbCurve2D& curve, double angle) {
       if (n == 0) return 0.0;
       const unsigned sides = p->IsClosed() ? n : n - 1;
       double area = 0.0;
-      for (unsigned i = 1; i <= sides; ++i)
-        area += ChordTerm(P[i - 1], P[i % n]);
+      for (unsigned i = 1; i <= sides; ++i) area += ChordTerm(P[i - 1], P[i % n]);
       return area;
     }
     break;

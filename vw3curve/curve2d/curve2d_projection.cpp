@@ -1,10 +1,10 @@
 #include "vw3curve/curve2d/curve2d_projection.h"
 
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/curve.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve2d/curve2d_step.h"

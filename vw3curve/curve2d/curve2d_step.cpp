@@ -1,14 +1,14 @@
 #include "vw3curve/curve2d/curve2d_step.h"
 
-#include "platform/vw2math/composite/contour.h"
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/offset_curve.h"
-#include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/math3d.h"
 
 #include "core/numeric/param_range.h"
@@ -56,9 +56,7 @@ long long FlooredIndex(double x) {
   return static_cast<long long>(std::floor(x));
 }
 
-long long PositiveMod(long long i, long long n) {
-  return ((i % n) + n) % n;
-}
+long long PositiveMod(long long i, long long n) { return ((i % n) + n) % n; }
 
 double PolylineLength(const MbPolyline& line, double t1, double t2) {
   const long long n = line.pointList.Count();
@@ -76,8 +74,7 @@ double PolylineLength(const MbPolyline& line, double t1, double t2) {
   if (i1 > i2) return p1.DistanceToPoint(p2);
   const SArray<MbCartPoint>& P = line.pointList;
   double len = p1.DistanceToPoint(P[PositiveMod(i1, n)]);
-  for (long long i = i1; i < i2; ++i)
-    len += P[PositiveMod(i, n)].DistanceToPoint(P[PositiveMod(i + 1, n)]);
+  for (long long i = i1; i < i2; ++i) len += P[PositiveMod(i, n)].DistanceToPoint(P[PositiveMod(i + 1, n)]);
   len += P[PositiveMod(i2, n)].DistanceToPoint(p2);
   return len;
 }
@@ -122,8 +119,7 @@ double ContourLength(const MbContour& contour, double t1, double t2) {
   }
   if (i1 == i2) return GetLengthEvaluation(seg(i1), s1, s2);
   double len = GetLengthEvaluation(seg(i1), s1, seg(i1).GetTMax());
-  for (int i = i1 + 1; i < i2; ++i)
-    len += GetLengthEvaluation(seg(i));
+  for (int i = i1 + 1; i < i2; ++i) len += GetLengthEvaluation(seg(i));
   len += GetLengthEvaluation(seg(i2), seg(i2).GetTMin(), s2);
   return len;
 }
@@ -180,8 +176,7 @@ double GetLengthEvaluation(const MbCurve2D& curve) {
   case mt_Contour:
     if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) {
       double len = 0.0;
-      for (size_t i = 0; i < c->GetSegmentsCount(); ++i)
-        len += GetLengthEvaluation(*c->GetSegment(i));
+      for (size_t i = 0; i < c->GetSegmentsCount(); ++i) len += GetLengthEvaluation(*c->GetSegment(i));
       return len;
     }
     break;
@@ -344,13 +339,11 @@ bool SetInParamRgn(double& t, double tmin, double tmax, double period, double ep
   // Far away, an exact remainder replaces all but the last shift of the walk.
   if (t < lo) {
     detail::BringNear(t, lo, period, 0.0);
-    for (int i = 0; t < lo && i < detail::kPeriodShifts; ++i)
-      t += period;
+    for (int i = 0; t < lo && i < detail::kPeriodShifts; ++i) t += period;
     return t >= lo && t <= hi;
   }
   detail::BringNear(t, hi, period, 0.0);
-  for (int i = 0; t > hi && i < detail::kPeriodShifts; ++i)
-    t -= period;
+  for (int i = 0; t > hi && i < detail::kPeriodShifts; ++i) t -= period;
   return t >= lo && t <= hi;
 }
 

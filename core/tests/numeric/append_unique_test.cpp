@@ -10,8 +10,7 @@ namespace {
 
 std::vector<double> Items(const SArray<double>& a) {
   std::vector<double> v;
-  for (double x : a)
-    v.push_back(x);
+  for (double x : a) v.push_back(x);
   return v;
 }
 

@@ -41,8 +41,7 @@ TEST(GaussRule, NodesAreTheRootsOfTheLegendrePolynomial) {
   // The middle weight is 512/1225.
   EXPECT_NEAR(detail::kGaussWeight[3], 512.0 / 1225.0, kUlp);
   double sum = 0.0;
-  for (double w : detail::kGaussWeight)
-    sum += w;
+  for (double w : detail::kGaussWeight) sum += w;
   EXPECT_NEAR(sum, 2.0, 4 * kUlp);
 }
 

@@ -19,7 +19,8 @@ struct Walked {
   detail::WalkEnd end;
 };
 
-template <class StepFn> Walked WalkWith(double from, double to, const detail::WalkRule& rule, StepFn step) {
+template <class StepFn>
+Walked WalkWith(double from, double to, const detail::WalkRule& rule, StepFn step) {
   Walked w;
   w.end = detail::Walk(from, to, rule, step, [&w](double a, double b) { w.intervals.emplace_back(a, b); });
   return w;

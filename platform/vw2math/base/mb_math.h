@@ -7,8 +7,8 @@
 class Math {
 public:
   static constexpr double PI = detail::kPi;
-  static constexpr double PI2 = 6.283185307179586;    // 2π
-  static constexpr double PI_2 = 1.5707963267948966;  // π/2
+  static constexpr double PI2 = 6.283185307179586;   // 2π
+  static constexpr double PI_2 = 1.5707963267948966; // π/2
 
   // A length (or a coordinate difference) below LengthEps is zero.
   static constexpr double LengthEps = 1e-10;
@@ -22,7 +22,7 @@ public:
   // Smallest default step, as a fraction of the parameter range.
   static constexpr double paramDeltaMin = 0.005;
   // Angular deviation of the walks along a curve (length, box, projection, crossings).
-  static constexpr double deviateSag = 0.12566370614359174;  // π/25
+  static constexpr double deviateSag = 0.12566370614359174; // π/25
   // Relative tolerance of approximations (a curve sampled into a NURBS): a fraction of the size.
   static constexpr double approxEpsilon = 1e-6;
   // Largest radius (and length) of a model object.

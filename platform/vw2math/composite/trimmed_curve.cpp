@@ -24,7 +24,7 @@ double WrapInto(double t, double lo, double hi) {
   return t;
 }
 
-}  // namespace
+} // namespace
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
     : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
@@ -43,8 +43,7 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double
   InitParam(t1, t2, s, eps);
 }
 
-MbTrimmedCurve::MbTrimmedCurve(TapeInit init)
-    : MbTrimmedCurve(init, detail::NewStandInBasis()) {}
+MbTrimmedCurve::MbTrimmedCurve(TapeInit init) : MbTrimmedCurve(init, detail::NewStandInBasis()) {}
 
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
     : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
@@ -116,8 +115,10 @@ void MbTrimmedCurve::ParameterInto(double& t) const {
   if (bclosed) t = WrapInto(t, bmin, bmax);
   t = sense > 0 ? t - trim1 : trim1 - t;
   if (IsClosed()) {
-    if (t < 0.0) t += len;
-    else if (t > len) t -= len;
+    if (t < 0.0)
+      t += len;
+    else if (t > len)
+      t -= len;
   } else if (bclosed) {
     // The repetition of t nearest to the piece [0, len].
     if (t < 0.0) {
@@ -402,13 +403,17 @@ void MbTrimmedCurve::TransformBasis(const MbMatrix& m) {
 void MbTrimmedCurve::Crossings(int coord, double value, SArray<double>& result) const {
   int kind = basis->IsA();
   if (kind != mt_Line && kind != mt_Circle && kind != mt_Ellipse && kind != mt_LineSegment) {
-    if (coord == 0) MbCurve2D::IntersectVertical(value, result);
-    else MbCurve2D::IntersectHorizontal(value, result);
+    if (coord == 0)
+      MbCurve2D::IntersectVertical(value, result);
+    else
+      MbCurve2D::IntersectHorizontal(value, result);
     return;
   }
   SArray<double> onBasis(2, 2), found(2, 2);
-  if (coord == 0) basis->IntersectVertical(value, onBasis);
-  else basis->IntersectHorizontal(value, onBasis);
+  if (coord == 0)
+    basis->IntersectVertical(value, onBasis);
+  else
+    basis->IntersectHorizontal(value, onBasis);
   double len = GetTMax();
   bool closed = IsClosed();
   // The parameter span of Math::LengthEps at each end: a crossing that far outside the piece is

@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/curve/functions.h"
-#include "platform/vw2math/analytic/line_segment.h"
-#include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/composite/trimmed_curve.h"
 #include "core/containers/sarray.h"
 #include "core/numeric/append_unique.h"
 #include "core/numeric/distance_along.h"
@@ -19,6 +14,11 @@
 #include "core/numeric/step.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ void WalkCurve(const MbCurve2D& c, double t1, double t2, F&& f) {
   rule.endEps = Math::paramEpsilon;
   rule.minStep = Math::paramDeltaMin * (range > 0.0 ? range : (t2 - t1));
   rule.minStep = std::max(rule.minStep, (t2 - t1) / detail::kMaxWalkIntervals);
-  detail::Walk(t1, t2, rule, [&c](double a) { return c.DeviationStep(a, Math::deviateSag); }, f);
+  detail::Walk(
+      t1, t2, rule, [&c](double a) { return c.DeviationStep(a, Math::deviateSag); }, f);
 }
 
 // Arc length over [a, b] (a ≤ b). Beyond the ends of an open curve the speed is constant and
@@ -73,7 +74,7 @@ void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& resu
     g = (coord == 0 ? p.x : p.y) - value;
     dg = coord == 0 ? d.x : d.y;
   };
-  auto fd = [&](double t, double& g, double& dg) {  // derivative of the coordinate and its derivative
+  auto fd = [&](double t, double& g, double& dg) { // derivative of the coordinate and its derivative
     MbVector d, d2;
     c._FirstDer(t, d);
     c._SecondDer(t, d2);
@@ -107,7 +108,7 @@ void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& resu
   for (double t : found) detail::AppendUnique(result, t, Math::paramRegion, from);
 }
 
-}  // namespace
+} // namespace
 
 MbCurve2D::~MbCurve2D() = default;
 
@@ -235,7 +236,10 @@ bool MbCurve2D::IsStraight() const {
   double best = 0.0;
   for (unsigned i = 1; i < pts.Count(); ++i) {
     double d = s.DistanceToPoint(pts[i]);
-    if (d > best) { best = d; far = i; }
+    if (d > best) {
+      best = d;
+      far = i;
+    }
   }
   if (!(best >= Math::LengthEps)) return false;
   MbVector e(s, pts[far]);
@@ -358,7 +362,7 @@ double StationaryStep(const MbCurve2D& c, double tt, double S, double s) {
   return detail::StationaryStep<MbVector>(c, tt, S, s, Math::LengthEps);
 }
 
-}  // namespace
+} // namespace
 
 double MbCurve2D::Step(double t, double sag) const {
   double S = 0, s = 0, tt = t, res = 0;
@@ -375,7 +379,7 @@ double MbCurve2D::Step(double t, double sag) const {
     double h = (g > 0.0 && 0.5 / g > k) ? std::sqrt(2.0 * g / k - g * g) : 0.5 * g;
     res = h / v;
   }
-  if (!(res <= S)) res = S;  // NaN too
+  if (!(res <= S)) res = S; // NaN too
   if (res < s) res = s;
   return res;
 }
@@ -421,7 +425,7 @@ void ProjectionFeet(const MbCurve2D& c, const MbCartPoint& p, SArray<double>& fe
   });
 }
 
-}  // namespace
+} // namespace
 
 double MbCurve2D::PointProjection(const MbCartPoint& p) const {
   double t = GetTMin();
@@ -477,7 +481,9 @@ bool MbCurve2D::DistanceAlong(double& t, double len, int sense) const {
   return detail::DistanceAlongWalk<MbVector>(*this, t, len, sense, tol, length);
 }
 
-void MbCurve2D::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(*this, 1, y, result); }
+void MbCurve2D::IntersectHorizontal(double y, SArray<double>& result) const {
+  Crossings(*this, 1, y, result);
+}
 
 void MbCurve2D::IntersectVertical(double x, SArray<double>& result) const { Crossings(*this, 0, x, result); }
 
@@ -544,8 +550,8 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
   MbVector d1, d2;
   c._FirstDer(a, d1);
   c._FirstDer(b, d2);
-  const unsigned kMaxNodes = 20000;  // bounds the work on a curve the cubic cannot follow
-  const int kPasses = 8;             // each pass halves the intervals still off the curve
+  const unsigned kMaxNodes = 20000; // bounds the work on a curve the cubic cannot follow
+  const int kPasses = 8;            // each pass halves the intervals still off the curve
   MbNurbs n;
   SArray<MbCartPoint> pts(0, 0);
   SArray<double> next(0, 0);
@@ -559,7 +565,8 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
       pts.Add(p);
       box.Include(p);
     }
-    bool built = periodic ? n.CreateNURBS4(pts, ts, true) : n.CreateNURBS4(pts, ts, d1, d2, false, true, true);
+    bool built =
+        periodic ? n.CreateNURBS4(pts, ts, true) : n.CreateNURBS4(pts, ts, d1, d2, false, true, true);
     if (!built) return false;
     if (pass == kPasses) break;
     double tol = std::max(Math::LengthEps, Math::approxEpsilon * box.GetDiagonal());
@@ -572,7 +579,8 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
       double tq = tm;
       c._PointOn(tm, p);
       n.PointOn(tq, q);
-      if (p.DistanceToPoint(q) > tol && ts.Count() + next.Count() < kMaxNodes && tm > ts[i] && tm < ts[i + 1]) {
+      if (p.DistanceToPoint(q) > tol && ts.Count() + next.Count() < kMaxNodes && tm > ts[i] &&
+          tm < ts[i + 1]) {
         next.Add(tm);
         split = true;
       }
@@ -585,7 +593,7 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool MbCurve2D::Nurbs(MbNurbs& nurbs, bool) const {
   double tmin = GetTMin(), tmax = GetTMax();
@@ -595,7 +603,7 @@ bool MbCurve2D::Nurbs(MbNurbs& nurbs, bool) const {
 bool MbCurve2D::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
   MbCartPoint range = sense > 0 ? MbCartPoint(t1, t2) : MbCartPoint(t2, t1);
   bool closed = IsClosed();
-  if (!closed && range.x > range.y) std::swap(range.x, range.y);  // open: an interval, the sense its direction
+  if (!closed && range.x > range.y) std::swap(range.x, range.y); // open: an interval, the sense its direction
   bool whole = false, seam = false;
   double tmin = GetTMin(), tmax = GetTMax();
   if (!CheckTrimmedRgn(tmin, tmax, closed, range, whole, seam)) return false;
@@ -624,14 +632,15 @@ MbCurve2D* MbCurve2D::Trimmed(double t1, double t2, int sense) const {
     PointOn(e, p2);
     return new MbLineSegment(p1, p2);
   }
-  if (whole && std::fabs(range.x - tmin) < Math::paramRegion) return sense > 0 ? Duplicate() : InverseDuplicate();
+  if (whole && std::fabs(range.x - tmin) < Math::paramRegion)
+    return sense > 0 ? Duplicate() : InverseDuplicate();
   // The trimmed curve holds its basis: a copy, so that the piece does not depend on this curve's
   // lifetime (which may be a temporary or an object nobody counts).
   MbCurve2D* copy = Duplicate();
   if (copy == nullptr) return nullptr;
   double a = sense > 0 ? range.x : range.y, b = sense > 0 ? range.y : range.x;
   MbCurve2D* piece = new MbTrimmedCurve(*copy, a, b, sense > 0 ? 1 : -1);
-  if (copy->GetUseCount() == 0) delete copy;  // a basis of its own was taken instead
+  if (copy->GetUseCount() == 0) delete copy; // a basis of its own was taken instead
   return piece;
 }
 

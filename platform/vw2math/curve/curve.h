@@ -48,7 +48,8 @@
 #include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/base/vector.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbNurbs;
 class MbBreakInfo;
 
@@ -245,7 +246,11 @@ public:
   // ---- helpers (not virtual) -----------------------------------------------------------
   // The point at tmax when n > 1, else at tmin.
   void GetLimitPoint(int n, MbCartPoint& p) const;
-  MbCartPoint GetLimitPoint(int n) const { MbCartPoint p; GetLimitPoint(n, p); return p; }
+  MbCartPoint GetLimitPoint(int n) const {
+    MbCartPoint p;
+    GetLimitPoint(n, p);
+    return p;
+  }
   // Parameter length per unit of metric length: (tmax − tmin)/GetLengthEvaluation(), 1 when
   // the length is below Math::LengthEps.
   double GetParamToUnit() const;

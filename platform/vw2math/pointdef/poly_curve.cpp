@@ -13,11 +13,7 @@ MbPolyCurve::MbPolyCurve(TapeInit init)
     : MbCurve2D(init), uppIndex(-1), pointList(0, 2), closed(false), metricLength(-100.0) {}
 
 MbPolyCurve::MbPolyCurve(const MbPolyCurve& other)
-    : MbCurve2D(other),
-      uppIndex(other.uppIndex),
-      pointList(0, 2),
-      closed(other.closed),
-      rect(other.rect),
+    : MbCurve2D(other), uppIndex(other.uppIndex), pointList(0, 2), closed(other.closed), rect(other.rect),
       metricLength(other.metricLength) {
   detail::ArCopy(pointList, other.pointList);
 }

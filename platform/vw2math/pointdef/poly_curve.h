@@ -10,16 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/vw2math/curve/curve.h"
 #include "core/containers/sarray.h"
+#include "platform/vw2math/curve/curve.h"
 
 class MbPolyCurve : public MbCurve2D {
 public:
-  int32_t uppIndex;                // index of the last point, −1 when empty
-  SArray<MbCartPoint> pointList;   // the defining points
+  int32_t uppIndex;              // index of the last point, −1 when empty
+  SArray<MbCartPoint> pointList; // the defining points
   bool closed;
-  mutable MbRect rect;             // cached box; empty = not computed
-  mutable double metricLength;     // cached length; −100 = not computed
+  mutable MbRect rect;         // cached box; empty = not computed
+  mutable double metricLength; // cached length; −100 = not computed
 
 protected:
   MbPolyCurve();

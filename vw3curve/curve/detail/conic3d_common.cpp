@@ -16,8 +16,8 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/circle3d.h"
-#include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
 
 namespace detail {
 
@@ -263,9 +263,7 @@ MbCurve2D* NewAlignedCircleMap(const MbPlacement3D& pl, const MbPlacement3D& pla
 }
 
 namespace {
-bool Finite(const MbVector3D& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool Finite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 } // namespace
 
 void RepairPlacement(reader& in, MbPlacement3D& pl) {

@@ -6,7 +6,8 @@
 
 #include "vw3curve/base/placement3d.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbCurve3D;
 class MbCurve2D;
 class MbCartPoint;

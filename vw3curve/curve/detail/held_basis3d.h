@@ -54,7 +54,8 @@ inline void WriteBasis(writer& out, MbCurve3D* basis) {
 // Reads the basis object pointer of a wrapper's record: a curve that accept(curve) takes replaces
 // the basis in slot (ReplaceBasis); anything else (null, not a curve, refused) leaves the slot as
 // it is, sets tapeBadObject, and gives the object back to the reader (Discard).
-template <class Accept> void ReadBasis(reader& in, MbCurve3D*& slot, Accept accept) {
+template <class Accept>
+void ReadBasis(reader& in, MbCurve3D*& slot, Accept accept) {
   TapeBase* got = in.readObjectPointer();
   MbCurve3D* b = dynamic_cast<MbCurve3D*>(got);
   if (b != nullptr && accept(*b)) {

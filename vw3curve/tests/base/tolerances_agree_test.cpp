@@ -22,8 +22,7 @@ TEST(Tolerances, TheTwoDConstantsEqualTheKernelDefaults) {
       {"approxEpsilon", Math::approxEpsilon, Math3D::approxEpsilon},
       {"maxRadius / lengthMax", Math::maxRadius, Math3D::lengthMax},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.math, c.math3d) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(c.math, c.math3d) << c.name;
 }
 
 } // namespace

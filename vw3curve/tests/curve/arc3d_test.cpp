@@ -26,9 +26,7 @@ using namespace conic_test;
 namespace {
 
 // The quarter arc of radius 1 about the origin in the plane z = 0, from (1, 0, 0) to (0, 1, 0).
-MbArc3D Quarter() {
-  return MbArc3D(MbPlacement3D(), 1.0, kPi / 2);
-}
+MbArc3D Quarter() { return MbArc3D(MbPlacement3D(), 1.0, kPi / 2); }
 
 void ExpectSameArc(const MbArc3D& a, const MbArc3D& b) {
   EXPECT_NEAR(a.GetTMax(), b.GetTMax(), kExact);
@@ -234,8 +232,7 @@ TEST(Arc3D, OtherConstructorsAndInverse) {
   inverse.Inverse();
   EXPECT_EQ(inverse.shapeMark, '?');
   EXPECT_EQ(inverse.angle, 1.2);
-  for (double t : {0.0, 0.3, 1.2})
-    ExpectPoint(At(inverse, t), At(arc, 1.2 - t), kExact);
+  for (double t : {0.0, 0.3, 1.2}) ExpectPoint(At(inverse, t), At(arc, 1.2 - t), kExact);
   EXPECT_EQ(inverse.CheckType(), 'N');
 }
 
@@ -380,8 +377,7 @@ TEST(Arc3D, TrimmedPiecesOfTheArcsCircle) {
     std::unique_ptr<MbCurve3D> circle(arc.Trimmed(0.0, Math::PI2, sense));
     ASSERT_NE(circle, nullptr);
     EXPECT_EQ(circle->IsA(), gt_Circle3D);
-    for (double s : {0.5, 3.0})
-      ExpectPoint(At(*circle, s), At(arc, sense == 1 ? s : Math::PI2 - s), kExact);
+    for (double s : {0.5, 3.0}) ExpectPoint(At(*circle, s), At(arc, sense == 1 ? s : Math::PI2 - s), kExact);
   }
   // On unequal axes a piece is a trimmed curve over the arc's circle.
   MbArc3D stretched(Stretched(1.0, 1.3), 1.0, 2.0);
@@ -397,8 +393,7 @@ TEST(Arc3D, CountsLengthsStepsAndBreaks) {
     double angle;
     int count;
   } cases[] = {{kPi, 32}, {Math::PI2, 64}, {1e-3, 2}, {std::nan(""), 2}, {-1.0, 2}};
-  for (const Case& c : cases)
-    EXPECT_EQ(MbArc3D(Oblique(), 1.0, c.angle).GetCount(), c.count) << c.angle;
+  for (const Case& c : cases) EXPECT_EQ(MbArc3D(Oblique(), 1.0, c.angle).GetCount(), c.count) << c.angle;
 
   MbArc3D arc(Oblique(), -2.0, 1.5);
   EXPECT_NEAR(arc.CalculateMetricLength(), 3.0, kExact);

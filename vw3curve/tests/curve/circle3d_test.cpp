@@ -280,8 +280,7 @@ TEST(Circle3D, StepsOfATrueCircleInClosedForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
     MbCircle3D circle(Oblique(), c.radius);
-    for (double t : {0.0, 1.0, 4.0})
-      EXPECT_NEAR(circle.Step(t, c.sag), c.step, kExact);
+    for (double t : {0.0, 1.0, 4.0}) EXPECT_NEAR(circle.Step(t, c.sag), c.step, kExact);
     EXPECT_EQ(circle.DeviationStep(1.0, 0.1), 0.1);
   }
   // The chord of a step stays within the sag, so the polygon does.
@@ -464,8 +463,7 @@ TEST(Circle3D, GetMapOnAnAlignedPlaneIsTheCircle) {
   const MbCircle& c2 = static_cast<const MbCircle&>(*map);
   ExpectPoint2D(c2.GetCentre(), MbCartPoint(1.5, -0.5), kExact);
   EXPECT_NEAR(c2.GetRadius(), 2.0, kExact);
-  for (double t : {0.0, 1.0, 4.0})
-    ExpectPoint2D(At2D(*map, t), Flat(place, At(circle, t)), kExact);
+  for (double t : {0.0, 1.0, 4.0}) ExpectPoint2D(At2D(*map, t), Flat(place, At(circle, t)), kExact);
 
   // A range gives the arc from the point of its first value to that of its second, and is
   // corrected in place.
@@ -623,8 +621,7 @@ TEST(Circle3D, InverseScaleAndTransform) {
   MbCircle3D circle(Oblique(), 2.0);
   MbCircle3D inverse(circle);
   inverse.Inverse();
-  for (double t : {0.5, 2.0, 5.0})
-    ExpectPoint(At(inverse, t), At(circle, Math::PI2 - t), kExact);
+  for (double t : {0.5, 2.0, 5.0}) ExpectPoint(At(inverse, t), At(circle, Math::PI2 - t), kExact);
 
   // Scale folds the x length into the radius: the points are those of the scaled circle.
   MbPlacement3D flatPlace(MbCartPoint3D(1, 1, 0), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false);

@@ -124,7 +124,8 @@ inline void ExpectMapFollows(const MbCurve2D& map, const MbCurve3D& curve, const
 
 // Writes the object, reads it back; null when the read gives nothing of the class. The reader
 // must report no failure.
-template <class T> T* RoundTrip(const T& obj) {
+template <class T>
+T* RoundTrip(const T& obj) {
   writer w;
   w.writeObjectPointer(&obj);
   reader r(w.Bytes().data(), w.Bytes().size());
@@ -142,7 +143,8 @@ inline void WritePlacement(writer& w, const MbCartPoint3D& o, const MbVector3D& 
 }
 
 // Reads one object of class T from a crafted stream; the reader's error word goes to `error`.
-template <class T> T* ReadCrafted(const writer& w, uint32_t& error) {
+template <class T>
+T* ReadCrafted(const writer& w, uint32_t& error) {
   reader r(w.Bytes().data(), w.Bytes().size());
   TapeBase* b = r.readObjectPointer();
   error = r.ErrorWord();

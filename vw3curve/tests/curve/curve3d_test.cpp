@@ -546,4 +546,3 @@ TEST(Curve3D, MapOntoAPlacementIsTheFlatCurve) {
     EXPECT_NEAR(q.y, q.x * q.x, sag) << u;
   }
 }
-

@@ -373,8 +373,7 @@ TEST(Ellipse3D, GetMapOnAlignedAndParallelPlanes) {
   ExpectPoint2D(e.GetCentre(), MbCartPoint(1.5, -0.5), kExact);
   EXPECT_NEAR(e.GetRadiusA(), 3.0, kExact);
   EXPECT_NEAR(e.GetRadiusB(), 1.0, kExact);
-  for (double t : {0.0, 1.0, 4.0})
-    ExpectPoint2D(At2D(*map, t), Flat(place, At(ellipse, t)), kExact);
+  for (double t : {0.0, 1.0, 4.0}) ExpectPoint2D(At2D(*map, t), Flat(place, At(ellipse, t)), kExact);
   // Equal semi-axes give a circle, a range an arc of it.
   MbCartPoint range(5.0, 1.0);
   std::unique_ptr<MbCurve2D> arc(MbEllipse3D(raised, 2.0, 2.0).GetMap(place, Math3D::deviateSag, &range));
@@ -530,8 +529,7 @@ TEST(Ellipse3D, InverseBreaksAndTrimming) {
   MbEllipse3D ellipse(Oblique(), 3.0, 1.0);
   MbEllipse3D inverse(ellipse);
   inverse.Inverse();
-  for (double t : {0.5, 2.0, 5.0})
-    ExpectPoint(At(inverse, t), At(ellipse, Math::PI2 - t), kExact);
+  for (double t : {0.5, 2.0, 5.0}) ExpectPoint(At(inverse, t), At(ellipse, Math::PI2 - t), kExact);
   MbBreakInfo info;
   EXPECT_TRUE(ellipse.GetBreakInfo(info));
   EXPECT_EQ(info.Count(), 0u);

@@ -7,6 +7,7 @@
 
 #include "core/numeric/walk.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "testkit/parabola2d.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -15,7 +16,6 @@
 #include "vw3curve/curve2d/curve2d_area.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3curve/curve2d/plane_polygon.h"
-#include "testkit/parabola2d.h"
 
 namespace {
 

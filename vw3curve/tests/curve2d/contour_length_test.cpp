@@ -5,8 +5,8 @@
 
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
-#include "vw3curve/base/math3d.h"
 #include "testkit/sampling.h"
+#include "vw3curve/base/math3d.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ namespace {
 // The closed unit square (0,0) (1,0) (1,1) (0,1), each side over one unit of parameter.
 void MakeSquare(MbContour& c) {
   const MbCartPoint p[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (int i = 0; i < 4; ++i)
-    c.AddSegment(new MbLineSegment(p[i], p[(i + 1) % 4]));
+  for (int i = 0; i < 4; ++i) c.AddSegment(new MbLineSegment(p[i], p[(i + 1) % 4]));
   c.Calculate();
 }
 
