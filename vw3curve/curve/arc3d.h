@@ -1,6 +1,5 @@
 // Circular arc in space.
-#ifndef VW3CURVE_CURVE_ARC3D_H
-#define VW3CURVE_CURVE_ARC3D_H
+#pragma once
 
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve3d.h"
@@ -156,5 +155,3 @@ public:
   static void Read(reader& in, MbArc3D* obj);
   static void Write(writer& out, const MbArc3D* obj);
 };
-
-#endif

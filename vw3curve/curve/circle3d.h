@@ -1,6 +1,5 @@
 // Full circle in space.
-#ifndef VW3CURVE_CURVE_CIRCLE3D_H
-#define VW3CURVE_CURVE_CIRCLE3D_H
+#pragma once
 
 #include "vw3curve/curve/conic3d.h"
 
@@ -145,5 +144,3 @@ public:
   static void Read(reader& in, MbCircle3D* obj);
   static void Write(writer& out, const MbCircle3D* obj);
 };
-
-#endif

@@ -1,6 +1,5 @@
 // Abstract closed conic in space: a curve in the x-y plane of its own local system.
-#ifndef VW3CURVE_CURVE_CONIC3D_H
-#define VW3CURVE_CURVE_CONIC3D_H
+#pragma once
 
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve3d.h"
@@ -41,5 +40,3 @@ protected:
   MbConic3D(const MbConic3D&) = default;
   MbConic3D& operator=(const MbConic3D&) = default;
 };
-
-#endif

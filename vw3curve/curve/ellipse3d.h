@@ -1,6 +1,5 @@
 // Full ellipse in space.
-#ifndef VW3CURVE_CURVE_ELLIPSE3D_H
-#define VW3CURVE_CURVE_ELLIPSE3D_H
+#pragma once
 
 #include "vw3curve/curve/conic3d.h"
 
@@ -133,5 +132,3 @@ public:
   static void Read(reader& in, MbEllipse3D* obj);
   static void Write(writer& out, const MbEllipse3D* obj);
 };
-
-#endif

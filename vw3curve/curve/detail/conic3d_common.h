@@ -1,8 +1,7 @@
 // What the circle, the arc and the ellipse share: the cosine/sine cache, evaluation on a local
 // system, the classification of a circular system, the closed-form steps, the projection angle,
 // the systems of pieces, the aligned 2D maps and the repair of stream records.
-#ifndef VW3CURVE_CURVE_DETAIL_CONIC3D_COMMON_H
-#define VW3CURVE_CURVE_DETAIL_CONIC3D_COMMON_H
+#pragma once
 
 #include "vw3curve/base/placement3d.h"
 
@@ -105,5 +104,3 @@ void RepairPlacement(reader& in, MbPlacement3D& pl);
 void RepairFinite(reader& in, double& v, double value);
 
 } // namespace detail
-
-#endif

@@ -1,8 +1,7 @@
 // The basis curve of the 3D wrappers (trimmed and reparametrised curves), held by one use count:
 // how it is taken, replaced, stood in for and streamed, in one place for all of them (internal to
 // vw3curve/curve).
-#ifndef VW3CURVE_CURVE_DETAIL_HELD_BASIS3D_H
-#define VW3CURVE_CURVE_DETAIL_HELD_BASIS3D_H
+#pragma once
 
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/curve/curve3d.h"
@@ -67,5 +66,3 @@ void ReadBasis(reader& in, MbCurve3D*& slot, Accept accept) {
 }
 
 } // namespace detail
-
-#endif
