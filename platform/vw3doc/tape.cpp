@@ -16,6 +16,14 @@ constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 // A file writer hands its bytes over between top-level objects once this much is buffered.
 constexpr size_t kFlushThreshold = size_t(1) << 20;
 
+// Where a closed writer's bytes go: nowhere, so that writing after Close fails.
+class ClosedSink : public TapeSink {
+public:
+  bool Put(const uint8_t*, size_t) override { return false; }
+  bool IsOpen() const override { return false; }
+};
+ClosedSink closedSink;
+
 template <class T> void FromLittle(T& v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   uint8_t b[sizeof(T)];
@@ -194,10 +202,35 @@ reader::reader(TapeSource& source, int32_t version) : iobuf(version), ownSource_
   Init(&source, false, version);
 }
 
+reader::reader(const char* file, int mode, Catalog* catalog)
+    : iobuf(TAPE_CURRENT_VERSION), ownSource_(nullptr, 0) {
+  if (mode != 1 || catalog || !file) {
+    Init(&ownSource_, false, TAPE_CURRENT_VERSION);
+    SetError(tapeIoError);
+    return;
+  }
+  fileSource_.reset(new TapeFileSource(file));
+  Init(fileSource_.get(), true, TAPE_CURRENT_VERSION);
+}
+
 reader::~reader() {
+  ReleaseObjects();
+}
+
+void reader::ReleaseObjects() {
   // Only objects no taker kept: each was either never kept or given back at every hand-out.
   for (const Entry& e : table_)
     if (e.handed != std::numeric_limits<uint32_t>::max() && e.discarded == e.handed) delete e.obj;
+}
+
+void reader::Restart(TapeSource& source, int32_t version) {
+  ReleaseObjects();
+  table_.clear();
+  classes_.clear();
+  positions_.clear();
+  fileSource_.reset();
+  error_ = 0;
+  Init(&source, false, version);
 }
 
 void reader::Discard(TapeBase* obj) {
@@ -586,18 +619,28 @@ void reader::readObject(TapeBase* obj) {
 // writer
 
 writer::writer(int32_t version)
-    : iobuf(version), sink_(nullptr), used_(0), depth_(0), tableCount_(0), lastType_(nullptr),
+    : iobuf(version), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
       lastClass_(nullptr), lastGeneration_(0) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
 
 writer::writer(TapeSink& sink, int32_t version)
-    : iobuf(version), sink_(&sink), used_(0), depth_(0), tableCount_(0), lastType_(nullptr),
+    : iobuf(version), sink_(&sink), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
       lastClass_(nullptr), lastGeneration_(0) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
+}
+
+writer::writer(const char* file, int mode, Catalog* catalog)
+    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0),
+      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0) {
+  if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
+  sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
+  if (!sink_->IsOpen()) SetError(tapeIoError);
+  PutBytes(kMagic, 4);
+  PutValue<int32_t>(TAPE_CURRENT_VERSION);
 }
 
 writer::~writer() {
@@ -606,6 +649,39 @@ writer::~writer() {
       EndRecord();
     Flush();
   }
+}
+
+bool writer::Close() {
+  while (!open_.empty())
+    EndRecord();
+  if (!sink_) return Good();
+  bool ok = Flush();
+  if (fileSink_ && sink_ == fileSink_.get() && !fileSink_->Close()) {
+    SetError(tapeIoError);
+    ok = false;
+  }
+  sink_ = &closedSink;
+  return ok;
+}
+
+void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t classes) {
+  sink_ = &sink;
+  fileSink_.reset();
+  used_ = 0;
+  open_.clear();
+  depth_ = 0;
+  tableCount_ = objects;
+  classBase_ = classes;
+  // A map that once held many items keeps its buckets, and clearing walks them all.
+  if (objects_.bucket_count() > 1024)
+    std::unordered_map<const TapeBase*, uint32_t>().swap(objects_);
+  else
+    objects_.clear();
+  classes_.clear();
+  classIndex_.clear();
+  unsharedOpen_.clear();
+  version_ = version;
+  error_ = sink.IsOpen() ? 0u : static_cast<uint32_t>(tapeIoError);
 }
 
 bool writer::Flush() {
@@ -726,7 +802,7 @@ void writer::WriteClassRefByName(const std::string& name) {
     PutValue<uint32_t>(it->second);
     return;
   }
-  uint32_t index = static_cast<uint32_t>(classes_.size());
+  uint32_t index = ClassCount();
   classes_.emplace(name, index);
   PutValue<uint8_t>(kTagNewByName);
   PutValue<uint16_t>(static_cast<uint16_t>(name.size()));
