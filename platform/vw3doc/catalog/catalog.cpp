@@ -32,7 +32,8 @@ struct NameKey {
 struct NameKeyHash {
   size_t operator()(const NameKey& k) const {
     size_t h = std::hash<const void*>()(k.dir);
-    size_t n = k.form == EntryName::text ? std::hash<std::string_view>()(k.text) : static_cast<size_t>(k.number);
+    size_t n =
+        k.form == EntryName::text ? std::hash<std::string_view>()(k.text) : static_cast<size_t>(k.number);
     h ^= n + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     return h ^ (static_cast<size_t>(k.type) << 1 | k.form);
   }
@@ -128,9 +129,9 @@ Catalog::Catalog(const char* path, unsigned short mode, const EntryName& name)
 }
 
 Catalog::Catalog(const EntryName& name)
-    : memory_(true), fd_(-1), dataStart_(0), dataLength_(0), name_(CatalogNameFits(name) ? name : EntryName()),
-      version_(iobuf::defaultVersion()), state_(0), flags_(catalogCanRead | catalogCanWrite), openError_(0),
-      changed_(false), liveCount_(0),
+    : memory_(true), fd_(-1), dataStart_(0), dataLength_(0),
+      name_(CatalogNameFits(name) ? name : EntryName()), version_(iobuf::defaultVersion()), state_(0),
+      flags_(catalogCanRead | catalogCanWrite), openError_(0), changed_(false), liveCount_(0),
       index_(new std::unordered_map<detail::NameKey, Entry*, detail::NameKeyHash>), root_(nullptr),
       current_(nullptr), source_(nullptr, 0), in_(nullptr, 0, iobuf::defaultVersion()), out_(noSink_),
       stream_(nullptr), openEntry_(nullptr), openMode_(0) {
@@ -218,8 +219,9 @@ void Catalog::OpenFile(unsigned short mode, const EntryName& name) {
   uint32_t headerCrc = c.Get<uint32_t>();
   uint64_t room = size - catalogHeaderSize;
   if (std::memcmp(magic, kMagic, 4) != 0 || headerCrc != detail::Crc32(h, catalogHeaderSize - 4) ||
-      revision == 0 || revision > catalogFormatRevision || tableLength > room || tableLength > catalogMaxTable ||
-      dataLength != room - tableLength || count > catalogMaxEntries || count > tableLength / kMinRecord) {
+      revision == 0 || revision > catalogFormatRevision || tableLength > room ||
+      tableLength > catalogMaxTable || dataLength != room - tableLength || count > catalogMaxEntries ||
+      count > tableLength / kMinRecord) {
     Fail(catalogBadFormat, tapeBadFormat);
     return;
   }
@@ -470,7 +472,8 @@ DirEntry* Catalog::SetCatalogPointer(const char* path, bool create) {
   for (const std::string& section : sections) {
     DirEntry* next = d->FindDir(section);
     if (!next) {
-      if (!create || !Writable() || liveCount_ >= catalogMaxEntries || d->depth_ >= catalogMaxDepth) return nullptr;
+      if (!create || !Writable() || liveCount_ >= catalogMaxEntries || d->depth_ >= catalogMaxDepth)
+        return nullptr;
       next = NewDir(d, section, 0, iobuf::defaultVersion());
       Changed();
     }
@@ -547,7 +550,8 @@ DirEntry* Catalog::NewDir(DirEntry* parent, const EntryName& name, unsigned char
   return dirs_.back().get();
 }
 
-FileEntry* Catalog::NewFile(DirEntry* parent, const EntryName& name, unsigned char attribute, int32_t version) {
+FileEntry* Catalog::NewFile(DirEntry* parent, const EntryName& name, unsigned char attribute,
+                            int32_t version) {
   files_.emplace_back(new FileEntry(this, parent, name, attribute, version));
   Link(files_.back().get());
   return files_.back().get();

@@ -7,7 +7,8 @@
 //
 // Modes
 //   1   read only; the file must be a catalog.
-//   3   read and write; a missing file is created at once as an empty catalog with the given name.
+//   3   read and write; the file must be a catalog, or missing: then it is created at once as an
+//       empty catalog with the given name.
 //   35  read and write on a catalog created empty: the file (missing or not, whatever it held) is
 //       replaced at once by an empty catalog with the given name.
 // The name given at opening is used only when the catalog is created (modes 3 and 35). A writable
@@ -25,8 +26,10 @@
 //   of the bytes already there. Opening closes the entry opened before; the error word of the
 //   stream starts at 0 at each opening. A refused opening (false) leaves the stream closed with
 //   tapeIoError (not allowed by the flags, a dead entry, another catalog's entry, the file could
-//   not be read) or tapeBadFormat (the entry's bytes fail their checksum). Reading or writing after
-//   the entry was closed fails.
+//   not be read) or tapeBadFormat (the entry's bytes fail their checksum). Reading after the entry
+//   was closed gives zeros and tapeTruncated; bytes written after it are never stored (tapeIoError
+//   when the writer hands them over, at its Flush or Close). An entry opened for reading is read
+//   whole and checked against its checksum; entries written are held in memory until Close.
 //
 // Error test: a catalog is in error when the low four bits of its state are set or its stream's
 // error word has a bit outside 0x00100001 (IsError).
@@ -125,7 +128,9 @@ public:
   // bits of a failed catalog opening.
   uint32_t StreamError() const;
   // State error bits, or a failure bit in the stream's error word.
-  bool IsError() const { return (state_ & catalogErrorMask) != 0 || (StreamError() & ~tapeNoFailureMask) != 0; }
+  bool IsError() const {
+    return (state_ & catalogErrorMask) != 0 || (StreamError() & ~tapeNoFailureMask) != 0;
+  }
   // Live entries, the root not counted.
   uint32_t EntryCount() const { return liveCount_; }
 

@@ -41,7 +41,8 @@ public:
   bool IsValid() const;
 
   bool operator==(const EntryName& o) const {
-    return form_ == o.form_ && (form_ != number || number_ == o.number_) && (form_ != text || text_ == o.text_);
+    return form_ == o.form_ && (form_ != number || number_ == o.number_) &&
+           (form_ != text || text_ == o.text_);
   }
   bool operator!=(const EntryName& o) const { return !(*this == o); }
 
@@ -117,7 +118,8 @@ public:
 
 private:
   friend class Catalog;
-  FileEntry(Catalog* catalog, DirEntry* parent, const EntryName& name, unsigned char attribute, int32_t version)
+  FileEntry(Catalog* catalog, DirEntry* parent, const EntryName& name, unsigned char attribute,
+            int32_t version)
       : Entry(catalog, file, parent, name, attribute, version), inMemory_(true), offset_(0), length_(0),
         crc_(0), objects_(0), classes_(0) {}
 
@@ -147,7 +149,8 @@ public:
 private:
   friend class Catalog;
   friend class EntryIterator;
-  DirEntry(Catalog* catalog, DirEntry* parent, const EntryName& name, unsigned char attribute, int32_t version)
+  DirEntry(Catalog* catalog, DirEntry* parent, const EntryName& name, unsigned char attribute,
+           int32_t version)
       : Entry(catalog, directory, parent, name, attribute, version), first_(nullptr), last_(nullptr),
         count_(0), nextSeq_(1), depth_(parent ? parent->depth_ + 1 : 0) {}
 

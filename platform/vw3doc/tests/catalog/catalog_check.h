@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vw3doc/fuzz/file_bytes.h"
+
 namespace catalog_check {
 
 // A fresh directory, removed with everything in it (one level of files) at the end.
@@ -53,22 +55,11 @@ private:
 };
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-      bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return bytes;
+  return file_bytes::Read(path);
 }
 
 inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return file_bytes::Write(path, bytes.data(), bytes.size());
 }
 
 inline bool Exists(const std::string& path) {

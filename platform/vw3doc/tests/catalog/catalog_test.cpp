@@ -74,8 +74,8 @@ void WriteContent(writer& w, int seed) {
   w << char('a' + seed % 26) << static_cast<signed char>(-seed) << static_cast<unsigned char>(200 + seed % 50)
     << bool(seed & 1) << int16_t(-1234 - seed) << uint16_t(60000 + seed) << int32_t(-123456789 + seed)
     << uint32_t(0xF0000000u + seed) << char16_t(0x0416 + seed) << float(1.5f * seed) << double(-2.25 * seed)
-    << std::string("\xD2\xE8\xEF ") + std::to_string(seed) << std::u16string(u"\u0422\u0438\u043F")
-    << "plain" << static_cast<const std::string*>(nullptr);
+    << std::string("\xD2\xE8\xEF ") + std::to_string(seed) << std::u16string(u"\u0422\u0438\u043F") << "plain"
+    << static_cast<const std::string*>(nullptr);
   const uint8_t raw[5] = {1, 2, 3, 4, static_cast<uint8_t>(seed)};
   w.putln(raw, sizeof raw);
   CatItem shared(seed * 10);
@@ -112,11 +112,12 @@ bool CheckContent(reader& r, int seed) {
   uint8_t raw[5];
   bool ok = r.getln(raw, sizeof raw);
   ok = ok && c == char('a' + seed % 26) && sc == static_cast<signed char>(-seed) &&
-       uc == static_cast<unsigned char>(200 + seed % 50) && b == bool(seed & 1) && i16 == int16_t(-1234 - seed) &&
-       u16 == uint16_t(60000 + seed) && i32 == int32_t(-123456789 + seed) && u32 == uint32_t(0xF0000000u + seed) &&
-       ch16 == char16_t(0x0416 + seed) && f == float(1.5f * seed) && d == double(-2.25 * seed) &&
-       s1 == std::string("\xD2\xE8\xEF ") + std::to_string(seed) && s2 == u"\u0422\u0438\u043F" && s3 == "plain" &&
-       own && own->empty() && raw[4] == static_cast<uint8_t>(seed);
+       uc == static_cast<unsigned char>(200 + seed % 50) && b == bool(seed & 1) &&
+       i16 == int16_t(-1234 - seed) && u16 == uint16_t(60000 + seed) && i32 == int32_t(-123456789 + seed) &&
+       u32 == uint32_t(0xF0000000u + seed) && ch16 == char16_t(0x0416 + seed) && f == float(1.5f * seed) &&
+       d == double(-2.25 * seed) && s1 == std::string("\xD2\xE8\xEF ") + std::to_string(seed) &&
+       s2 == u"\u0422\u0438\u043F" && s3 == "plain" && own && own->empty() &&
+       raw[4] == static_cast<uint8_t>(seed);
   uint32_t before = r.RegisteredCount();
   TapeBase* shared = r.readObjectPointer();
   TapeBase* unshared = r.readObjectPointer();
@@ -127,8 +128,9 @@ bool CheckContent(reader& r, int seed) {
   auto* u = dynamic_cast<CatItem*>(unshared);
   auto* h = dynamic_cast<CatItem*>(head);
   auto* o = h ? dynamic_cast<CatOther*>(h->next) : nullptr;
-  ok = ok && s && u && h && o && !null && again == shared && s->value == seed * 10 && u->value == seed * 10 + 1 &&
-       u->next == shared && h->value == seed * 10 + 2 && o->text == "other " + std::to_string(seed);
+  ok = ok && s && u && h && o && !null && again == shared && s->value == seed * 10 &&
+       u->value == seed * 10 + 1 && u->next == shared && h->value == seed * 10 + 2 &&
+       o->text == "other " + std::to_string(seed);
   // Four objects were new in this part: shared, unshared, head and the one head refers to.
   ok = ok && r.RegisteredCount() == before + 4;
   return ok && r.Good();
@@ -253,12 +255,12 @@ TEST(Catalog, ModesOnMissingAndFullFiles) {
   struct Case {
     const char* what;
     unsigned short mode;
-    bool full;              // the file holds the sample before opening
-    unsigned char state;    // state bits expected
-    unsigned flags;         // open flags expected
-    uint32_t entries;       // entries seen
-    EntryName name;         // catalog name seen
-    bool fileAfterOpening;  // the file exists right after opening
+    bool full;             // the file holds the sample before opening
+    unsigned char state;   // state bits expected
+    unsigned flags;        // open flags expected
+    uint32_t entries;      // entries seen
+    EntryName name;        // catalog name seen
+    bool fileAfterOpening; // the file exists right after opening
   };
   const EntryName given("given name");
   const Case cases[] = {
@@ -308,8 +310,8 @@ TEST(Catalog, ErrorTestMasksTheStreamWordAndReadsTheStateBits) {
     uint32_t word;
     bool error;
   };
-  const Case cases[] = {{0, false},          {0x00100001, false}, {0x00000001, false}, {0x00100000, false},
-                        {0x00080000, true},  {0x00000002, true},  {0x80000000, true},  {0x00100003, true}};
+  const Case cases[] = {{0, false},         {0x00100001, false}, {0x00000001, false}, {0x00100000, false},
+                        {0x00080000, true}, {0x00000002, true},  {0x80000000, true},  {0x00100003, true}};
   Catalog cat(EntryName("memory"));
   FileEntry* e = cat.create(1, 0, 0);
   for (const Case& c : cases) {
@@ -427,10 +429,17 @@ TEST(CatalogEntries, NamesAreNumbersOrTextsAndValidOnly) {
     EntryName name;
     bool valid;
   };
-  const Case cases[] = {{EntryName(0), true},          {EntryName(205), true},      {EntryName(0xFFFF), true},
-                        {EntryName(0x10000), false},   {EntryName(-1), false},      {EntryName("205"), true},
-                        {EntryName(""), false},        {EntryName(nullptr), false}, {EntryName(), false},
-                        {std::string(0xFFFF, 'x'), true}, {std::string(0x10000, 'x'), false}};
+  const Case cases[] = {{EntryName(0), true},
+                        {EntryName(205), true},
+                        {EntryName(0xFFFF), true},
+                        {EntryName(0x10000), false},
+                        {EntryName(-1), false},
+                        {EntryName("205"), true},
+                        {EntryName(""), false},
+                        {EntryName(nullptr), false},
+                        {EntryName(), false},
+                        {std::string(0xFFFF, 'x'), true},
+                        {std::string(0x10000, 'x'), false}};
   Catalog cat(EntryName(1));
   for (const Case& c : cases) {
     EXPECT_EQ(c.name.IsValid(), c.valid);
@@ -485,7 +494,7 @@ TEST(CatalogEntries, RenameKeepsThePlaceAndRefusesATakenName) {
   EXPECT_TRUE(cat.Rename(s1, "renamed"));
   EXPECT_EQ(cat.FindDir("s1"), nullptr);
   EXPECT_EQ(cat.FindDir("renamed"), s1);
-  EXPECT_FALSE(cat.Rename(s1, "s2"));    // a directory has the name
+  EXPECT_FALSE(cat.Rename(s1, "s2"));     // a directory has the name
   EXPECT_TRUE(cat.Rename(s1, "renamed")); // its own name
   EXPECT_FALSE(cat.Rename(s1, ""));
   EXPECT_FALSE(cat.Rename(cat.Root(), "root"));
@@ -675,7 +684,8 @@ TEST(EntryIterator, ChangesWhileIterating) {
     std::vector<int> want;
   };
   const std::vector<Case> cases = {
-      {"delete the current entry", [](Catalog& c, Entry* e, std::vector<FileEntry*>&) { c.del(e); },
+      {"delete the current entry",
+       [](Catalog& c, Entry* e, std::vector<FileEntry*>&) { c.del(e); },
        {0, 1, 2, 3, 4, 5}},
       {"delete the next entry",
        [](Catalog& c, Entry* e, std::vector<FileEntry*>& f) {
@@ -938,10 +948,10 @@ TEST(CatalogStream, RefusedOpenings) {
     FileEntry* entry;
     unsigned mode;
   };
-  const Case cases[] = {{"null entry", nullptr, 1},  {"null entry for writing", nullptr, 2},
-                        {"another catalog's", foreign, 1}, {"a dead entry", dead, 1},
-                        {"a dead entry for appending", dead, 6}, {"mode 3", good, 3},
-                        {"mode 0", good, 0}};
+  const Case cases[] = {
+      {"null entry", nullptr, 1}, {"null entry for writing", nullptr, 2},  {"another catalog's", foreign, 1},
+      {"a dead entry", dead, 1},  {"a dead entry for appending", dead, 6}, {"mode 3", good, 3},
+      {"mode 0", good, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(cat.Open(good, entryRead));
@@ -1298,53 +1308,181 @@ TEST(CatalogDamaged, HostileTablesWithRightChecksums) {
     bool opens;
   };
   const std::vector<Case> cases = {
-      {"sound control", [](Crafted& c) { c.data = {1, 2, 3, 4}; c.Dir(0, 1); c.File(1, 2, 0, 4); }, true},
+      {"sound control",
+       [](Crafted& c) {
+         c.data = {1, 2, 3, 4};
+         c.Dir(0, 1);
+         c.File(1, 2, 0, 4);
+       },
+       true},
       {"newer revision", [](Crafted& c) { c.revision = catalogFormatRevision + 1; }, false},
       {"revision 0", [](Crafted& c) { c.revision = 0; }, false},
-      {"huge count", [](Crafted& c) { c.Dir(0, 1); c.useCountOverride = true; c.countOverride = 0xFFFFFFFF; }, false},
-      {"count beyond the records", [](Crafted& c) { c.Dir(0, 1); c.useCountOverride = true; c.countOverride = 2; }, false},
-      {"count short of the records", [](Crafted& c) { c.Dir(0, 1); c.Dir(0, 2); c.useCountOverride = true; c.countOverride = 1; }, false},
-      {"table length beyond the file", [](Crafted& c) { c.Dir(0, 1); c.tableLengthDelta = 1000; }, false},
-      {"table length far beyond", [](Crafted& c) { c.Dir(0, 1); c.tableLengthDelta = int64_t(1) << 40; }, false},
-      {"data length off", [](Crafted& c) { c.data = {1}; c.dataLengthDelta = 1; }, false},
-      {"parent ahead (a cycle)", [](Crafted& c) { c.Dir(2, 1); c.Dir(1, 2); }, false},
+      {"huge count",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.useCountOverride = true;
+         c.countOverride = 0xFFFFFFFF;
+       },
+       false},
+      {"count beyond the records",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.useCountOverride = true;
+         c.countOverride = 2;
+       },
+       false},
+      {"count short of the records",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.Dir(0, 2);
+         c.useCountOverride = true;
+         c.countOverride = 1;
+       },
+       false},
+      {"table length beyond the file",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.tableLengthDelta = 1000;
+       },
+       false},
+      {"table length far beyond",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.tableLengthDelta = int64_t(1) << 40;
+       },
+       false},
+      {"data length off",
+       [](Crafted& c) {
+         c.data = {1};
+         c.dataLengthDelta = 1;
+       },
+       false},
+      {"parent ahead (a cycle)",
+       [](Crafted& c) {
+         c.Dir(2, 1);
+         c.Dir(1, 2);
+       },
+       false},
       {"parent itself", [](Crafted& c) { c.Dir(1, 1); }, false},
-      {"parent is a file", [](Crafted& c) { c.data = {1}; c.File(0, 1, 0, 1); c.Dir(1, 2); }, false},
-      {"too deep", [](Crafted& c) { for (uint32_t i = 0; i <= catalogMaxDepth; ++i) c.Dir(i, 1); }, false},
-      {"deepest allowed", [](Crafted& c) { for (uint32_t i = 0; i < catalogMaxDepth; ++i) c.Dir(i, 1); }, true},
-      {"duplicate names", [](Crafted& c) { c.Dir(0, 1); c.Dir(0, 1); }, false},
+      {"parent is a file",
+       [](Crafted& c) {
+         c.data = {1};
+         c.File(0, 1, 0, 1);
+         c.Dir(1, 2);
+       },
+       false},
+      {"too deep",
+       [](Crafted& c) {
+         for (uint32_t i = 0; i <= catalogMaxDepth; ++i)
+           c.Dir(i, 1);
+       },
+       false},
+      {"deepest allowed",
+       [](Crafted& c) {
+         for (uint32_t i = 0; i < catalogMaxDepth; ++i)
+           c.Dir(i, 1);
+       },
+       true},
+      {"duplicate names",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.Dir(0, 1);
+       },
+       false},
       {"text name beyond the table",
        [](Crafted& c) {
-         c.Put<uint8_t>(2); c.Put<uint8_t>(0); c.Put<int32_t>(0); c.Put<uint32_t>(0);
-         c.Put<uint8_t>(2); c.Put<uint16_t>(0xFFFF); c.Put<uint8_t>('x'); ++c.count;
+         c.Put<uint8_t>(2);
+         c.Put<uint8_t>(0);
+         c.Put<int32_t>(0);
+         c.Put<uint32_t>(0);
+         c.Put<uint8_t>(2);
+         c.Put<uint16_t>(0xFFFF);
+         c.Put<uint8_t>('x');
+         ++c.count;
        },
        false},
       {"empty text name",
        [](Crafted& c) {
-         c.Put<uint8_t>(2); c.Put<uint8_t>(0); c.Put<int32_t>(0); c.Put<uint32_t>(0);
-         c.Put<uint8_t>(2); c.Put<uint16_t>(0); ++c.count;
+         c.Put<uint8_t>(2);
+         c.Put<uint8_t>(0);
+         c.Put<int32_t>(0);
+         c.Put<uint32_t>(0);
+         c.Put<uint8_t>(2);
+         c.Put<uint16_t>(0);
+         ++c.count;
        },
        false},
       {"unknown name form",
        [](Crafted& c) {
-         c.Put<uint8_t>(2); c.Put<uint8_t>(0); c.Put<int32_t>(0); c.Put<uint32_t>(0);
-         c.Put<uint8_t>(7); c.Put<uint16_t>(1); ++c.count;
+         c.Put<uint8_t>(2);
+         c.Put<uint8_t>(0);
+         c.Put<int32_t>(0);
+         c.Put<uint32_t>(0);
+         c.Put<uint8_t>(7);
+         c.Put<uint16_t>(1);
+         ++c.count;
        },
        false},
       {"entry without a name",
        [](Crafted& c) {
-         c.Put<uint8_t>(2); c.Put<uint8_t>(0); c.Put<int32_t>(0); c.Put<uint32_t>(0);
-         c.Put<uint8_t>(0); ++c.count;
+         c.Put<uint8_t>(2);
+         c.Put<uint8_t>(0);
+         c.Put<int32_t>(0);
+         c.Put<uint32_t>(0);
+         c.Put<uint8_t>(0);
+         ++c.count;
        },
        false},
-      {"unknown record type", [](Crafted& c) { c.Dir(0, 1); c.table[1] = 3; }, false},
-      {"trailing table bytes", [](Crafted& c) { c.Dir(0, 1); c.Put<uint8_t>(0); }, false},
-      {"offset beyond the data", [](Crafted& c) { c.data = {1, 2}; c.File(0, 1, 3, 0); }, false},
-      {"length beyond the data", [](Crafted& c) { c.data = {1, 2}; c.File(0, 1, 1, 2); }, false},
-      {"huge length", [](Crafted& c) { c.data = {1, 2}; c.File(0, 1, 1, ~uint64_t(0)); }, false},
-      {"overlapping bytes", [](Crafted& c) { c.data = {1, 2, 3}; c.File(0, 1, 0, 2); c.File(0, 2, 1, 2); }, false},
-      {"bytes out of order", [](Crafted& c) { c.data = {1, 2, 3}; c.File(0, 1, 2, 1); c.File(0, 2, 0, 1); }, false},
-      {"wrong entry checksum opens (the entry is refused)", [](Crafted& c) { c.data = {1}; c.File(0, 1, 0, 1, false); }, true},
+      {"unknown record type",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.table[1] = 3;
+       },
+       false},
+      {"trailing table bytes",
+       [](Crafted& c) {
+         c.Dir(0, 1);
+         c.Put<uint8_t>(0);
+       },
+       false},
+      {"offset beyond the data",
+       [](Crafted& c) {
+         c.data = {1, 2};
+         c.File(0, 1, 3, 0);
+       },
+       false},
+      {"length beyond the data",
+       [](Crafted& c) {
+         c.data = {1, 2};
+         c.File(0, 1, 1, 2);
+       },
+       false},
+      {"huge length",
+       [](Crafted& c) {
+         c.data = {1, 2};
+         c.File(0, 1, 1, ~uint64_t(0));
+       },
+       false},
+      {"overlapping bytes",
+       [](Crafted& c) {
+         c.data = {1, 2, 3};
+         c.File(0, 1, 0, 2);
+         c.File(0, 2, 1, 2);
+       },
+       false},
+      {"bytes out of order",
+       [](Crafted& c) {
+         c.data = {1, 2, 3};
+         c.File(0, 1, 2, 1);
+         c.File(0, 2, 0, 1);
+       },
+       false},
+      {"wrong entry checksum opens (the entry is refused)",
+       [](Crafted& c) {
+         c.data = {1};
+         c.File(0, 1, 0, 1, false);
+       },
+       true},
   };
   TempDir dir;
   std::string path = dir.File("crafted.cat");
@@ -1403,7 +1541,8 @@ TEST(StreamFile, WrittenAndReadByFileName) {
       {"writer mode 6", [&] { return writer(dir.File("w6").c_str(), 6, nullptr).ErrorWord(); }},
       {"writer mode 1", [&] { return writer(dir.File("w1").c_str(), 1, nullptr).ErrorWord(); }},
       {"writer with a catalog", [&] { return writer(dir.File("wc").c_str(), 2, &cat).ErrorWord(); }},
-      {"writer into a missing directory", [&] { return writer(dir.File("no/such").c_str(), 2, nullptr).ErrorWord(); }},
+      {"writer into a missing directory",
+       [&] { return writer(dir.File("no/such").c_str(), 2, nullptr).ErrorWord(); }},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
