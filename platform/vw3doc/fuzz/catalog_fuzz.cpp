@@ -294,6 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return RunOne(data, size);
 }
 
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  size_t n = LLVMFuzzerMutate ? LLVMFuzzerMutate(data, size, maxSize) : size;
+  // Three changes in four get right checksums, so that they reach the table and the entries.
+  if (seed % 4) RepairCatalogChecksums(data, n);
+  return n;
+}
+
 size_t RepairCatalogChecksums(uint8_t* data, size_t size) {
   if (size < catalogHeaderSize || std::memcmp(data, "VWCT", 4) != 0) return size;
   uint64_t room = size - catalogHeaderSize;

@@ -55,10 +55,23 @@ public:
   std::string text;
 };
 
+// Counts its live objects, so that tests see which ones a reader deleted.
+class CatCounted : public TapeBase {
+public:
+  CatCounted() { ++live; }
+  explicit CatCounted(TapeInit) { ++live; }
+  ~CatCounted() override { --live; }
+  static void Read(reader&, CatCounted*) {}
+  static void Write(writer&, const CatCounted*) {}
+  static int live;
+};
+int CatCounted::live = 0;
+
 } // namespace
 
 TAPE_REGISTER_NAMED(CatItem, "CatalogTestItem", CatItem);
 TAPE_REGISTER_NAMED(CatOther, "CatalogTestOther", CatOther);
+TAPE_REGISTER_NAMED(CatCounted, "CatalogTestCounted", CatCounted);
 
 namespace {
 
@@ -871,6 +884,32 @@ TEST(CatalogStream, EachOpeningHasItsOwnObjectTable) {
     EXPECT_TRUE(r.Good());
     FreeAll(r);
   }
+}
+
+TEST(CatalogStream, ObjectsGivenBackAreDeletedWhenTheOpeningEndsKeptOnesLive) {
+  Catalog cat(EntryName(1));
+  FileEntry* e = cat.create(1, 0, 0);
+  ASSERT_TRUE(cat.Open(e, entryWrite));
+  for (int i = 0; i < 2; ++i) {
+    CatCounted c;
+    cat.Out().writeObjectPointer(&c);
+  }
+  const int before = CatCounted::live;
+  ASSERT_TRUE(cat.Open(e, entryRead));
+  TapeBase* kept = cat.In().readObjectPointer();
+  TapeBase* givenBack = cat.In().readObjectPointer();
+  ASSERT_TRUE(kept && givenBack);
+  cat.In().Discard(givenBack);
+  EXPECT_EQ(CatCounted::live, before + 2);
+  cat.CloseStream();
+  EXPECT_EQ(CatCounted::live, before + 1);
+  ASSERT_TRUE(cat.Open(e, entryRead)); // a new opening makes new objects
+  EXPECT_NE(cat.In().readObjectPointer(), nullptr);
+  cat.In().Discard(cat.In().RegisteredObject(0));
+  ASSERT_TRUE(cat.Open(e, entryWrite)); // and the next opening ends it
+  EXPECT_EQ(CatCounted::live, before + 1);
+  delete kept;
+  EXPECT_EQ(CatCounted::live, before);
 }
 
 TEST(CatalogStream, AppendContinuesTheBodyAndWritingTruncates) {
