@@ -1,6 +1,5 @@
 // Oriented line: the axis of every rotation.
-#ifndef VW3CURVE_BASE_AXIS3D_H
-#define VW3CURVE_BASE_AXIS3D_H
+#pragma once
 
 #include "vw3curve/base/vector3d.h"
 
@@ -54,5 +53,3 @@ public:
 // Axis record: origin as a point record, then direction as a vector record.
 reader& operator>>(reader& in, MbAxis3D& a);
 writer& operator<<(writer& out, const MbAxis3D& a);
-
-#endif

@@ -1,6 +1,5 @@
 // Cartesian point in space.
-#ifndef VW3CURVE_BASE_CART_POINT3D_H
-#define VW3CURVE_BASE_CART_POINT3D_H
+#pragma once
 
 class MbVector3D;
 class MbMatrix3D;
@@ -59,5 +58,3 @@ writer& operator<<(writer& out, const MbCartPoint3D& p);
 
 // MbVector3D and the mixed point/vector arithmetic complete this header.
 #include "vw3curve/base/vector3d.h"
-
-#endif

@@ -1,6 +1,5 @@
 // Preparation of a face's 2D loops before triangulation.
-#ifndef VW3CURVE_BASE_CHECK_POLY_H
-#define VW3CURVE_BASE_CHECK_POLY_H
+#pragma once
 
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/float_point3d.h"
@@ -13,5 +12,3 @@
 void CheckPoly(SArray<MbCartPoint>& poly, SArray<MbFloatPoint3D>* pts, double eps);
 // Reverses poly in place, and pts when given with the same count.
 void InvertPoly(SArray<MbCartPoint>& poly, SArray<MbFloatPoint3D>* pts);
-
-#endif

@@ -1,6 +1,5 @@
 // Axis-aligned bounding box.
-#ifndef VW3CURVE_BASE_CUBE_H
-#define VW3CURVE_BASE_CUBE_H
+#pragma once
 
 #include "vw3curve/base/cart_point3d.h"
 
@@ -80,5 +79,3 @@ public:
   // distance to the box outside.
   double DistanceToPoint(const MbCartPoint3D& p) const;
 };
-
-#endif

@@ -1,6 +1,5 @@
 // Single-precision point of display data.
-#ifndef VW3CURVE_BASE_FLOAT_POINT3D_H
-#define VW3CURVE_BASE_FLOAT_POINT3D_H
+#pragma once
 
 #include "vw3curve/base/cart_point3d.h"
 
@@ -33,5 +32,3 @@ public:
   // As MbVector3D::Rotate in double, stored as float.
   void RotateAsVector(const MbAxis3D& axis, double angle);
 };
-
-#endif

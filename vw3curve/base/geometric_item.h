@@ -1,6 +1,5 @@
 // Root of every geometric object: use count, type code, the operations every object answers.
-#ifndef VW3CURVE_BASE_GEOMETRIC_ITEM_H
-#define VW3CURVE_BASE_GEOMETRIC_ITEM_H
+#pragma once
 
 #include "platform/vw3doc/tape.h"
 
@@ -92,5 +91,3 @@ public:
   static void Read(reader& in, GeometricItem* obj);
   static void Write(writer& out, const GeometricItem* obj);
 };
-
-#endif

@@ -1,6 +1,5 @@
 // Triangulation of a face or surface: parameters, points, normals, triangles, quadrangles.
-#ifndef VW3CURVE_BASE_GRID_H
-#define VW3CURVE_BASE_GRID_H
+#pragma once
 
 #include "platform/vw2math/base/float_point.h"
 #include "core/containers/rparray.h"
@@ -65,5 +64,3 @@ public:
   void Move(const MbVector3D& v);
   void Rotate(const MbAxis3D& axis, double angle);
 };
-
-#endif

@@ -1,6 +1,5 @@
 // Weighted (homogeneous) point of rational curves and surfaces.
-#ifndef VW3CURVE_BASE_HOMOGENEOUS3D_H
-#define VW3CURVE_BASE_HOMOGENEOUS3D_H
+#pragma once
 
 #include "vw3curve/base/cart_point3d.h"
 
@@ -28,5 +27,3 @@ public:
 // Homogeneous record: x, y, z, w as doubles.
 reader& operator>>(reader& in, MbHomogeneous3D& h);
 writer& operator<<(writer& out, const MbHomogeneous3D& h);
-
-#endif

@@ -2,8 +2,7 @@
 // Aitken-Neville interpolation of a chosen degree over the nodes nearest to a parameter
 // (MbEitcken through callbacks, EitckenCreate over 2D points at integer parameters) and
 // Lagrange interpolation of degree 1 to 4 with all derivatives (the Interp* functions).
-#ifndef VW3CURVE_BASE_INTERPOLATION_H
-#define VW3CURVE_BASE_INTERPOLATION_H
+#pragma once
 
 template <class T> class SArray;
 class MbCartPoint3D;
@@ -70,5 +69,3 @@ bool InterpCube(double t, int i, const SArray<MbCartPoint>& points, const SArray
                 MbCartPoint* point, MbVector* first, MbVector* second, MbVector* third);
 bool InterpFour(double t, int i, const SArray<MbCartPoint>& points, const SArray<double>& params,
                 MbCartPoint* point, MbVector* first, MbVector* second, MbVector* third, MbVector* fourth);
-
-#endif

@@ -1,6 +1,5 @@
 // 4 x 4 transformation matrix of row vectors.
-#ifndef VW3CURVE_BASE_MATRIX3D_H
-#define VW3CURVE_BASE_MATRIX3D_H
+#pragma once
 
 #include "vw3curve/base/homogeneous3d.h"
 #include "vw3curve/base/vector3d.h"
@@ -118,5 +117,3 @@ bool IsEqualMatrices(const MbMatrix3D& a, const MbMatrix3D& b, double eps);
 // Matrix record: the sixteen doubles row by row (row 0 first).
 reader& operator>>(reader& in, MbMatrix3D& m);
 writer& operator<<(writer& out, const MbMatrix3D& m);
-
-#endif

@@ -1,6 +1,5 @@
 // The polygons of one object.
-#ifndef VW3CURVE_BASE_MESH_H
-#define VW3CURVE_BASE_MESH_H
+#pragma once
 
 #include <cstdint>
 
@@ -47,5 +46,3 @@ public:
   unsigned PolygonsCount() const { return polygons.Count(); }
   MbPolygon3D* GetPolygon(unsigned i) const { return polygons[i]; }
 };
-
-#endif

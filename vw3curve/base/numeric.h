@@ -2,8 +2,7 @@
 // for Newton iterations, Newton solvers for one to three unknowns driven by a callback,
 // dense Gaussian elimination, the roots of a cubic with real roots and the null vector of a
 // singular 3x3 matrix. Free functions without state.
-#ifndef VW3CURVE_BASE_NUMERIC_H
-#define VW3CURVE_BASE_NUMERIC_H
+#pragma once
 
 class MbVector3D;
 
@@ -94,5 +93,3 @@ int CubicEquation(double a, double b, double c, double* roots, double eps);
 // line. Components below Math3D::paramRegion are zeroed; one near +-1 is snapped to it. The
 // output is left unchanged when the chosen 2x2 minor is exactly 0.
 void EigenVector(double (*m)[3], MbVector3D& v);
-
-#endif

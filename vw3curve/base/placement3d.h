@@ -1,6 +1,5 @@
 // Local coordinate system in space (origin and three axes, right- or left-handed).
-#ifndef VW3CURVE_BASE_PLACEMENT3D_H
-#define VW3CURVE_BASE_PLACEMENT3D_H
+#pragma once
 
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -171,5 +170,3 @@ public:
 // stored: it is recomputed by CalculateOrientation on reading.
 reader& operator>>(reader& in, MbPlacement3D& pl);
 writer& operator<<(writer& out, const MbPlacement3D& pl);
-
-#endif

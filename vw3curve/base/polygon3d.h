@@ -1,6 +1,5 @@
 // Polyline of float points approximating a curve within a sag.
-#ifndef VW3CURVE_BASE_POLYGON3D_H
-#define VW3CURVE_BASE_POLYGON3D_H
+#pragma once
 
 #include "vw3curve/base/float_point3d.h"
 #include "vw3curve/base/placement3d.h"
@@ -41,5 +40,3 @@ public:
     return true;
   }
 };
-
-#endif

@@ -1,6 +1,5 @@
 // Triangle and quadrangle of a grid: vertex indices into the grid's arrays.
-#ifndef VW3CURVE_BASE_TRIANGLE_H
-#define VW3CURVE_BASE_TRIANGLE_H
+#pragma once
 
 #include <cstdint>
 
@@ -38,5 +37,3 @@ public:
   bool IntersectRect(const MbRect& r, const SArray<MbFloatPoint3D>& pts) const;
   void GetGabRect(MbRect& r, const SArray<MbFloatPoint3D>& pts) const;
 };
-
-#endif

@@ -1,6 +1,5 @@
 // Free vector in space, and the arithmetic that mixes points and vectors.
-#ifndef VW3CURVE_BASE_VECTOR3D_H
-#define VW3CURVE_BASE_VECTOR3D_H
+#pragma once
 
 #include "vw3curve/base/cart_point3d.h"
 
@@ -154,5 +153,3 @@ inline MbCartPoint3D operator+(const MbCartPoint3D& p, const MbCartPoint3D& q) {
 inline MbCartPoint3D operator*(const MbCartPoint3D& p, double s) { return MbCartPoint3D(p.x * s, p.y * s, p.z * s); }
 inline MbCartPoint3D operator*(double s, const MbCartPoint3D& p) { return MbCartPoint3D(p.x * s, p.y * s, p.z * s); }
 inline MbCartPoint3D operator/(const MbCartPoint3D& p, double s) { return MbCartPoint3D(p.x / s, p.y / s, p.z / s); }
-
-#endif

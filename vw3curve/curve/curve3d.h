@@ -1,7 +1,6 @@
 // Abstract parametric curve in space: a map from [tmin, tmax] to space with three derivatives,
 // and the default algorithms that work on any curve through its evaluation alone.
-#ifndef VW3CURVE_CURVE_CURVE3D_H
-#define VW3CURVE_CURVE_CURVE3D_H
+#pragma once
 
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/geometric_item.h"
@@ -231,5 +230,3 @@ public:
   static void Read(reader& in, MbCurve3D* obj);
   static void Write(writer& out, const MbCurve3D* obj);
 };
-
-#endif

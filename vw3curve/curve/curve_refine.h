@@ -1,6 +1,5 @@
 // What the Newton refinements of the default curve algorithms share (internal to vw3curve/curve).
-#ifndef VW3CURVE_CURVE_CURVE_REFINE_H
-#define VW3CURVE_CURVE_CURVE_REFINE_H
+#pragma once
 
 #include "vw3curve/curve/curve3d.h"
 
@@ -44,5 +43,3 @@ struct CurveData {
 };
 
 } // namespace curve_refine
-
-#endif

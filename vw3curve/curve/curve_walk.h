@@ -1,6 +1,5 @@
 // The walk along a curve shared by the default algorithms (internal to vw3curve/curve).
-#ifndef VW3CURVE_CURVE_CURVE_WALK_H
-#define VW3CURVE_CURVE_CURVE_WALK_H
+#pragma once
 
 #include <cmath>
 
@@ -53,5 +52,3 @@ template <class Array> void WalkParams(const MbCurve3D& curve, Array& params) {
 }
 
 } // namespace curve_walk
-
-#endif

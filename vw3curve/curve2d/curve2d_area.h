@@ -1,6 +1,5 @@
 // Signed area enclosed by a 2D curve or contour; its sign gives the orientation.
-#ifndef VW3CURVE_CURVE2D_CURVE2D_AREA_H
-#define VW3CURVE_CURVE2D_CURVE2D_AREA_H
+#pragma once
 
 class MbCurve2D;
 
@@ -11,5 +10,3 @@ class MbCurve2D;
 // length walked counts as 0. With close set, an open curve is closed by the chord from its end to
 // its start. An area below Math3D::lengthEpsilon in magnitude is 0.
 double AreaSign(const MbCurve2D& curve, double angle, bool close);
-
-#endif

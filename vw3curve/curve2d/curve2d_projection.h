@@ -1,7 +1,6 @@
 // Feet of a point on a 2D curve: the Newton search from a start parameter and the nearest foot
 // with rules by kind. Neither changes the curve.
-#ifndef VW3CURVE_CURVE2D_CURVE2D_PROJECTION_H
-#define VW3CURVE_CURVE2D_CURVE2D_PROJECTION_H
+#pragma once
 
 class MbCurve2D;
 class MbCartPoint;
@@ -19,5 +18,3 @@ int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point,
 // ends (tmax on a tie), or with t unchanged when the Newton search of a general kind fails.
 bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon, double yEpsilon,
                          double& t, bool ext);
-
-#endif

@@ -2,8 +2,7 @@
 // tolerances of the 2D algorithms and the parameters of the curve kinds (an angle for circles, a
 // vertex index for polylines, any range for splines). Pure functions: they change neither the
 // curve nor any global state (SetInParamRgn changes only its reference argument).
-#ifndef VW3CURVE_CURVE2D_CURVE2D_STEP_H
-#define VW3CURVE_CURVE2D_CURVE2D_STEP_H
+#pragma once
 
 class MbCurve2D;
 
@@ -49,5 +48,3 @@ bool SetInParamRgn(double& t, double tmin, double tmax, double period, double ep
 // Internal helper beside Step: the step from t for a sag from the curvature at t, within
 // [Math3D::paramDeltaMin * range, 0.05 * range (closed) or 0.25 * range (open)].
 double CurvatureStep(const MbCurve2D& curve, double t, double sag);
-
-#endif

@@ -1,8 +1,7 @@
 // Display data of 2D curves that lie in the XY plane of a placement: the polygon of one curve
 // within a sag, and the mesh of a curve or of a contour (one polygon per segment). A 2D point
 // curve is drawn as a small octagon so that it stays visible.
-#ifndef VW3CURVE_BASE_PLANE_POLYGON_H
-#define VW3CURVE_BASE_PLANE_POLYGON_H
+#pragma once
 
 class MbCurve2D;
 class MatObj;
@@ -22,5 +21,3 @@ void CalculatePolygon(const MbCurve2D& curve, const MbPlacement3D& place, double
 // polygon per segment in order (itemType 16); item becomes obj. Any other object, or a null
 // argument, leaves the mesh untouched.
 void CalculateMesh(MatObj* obj, const MbPlacement3D& place, double sag, MbMesh* mesh);
-
-#endif
