@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,29 +15,7 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------------------------------------
-// Allocation watch: the damaged-input tests check that no single allocation grows with a count
-// read from the stream rather than with the input's size.
-
-// The replacements below pair malloc with free; the compiler only sees new paired with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> g_watchAllocs{false};
-std::atomic<size_t> g_largestAlloc{0};
-} // namespace
-
-void* operator new(size_t n) {
-  if (g_watchAllocs.load(std::memory_order_relaxed)) {
-    size_t seen = g_largestAlloc.load(std::memory_order_relaxed);
-    while (n > seen && !g_largestAlloc.compare_exchange_weak(seen, n)) {
-    }
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "platform/vw3doc/tests/alloc_watch.h"
 
 namespace {
 
@@ -959,15 +936,6 @@ uint32_t ReadLikeADocument(const uint8_t* data, size_t size, bool bare, bool pie
   return word;
 }
 
-struct AllocWatch {
-  AllocWatch() {
-    g_largestAlloc = 0;
-    g_watchAllocs = true;
-  }
-  ~AllocWatch() { g_watchAllocs = false; }
-  size_t Largest() const { return g_largestAlloc; }
-};
-
 // No allocation for reading may exceed a fixed allowance plus a small multiple of the input.
 size_t Allowance(size_t inputSize) { return 4096 + 16 * inputSize; }
 
@@ -1129,16 +1097,19 @@ TEST(TapeDamaged, HandMadeHostileStreams) {
   many.insert(many.end(), intHead.begin(), intHead.end());
   for (int k = 0; k < 4; ++k) many.push_back(0);
   for (int k = 0; k < 20000; ++k) many.insert(many.end(), {2, 1, 0, uint8_t('a' + k % 26), 0, 0, 0, 0});
-  g_largestAlloc = 0;
-  g_watchAllocs = true;
-  std::unique_ptr<reader> r(new reader(many.data(), many.size()));
-  int32_t i;
-  std::string s;
-  *r >> i >> s;
-  for (int k = 0; k < 20000; ++k) r->readObjectPointer();
-  g_watchAllocs = false;
+  std::unique_ptr<reader> r;
+  size_t largest = 0;
+  {
+    AllocWatch manyWatch;
+    r.reset(new reader(many.data(), many.size()));
+    int32_t i;
+    std::string s;
+    *r >> i >> s;
+    for (int k = 0; k < 20000; ++k) r->readObjectPointer();
+    largest = manyWatch.Largest();
+  }
   EXPECT_TRUE(r->ErrorWord() & tapeUnknownClass);
-  EXPECT_LE(g_largestAlloc.load(), Allowance(many.size()));
+  EXPECT_LE(largest, Allowance(many.size()));
   EXPECT_EQ(r->RegisteredCount(), 20000u);
 }
 
