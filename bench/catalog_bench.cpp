@@ -30,8 +30,7 @@ struct BenchDir {
     path = ::mkdtemp(buf.data()) ? buf.data() : "/tmp";
   }
   ~BenchDir() {
-    for (const std::string& f : files)
-      std::remove(f.c_str());
+    for (const std::string& f : files) std::remove(f.c_str());
     ::rmdir(path.c_str());
   }
   std::string File(const char* name) {
@@ -47,8 +46,7 @@ BenchDir& Dir() {
 
 void WriteTree(const std::string& path) {
   std::vector<uint8_t> payload(kEntryBytes);
-  for (size_t i = 0; i < payload.size(); ++i)
-    payload[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
   Catalog cat(path.c_str(), catalogNewReadWrite, EntryName("bench"));
   for (int d = 0; d < kDirs; ++d) {
     cat.Enter(cat.Root());
@@ -64,8 +62,7 @@ void WriteTree(const std::string& path) {
 // Written to a file (closing writes it, synced), the catalog's bytes per second.
 void BM_CatalogWrite10kEntries(benchmark::State& state) {
   std::string path = Dir().File("write.cat");
-  for (auto _ : state)
-    WriteTree(path);
+  for (auto _ : state) WriteTree(path);
   state.SetItemsProcessed(state.iterations() * kDirs * kFilesPerDir);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDirs * kFilesPerDir *
                           static_cast<int64_t>(kEntryBytes));

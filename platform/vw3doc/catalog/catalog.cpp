@@ -56,15 +56,15 @@ public:
   Cursor(const uint8_t* data, size_t size) : p_(data), left_(size), ok_(true) {}
   bool Ok() const { return ok_; }
   size_t Left() const { return left_; }
-  template <class T> T Get() {
+  template <class T>
+  T Get() {
     if (left_ < sizeof(T)) {
       ok_ = false;
       left_ = 0;
       return 0;
     }
     uint64_t v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-      v |= uint64_t(p_[i]) << (8 * i);
+    for (size_t i = 0; i < sizeof(T); ++i) v |= uint64_t(p_[i]) << (8 * i);
     p_ += sizeof(T);
     left_ -= sizeof(T);
     return static_cast<T>(v);
@@ -93,7 +93,8 @@ private:
   bool ok_;
 };
 
-template <class T> void Put(std::vector<uint8_t>& out, T v) {
+template <class T>
+void Put(std::vector<uint8_t>& out, T v) {
   for (size_t i = 0; i < sizeof(T); ++i)
     out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
 }
@@ -108,9 +109,7 @@ void PutName(std::vector<uint8_t>& out, const EntryName& name) {
 }
 
 // A catalog's own name may be none or any name an entry may take.
-bool CatalogNameFits(const EntryName& name) {
-  return name.IsNone() || name.IsValid();
-}
+bool CatalogNameFits(const EntryName& name) { return name.IsNone() || name.IsValid(); }
 
 } // namespace
 
@@ -140,9 +139,7 @@ Catalog::Catalog(const EntryName& name)
   Reset();
 }
 
-Catalog::~Catalog() {
-  Close();
-}
+Catalog::~Catalog() { Close(); }
 
 void Catalog::Reset() {
   index_->clear();
@@ -297,8 +294,7 @@ bool Catalog::Close() {
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  for (auto& d : dirs_)
-    d->alive_ = false;
+  for (auto& d : dirs_) d->alive_ = false;
   for (auto& f : files_) {
     f->alive_ = false;
     std::vector<uint8_t>().swap(f->bytes_);
@@ -380,9 +376,7 @@ bool Catalog::SetVersion(int32_t version) {
   return true;
 }
 
-uint32_t Catalog::StreamError() const {
-  return openError_ | (stream_ ? stream_->ErrorWord() : 0);
-}
+uint32_t Catalog::StreamError() const { return openError_ | (stream_ ? stream_->ErrorWord() : 0); }
 
 bool Catalog::Enter(DirEntry* dir) {
   if (!Owns(dir) || !dir->IsDir()) return false;
@@ -447,13 +441,9 @@ bool Catalog::Rename(Entry* entry, const EntryName& name) {
   return true;
 }
 
-FileEntry* Catalog::FindFile(const EntryName& name) const {
-  return current_->FindFile(name);
-}
+FileEntry* Catalog::FindFile(const EntryName& name) const { return current_->FindFile(name); }
 
-DirEntry* Catalog::FindDir(const EntryName& name) const {
-  return current_->FindDir(name);
-}
+DirEntry* Catalog::FindDir(const EntryName& name) const { return current_->FindDir(name); }
 
 DirEntry* Catalog::SetCatalogPointer(const char* path, bool create) {
   if (!path || !root_->alive_) return nullptr;
@@ -532,9 +522,7 @@ bool Catalog::Open(FileEntry* entry, unsigned mode) {
   return Open(entry, mode, entry ? entry->version_ : iobuf::defaultVersion());
 }
 
-void Catalog::CloseStream() {
-  FinishStream();
-}
+void Catalog::CloseStream() { FinishStream(); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -591,8 +579,7 @@ void Catalog::Unlink(Entry* e) {
       std::vector<uint8_t>().swap(f->bytes_);
       f->inMemory_ = true;
     } else {
-      for (Entry* c = d->AsDir()->first_; c; c = c->next_)
-        dying.push_back(c);
+      for (Entry* c = d->AsDir()->first_; c; c = c->next_) dying.push_back(c);
     }
   }
 }

@@ -23,17 +23,11 @@ bool Entry::SetVersion(int32_t version) {
   return true;
 }
 
-DirEntry* Entry::root() const {
-  return catalog_->Root();
-}
+DirEntry* Entry::root() const { return catalog_->Root(); }
 
-FileEntry* Entry::AsFile() {
-  return type_ == file ? static_cast<FileEntry*>(this) : nullptr;
-}
+FileEntry* Entry::AsFile() { return type_ == file ? static_cast<FileEntry*>(this) : nullptr; }
 
-DirEntry* Entry::AsDir() {
-  return type_ == directory ? static_cast<DirEntry*>(this) : nullptr;
-}
+DirEntry* Entry::AsDir() { return type_ == directory ? static_cast<DirEntry*>(this) : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -76,17 +70,14 @@ Entry* EntryIterator::Step() {
   } else {
     // A dead entry kept the successor it had when it died; those successors lead on in order.
     e = position_->next_;
-    while (e && !e->alive_)
-      e = e->next_;
+    while (e && !e->alive_) e = e->next_;
     if (!e && !position_->alive_ && dir_->last_ && dir_->last_->seq_ > lastSeq_) {
       // Entries added after the chain was cut off: find the first after the last one given.
       e = dir_->first_;
-      while (e && e->seq_ <= lastSeq_)
-        e = e->next_;
+      while (e && e->seq_ <= lastSeq_) e = e->next_;
     }
   }
-  while (e && !Passes(e))
-    e = e->next_;
+  while (e && !Passes(e)) e = e->next_;
   return e;
 }
 

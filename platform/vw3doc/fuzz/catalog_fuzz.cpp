@@ -37,8 +37,7 @@ public:
   }
   static void Write(writer& w, const FuzzNode* p) {
     w << p->value << p->name << static_cast<uint32_t>(p->kids.size());
-    for (const TapeBase* k : p->kids)
-      w.writeObjectPointer(k);
+    for (const TapeBase* k : p->kids) w.writeObjectPointer(k);
   }
   int32_t value = 0;
   std::string name;
@@ -103,10 +102,8 @@ uint64_t Signature(const TapeBase* obj, std::unordered_map<const TapeBase*, uint
   auto it = memo.find(obj);
   if (it != memo.end()) return it->second;
   uint64_t h = Mix(3, static_cast<uint32_t>(n->value));
-  for (unsigned char c : n->name)
-    h = Mix(h, c);
-  for (const TapeBase* k : n->kids)
-    h = Mix(h, Signature(k, memo));
+  for (unsigned char c : n->name) h = Mix(h, c);
+  for (const TapeBase* k : n->kids) h = Mix(h, Signature(k, memo));
   memo[obj] = h;
   return h;
 }
@@ -115,13 +112,11 @@ uint64_t Signature(const TapeBase* obj, std::unordered_map<const TapeBase*, uint
 // stream, reads that back and compares the two graphs. Gives everything back to the readers.
 void UseObjects(reader& r) {
   std::vector<TapeBase*> top;
-  while (r.Good() && !(r.ErrorWord() & tapeEndOfData))
-    top.push_back(r.readObjectPointer());
+  while (r.Good() && !(r.ErrorWord() & tapeEndOfData)) top.push_back(r.readObjectPointer());
   for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
     if (TapeBase* obj = r.RegisteredObject(i)) obj->SetFlag(1); // shared: written once, as the graph holds it
   writer w;
-  for (const TapeBase* obj : top)
-    w.writeObjectPointer(obj);
+  for (const TapeBase* obj : top) w.writeObjectPointer(obj);
   FUZZ_CHECK(w.Good());
   {
     reader back(w.Bytes().data(), w.Bytes().size());
@@ -133,8 +128,7 @@ void UseObjects(reader& r) {
     }
     FUZZ_CHECK(back.Good());
   }
-  for (TapeBase* obj : top)
-    r.Discard(obj);
+  for (TapeBase* obj : top) r.Discard(obj);
 }
 
 // Everything a catalog shows, as text: each entry in creation order, directories after their
@@ -252,17 +246,17 @@ int RunOne(const uint8_t* data, size_t size) {
   return 0;
 }
 
-template <class T> T Le(const uint8_t* p) {
+template <class T>
+T Le(const uint8_t* p) {
   uint64_t v = 0;
-  for (size_t i = 0; i < sizeof(T); ++i)
-    v |= uint64_t(p[i]) << (8 * i);
+  for (size_t i = 0; i < sizeof(T); ++i) v |= uint64_t(p[i]) << (8 * i);
   return static_cast<T>(v);
 }
 
-template <class T> void SetLe(uint8_t* p, T value) {
+template <class T>
+void SetLe(uint8_t* p, T value) {
   uint64_t v = static_cast<uint64_t>(value);
-  for (size_t i = 0; i < sizeof(T); ++i)
-    p[i] = static_cast<uint8_t>(v >> (8 * i));
+  for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Seeds -----------------------------------------------------------------------------------------
@@ -277,8 +271,7 @@ void WriteNodes(writer& w, int count, int seed) {
     if (i > 0) nodes.back()->kids.push_back(nodes[static_cast<size_t>(i / 2)].get());
     if (i > 1) nodes.back()->kids.push_back(nodes[static_cast<size_t>(i - 1)].get());
   }
-  for (const auto& n : nodes)
-    w.writeObjectPointer(n.get());
+  for (const auto& n : nodes) w.writeObjectPointer(n.get());
 }
 
 void WriteTo(Catalog& cat, FileEntry* e, int nodes, int seed) {
@@ -290,9 +283,7 @@ void WriteTo(Catalog& cat, FileEntry* e, int nodes, int seed) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return RunOne(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return RunOne(data, size); }
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
   size_t n = LLVMFuzzerMutate ? LLVMFuzzerMutate(data, size, maxSize) : size;
@@ -376,16 +367,14 @@ std::vector<std::string> WriteCatalogFuzzSeeds(const std::string& dir) {
   }
   {
     Catalog cat(path("deep.cat").c_str(), catalogNewReadWrite, EntryName(6));
-    for (int i = 0; i < 40; ++i)
-      cat.Enter(cat.md(i, static_cast<unsigned char>(i)));
+    for (int i = 0; i < 40; ++i) cat.Enter(cat.md(i, static_cast<unsigned char>(i)));
     WriteTo(cat, cat.create(1, 0, 0), 3, 5);
   }
   {
     Catalog cat(path("wide.cat").c_str(), catalogNewReadWrite, EntryName("wide"));
     for (int i = 0; i < 300; ++i)
       WriteTo(cat, cat.create(i, static_cast<unsigned char>(i), i - 150), i % 3, i);
-    for (int i = 0; i < 20; ++i)
-      cat.md("d" + std::to_string(i), 0);
+    for (int i = 0; i < 20; ++i) cat.md("d" + std::to_string(i), 0);
   }
   {
     Catalog cat(path("cycle.cat").c_str(), catalogNewReadWrite);

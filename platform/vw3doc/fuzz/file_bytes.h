@@ -14,8 +14,7 @@ inline std::vector<uint8_t> Read(const std::string& path) {
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     uint8_t buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-      bytes.insert(bytes.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
     std::fclose(f);
   }
   return bytes;

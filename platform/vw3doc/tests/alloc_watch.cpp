@@ -21,22 +21,14 @@ void* operator new(size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 AllocWatch::AllocWatch() {
   g_largestAlloc = 0;
   g_watchAllocs = true;
 }
 
-AllocWatch::~AllocWatch() {
-  g_watchAllocs = false;
-}
+AllocWatch::~AllocWatch() { g_watchAllocs = false; }
 
-size_t AllocWatch::Largest() const {
-  return g_largestAlloc;
-}
+size_t AllocWatch::Largest() const { return g_largestAlloc; }

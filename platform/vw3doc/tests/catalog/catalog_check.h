@@ -27,8 +27,7 @@ public:
     if (::mkdtemp(buf.data())) path_ = buf.data();
   }
   ~TempDir() {
-    for (const std::string& name : Files())
-      std::remove((path_ + "/" + name).c_str());
+    for (const std::string& name : Files()) std::remove((path_ + "/" + name).c_str());
     ::rmdir(path_.c_str());
   }
   TempDir(const TempDir&) = delete;
@@ -54,9 +53,7 @@ private:
   std::string path_;
 };
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  return file_bytes::Read(path);
-}
+inline std::vector<uint8_t> ReadBytes(const std::string& path) { return file_bytes::Read(path); }
 
 inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return file_bytes::Write(path, bytes.data(), bytes.size());

@@ -51,8 +51,7 @@ TEST(CatalogFuzz, SeedCorpusIsCurrent) {
 TEST(CatalogFuzz, EveryCorpusFileRuns) {
   std::vector<std::vector<uint8_t>> corpus = Corpus();
   ASSERT_GE(corpus.size(), 8u);
-  for (const std::vector<uint8_t>& bytes : corpus)
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  for (const std::vector<uint8_t>& bytes : corpus) LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
 TEST(CatalogFuzz, RandomChangesOfTheCorpus) {
@@ -91,8 +90,7 @@ TEST(CatalogFuzz, RandomChangesOfTheCorpus) {
       default: // a 32-bit field set to a bound
         if (at + 4 <= m.size()) {
           uint32_t v = rng() % 2 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng() % 300);
-          for (int b = 0; b < 4; ++b)
-            m[at + static_cast<size_t>(b)] = static_cast<uint8_t>(v >> (8 * b));
+          for (int b = 0; b < 4; ++b) m[at + static_cast<size_t>(b)] = static_cast<uint8_t>(v >> (8 * b));
         }
       }
     }

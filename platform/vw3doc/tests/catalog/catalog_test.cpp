@@ -77,8 +77,7 @@ namespace {
 
 // Frees every object a reader made (no object was discarded).
 void FreeAll(const reader& r) {
-  for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
-    delete r.RegisteredObject(i);
+  for (uint32_t i = 0; i < r.RegisteredCount(); ++i) delete r.RegisteredObject(i);
 }
 
 // Every primitive of the stream, a shared object met twice, an unshared one, null and a chain,
@@ -501,8 +500,7 @@ TEST(CatalogEntries, DeletingADirectoryTakesItsSubtree) {
 
 TEST(CatalogEntries, RenameKeepsThePlaceAndRefusesATakenName) {
   Catalog cat(EntryName(1));
-  for (int i = 0; i < 4; ++i)
-    cat.md("s" + std::to_string(i), 4);
+  for (int i = 0; i < 4; ++i) cat.md("s" + std::to_string(i), 4);
   DirEntry* s1 = cat.FindDir("s1");
   EXPECT_TRUE(cat.Rename(s1, "renamed"));
   EXPECT_EQ(cat.FindDir("s1"), nullptr);
@@ -516,8 +514,7 @@ TEST(CatalogEntries, RenameKeepsThePlaceAndRefusesATakenName) {
   EXPECT_TRUE(cat.Rename(f, 77));
   std::vector<std::string> order;
   EntryIterator it(cat.Root(), 2, nullptr, 0, 0);
-  while (Entry* e = it++)
-    order.push_back(e->Name().Text());
+  while (Entry* e = it++) order.push_back(e->Name().Text());
   EXPECT_EQ(order, (std::vector<std::string>{"s0", "renamed", "s2", "s3"}));
 }
 
@@ -550,13 +547,11 @@ TEST(CatalogEntries, ReadOnlyCatalogRefusesEveryChange) {
 
 TEST(CatalogEntries, DepthIsCapped) {
   Catalog cat(EntryName(1));
-  for (uint32_t i = 0; i < catalogMaxDepth; ++i)
-    ASSERT_TRUE(cat.Enter(cat.md(int(i), 0))) << i;
+  for (uint32_t i = 0; i < catalogMaxDepth; ++i) ASSERT_TRUE(cat.Enter(cat.md(int(i), 0))) << i;
   EXPECT_EQ(cat.md(1, 0), nullptr);
   EXPECT_NE(cat.create(1, 0, 0), nullptr); // files may stand at the deepest level
   std::string path;
-  for (uint32_t i = 0; i < catalogMaxDepth + 1; ++i)
-    path += (i ? "|d" : "d");
+  for (uint32_t i = 0; i < catalogMaxDepth + 1; ++i) path += (i ? "|d" : "d");
   EXPECT_EQ(cat.SetCatalogPointer(path.c_str(), true), nullptr);
   path.resize(path.size() - 2);
   EXPECT_NE(cat.SetCatalogPointer(path.c_str(), true), nullptr);
@@ -667,8 +662,7 @@ TEST(EntryIterator, KindsNamesMasksAndSkips) {
 TEST(EntryIterator, OrderIsCreationOrderAfterDeletionsAndInsertions) {
   Catalog cat(EntryName(1));
   std::vector<Entry*> model;
-  for (int i = 0; i < 20; ++i)
-    model.push_back(cat.create(i, 0, 0));
+  for (int i = 0; i < 20; ++i) model.push_back(cat.create(i, 0, 0));
   std::mt19937 rng(7);
   for (int round = 0; round < 200; ++round) {
     if (rng() % 2 && !model.empty()) {
@@ -683,8 +677,7 @@ TEST(EntryIterator, OrderIsCreationOrderAfterDeletionsAndInsertions) {
   }
   std::vector<Entry*> got;
   EntryIterator it(cat.Root(), 3, EntryName(), 0, 0);
-  while (Entry* e = it++)
-    got.push_back(e);
+  while (Entry* e = it++) got.push_back(e);
   EXPECT_EQ(got, model);
   EXPECT_EQ(cat.Root()->Count(), model.size());
 }
@@ -716,8 +709,7 @@ TEST(EntryIterator, ChangesWhileIterating) {
       {"delete everything after the first, then add",
        [](Catalog& c, Entry* e, std::vector<FileEntry*>& f) {
          if (e->Name().Number() != 0) return;
-         for (int i = 0; i < 6; ++i)
-           c.del(f[i]);
+         for (int i = 0; i < 6; ++i) c.del(f[i]);
          c.create(10, 0, 0);
        },
        {0, 10}},
@@ -731,8 +723,7 @@ TEST(EntryIterator, ChangesWhileIterating) {
     SCOPED_TRACE(c.what);
     Catalog cat(EntryName(1));
     std::vector<FileEntry*> files;
-    for (int i = 0; i < 6; ++i)
-      files.push_back(cat.create(i, 0, 0));
+    for (int i = 0; i < 6; ++i) files.push_back(cat.create(i, 0, 0));
     std::vector<int> got;
     EntryIterator it(cat.Root(), 1, EntryName(), 0, 0);
     while (Entry* e = it++) {
@@ -792,8 +783,7 @@ TEST(CatalogStream, EveryPrimitiveAndObjectPointersRoundTrip) {
   }
   cat.CloseStream();
   ASSERT_TRUE(cat.Open(e, entryRead));
-  for (int seed = 0; seed < 3; ++seed)
-    EXPECT_TRUE(CheckContent(cat.In(), seed)) << seed;
+  for (int seed = 0; seed < 3; ++seed) EXPECT_TRUE(CheckContent(cat.In(), seed)) << seed;
   EXPECT_TRUE(cat.In().ErrorWord() & tapeEndOfData);
   FreeAll(cat.In());
 }
@@ -1223,7 +1213,8 @@ struct Crafted {
   uint32_t countOverride = 0;
   bool useCountOverride = false;
 
-  template <class T> void Put(T v) {
+  template <class T>
+  void Put(T v) {
     for (size_t i = 0; i < sizeof(T); ++i)
       table.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
   }
@@ -1258,8 +1249,7 @@ struct Crafted {
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> h;
     auto put = [&h](uint64_t v, size_t n) {
-      for (size_t i = 0; i < n; ++i)
-        h.push_back(static_cast<uint8_t>(v >> (8 * i)));
+      for (size_t i = 0; i < n; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     h.insert(h.end(), {'V', 'W', 'C', 'T'});
     put(revision, 4);
@@ -1300,8 +1290,7 @@ TEST(CatalogDamaged, EveryByteChange) {
   const std::vector<uint8_t> whole = ReadBytes(path);
   // Where the data area starts: the header's table length.
   uint64_t tableLength = 0;
-  for (int i = 0; i < 8; ++i)
-    tableLength |= uint64_t(whole[16 + i]) << (8 * i);
+  for (int i = 0; i < 8; ++i) tableLength |= uint64_t(whole[16 + i]) << (8 * i);
   const size_t dataStart = catalogHeaderSize + static_cast<size_t>(tableLength);
   std::string bent = dir.File("bent.cat");
   AllocWatch watch;
@@ -1412,14 +1401,12 @@ TEST(CatalogDamaged, HostileTablesWithRightChecksums) {
        false},
       {"too deep",
        [](Crafted& c) {
-         for (uint32_t i = 0; i <= catalogMaxDepth; ++i)
-           c.Dir(i, 1);
+         for (uint32_t i = 0; i <= catalogMaxDepth; ++i) c.Dir(i, 1);
        },
        false},
       {"deepest allowed",
        [](Crafted& c) {
-         for (uint32_t i = 0; i < catalogMaxDepth; ++i)
-           c.Dir(i, 1);
+         for (uint32_t i = 0; i < catalogMaxDepth; ++i) c.Dir(i, 1);
        },
        true},
       {"duplicate names",
