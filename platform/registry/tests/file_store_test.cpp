@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/registry/detail/format.h"
+#include "platform/registry/registry.h"
 #include "platform/registry/tests/registry_check.h"
 
 namespace {
@@ -479,4 +480,22 @@ TEST(RegistryFileStore, DefaultPathFollowsTheUsersConfigurationDirectory) {
     setenv("HOME", savedHome.c_str(), 1);
   else
     unsetenv("HOME");
+}
+
+TEST(RegistryFileStore, AReplaceThatCannotBeWrittenKeepsTheOldValues) {
+  // The links of a key rewritten while the disk gives out: either all new or all old, never none.
+  TempDir dir;
+  const std::string path = dir.Path() + "/registry";
+  StoppingStore store(path, 40);
+  RegistryFileStore plain(path);
+  ASSERT_EQ(Put(plain, SampleTree()), ERROR_SUCCESS);
+  RegistryStore* old = SetRegistryStore(&store);
+  HKEY fields = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "ODMA32.Vertal5\\Fields", KEY_ALL_ACCESS, &fields),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegReplaceValues(fields, nullptr, {RegistryValue::Dword("Other", 0x40000007u)}), ERROR_CANTWRITE);
+  EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "ODMA32.Vertal5\\Fields"), ERROR_CANTWRITE);
+  RegCloseKey(fields);
+  SetRegistryStore(old);
+  EXPECT_EQ(Get(plain), SampleTree());
 }
