@@ -7,8 +7,7 @@
 TAutoBase::TAutoBase() = default;
 
 TAutoBase::~TAutoBase() {
-  for (detail::ServedObject* served : served_)
-    served->Detach();
+  for (detail::ServedObject* served : served_) served->Detach();
 }
 
 const Variant& TAutoStack::operator[](int32_t index) const {
@@ -16,39 +15,23 @@ const Variant& TAutoStack::operator[](int32_t index) const {
   return index >= 0 && index < Count() ? args_[static_cast<size_t>(index)] : empty;
 }
 
-int16_t TAutoStack::GetShort(int32_t index) const {
-  return ShortOf((*this)[index]);
-}
+int16_t TAutoStack::GetShort(int32_t index) const { return ShortOf((*this)[index]); }
 
-int32_t TAutoStack::GetLong(int32_t index) const {
-  return LongOf((*this)[index]);
-}
+int32_t TAutoStack::GetLong(int32_t index) const { return LongOf((*this)[index]); }
 
-bool TAutoStack::GetBool(int32_t index) const {
-  return BoolOf((*this)[index]);
-}
+bool TAutoStack::GetBool(int32_t index) const { return BoolOf((*this)[index]); }
 
-std::u16string TAutoStack::GetString(int32_t index) const {
-  return TextOf((*this)[index]);
-}
+std::u16string TAutoStack::GetString(int32_t index) const { return TextOf((*this)[index]); }
 
-std::string TAutoStack::GetText(int32_t index) const {
-  return Utf16ToCp1251(GetString(index));
-}
+std::string TAutoStack::GetText(int32_t index) const { return Utf16ToCp1251(GetString(index)); }
 
-IDispatch* TAutoStack::GetDispatch(int32_t index) const {
-  return (*this)[index].GetDispatch();
-}
+IDispatch* TAutoStack::GetDispatch(int32_t index) const { return (*this)[index].GetDispatch(); }
 
-IUnknown* TAutoStack::GetUnknown(int32_t index) const {
-  return (*this)[index].GetUnknown();
-}
+IUnknown* TAutoStack::GetUnknown(int32_t index) const { return (*this)[index].GetUnknown(); }
 
 TAutoCommand::~TAutoCommand() = default;
 
-HRESULT TAutoCommand::Execute() {
-  return S_OK;
-}
+HRESULT TAutoCommand::Execute() { return S_OK; }
 
 void TAutoCommand::Return(Variant&) {}
 

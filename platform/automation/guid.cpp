@@ -22,8 +22,7 @@ bool ReadHex(std::string_view text, size_t at, size_t digits, uint32_t& value) {
 
 void WriteHex(std::string& out, uint32_t value, int digits) {
   static const char hex[] = "0123456789ABCDEF";
-  for (int i = digits - 1; i >= 0; --i)
-    out.push_back(hex[(value >> (4 * i)) & 0xF]);
+  for (int i = digits - 1; i >= 0; --i) out.push_back(hex[(value >> (4 * i)) & 0xF]);
 }
 
 } // namespace

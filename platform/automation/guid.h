@@ -20,9 +20,7 @@ constexpr bool operator==(const GUID& a, const GUID& b) {
     if (a.Data4[i] != b.Data4[i]) return false;
   return true;
 }
-constexpr bool operator!=(const GUID& a, const GUID& b) {
-  return !(a == b);
-}
+constexpr bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 
 // The identifier in its registry form, "{03E6F600-59A9-11D4-A30E-00C026EE094F}", hex digits in
 // upper case.

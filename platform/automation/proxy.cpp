@@ -4,9 +4,7 @@
 
 TAutoProxy::TAutoProxy(uint32_t locale) : locale_(locale) {}
 
-TAutoProxy::~TAutoProxy() {
-  Bind(nullptr);
-}
+TAutoProxy::~TAutoProxy() { Bind(nullptr); }
 
 void TAutoProxy::Bind(IDispatch* object) {
   if (object) object->AddRef();

@@ -10,9 +10,7 @@
 
 namespace {
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
-}
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -22,15 +20,14 @@ bool SameAscii(std::string_view a, std::string_view b) {
 }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-    text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
 }
 
 // `text` with its placeholders replaced; false when one has no value.
-template <class Lookup> bool Substitute(std::string_view text, const Lookup& lookup, std::string& out) {
+template <class Lookup>
+bool Substitute(std::string_view text, const Lookup& lookup, std::string& out) {
   out.clear();
   for (size_t i = 0; i < text.size();) {
     const size_t close = text[i] == '<' ? text.find('>', i + 1) : std::string_view::npos;
@@ -73,8 +70,7 @@ int32_t PruneEmptyKeys(const std::string& path) {
   std::vector<std::string> parts = SplitKey(path);
   for (size_t n = parts.size(); n > 0; --n) {
     std::string prefix = parts[0];
-    for (size_t i = 1; i < n; ++i)
-      prefix += "\\" + parts[i];
+    for (size_t i = 1; i < n; ++i) prefix += "\\" + parts[i];
     if (!IsEmptyKey(prefix)) return ERROR_SUCCESS;
     const int32_t deleted = RegDeleteKey(HKEY_CLASSES_ROOT, prefix.c_str());
     if (deleted != ERROR_SUCCESS) return deleted;
@@ -171,8 +167,7 @@ bool TRegistrar::Expand(std::vector<TRegEntry>& entries, std::string& message) c
       return false;
     }
     bool seen = false;
-    for (const TRegEntry& e : entries)
-      seen = seen || (SameAscii(e.key, entry.key) && e.value == entry.value);
+    for (const TRegEntry& e : entries) seen = seen || (SameAscii(e.key, entry.key) && e.value == entry.value);
     if (!seen) entries.push_back(std::move(entry));
   }
   message.clear();
@@ -217,11 +212,9 @@ HRESULT TRegistrar::RegisterCommand(const char* commandLine) {
   HRESULT answer = S_FALSE;
   const std::string_view all(commandLine ? commandLine : "");
   for (size_t i = 0; i < all.size();) {
-    while (i < all.size() && (all[i] == ' ' || all[i] == '\t'))
-      ++i;
+    while (i < all.size() && (all[i] == ' ' || all[i] == '\t')) ++i;
     size_t end = i;
-    while (end < all.size() && all[end] != ' ' && all[end] != '\t')
-      ++end;
+    while (end < all.size() && all[end] != ' ' && all[end] != '\t') ++end;
     const std::string_view token = all.substr(i, end - i);
     i = end;
     if (token.size() < 2 || (token[0] != '-' && token[0] != '/')) continue;
@@ -291,8 +284,7 @@ HRESULT AutoServerRegisterCommand(TRegistrar* registrar, const char* commandLine
 std::string GetProcessCommandLine() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  while (!all.empty() && all.back() == '\0')
-    all.pop_back();
+  while (!all.empty() && all.back() == '\0') all.pop_back();
   for (char& c : all)
     if (c == '\0') c = ' ';
   return all;

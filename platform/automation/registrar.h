@@ -146,15 +146,9 @@ HRESULT AutoServerRegisterCommand(TRegistrar* registrar, const char* commandLine
   extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object) {                  \
     return AutoServerGetClassObject(registrar, clsid, iid, object);                                          \
   }                                                                                                          \
-  extern "C" HRESULT DllCanUnloadNow() {                                                                     \
-    return AutoServerCanUnloadNow(registrar);                                                                \
-  }                                                                                                          \
-  extern "C" HRESULT DllRegisterServer() {                                                                   \
-    return AutoServerRegister(registrar);                                                                    \
-  }                                                                                                          \
-  extern "C" HRESULT DllUnregisterServer() {                                                                 \
-    return AutoServerUnregister(registrar);                                                                  \
-  }                                                                                                          \
+  extern "C" HRESULT DllCanUnloadNow() { return AutoServerCanUnloadNow(registrar); }                         \
+  extern "C" HRESULT DllRegisterServer() { return AutoServerRegister(registrar); }                           \
+  extern "C" HRESULT DllUnregisterServer() { return AutoServerUnregister(registrar); }                       \
   extern "C" HRESULT DllRegisterCommand(const char* commandLine) {                                           \
     return AutoServerRegisterCommand(registrar, commandLine);                                                \
   }

@@ -21,7 +21,8 @@ std::vector<ServerLibrary>& Loaded() {
   return libraries;
 }
 
-template <class Function> Function Symbol(HMODULE module, const char* name) {
+template <class Function>
+Function Symbol(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(GetProcAddress(module, name));
 }
 
@@ -100,13 +101,9 @@ HRESULT LoadServerLibrary(const std::string& path) {
   return answer;
 }
 
-bool IsServerLibraryLoaded(const std::string& path) {
-  return Find(path) != nullptr;
-}
+bool IsServerLibraryLoaded(const std::string& path) { return Find(path) != nullptr; }
 
-HRESULT RegisterServerLibrary(const std::string& path) {
-  return CallRegistration(path, "DllRegisterServer");
-}
+HRESULT RegisterServerLibrary(const std::string& path) { return CallRegistration(path, "DllRegisterServer"); }
 
 HRESULT UnregisterServerLibrary(const std::string& path) {
   return CallRegistration(path, "DllUnregisterServer");

@@ -38,12 +38,8 @@ constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009u);
 constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000Eu);
 
-constexpr bool SUCCEEDED(HRESULT result) {
-  return result >= 0;
-}
-constexpr bool FAILED(HRESULT result) {
-  return result < 0;
-}
+constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
+constexpr bool FAILED(HRESULT result) { return result < 0; }
 
 class IUnknown {
 public:
@@ -79,7 +75,8 @@ protected:
 // The use count and QueryInterface of an object that implements `Interfaces` (each derived from
 // IUnknown and carrying `iid`): it answers IUnknown and each of them. A new object starts at count
 // 0 and belongs to whoever made it until the first AddRef.
-template <class First, class... Others> class TUnknownImpl : public First, public Others... {
+template <class First, class... Others>
+class TUnknownImpl : public First, public Others... {
 public:
   HRESULT QueryInterface(const IID& id, void** object) override {
     if (!object) return E_POINTER;

@@ -7,18 +7,14 @@
 
 namespace {
 
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t';
-}
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // A decimal number with an optional sign and blanks around it. S_OK, DISP_E_OVERFLOW beyond
 // 32 bits, DISP_E_TYPEMISMATCH for anything else.
 HRESULT ParseNumber(const std::u16string& text, int64_t& number) {
   size_t i = 0, end = text.size();
-  while (i < end && IsBlank(text[i]))
-    ++i;
-  while (end > i && IsBlank(text[end - 1]))
-    --end;
+  while (i < end && IsBlank(text[i])) ++i;
+  while (end > i && IsBlank(text[end - 1])) --end;
   bool negative = false;
   if (i < end && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
   if (i == end) return DISP_E_TYPEMISMATCH;
@@ -117,21 +113,13 @@ Variant& Variant::operator=(Variant&& other) noexcept {
   return *this;
 }
 
-Variant::~Variant() {
-  Clear();
-}
+Variant::~Variant() { Clear(); }
 
-int16_t Variant::GetShort() const {
-  return type_ == VT_I2 ? static_cast<int16_t>(number_) : 0;
-}
+int16_t Variant::GetShort() const { return type_ == VT_I2 ? static_cast<int16_t>(number_) : 0; }
 
-int32_t Variant::GetLong() const {
-  return type_ == VT_I4 ? number_ : 0;
-}
+int32_t Variant::GetLong() const { return type_ == VT_I4 ? number_ : 0; }
 
-bool Variant::GetBool() const {
-  return type_ == VT_BOOL && number_ != 0;
-}
+bool Variant::GetBool() const { return type_ == VT_BOOL && number_ != 0; }
 
 const std::u16string& Variant::GetText() const {
   static const std::u16string empty;

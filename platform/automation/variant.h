@@ -77,9 +77,7 @@ private:
 
 // Equal types and values; interfaces compare as pointers.
 bool operator==(const Variant& a, const Variant& b);
-inline bool operator!=(const Variant& a, const Variant& b) {
-  return !(a == b);
-}
+inline bool operator!=(const Variant& a, const Variant& b) { return !(a == b); }
 
 // The value converted, or empty text, 0 or false when it cannot be: what a caller that goes on
 // after a failed call uses.

@@ -90,8 +90,7 @@ int32_t RegistryFileStore::Update(const Changer& change) {
   Descriptor lock(open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (lock.Get() < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
   int locked;
-  do
-    locked = flock(lock.Get(), LOCK_EX);
+  do locked = flock(lock.Get(), LOCK_EX);
   while (locked != 0 && errno == EINTR);
   if (locked != 0) return ERROR_CANTWRITE;
 

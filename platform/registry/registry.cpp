@@ -67,14 +67,15 @@ bool SplitPath(const char* subKey, Path& parts) {
   }
 }
 
-template <class Node> Node* Walk(Node& from, const Path& path, size_t count) {
+template <class Node>
+Node* Walk(Node& from, const Path& path, size_t count) {
   Node* node = &from;
-  for (size_t i = 0; i < count && node; ++i)
-    node = node->FindSubkey(path[i]);
+  for (size_t i = 0; i < count && node; ++i) node = node->FindSubkey(path[i]);
   return node;
 }
 
-template <class Node> Node* Walk(Node& from, const Path& path) {
+template <class Node>
+Node* Walk(Node& from, const Path& path) {
   return Walk(from, path, path.size());
 }
 

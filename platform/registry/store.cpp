@@ -6,7 +6,8 @@
 
 namespace {
 
-template <class Item> Item* FindNamed(std::vector<Item>& items, std::string_view name) {
+template <class Item>
+Item* FindNamed(std::vector<Item>& items, std::string_view name) {
   for (Item& item : items)
     if (detail::SameName(item.name, name)) return &item;
   return nullptr;
@@ -30,22 +31,17 @@ RegistryValue RegistryValue::Dword(std::string_view name, uint32_t number) {
   RegistryValue value;
   value.name = std::string(name);
   value.type = REG_DWORD;
-  for (int i = 0; i < 4; ++i)
-    value.data.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i) value.data.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));
   return value;
 }
 
-RegistryNode* RegistryNode::FindSubkey(std::string_view subkeyName) {
-  return FindNamed(subkeys, subkeyName);
-}
+RegistryNode* RegistryNode::FindSubkey(std::string_view subkeyName) { return FindNamed(subkeys, subkeyName); }
 
 const RegistryNode* RegistryNode::FindSubkey(std::string_view subkeyName) const {
   return const_cast<RegistryNode*>(this)->FindSubkey(subkeyName);
 }
 
-RegistryValue* RegistryNode::FindValue(std::string_view valueName) {
-  return FindNamed(values, valueName);
-}
+RegistryValue* RegistryNode::FindValue(std::string_view valueName) { return FindNamed(values, valueName); }
 
 const RegistryValue* RegistryNode::FindValue(std::string_view valueName) const {
   return const_cast<RegistryNode*>(this)->FindValue(valueName);
@@ -68,9 +64,7 @@ int32_t RegistryStore::ChangeCopy(const RegistryNode& root, const Changer& chang
   return detail::EncodedSize(changed) > regMaxStoreSize ? ERROR_NOT_ENOUGH_QUOTA : ERROR_SUCCESS;
 }
 
-int32_t RegistryMemoryStore::Read(const Reader& read) {
-  return read(root_);
-}
+int32_t RegistryMemoryStore::Read(const Reader& read) { return read(root_); }
 
 int32_t RegistryMemoryStore::Update(const Changer& change) {
   RegistryNode changed;
@@ -79,9 +73,7 @@ int32_t RegistryMemoryStore::Update(const Changer& change) {
   return result;
 }
 
-RegistryStore& CurrentRegistryStore() {
-  return currentStore ? *currentStore : UserRegistryStore();
-}
+RegistryStore& CurrentRegistryStore() { return currentStore ? *currentStore : UserRegistryStore(); }
 
 RegistryStore* SetRegistryStore(RegistryStore* store) {
   RegistryStore* old = currentStore;

@@ -68,9 +68,7 @@ struct RegistryNode {
 // Deep equality, names compared exactly and in order: what tests use to see a tree unchanged.
 bool operator==(const RegistryValue& a, const RegistryValue& b);
 bool operator==(const RegistryNode& a, const RegistryNode& b);
-inline bool operator!=(const RegistryNode& a, const RegistryNode& b) {
-  return !(a == b);
-}
+inline bool operator!=(const RegistryNode& a, const RegistryNode& b) { return !(a == b); }
 
 class RegistryStore {
 public:

@@ -16,21 +16,15 @@ thread_local ThreadServer current;
 
 } // namespace
 
-ServerCount* ServerCount::Create() {
-  return new ServerCount();
-}
+ServerCount* ServerCount::Create() { return new ServerCount(); }
 
 void ServerCount::Release() {
   if (--refs_ == 0) delete this;
 }
 
-ServerCount* CurrentServer() {
-  return current.server;
-}
+ServerCount* CurrentServer() { return current.server; }
 
-uint32_t CurrentMode() {
-  return current.mode;
-}
+uint32_t CurrentMode() { return current.mode; }
 
 bool TakeRunObject() {
   if (!(current.mode & amRun) || current.runObjectMade) return false;

@@ -98,9 +98,7 @@ public:
   void Return(Variant& result) override { result = Variant(u"12"); }
 };
 
-TAutoCommand* Refuse(TAutoBase&, uint32_t, TAutoStack&) {
-  return nullptr;
-}
+TAutoCommand* Refuse(TAutoBase&, uint32_t, TAutoStack&) { return nullptr; }
 
 class Destroy : public CounterCommand {
 public:

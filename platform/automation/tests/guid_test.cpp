@@ -20,8 +20,7 @@ TEST(Guid, ReadsWhatItWritesInEitherCase) {
     GUID guid{};
     ASSERT_TRUE(GuidFromString(text, guid)) << text;
     std::string upper = text;
-    for (char& c : upper)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(GuidToString(guid), upper);
     GUID again{};
     ASSERT_TRUE(GuidFromString(GuidToString(guid), again));

@@ -128,16 +128,14 @@ TEST(Proxy, LooksEachNameUpOnceInItsLocale) {
   {
     TAutoProxy proxy;
     proxy.Bind(recorder);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(proxy.CallText(u"Known", {Variant(i), Variant(u"two")}), u"answer");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(proxy.CallText(u"Known", {Variant(i), Variant(u"two")}), u"answer");
     EXPECT_EQ(proxy.CallText(u"Unknown"), u"");
     EXPECT_EQ(proxy.CallText(u"Unknown"), u"");
     EXPECT_EQ(recorder->lookups, (std::vector<std::u16string>{u"Known", u"Unknown"}));
     EXPECT_EQ(recorder->calls, (std::vector<int32_t>{42, 42, 42}));
     EXPECT_EQ(recorder->lastFlags, uint16_t{DISPATCH_METHOD});
     EXPECT_EQ(recorder->lastArgs, (std::vector<Variant>{Variant(2), Variant(u"two")})); // in order
-    for (uint32_t locale : recorder->locales)
-      EXPECT_EQ(locale, 1033u);
+    for (uint32_t locale : recorder->locales) EXPECT_EQ(locale, 1033u);
     EXPECT_TRUE(proxy.SetProperty(u"Known", Variant(true)));
     EXPECT_EQ(recorder->lastFlags, uint16_t{DISPATCH_PROPERTYPUT});
     // A new binding looks names up again.

@@ -17,9 +17,7 @@ namespace {
 const std::string serverPath = AUTOMATION_TEST_SERVER;
 const std::string refusingPath = AUTOMATION_REFUSING_SERVER;
 
-std::string FileNameOf(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // A count the test server exports, read through a reference of the test's own.
 int32_t ServerCount(const char* name) {

@@ -74,8 +74,7 @@ public:
       : TThisCommand(server, attributes), text_(args.GetString(0)), times_(args.GetShort(1)),
         loud_(args.GetBool(2)) {}
   HRESULT Execute() override {
-    for (int16_t i = 0; i < times_; ++i)
-      result_ += text_;
+    for (int16_t i = 0; i < times_; ++i) result_ += text_;
     if (loud_) result_ += u"!";
     return S_OK;
   }
@@ -217,14 +216,8 @@ extern "C" int32_t DllEntryPoint(uint32_t reason) {
 
 AUTOMATION_SERVER_EXPORTS(registrar.get())
 
-extern "C" int32_t test_server_live() {
-  return liveServers;
-}
+extern "C" int32_t test_server_live() { return liveServers; }
 
-extern "C" int32_t test_server_destructor_requests() {
-  return destructorRequests;
-}
+extern "C" int32_t test_server_destructor_requests() { return destructorRequests; }
 
-extern "C" const char* test_server_refusal() {
-  return refusal.c_str();
-}
+extern "C" const char* test_server_refusal() { return refusal.c_str(); }

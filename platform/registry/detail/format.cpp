@@ -24,8 +24,7 @@ void PutU16(std::string& out, uint32_t v) {
 }
 
 void PutU32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 uint32_t GetU16(std::string_view in, size_t at) {
@@ -58,8 +57,7 @@ std::string ValueBody(const RegistryValue& value) {
 }
 
 void EncodeValues(std::string& out, const RegistryNode& node) {
-  for (const RegistryValue& value : node.values)
-    PutRecord(out, valueRecord, ValueBody(value));
+  for (const RegistryValue& value : node.values) PutRecord(out, valueRecord, ValueBody(value));
 }
 
 void EncodeKey(std::string& out, const RegistryNode& node, uint32_t depth) {
@@ -68,16 +66,14 @@ void EncodeKey(std::string& out, const RegistryNode& node, uint32_t depth) {
   body += node.name;
   PutRecord(out, keyRecord, body);
   EncodeValues(out, node);
-  for (const RegistryNode& sub : node.subkeys)
-    EncodeKey(out, sub, depth + 1);
+  for (const RegistryNode& sub : node.subkeys) EncodeKey(out, sub, depth + 1);
 }
 
 uint64_t NodeSize(const RegistryNode& node, bool root) {
   uint64_t size = root ? 0 : recordFrame + 2 + node.name.size();
   for (const RegistryValue& value : node.values)
     size += recordFrame + 4 + 2 + value.name.size() + value.data.size();
-  for (const RegistryNode& sub : node.subkeys)
-    size += NodeSize(sub, false);
+  for (const RegistryNode& sub : node.subkeys) size += NodeSize(sub, false);
   return size;
 }
 
@@ -88,27 +84,22 @@ uint32_t Crc32(std::string_view bytes, uint32_t crc) {
     std::array<uint32_t, 256> t{};
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
-      for (int k = 0; k < 8; ++k)
-        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
       t[n] = c;
     }
     return t;
   }();
   crc = ~crc;
-  for (char ch : bytes)
-    crc = table[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
+  for (char ch : bytes) crc = table[(crc ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
-uint64_t EncodedSize(const RegistryNode& root) {
-  return magic.size() + NodeSize(root, true) + recordFrame;
-}
+uint64_t EncodedSize(const RegistryNode& root) { return magic.size() + NodeSize(root, true) + recordFrame; }
 
 std::string EncodeTree(const RegistryNode& root) {
   std::string out(magic);
   EncodeValues(out, root);
-  for (const RegistryNode& sub : root.subkeys)
-    EncodeKey(out, sub, 1);
+  for (const RegistryNode& sub : root.subkeys) EncodeKey(out, sub, 1);
   PutRecord(out, endRecord, std::string_view());
   return out;
 }

@@ -46,8 +46,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string FoldName(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded)
-    c = static_cast<char>(FoldCp1251(static_cast<unsigned char>(c)));
+  for (char& c : folded) c = static_cast<char>(FoldCp1251(static_cast<unsigned char>(c)));
   return folded;
 }
 

@@ -102,12 +102,10 @@ private:
 void AddRecord(std::string& file, char kind, const std::string& body) {
   std::string record(1, kind);
   const uint32_t length = static_cast<uint32_t>(body.size());
-  for (int i = 0; i < 4; ++i)
-    record.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
   record += body;
   const uint32_t crc = detail::Crc32(record);
-  for (int i = 0; i < 4; ++i)
-    record.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
   file += record;
 }
 
@@ -117,8 +115,7 @@ std::string KeyBody(uint32_t depth, const std::string& name) {
 
 std::string ValueBody(uint32_t type, const std::string& name, const std::string& data) {
   std::string body;
-  for (int i = 0; i < 4; ++i)
-    body.push_back(static_cast<char>((type >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>((type >> (8 * i)) & 0xFF));
   body.push_back(static_cast<char>(name.size() & 0xFF));
   body.push_back(static_cast<char>(name.size() >> 8));
   return body + name + data;
@@ -133,8 +130,7 @@ std::string ValueBodyWithBadNameLength() {
 
 size_t CountKeys(const RegistryNode& node) {
   size_t n = 0;
-  for (const RegistryNode& sub : node.subkeys)
-    n += 1 + CountKeys(sub);
+  for (const RegistryNode& sub : node.subkeys) n += 1 + CountKeys(sub);
   return n;
 }
 
@@ -155,8 +151,7 @@ TEST(RegistryFormat, TreesRoundTrip) {
         node.values.push_back(random() % 2
                                   ? RegistryValue::Dword("v" + std::to_string(v), random())
                                   : RegistryValue::Text("t" + std::to_string(v), std::to_string(random())));
-      for (int k = 0; k < keys; ++k)
-        node.subkeys.push_back(make(level + 1, "k" + std::to_string(k)));
+      for (int k = 0; k < keys; ++k) node.subkeys.push_back(make(level + 1, "k" + std::to_string(k)));
       return node;
     };
     const RegistryNode tree = make(0, "");
@@ -200,8 +195,7 @@ TEST(RegistryFormat, DamageStopsTheReadingAtTheDamagedRecord) {
   // Bytes that are not a registry file at all.
   for (int round = 0; round < 200; ++round) {
     std::string noise = magic;
-    for (int i = 0; i < 200; ++i)
-      noise.push_back(static_cast<char>(random()));
+    for (int i = 0; i < 200; ++i) noise.push_back(static_cast<char>(random()));
     RegistryNode part;
     EXPECT_FALSE(detail::DecodeTree(noise, part));
   }
@@ -241,8 +235,7 @@ TEST(RegistryFormat, RecordsBreakingARuleEndTheReading) {
   };
   for (const auto& c : cases) {
     std::string file = magic;
-    for (const auto& [kind, body] : c.records)
-      AddRecord(file, kind, body);
+    for (const auto& [kind, body] : c.records) AddRecord(file, kind, body);
     AddRecord(file, 'E', "");
     RegistryNode part;
     EXPECT_FALSE(detail::DecodeTree(file, part)) << c.what;
@@ -253,21 +246,18 @@ TEST(RegistryFormat, RecordsBreakingARuleEndTheReading) {
 TEST(RegistryFormat, DepthAndLengthsAreBounded) {
   // A chain deeper than the bound keeps regMaxDepth levels.
   std::string file = magic;
-  for (uint32_t depth = 1; depth <= regMaxDepth + 50; ++depth)
-    AddRecord(file, 'K', KeyBody(depth, "d"));
+  for (uint32_t depth = 1; depth <= regMaxDepth + 50; ++depth) AddRecord(file, 'K', KeyBody(depth, "d"));
   AddRecord(file, 'E', "");
   RegistryNode part;
   EXPECT_FALSE(detail::DecodeTree(file, part));
   uint32_t depth = 0;
-  for (const RegistryNode* n = &part; !n->subkeys.empty(); n = &n->subkeys[0])
-    ++depth;
+  for (const RegistryNode* n = &part; !n->subkeys.empty(); n = &n->subkeys[0]) ++depth;
   EXPECT_EQ(depth, regMaxDepth);
 
   // A record claiming more bytes than the file has, or than any record may have.
   for (uint32_t claimed : {100u, 0xFFFFFFFFu}) {
     std::string f = magic + 'K';
-    for (int i = 0; i < 4; ++i)
-      f.push_back(static_cast<char>((claimed >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) f.push_back(static_cast<char>((claimed >> (8 * i)) & 0xFF));
     f += "short";
     EXPECT_FALSE(detail::DecodeTree(f, part));
     EXPECT_TRUE(part.subkeys.empty());

@@ -50,8 +50,7 @@ inline bool IsPrefixTree(const RegistryNode& part, const RegistryNode& whole) {
 // The keys and values of a tree, the root not counted.
 inline size_t CountItems(const RegistryNode& node) {
   size_t n = node.values.size();
-  for (const RegistryNode& sub : node.subkeys)
-    n += 1 + CountItems(sub);
+  for (const RegistryNode& sub : node.subkeys) n += 1 + CountItems(sub);
   return n;
 }
 

@@ -88,8 +88,7 @@ std::vector<std::string> ValueNames(HKEY key) {
 std::vector<std::string> SubkeyNames(HKEY key) {
   std::vector<std::string> names;
   char name[256];
-  for (uint32_t i = 0; RegEnumKey(key, i, name, sizeof name) == ERROR_SUCCESS; ++i)
-    names.emplace_back(name);
+  for (uint32_t i = 0; RegEnumKey(key, i, name, sizeof name) == ERROR_SUCCESS; ++i) names.emplace_back(name);
   return names;
 }
 
@@ -161,14 +160,12 @@ TEST_P(RegistryApi, KeyAndValueNamesIgnoreLetterCase) {
   HKEY top = nullptr;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, nullptr, KEY_READ, &top), ERROR_SUCCESS);
   EXPECT_EQ(SubkeyNames(top), (std::vector<std::string>{Utf8ToCp1251("Настройки")}));
-  for (HKEY k : {key, same, top})
-    EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+  for (HKEY k : {key, same, top}) EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
 }
 
 TEST_P(RegistryApi, EnumerationKeepsTheOrderOfWriting) {
   HKEY key = Create(HKEY_CLASSES_ROOT, "order");
-  for (const char* name : {"c", "a", "b"})
-    ASSERT_EQ(SetDword(key, name, 1), ERROR_SUCCESS);
+  for (const char* name : {"c", "a", "b"}) ASSERT_EQ(SetDword(key, name, 1), ERROR_SUCCESS);
   ASSERT_EQ(SetDword(key, "a", 2), ERROR_SUCCESS); // a rewrite keeps its place
   EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"c", "a", "b"}));
   ASSERT_EQ(RegDeleteValue(key, "C"), ERROR_SUCCESS);
@@ -176,8 +173,7 @@ TEST_P(RegistryApi, EnumerationKeepsTheOrderOfWriting) {
   EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(RegDeleteValue(key, "c2"), ERROR_FILE_NOT_FOUND);
 
-  for (const char* name : {"z", "x", "y"})
-    RegCloseKey(Create(key, name));
+  for (const char* name : {"z", "x", "y"}) RegCloseKey(Create(key, name));
   EXPECT_EQ(SubkeyNames(key), (std::vector<std::string>{"z", "x", "y"}));
   char name[8];
   EXPECT_EQ(RegEnumKey(key, 3, name, sizeof name), ERROR_NO_MORE_ITEMS);
@@ -281,8 +277,7 @@ TEST_P(RegistryApi, HandlesCarryTheirRights) {
   uint32_t size = sizeof name;
   EXPECT_EQ(RegEnumValue(write, 0, name, &size, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegEnumKey(write, 0, name, sizeof name), ERROR_ACCESS_DENIED);
-  for (HKEY k : {read, created, write})
-    RegCloseKey(k);
+  for (HKEY k : {read, created, write}) RegCloseKey(k);
 }
 
 TEST_P(RegistryApi, HandlesAndNamesAreChecked) {
@@ -307,8 +302,7 @@ TEST_P(RegistryApi, HandlesAndNamesAreChecked) {
 
   // Depth: regMaxDepth levels below the root, not one more.
   std::string deep = "d";
-  for (uint32_t i = 1; i < regMaxDepth; ++i)
-    deep += "\\d";
+  for (uint32_t i = 1; i < regMaxDepth; ++i) deep += "\\d";
   HKEY bottom = Create(HKEY_CLASSES_ROOT, deep.c_str());
   HKEY below = nullptr;
   EXPECT_EQ(RegCreateKeyEx(bottom, "one more", KEY_ALL_ACCESS, &below, nullptr), ERROR_INVALID_PARAMETER);

@@ -7,9 +7,7 @@
 
 namespace {
 
-std::string Cp(const char* utf8) {
-  return Utf8ToCp1251(utf8);
-}
+std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
 
 } // namespace
 
@@ -35,8 +33,7 @@ TEST(RegistryNames, FoldEveryLetterOfTheCodePage) {
 TEST(RegistryNames, OtherBytesStandForThemselves) {
   // Pairs that differ by the letters' case bit without being letters.
   const char* pairs[][2] = {{"@", "`"}, {"[", "{"}, {"^", "~"}, {"1", "\x11"}, {"\xA0", "\x80"}};
-  for (const auto& p : pairs)
-    EXPECT_FALSE(detail::SameName(p[0], p[1])) << p[0];
+  for (const auto& p : pairs) EXPECT_FALSE(detail::SameName(p[0], p[1])) << p[0];
   int folded = 0;
   for (int b = 0; b < 256; ++b)
     if (detail::FoldCp1251(static_cast<unsigned char>(b)) != b) ++folded;
