@@ -29,8 +29,14 @@ MbCircle3D::MbCircle3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const M
 
 MbCircle3D::MbCircle3D(const MbCircle& c, const MbPlacement3D& place)
     : MbConic3D(place), radius(c.GetRadius()), shapeMark('?'), lastT(0.0), lastCos(1.0), lastSin(0.0) {
-  const MbCartPoint& centre = c.GetCentre();
-  place.PointOn(centre.x, centre.y, position.origin);
+  // The 2D frame is carried into space whole, as the ellipse does: a turned or mirrored 2D circle
+  // keeps the point of every parameter (and so its trimmed pieces their ends).
+  const MbPlacement& frame = c.GetPlacement();
+  place.PointOn(frame.origin, position.origin);
+  position.axisX.Init(MbVector(frame.axisX), place);
+  position.axisY.Init(MbVector(frame.axisY), place);
+  position.axisZ = frame.left ? -place.axisZ : place.axisZ;
+  position.CalculateOrientation();
 }
 
 MbCircle3D::MbCircle3D(TapeInit tag)

@@ -43,7 +43,8 @@ public:
   // through the three points (Init(p1, p2, p3)); any other mode leaves the circle about p1
   // through p2 in the plane of the three points.
   MbCircle3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCartPoint3D& p3, int mode);
-  // The 2D circle on the placement: place with its origin moved to the 2D centre, the 2D radius.
+  // The 2D circle on the placement: its 2D frame (centre, axes, handedness) carried onto place, the
+  // 2D radius; the point at every parameter is the image of the 2D point.
   MbCircle3D(const MbCircle& c, const MbPlacement3D& place);
   // The empty circle for a reader: default placement, radius 0.
   explicit MbCircle3D(TapeInit tag);
