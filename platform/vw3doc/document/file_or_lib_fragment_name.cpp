@@ -20,14 +20,7 @@ reader& operator>>(reader& in, MdFileOrLibFragmentName& name) {
   OpSmartFileName file;
   std::string fragment;
   in >> file >> fragment;
-  if (!in.Good()) {
-    name = MdFileOrLibFragmentName();
-    return in;
-  }
-  if (fragment.find('\0') != std::string::npos) {
-    in.SetError(tapeBadObject);
-    fragment.clear();
-  }
-  name = MdFileOrLibFragmentName(file.GetName(), fragment);
+  if (in.Good() && fragment.find('\0') != std::string::npos) in.SetError(tapeBadObject);
+  name = in.Good() ? MdFileOrLibFragmentName(file.GetName(), fragment) : MdFileOrLibFragmentName();
   return in;
 }

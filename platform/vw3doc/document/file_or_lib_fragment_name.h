@@ -3,7 +3,8 @@
 //
 // Stored form: the file name in OpSmartFileName's stored form (smart_file_name.h), then the fragment
 // path as a string of the stream (uint32 byte count, then its bytes as they stand). A fragment path
-// holding a zero byte is damage: tapeBadObject and an empty fragment.
+// holding a zero byte is damage (tapeBadObject); a name read from a damaged or failed stream is
+// empty in both parts.
 #pragma once
 
 #include <string>
@@ -35,5 +36,5 @@ private:
 };
 
 writer& operator<<(writer& out, const MdFileOrLibFragmentName& name);
-// Empty parts on a stream failure; the file name resolved as OpSmartFileName's is.
+// Both parts empty on damage or a stream failure; the file name resolved as OpSmartFileName's is.
 reader& operator>>(reader& in, MdFileOrLibFragmentName& name);

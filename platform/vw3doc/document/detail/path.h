@@ -18,10 +18,9 @@ std::string BareName(std::string_view path);
 // `name` joined to `directory` with one "/" between; the name alone when the directory is empty.
 std::string JoinPath(std::string_view directory, std::string_view name);
 // The path made absolute against `base` when relative (a relative or empty base lies in the
-// current directory), with "."
-// and empty components dropped and each ".." taking away the component before it (none above the
-// root); no trailing "/" but for the root itself. An empty path stays empty. Symbolic links are
-// not followed: this is the spelling of a path, not the file it names.
+// current directory), with "." and empty components dropped and each ".." taking away the
+// component before it (none above the root); no trailing "/" but for the root itself. An empty path stays
+// empty. Symbolic links are not followed: this is the spelling of a path, not the file it names.
 std::string NormalisedPath(std::string_view path, std::string_view base = std::string_view());
 
 } // namespace detail

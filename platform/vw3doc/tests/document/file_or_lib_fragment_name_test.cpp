@@ -45,7 +45,7 @@ TEST(FileOrLibFragmentName, FileNameResolvesAgainstTheMainFile) {
   writer w;
   w << MdFileOrLibFragmentName("lib/parts.l3d", "a");
   reader r(w.Bytes().data(), w.Bytes().size());
-  MdFileOrLibFragmentName back;
+  MdFileOrLibFragmentName back("/old", "old");
   r >> back;
   EXPECT_EQ(back.GetFileName(), "/project/lib/parts.l3d");
   OpSmartFileName::SetMainFileName(nullptr);
@@ -82,7 +82,7 @@ TEST(FileOrLibFragmentName, DamagedFragmentOrStream) {
   reader r(w.Bytes().data(), w.Bytes().size());
   MdFileOrLibFragmentName back;
   r >> back;
-  EXPECT_EQ(back.GetFileName(), "/lib/a.l3d");
+  EXPECT_TRUE(back.GetFileName().empty());
   EXPECT_FALSE(back.HasFragment());
   EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
 

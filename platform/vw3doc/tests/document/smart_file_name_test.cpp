@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/codepage/codepage.h"
+#include "platform/vw3doc/document/file_or_lib_fragment_name.h"
 #include "platform/vw3doc/tests/catalog/catalog_check.h"
 
 using catalog_check::TempDir;
@@ -265,4 +268,42 @@ TEST(FileNameCompare, SameFileBySpellingLinkOrInode) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_TRUE(FileNameCompare("not-here/x.qla", (std::string(cwd) + "/not-here/x.qla").c_str()));
+}
+
+TEST_F(StoredNames, RandomBytesReadAsNamesOrDamage) {
+  // Seeded random bodies, some starting with a sound name: every reader either gives a name
+  // without a zero byte or reports the damage; none reads past the bytes.
+  std::mt19937 rng(52);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<size_t> length(0, 40);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> body(length(rng));
+    for (uint8_t& b : body) b = static_cast<uint8_t>(byte(rng));
+    if (round % 3 == 0 && body.size() > 4) {
+      const uint32_t n = static_cast<uint32_t>(body.size() - 4) - static_cast<uint32_t>(round % 5);
+      std::memcpy(body.data(), &n, 4);
+    }
+    if (round % 7 == 0 && body.size() >= smartNameSignatureBytes) std::memcpy(body.data(), signature, 7);
+    for (int form = 0; form < 4; ++form) {
+      reader r(body.data(), body.size(), TAPE_CURRENT_VERSION);
+      std::string name;
+      if (form == 0) {
+        OpSmartFileName n;
+        r >> n;
+        name = n.GetName();
+      } else if (form == 1) {
+        MdFileOrLibFragmentName n;
+        r >> n;
+        name = n.GetFileName() + n.GetFragment();
+      } else if (form == 2) {
+        name = OpSmartFileName::GetReadAndCheckedOldStringFileName(r, signature, true);
+      } else {
+        name = OpSmartFileName::GetReadAndCheckedStringFileName(r, signature, true);
+      }
+      EXPECT_EQ(name.find('\0'), std::string::npos);
+      if (!r.Good()) {
+        EXPECT_TRUE(name.empty()) << form;
+      }
+    }
+  }
 }
