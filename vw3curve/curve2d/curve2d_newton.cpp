@@ -322,13 +322,17 @@ int CurvesCrossNewton(const MbCurve2D& curve1, const MbCurve2D& curve2, double x
   Last last;
   const Run run =
       IntersectIteration(a, b, xEpsilon, yEpsilon, kIsolineStepBound, false, budget, t1, t2, last);
-  if (run != Run::Broken) return RunResult(run);
-  // Compared with the parameter tolerances, as the nearest-points search has always done.
-  if (std::fabs(last.p1.x - last.p2.x) < a.tEps && std::fabs(last.p1.y - last.p2.y) < b.tEps)
-    return detail::newton_Found;
-  const MbVector u1 = detail::UnitOrZero(last.d1), u2 = detail::UnitOrZero(last.d2);
-  if (u1.Length2() == 0.0 || u2.Length2() == 0.0) return detail::newton_Broken;
-  if (std::fabs(u1.Cross(u2)) >= kCrossParallel) return detail::newton_Broken;
+  if (run == Run::Found) return detail::newton_Found;
+  if (run == Run::Broken) {
+    // Compared with the parameter tolerances, as the nearest-points search has always done.
+    if (std::fabs(last.p1.x - last.p2.x) < a.tEps && std::fabs(last.p1.y - last.p2.y) < b.tEps)
+      return detail::newton_Found;
+    const MbVector u1 = detail::UnitOrZero(last.d1), u2 = detail::UnitOrZero(last.d2);
+    if (u1.Length2() == 0.0 || u2.Length2() == 0.0) return detail::newton_Broken;
+    if (std::fabs(u1.Cross(u2)) >= kCrossParallel) return detail::newton_Broken;
+  }
+  // Near the closest points of curves that do not meet, Newton on P1 = P2 wanders or breaks off on
+  // parallel tangents: the closest-approach solver settles the pair.
   const int limit = budget.limit;
   auto isoline = [&](double v1, double v2) {
     if (CurvesIsolineNewton(curve1, curve2, xEpsilon, yEpsilon, limit, v1, v2, ext1, ext2) !=
@@ -342,7 +346,7 @@ int CurvesCrossNewton(const MbCurve2D& curve1, const MbCurve2D& curve2, double x
   const FourStarts starts(a, b, t1s, t2s);
   for (int k = 0; k < 4; ++k)
     if (isoline(starts.u1[k], starts.u2[k])) return detail::newton_Found;
-  return detail::newton_Broken;
+  return RunResult(run);
 }
 
 int CurvePointNewton(const MbCurve2D& curve, const MbCurve2D& pointCurve, double xEpsilon, double yEpsilon,

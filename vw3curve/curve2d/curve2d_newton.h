@@ -33,8 +33,9 @@ int CurvesIsolineNewton(const MbCurve2D& curve1, const MbCurve2D& curve2, double
 
 // The solver of the nearest-points search: Newton on P1(t1) = P2(t2) with wider step bounds,
 // converged on steps below the parameter tolerances; where it breaks off on nearly parallel
-// tangents, the closest-approach solver from the start pair and from the four starts of
-// CurvesIntersectNewton, whose first success is returned without asking the points to coincide.
+// tangents or runs out of budget, the closest-approach solver from the start pair and from the
+// four starts of CurvesIntersectNewton, whose first success is returned without asking the points
+// to coincide.
 // A point curve's point is projected onto the other curve (CurvePointProjectionNewton).
 int CurvesCrossNewton(const MbCurve2D& curve1, const MbCurve2D& curve2, double xEpsilon, double yEpsilon,
                       int count, double& t1, double& t2, bool ext1, bool ext2);
