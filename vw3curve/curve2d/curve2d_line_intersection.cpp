@@ -153,23 +153,33 @@ void IntersectLineCurve(const MbCurve2D& curve1, const MbCurve2D& curve2, SArray
       return 0.0;
     return s;
   };
-  MbCartPoint before;
-  curve2._PointOn(range.tmin - curve2.DeviationStep(range.tmin, Math3D::deviateSag), before);
-  double previous = side(before);
+  auto refine = [&](const MbCartPoint& p, double t) {
+    double tl = line->PointProjection(p), tc = t;
+    if (CurvesIntersectNewton(*line, curve2, xEpsilon, yEpsilon, kLineNewtonCount, tl, tc, false, false) !=
+        detail::newton_Found)
+      return;
+    range.Correct(tc);
+    detail::AppendNewPair(params1, params2, from, tl, Math3D::paramRegion, tc, range.region);
+  };
+  double previousT = range.tmin - curve2.DeviationStep(range.tmin, Math3D::deviateSag);
+  MbCartPoint previousP;
+  curve2._PointOn(previousT, previousP);
+  double previous = side(previousP);
   auto examine = [&](double t) {
     MbCartPoint p;
     double u = t;
     curve2.PointOn(u, p);
     const double current = side(p);
     if (previous * current <= kSideChange) {
-      double tl = line->PointProjection(p), tc = t;
-      if (CurvesIntersectNewton(*line, curve2, xEpsilon, yEpsilon, kLineNewtonCount, tl, tc, false, false) ==
-          detail::newton_Found) {
-        range.Correct(tc);
-        detail::AppendNewPair(params1, params2, from, tl, Math3D::paramRegion, tc, range.region);
-      }
+      refine(p, t);
+      // Newton from the later sample may run on to a crossing beyond it (a polyline steps a whole
+      // piece at a time, and its derivative at a vertex is the next piece's): the earlier sample
+      // reaches the crossing between the two. A repeat of the first is dropped.
+      if (previous * current < 0.0) refine(previousP, previousT);
     }
     previous = current;
+    previousT = t;
+    previousP = p;
   };
   if (detail::WalkSamples(curve2, Math3D::paramEpsilon, [&](double t, double) { examine(t); }))
     examine(range.tmax);

@@ -36,8 +36,8 @@ void IntersectLineEllipseArc(const MbCurve2D& curve1, const MbCurve2D& curve2, S
 
 // A line and a polyline or a curve of any other kind (cells (3,5), (3,9)): curve2 is walked from its
 // start (compared first with a point one step before it) to its end; where it changes sides of the
-// line or comes near it, CurvesIntersectNewton refines the point. A pair repeating one appended by
-// this call in either parameter is dropped. Touches that converge are kept: touchInclude is not
-// used.
+// line or comes near it, CurvesIntersectNewton refines the point, and where it changes sides the
+// sample before as well. A pair repeating one appended by this call in either parameter is
+// dropped. Touches that converge are kept: touchInclude is not used.
 void IntersectLineCurve(const MbCurve2D& curve1, const MbCurve2D& curve2, SArray<double>& params1,
                         SArray<double>& params2, double xEpsilon, double yEpsilon, bool touchInclude);
