@@ -171,11 +171,12 @@ void IntersectLineCurve(const MbCurve2D& curve1, const MbCurve2D& curve2, SArray
     curve2.PointOn(u, p);
     const double current = side(p);
     if (previous * current <= kSideChange) {
-      refine(p, t);
-      // Newton from the later sample may run on to a crossing beyond it (a polyline steps a whole
-      // piece at a time, and its derivative at a vertex is the next piece's): the earlier sample
-      // reaches the crossing between the two. A repeat of the first is dropped.
+      // Newton from the later sample alone may run on to a crossing beyond it (a polyline steps a
+      // whole piece at a time, and its derivative at a vertex is the next piece's): where the side
+      // changed, the earlier sample is refined first, so the crossing between the two is reached.
+      // A repeat is dropped.
       if (previous * current < 0.0) refine(previousP, previousT);
+      refine(p, t);
     }
     previous = current;
     previousT = t;
