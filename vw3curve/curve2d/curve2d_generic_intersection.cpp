@@ -28,6 +28,8 @@ struct Sample {
   MbCartPoint p;
   MbVector d;
   double step;
+  double speed;  // |d|
+  MbVector unit; // d / |d| where the speed is above Math3D::paramEpsilon
 };
 
 } // namespace
@@ -46,6 +48,9 @@ void GenericCurveIntersection(const MbCurve2D& curve1, const MbCurve2D& curve2, 
     curve2.PointOn(u, s.p);
     u = t;
     curve2.FirstDer(u, s.d);
+    // Computed once here rather than for every sample of curve1.
+    s.speed = s.d.Length();
+    if (s.speed > Math3D::paramEpsilon) s.unit = MbVector(s.d.x / s.speed, s.d.y / s.speed);
     samples.push_back(s);
   });
   detail::WalkSamples(curve1, Math3D::paramEpsilon, [&](double t, double step) {
@@ -59,9 +64,9 @@ void GenericCurveIntersection(const MbCurve2D& curve1, const MbCurve2D& curve2, 
     if (!(len1 > Math3D::paramEpsilon)) return;
     const MbVector normal(-d1.y / len1, d1.x / len1);
     for (const Sample& s : samples) {
-      const double len2 = s.d.Length();
+      const double len2 = s.speed;
       if (!(len2 > Math3D::paramEpsilon)) continue;
-      const MbVector t2(s.d.x / len2, s.d.y / len2);
+      const MbVector& t2 = s.unit;
       const double a = normal * MbVector(p1, s.p), b = normal * t2;
       if (!(std::fabs(b) > detail::kFixedAngleEpsilon)) continue;
       // Where the two tangent lines meet, and the parameter changes that reach it along each.
