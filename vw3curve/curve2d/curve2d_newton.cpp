@@ -9,6 +9,7 @@
 #include "vw3curve/curve2d/detail/intersection_pairs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -88,7 +89,9 @@ struct Budget {
   int limit;
   bool corrected = false;
 
-  explicit Budget(int n) : count(n), limit(n) {}
+  // A count beyond INT_MAX / 2 is taken as that, so that the doubled budget and the iteration
+  // number stay ints.
+  explicit Budget(int n) : count(std::min(n, INT_MAX / 2)), limit(count) {}
 
   // Damps the steps of iteration i and applies them; false when the budget is used up.
   bool Step(Track& a, Track& b, int i, double s1, double s2, double& t1, double& t2) {
@@ -362,7 +365,7 @@ int CurvePointNewton(const MbCurve2D& curve, const MbCurve2D& pointCurve, double
   rule.limit = a.m;
   rule.limitSteps = !a.straight;
   rule.breakRatio = kIntersectStepBound;
-  rule.budget = count;
+  rule.budget = std::min(count, INT_MAX / 2); // as Budget: the doubled budget stays an int
   auto eval = [&](double& u, double& f, double& fd, double& speed, double& dist) {
     MbCartPoint c;
     MbVector d1, d2;

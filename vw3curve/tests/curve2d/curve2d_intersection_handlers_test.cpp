@@ -88,13 +88,25 @@ TEST(IntersectLineSegment, ParallelEndsOnlyWithTouchInclude) {
 TEST(IntersectLineSegment, CrossingJustBeyondAnEndSnaps) {
   const MbLineSegment seg(MbCartPoint(0, 0), MbCartPoint(1, 0));
   const double region = GetTRegion(seg, kEps, kEps);
-  const MbLine inside(MbCartPoint(1 + 0.5 * region, -1), MbCartPoint(1 + 0.5 * region, 1));
-  const MbLine outside(MbCartPoint(1 + 2 * region, -1), MbCartPoint(1 + 2 * region, 1));
-  const Result r = Call(IntersectLineSegment, inside, seg, false);
-  ASSERT_EQ(r.Count(), 1u);
-  EXPECT_EQ(r.p2[0], 1.0); // exactly
-  EXPECT_DOUBLE_EQ(r.p1[0], 1.0);
-  EXPECT_EQ(Call(IntersectLineSegment, outside, seg, false).Count(), 0u);
+  struct Case {
+    double x;    // where the vertical line crosses the segment's line
+    int count;   // pairs
+    double snap; // the segment parameter, exactly
+  };
+  const Case cases[] = {
+      {1 + 0.5 * region, 1, 1.0},
+      {-0.5 * region, 1, 0.0},
+      {1 + 2 * region, 0, 0.0},
+      {-2 * region, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const MbLine line(MbCartPoint(c.x, -1), MbCartPoint(c.x, 1));
+    const Result r = Call(IntersectLineSegment, line, seg, false);
+    ASSERT_EQ(r.Count(), unsigned(c.count)) << c.x;
+    if (c.count == 0) continue;
+    EXPECT_EQ(r.p2[0], c.snap) << c.x;
+    EXPECT_DOUBLE_EQ(r.p1[0], 1.0) << c.x;
+  }
 }
 
 TEST(IntersectLineArc, TouchesInsideAtAnEndAndOutside) {
@@ -248,12 +260,14 @@ TEST(IntersectSegmentSegment, CrossingWindowsAndWidening) {
   ASSERT_EQ(r.Count(), 1u);
   EXPECT_DOUBLE_EQ(r.p1[0], 0.5);
   EXPECT_DOUBLE_EQ(r.p2[0], 0.5);
-  // Just beyond the end of a, within its region: snapped to exactly 1.
-  const double x = 2 * (1 + 0.5 * region);
-  const MbLineSegment nearEnd(MbCartPoint(x, -1), MbCartPoint(x, 1));
-  r = Call(IntersectSegmentSegment, a, nearEnd, false);
-  ASSERT_EQ(r.Count(), 1u);
-  EXPECT_EQ(r.p1[0], 1.0);
+  // Just beyond an end of a, within its region: snapped to exactly 1 or 0.
+  for (double x : {2 * (1 + 0.5 * region), -2 * 0.5 * region}) {
+    const MbLineSegment nearEnd(MbCartPoint(x, -1), MbCartPoint(x, 1));
+    r = Call(IntersectSegmentSegment, a, nearEnd, false);
+    ASSERT_EQ(r.Count(), 1u) << x;
+    EXPECT_EQ(r.p1[0], x > 1 ? 1.0 : 0.0);
+    EXPECT_DOUBLE_EQ(r.p2[0], 0.5);
+  }
   // Fifty regions beyond: only the widened window of touchInclude takes it.
   const double far = 2 * (1 + 50 * region);
   const MbLineSegment beyond(MbCartPoint(far, -1), MbCartPoint(far, 1));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,18 @@ TEST(CurvesIntersectNewton, CrossingLinesConvergeInTheSecondIteration) {
     EXPECT_NEAR(t1, 5 / 3.0 * std::sqrt(5.0), Math3D::paramRegion);
     t1 = s[0], t2 = s[1];
     EXPECT_EQ(CurvesIntersectNewton(l1, l2, kEps, kEps, 0, t1, t2, false, false), 0);
+  }
+}
+
+TEST(CurvesIntersectNewton, AnyBudgetIsSafe) {
+  const MbLine l1(MbCartPoint(0, 0), MbCartPoint(1, 2)), l2(MbCartPoint(5, 0), MbCartPoint(4, 1));
+  const MbLineSegment a(MbCartPoint(0, 0), MbCartPoint(1, 0)), b(MbCartPoint(0, 1), MbCartPoint(1, 1));
+  for (int count : {INT_MAX, -5}) {
+    double t1 = 0.0, t2 = 0.0;
+    const int r = CurvesIntersectNewton(l1, l2, kEps, kEps, count, t1, t2, false, false);
+    EXPECT_EQ(r, count > 0 ? 1 : 0) << count;
+    t1 = 0.5, t2 = 0.5; // parallel: breaks off at once, and so do the fallbacks
+    EXPECT_LT(CurvesIntersectNewton(a, b, kEps, kEps, count, t1, t2, false, false), 1) << count;
   }
 }
 
