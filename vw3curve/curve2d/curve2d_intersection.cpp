@@ -46,8 +46,8 @@ struct Piece {
   }
 };
 
-// The pieces of a contour in order; rectangles only when asked for.
-std::vector<Piece> Pieces(const MbContour& contour, bool rects) {
+// The pieces of a contour in order, with their rectangles.
+std::vector<Piece> Pieces(const MbContour& contour) {
   std::vector<Piece> pieces;
   pieces.reserve(contour.GetSegmentsCount());
   double offset = 0.0;
@@ -58,7 +58,7 @@ std::vector<Piece> Pieces(const MbContour& contour, bool rects) {
     p.curve = seg;
     p.tmin = seg->GetTMin();
     p.offset = offset;
-    if (rects) p.rect = Box(*seg);
+    p.rect = Box(*seg);
     pieces.push_back(p);
     offset += seg->GetTMax() - p.tmin;
   }
@@ -133,15 +133,18 @@ void ContourCurveIntersection(const MbContour& contour, const MbCurve2D& curve, 
   const bool line = curve.IsA() == mt_Line;
   const MbRect rect = line ? MbRect() : Box(curve);
   const double region = GetTRegion(curve, xEpsilon, yEpsilon);
-  std::vector<Piece> pieces = Pieces(contour, !line);
   SArray<double> local1, local2;
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    Piece& piece = pieces[k];
-    if (!line && !RectsMeet(piece.rect, rect)) continue;
+  Piece piece;
+  for (size_t k = 0, count = contour.GetSegmentsCount(); k < count; ++k) {
+    piece.offset += piece.curve != nullptr ? piece.curve->GetTMax() - piece.tmin : 0.0;
+    piece.curve = contour.GetSegment(k);
+    piece.tmin = piece.curve->GetTMin();
+    piece.region = -1.0;
+    if (!line && !RectsMeet(Box(*piece.curve), rect)) continue;
     local1.Flush();
     local2.Flush();
     IntersectCurvesByKind(*piece.curve, curve, local1, local2, xEpsilon, yEpsilon, touchInclude);
-    const bool last = k + 1 == pieces.size();
+    const bool last = k + 1 == count;
     for (unsigned i = 0, n = detail::PairCount(local1, local2); i < n; ++i) {
       const double segRegion = piece.Region(xEpsilon, yEpsilon);
       const double t = OnContour(contour, piece, last, local1[i], segRegion);
@@ -156,7 +159,7 @@ void ContourContourIntersection(const MbContour& contour1, const MbContour& cont
   const unsigned from = params1.Count();
   // Each rectangle once per call: the inner loop meets every segment of contour1 again for every
   // segment of contour2.
-  std::vector<Piece> pieces1 = Pieces(contour1, true), pieces2 = Pieces(contour2, true);
+  std::vector<Piece> pieces1 = Pieces(contour1), pieces2 = Pieces(contour2);
   SArray<double> local1, local2;
   for (size_t k2 = 0; k2 < pieces2.size(); ++k2) {
     Piece& piece2 = pieces2[k2];
