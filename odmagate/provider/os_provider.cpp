@@ -138,8 +138,6 @@ bool ODMA_OSProvider::XFSVC_SetDocAttrByName(const std::string&, const std::stri
 }
 
 void ODMA_OSProvider::Register() {
-  // A second registration would leave the first one's handle behind at the connection manager.
-  if (odmHandle) Unregister();
   AppDefinition& odma = TheAppDefinition();
   const uint32_t environment = HandleNumberOfWindow(HostWindow());
   ODMSTATUS result = odma.ODMRegisterApp(&odmHandle, ODM_API_VERSION, providerAppId, environment);

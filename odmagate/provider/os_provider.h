@@ -134,9 +134,10 @@ public:
 
   // Registration with the connection manager.
 
-  // Unregisters first when registered; then ODMRegisterApp(&odmHandle, 200, "ODMA32.Vertal5", the
-  // host window's full 32-bit handle or 0, null): 0 gives odmaVersion 200; 5 tries version 100
-  // (0 gives odmaVersion 100); any other failure goes to ShowOdmaError.
+  // ODMRegisterApp(&odmHandle, 200, "ODMA32.Vertal5", the host window's full 32-bit handle or 0,
+  // null): 0 gives odmaVersion 200; 5 tries version 100 (0 gives odmaVersion 100); any other
+  // failure goes to ShowOdmaError and leaves the provider unregistered. A registration made before
+  // is not ended (its documents stay listed): a caller that wants it ended unregisters first.
   void Register();
   // When registered: closes every listed document (ReleaseDocument with closing forced) and
   // ODMUnRegisterApp. odmHandle is null afterwards in every case.

@@ -28,9 +28,14 @@ struct Registration {
   std::string appId;
 };
 
-// Copies `text` into `buffer` of `size` bytes, cut to fit, with its NUL.
-void CopyText(const std::string& text, char* buffer, size_t size) {
+// Copies `text` into `buffer` of `size` bytes, cut to fit, with its NUL; or, for a careless
+// connection manager, fills the whole buffer with "x" and no NUL.
+void CopyText(const std::string& text, char* buffer, size_t size, bool careless) {
   if (!buffer || size == 0) return;
+  if (careless) {
+    std::memset(buffer, 'x', size);
+    return;
+  }
   const size_t n = text.size() < size - 1 ? text.size() : size - 1;
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
@@ -67,6 +72,7 @@ public:
     state_.documents[docId].newIdOnSave = newId;
   }
   void SetSaveAsInPlace(bool inPlace) override { state_.saveAsInPlace = inPlace; }
+  void SetCareless(bool careless) override { state_.careless = careless; }
   std::string OpenMode(const std::string& docId) const override {
     auto document = state_.documents.find(docId);
     return document == state_.documents.end() ? "closed" : document->second.mode;
@@ -124,6 +130,11 @@ public:
     if (!state_.selectionScripted) return ODM_E_CANCEL;
     state_.selectionScripted = false;
     if (!buffer || size < 2) return ODM_E_REQARG;
+    if (state_.careless) {
+      std::memset(buffer, 'x', size);
+      if (count) *count = maxCount;
+      return ODM_SUCCESS;
+    }
     size_t at = 0;
     uint16_t n = 0;
     for (const std::string& id : state_.selection) {
@@ -152,7 +163,7 @@ public:
       }
     }
     document->mode = (flags & ODM_VIEWMODE) ? "view" : "modify";
-    CopyText(document->file, location, ODM_FILENAME_MAX + 1);
+    CopyText(document->file, location, ODM_FILENAME_MAX + 1, state_.careless);
     return ODM_SUCCESS;
   }
 
@@ -167,7 +178,7 @@ public:
       state_.documents[newId] = copy;
       id = newId;
     }
-    CopyText(id, newDocId, ODM_DOCID_MAX + 1);
+    CopyText(id, newDocId, ODM_DOCID_MAX + 1, state_.careless);
     return ODM_SUCCESS;
   }
 
@@ -181,13 +192,13 @@ public:
   ODMSTATUS NewDoc(char* docId) {
     const std::string id = "NEW-" + std::to_string(++state_.newDocuments);
     state_.documents[id];
-    CopyText(id, docId, ODM_DOCID_MAX + 1);
+    CopyText(id, docId, ODM_DOCID_MAX + 1, state_.careless);
     return ODM_SUCCESS;
   }
 
   ODMSTATUS SaveAs(const char* docId, char* newDocId) {
     if (state_.saveAsInPlace) {
-      CopyText("", newDocId, ODM_DOCID_MAX + 1);
+      CopyText("", newDocId, ODM_DOCID_MAX + 1, state_.careless);
       return ODM_SUCCESS;
     }
     const std::string id = "SAVED-" + std::to_string(++state_.savedDocuments);
@@ -198,7 +209,7 @@ public:
       copy.attributes = document->attributes;
     }
     state_.documents[id] = copy;
-    CopyText(id, newDocId, ODM_DOCID_MAX + 1);
+    CopyText(id, newDocId, ODM_DOCID_MAX + 1, state_.careless);
     return ODM_SUCCESS;
   }
 
@@ -207,13 +218,13 @@ public:
     if (!document) return ODM_E_DOCID;
     if (!data || dataLength == 0) return ODM_E_REQARG;
     if (item == ODM_TITLETEXT) {
-      CopyText(document->title, data, dataLength);
+      CopyText(document->title, data, dataLength, state_.careless);
       return ODM_SUCCESS;
     }
     if (item != ODM_DMS_DEFINED) return ODM_E_ITEM;
     auto attribute = document->attributes.find(std::string(data, strnlen(data, dataLength)));
     if (attribute == document->attributes.end()) return ODM_E_ITEM;
-    CopyText(attribute->second, data, dataLength);
+    CopyText(attribute->second, data, dataLength, state_.careless);
     return ODM_SUCCESS;
   }
 
@@ -244,6 +255,7 @@ private:
     bool accept200 = true;
     bool accept100 = true;
     bool saveAsInPlace = false;
+    bool careless = false;
     std::map<std::string, Document> documents;
     std::map<ODMHANDLE, std::unique_ptr<Registration>> registrations; // a handle is its record
     std::map<std::string, std::deque<ODMSTATUS>> injected;

@@ -34,6 +34,8 @@ public:
   virtual void SetNewIdOnSave(const std::string& docId, bool newId) = 0;
   // ODMSaveAs gives an empty new id (the document saved in place) instead of a new document.
   virtual void SetSaveAsInPlace(bool inPlace) = 0;
+  // Every text the entry points return fills its whole buffer with "x" and no NUL.
+  virtual void SetCareless(bool careless) = 0;
   // The mode the document is open in: "modify", "view" or "closed" (also for an unknown id).
   virtual std::string OpenMode(const std::string& docId) const = 0;
   // The local file of the document: empty before it was first opened.

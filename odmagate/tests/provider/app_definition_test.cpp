@@ -211,9 +211,59 @@ TEST_F(AppDefinitionTest, WrappersPassThePublishedArguments) {
   dms->Inject("ODMOpenDoc", {ODM_E_INUSE});
   EXPECT_EQ(binding.ODMOpenDoc(handle, ODM_MODIFYMODE, "DOC-1", file), ODM_E_INUSE);
   EXPECT_EQ(binding.ODMOpenDoc(handle, ODM_MODIFYMODE, "NO-SUCH", file), ODM_E_DOCID);
+  // A new version on save, and a save-as in place.
+  dms->SetNewIdOnSave("DOC-1", true);
+  EXPECT_EQ(binding.ODMSaveDoc(handle, "DOC-1", newId), ODM_SUCCESS);
+  EXPECT_STREQ(newId, "DOC-1.1");
+  EXPECT_TRUE(dms->HasDocument("DOC-1.1"));
+  dms->SetSaveAsInPlace(true);
+  EXPECT_EQ(binding.ODMSaveAs(handle, "DOC-1", newId, "QAS"), ODM_SUCCESS);
+  EXPECT_STREQ(newId, "");
   binding.ODMUnRegisterApp(handle);
   EXPECT_EQ(dms->Registrations(), 0);
+  // A handle that is no registration.
+  EXPECT_EQ(binding.ODMOpenDoc(handle, ODM_MODIFYMODE, "DOC-1", file), ODM_E_HANDLE);
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(AppDefinitionTest, BuffersEndWithANulWhateverTheConnectionManagerWrote) {
+  RegisterConnectionManager(dmsPath);
+  LoadedDms dms;
+  ASSERT_TRUE(dms.Ok());
+  TempDirectory dir;
+  dms->Reset(dir.Path());
+  dms->AddDocument("DOC-1", "Title", "");
+  dms->SetAttribute("DOC-1", "A", "value");
+  AppDefinition& binding = TheAppDefinition();
+  ODMHANDLE handle = nullptr;
+  ASSERT_EQ(binding.ODMRegisterApp(&handle, ODM_API_VERSION, "ODMA32.Vertal5", 0), ODM_SUCCESS);
+  dms->SetCareless(true);
+  const std::string idFull(ODM_DOCID_MAX, 'x');
+  char file[ODM_FILENAME_MAX + 1];
+  EXPECT_EQ(binding.ODMOpenDoc(handle, ODM_MODIFYMODE, "DOC-1", file), ODM_SUCCESS);
+  EXPECT_EQ(std::string(file), std::string(ODM_FILENAME_MAX, 'x'));
+  char id[ODM_DOCID_MAX + 1];
+  EXPECT_EQ(binding.ODMSaveDoc(handle, "DOC-1", id), ODM_SUCCESS);
+  EXPECT_EQ(std::string(id), idFull);
+  EXPECT_EQ(binding.ODMNewDoc(handle, id, ODM_SILENT, "QAS"), ODM_SUCCESS);
+  EXPECT_EQ(std::string(id), idFull);
+  EXPECT_EQ(binding.ODMSaveAs(handle, "DOC-1", id, "QAS"), ODM_SUCCESS);
+  EXPECT_EQ(std::string(id), idFull);
+  dms->ScriptSelection({"DOC-1"}, 0);
+  uint32_t flags = 0;
+  EXPECT_EQ(binding.ODMSelectDoc(handle, id, &flags), ODM_SUCCESS);
+  EXPECT_EQ(std::string(id), idFull);
+  char title[128];
+  EXPECT_EQ(binding.ODMGetDocInfo(handle, "DOC-1", ODM_TITLETEXT, title, sizeof title), ODM_SUCCESS);
+  EXPECT_EQ(std::string(title), std::string(127, 'x'));
+  // A selection ends with an empty id.
+  dms->ScriptSelection({"DOC-1"}, 0);
+  char several[10 * 256 + 1];
+  uint16_t length = 10 * 256, count = 10;
+  EXPECT_EQ(binding.ODMSelectDocEx(handle, several, &length, &count, &flags, "QAS\0"), ODM_SUCCESS);
+  EXPECT_EQ(std::string(several), std::string(10 * 256 - 2, 'x'));
+  EXPECT_EQ(several[10 * 256 - 1], '\0');
+  binding.ODMUnRegisterApp(handle);
 }
 
 TEST_F(AppDefinitionTest, AbsentEntryPointsAnswerTheirCodesAndNeverSuccess) {

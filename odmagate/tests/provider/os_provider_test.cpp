@@ -308,15 +308,20 @@ TEST_F(ProviderObjectTest, ARefusedRegistrationShowsItsCodesMessage) {
   }
 }
 
-TEST_F(ProviderObjectTest, ASecondSinkEndsTheFirstRegistrationBeforeTheNext) {
+TEST_F(ProviderObjectTest, ASecondSinkRegistersAgainKeepingWhatTheFirstOpened) {
   RegisterConnectionManager(dmsPath);
   LoadedDms dms;
   ASSERT_TRUE(dms.Ok());
   EXPECT_TRUE(SetSink());
+  const ODMHANDLE first = provider_->GetOdmHandle();
   EXPECT_TRUE(SetSink());
+  EXPECT_NE(provider_->GetOdmHandle(), first);
+  EXPECT_EQ(dms->Log(),
+            (std::vector<std::string>{Registration(200, WindowNumber()), Registration(200, WindowNumber())}));
+  // Shutdown ends the registration in use.
+  EXPECT_TRUE(proxy_.CallBool(u"XFSVC_Shutdown"));
   EXPECT_EQ(dms->Registrations(), 1);
-  EXPECT_EQ(dms->Log(), (std::vector<std::string>{Registration(200, WindowNumber()), "ODMUnRegisterApp",
-                                                  Registration(200, WindowNumber())}));
+  EXPECT_EQ(dms->Log().back(), "ODMUnRegisterApp");
 }
 
 TEST_F(ProviderObjectTest, ShutdownUnregistersDropsTheSinksAndUnbinds) {
@@ -327,7 +332,7 @@ TEST_F(ProviderObjectTest, ShutdownUnregistersDropsTheSinksAndUnbinds) {
   EXPECT_TRUE(proxy_.CallBool(u"XFSVC_SetSink2", {Variant(static_cast<IUnknown*>(sinkInterface))}));
   EXPECT_EQ(sinkInterface->Count(), 2u);
   ASSERT_NE(DmsControl(), nullptr);
-  EXPECT_EQ(DmsControl()->Registrations(), 1);
+  EXPECT_EQ(DmsControl()->Registrations(), 2); // each sink registers
 
   EXPECT_TRUE(proxy_.CallBool(u"XFSVC_Shutdown"));
   EXPECT_FALSE(provider_->IsRegistered());
