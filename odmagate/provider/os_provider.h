@@ -71,7 +71,8 @@ public:
   // The members. Before registration (no sink set, registration failed, or after XFSVC_Shutdown)
   // each needing the connection manager answers without a message: -1 for the short results of
   // saving and opening, true for the document notifications, false, 0 or the text it was given for
-  // the questions.
+  // the questions. The document flows, the attribute transfer and the settings are not built yet:
+  // until they are, their members, ReloadSettings and ReleaseDocument answer so in every state.
 
   // The Name property: lastName, and its write.
   const std::string& XFSVC_Name() const { return lastName; }
