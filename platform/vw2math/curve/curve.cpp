@@ -292,6 +292,12 @@ void MbCurve2D::_ThirdDer(double t, MbVector& d) const {
   ThirdDer(t, d);
 }
 
+void MbCurve2D::_PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const {
+  _PointOn(t, p);
+  _FirstDer(t, d1);
+  _SecondDer(t, d2);
+}
+
 void MbCurve2D::_Tangent(double t, MbVector& d) const {
   _FirstDer(t, d);
   double l = d.Length();

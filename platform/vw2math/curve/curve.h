@@ -166,6 +166,9 @@ public:
   virtual void _FirstDer(double t, MbVector& d) const;
   virtual void _SecondDer(double t, MbVector& d) const;
   virtual void _ThirdDer(double t, MbVector& d) const;
+  // Point and first two derivatives by the extending forms, in one evaluation where the kind can
+  // (default: _PointOn, _FirstDer, _SecondDer).
+  virtual void _PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const;
   virtual void _Tangent(double t, MbVector& d) const;
   virtual void _Normal(double t, MbVector& d) const;
   // Magnitude of the curvature at t (extending forms); 0 where the derivative vanishes.

@@ -34,9 +34,7 @@ ProjectionNode Node(const MbCurve2D& c, double t, double u, bool candidate) {
   ProjectionNode n;
   n.t = t;
   n.u = u;
-  c._PointOn(u, n.p);
-  c._FirstDer(u, n.d1);
-  c._SecondDer(u, n.d2);
+  c._PointAndDerivatives(u, n.p, n.d1, n.d2);
   n.arc = -1.0;
   n.candidate = candidate;
   n.last = false;
@@ -164,7 +162,7 @@ bool NearestPoint(const MbCurve2D& c, const ProjectionSampling& s, const MbCartP
   // Every node is a point of the curve: the nearest of them bounds the answer from above.
   double bound = kInfinitelyFar;
   for (size_t i = 0; i < n; ++i) {
-    dist[i] = nodes[i].p.DistanceToPoint(p);
+    dist[i] = std::sqrt(MbVector(p, nodes[i].p).Length2());
     if (dist[i] < bound) bound = dist[i];
   }
   double best = kInfinitelyFar;
@@ -180,9 +178,7 @@ bool NearestPoint(const MbCurve2D& c, const ProjectionSampling& s, const MbCartP
   auto g = [&](double u, double& v, double& dv) {
     MbCartPoint q;
     MbVector d1, d2;
-    c._PointOn(u, q);
-    c._FirstDer(u, d1);
-    c._SecondDer(u, d2);
+    c._PointAndDerivatives(u, q, d1, d2);
     MbVector r(p, q);
     v = r.Dot(d1);
     dv = d1.Length2() + r.Dot(d2);
@@ -203,7 +199,7 @@ bool NearestPoint(const MbCurve2D& c, const ProjectionSampling& s, const MbCartP
     const double u = BracketedRoot(g, lo, hi, glo, ghi);
     MbCartPoint q;
     c._PointOn(u, q);
-    consider(u, q.DistanceToPoint(p), true);
+    consider(u, std::sqrt(MbVector(p, q).Length2()), true);
   };
   for (size_t i = 0; i < n; ++i) {
     const ProjectionNode& a = nodes[i];
