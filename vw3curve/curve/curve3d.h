@@ -139,7 +139,8 @@ public:
   virtual double CalculateMetricLength() const;
   // Quick length estimate over the walk (midpoint speeds).
   virtual double GetLengthEvaluation() const;
-  // Arc length between t1 and t2 in either order (7-point Gauss rule over the walk); 0 for a
+  // Arc length between t1 and t2 in either order (7-point Gauss rule over the walk of each smooth
+  // stretch between the breaks of GetBreakInfo, the ends of an open curve among them); 0 for a
   // degenerate range.
   virtual double CalculateLength(double t1, double t2) const;
   // tmax - tmin < Math3D::paramEpsilon.

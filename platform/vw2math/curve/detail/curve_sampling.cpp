@@ -57,34 +57,6 @@ void Halve(const MbCurve2D& c, const ProjectionNode& a, const ProjectionNode& b,
 
 } // namespace
 
-void SmoothStretches(const MbCurve2D& c, double t1, double t2, SArray<double>& bounds) {
-  bounds.Flush();
-  if (!(t2 > t1)) return;
-  MbBreakInfo info;
-  if (c.GetBreakInfo(info)) {
-    if (info.closed && info.period > 0.0) {
-      // The seam of a closed curve: its two sides are the two ends of the range.
-      MbBreakInfo all;
-      all.closed = info.closed;
-      all.period = info.period;
-      all.Add(c.GetTMin(), 1);
-      all.Add(info);
-      info.Flush();
-      info.Add(all);
-    }
-    info.Trimmed(t1, t2);
-  } else {
-    info.Flush();
-  }
-  bounds.Add(t1);
-  for (unsigned i = 0; i < info.Count(); ++i) {
-    const double v = info.Param(i);
-    if (v > t1 + Math::paramEpsilon && v < t2 - Math::paramEpsilon && v > bounds[bounds.Count() - 1])
-      bounds.Add(v);
-  }
-  bounds.Add(t2);
-}
-
 double PieceLength(const MbCurve2D& c, double a, double b) {
   if (!c.IsClosed()) {
     const double lo = c.GetTMin(), hi = c.GetTMax();

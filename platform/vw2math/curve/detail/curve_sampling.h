@@ -9,16 +9,12 @@
 #include "core/containers/sarray.h"
 #include "core/numeric/walk.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/base/detail/smooth_stretches.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw2math/curve/curve.h"
 
 namespace detail {
-
-// Fills bounds (emptied first) with t1, the breaks of c strictly inside (t1, t2) that lie more
-// than Math::paramEpsilon from both ends, and t2, ascending; the seam of a closed curve counts as
-// a break. Nothing unless t1 < t2.
-void SmoothStretches(const MbCurve2D& c, double t1, double t2, SArray<double>& bounds);
 
 // Calls f(a, b) for each interval of the deviation walk from t1 to t2 (nothing unless t1 < t2).
 // The smallest step, Math::paramDeltaMin of the curve's range and at least a kMaxWalkIntervals-th
