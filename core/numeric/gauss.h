@@ -30,7 +30,7 @@ double GaussIntegral(double a, double b, F&& f) {
 // The adaptive rule splits an interval at most this deep and this many times in all: a kink or a
 // wild integrand costs a bounded amount of work and then takes the last sum.
 constexpr int kAdaptiveGaussDepth = 40;
-constexpr int kAdaptiveGaussSplits = 400;
+constexpr int kAdaptiveGaussSplits = 100;
 
 namespace gauss_detail {
 template <class F>

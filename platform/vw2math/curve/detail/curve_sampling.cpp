@@ -18,6 +18,9 @@ namespace {
 // turns where the curvature is high.
 constexpr double kProjectionTurn = 2.0 * Math::deviateSag;
 constexpr int kProjectionHalvings = 12;
+// The halvings stop adding nodes beyond this many in all: a curve that turns wildly everywhere
+// keeps a sampling of bounded size.
+constexpr size_t kMaxProjectionNodes = 4 * size_t(kMaxWalkIntervals);
 // A node next to an interior break is evaluated this many rounding units of the parameter's
 // size inside its stretch: there every kind evaluates the stretch's own side of the break.
 constexpr double kInsideUnits = 16.0;
@@ -46,7 +49,9 @@ double Turn(const MbVector& a, const MbVector& b) { return std::atan2(std::fabs(
 // Appends the nodes strictly between a and b (already evaluated), halving while the turn is large.
 void Halve(const MbCurve2D& c, const ProjectionNode& a, const ProjectionNode& b, int depth,
            std::vector<ProjectionNode>& out) {
-  if (depth >= kProjectionHalvings || !(Turn(a.d1, b.d1) > kProjectionTurn)) return;
+  if (depth >= kProjectionHalvings || out.size() >= kMaxProjectionNodes ||
+      !(Turn(a.d1, b.d1) > kProjectionTurn))
+    return;
   const double m = 0.5 * (a.u + b.u);
   if (!(m > a.u && m < b.u)) return;
   ProjectionNode mid = Node(c, m, m, false);
