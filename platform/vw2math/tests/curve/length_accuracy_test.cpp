@@ -13,7 +13,9 @@
 #include "platform/vw2math/analytic/cosinusoid.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
+#include "platform/vw2math/analytic/line_seg.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/analytic/point_curve.h"
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/composite/reparam_curve.h"
@@ -181,6 +183,10 @@ TEST(LengthAccuracy, EveryKindAgainstItsTruth) {
        [](const MbCurve2D&) { return 3.5 * 2.25; }},
       {"segment", [] { return new MbLineSegment(MbCartPoint(1, 2), MbCartPoint(4, -2)); },
        [](const MbCurve2D&) { return 5.0; }},
+      {"trimmed line", [] { return new MbLineSeg(MbCartPoint(-1, 2), MbCartPoint(2, 6)); },
+       [](const MbCurve2D&) { return 5.0; }},
+      {"point curve", [] { return new MbPointCurve(MbCartPoint(1, 1), 0.0, 2.0, false); },
+       [](const MbCurve2D&) { return 0.0; }},
       {"polyline",
        [] {
          return new MbPolyline(Points({{0, 0}, {3, 4}, {3, 10}}), false);
