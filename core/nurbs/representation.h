@@ -23,6 +23,9 @@ constexpr double kPeriodicKnotRel = 1e-13;
 // Smallest weight the removal accepts for a recomputed homogeneous point: a removal that leaves a
 // weight this close to zero would move the curve far even within tolerance.
 constexpr double kRemovalMinWeight = 0.01;
+// The knots an order elevation makes redundant are removed within this share of the size of the
+// poles they touch at least: the rounding of the elevation and of the removal beside a short span.
+constexpr double kElevationRounding = 1e-12;
 
 template <int D>
 struct Rep {
@@ -576,12 +579,18 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
     for (int i = 0; i < q; ++i) o.knots.push_back(bps[sgi]);
   for (int i = 0; i < newOrder; ++i) o.knots.push_back(bps.back());
   if (!o.Valid()) return false;
-  // thin the joints back to their old continuity: multiplicity m + T
+  // thin the joints back to their old continuity: multiplicity m + T. Those copies are redundant
+  // exactly, so only rounding can refuse them: beside a very short span it exceeds a small tol,
+  // and the removal is allowed that much relative to the size of the poles it changes.
   for (const auto& km : interior) {
     int target = km.second + T;
     int idx = int(std::lower_bound(o.knots.begin(), o.knots.end(), km.first) - o.knots.begin());
     int have = KnotMultiplicity(o.knots.data(), o.K(), idx);
-    if (have > target) RemoveKnotOpen(o, idx, have - target, tol, tol);
+    if (have <= target) continue;
+    double size = 0.0;
+    for (int i = std::max(0, idx - newOrder - have); i <= std::min(o.N() - 1, idx + have); ++i)
+      for (int c = 0; c <= D; ++c) size = std::max(size, std::fabs(o.cp[i].c[c]));
+    RemoveKnotOpen(o, idx, have - target, tol, std::max(tol, kElevationRounding * size));
   }
   r = std::move(o);
   return true;

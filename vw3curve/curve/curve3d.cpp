@@ -16,6 +16,7 @@
 #include "core/numeric/walk.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/base/detail/smooth_stretches.h"
 #include "platform/vw2math/curve/functions.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -359,7 +360,12 @@ double MbCurve3D::CalculateLength(double t1, double t2) const {
   if (t1 > t2) std::swap(t1, t2);
   if (!(t2 - t1 > 0.0)) return 0.0;
   double sum = 0.0;
-  curve_walk::WalkCurve(*this, t1, t2, [&](double a, double b) { sum += GaussLength(*this, a, b); });
+  // No quadrature interval crosses a break (a knot, a joint, an end): the speed may jump there.
+  SArray<double> bounds(0, 8);
+  detail::SmoothStretches(*this, t1, t2, bounds, Math3D::paramEpsilon);
+  for (unsigned i = 0; i + 1 < bounds.Count(); ++i)
+    curve_walk::WalkCurve(*this, bounds[i], bounds[i + 1],
+                          [&](double a, double b) { sum += GaussLength(*this, a, b); });
   return sum;
 }
 

@@ -139,7 +139,8 @@ public:
   virtual double CalculateMetricLength() const;
   // Quick length estimate over the walk (midpoint speeds).
   virtual double GetLengthEvaluation() const;
-  // Arc length between t1 and t2 in either order (7-point Gauss rule over the walk); 0 for a
+  // Arc length between t1 and t2 in either order (7-point Gauss rule over the walk of each smooth
+  // stretch between the breaks of GetBreakInfo, the ends of an open curve among them); 0 for a
   // degenerate range.
   virtual double CalculateLength(double t1, double t2) const;
   // tmax - tmin < Math3D::paramEpsilon.
@@ -170,7 +171,9 @@ public:
   // open curve also feet on the continuations.
   virtual void PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const;
   // t := the parameter of the nearest point (at least the best sampled one); true when a
-  // refined projection was accepted or the sampled point lies on the curve.
+  // refined projection was accepted or the sampled point lies on the curve. Where the refinement
+  // from the best sample is not accepted, the nearest foot of PointProjection that lies nearer
+  // than that sample is taken (true).
   virtual bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const;
 
   // Refines (t1 on this, t2 on other) to coinciding points within eps or at least a stationary

@@ -136,6 +136,25 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
     sample(b);
     return true;
   });
+  // Where the refinement from the best sample does not confirm it (a tie of samples at an end can
+  // start it beside the wrong foot), the feet of the full search compete: the nearest of them
+  // nearer than the best sample is the answer.
+  auto nearerFoot = [&]() {
+    SArray<double> feet(0, 8);
+    PointProjection(p, feet, ext);
+    bool found = false;
+    for (double f : feet) {
+      MbCartPoint3D q;
+      _PointOn(f, q);
+      double d = q.DistanceToPoint(p);
+      if (d < best) {
+        best = d;
+        t = f;
+        found = true;
+      }
+    }
+    return found;
+  };
   double u = t;
   if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
     // The region needs a walk of its own along the curve: taken only when it is used.
@@ -150,8 +169,9 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
       t = u;
       return true;
     }
-    return false;
+    return nearerFoot();
   }
+  if (nearerFoot()) return true;
   MbCartPoint3D P;
   MbVector3D d1;
   _PointOn(t, P);

@@ -8,6 +8,7 @@
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/curve/detail/curve_sampling.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/math3d.h"
 
@@ -21,22 +22,37 @@ namespace {
 // (a x b) / 2: the area swept from the origin along the chord from a to b.
 double ChordTerm(const MbCartPoint& a, const MbCartPoint& b) { return (a.x * b.y - a.y * b.x) / 2.0; }
 
+// The adaptive rule of one walk interval is accurate to this share of the area it sweeps.
+constexpr double kAreaAccuracy = 1e-13;
+
 double NumericArea(const MbCurve2D& curve, double angle) {
   double sum = 0.0, length = 0.0;
   detail::WalkRule rule;
   rule.endEps = Math3D::paramEpsilon;
-  detail::Walk(
-      curve.GetTMin(), curve.GetTMax(), rule, [&](double t) { return curve.DeviationStep(t, angle); },
-      [&](double t, double next) {
-        MbVector v;
-        sum += detail::GaussIntegral(t, next, [&](double u) {
+  // No quadrature interval crosses a break of the curve: the derivative may jump there.
+  SArray<double> bounds(0, 8);
+  detail::SmoothStretches(curve, curve.GetTMin(), curve.GetTMax(), bounds);
+  for (unsigned k = 0; k + 1 < bounds.Count(); ++k) {
+    detail::Walk(
+        bounds[k], bounds[k + 1], rule, [&](double t) { return curve.DeviationStep(t, angle); },
+        [&](double t, double next) {
           MbCartPoint p;
-          curve._PointOn(u, p);
-          curve._FirstDer(u, v);
-          return p.x * v.y - p.y * v.x;
+          MbVector v;
+          curve._PointOn(t, p);
+          curve._FirstDer(t, v);
+          // The swept area may cancel to nothing: its accuracy is measured against its size.
+          const double size = std::hypot(p.x, p.y) * v.Length() * (next - t);
+          sum += detail::AdaptiveGaussIntegral(
+              t, next,
+              [&](double u) {
+                curve._PointOn(u, p);
+                curve._FirstDer(u, v);
+                return p.x * v.y - p.y * v.x;
+              },
+              kAreaAccuracy, kAreaAccuracy * size);
+          length += v.Length() * (next - t); // v: the derivative at the last node
         });
-        length += v.Length() * (next - t); // v: the derivative at the last node
-      });
+  }
   double area = sum / 2.0;
   if (std::sqrt(std::fabs(area)) < length * Math3D::paramRegion) area = 0.0;
   return area;

@@ -133,6 +133,25 @@ double CircleAngleStep(double r, double sag) {
   return angle;
 }
 
+// The step of a circle or an ellipse before it is evened over a range; false for other kinds.
+bool ConicStep(const MbCurve2D& curve, double t, double sag, double& step) {
+  switch (curve.IsA()) {
+  case mt_Circle:
+    step = CircleAngleStep(curve.GetRadius(), sag);
+    return true;
+  case mt_Ellipse:
+    if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve)) {
+      const double a = e->GetRadiusA(), b = e->GetRadiusB();
+      step = std::fabs(a - b) < (a + b) * Math::paramEpsilon ? CircleAngleStep((a + b) / 2.0, sag)
+                                                             : curve.Step(t, sag);
+      return true;
+    }
+    return false;
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 double GetLengthEvaluation(const MbCurve2D& curve) {
@@ -266,16 +285,8 @@ double Step(const MbCurve2D& curve, double t, double sag) {
   bool handled = true;
   switch (kind) {
   case mt_Circle:
-    step = CircleAngleStep(curve.GetRadius(), sag);
-    break;
   case mt_Ellipse:
-    if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve)) {
-      const double a = e->GetRadiusA(), b = e->GetRadiusB();
-      step = std::fabs(a - b) < (a + b) * Math::paramEpsilon ? CircleAngleStep((a + b) / 2.0, sag)
-                                                             : curve.Step(t, sag);
-    } else {
-      handled = false;
-    }
+    handled = ConicStep(curve, t, sag, step);
     break;
   case mt_Arc:
   case mt_EllipseArc:
@@ -283,7 +294,10 @@ double Step(const MbCurve2D& curve, double t, double sag) {
     if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
       curve.CorrectParameter(t);
       tc->ParameterFrom(t);
-      step = Step(tc->GetBasisCurve(), t, sag);
+      // An arc evens its basis's step once, over its own range below: the basis's step evened
+      // over the whole turn and then again over the arc would overstep the sag.
+      const MbCurve2D& basis = tc->GetBasisCurve();
+      if (kind == mt_TrimmedCurve || !ConicStep(basis, t, sag, step)) step = Step(basis, t, sag);
     } else {
       handled = false;
     }

@@ -258,24 +258,33 @@ void MbTrimmedCurve::IntersectVertical(double x, SArray<double>& result) const {
 
 bool MbTrimmedCurve::NearPointProjection(const MbCartPoint& p, double& t, bool ext) const {
   double tb = 0.0;
-  if (!basis->NearPointProjection(p, tb, ext)) return false;
-  double len = GetTMax();
-  double u = sense > 0 ? tb - trim1 : trim1 - tb;
-  if (basis->IsClosed()) {
-    double per = basis->GetTMax() - basis->GetTMin();
-    if (per > 0.0) {
-      u -= std::floor(u / per) * per;
-      if (ext && !IsClosed() && u > len && std::fabs(u - per) < u - len) u -= per;
+  if (basis->NearPointProjection(p, tb, ext)) {
+    double len = GetTMax();
+    double u = sense > 0 ? tb - trim1 : trim1 - tb;
+    if (basis->IsClosed()) {
+      double per = basis->GetTMax() - basis->GetTMin();
+      if (per > 0.0) {
+        u -= std::floor(u / per) * per;
+        if (ext && !IsClosed() && u > len && std::fabs(u - per) < u - len) u -= per;
+      }
+    }
+    if (ext || IsClosed() || (u >= 0.0 && u <= len)) {
+      // The nearest point of the whole basis lies on the piece: it is the piece's nearest too.
+      t = u;
+      return true;
+    }
+    const int kind = basis->IsA();
+    if (kind == mt_Line || kind == mt_Circle || kind == mt_LineSegment) {
+      // On a line or a circle the distance grows away from the foot: the nearer end is nearest.
+      MbCartPoint a, b;
+      _PointOn(0.0, a);
+      _PointOn(len, b);
+      t = p.DistanceToPoint2(b) < p.DistanceToPoint2(a) ? len : 0.0;
+      return true;
     }
   }
-  if (!ext && !IsClosed() && (u < 0.0 || u > len)) {
-    MbCartPoint a, b;
-    _PointOn(0.0, a);
-    _PointOn(len, b);
-    u = p.DistanceToPoint2(b) < p.DistanceToPoint2(a) ? len : 0.0;
-  }
-  t = u;
-  return true;
+  // Elsewhere a foot inside the piece may be nearer than either end: the piece is searched itself.
+  return MbCurve2D::NearPointProjection(p, t, ext);
 }
 
 bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, bool approx) const {

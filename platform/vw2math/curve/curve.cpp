@@ -17,50 +17,20 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/detail/curve_sampling.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 
 namespace {
 
-// The extremes of a box and the feet on an extension are refined to this share of the parameter
-// tolerance: well below what any caller compares them with.
+// The extremes of a box are refined to this share of the parameter tolerance: well below what any
+// caller compares them with.
 constexpr double kNewtonToleranceShare = 1e-3;
 // Newton steps of a box extreme inside one walk interval: the coordinate's derivative turns there
 // by at most the walk's angle, so more steps would only chase a stall that is no extreme.
 constexpr int kExtremeNewtonBudget = 16;
-// Newton steps of a foot on the extension of an open curve: a straight continuation, on which
-// Newton converges at once unless the foot lies far out.
-constexpr int kExtensionNewtonBudget = 64;
 
-// Calls f(a, b) for each interval of the deviation walk from t1 to t2 (nothing unless t1 < t2).
-// The smallest step, a share of the range and at least a kMaxWalkIntervals-th of [t1, t2], keeps
-// the walk within the cap.
-template <class F>
-void WalkCurve(const MbCurve2D& c, double t1, double t2, F&& f) {
-  if (!(t2 > t1)) return;
-  double range = c.GetTMax() - c.GetTMin();
-  detail::WalkRule rule;
-  rule.endEps = Math::paramEpsilon;
-  rule.minStep = Math::paramDeltaMin * (range > 0.0 ? range : (t2 - t1));
-  rule.minStep = std::max(rule.minStep, (t2 - t1) / detail::kMaxWalkIntervals);
-  detail::Walk(
-      t1, t2, rule, [&c](double a) { return c.DeviationStep(a, Math::deviateSag); }, f);
-}
-
-// Arc length over [a, b] (a ≤ b). Beyond the ends of an open curve the speed is constant and
-// has a kink at the end, which one Gauss rule across it would miss: the interval is split there.
-double SpeedIntegral(const MbCurve2D& c, double a, double b) {
-  if (!c.IsClosed()) {
-    double lo = c.GetTMin(), hi = c.GetTMax();
-    if (a < lo && lo < b) return SpeedIntegral(c, a, lo) + SpeedIntegral(c, lo, b);
-    if (a < hi && hi < b) return SpeedIntegral(c, a, hi) + SpeedIntegral(c, hi, b);
-  }
-  MbVector d;
-  return std::fabs(detail::GaussIntegral(a, b, [&](double u) {
-    c._FirstDer(u, d);
-    return d.Length();
-  }));
-}
+using detail::WalkCurve;
 
 // Crossings of one coordinate of the curve with a value: coord 0 is x, 1 is y.
 void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& result) {
@@ -266,7 +236,8 @@ double MbCurve2D::CalculateMetricLength() const { return CalculateLength(GetTMin
 double MbCurve2D::CalculateLength(double t1, double t2) const {
   if (t1 > t2) std::swap(t1, t2);
   double sum = 0.0;
-  WalkCurve(*this, t1, t2, [&](double a, double b) { sum += SpeedIntegral(*this, a, b); });
+  // No quadrature interval crosses a break: the speed may jump there.
+  detail::WalkStretches(*this, t1, t2, [&](double a, double b) { sum += detail::PieceLength(*this, a, b); });
   return sum;
 }
 
@@ -319,6 +290,12 @@ void MbCurve2D::_ThirdDer(double t, MbVector& d) const {
     return;
   }
   ThirdDer(t, d);
+}
+
+void MbCurve2D::_PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const {
+  _PointOn(t, p);
+  _FirstDer(t, d1);
+  _SecondDer(t, d2);
 }
 
 void MbCurve2D::_Tangent(double t, MbVector& d) const {
@@ -402,31 +379,6 @@ double MbCurve2D::DeviationStep(double t, double angle) const {
 
 // ---- projection, distance along, crossings -------------------------------------------------
 
-namespace {
-
-// Feet of p on the curve within [tmin, tmax]: roots of (P(t) − p)·P'(t), appended to feet.
-void ProjectionFeet(const MbCurve2D& c, const MbCartPoint& p, SArray<double>& feet) {
-  auto f = [&](double t, double& g, double& dg) {
-    MbCartPoint q;
-    MbVector d1, d2;
-    c._PointOn(t, q);
-    c._FirstDer(t, d1);
-    c._SecondDer(t, d2);
-    MbVector r(p, q);
-    g = r.Dot(d1);
-    dg = d1.Length2() + r.Dot(d2);
-  };
-  WalkCurve(c, c.GetTMin(), c.GetTMax(), [&](double a, double b) {
-    double ga, gb, da, db;
-    f(a, ga, da);
-    f(b, gb, db);
-    if ((ga <= 0.0 && gb >= 0.0) || (ga >= 0.0 && gb <= 0.0))
-      detail::AppendUnique(feet, detail::BracketedRoot(f, a, b, ga, gb), Math::paramRegion);
-  });
-}
-
-} // namespace
-
 double MbCurve2D::PointProjection(const MbCartPoint& p) const {
   double t = GetTMin();
   NearPointProjection(p, t, false);
@@ -434,50 +386,18 @@ double MbCurve2D::PointProjection(const MbCartPoint& p) const {
 }
 
 bool MbCurve2D::NearPointProjection(const MbCartPoint& p, double& t, bool ext) const {
-  double tmin = GetTMin(), tmax = GetTMax();
-  SArray<double> feet(0, 8);
-  ProjectionFeet(*this, p, feet);
-  unsigned footCount = feet.Count();
-  if (ext && !IsClosed()) {
-    // Beyond the ends: Newton on the extended curve from each end, kept only outside the range.
-    auto f = [&](double u, double& g, double& dg) {
-      MbCartPoint q;
-      MbVector d1, d2;
-      _PointOn(u, q);
-      _FirstDer(u, d1);
-      _SecondDer(u, d2);
-      MbVector r(p, q);
-      g = r.Dot(d1);
-      dg = d1.Length2() + r.Dot(d2);
-    };
-    const double big = detail::kInfinitelyFar, tol = kNewtonToleranceShare * Math::paramEpsilon;
-    double u = tmin;
-    if (detail::ConfinedNewton(f, u, -big, tmin, kExtensionNewtonBudget, tol) && u < tmin) feet.Add(u);
-    u = tmax;
-    if (detail::ConfinedNewton(f, u, tmax, big, kExtensionNewtonBudget, tol) && u > tmax) feet.Add(u);
-    footCount = feet.Count();
-  }
-  // Ends compete too: the nearest point of a range may be an end without a foot.
-  double cand[2] = {tmin, tmax};
-  double best = detail::kInfinitelyFar;
-  bool isFoot = false;
-  for (unsigned i = 0; i < footCount + 2; ++i) {
-    double u = i < footCount ? feet[i] : cand[i - footCount];
-    MbCartPoint q;
-    _PointOn(u, q);
-    double d = q.DistanceToPoint2(p);
-    if (d < best) {
-      best = d;
-      t = u;
-      isFoot = i < footCount;
-    }
-  }
-  return isFoot;
+  detail::ProjectionSampling sampling;
+  sampling.Build(*this);
+  return detail::NearestPoint(*this, sampling, p, t, ext);
 }
 
 bool MbCurve2D::DistanceAlong(double& t, double len, int sense) const {
   const detail::DistanceTolerances tol{Math::paramRegion, Math::paramEpsilon, Math::deviateSag};
-  auto length = [this](double a, double b) { return SpeedIntegral(*this, a, b); };
+  SArray<double> bounds(0, 8);
+  auto length = [&](double a, double b) {
+    detail::SmoothStretches(*this, a, b, bounds);
+    return detail::PieceLength(*this, a, b, bounds);
+  };
   return detail::DistanceAlongWalk<MbVector>(*this, t, len, sense, tol, length);
 }
 

@@ -81,6 +81,7 @@ void MbBezier::Inverse() {
   int n = NodeCount();
   if (closed && n > 1) std::rotate(pointList.begin(), pointList.begin() + 3 * (n - 1), pointList.end());
   rect.SetEmpty();
+  DropProjection();
 }
 
 void MbBezier::Rebuild() {

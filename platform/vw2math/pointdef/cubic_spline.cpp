@@ -264,6 +264,7 @@ void MbCubicSpline::Inverse() {
   std::reverse(pointList.begin() + from, pointList.end());
   std::reverse(secondDers.begin() + from, secondDers.end());
   rect.SetEmpty();
+  DropProjection();
   searchIndex = 0;
 }
 

@@ -188,6 +188,7 @@ void MbHermit::Transform(const MbMatrix& m) {
 void MbHermit::Move(const MbVector& v) {
   for (unsigned i = 0; i < pointList.Count(); i += 2) pointList[i].Move(v);
   if (!rect.IsEmpty()) rect.Move(v.x, v.y);
+  DropProjection();
 }
 
 void MbHermit::Inverse() {
@@ -213,6 +214,7 @@ void MbHermit::Inverse() {
   startTangent = -startTangent;
   endTangent = -endTangent;
   rect.SetEmpty();
+  DropProjection();
 }
 
 void MbHermit::Rebuild() {

@@ -288,6 +288,13 @@ void MbNurbs::ThirdDer(double& t, MbVector& d) const { Evaluate(t, 3, nullptr, n
 void MbNurbs::PointAndFirstDer(double& t, MbCartPoint& p, MbVector& d) const {
   Evaluate(t, 1, &p, &d, nullptr, nullptr);
 }
+void MbNurbs::_PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const {
+  if (!closed && !(t >= tMin && t <= tMax)) {
+    MbCurve2D::_PointAndDerivatives(t, p, d1, d2);
+    return;
+  }
+  Evaluate(t, 2, &p, &d1, &d2, nullptr);
+}
 
 bool MbNurbs::GetBreakInfo(MbBreakInfo& info) const {
   info.Flush();

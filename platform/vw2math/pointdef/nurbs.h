@@ -149,6 +149,8 @@ public:
   void ThirdDer(double& t, MbVector& d) const override;
   // Point and first derivative at t in one evaluation (t corrected).
   void PointAndFirstDer(double& t, MbCartPoint& p, MbVector& d) const;
+  // One evaluation inside the range (or on a closed curve), the default beyond the ends.
+  void _PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const override;
   double Step(double t, double sag) const override;
   double DeviationStep(double t, double angle) const override;
   // Sag step marching knot span by knot span in both directions (SurStep); with useTurn the relative

@@ -80,6 +80,7 @@ void MbPolyline::Inverse() {
   int from = closed ? 1 : 0;
   std::reverse(pointList.begin() + from, pointList.end());
   rect.SetEmpty();
+  DropProjection();
 }
 
 void MbPolyline::Rebuild() {
