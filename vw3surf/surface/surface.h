@@ -39,7 +39,7 @@ class MbProjCrv;
 //   rectangle both forms agree.
 //
 // The cached box (gabarit) covers the whole rectangle. It is empty after construction and Refresh,
-// filled once by AddYourGabaritTo (through CalculateGabarit), kept or shifted by Move, and stored
+// filled once by AddYourGabaritTo (through CalculateGabarit), shifted by Move, and stored
 // with the object. Every class's shape-changing operations (Init, SetEqual, Transform, Rotate,
 // SetLimit, ...) empty it; its Move shifts it (detail::MoveGabarit). The whole-surface
 // tolerances read the cache as it stands: before the box is computed their factor is 1.
