@@ -1,6 +1,6 @@
 #pragma once
-// Type codes of the test-only 3D curves of testkit: codes of the curve range that no class of the
-// kernel answers, checked at compile time against its table of codes (GeomType).
+// Type codes of the test-only 3D curves and surfaces of testkit: codes of the curve and surface ranges
+// that no class of the kernel answers, checked at compile time against its table of codes (GeomType).
 
 #include "vw3curve/base/geometric_item.h"
 
@@ -8,6 +8,13 @@ enum TestCurve3DType : int {
   tc_Helix3D = 7,
   tc_Parabola3D = 8,
   tc_Straight3D = 11,
+};
+
+// The same for the test-only surfaces, from the surface range.
+enum TestSurfaceType : int {
+  tc_Paraboloid = 51,
+  tc_Tube = 52,
+  tc_ConeCap = 53,
 };
 
 namespace testkit {
@@ -80,6 +87,11 @@ constexpr bool IsTestCurveCode(int code) {
   return code >= gt_CurveMin && code <= gt_CurveMax && !IsKernelCode(code);
 }
 
+// A test surface must be taken for a surface (IsASurface) and for no class of the kernel.
+constexpr bool IsTestSurfaceCode(int code) {
+  return code >= gt_SurfaceMin && code <= gt_SurfaceMax && !IsKernelCode(code);
+}
+
 } // namespace detail
 } // namespace testkit
 
@@ -87,3 +99,7 @@ static_assert(testkit::detail::IsTestCurveCode(tc_Helix3D) &&
                   testkit::detail::IsTestCurveCode(tc_Parabola3D) &&
                   testkit::detail::IsTestCurveCode(tc_Straight3D),
               "a test-only 3D code lies outside the curve range or is a code of the kernel");
+static_assert(testkit::detail::IsTestSurfaceCode(tc_Paraboloid) &&
+                  testkit::detail::IsTestSurfaceCode(tc_Tube) &&
+                  testkit::detail::IsTestSurfaceCode(tc_ConeCap),
+              "a test-only surface code lies outside the surface range or is a code of the kernel");

@@ -18,6 +18,11 @@ static_assert(kFixedAngleRegion == kPi * 4e-7, "pi * 4e-7 rounded once");
 constexpr double kFixedAngleEpsilon = 3.141592653589793e-8;
 static_assert(kFixedAngleEpsilon == kPi * 1e-8, "pi * 1e-8 rounded once");
 
+// 1e-4: the parameter shift by which a surface's normal steps off a point where a first
+// derivative vanishes (a pole, a collapsed border). Fixed: an amount in the parameter itself,
+// whatever the span, as the normals of every surface kind that falls back on it take it.
+constexpr double kPoleShift = 1e-4;
+
 // "Infinitely far": the start of a nearest-distance search and the open end of a parameter
 // interval. Fixed: a finite stand-in compares and subtracts without producing inf or NaN, and no
 // model distance (Math3D::lengthMax is 1e10) comes near it.
