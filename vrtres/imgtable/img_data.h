@@ -29,8 +29,9 @@ struct ImgClassRow {
   int32_t group;
 };
 
-// The rows of the class table, in order of insertion.
-inline constexpr ImgClassRow imgClassRows[] = {
+// The rows of the class table, in order of insertion. Internal to each file that uses it: a shared
+// (unique) symbol would pin the library in memory by accident, not by its link flag.
+constexpr ImgClassRow imgClassRows[] = {
     {"Detail3D", 0, 100},
     {"PartInstance", 0, 100},
     {"PartInstance", 1, 254},
@@ -106,5 +107,5 @@ inline constexpr ImgClassRow imgClassRows[] = {
     {"UnionComponentsOperation", 0, 298},
 };
 
-inline constexpr unsigned imgClassRowCount = sizeof(imgClassRows) / sizeof(imgClassRows[0]);
+constexpr unsigned imgClassRowCount = sizeof(imgClassRows) / sizeof(imgClassRows[0]);
 static_assert(imgClassRowCount == 73, "the class table has 73 rows");
