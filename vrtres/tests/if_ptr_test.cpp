@@ -108,7 +108,8 @@ TEST(IfPtr, ReassigningTheHeldObjectKeepsIt) {
   first = thing; // queried before the old reference goes
   EXPECT_TRUE(alive);
   EXPECT_EQ(thing->Count(), 1u);
-  first = first;
+  const IfPtr<IfFirst, iidFirst>& same = first;
+  first = same;
   EXPECT_TRUE(alive);
   EXPECT_EQ(thing->Count(), 1u);
   first = nullptr;

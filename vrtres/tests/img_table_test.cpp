@@ -73,6 +73,9 @@ TEST_F(VrtresHost, TheClassHashesAreDistinctInTheirLowBits) {
   }
   EXPECT_EQ(names.size(), 69u);
   EXPECT_EQ(hashes.size(), names.size());
+  // Some are negative as a host's short: the order and the lookup must take them as unsigned.
+  EXPECT_GT(std::count_if(hashes.begin(), hashes.end(), [](uint16_t h) { return h >= 0x8000; }), 0);
+  EXPECT_GT(std::count_if(hashes.begin(), hashes.end(), [](uint16_t h) { return h < 0x8000; }), 0);
 }
 
 TEST_F(VrtresHost, TheTableKeepsItsRowsInUnsignedOrder) {

@@ -66,6 +66,20 @@ TEST(ImageList, ADifferentMaskKeepsThePixelsOpaque) {
   EXPECT_EQ(pixels[0], 0xFFFF0000u);
 }
 
+TEST(ImageList, EightBitPicturesKeepTheirColours) {
+  std::vector<COLORREF> colors(256);
+  for (uint32_t i = 0; i < 256; ++i)
+    colors[i] = MakeColor(static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i));
+  TBitmap b(16, 16, 8, colors);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) ASSERT_TRUE(b.SetIndex(x, y, static_cast<uint8_t>(16 * y + x)));
+  const TImageList list(b, 16, 1, colors[200]);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(list.GetImage(0, pixels));
+  for (uint32_t i = 0; i < 256; ++i)
+    EXPECT_EQ(pixels[i], i == 200 ? 0u : 0xFF000000u | i << 16 | (255 - i)) << i;
+}
+
 TEST(ImageList, AnEmptyListTakesItsHeightFromTheFirstBitmap) {
   TImageList list(ThisInstance(), 999, 20, 4, mask); // no such resource
   EXPECT_EQ(list.GetImageCount(), 0);
