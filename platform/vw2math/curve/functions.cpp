@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/rect.h"
+#include "core/containers/array2.h"
 #include "core/containers/sarray.h"
+#include "core/nurbs/representation.h"
 
 bool CheckTrimmedRgn(double tmin, double tmax, bool closed, MbCartPoint& range, bool& whole, bool& seam) {
   whole = false;
@@ -287,4 +290,16 @@ int ParasolidInitKnots(int order, const int* mults, const double* values, int co
   for (int i = 0; i < count; ++i)
     for (int k = 0; k < mults[i]; ++k) knots.Add(values[i]);
   return static_cast<int>(knots.Count()) - 1;
+}
+
+bool GetBinomialMatrix(int order, int newOrder, Array2<double>& rows, int& T, int& S, int& M) {
+  std::vector<double> flat;
+  if (!nurbs_alg::ElevationRows(order, newOrder, flat)) return false;
+  T = newOrder - order;
+  S = newOrder - 1;
+  M = order - 1;
+  rows.SetSize(unsigned(S + 1), unsigned(order));
+  for (int i = 0; i <= S; ++i)
+    for (int j = 0; j < order; ++j) rows(unsigned(i), unsigned(j)) = flat[size_t(i) * order + j];
+  return true;
 }
