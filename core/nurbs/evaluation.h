@@ -177,12 +177,16 @@ struct SpanState {
   double guessScale = 0.0;  // SpanGuessScale of the knots (0: not yet known)
 };
 
+// The derivatives one evaluation gives: up to the degree, and at least up to the third (a rational
+// curve's derivatives beyond its degree do not vanish).
+inline int SpanDerivCount(int p) { return std::max(p, 4); }
 // Element counts of the tables for order p (the curve sizes its arrays with them, once per order).
 inline int SpanTableSize(int p) { return p * p; }
 inline int SpanDiffSize(int p) { return 2 * p; }
+inline int SpanHomSize(int p) { return SpanDerivCount(p); }
 template <int D>
 int SpanPointSize(int p) {
-  return p * D;
+  return SpanDerivCount(p) * D;
 }
 
 // The work storage, owned by the curve (mutable fields) and passed by reference:
@@ -191,7 +195,7 @@ int SpanPointSize(int p) {
 // basis[j * p + r]  the basis functions of degree j of the span at the parameter, and
 // diff[j], diff[p + j]  t - knot(b+1-j) and knot(b+j) - t (orders above 6; smaller ones work in
 //                   registers);
-// derivs[0 .. held] the homogeneous derivatives at param (rational spans);
+// derivs[0 .. held] the homogeneous derivatives at param (rational spans; zero beyond the degree);
 // points[k * D + d] the curve's derivatives 0 .. held at param;
 // span, param       the span of net and recip (kNoSpan: none) and the parameter of points.
 template <int D>
@@ -324,17 +328,22 @@ NURBS_ALG_INLINE void CombineLevels(const double* U, int pr, int b, double t, in
   }
 }
 
-// One evaluation of an order: the span (rebuilt when it changed), its levels up to nd, the
-// derivatives at t and, on a rational span, their quotient.
+// One evaluation of an order: the span (rebuilt when it changed), its levels up to nd (cut to the
+// degree), the derivatives at t and, on a rational span, their quotient, which does not vanish beyond
+// the degree.
 template <int P, class Pt, int D>
 NURBS_ALG_INLINE void EvaluateAt(const CurveArrays<Pt>& c, int b, double t, int nd, SpanWork<D>& w) {
+  const int deg = ((P > 0) ? P : c.order) - 1, top = std::min(nd, deg);
   if (b != w.span || w.state.levels < 0) BuildSpan<P>(c, c.order, b, w);
   if (w.state.polynomial) {
-    BuildLevels<P, D, D>(c.order, nd, w);
-    CombineLevels<P, D, D>(c.knots, c.order, b, t, nd, w);
+    BuildLevels<P, D, D>(c.order, top, w);
+    CombineLevels<P, D, D>(c.knots, c.order, b, t, top, w);
+    for (int k = top + 1; k <= nd; ++k)
+      for (int d = 0; d < D; ++d) w.points[k * D + d] = 0.0;
   } else {
-    BuildLevels<P, D + 1, D>(c.order, nd, w);
-    CombineLevels<P, D + 1, D>(c.knots, c.order, b, t, nd, w);
+    BuildLevels<P, D + 1, D>(c.order, top, w);
+    CombineLevels<P, D + 1, D>(c.knots, c.order, b, t, top, w);
+    for (int k = top + 1; k <= nd; ++k) w.derivs[k] = Hom<D>();
     RationalDerivs<D>(w.derivs, nd, reinterpret_cast<double(*)[D]>(w.points));
   }
 }
@@ -349,10 +358,11 @@ NURBS_ALG_INLINE bool SpanUsable(const CurveArrays<P>& c, const SpanWork<D>& w) 
          c.points != nullptr && c.weights != nullptr && c.knots != nullptr;
 }
 
-// The curve's derivatives 0..min(nd, degree) at t, t taken as it is (the caller corrects it into the
-// range), through the work storage: row k of D values at w.points + k * D, valid until the next
-// evaluation or change. At least the first derivative is computed, so that a point and its
-// derivative at one parameter cost one evaluation; nothing is recomputed when t is the cached
+// The curve's derivatives 0..nd (nd cut to SpanDerivCount - 1) at t, t taken as it is (the caller
+// corrects it into the range), through the work storage: row k of D values at w.points + k * D, valid
+// until the next evaluation or change; beyond the degree a polynomial span gives zero rows, a rational
+// one the derivatives of its quotient. At least the first derivative is computed, so that a point and
+// its derivative at one parameter cost one evaluation; nothing is recomputed when t is the cached
 // parameter and the derivatives asked for are held; the span is found from the hint w.span and its
 // net rebuilt only when it changes. Null (nothing changed) when the curve cannot be evaluated:
 // SpanUsable fails, or the knots hold no span.
@@ -360,7 +370,7 @@ template <class P, int D = PointDim<P>::value>
 NURBS_ALG_INLINE const double* SpanPointDerivs(const CurveArrays<P>& c, double t, int nd, SpanWork<D>& w) {
   if (!SpanUsable(c, w)) return nullptr;
   const int p = c.order;
-  nd = std::clamp(nd, 1, p - 1);
+  nd = std::clamp(nd, 1, SpanDerivCount(p) - 1);
   if (t == w.param && w.state.held >= nd) return w.points;
   if (w.state.guessScale == 0.0) w.state.guessScale = SpanGuessScale(c.knots, c.knotCount, p);
   int b = FindSpan(c.knots, c.knotCount, p, t, w.span, w.state.guessScale);
@@ -379,14 +389,14 @@ NURBS_ALG_INLINE const double* SpanPointDerivs(const CurveArrays<P>& c, double t
 }
 
 // Derivatives 0..nd (0 <= nd < kMaxOrder) of the curve at t copied into out[k][0..D-1]
-// (SpanPointDerivs), derivatives beyond the degree zero. False (out untouched) when the curve cannot
-// be evaluated.
+// (SpanPointDerivs); rows it does not give are zero. False (out untouched) when the curve cannot be
+// evaluated.
 template <class P, int D = PointDim<P>::value>
 bool SpanEvaluate(const CurveArrays<P>& c, double t, int nd, SpanWork<D>& w, double out[][D]) {
   nd = std::clamp(nd, 0, kMaxOrder - 1);
   const double* pts = SpanPointDerivs(c, t, nd, w);
   if (pts == nullptr) return false;
-  int top = std::min(nd, c.order - 1);
+  int top = std::min(nd, SpanDerivCount(c.order) - 1);
   for (int k = 0; k <= top; ++k)
     for (int d = 0; d < D; ++d) out[k][d] = pts[k * D + d];
   for (int k = top + 1; k <= nd; ++k)

@@ -447,8 +447,7 @@ void MbCurve3D::ChangeCarrier(GeometricItem&, GeometricItem&) {}
 
 void MbCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
   // Reserve once so that the polyline is built without repeated growth. The point-defined
-  // curves (codes 22 to 26) would reserve by their point count, which their own base class
-  // knows; until it is in the library they take the rule of the other curves.
+  // curves (codes 22 to 26) reserve by their point count in their own base class.
   int type = IsA();
   unsigned room;
   if (type == gt_Line3D || type == gt_LineSegment3D) {
@@ -458,20 +457,7 @@ void MbCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
     if (poly.Delta() < 30) poly.SetDelta(30);
   }
   poly.ReserveLarge(room);
-
-  double tmin = GetTMin(), tmax = GetTMax();
-  MbCartPoint3D p;
-  _PointOn(tmin, p);
-  poly.Add(MbFloatPoint3D(p));
-  curve_walk::Walk(
-      tmin, tmax, Math3D::paramEpsilon, [&](double t) { return Step(t, sag); },
-      [&](double, double b) {
-        MbCartPoint3D q;
-        _PointOn(b, q);
-        poly.Add(MbFloatPoint3D(q));
-        return true;
-      });
-  poly.Adjust();
+  AppendPolygon(sag, poly);
 }
 
 void MbCurve3D::CalculateWeightCentre(MbCartPoint3D& c) {
@@ -689,4 +675,20 @@ void MbCurve3D::Read(reader& in, MbCurve3D* obj) {
 
 void MbCurve3D::Write(writer& out, const MbCurve3D* obj) {
   GeometricItem::Write(out, obj);
+}
+
+void MbCurve3D::AppendPolygon(double sag, MbPolygon3D& poly) const {
+  double tmin = GetTMin(), tmax = GetTMax();
+  MbCartPoint3D p;
+  _PointOn(tmin, p);
+  poly.Add(MbFloatPoint3D(p));
+  curve_walk::Walk(
+      tmin, tmax, Math3D::paramEpsilon, [&](double t) { return Step(t, sag); },
+      [&](double, double b) {
+        MbCartPoint3D q;
+        _PointOn(b, q);
+        poly.Add(MbFloatPoint3D(q));
+        return true;
+      });
+  poly.Adjust();
 }

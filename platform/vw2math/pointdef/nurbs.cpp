@@ -347,13 +347,12 @@ void MbNurbs::Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector
     EvaluateDegenerate(p, d1, d2, d3);
     return;
   }
-  // derivatives beyond what was asked for, or beyond the degree, are zero vectors
-  int top = std::min(nd, int(order) - 1);
+  // derivatives beyond what was asked for are zero vectors
   if (p != nullptr) p->Init(r[0], r[1]);
   MbVector* d[3] = {d1, d2, d3};
   for (int k = 1; k <= 3; ++k)
     if (d[k - 1] != nullptr) {
-      if (k <= top)
+      if (k <= nd)
         d[k - 1]->Init(r[2 * k], r[2 * k + 1]);
       else
         d[k - 1]->Init(0.0, 0.0);
@@ -567,7 +566,7 @@ void MbNurbs::CorrectT(double& t) const {
 
 const double* MbNurbs::Rows(double& t, int nd) const {
   // the point cache: a held parameter is in the range and the curve has not changed since
-  if (t == lastParam && spanState.held >= std::min(nd, int(order) - 1)) return pointDerivs.GetAddr();
+  if (t == lastParam && spanState.held >= nd) return pointDerivs.GetAddr();
   return EvaluateRows(t, nd);
 }
 
@@ -590,7 +589,7 @@ void MbNurbs::SizeWork() const {
   knotRecip.SetCount(table);
   basisTab.SetCount(table);
   paramDiff.SetCount(unsigned(nurbs_alg::SpanDiffSize(p)));
-  derivs.SetCount(unsigned(p));
+  derivs.SetCount(unsigned(nurbs_alg::SpanHomSize(p)));
   pointDerivs.SetCount(unsigned(nurbs_alg::SpanPointSize<2>(p)));
   spanState.capacity = p;
   nurbs_alg::SpanWork<2> w = Work();
