@@ -299,7 +299,9 @@ void MbNurbs3D::FirstDer(double& t, MbVector3D& v) const {
 }
 
 void MbNurbs3D::SecondDer(double& t, MbVector3D& v) const {
-  const double* r = order >= 3 ? Rows(t, 2) : nullptr;
+  // below order 3 the caller's t stays as it is; a rational curve still has the derivative
+  double s = t;
+  const double* r = Rows(order >= 3 ? t : s, 2);
   if (r != nullptr)
     v.Init(r[6], r[7], r[8]);
   else
@@ -307,7 +309,8 @@ void MbNurbs3D::SecondDer(double& t, MbVector3D& v) const {
 }
 
 void MbNurbs3D::ThirdDer(double& t, MbVector3D& v) const {
-  const double* r = order >= 4 ? Rows(t, 3) : nullptr;
+  double s = t;
+  const double* r = Rows(order >= 4 ? t : s, 3);
   if (r != nullptr)
     v.Init(r[9], r[10], r[11]);
   else
@@ -351,7 +354,8 @@ void MbNurbs3D::Inverse() {
 
 bool MbNurbs3D::GetBreakInfo(MbBreakInfo& info) const {
   const int k = order, c = int(knots.Count());
-  if (k - 1 >= c - k) return false;
+  // no knots to read (an empty curve reaches here with order 0 and no knots)
+  if (k < 2 || k - 1 >= c - k) return false;
   info.Flush();
   info.closed = closed;
   info.period = closed ? tMax - tMin : 0.0;
@@ -481,7 +485,10 @@ void MbNurbs3D::Read(reader& in, MbNurbs3D* obj) {
     obj->MakeEmpty();
   }
   obj->SyncCounts();
-  obj->Refresh();
+  // the box and the length stay as stored; the evaluation starts afresh
+  nurbs_alg::SpanWork<3> w = obj->Work();
+  nurbs_alg::SpanReset(w);
+  obj->DropWalk();
 }
 
 void MbNurbs3D::Write(writer& out, const MbNurbs3D* obj) {

@@ -161,8 +161,9 @@ public:
   // Evaluation: t corrected in place (an open curve clamps it into [tMin, tMax]; a closed one moves it
   // by whole periods into [tMin, tMax], tMax itself staying). A point and its derivatives at one
   // parameter come from one evaluation (the point cache); evaluations in one span share its table.
-  // Nothing is allocated. SecondDer of an order-2 curve and ThirdDer of an order below 4 give the
-  // zero vector and leave t as it is.
+  // Nothing is allocated. SecondDer of an order-2 curve and ThirdDer of an order below 4 leave t as it
+  // is; they give the zero vector on a polynomial span and the derivative of the quotient on a rational
+  // one (which does not vanish there).
   void PointOn(double& t, MbCartPoint3D& p) const override;
   void FirstDer(double& t, MbVector3D& v) const override;
   void SecondDer(double& t, MbVector3D& v) const override;
@@ -181,7 +182,8 @@ public:
   // from tMin) are kept once computed, until the curve changes.
   double DeviationStep(double t, double angle) const override;
   // Breaks at the knot values whose kind (order - multiplicity, at least 1) is at most 3, the ends of
-  // an open curve of kind 2; false, info untouched, when order - 1 >= knot count - order.
+  // an open curve of kind 2; false, info untouched, when order - 1 >= knot count - order or the order
+  // is below 2.
   bool GetBreakInfo(MbBreakInfo& info) const override;
   // The default (range over the length estimate), kept once computed until the curve changes.
   double GetParamToUnit() const override;
