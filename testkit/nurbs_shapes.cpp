@@ -10,13 +10,18 @@ MbNurbs3D* MakeNurbs3D(int order, bool closed, const std::vector<MbCartPoint3D>&
   writer w;
   w.BeginRecord("MbNurbs3D");
   w << int32_t(int32_t(points.size()) - 1);
-  for (const MbCartPoint3D& p : points) w << p;
-  w << -1.0 << MbCartPoint3D(1e300, 1e300, 1e300) << MbCartPoint3D(-1e300, -1e300, -1e300) << char(closed ? 1 : 0);
+  for (const MbCartPoint3D& p : points)
+    w << p;
+  w << -1.0 << MbCartPoint3D(1e300, 1e300, 1e300) << MbCartPoint3D(-1e300, -1e300, -1e300)
+    << char(closed ? 1 : 0);
   int p = order, kc = int(knots.size());
   w << int32_t(order) << int32_t(kc - 1) << int16_t(form);
-  w << (kc >= 2 * p && p >= 1 ? knots[size_t(p - 1)] : 0.0) << (kc >= 2 * p && p >= 1 ? knots[size_t(kc - p)] : 0.0);
-  for (size_t i = 0; i < points.size(); ++i) w << (i < weights.size() ? weights[i] : 1.0);
-  for (double k : knots) w << k;
+  w << (kc >= 2 * p && p >= 1 ? knots[size_t(p - 1)] : 0.0)
+    << (kc >= 2 * p && p >= 1 ? knots[size_t(kc - p)] : 0.0);
+  for (size_t i = 0; i < points.size(); ++i)
+    w << (i < weights.size() ? weights[i] : 1.0);
+  for (double k : knots)
+    w << k;
   w.EndRecord();
   const std::vector<uint8_t>& bytes = w.Bytes();
   reader r(bytes.data(), bytes.size());
@@ -31,7 +36,8 @@ MbNurbs3D* MakeNurbs3D(int order, bool closed, const std::vector<MbCartPoint3D>&
 
 MbNurbs3D* UniformNurbs3D(int order, bool closed, const std::vector<MbCartPoint3D>& points,
                           const std::vector<double>& weights) {
-  return MakeNurbs3D(order, closed, points, weights, nurbs_alg::DefineKnots(int(points.size()), order, closed));
+  return MakeNurbs3D(order, closed, points, weights,
+                     nurbs_alg::DefineKnots(int(points.size()), order, closed));
 }
 
 void HelixData(bool rational, std::vector<MbCartPoint3D>& points, std::vector<double>& weights,
@@ -45,9 +51,12 @@ void HelixData(bool rational, std::vector<MbCartPoint3D>& points, std::vector<do
     points.emplace_back(10.0 * std::cos(a), 10.0 * std::sin(a), a / pi);
     weights.push_back(rational && i % 2 == 1 ? 0.7 : 1.0);
   }
-  for (int j = 0; j < 4; ++j) knots.push_back(0.0);
-  for (int j = 1; j <= 96; ++j) knots.push_back(j / 97.0);
-  for (int j = 0; j < 4; ++j) knots.push_back(1.0);
+  for (int j = 0; j < 4; ++j)
+    knots.push_back(0.0);
+  for (int j = 1; j <= 96; ++j)
+    knots.push_back(j / 97.0);
+  for (int j = 0; j < 4; ++j)
+    knots.push_back(1.0);
 }
 
 MbNurbs3D* HelixNurbs3D(bool rational) {
@@ -67,7 +76,8 @@ MbNurbs HelixNurbs2D(bool rational) {
     pts.Add(MbCartPoint(p[i].x, p[i].y));
     ws.Add(w[i]);
   }
-  for (double v : k) ks.Add(v);
+  for (double v : k)
+    ks.Add(v);
   MbNurbs c;
   c.Init(4, false, pts, ws, ks, 0);
   return c;
@@ -84,4 +94,19 @@ std::vector<double> SplitMixUnits(size_t n, uint64_t seed) {
     v = double(z >> 11) * 0x1.0p-53;
   }
   return out;
+}
+
+std::vector<MbCartPoint3D> PointsNearCurve(const MbCurve3D& c, size_t n, uint64_t seed) {
+  std::vector<double> u = SplitMixUnits(4 * n, seed);
+  std::vector<MbCartPoint3D> points;
+  points.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    double t = c.GetTMin() + (c.GetTMax() - c.GetTMin()) * u[4 * i];
+    MbCartPoint3D q;
+    c.PointOn(t, q);
+    MbVector3D off(2 * u[4 * i + 1] - 1, 2 * u[4 * i + 2] - 1, 2 * u[4 * i + 3] - 1);
+    if (off.Length() > 1.0) off *= 1.0 / off.Length();
+    points.push_back(q + off);
+  }
+  return points;
 }

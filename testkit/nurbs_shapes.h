@@ -30,3 +30,6 @@ void HelixData(bool rational, std::vector<MbCartPoint3D>& points, std::vector<do
 
 // splitmix64 from the seed: (z >> 11) 2^-53 for each of n draws, in [0, 1).
 std::vector<double> SplitMixUnits(size_t n, uint64_t seed);
+// n points within distance 1 of the curve: point i is C(u) + v, u and the coordinates of v drawn from
+// SplitMixUnits(4n, seed) (u, then 2x - 1 for each coordinate of v, v cut to length 1 when longer).
+std::vector<MbCartPoint3D> PointsNearCurve(const MbCurve3D& c, size_t n, uint64_t seed);

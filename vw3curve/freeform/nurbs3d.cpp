@@ -27,17 +27,19 @@ constexpr double kSameLimit = 2.220446049250313e-16;
 
 void Assign(SArray<double>& a, const std::vector<double>& v) {
   a.SetCount(unsigned(v.size()));
-  for (size_t i = 0; i < v.size(); ++i) a[i] = v[i];
+  for (size_t i = 0; i < v.size(); ++i)
+    a[i] = v[i];
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction
 
 MbNurbs3D::MbNurbs3D()
-    : MbPolyCurve3D(), order(0), uppKnot(-1), weights(0, 5), knots(0, 5), form(ncf_FreeForm), tMin(0.0), tMax(0.0),
-      endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan), walkAngle_(0.0), walkNext_(0), paramToUnit_(-1.0) {}
+    : MbPolyCurve3D(), order(0), uppKnot(-1), weights(0, 5), knots(0, 5), form(ncf_FreeForm), tMin(0.0),
+      tMax(0.0), endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan), walkAngle_(0.0), walkNext_(0),
+      paramToUnit_(-1.0) {}
 
 MbNurbs3D::MbNurbs3D(TapeInit tag)
     : MbPolyCurve3D(tag), order(0), uppKnot(-1), weights(0, 5), knots(0, 5), form(ncf_FreeForm), tMin(0.0),
@@ -46,11 +48,13 @@ MbNurbs3D::MbNurbs3D(TapeInit tag)
 
 MbNurbs3D::MbNurbs3D(const MbNurbs3D& other)
     : MbPolyCurve3D(other), order(other.order), uppKnot(other.uppKnot), weights(other.weights),
-      knots(other.knots), form(other.form), tMin(other.tMin), tMax(other.tMax), endIntervals(other.endIntervals),
-      spanNet(other.spanNet), derivs(other.derivs), basisTab(other.basisTab), knotRecip(other.knotRecip),
-      paramDiff(other.paramDiff), pointDerivs(other.pointDerivs), spanState(other.spanState),
-      lastSpan(other.lastSpan), walkParams_(other.walkParams_), walkSteps_(other.walkSteps_),
-      walkAngle_(other.walkAngle_), walkNext_(other.walkNext_), paramToUnit_(other.paramToUnit_) {}
+      knots(other.knots), form(other.form), tMin(other.tMin), tMax(other.tMax),
+      endIntervals(other.endIntervals), spanNet(other.spanNet), derivs(other.derivs),
+      basisTab(other.basisTab), knotRecip(other.knotRecip), paramDiff(other.paramDiff),
+      pointDerivs(other.pointDerivs), spanState(other.spanState), lastSpan(other.lastSpan),
+      walkParams_(other.walkParams_), walkSteps_(other.walkSteps_), walkAngle_(other.walkAngle_),
+      walkNext_(other.walkNext_), paramToUnit_(other.paramToUnit_), sampleParams_(other.sampleParams_),
+      samplePoints_(other.samplePoints_) {}
 
 MbNurbs3D::~MbNurbs3D() = default;
 
@@ -83,6 +87,8 @@ void MbNurbs3D::Init(const MbNurbs3D& other) {
   walkAngle_ = other.walkAngle_;
   walkNext_ = other.walkNext_;
   paramToUnit_ = other.paramToUnit_;
+  sampleParams_ = other.sampleParams_;
+  samplePoints_ = other.samplePoints_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -93,7 +99,8 @@ int MbNurbs3D::DefineKnotsVector() {
   Assign(knots, nurbs_alg::DefineKnots(n, p, closed && form == ncf_FreeForm));
   uppKnot = int32_t(knots.Count()) - 1;
   endIntervals.Flush();
-  for (int j = 0; j < p - 1; ++j) endIntervals.Add(1.0);
+  for (int j = 0; j < p - 1; ++j)
+    endIntervals.Add(1.0);
   return p - 1;
 }
 
@@ -123,7 +130,7 @@ void MbNurbs3D::SetClosed(bool cls) {
   else
     OpenKnotsVector();
   if (int(knots.Count()) == before && before > 0) {
-    closed = !cls;  // the knots refused the other form: the curve stays as it was
+    closed = !cls; // the knots refused the other form: the curve stays as it was
     return;
   }
   SyncCounts();
@@ -133,7 +140,8 @@ void MbNurbs3D::SetClosed(bool cls) {
 void MbNurbs3D::Rebuild() {
   int n = int(pointList.Count());
   SyncUppIndex();
-  while (int(weights.Count()) < n) weights.Add(1.0);
+  while (int(weights.Count()) < n)
+    weights.Add(1.0);
   if (int(weights.Count()) > n) weights.SetCount(unsigned(n));
   if (n >= 2) {
     if (order < 2) order = Math3D::curveDegree;
@@ -184,7 +192,8 @@ void MbNurbs3D::GetRuleInterval(int index, double& t1, double& t2) const {
 
 void MbNurbs3D::EvaluateNodes(SArray<double>& nodes) const {
   nodes.Flush();
-  Assign(nodes, nurbs_alg::EvaluateNodes(knots.GetAddr(), int(knots.Count()), int(pointList.Count()), order, closed));
+  Assign(nodes, nurbs_alg::EvaluateNodes(knots.GetAddr(), int(knots.Count()), int(pointList.Count()), order,
+                                         closed));
 }
 
 void MbNurbs3D::SetWeight(int i, double w) {
@@ -198,7 +207,8 @@ void MbNurbs3D::SetLimitParam(double t1, double t2) {
   if (std::fabs(t1 - tMin) <= kSameLimit && std::fabs(t2 - tMax) <= kSameLimit) return;
   double s = nurbs_alg::MapKnots(knots.GetAddr(), int(knots.Count()), tMin, tMax, t1, t2);
   if (s == 0.0) return;
-  for (double& e : endIntervals) e *= s;
+  for (double& e : endIntervals)
+    e *= s;
   SyncCounts();
   Refresh();
 }
@@ -206,13 +216,16 @@ void MbNurbs3D::SetLimitParam(double t1, double t2) {
 // ---------------------------------------------------------------------------------------------
 // GeometricItem and MbCurve3D
 
-MbCurve3D* MbNurbs3D::Duplicate() const { return new MbNurbs3D(*this); }
+MbCurve3D* MbNurbs3D::Duplicate() const {
+  return new MbNurbs3D(*this);
+}
 
 bool MbNurbs3D::IsSame(const GeometricItem& other) const {
   if (other.IsA() != IsA()) return false;
   const MbNurbs3D& o = static_cast<const MbNurbs3D&>(other);
-  if (o.pointList.Count() != pointList.Count() || o.closed != closed || o.order != order || o.uppKnot != uppKnot ||
-      o.form != form || o.knots.Count() != knots.Count() || o.weights.Count() != weights.Count())
+  if (o.pointList.Count() != pointList.Count() || o.closed != closed || o.order != order ||
+      o.uppKnot != uppKnot || o.form != form || o.knots.Count() != knots.Count() ||
+      o.weights.Count() != weights.Count())
     return false;
   for (unsigned i = 0; i < pointList.Count(); ++i)
     if (!(pointList[i] == o.pointList[i])) return false;
@@ -230,13 +243,15 @@ bool MbNurbs3D::SetEqual(const GeometricItem& other) {
 }
 
 void MbNurbs3D::Transform(const MbMatrix3D& m) {
-  for (MbCartPoint3D& p : pointList) p.Transform(m);
+  for (MbCartPoint3D& p : pointList)
+    p.Transform(m);
   Refresh();
   CalculateGabarit(cube);
 }
 
 void MbNurbs3D::Move(const MbVector3D& v) {
-  for (MbCartPoint3D& p : pointList) p.Move(v);
+  for (MbCartPoint3D& p : pointList)
+    p.Move(v);
   nurbs_alg::SpanWork<3> w = Work();
   nurbs_alg::SpanReset(w);
   lastParam = -Math3D::determinantMax;
@@ -248,13 +263,15 @@ void MbNurbs3D::Move(const MbVector3D& v) {
 }
 
 void MbNurbs3D::Rotate(const MbAxis3D& axis, double angle) {
-  for (MbCartPoint3D& p : pointList) p.Rotate(axis, angle);
+  for (MbCartPoint3D& p : pointList)
+    p.Rotate(axis, angle);
   Refresh();
   CalculateGabarit(cube);
 }
 
 bool MbNurbs3D::Scale(double sx, double sy, double sz, double&) {
-  for (MbCartPoint3D& p : pointList) p.Init(p.x * sx, p.y * sy, p.z * sz);
+  for (MbCartPoint3D& p : pointList)
+    p.Init(p.x * sx, p.y * sy, p.z * sz);
   Refresh();
   return false;
 }
@@ -327,7 +344,9 @@ void MbNurbs3D::_PointOn(double t, MbCartPoint3D& p) const {
   p += d * (t - tc);
 }
 
-void MbNurbs3D::_FirstDer(double t, MbVector3D& v) const { FirstDer(t, v); }
+void MbNurbs3D::_FirstDer(double t, MbVector3D& v) const {
+  FirstDer(t, v);
+}
 
 void MbNurbs3D::_SecondDer(double t, MbVector3D& v) const {
   if (!closed && (t < tMin || t > tMax)) {
@@ -362,10 +381,12 @@ bool MbNurbs3D::GetBreakInfo(MbBreakInfo& info) const {
   info.Reserve(unsigned(c));
   const int e = c - k;
   int p = k - 1;
-  while (p > 0 && knots[unsigned(p)] == knots[unsigned(p - 1)]) --p;
+  while (p > 0 && knots[unsigned(p)] == knots[unsigned(p - 1)])
+    --p;
   while (p <= e) {
     int i = p + 1;
-    while (i < c && knots[unsigned(i)] == knots[unsigned(i - 1)]) ++i;
+    while (i < c && knots[unsigned(i)] == knots[unsigned(i - 1)])
+      ++i;
     int kind = std::max(k - (i - p), 1);
     if (kind <= 3) {
       info.params.Add(knots[unsigned(p)]);
@@ -388,7 +409,9 @@ double MbNurbs3D::GetParamToUnit() const {
 // ---------------------------------------------------------------------------------------------
 // MbPolyCurve3D
 
-MbCurve3D* MbNurbs3D::TrimmBreak(double, double, int) const { return nullptr; }
+MbCurve3D* MbNurbs3D::TrimmBreak(double, double, int) const {
+  return nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Evaluation
@@ -398,7 +421,8 @@ void MbNurbs3D::Bsplvb(double x, int b, SArray<double>& out) const {
   if (p < 1 || p > nurbs_alg::kMaxOrder || b < p - 1 || b > kc - p - 1 || int(out.Count()) < p) return;
   double ders[1][nurbs_alg::kMaxOrder];
   nurbs_alg::BasisDerivs(knots.GetAddr(), p, b, x, 0, ders);
-  for (int j = 0; j < p; ++j) out[unsigned(j)] = ders[0][j];
+  for (int j = 0; j < p; ++j)
+    out[unsigned(j)] = ders[0][j];
 }
 
 int MbNurbs3D::WeightFunctions(double& t, double* values) const {
@@ -407,9 +431,11 @@ int MbNurbs3D::WeightFunctions(double& t, double* values) const {
   CorrectT(t);
   // the span on the left of an interior knot: first index from p on with knot >= t, minus one
   int i = p;
-  while (i < kc - p && knots[unsigned(i)] < t) ++i;
+  while (i < kc - p && knots[unsigned(i)] < t)
+    ++i;
   int b = std::clamp(i - 1, p - 1, kc - p - 1);
-  while (b > p - 1 && !(knots[unsigned(b)] < knots[unsigned(b + 1)])) --b;
+  while (b > p - 1 && !(knots[unsigned(b)] < knots[unsigned(b + 1)]))
+    --b;
   double ders[2][nurbs_alg::kMaxOrder];
   nurbs_alg::BasisDerivs(knots.GetAddr(), p, b, t, 1, ders);
   for (int j = 0; j < p; ++j) {
@@ -419,7 +445,9 @@ int MbNurbs3D::WeightFunctions(double& t, double* values) const {
   return b - p + 1;
 }
 
-void MbNurbs3D::Vvalue(double& t) const { Rows(t, order - 1); }
+void MbNurbs3D::Vvalue(double& t) const {
+  Rows(t, order - 1);
+}
 
 void MbNurbs3D::GetDerive(double& t, int k, MbVector3D& v) const {
   const double* r = (k >= 0 && k < order) ? Rows(t, k) : nullptr;
@@ -475,8 +503,9 @@ void MbNurbs3D::Read(reader& in, MbNurbs3D* obj) {
   bool empty = n == 0 && kc == 0 && ord == 0;
   if (ok && !empty) {
     const int64_t p = ord;
-    ok = p >= 2 && p <= nurbs_alg::kMaxOrder && p <= n && (kc == n + p || (obj->closed && kc == n + 2 * p - 1)) &&
-         a == obj->knots[unsigned(p - 1)] && b == obj->knots[unsigned(kc - p)] && b > a;
+    ok = p >= 2 && p <= nurbs_alg::kMaxOrder && p <= n &&
+         (kc == n + p || (obj->closed && kc == n + 2 * p - 1)) && a == obj->knots[unsigned(p - 1)] &&
+         b == obj->knots[unsigned(kc - p)] && b > a;
   }
   ok = ok && !failed();
   if (!ok) {
@@ -495,8 +524,10 @@ void MbNurbs3D::Write(writer& out, const MbNurbs3D* obj) {
   MbPolyCurve3D::Write(out, obj);
   out << int32_t(obj->order) << int32_t(int32_t(obj->knots.Count()) - 1) << int16_t(obj->form) << obj->tMin
       << obj->tMax;
-  for (unsigned i = 0; i < obj->pointList.Count(); ++i) out << (i < obj->weights.Count() ? obj->weights[i] : 1.0);
-  for (double k : obj->knots) out << k;
+  for (unsigned i = 0; i < obj->pointList.Count(); ++i)
+    out << (i < obj->weights.Count() ? obj->weights[i] : 1.0);
+  for (double k : obj->knots)
+    out << k;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -532,11 +563,15 @@ const double* MbNurbs3D::Rows(double& t, int nd) const {
 }
 
 const double* MbNurbs3D::EvaluateRows(double& t, int nd) const {
-  if (!IsUsable()) return nullptr;  // t as it is
+  if (!IsUsable()) return nullptr; // t as it is
   CorrectT(t);
   if (spanState.capacity < order) SizeWork();
-  nurbs_alg::CurveArrays<MbCartPoint3D> c{order,           knots.GetAddr(), int(knots.Count()), pointList.GetAddr(),
-                                          weights.GetAddr(), int(pointList.Count())};
+  nurbs_alg::CurveArrays<MbCartPoint3D> c{order,
+                                          knots.GetAddr(),
+                                          int(knots.Count()),
+                                          pointList.GetAddr(),
+                                          weights.GetAddr(),
+                                          int(pointList.Count())};
   nurbs_alg::SpanWork<3> w = Work();
   return nurbs_alg::SpanPointDerivs(c, t, nd, w);
 }
@@ -557,15 +592,16 @@ void MbNurbs3D::SizeWork() const {
 }
 
 nurbs_alg::SpanWork<3> MbNurbs3D::Work() const {
-  return nurbs_alg::SpanWork<3>{spanNet.GetAddr(), knotRecip.GetAddr(), basisTab.GetAddr(), paramDiff.GetAddr(),
-                                derivs.GetAddr(),  pointDerivs.GetAddr(), lastSpan,        lastParam,
-                                spanState};
+  return nurbs_alg::SpanWork<3>{
+      spanNet.GetAddr(), knotRecip.GetAddr(),   basisTab.GetAddr(), paramDiff.GetAddr(),
+      derivs.GetAddr(),  pointDerivs.GetAddr(), lastSpan,           lastParam,
+      spanState};
 }
 
 Rep<3> MbNurbs3D::ToRep() const {
   int n = int(pointList.Count());
-  return nurbs_alg::MakeRep(order, IsPeriodicForm(), pointList.GetAddr(), weights.GetAddr(), n, knots.GetAddr(),
-                            int(knots.Count()));
+  return nurbs_alg::MakeRep(order, IsPeriodicForm(), pointList.GetAddr(), weights.GetAddr(), n,
+                            knots.GetAddr(), int(knots.Count()));
 }
 
 void MbNurbs3D::FromRep(const Rep<3>& rep, bool closedFlag) {
@@ -601,14 +637,16 @@ void MbNurbs3D::DefaultEndIntervals() {
   const int n = int(pointList.Count()), p = order;
   if (p < 2) return;
   if (IsPeriodicForm()) {
-    for (int j = 0; j < p - 1; ++j) endIntervals.Add(knots[unsigned(n + j + 1)] - knots[unsigned(n + j)]);
+    for (int j = 0; j < p - 1; ++j)
+      endIntervals.Add(knots[unsigned(n + j + 1)] - knots[unsigned(n + j)]);
     return;
   }
   // one span's length per interval, so that closing a uniform curve keeps it uniform
   int spans = std::max(1, n - p + 1);
   double len = (tMax - tMin) / spans;
   if (!(len > 0.0)) len = 1.0;
-  for (int j = 0; j < p - 1; ++j) endIntervals.Add(len);
+  for (int j = 0; j < p - 1; ++j)
+    endIntervals.Add(len);
 }
 
 void MbNurbs3D::MakeEmpty() {

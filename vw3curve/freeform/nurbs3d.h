@@ -181,6 +181,15 @@ public:
   // Angle step: DeviationStepD(t, angle). The steps of the default walk (angle Math3D::deviateSag,
   // from tMin) are kept once computed, until the curve changes.
   double DeviationStep(double t, double angle) const override;
+  // t := the parameter of the curve point nearest to p. The default's sampling (the points of the
+  // default walk from tMin, kept once computed until the curve changes) and Newton refinement, but
+  // refined from every sample where the sampled distance has a local minimum that could hide a nearer
+  // point, not from the nearest sample alone, so that a nearer branch of the curve (the next turn of a
+  // helix) is not missed. The result as the default's: true when the refined point is no farther than
+  // the nearest sample (by a factor 1 + Math3D::paramRegion) or lies on the curve within
+  // Math3D::paramRegion times its speed; false when no nearest point was found (t then the nearest
+  // sample's).
+  bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
   // Breaks at the knot values whose kind (order - multiplicity, at least 1) is at most 3, the ends of
   // an open curve of kind 2; false, info untouched, when order - 1 >= knot count - order or the order
   // is below 2.
@@ -302,12 +311,17 @@ private:
   bool WalkStep(double t, double angle, double& h) const;
   void KeepWalkStep(double t, double angle, double h) const;
   void DropWalk() const;
+  // The samples of the default walk and their points, made once.
+  void MakeSamples() const;
 
-  mutable std::vector<double> walkParams_;  // the default walk from tMin: its parameters and steps
+  mutable std::vector<double> walkParams_; // the default walk from tMin: its parameters and steps
   mutable std::vector<double> walkSteps_;
-  mutable double walkAngle_;                // the angle the walk was made with
-  mutable size_t walkNext_;                 // where the walk is expected to ask next
-  mutable double paramToUnit_;              // GetParamToUnit(); negative: not computed
+  mutable double walkAngle_;                 // the angle the walk was made with
+  mutable size_t walkNext_;                  // where the walk is expected to ask next
+  mutable double paramToUnit_;               // GetParamToUnit(); negative: not computed
+  mutable std::vector<double> sampleParams_; // the default walk's samples and their points
+  mutable std::vector<MbCartPoint3D> samplePoints_;
+  mutable std::vector<double> sampleDist_; // work array of the projection
 };
 
 #endif

@@ -41,9 +41,11 @@ bool MbNurbs3D::UnClamped(bool periodic) {
     FromRep(rep, false);
   } else {
     const unsigned last = pointList.Count() - 1;
-    if (!(pointList[0] == pointList[last]) || !(std::fabs(weights[0] - weights[last]) <= Math3D::paramEpsilon))
+    if (!(pointList[0] == pointList[last]) ||
+        !(std::fabs(weights[0] - weights[last]) <= Math3D::paramEpsilon))
       return false;
-    if (!nurbs_alg::ClampedToPeriodic(rep, Math3D::epsilon, Math3D::paramEpsilon, Math3D::lengthEpsilon)) return false;
+    if (!nurbs_alg::ClampedToPeriodic(rep, Math3D::epsilon, Math3D::paramEpsilon, Math3D::lengthEpsilon))
+      return false;
     FromRep(rep, true);
   }
   DefaultEndIntervals();
@@ -62,7 +64,7 @@ bool MbNurbs3D::DecomposeCurve() {
   UnClamped(false);
   if (!IsUsable()) return false;
   Rep<3> rep = ToRep();
-  if (rep.periodic) return false;  // a closed curve the clamping refused
+  if (rep.periodic) return false; // a closed curve the clamping refused
   bool ok = nurbs_alg::Decompose(rep, Math3D::lengthEpsilon);
   if (ok) FromRep(rep, closed);
   Refresh();
@@ -77,11 +79,14 @@ bool MbNurbs3D::RaiseDegree(int newOrder, double tol) {
   if (rep.periodic || !nurbs_alg::RaiseDegree(rep, newOrder, tol)) return false;
   FromRep(rep, closed);
   endIntervals.Flush();
-  for (int j = 0; j < newOrder - 1; ++j) endIntervals.Add(1.0);
+  for (int j = 0; j < newOrder - 1; ++j)
+    endIntervals.Add(1.0);
   return true;
 }
 
-bool MbNurbs3D::ReductionDegree(int, double) { return false; }
+bool MbNurbs3D::ReductionDegree(int, double) {
+  return false;
+}
 
 void MbNurbs3D::AddCurve(MbNurbs3D& other, bool smooth) {
   if (!other.IsUsable()) return;
@@ -104,6 +109,10 @@ void MbNurbs3D::AddCurves(const PArray<MbNurbs3D>& curves) {
     if (curves[i] != nullptr) AddCurve(*curves[i], true);
 }
 
-int MbNurbs3D::ConvertToConic() { return 0; }
+int MbNurbs3D::ConvertToConic() {
+  return 0;
+}
 
-int MbNurbs3D::BreakC0(PArray<MbCurve3D>&) const { return 0; }
+int MbNurbs3D::BreakC0(PArray<MbCurve3D>&) const {
+  return 0;
+}

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/nurbs/evaluation.h"
 #include "platform/vw2math/pointdef/detail/sur_march.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
 
 namespace {
 
@@ -44,11 +46,15 @@ private:
 };
 
 // The 3D curve's march ends at a knot where both second derivatives vanish.
-detail::MarchLimits Limits() { return detail::MarchLimits{Math3D::lengthEpsilon, Math3D::constParamRegion, false}; }
+detail::MarchLimits Limits() {
+  return detail::MarchLimits{Math3D::lengthEpsilon, Math3D::constParamRegion, false};
+}
 
-}  // namespace
+} // namespace
 
-double MbNurbs3D::Step(double t, double sag) const { return StepD(t, sag, true, detail::kSagStepTurnLimit); }
+double MbNurbs3D::Step(double t, double sag) const {
+  return StepD(t, sag, true, detail::kSagStepTurnLimit);
+}
 
 double MbNurbs3D::DeviationStep(double t, double angle) const {
   double h = 0.0;
@@ -56,6 +62,67 @@ double MbNurbs3D::DeviationStep(double t, double angle) const {
   h = DeviationStepD(t, angle);
   KeepWalkStep(t, angle, h);
   return h;
+}
+
+bool MbNurbs3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const {
+  MakeSamples();
+  const size_t n = sampleParams_.size();
+  // t is always an answer, even when no sample distance can be compared
+  t = tMin;
+  if (n == 0) return false;
+  std::vector<double>& dist = sampleDist_;
+  dist.resize(n);
+  size_t best = 0;
+  for (size_t i = 0; i < n; ++i) {
+    dist[i] = samplePoints_[i].DistanceToPoint(p);
+    if (dist[i] < dist[best]) best = i;
+  }
+  t = sampleParams_[best];
+  // The refinements: the nearest sample first, then every local minimum of the sampled distance
+  // that a nearer point could lie near (its distance less the chords to its neighbours below the
+  // nearest point found so far).
+  const double region = GetTRegion();
+  double bestDist = 1e300, bestParam = t;
+  bool refined = false;
+  auto refine = [&](size_t i) {
+    double u = sampleParams_[i];
+    if (PointProjectionNewton(p, 16, u, ext) != 1) return;
+    CorrectParameter(ext, closed, tMin, tMax, u, region);
+    MbCartPoint3D P;
+    _PointOn(u, P);
+    double d = P.DistanceToPoint(p);
+    if (!refined || d < bestDist) {
+      bestDist = d;
+      bestParam = u;
+      refined = true;
+    }
+  };
+  refine(best);
+  for (size_t i = 0; i < n; ++i) {
+    if (i == best) continue;
+    bool lowerPrev = i == 0 || dist[i] <= dist[i - 1], lowerNext = i + 1 == n || dist[i] <= dist[i + 1];
+    if (!lowerPrev || !lowerNext) continue;
+    double reach = 0.0;
+    if (i > 0) reach = std::max(reach, samplePoints_[i].DistanceToPoint(samplePoints_[i - 1]));
+    if (i + 1 < n) reach = std::max(reach, samplePoints_[i].DistanceToPoint(samplePoints_[i + 1]));
+    if (dist[i] - reach < std::min(bestDist, dist[best])) refine(i);
+  }
+  if (refined) {
+    MbVector3D d1;
+    _FirstDer(bestParam, d1);
+    double v = std::max(d1.Length(), 0.0001);
+    if ((1.0 + Math3D::paramRegion) * dist[best] >= bestDist || v * Math3D::paramRegion > bestDist) {
+      t = bestParam;
+      return true;
+    }
+    return false;
+  }
+  MbCartPoint3D P;
+  MbVector3D d1;
+  _PointOn(t, P);
+  _FirstDer(t, d1);
+  double v = std::max(d1.Length(), 1.0);
+  return v * Math3D::paramRegion > P.DistanceToPoint(p);
 }
 
 double MbNurbs3D::StepD(double t, double sag, bool useTurn, double turnLimit) const {
@@ -98,10 +165,11 @@ void MbNurbs3D::KeepWalkStep(double t, double angle, double h) const {
   if (angle != Math3D::deviateSag || !std::isfinite(h) || !(h > 0.0)) return;
   if (walkParams_.empty() || angle != walkAngle_) {
     if (t != tMin) return;
-    DropWalk();
+    walkParams_.clear();
+    walkSteps_.clear();
     walkAngle_ = angle;
   } else if (t != walkParams_.back() + walkSteps_.back()) {
-    return;  // not where the walk stands
+    return; // not where the walk stands
   }
   walkParams_.push_back(t);
   walkSteps_.push_back(h);
@@ -113,4 +181,25 @@ void MbNurbs3D::DropWalk() const {
   walkSteps_.clear();
   walkNext_ = 0;
   paramToUnit_ = -1.0;
+  sampleParams_.clear();
+  samplePoints_.clear();
+}
+
+void MbNurbs3D::MakeSamples() const {
+  if (!sampleParams_.empty()) return;
+  // the walk of the default projection: from tMin by DeviationStep(w, Math3D::deviateSag), the end
+  // tested before the step is taken
+  double w = tMin;
+  for (;;) {
+    MbCartPoint3D q;
+    _PointOn(w, q);
+    sampleParams_.push_back(w);
+    samplePoints_.push_back(q);
+    if (w > tMax - Math3D::paramRegion) break;
+    double h = DeviationStep(w, Math3D::deviateSag);
+    double next = w + h;
+    if (next > tMax) next = tMax;
+    if (!std::isfinite(h) || !(next > w)) break;
+    w = next;
+  }
 }

@@ -11,14 +11,20 @@
 namespace {
 
 // Index clamped into [0, count - 1] (count > 0).
-int ClampIndex(int index, int count) { return std::clamp(index, 0, count - 1); }
+int ClampIndex(int index, int count) {
+  return std::clamp(index, 0, count - 1);
+}
 
-bool Finite(const MbCartPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool Finite(const MbCartPoint3D& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 // Bytes of a stored point at the stream's version (three leading chars before 0x05700000).
-size_t PointBytes(const reader& in) { return in.Version() < 0x05700000 ? 27 : 24; }
+size_t PointBytes(const reader& in) {
+  return in.Version() < 0x05700000 ? 27 : 24;
+}
 
-}  // namespace
+} // namespace
 
 MbPolyCurve3D::MbPolyCurve3D()
     : MbCurve3D(), uppIndex(-1), pointList(0, 2), cube(), closed(false), metricLength(-1.0),
@@ -50,7 +56,9 @@ void MbPolyCurve3D::GetGabarit(MbCube& out) {
   out = cube;
 }
 
-int MbPolyCurve3D::GetCount() const { return int(pointList.Count()); }
+int MbPolyCurve3D::GetCount() const {
+  return int(pointList.Count());
+}
 
 void MbPolyCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
   unsigned n = unsigned(std::max(GetPointsCount(), 0));
@@ -84,7 +92,7 @@ void MbPolyCurve3D::AddPoint(const MbCartPoint3D& p) {
 }
 
 void MbPolyCurve3D::InsertPoint(int index, const MbCartPoint3D& p) {
-  pointList.InsertInd(unsigned(std::max(index, 0)), p);  // an index beyond the count appends
+  pointList.InsertInd(unsigned(std::max(index, 0)), p); // an index beyond the count appends
   Rebuild();
 }
 
@@ -114,7 +122,9 @@ void MbPolyCurve3D::GetPoint(int index, MbCartPoint3D& p) const {
   p = pointList[unsigned(ClampIndex(index, count))];
 }
 
-int MbPolyCurve3D::GetPointsCount() const { return int(pointList.Count()); }
+int MbPolyCurve3D::GetPointsCount() const {
+  return int(pointList.Count());
+}
 
 void MbPolyCurve3D::Read(reader& in, MbPolyCurve3D* obj) {
   MbCurve3D::Read(in, obj);
@@ -155,6 +165,7 @@ void MbPolyCurve3D::Read(reader& in, MbPolyCurve3D* obj) {
 void MbPolyCurve3D::Write(writer& out, const MbPolyCurve3D* obj) {
   MbCurve3D::Write(out, obj);
   out << int32_t(int32_t(obj->pointList.Count()) - 1);
-  for (const MbCartPoint3D& p : obj->pointList) out << p;
+  for (const MbCartPoint3D& p : obj->pointList)
+    out << p;
   out << obj->metricLength << obj->cube.pmin << obj->cube.pmax << char(obj->closed ? 1 : 0);
 }

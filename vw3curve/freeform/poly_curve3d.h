@@ -40,7 +40,6 @@ protected:
 public:
   ~MbPolyCurve3D() override;
 
-
   // ---- MbCurve3D ----------------------------------------------------------------------------
   // metricLength = -1, lastParam = -Math3D::determinantMax, the box emptied.
   void Refresh() override;

@@ -38,14 +38,16 @@ P3 At(const nurbs_alg::Rep<3>& r, double t) {
     w.push_back(h.W());
   }
   int b = nurbs_alg::FindSpan(r.knots.data(), r.K(), r.order, t);
-  double out[4][3];
+  double out[4][3] = {};
   nurbs_alg::EvalDerivs(r.order, r.knots.data(), r.K(), pts.data(), w.data(), r.N(), b, t, 0, out);
   return {out[0][0], out[0][1], out[0][2]};
 }
 
-double Dist(const P3& a, const P3& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+double Dist(const P3& a, const P3& b) {
+  return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+}
 
-}  // namespace
+} // namespace
 
 TEST(NurbsRepresentation, CyclicShiftByIndexKeepsTheCurve) {
   nurbs_alg::Rep<3> r = Ring(5), s = r;
@@ -60,7 +62,8 @@ TEST(NurbsRepresentation, CyclicShiftByIndexKeepsTheCurve) {
     double u = std::fmod(t + shift, r.Period());
     EXPECT_LT(Dist(At(s, t), At(r, u)), 1e-12) << t;
   }
-  for (int k : {0, 5, -1}) EXPECT_FALSE(nurbs_alg::CyclicShift(s, k)) << k;
+  for (int k : {0, 5, -1})
+    EXPECT_FALSE(nurbs_alg::CyclicShift(s, k)) << k;
 }
 
 TEST(NurbsRepresentation, CyclicShiftAtAParameterStartsThere) {
@@ -94,13 +97,16 @@ TEST(NurbsRepresentation, ElevationRowsAreTheBezierCoefficients) {
   std::vector<double> rows;
   ASSERT_TRUE(nurbs_alg::ElevationRows(4, 5, rows));
   ASSERT_EQ(rows.size(), 5u * 4u);
-  const double expect[5][4] = {{1, 0, 0, 0}, {0.25, 0.75, 0, 0}, {0, 0.5, 0.5, 0}, {0, 0, 0.75, 0.25}, {0, 0, 0, 1}};
+  const double expect[5][4] = {
+      {1, 0, 0, 0}, {0.25, 0.75, 0, 0}, {0, 0.5, 0.5, 0}, {0, 0, 0.75, 0.25}, {0, 0, 0, 1}};
   for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 4; ++j) EXPECT_DOUBLE_EQ(rows[i * 4 + j], expect[i][j]) << i << " " << j;
+    for (int j = 0; j < 4; ++j)
+      EXPECT_DOUBLE_EQ(rows[i * 4 + j], expect[i][j]) << i << " " << j;
   ASSERT_TRUE(nurbs_alg::ElevationRows(3, 7, rows));
   for (int i = 0; i < 7; ++i) {
     double sum = 0.0;
-    for (int j = 0; j < 3; ++j) sum += rows[i * 3 + j];
+    for (int j = 0; j < 3; ++j)
+      sum += rows[i * 3 + j];
     EXPECT_NEAR(sum, 1.0, 1e-15);
   }
   for (auto pr : {std::pair<int, int>{4, 4}, {4, 3}, {0, 3}, {4, 33}}) {
@@ -120,7 +126,8 @@ TEST(NurbsRepresentation, RemovalOnEitherFormUndoesAnInsertion) {
     double t = r.TMin() + 0.37 * r.Period();
     ASSERT_EQ(nurbs_alg::InsertKnots(r, t, 2, 0.0), 2);
     int idx = 0;
-    while (r.knots[idx] != t) ++idx;
+    while (r.knots[idx] != t)
+      ++idx;
     EXPECT_EQ(nurbs_alg::RemoveKnot(r, idx, 2, 1e-10, 1e-10), 2) << periodic;
     EXPECT_EQ(r.N(), before.N());
     for (int i = 0; i <= 30; ++i) {

@@ -39,7 +39,7 @@ struct Case {
     int count = per ? n + 2 * p - 1 : n + p;
     double v = 0.0;
     for (int i = 0; i < count; ++i) {
-      if (per || (i >= p && i <= count - p)) v += (gen() % 5 == 0) ? 0.0 : step(gen);  // some repeated knots
+      if (per || (i >= p && i <= count - p)) v += (gen() % 5 == 0) ? 0.0 : step(gen); // some repeated knots
       knots.push_back(v);
     }
     if (per) {
@@ -64,7 +64,8 @@ struct Case {
     return {order, knots.data(), int(knots.size()), pts.data(), w.data(), int(pts.size())};
   }
   nurbs_alg::SpanWork<3> Work() {
-    return {net.data(), recip.data(), basis.data(), diff.data(), derivs.data(), points.data(), span, param, state};
+    return {net.data(),    recip.data(), basis.data(), diff.data(), derivs.data(),
+            points.data(), span,         param,        state};
   }
   double TMin() const { return knots[order - 1]; }
   double TMax() const { return knots[knots.size() - order]; }
@@ -78,14 +79,14 @@ double DerivativeScale(Case& c, int k) {
     double t = c.TMin() + (c.TMax() - c.TMin()) * i / 40.0;
     int b = nurbs_alg::FindSpan(c.knots.data(), int(c.knots.size()), c.order, t);
     double out[4][3];
-    nurbs_alg::EvalDerivs(c.order, c.knots.data(), int(c.knots.size()), c.pts.data(), c.w.data(), int(c.pts.size()),
-                          b, t, 3, out);
+    nurbs_alg::EvalDerivs(c.order, c.knots.data(), int(c.knots.size()), c.pts.data(), c.w.data(),
+                          int(c.pts.size()), b, t, 3, out);
     m = std::max(m, std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1] + out[k][2] * out[k][2]));
   }
   return m;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SpanEvaluation, MatchesTheStatelessEvaluationToRounding) {
   std::mt19937 gen(5);
@@ -97,7 +98,8 @@ TEST(SpanEvaluation, MatchesTheStatelessEvaluationToRounding) {
         // rounding is measured against the size of the derivatives up to k (beyond the degree of a
         // polynomial curve the stateless form leaves the rounding of its weight sum)
         double scale[4];
-        for (int k = 0; k < 4; ++k) scale[k] = std::max(k > 0 ? scale[k - 1] : 0.0, DerivativeScale(c, k));
+        for (int k = 0; k < 4; ++k)
+          scale[k] = std::max(k > 0 ? scale[k - 1] : 0.0, DerivativeScale(c, k));
         std::uniform_real_distribution<double> u(c.TMin(), c.TMax());
         nurbs_alg::SpanWork<3> w = c.Work();
         for (int i = 0; i < 300; ++i) {
@@ -111,7 +113,8 @@ TEST(SpanEvaluation, MatchesTheStatelessEvaluationToRounding) {
                                             int(c.pts.size()), b, t, nd, ref));
           for (int k = 0; k <= nd; ++k)
             for (int d = 0; d < 3; ++d)
-              EXPECT_NEAR(got[k][d], ref[k][d], 1e-14 * scale[k]) << "order " << p << " k " << k << " t " << t;
+              EXPECT_NEAR(got[k][d], ref[k][d], 1e-14 * scale[k])
+                  << "order " << p << " k " << k << " t " << t;
           ++checked;
         }
       }
@@ -128,7 +131,7 @@ TEST(SpanEvaluation, CachesTheSpanAndThePoint) {
   const double* r = nurbs_alg::SpanPointDerivs(c.Arrays(), t, 0, w);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(c.param, t);
-  EXPECT_GE(c.state.held, 1);  // the first derivative comes with the point
+  EXPECT_GE(c.state.held, 1); // the first derivative comes with the point
   int span = c.span;
   // the same parameter again: served from the point cache, the tables untouched
   c.net[0].c[0] = 1e300;
@@ -192,11 +195,14 @@ TEST(SpanSearch, FindsWhatLowerBoundFinds) {
       // the reference: first knot >= t, minus one, clamped, moved off empty spans
       int lo = p - 1, hi = count - p - 1;
       int b = std::clamp(int(std::lower_bound(k.begin(), k.end(), t) - k.begin()) - 1, lo, hi);
-      while (b < hi && !(k[b] < k[b + 1])) ++b;
-      while (b > lo && !(k[b] < k[b + 1])) --b;
+      while (b < hi && !(k[b] < k[b + 1]))
+        ++b;
+      while (b > lo && !(k[b] < k[b + 1]))
+        --b;
       int hint = int(gen() % count) - 1;
       EXPECT_EQ(nurbs_alg::FindSpan(k.data(), count, p, t, hint), b) << t;
-      EXPECT_EQ(nurbs_alg::FindSpan(k.data(), count, p, t, nurbs_alg::kNoSpan, nurbs_alg::SpanGuessScale(k.data(), count, p)),
+      EXPECT_EQ(nurbs_alg::FindSpan(k.data(), count, p, t, nurbs_alg::kNoSpan,
+                                    nurbs_alg::SpanGuessScale(k.data(), count, p)),
                 b);
     }
   }

@@ -18,7 +18,9 @@ namespace nurbs3d_test {
 
 using Curve = std::unique_ptr<MbNurbs3D>;
 
-inline std::vector<MbCartPoint3D> Points(std::initializer_list<MbCartPoint3D> l) { return {l}; }
+inline std::vector<MbCartPoint3D> Points(std::initializer_list<MbCartPoint3D> l) {
+  return {l};
+}
 
 // n points along a wavy line (open) or round a wavy ring (closed).
 inline std::vector<MbCartPoint3D> Wave(int n, bool ring = false) {
@@ -34,11 +36,13 @@ inline std::vector<MbCartPoint3D> Wave(int n, bool ring = false) {
 }
 inline std::vector<double> VariedWeights(int n) {
   std::vector<double> w;
-  for (int i = 0; i < n; ++i) w.push_back(1.0 + 0.5 * std::sin(0.7 * i) * std::sin(0.7 * i));
+  for (int i = 0; i < n; ++i)
+    w.push_back(1.0 + 0.5 * std::sin(0.7 * i) * std::sin(0.7 * i));
   return w;
 }
 
-inline Curve Uniform(int order, bool closed, const std::vector<MbCartPoint3D>& p, const std::vector<double>& w = {}) {
+inline Curve Uniform(int order, bool closed, const std::vector<MbCartPoint3D>& p,
+                     const std::vector<double>& w = {}) {
   return Curve(UniformNurbs3D(order, closed, p, w));
 }
 inline Curve Make(int order, bool closed, const std::vector<MbCartPoint3D>& p, const std::vector<double>& w,
@@ -46,7 +50,9 @@ inline Curve Make(int order, bool closed, const std::vector<MbCartPoint3D>& p, c
   return Curve(MakeNurbs3D(order, closed, p, w, k, form));
 }
 
-inline std::vector<double> Knots(const MbNurbs3D& c) { return std::vector<double>(c.knots.begin(), c.knots.end()); }
+inline std::vector<double> Knots(const MbNurbs3D& c) {
+  return std::vector<double>(c.knots.begin(), c.knots.end());
+}
 
 inline MbCartPoint3D At(const MbCurve3D& c, double t) {
   MbCartPoint3D p;
@@ -68,8 +74,7 @@ inline double MaxDistance(const MbCurve3D& a, const MbCurve3D& b, double t1, dou
 
 // Writes the object and reads it back (null when the stream gave something else); the reader's error
 // word into error.
-template <class T>
-T* RoundTrip(const T& c, uint32_t* error = nullptr) {
+template <class T> T* RoundTrip(const T& c, uint32_t* error = nullptr) {
   writer w;
   w.writeObjectPointer(&c);
   const std::vector<uint8_t>& bytes = w.Bytes();
@@ -81,4 +86,4 @@ T* RoundTrip(const T& c, uint32_t* error = nullptr) {
   return t;
 }
 
-}  // namespace nurbs3d_test
+} // namespace nurbs3d_test

@@ -23,14 +23,14 @@
 namespace {
 std::atomic<bool> g_countNews{false};
 std::atomic<long> g_news{0};
-}  // namespace
+} // namespace
 
 namespace {
 void* CountedAlloc(size_t n) noexcept {
   if (g_countNews.load(std::memory_order_relaxed)) g_news.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(n ? n : 1);
 }
-}  // namespace
+} // namespace
 
 // Every form the program may call, so that all of them allocate and free alike.
 void* operator new(size_t n) {
@@ -41,14 +41,30 @@ void* operator new[](size_t n) {
   if (void* p = CountedAlloc(n)) return p;
   throw std::bad_alloc();
 }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  return CountedAlloc(n);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  return CountedAlloc(n);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
 
 using namespace nurbs3d_test;
 
@@ -57,8 +73,8 @@ namespace {
 // The rational quadratic quarter circle of radius 2 in the plane z = 1.
 Curve QuarterArc() {
   const double h = std::sqrt(0.5);
-  return Make(3, false, Points({MbCartPoint3D(2, 0, 1), MbCartPoint3D(2, 2, 1), MbCartPoint3D(0, 2, 1)}), {1, h, 1},
-              {0, 0, 0, 1, 1, 1});
+  return Make(3, false, Points({MbCartPoint3D(2, 0, 1), MbCartPoint3D(2, 2, 1), MbCartPoint3D(0, 2, 1)}),
+              {1, h, 1}, {0, 0, 0, 1, 1, 1});
 }
 
 // Derivative k of the curve by central differences of derivative k - 1.
@@ -101,7 +117,7 @@ void ExpectDerivativesMatchDifferences(const MbNurbs3D& c, double t, double tol)
   }
 }
 
-}  // namespace
+} // namespace
 
 TEST(Nurbs3DEvaluation, HelixValues) {
   // the values hold to the six decimals they are given with
@@ -142,7 +158,8 @@ TEST(Nurbs3DEvaluation, AgreesWithTheStatelessEvaluationToRounding) {
       c->ThirdDer(s, d3);
       // to rounding relative to each derivative's length
       auto tol = [&](int k) {
-        return 1e-14 * std::max(1.0, std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1] + out[k][2] * out[k][2]));
+        return 1e-14 * std::max(1.0, std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1] +
+                                               out[k][2] * out[k][2]));
       };
       ExpectNear(p, out[0][0], out[0][1], out[0][2], tol(0));
       ExpectNear(d1, out[1][0], out[1][1], out[1][2], tol(1));
@@ -155,12 +172,14 @@ TEST(Nurbs3DEvaluation, AgreesWithTheStatelessEvaluationToRounding) {
 TEST(Nurbs3DEvaluation, DerivativesMatchFiniteDifferences) {
   // the rational arc and rational wavy curves of several orders, open and closed
   Curve arc = QuarterArc();
-  for (double t : {0.1, 0.5, 0.8}) ExpectDerivativesMatchDifferences(*arc, t, 1e-5);
+  for (double t : {0.1, 0.5, 0.8})
+    ExpectDerivativesMatchDifferences(*arc, t, 1e-5);
   for (int order : {2, 3, 4, 6}) {
     for (bool closed : {false, true}) {
       Curve c = Uniform(order, closed, Wave(9, closed), VariedWeights(9));
       ASSERT_TRUE(c);
-      for (double f : {0.13, 0.41, 0.77}) ExpectDerivativesMatchDifferences(*c, c->tMin + f * (c->tMax - c->tMin), 1e-5);
+      for (double f : {0.13, 0.41, 0.77})
+        ExpectDerivativesMatchDifferences(*c, c->tMin + f * (c->tMax - c->tMin), 1e-5);
     }
   }
   // the arc is a circle: its point at the middle and its speed
@@ -240,7 +259,8 @@ TEST(Nurbs3DEvaluation, TheTwinOfThe2DCurve) {
     }
     std::vector<double> w = VariedWeights(9);
     SArray<double> w2;
-    for (double v : w) w2.Add(v);
+    for (double v : w)
+      w2.Add(v);
     Curve c = Uniform(4, closed, p3, w);
     MbNurbs twin(4, p2, w2, closed);
     auto compare = [&](const char* what) {
@@ -271,7 +291,8 @@ TEST(Nurbs3DEvaluation, TheTwinOfThe2DCurve) {
     twin.InsertKnots(s, 2, 0.0);
     compare("after insertion");
     int idx = 0;
-    while (c->knots[unsigned(idx)] != t) ++idx;
+    while (c->knots[unsigned(idx)] != t)
+      ++idx;
     EXPECT_EQ(c->RemoveKnot(idx, 2, 1e-10, 1e-10), twin.RemoveKnot(idx, 2, 1e-10, 1e-10));
     compare("after removal");
     EXPECT_TRUE(c->RaiseDegree(5, 1e-10));
@@ -313,7 +334,7 @@ TEST(Nurbs3DEvaluation, EvaluatingAllocatesNothing) {
   double t0 = 0.5;
   MbCartPoint3D p;
   MbVector3D d;
-  c->PointOn(t0, p);  // the tables are sized once per order, before
+  c->PointOn(t0, p); // the tables are sized once per order, before
   const nurbs_alg::Hom<3>* net = c->spanNet.GetAddr();
   const double* rows = c->pointDerivs.GetAddr();
   g_news = 0;
@@ -328,7 +349,7 @@ TEST(Nurbs3DEvaluation, EvaluatingAllocatesNothing) {
   }
   g_countNews = false;
   EXPECT_EQ(g_news.load(), 0);
-  EXPECT_EQ(c->spanNet.GetAddr(), net);  // nor did the tables move
+  EXPECT_EQ(c->spanNet.GetAddr(), net); // nor did the tables move
   EXPECT_EQ(c->pointDerivs.GetAddr(), rows);
 }
 
@@ -380,8 +401,9 @@ TEST(Nurbs3DEvaluation, PeriodicWhenTheEndsJoinSmoothly) {
   Curve ring = Uniform(4, true, Wave(6, true));
   EXPECT_TRUE(ring->IsPeriodic());
   // closed in shape with a corner at the joint: not periodic; the flag is not consulted
-  Curve corner = Uniform(2, false, Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0),
-                                           MbCartPoint3D(0, 0, 0)}));
+  Curve corner = Uniform(2, false,
+                         Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0),
+                                 MbCartPoint3D(0, 0, 0)}));
   EXPECT_FALSE(corner->IsPeriodic());
   ASSERT_TRUE(ring->UnClamped(false));
   EXPECT_FALSE(ring->IsClosed());

@@ -13,18 +13,23 @@ using namespace nurbs3d_test;
 
 namespace {
 
-Curve Copy(const MbNurbs3D& c) { return Curve(static_cast<MbNurbs3D*>(c.Duplicate())); }
+Curve Copy(const MbNurbs3D& c) {
+  return Curve(static_cast<MbNurbs3D*>(c.Duplicate()));
+}
 
 // Shape kept: the same points at the same parameters.
-double Drift(const MbNurbs3D& a, const MbNurbs3D& b) { return MaxDistance(a, b, b.tMin, b.tMax); }
+double Drift(const MbNurbs3D& a, const MbNurbs3D& b) {
+  return MaxDistance(a, b, b.tMin, b.tMax);
+}
 
 int Multiplicity(const MbNurbs3D& c, double v) {
   int m = 0;
-  for (double k : c.knots) m += (k == v);
+  for (double k : c.knots)
+    m += (k == v);
   return m;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Nurbs3DKnots, InsertionKeepsTheShape) {
   Curve c = Uniform(4, false, Wave(8), VariedWeights(8));
@@ -83,20 +88,24 @@ TEST(Nurbs3DKnots, RemovalUndoesAnInsertionAndRefusesAKink) {
   double t = 2.6;
   c->InsertKnots(t, 2, 0.0);
   int idx = 0;
-  while (c->knots[unsigned(idx)] != t) ++idx;
+  while (c->knots[unsigned(idx)] != t)
+    ++idx;
   EXPECT_EQ(c->RemoveKnot(idx, 2, Math3D::paramEpsilon, Math3D::lengthEpsilon), 2);
   EXPECT_EQ(c->GetPointsCount(), 8);
-  for (unsigned i = 0; i < 8; ++i) EXPECT_LT(c->pointList[i].DistanceToPoint(before->pointList[i]), 1e-10);
+  for (unsigned i = 0; i < 8; ++i)
+    EXPECT_LT(c->pointList[i].DistanceToPoint(before->pointList[i]), 1e-10);
   // a real corner: a cubic through a triple knot whose neighbouring points turn
-  Curve kink = Make(4, false,
-                    Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 0, 0), MbCartPoint3D(3, 0, 0),
-                            MbCartPoint3D(3, 1, 0), MbCartPoint3D(3, 2, 0), MbCartPoint3D(3, 3, 0)}),
-                    {}, {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2});
+  Curve kink = Make(
+      4, false,
+      Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 0, 0), MbCartPoint3D(3, 0, 0),
+              MbCartPoint3D(3, 1, 0), MbCartPoint3D(3, 2, 0), MbCartPoint3D(3, 3, 0)}),
+      {}, {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2});
   Curve k2 = Copy(*kink);
   EXPECT_EQ(kink->RemoveKnot(4, 3, Math3D::paramEpsilon, Math3D::lengthEpsilon), 0);
   EXPECT_TRUE(kink->IsSame(*k2));
   // only interior indices
-  for (int i : {0, 3, 7, 10, -1, 11}) EXPECT_EQ(kink->RemoveKnot(i, 1, 1.0, 1.0), 0) << i;
+  for (int i : {0, 3, 7, 10, -1, 11})
+    EXPECT_EQ(kink->RemoveKnot(i, 1, 1.0, 1.0), 0) << i;
 }
 
 TEST(Nurbs3DKnots, RemoveAllKnotsThinsWhatTheShapeDoesNotNeed) {
@@ -117,17 +126,17 @@ TEST(Nurbs3DKnots, RemoveAllKnotsThinsWhatTheShapeDoesNotNeed) {
 TEST(Nurbs3DKnots, ClampedAndPeriodicForms) {
   Curve c = Uniform(4, true, Wave(10, true), VariedWeights(10));
   Curve before = Copy(*c);
-  EXPECT_FALSE(c->UnClamped(true));  // already periodic
+  EXPECT_FALSE(c->UnClamped(true)); // already periodic
   ASSERT_TRUE(c->UnClamped(false));
   EXPECT_FALSE(c->IsClosed());
   EXPECT_EQ(int(c->knots.Count()), c->GetPointsCount() + 4);
-  EXPECT_TRUE(c->pointList[0] == c->pointList[c->pointList.Count() - 1]);  // closed in shape
+  EXPECT_TRUE(c->pointList[0] == c->pointList[c->pointList.Count() - 1]); // closed in shape
   EXPECT_LT(Drift(*c, *before), 1e-12);
   ASSERT_TRUE(c->UnClamped(true));
   EXPECT_TRUE(c->IsClosed());
   EXPECT_EQ(int(c->knots.Count()), c->GetPointsCount() + 7);
   EXPECT_LT(Drift(*c, *before), 1e-9);
-  EXPECT_EQ(c->GetPointsCount(), 10);  // the seam thinned back
+  EXPECT_EQ(c->GetPointsCount(), 10); // the seam thinned back
   // ends that do not meet
   Curve open = Uniform(4, false, Wave(6));
   Curve o2 = Copy(*open);
@@ -175,7 +184,8 @@ TEST(Nurbs3DKnots, RaisingTheDegreeKeepsTheShape) {
   for (bool rational : {false, true}) {
     Curve c = Uniform(4, false, Wave(8), rational ? VariedWeights(8) : std::vector<double>{});
     Curve before = Copy(*c);
-    for (int o : {4, 3}) EXPECT_FALSE(c->RaiseDegree(o, Math3D::paramEpsilon));
+    for (int o : {4, 3})
+      EXPECT_FALSE(c->RaiseDegree(o, Math3D::paramEpsilon));
     ASSERT_TRUE(c->RaiseDegree(5, Math3D::paramEpsilon));
     EXPECT_EQ(c->order, 5);
     for (int i = 5; i <= c->uppKnot - 5;) {
@@ -196,12 +206,13 @@ TEST(Nurbs3DKnots, JoiningContinuesTheParameterAndKeepsBothShapes) {
   // a rational quadratic after a rational cubic, the quadratic's first point on the cubic's last
   std::vector<MbCartPoint3D> p1 = Wave(6), p2;
   p2.push_back(p1.back());
-  for (int i = 1; i < 5; ++i) p2.push_back(p1.back() + MbVector3D(i, 0.5 * i * i, -0.2 * i));
+  for (int i = 1; i < 5; ++i)
+    p2.push_back(p1.back() + MbVector3D(i, 0.5 * i * i, -0.2 * i));
   Curve a = Uniform(4, false, p1, VariedWeights(6));
   Curve b = Uniform(3, false, p2, {1.5, 0.8, 1.2, 0.9, 2.0});
   Curve a0 = Copy(*a), b0 = Copy(*b);
   a->AddCurve(*b, true);
-  EXPECT_EQ(b->order, 3);  // other was clamped (already), not raised
+  EXPECT_EQ(b->order, 3); // other was clamped (already), not raised
   EXPECT_EQ(a->order, 4);
   EXPECT_FALSE(a->IsClosed());
   EXPECT_EQ(a->form, ncf_FreeForm);

@@ -59,12 +59,13 @@ double BruteDistance(const MbNurbs3D& c, const MbCartPoint3D& p, int samples = 2
   return std::min(bd, At(c, 0.5 * (a + b)).DistanceToPoint(p));
 }
 
-}  // namespace
+} // namespace
 
 TEST(Nurbs3DSteps, StepIsTheTurnLimitedSagStep) {
   Curve c(HelixNurbs3D(true));
   for (double t : {0.0, 0.123, 0.5, 0.999})
-    for (double sag : {0.1, 0.001}) EXPECT_EQ(c->Step(t, sag), c->StepD(t, sag, true, 0.39)) << t;
+    for (double sag : {0.1, 0.001})
+      EXPECT_EQ(c->Step(t, sag), c->StepD(t, sag, true, 0.39)) << t;
 }
 
 TEST(Nurbs3DSteps, GenerousAllowancesGiveTheRange) {
@@ -87,7 +88,7 @@ TEST(Nurbs3DSteps, AMarchThatReachesTheEndGivesTheOtherOne) {
   Curve c(HelixNurbs3D(false));
   double t = c->tMax - 2e-5;
   double both = c->StepD(t, 0.01, false, 0.39), forward = c->StepDPlus(t, 0.01, false, 0.39);
-  EXPECT_NEAR(forward, 2e-5, 1e-12);  // the forward march ends at tMax
+  EXPECT_NEAR(forward, 2e-5, 1e-12); // the forward march ends at tMax
   EXPECT_GT(both, 10.0 * forward);   // the answer is the backward march
   EXPECT_GE(c->DeviationStepDPlus(t, 0.1), Math3D::constParamRegion);
 }
@@ -95,7 +96,8 @@ TEST(Nurbs3DSteps, AMarchThatReachesTheEndGivesTheOtherOne) {
 TEST(Nurbs3DSteps, NeverBelowTheFloorAtACusp) {
   // a cubic with a cusp at 0.5 (its first derivative vanishes there)
   Curve cusp = Uniform(4, false,
-                       Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(0, 1, 0), MbCartPoint3D(1, 0, 0)}));
+                       Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(0, 1, 0),
+                               MbCartPoint3D(1, 0, 0)}));
   for (double t : {0.5, 0.5 + 1e-9}) {
     EXPECT_GE(cusp->StepD(t, 1e-12, true, 0.39), Math3D::constParamRegion);
     EXPECT_GE(cusp->DeviationStepD(t, 1e-6), Math3D::constParamRegion);
@@ -109,7 +111,8 @@ TEST(Nurbs3DSteps, TheSeamOfAClosedCurve) {
   double t = ring->tMax - 0.05;
   EXPECT_GT(ring->StepDPlus(t, 0.05, false, 0.39), 0.2);
   // a triangle (order 2): the corner at the seam ends the march there
-  Curve tri = Uniform(2, true, Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(4, 0, 0), MbCartPoint3D(0, 3, 0)}));
+  Curve tri =
+      Uniform(2, true, Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(4, 0, 0), MbCartPoint3D(0, 3, 0)}));
   EXPECT_NEAR(tri->StepDPlus(2.9, 0.01, false, 0.39), 0.1, 1e-6);
   EXPECT_NEAR(tri->DeviationStepDPlus(2.9, 0.1), 0.1, 1e-6);
 }
@@ -154,23 +157,23 @@ TEST(Nurbs3DSteps, PolygonStaysWithinTheSag) {
 }
 
 TEST(Nurbs3DProjection, NearestPointsMatchBruteForce) {
-  Curve c(HelixNurbs3D(false));
-  std::mt19937 gen(11);
-  std::uniform_real_distribution<double> u(0.0, 1.0), s(-1.0, 1.0);
-  int checked = 0;
-  for (int i = 0; i < 300; ++i) {
-    // a point within distance 1 of the curve
-    MbCartPoint3D q = At(*c, u(gen));
-    MbVector3D off(s(gen), s(gen), s(gen));
-    if (off.Length() > 1.0) off *= 1.0 / off.Length();
-    q += off;
-    double t = 0.0;
-    c->NearPointProjection(q, t, false);
-    double found = At(*c, t).DistanceToPoint(q), truth = BruteDistance(*c, q);
-    EXPECT_LE(found, truth + 1e-9) << i;
-    ++checked;
+  // points within distance 1 of the ten turns, 2 apart: some lie about as near to the next turn, some
+  // nearest to an end. The benchmark's set of 10,000 (seed 2) holds the hardest ones at these indices;
+  // a few hundred more of another seed.
+  for (bool rational : {false, true}) {
+    Curve c(HelixNurbs3D(rational));
+    std::vector<MbCartPoint3D> hard = PointsNearCurve(*c, 8000, 2), points;
+    for (size_t i : {1233, 1865, 2717, 3541, 4606, 5422, 6104, 7709})
+      points.push_back(hard[i]);
+    for (const MbCartPoint3D& q : PointsNearCurve(*c, 150, 17))
+      points.push_back(q);
+    for (size_t i = 0; i < points.size(); ++i) {
+      double t = 0.0;
+      c->NearPointProjection(points[i], t, false);
+      double found = At(*c, t).DistanceToPoint(points[i]), truth = BruteDistance(*c, points[i], 8000);
+      EXPECT_LE(found, truth + 1e-9) << rational << " " << i;
+    }
   }
-  EXPECT_EQ(checked, 300);
 }
 
 TEST(Nurbs3DProjection, TheKeptWalkGivesTheSameAnswers) {
@@ -181,7 +184,7 @@ TEST(Nurbs3DProjection, TheKeptWalkGivesTheSameAnswers) {
     MbCartPoint3D q(s(gen) * 4, s(gen) * 4, 10 + 3 * s(gen));
     double t1 = 0.0, t2 = 0.0;
     bool r1 = warm->NearPointProjection(q, t1, false);
-    Curve cold(HelixNurbs3D(true));  // nothing kept yet
+    Curve cold(HelixNurbs3D(true)); // nothing kept yet
     bool r2 = cold->NearPointProjection(q, t2, false);
     EXPECT_EQ(r1, r2) << i;
     EXPECT_EQ(t1, t2) << i;
@@ -189,7 +192,8 @@ TEST(Nurbs3DProjection, TheKeptWalkGivesTheSameAnswers) {
     warm->PointProjection(q, a, false);
     cold->PointProjection(q, b, false);
     ASSERT_EQ(a.Count(), b.Count()) << i;
-    for (unsigned k = 0; k < a.Count(); ++k) EXPECT_EQ(a[k], b[k]);
+    for (unsigned k = 0; k < a.Count(); ++k)
+      EXPECT_EQ(a[k], b[k]);
   }
   // a change drops what was kept
   double t = 0.0;

@@ -26,7 +26,7 @@ TEST(Nurbs3D, UniformKnotVectorsOfBothForms) {
       {4, false, 0, {0, 0, 0, 0, 1, 1, 1, 1}, 0, 1},
       {6, false, 0, {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}, 0, 3},
       {5, true, 0, {-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, 0, 5},
-      {5, true, 10, {0, 0, 0, 0, 1, 2, 2, 2, 2}, 0, 2},  // a non-zero form keeps the clamped vector
+      {5, true, 10, {0, 0, 0, 0, 1, 2, 2, 2, 2}, 0, 2}, // a non-zero form keeps the clamped vector
   };
   for (const Case& k : cases) {
     Curve c = Uniform(4, false, Wave(k.n));
@@ -39,7 +39,8 @@ TEST(Nurbs3D, UniformKnotVectorsOfBothForms) {
     EXPECT_EQ(c->tMax, k.tmax);
     EXPECT_EQ(c->uppKnot, int(k.knots.size()) - 1);
     EXPECT_EQ(c->DefineKnotsVector(), 3);
-    EXPECT_EQ(std::vector<double>(c->endIntervals.begin(), c->endIntervals.end()), std::vector<double>(3, 1.0));
+    EXPECT_EQ(std::vector<double>(c->endIntervals.begin(), c->endIntervals.end()),
+              std::vector<double>(3, 1.0));
   }
 }
 
@@ -55,7 +56,7 @@ TEST(Nurbs3D, ClosedCurveWrapsItsParameter) {
   c->PointOn(t, p);
   EXPECT_EQ(t, 5.0);
   EXPECT_LT(p.DistanceToPoint(At(*c, 0.0)), 1e-12);
-  t = 23.25;  // far off: whole periods
+  t = 23.25; // far off: whole periods
   c->PointOn(t, p);
   EXPECT_NEAR(t, 3.25, 1e-12);
 }
@@ -63,7 +64,8 @@ TEST(Nurbs3D, ClosedCurveWrapsItsParameter) {
 TEST(Nurbs3D, KnotQueries) {
   Curve c = Make(4, false, Wave(7), {}, {0, 0, 0, 0, 1, 2, 2, 3, 3, 3, 3});
   ASSERT_TRUE(c);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(c->KnotMultiplicity(i), 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(c->KnotMultiplicity(i), 4);
   EXPECT_EQ(c->KnotMultiplicity(5), 2);
   EXPECT_EQ(c->KnotMultiplicity(-1), 0);
   EXPECT_EQ(c->KnotMultiplicity(c->uppKnot + 1), 0);
@@ -72,7 +74,8 @@ TEST(Nurbs3D, KnotQueries) {
     double t;
     int b;
   } spans[] = {{-1.0, 3}, {0.0, 3}, {0.5, 3}, {1.0, 3}, {1.5, 4}, {2.0, 4}, {2.5, 6}, {3.0, 6}, {9.0, 6}};
-  for (const Span& s : spans) EXPECT_EQ(c->Interv(s.t), s.b) << s.t;
+  for (const Span& s : spans)
+    EXPECT_EQ(c->Interv(s.t), s.b) << s.t;
   EXPECT_EQ(c->GetIntervals(), 4);
   double t1, t2;
   c->GetRuleInterval(1, t1, t2);
@@ -80,7 +83,7 @@ TEST(Nurbs3D, KnotQueries) {
   EXPECT_EQ(t2, 2.0);
   Curve cl = Uniform(4, true, Wave(5, true));
   EXPECT_EQ(cl->GetIntervals(), 5);
-  cl->GetRuleInterval(0, t1, t2);  // knot 0 = -3 lies before the range: moved on by the period
+  cl->GetRuleInterval(0, t1, t2); // knot 0 = -3 lies before the range: moved on by the period
   EXPECT_EQ(t1, 2.0);
   EXPECT_EQ(t2, 1.0);
 }
@@ -95,7 +98,8 @@ TEST(Nurbs3D, NodesOfBothForms) {
   op->EvaluateNodes(nodes);
   ASSERT_EQ(nodes.Count(), 6u);
   const double expect[6] = {0, 1.0 / 3, 1, 2, 8.0 / 3, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(nodes[i], expect[i]);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_DOUBLE_EQ(nodes[i], expect[i]);
 }
 
 TEST(Nurbs3D, SetLimitParamKeepsRunsAndShape) {
@@ -131,7 +135,8 @@ TEST(Nurbs3D, OpeningAndClosingTheKnotsRestoresThemExactly) {
   // the closing spans are dropped: the range [knot p-1, knot N] = [0, 3]
   EXPECT_EQ(Knots(*c), (std::vector<double>{0, 0, 0, 0, 1, 2, 3, 3, 3, 3}));
   EXPECT_EQ(c->uppKnot, 9);
-  EXPECT_EQ(std::vector<double>(c->endIntervals.begin(), c->endIntervals.end()), (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(std::vector<double>(c->endIntervals.begin(), c->endIntervals.end()),
+            (std::vector<double>{1, 1, 1}));
   c->closed = true;
   c->CloseKnotsVector();
   EXPECT_EQ(Knots(*c), periodic);
@@ -151,7 +156,8 @@ TEST(Nurbs3D, SetClosedSwitchesTheFormKeepingThePoints) {
   c->SetClosed(false);
   EXPECT_FALSE(c->IsClosed());
   EXPECT_EQ(int(c->knots.Count()), 6 + 4);
-  for (size_t i = 0; i < pts.size(); ++i) EXPECT_TRUE(c->pointList[i] == pts[i]);
+  for (size_t i = 0; i < pts.size(); ++i)
+    EXPECT_TRUE(c->pointList[i] == pts[i]);
   // a non-zero form leaves the curve alone
   c->form = ncf_Bezier;
   c->SetClosed(true);
@@ -187,8 +193,10 @@ TEST(Nurbs3D, SetWeightIgnoresIndicesOutside) {
   Curve c = Uniform(3, false, Wave(5));
   c->SetWeight(2, 3.0);
   EXPECT_EQ(c->weights[2], 3.0);
-  for (int i : {-1, 5}) c->SetWeight(i, 9.0);
-  for (double w : c->weights) EXPECT_NE(w, 9.0);
+  for (int i : {-1, 5})
+    c->SetWeight(i, 9.0);
+  for (double w : c->weights)
+    EXPECT_NE(w, 9.0);
 }
 
 TEST(Nurbs3D, TransformationsMoveThePointsAndTheCaches) {
@@ -199,14 +207,14 @@ TEST(Nurbs3D, TransformationsMoveThePointsAndTheCaches) {
   MbCartPoint3D mid = At(*c, 2.0);
   MbVector3D v(1, -2, 3);
   c->Move(v);
-  EXPECT_EQ(c->metricLength, len);                         // a move keeps the length
-  EXPECT_LT(c->cube.pmin.DistanceToPoint(box.pmin + v), 1e-12);  // and moves the box
-  EXPECT_LT(At(*c, 2.0).DistanceToPoint(mid + v), 1e-12);   // the cached point is not reused
+  EXPECT_EQ(c->metricLength, len);                              // a move keeps the length
+  EXPECT_LT(c->cube.pmin.DistanceToPoint(box.pmin + v), 1e-12); // and moves the box
+  EXPECT_LT(At(*c, 2.0).DistanceToPoint(mid + v), 1e-12);       // the cached point is not reused
   MbMatrix3D m;
   m.el[0][0] = 2.0;
   m.el[3][2] = 1.0;
   c->Transform(m);
-  EXPECT_FALSE(c->cube.IsEmpty());  // recomputed at once
+  EXPECT_FALSE(c->cube.IsEmpty()); // recomputed at once
   EXPECT_LT(c->metricLength, 0.0);
   MbCartPoint3D q = mid + v;
   q.Transform(m);
@@ -272,7 +280,7 @@ TEST(Nurbs3D, BreaksFollowTheKnotMultiplicities) {
 TEST(Nurbs3D, StreamRoundTrip) {
   for (bool closed : {false, true}) {
     Curve c = Uniform(5, closed, Wave(8, closed), VariedWeights(8));
-    c->form = NurbsCurveForm(-2);  // the low half of the word, sign-extended on reading
+    c->form = NurbsCurveForm(-2); // the low half of the word, sign-extended on reading
     c->endIntervals.Add(2.0);
     uint32_t err = 0;
     std::unique_ptr<MbNurbs3D> r(RoundTrip(*c, &err));
@@ -322,12 +330,15 @@ TEST(Nurbs3D, DamagedRecordsGiveAnEmptyCurve) {
     w.BeginRecord("MbNurbs3D");
     w << k.upp;
     if (k.upp < 100)
-      for (int i = 0; i <= k.upp; ++i) w << pts[size_t(i)];
+      for (int i = 0; i <= k.upp; ++i)
+        w << pts[size_t(i)];
     w << -1.0 << MbCartPoint3D(1e300, 1e300, 1e300) << MbCartPoint3D(-1e300, -1e300, -1e300) << char(0);
     w << k.order << k.uppKnot << int16_t(0) << k.tmin << k.tmax;
-    for (double v : k.weights) w << v;
+    for (double v : k.weights)
+      w << v;
     size_t nk = k.truncate ? k.knots.size() - 3 : k.knots.size();
-    for (size_t i = 0; i < nk; ++i) w << k.knots[i];
+    for (size_t i = 0; i < nk; ++i)
+      w << k.knots[i];
     w.EndRecord();
     reader r(w.Bytes().data(), w.Bytes().size());
     TapeBase* b = r.readObjectPointer();

@@ -34,7 +34,7 @@ public:
 
 const MbCartPoint3D kA(0, 0, 0), kB(1, 0, 0), kC(1, 1, 0), kD(0, 1, 0), kE(2, 2, 1);
 
-}  // namespace
+} // namespace
 
 TEST(PolyCurve3D, PointEditingClampsItsIndices) {
   struct Case {
@@ -48,7 +48,9 @@ TEST(PolyCurve3D, PointEditingClampsItsIndices) {
       {"insert inside", [](MbNurbs3D& c) { c.InsertPoint(2, kE); }, {kA, kB, kE, kC, kD}},
       {"remove beyond takes the last", [](MbNurbs3D& c) { c.RemovePoint(99); }, {kA, kB, kC}},
       {"remove before takes the first", [](MbNurbs3D& c) { c.RemovePoint(-3); }, {kB, kC, kD}},
-      {"change before takes the first", [](MbNurbs3D& c) { EXPECT_TRUE(c.ChangePoint(-1, kE)); }, {kE, kB, kC, kD}},
+      {"change before takes the first",
+       [](MbNurbs3D& c) { EXPECT_TRUE(c.ChangePoint(-1, kE)); },
+       {kE, kB, kC, kD}},
       {"add", [](MbNurbs3D& c) { c.AddPoint(kE); }, {kA, kB, kC, kD, kE}},
   };
   for (const Case& k : cases) {
@@ -147,7 +149,8 @@ TEST(PolyCurve3D, AnyNonZeroClosedCharMeansClosed) {
   w << int32_t(2) << kA << kB << kC << -1.0 << MbCartPoint3D(1e300, 1e300, 1e300)
     << MbCartPoint3D(-1e300, -1e300, -1e300) << char(5);
   w << int32_t(2) << int32_t(5) << int16_t(0) << 0.0 << 3.0 << 1.0 << 1.0 << 1.0;
-  for (double k : {-1.0, 0.0, 1.0, 2.0, 3.0, 4.0}) w << k;
+  for (double k : {-1.0, 0.0, 1.0, 2.0, 3.0, 4.0})
+    w << k;
   w.EndRecord();
   reader r(w.Bytes().data(), w.Bytes().size());
   std::unique_ptr<MbNurbs3D> c(dynamic_cast<MbNurbs3D*>(r.readObjectPointer()));
@@ -166,6 +169,7 @@ TEST(PolyCurve3D, PolygonStorageFollowsThePointCount) {
   c->CalculatePolygon(0.01, poly);
   EXPECT_GE(poly.Delta(), 100);
   EXPECT_GT(poly.Count(), 100u);
-  EXPECT_EQ(poly.Capacity(), poly.Count());  // trimmed at the end
-  EXPECT_TRUE(poly[0].GetCartPoint() == At(*c, 0.0) || poly[0].GetCartPoint().DistanceToPoint(At(*c, 0.0)) < 1e-5);
+  EXPECT_EQ(poly.Capacity(), poly.Count()); // trimmed at the end
+  EXPECT_TRUE(poly[0].GetCartPoint() == At(*c, 0.0) ||
+              poly[0].GetCartPoint().DistanceToPoint(At(*c, 0.0)) < 1e-5);
 }
