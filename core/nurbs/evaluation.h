@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/containers/sarray.h"
 #include "core/nurbs/homogeneous.h"
 #include "core/nurbs/knot_vector.h"
 
@@ -411,6 +412,28 @@ void SpanReset(SpanWork<D>& w) {
   w.state.levels = -1;
   w.state.held = -1;
   w.state.guessScale = 0.0;
+}
+
+// The work storage of a curve that keeps it in SArrays, sized for order p: nothing changes (nothing is
+// allocated) while the tables hold an order of at least p; otherwise they are resized (once per
+// order) and the storage's state emptied.
+template <int D>
+void SizeSpanTables(int p, SArray<Hom<D>>& net, SArray<double>& recip, SArray<double>& basis, SArray<double>& diff,
+                    SArray<Hom<D>>& derivs, SArray<double>& points, int32_t& span, SpanState& state) {
+  p = std::max(p, 0);
+  const unsigned table = unsigned(SpanTableSize(p));
+  if (state.capacity >= p && net.Count() >= table) return;
+  net.SetCount(table);
+  recip.SetCount(table);
+  basis.SetCount(table);
+  diff.SetCount(unsigned(SpanDiffSize(p)));
+  derivs.SetCount(unsigned(SpanHomSize(p)));
+  points.SetCount(unsigned(SpanPointSize<D>(p)));
+  state.capacity = p;
+  span = kNoSpan;
+  state.levels = -1;
+  state.held = -1;
+  state.guessScale = 0.0;
 }
 
 }  // namespace nurbs_alg

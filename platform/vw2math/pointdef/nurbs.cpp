@@ -582,18 +582,7 @@ const double* MbNurbs::EvaluateRows(double& t, int nd) const {
 }
 
 void MbNurbs::SizeWork() const {
-  int p = std::max(int(order), 0);
-  unsigned table = unsigned(nurbs_alg::SpanTableSize(p));
-  if (spanState.capacity >= p && spanNet.Count() >= table) return;
-  spanNet.SetCount(table);
-  knotRecip.SetCount(table);
-  basisTab.SetCount(table);
-  paramDiff.SetCount(unsigned(nurbs_alg::SpanDiffSize(p)));
-  derivs.SetCount(unsigned(nurbs_alg::SpanHomSize(p)));
-  pointDerivs.SetCount(unsigned(nurbs_alg::SpanPointSize<2>(p)));
-  spanState.capacity = p;
-  nurbs_alg::SpanWork<2> w = Work();
-  nurbs_alg::SpanReset(w);
+  nurbs_alg::SizeSpanTables(order, spanNet, knotRecip, basisTab, paramDiff, derivs, pointDerivs, lastSpan, spanState);
 }
 
 nurbs_alg::SpanWork<2> MbNurbs::Work() const {
