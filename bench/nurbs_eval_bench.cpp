@@ -33,14 +33,14 @@ void SetCounters(benchmark::State& state, size_t items) {
       double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Nurbs3DPointFirstDer(benchmark::State& state) {
-  std::unique_ptr<MbNurbs3D> c(HelixNurbs3D(state.range(0) != 0));
-  const MbCurve3D& curve = *c;
+// Point, then first derivative at the same parameter, through the curve interface.
+template <class Curve, class Point, class Vector>
+void PointFirstDer(benchmark::State& state, const Curve& curve) {
   std::vector<double> ts = Params(state.range(1) != 0);
   for (auto _ : state) {
     double sum = 0.0;
-    MbCartPoint3D p;
-    MbVector3D d;
+    Point p;
+    Vector d;
     for (double t : ts) {
       double u = t;
       curve.PointOn(u, p);
@@ -51,6 +51,11 @@ void BM_Nurbs3DPointFirstDer(benchmark::State& state) {
   }
   SetCounters(state, ts.size());
 }
+
+void BM_Nurbs3DPointFirstDer(benchmark::State& state) {
+  std::unique_ptr<MbNurbs3D> c(HelixNurbs3D(state.range(0) != 0));
+  PointFirstDer<MbCurve3D, MbCartPoint3D, MbVector3D>(state, *c);
+}
 BENCHMARK(BM_Nurbs3DPointFirstDer)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"rational", "sorted"})
@@ -58,21 +63,7 @@ BENCHMARK(BM_Nurbs3DPointFirstDer)
 
 void BM_Nurbs2DPointFirstDer(benchmark::State& state) {
   MbNurbs c = HelixNurbs2D(state.range(0) != 0);
-  const MbCurve2D& curve = c;
-  std::vector<double> ts = Params(state.range(1) != 0);
-  for (auto _ : state) {
-    double sum = 0.0;
-    MbCartPoint p;
-    MbVector d;
-    for (double t : ts) {
-      double u = t;
-      curve.PointOn(u, p);
-      curve.FirstDer(u, d);
-      sum += p.x + d.y;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  SetCounters(state, ts.size());
+  PointFirstDer<MbCurve2D, MbCartPoint, MbVector>(state, c);
 }
 BENCHMARK(BM_Nurbs2DPointFirstDer)
     ->ArgsProduct({{0, 1}, {0, 1}})

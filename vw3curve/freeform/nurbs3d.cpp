@@ -577,7 +577,8 @@ const double* MbNurbs3D::EvaluateRows(double& t, int nd) const {
 }
 
 void MbNurbs3D::SizeWork() const {
-  nurbs_alg::SizeSpanTables(order, spanNet, knotRecip, basisTab, paramDiff, derivs, pointDerivs, lastSpan, spanState);
+  nurbs_alg::SizeSpanTables(order, spanNet, knotRecip, basisTab, paramDiff, derivs, pointDerivs, lastSpan,
+                            spanState);
 }
 
 nurbs_alg::SpanWork<3> MbNurbs3D::Work() const {

@@ -14,10 +14,10 @@
 namespace {
 
 // The curve as the two-way march sees it.
-class StepView {
+class StepView : public detail::NurbsFields<MbNurbs3D> {
 public:
   using Vec = MbVector3D;
-  explicit StepView(const MbNurbs3D& c) : c_(c) {}
+  explicit StepView(const MbNurbs3D& c) : NurbsFields(c) {}
   void Derivs(double& t, MbVector3D* d1, MbVector3D* d2, MbVector3D* d3) const {
     // one evaluation serves all three (the point cache)
     c_.Vvalue(t);
@@ -26,23 +26,11 @@ public:
     if (d3 != nullptr) c_.ThirdDer(t, *d3);
   }
   MbVector3D KnotDer(int span, double knot, int der) const {
-    double out[4][3] = {};
-    MbVector3D v;
-    if (nurbs_alg::EvalDerivs(c_.order, c_.knots.GetAddr(), int(c_.knots.Count()), c_.pointList.GetAddr(),
-                              c_.weights.GetAddr(), int(c_.pointList.Count()), span, knot, der, out))
-      v.Init(out[der][0], out[der][1], out[der][2]);
-    return v;
+    double v[3];
+    KnotCoords(span, knot, der, v);
+    return MbVector3D(v[0], v[1], v[2]);
   }
-  int LastSpan() const { return c_.lastSpan; }
-  const SArray<double>& Knots() const { return c_.knots; }
-  int Degree() const { return c_.order - 1; }
-  int Count() const { return c_.uppKnot - (c_.order - 1); }
-  double Range() const { return c_.tMax - c_.tMin; }
-  bool Closed() const { return c_.closed; }
   static double CrossLength(const MbVector3D& a, const MbVector3D& b) { return (a | b).Length(); }
-
-private:
-  const MbNurbs3D& c_;
 };
 
 // The 3D curve's march ends at a knot where both second derivatives vanish.

@@ -12,31 +12,19 @@
 namespace {
 
 // The curve as the two-way march sees it.
-class StepView {
+class StepView : public detail::NurbsFields<MbNurbs> {
 public:
   using Vec = MbVector;
-  explicit StepView(const MbNurbs& c) : c_(c) {}
+  explicit StepView(const MbNurbs& c) : NurbsFields(c) {}
   void Derivs(double& t, MbVector* d1, MbVector* d2, MbVector* d3) const {
     c_.Evaluate(t, d3 != nullptr ? 3 : d2 != nullptr ? 2 : 1, nullptr, d1, d2, d3);
   }
   MbVector KnotDer(int span, double knot, int der) const {
-    double out[4][2] = {};
-    MbVector v;
-    if (nurbs_alg::EvalDerivs(c_.order, c_.knots.GetAddr(), int(c_.knots.Count()), c_.pointList.GetAddr(),
-                              c_.weights.GetAddr(), int(c_.pointList.Count()), span, knot, der, out))
-      v.Init(out[der][0], out[der][1]);
-    return v;
+    double v[2];
+    KnotCoords(span, knot, der, v);
+    return MbVector(v[0], v[1]);
   }
-  int LastSpan() const { return c_.lastSpan; }
-  const SArray<double>& Knots() const { return c_.knots; }
-  int Degree() const { return c_.order - 1; }
-  int Count() const { return c_.uppKnot - (c_.order - 1); }
-  double Range() const { return c_.tMax - c_.tMin; }
-  bool Closed() const { return c_.closed; }
   static double CrossLength(const MbVector& a, const MbVector& b) { return std::fabs(a.Cross(b)); }
-
-private:
-  const MbNurbs& c_;
 };
 
 // The 2D march goes on over straight knots (no curvature to compare there).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/nurbs/evaluation.h"
 #include "platform/vw2math/pointdef/sur_step.h"
 
 namespace detail {
@@ -73,6 +74,32 @@ double SurMarchStep(const Run& forward, const Run& backward, int endCode, double
 //   int Count() const (the upper knot index minus the degree);  double Range() const;  bool Closed() const;
 //   static double CrossLength(const Vec& a, const Vec& b);  |a × b|.
 
+// The parts of a march adapter that read the public fields every NURBS class has (order, uppKnot,
+// knots, points, weights, the range, closed, lastSpan); a curve class's adapter adds Vec, Derivs and
+// CrossLength. KnotCoords gives derivative der at the knot, one-sided on span, as D coordinates (zero
+// when the stateless evaluation refuses).
+template <class Curve>
+class NurbsFields {
+public:
+  explicit NurbsFields(const Curve& c) : c_(c) {}
+  int LastSpan() const { return c_.lastSpan; }
+  const SArray<double>& Knots() const { return c_.knots; }
+  int Degree() const { return c_.order - 1; }
+  int Count() const { return c_.uppKnot - (c_.order - 1); }
+  double Range() const { return c_.tMax - c_.tMin; }
+  bool Closed() const { return c_.closed; }
+  template <int D>
+  void KnotCoords(int span, double knot, int der, double (&v)[D]) const {
+    double out[4][D] = {};
+    nurbs_alg::EvalDerivs(c_.order, c_.knots.GetAddr(), int(c_.knots.Count()), c_.pointList.GetAddr(),
+                          c_.weights.GetAddr(), int(c_.pointList.Count()), span, knot, der, out);
+    for (int d = 0; d < D; ++d) v[d] = out[der][d];
+  }
+
+protected:
+  const Curve& c_;
+};
+
 // What the march takes from its layer.
 struct MarchLimits {
   double lengthEps;  // a derivative shorter than this is zero
@@ -120,6 +147,22 @@ void StartNurbsMarches(const Curve& c, double& t, double allowA, double allowB, 
     m.d3 = v3.Length();
     m.fwd = (i == 0);
   }
+}
+
+// The relative jump 2 |a - b| / (|b| + |a|) of a derivative across a knot.
+template <class Vec>
+double RelativeJump(const Vec& a, const Vec& b) {
+  return 2.0 * (a - b).Length() / (b.Length() + a.Length());
+}
+
+// A march that goes on past a knot: the derivative lengths on its far side and the span there.
+template <class Curve, class Vec>
+void ResumeMarch(const Curve& c, NurbsMarch& m, const Vec& d1, const Vec& d2, const Vec& d3) {
+  m.d1 = d1.Length();
+  m.d2 = d2.Length();
+  m.d3 = d3.Length();
+  m.span = c.LastSpan();
+  m.code = surDevGoOn;
 }
 
 // The step the marches give: both directions combined (SurMarchStep), or the forward one's.
@@ -237,25 +280,20 @@ double NurbsDeviationMarch(const Curve& c, double t, double angle, bool twoWay, 
         bool straight = lim.straightKnotsPass && B2.Length() <= eps && A2.Length() <= eps;
         if (go && !straight) go = A2 * B2 > eps;
         if (go) {
-          m.allowA -= 2.0 * (A1 - B1).Length() / (B1.Length() + A1.Length());
+          m.allowA -= RelativeJump(A1, B1);
           go = m.allowA > angleFloor;
         }
         if (go && !straight) {
           go = B2.Length() > eps && A2.Length() > eps;
           if (go) {
-            m.d2 = B2.Length();
-            m.allowB -= 2.0 * (A2 - B2).Length() / (B2.Length() + A2.Length());
+            m.allowB -= RelativeJump(A2, B2);
             go = m.allowB > curvFloor;
           }
         }
-        if (go) {
-          m.d2 = B2.Length();
-          m.d3 = B3.Length();
-          m.span = c.LastSpan();
-          m.code = surDevGoOn;
-        } else {
+        if (go)
+          ResumeMarch(c, m, B1, B2, B3);
+        else
           m.code = surDevStop;
-        }
       } else if (m.code == surDevSecondDerKnot) {
         Vec A2 = MarchKnotDer(c, m, 2);
         double tt = m.t;
@@ -264,18 +302,13 @@ double NurbsDeviationMarch(const Curve& c, double t, double angle, bool twoWay, 
         bool straight = lim.straightKnotsPass && B2.Length() <= eps && A2.Length() <= eps;
         bool go = straight;
         if (!straight && A2 * B2 > eps && B2.Length() > eps && A2.Length() > eps) {
-          m.allowB -= 2.0 * (A2 - B2).Length() / (B2.Length() + A2.Length());
+          m.allowB -= RelativeJump(A2, B2);
           go = m.allowB > curvFloor;
         }
-        if (go) {
-          m.d1 = B1.Length();
-          m.d2 = B2.Length();
-          m.d3 = B3.Length();
-          m.span = c.LastSpan();
-          m.code = surDevGoOn;
-        } else {
+        if (go)
+          ResumeMarch(c, m, B1, B2, B3);
+        else
           m.code = surDevStop;
-        }
       }
     }
   }

@@ -38,7 +38,7 @@ MbCartPoint DefaultPointOn(const MbNurbs& c, double t) {
   return p + d * (t - tc);
 }
 
-}  // namespace
+} // namespace
 
 TEST(NurbsCache, ExtendingFormsAreTheDefaults) {
   for (bool closed : {false, true}) {
@@ -72,7 +72,7 @@ TEST(NurbsCache, RepeatsComeFromThePointCache) {
   MbCartPoint a, b;
   c.PointOn(t, a);
   EXPECT_EQ(c.lastParam, 2.5);
-  c.spanNet[0].c[0] = 1e300;  // the table is not read again for the same parameter
+  c.spanNet[0].c[0] = 1e300; // the table is not read again for the same parameter
   c.PointOn(t, b);
   EXPECT_EQ(a.x, b.x);
   // every change drops the caches: a changed point, a move
@@ -101,7 +101,8 @@ TEST(NurbsCache, RationalDerivativesBeyondTheDegree) {
   SArray<double> w = Values({1, std::sqrt(0.5), 1});
   MbNurbs arc;
   ASSERT_TRUE(arc.Init(3, false, pts, w, Values({0, 0, 0, 1, 1, 1})));
-  for (double t : {0.2, 0.6}) ExpectDerivatives(arc, t, 1e-5);
+  for (double t : {0.2, 0.6})
+    ExpectDerivatives(arc, t, 1e-5);
   // a polynomial quadratic's does
   MbNurbs quad(3, Points({{0, 0}, {1, 2}, {3, 1}, {4, 4}}), false);
   double t = 0.7;
