@@ -1,12 +1,17 @@
 #pragma once
-// Evaluation of NURBS curves: the basis functions of a span and their derivatives, and the rational
-// curve's point and derivatives from control points, weights and knots. No function throws; invalid
-// input gives a false result with the outputs untouched, and order 0 or empty input is never indexed.
+// Evaluation of NURBS curves: the basis functions of a span and their derivatives, the rational
+// curve's point and derivatives from control points, weights and knots in one call (EvalDerivs), and
+// the span-cached evaluation the curve classes run on their own work storage (SpanEvaluate). No
+// function throws; invalid input gives a false result with the outputs untouched, and order 0 or
+// empty input is never indexed.
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "core/containers/sarray.h"
 #include "core/nurbs/homogeneous.h"
+#include "core/nurbs/knot_vector.h"
 
 namespace nurbs_alg {
 
@@ -108,6 +113,340 @@ bool EvalDerivs(int p, const double* knots, int knotCount, const P* pts, const d
     }
   }
   return true;
+}
+
+// Rational derivatives 0..nd of C = A / W from the homogeneous derivatives A[0..nd] (Leibniz:
+// C(k) = (A(k) - sum_{i=1..k} binom(k, i) W(i) C(k-i)) / W), written to out[k][0..D-1]. A zero
+// weight sum gives the raw coordinates (never a division by 0).
+template <int D>
+NURBS_ALG_INLINE void RationalDerivs(const Hom<D>* A, int nd, double out[][D]) {
+  const double W = A[0].c[D];
+  const double inv = (W != 0.0) ? 1.0 / W : 1.0;
+  for (int d = 0; d < D; ++d) out[0][d] = A[0].c[d] * inv;
+  if (nd < 1) return;
+  // the first three written out (the binomials as constants); the terms in the order of the sum
+  const double W1 = A[1].c[D];
+  for (int d = 0; d < D; ++d) out[1][d] = (A[1].c[d] - W1 * out[0][d]) * inv;
+  if (nd < 2) return;
+  const double W2 = A[2].c[D];
+  for (int d = 0; d < D; ++d) out[2][d] = (A[2].c[d] - (2.0 * W1) * out[1][d] - W2 * out[0][d]) * inv;
+  if (nd < 3) return;
+  const double W3 = A[3].c[D];
+  for (int d = 0; d < D; ++d)
+    out[3][d] = (A[3].c[d] - (3.0 * W1) * out[2][d] - (3.0 * W2) * out[1][d] - W3 * out[0][d]) * inv;
+  if (nd < 4) return;
+  double row[kMaxOrder + 1] = {1.0, 3.0, 3.0, 1.0}; // binom(k, i), i = 0..k: Pascal's triangle, row k
+  for (int k = 4; k <= nd; ++k) {
+    for (int i = k; i > 0; --i) row[i] += row[i - 1];
+    double v[D];
+    for (int d = 0; d < D; ++d) v[d] = A[k].c[d];
+    for (int i = 1; i <= k; ++i) {
+      double f = row[i] * A[i].c[D];
+      for (int d = 0; d < D; ++d) v[d] -= f * out[k - i][d];
+    }
+    for (int d = 0; d < D; ++d) out[k][d] = v[d] * inv;
+  }
+}
+
+// ---- span-cached evaluation -----------------------------------------------------------------------
+//
+// A curve keeps, for the span b of its last evaluation, the homogeneous control points of the span
+// (weights multiplied in, the periodic wrap resolved once) and their derivative points level by level,
+// with the reciprocals of the span's knot differences; and, for its last parameter, the curve's
+// derivatives. An evaluation in the same span costs the basis triangle and one sum per derivative; at
+// the same parameter it costs nothing. A span whose weights are all 1 is polynomial: its weights and
+// the rational quotient are skipped.
+
+// The curve's arrays as the span evaluation reads them: order p, the knots, n control points and
+// their weights. Periodic curves (n + 2p - 1 knots) use their points cyclically; open ones (n + p).
+template <class P>
+struct CurveArrays {
+  int order;
+  const double* knots;
+  int knotCount;
+  const P* points;
+  const double* weights;
+  int n;
+};
+
+// What the work storage holds besides its tables; the value-initialised state holds nothing.
+struct SpanState {
+  int32_t levels = -1;     // derivative levels of the span's net built (-1: the span's points are not)
+  int32_t held = -1;       // highest derivative held in points at the cached parameter (-1: none)
+  int32_t capacity = 0;    // the order the tables are sized for
+  bool polynomial = false; // the span's weights are all 1
+  double guessScale = 0.0; // SpanGuessScale of the knots (0: not yet known)
+};
+
+// The derivatives one evaluation gives: up to the degree, and at least up to the third (a rational
+// curve's derivatives beyond its degree do not vanish).
+inline int SpanDerivCount(int p) { return std::max(p, 4); }
+// Element counts of the tables for order p (the curve sizes its arrays with them, once per order).
+inline int SpanTableSize(int p) { return p * p; }
+inline int SpanDiffSize(int p) { return 2 * p; }
+inline int SpanHomSize(int p) { return SpanDerivCount(p); }
+template <int D>
+int SpanPointSize(int p) {
+  return SpanDerivCount(p) * D;
+}
+
+// The work storage, owned by the curve (mutable fields) and passed by reference:
+// net[k * p + l]    derivative point k of the span's point l (level 0: the homogeneous points);
+// recip[j * p + r]  1 / (knot(b+r+1) - knot(b+1-j+r)), the denominators of the basis triangle;
+// basis[j * p + r]  the basis functions of degree j of the span at the parameter, and
+// diff[j], diff[p + j]  t - knot(b+1-j) and knot(b+j) - t (orders above 6; smaller ones work in
+//                   registers);
+// derivs[0 .. held] the homogeneous derivatives at param (rational spans; zero beyond the degree);
+// points[k * D + d] the curve's derivatives 0 .. held at param;
+// span, param       the span of net and recip (kNoSpan: none) and the parameter of points.
+template <int D>
+struct SpanWork {
+  Hom<D>* net;
+  double* recip;
+  double* basis;
+  double* diff;
+  Hom<D>* derivs;
+  double* points;
+  int32_t& span;
+  double& param;
+  SpanState& state;
+};
+
+namespace detail {
+
+// The kernels below take the order as a template argument P where it is small (the loops then unroll
+// completely and the work of one evaluation stays in registers) and as the run-time value pr
+// otherwise (P = 0).
+
+// The span's homogeneous points and triangle reciprocals; the derivative levels follow on demand.
+template <int P, class Pt, int D>
+NURBS_ALG_INLINE void BuildSpan(const CurveArrays<Pt>& c, int pr, int b, SpanWork<D>& w) {
+  const int p = (P > 0) ? P : pr, deg = p - 1, n = c.n;
+  const double* U = c.knots;
+#pragma GCC unroll 8
+  for (int j = 1; j <= deg; ++j) {
+    double* rj = w.recip + j * p;
+#pragma GCC unroll 8
+    for (int r = 0; r < j; ++r) {
+      // at least knot(b+1) - knot(b): positive on a span of positive length (the only kind found)
+      rj[r] = 1.0 / (U[b + r + 1] - U[b + 1 - j + r]);
+    }
+  }
+  int ones = 0;
+  const int first = b - deg;
+#pragma GCC unroll 8
+  for (int l = 0; l < p; ++l) {
+    int i = first + l;
+    if (i >= n) i = (i - n < n) ? i - n : i % n; // the periodic wrap (never on an open curve)
+    double wt = c.weights[i];
+    ones += int(wt == 1.0);
+    Hom<D>& h = w.net[l];
+#pragma GCC unroll 4
+    for (int d = 0; d < D; ++d) h.c[d] = Coord(c.points[i], d) * wt;
+    h.c[D] = wt;
+  }
+  w.span = b;
+  w.state.levels = 0;
+  w.state.polynomial = (ones == p);
+}
+
+// Derivative points of levels state.levels + 1 .. upTo: point l of level k is
+// (deg - k + 1) (point l+1 - point l of level k-1) / (knot(b+l+1) - knot(b-deg+k+l)). NC components
+// (D on a polynomial span, whose weights stay 1 and 0).
+template <int P, int NC, int D>
+NURBS_ALG_INLINE void BuildLevels(int pr, int upTo, SpanWork<D>& w) {
+  const int p = (P > 0) ? P : pr, deg = p - 1;
+  const int from = w.state.levels + 1;
+  if (upTo < from) return;
+#pragma GCC unroll 8
+  for (int k = 1; k <= deg; ++k) {
+    if (k > upTo) break;
+    if (k < from) continue;
+    const Hom<D>* prev = w.net + (k - 1) * p;
+    Hom<D>* cur = w.net + k * p;
+    const double* r = w.recip + (deg + 1 - k) * p;
+    const double f = double(deg - k + 1);
+#pragma GCC unroll 8
+    for (int l = 0; l <= deg - k; ++l) {
+      double s = f * r[l];
+#pragma GCC unroll 4
+      for (int i = 0; i < NC; ++i) cur[l].c[i] = s * (prev[l + 1].c[i] - prev[l].c[i]);
+#pragma GCC unroll 4
+      for (int i = NC; i <= D; ++i) cur[l].c[i] = 0.0;
+    }
+  }
+  w.state.levels = upTo;
+}
+
+// Derivatives 0..nd at t on the span of the net: the basis triangle (every degree kept), then
+// derivative k = sum over l of basis(deg - k, l) * net point l of level k; a polynomial span (NC = D)
+// writes them to points, a rational one to derivs (all D + 1 components).
+template <int P, int NC, int D>
+NURBS_ALG_INLINE void CombineLevels(const double* U, int pr, int b, double t, int nd, SpanWork<D>& w) {
+  const int p = (P > 0) ? P : pr, deg = p - 1;
+  constexpr int L = (P > 0) ? P : 1;
+  double leftFixed[L + 1], rightFixed[L + 1], basisFixed[L * L];
+  double* left = (P > 0) ? leftFixed : w.diff;
+  double* right = (P > 0) ? rightFixed : w.diff + p;
+  double* N = (P > 0) ? basisFixed : w.basis;
+#pragma GCC unroll 8
+  for (int j = 1; j <= deg; ++j) {
+    left[j] = t - U[b + 1 - j];
+    right[j] = U[b + j] - t;
+  }
+  N[0] = 1.0;
+#pragma GCC unroll 8
+  for (int j = 1; j <= deg; ++j) {
+    const double* prev = N + (j - 1) * p;
+    const double* rj = w.recip + j * p;
+    double* cur = N + j * p;
+    double saved = 0.0;
+#pragma GCC unroll 8
+    for (int r = 0; r < j; ++r) {
+      double temp = prev[r] * rj[r];
+      cur[r] = saved + right[r + 1] * temp;
+      saved = left[j - r] * temp;
+    }
+    cur[j] = saved;
+  }
+#pragma GCC unroll 8
+  for (int k = 0; k <= deg; ++k) {
+    if (k > nd) break;
+    const double* Nk = N + (deg - k) * p;
+    const Hom<D>* Q = w.net + k * p;
+    double acc[D + 1] = {};
+#pragma GCC unroll 8
+    for (int l = 0; l <= deg - k; ++l)
+#pragma GCC unroll 4
+      for (int i = 0; i < NC; ++i) acc[i] += Nk[l] * Q[l].c[i];
+    if (NC == D) {
+#pragma GCC unroll 4
+      for (int i = 0; i < D; ++i) w.points[k * D + i] = acc[i];
+    } else {
+#pragma GCC unroll 4
+      for (int i = 0; i <= D; ++i) w.derivs[k].c[i] = acc[i];
+    }
+  }
+}
+
+// One evaluation of an order: the span (rebuilt when it changed), its levels up to nd (cut to the
+// degree), the derivatives at t and, on a rational span, their quotient, which does not vanish beyond
+// the degree.
+template <int P, class Pt, int D>
+NURBS_ALG_INLINE void EvaluateAt(const CurveArrays<Pt>& c, int b, double t, int nd, SpanWork<D>& w) {
+  const int deg = ((P > 0) ? P : c.order) - 1, top = std::min(nd, deg);
+  if (b != w.span || w.state.levels < 0) BuildSpan<P>(c, c.order, b, w);
+  if (w.state.polynomial) {
+    BuildLevels<P, D, D>(c.order, top, w);
+    CombineLevels<P, D, D>(c.knots, c.order, b, t, top, w);
+    for (int k = top + 1; k <= nd; ++k)
+      for (int d = 0; d < D; ++d) w.points[k * D + d] = 0.0;
+  } else {
+    BuildLevels<P, D + 1, D>(c.order, top, w);
+    CombineLevels<P, D + 1, D>(c.knots, c.order, b, t, top, w);
+    for (int k = top + 1; k <= nd; ++k) w.derivs[k] = Hom<D>();
+    RationalDerivs<D>(w.derivs, nd, reinterpret_cast<double(*)[D]>(w.points));
+  }
+}
+
+} // namespace detail
+
+// The curve can be evaluated through this storage: an order in [2, kMaxOrder] within its capacity, the
+// arrays present.
+template <class P, int D>
+NURBS_ALG_INLINE bool SpanUsable(const CurveArrays<P>& c, const SpanWork<D>& w) {
+  return c.order >= 2 && c.order <= kMaxOrder && c.order <= w.state.capacity && c.n >= 1 &&
+         c.points != nullptr && c.weights != nullptr && c.knots != nullptr;
+}
+
+// The curve's derivatives 0..nd (nd cut to SpanDerivCount - 1) at t, t taken as it is (the caller
+// corrects it into the range), through the work storage: row k of D values at w.points + k * D, valid
+// until the next evaluation or change; beyond the degree a polynomial span gives zero rows, a rational
+// one the derivatives of its quotient. At least the first derivative is computed, so that a point and
+// its derivative at one parameter cost one evaluation; nothing is recomputed when t is the cached
+// parameter and the derivatives asked for are held; the span is found from the hint w.span and its
+// net rebuilt only when it changes. Null (nothing changed) when the curve cannot be evaluated:
+// SpanUsable fails, or the knots hold no span.
+template <class P, int D = PointDim<P>::value>
+NURBS_ALG_INLINE const double* SpanPointDerivs(const CurveArrays<P>& c, double t, int nd, SpanWork<D>& w) {
+  if (!SpanUsable(c, w)) return nullptr;
+  const int p = c.order;
+  nd = std::clamp(nd, 1, SpanDerivCount(p) - 1);
+  if (t == w.param && w.state.held >= nd) return w.points;
+  if (w.state.guessScale == 0.0) w.state.guessScale = SpanGuessScale(c.knots, c.knotCount, p);
+  int b = FindSpan(c.knots, c.knotCount, p, t, w.span, w.state.guessScale);
+  if (b < 0) return nullptr;
+  switch (p) {
+  case 2:
+    detail::EvaluateAt<2>(c, b, t, nd, w);
+    break;
+  case 3:
+    detail::EvaluateAt<3>(c, b, t, nd, w);
+    break;
+  case 4:
+    detail::EvaluateAt<4>(c, b, t, nd, w);
+    break;
+  case 5:
+    detail::EvaluateAt<5>(c, b, t, nd, w);
+    break;
+  case 6:
+    detail::EvaluateAt<6>(c, b, t, nd, w);
+    break;
+  default:
+    detail::EvaluateAt<0>(c, b, t, nd, w);
+    break;
+  }
+  w.param = t;
+  w.state.held = nd;
+  return w.points;
+}
+
+// Derivatives 0..nd (0 <= nd < kMaxOrder) of the curve at t copied into out[k][0..D-1]
+// (SpanPointDerivs); rows it does not give are zero. False (out untouched) when the curve cannot be
+// evaluated.
+template <class P, int D = PointDim<P>::value>
+bool SpanEvaluate(const CurveArrays<P>& c, double t, int nd, SpanWork<D>& w, double out[][D]) {
+  nd = std::clamp(nd, 0, kMaxOrder - 1);
+  const double* pts = SpanPointDerivs(c, t, nd, w);
+  if (pts == nullptr) return false;
+  int top = std::min(nd, SpanDerivCount(c.order) - 1);
+  for (int k = 0; k <= top; ++k)
+    for (int d = 0; d < D; ++d) out[k][d] = pts[k * D + d];
+  for (int k = top + 1; k <= nd; ++k)
+    for (int d = 0; d < D; ++d) out[k][d] = 0.0;
+  return true;
+}
+
+// Drops the spans and the point of the work storage (after any change of the curve).
+template <int D>
+void SpanReset(SpanWork<D>& w) {
+  w.span = kNoSpan;
+  w.state.levels = -1;
+  w.state.held = -1;
+  w.state.guessScale = 0.0;
+}
+
+// The work storage of a curve that keeps it in SArrays, sized for order p: nothing changes (nothing is
+// allocated) while the tables hold an order of at least p; otherwise they are resized (once per
+// order) and the storage's state emptied.
+template <int D>
+void SizeSpanTables(int p, SArray<Hom<D>>& net, SArray<double>& recip, SArray<double>& basis,
+                    SArray<double>& diff, SArray<Hom<D>>& derivs, SArray<double>& points, int32_t& span,
+                    SpanState& state) {
+  p = std::max(p, 0);
+  const unsigned table = unsigned(SpanTableSize(p));
+  if (state.capacity >= p && net.Count() >= table) return;
+  net.SetCount(table);
+  recip.SetCount(table);
+  basis.SetCount(table);
+  diff.SetCount(unsigned(SpanDiffSize(p)));
+  derivs.SetCount(unsigned(SpanHomSize(p)));
+  points.SetCount(unsigned(SpanPointSize<D>(p)));
+  state.capacity = p;
+  span = kNoSpan;
+  state.levels = -1;
+  state.held = -1;
+  state.guessScale = 0.0;
 }
 
 } // namespace nurbs_alg

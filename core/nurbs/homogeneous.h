@@ -6,6 +6,17 @@
 #include <type_traits>
 #include <utility>
 
+// The hot templates of evaluation and span search are instantiated inside each library that uses them
+// and kept out of its symbol table, so that calls among them go straight to them and may be inlined.
+// The steps of one evaluation are also forced inline into it, so that it runs as one function.
+#if defined(__GNUC__)
+#define NURBS_ALG_LOCAL __attribute__((visibility("hidden")))
+#define NURBS_ALG_INLINE __attribute__((visibility("hidden"), always_inline)) inline
+#else
+#define NURBS_ALG_LOCAL
+#define NURBS_ALG_INLINE inline
+#endif
+
 namespace nurbs_alg {
 
 template <class P, class = void>

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/nurbs/homogeneous.h"
+
 namespace nurbs_alg {
 
 // The span hint of a curve that holds none: never a span index, so a search never takes it.
@@ -95,6 +97,23 @@ inline std::vector<double> EvaluateNodes(const double* knots, int count, int n, 
   return nodes;
 }
 
+// Maps the knots linearly from [a, b] onto [t1, t2]: every knot of a run of equal values receives one
+// value (multiplicities survive), a knot equal to a or b becomes t1 or t2 exactly. Returns the scale
+// (t2 - t1) / (b - a); 0, nothing changed, when b - a is not positive or the input is missing.
+inline double MapKnots(double* knots, int count, double a, double b, double t1, double t2) {
+  if (knots == nullptr || count < 1 || !(b > a)) return 0.0;
+  double s = (t2 - t1) / (b - a);
+  int i = 0;
+  while (i < count) {
+    double v = knots[i];
+    double nv = (v == a) ? t1 : (v == b) ? t2 : t1 + s * (v - a);
+    int j = i;
+    while (j < count && knots[j] == v) knots[j++] = nv;
+    i = j;
+  }
+  return s;
+}
+
 // Number of knots equal to knots[i] (its whole run); 0 for an index outside.
 inline int KnotMultiplicity(const double* knots, int count, int i) {
   if (knots == nullptr || i < 0 || i >= count) return 0;
@@ -105,20 +124,70 @@ inline int KnotMultiplicity(const double* knots, int count, int i) {
   return b - a + 1;
 }
 
+// The first of the n ascending values at first that is not below t (first + n when there is none):
+// std::lower_bound without a branch per step, so that random parameters cost no mispredictions.
+NURBS_ALG_LOCAL inline const double* LowerBoundFlat(const double* first, int n, double t) {
+  if (n <= 0) return first;
+  while (n > 1) {
+    int half = n / 2;
+    first = (first[half] < t) ? first + half : first;
+    n -= half;
+  }
+  return first + (*first < t ? 1 : 0);
+}
+
+// The factor that turns t - k[lo] into a place of [lo, end - 1] for LowerBoundGuess: (end - 1 - lo) /
+// (k[end - 1] - k[lo]); 0 when the values hold no interval.
+NURBS_ALG_LOCAL inline double GuessScale(const double* k, int lo, int end) {
+  if (k == nullptr || end - 1 <= lo || !(k[end - 1] > k[lo])) return 0.0;
+  return double(end - 1 - lo) / (k[end - 1] - k[lo]);
+}
+
+// The index of the first of the ascending values k[lo .. end-1] that is not below t (end when there is
+// none), as std::lower_bound gives it: a guess by linear interpolation between the first and the last
+// value (scale from GuessScale), checked and moved a few places (on knots that are about uniform it is
+// the answer or next to it), then a search of what is left.
+NURBS_ALG_INLINE int LowerBoundGuess(const double* k, int lo, int end, double t, double scale) {
+  constexpr int kSteps = 4;
+  if (end <= lo) return lo;
+  const double a = k[lo], z = k[end - 1];
+  if (!(t > a)) return lo; // also a parameter that is not a number
+  if (t > z) return end;
+  // a < t <= z: the answer lies in [lo + 1, end - 1]
+  double place = (t - a) * scale;
+  int g = (place < double(end - 1 - lo)) ? lo + int(place) : end - 1;
+  if (k[g] < t) {
+    for (int s = 0; s < kSteps; ++s)
+      if (!(k[++g] < t)) return g; // k[end - 1] >= t stops it in range
+    return int(LowerBoundFlat(k + g + 1, end - g - 1, t) - k);
+  }
+  for (int s = 0; s < kSteps; ++s) {
+    if (k[g - 1] < t) return g; // k[lo] < t stops it in range
+    --g;
+  }
+  return int(LowerBoundFlat(k + lo, g - lo, t) - k);
+}
+
+// The scale of the span search of FindSpan over these knots (GuessScale of the range knots).
+NURBS_ALG_LOCAL inline double SpanGuessScale(const double* knots, int count, int p) {
+  return GuessScale(knots, p - 1, count - p + 1);
+}
+
 // Span b (knot b <= t <= knot b+1, non-empty) for evaluation. An interior knot gets the span on its left;
-// the result is clamped into [p-1, count-p-1]; -1 when the knot vector cannot hold a span.
-inline int FindSpan(const double* knots, int count, int p, double t, int hint = -1) {
+// the result is clamped into [p-1, count-p-1]; -1 when the knot vector cannot hold a span. hint: a span
+// tried first; scale: SpanGuessScale of the knots when the caller keeps it (0: computed here).
+NURBS_ALG_INLINE int FindSpan(const double* knots, int count, int p, double t, int hint = -1,
+                              double scale = 0.0) {
   int lo = p - 1, hi = count - p - 1;
   if (knots == nullptr || p < 1 || hi < lo) return -1;
-  int b;
-  if (hint >= lo && hint <= hi && knots[hint] < t && t <= knots[hint + 1]) {
-    b = hint;
-  } else {
-    // first index with knot >= t, minus one
-    const double* it = std::lower_bound(knots, knots + count, t);
-    b = int(it - knots) - 1;
-    b = std::clamp(b, lo, hi);
-  }
+  // the hint's span holds t: it is not empty
+  if (hint >= lo && hint <= hi && knots[hint] < t && t <= knots[hint + 1]) return hint;
+  // first index with knot >= t, minus one; knots outside [lo, hi + 1] only move b past the clamp
+  if (scale == 0.0) scale = GuessScale(knots, lo, hi + 2);
+  int b = LowerBoundGuess(knots, lo, hi + 2, t, scale) - 1;
+  // inside: knot b < t <= knot b+1, a span of positive length; clamped: the nearest such span
+  if (b >= lo && b <= hi) return b;
+  b = std::clamp(b, lo, hi);
   while (b < hi && !(knots[b] < knots[b + 1])) ++b;
   while (b > lo && !(knots[b] < knots[b + 1])) --b;
   return b;

@@ -127,6 +127,46 @@ bool StartPeriodicAt(Rep<D>& r, double t0, double eps) {
   return false;
 }
 
+// Moves the knots of a periodic representation by -knot p-1, so that its range starts at 0 (the
+// copies of the range ends renewed from it).
+template <int D>
+void RebasePeriodic(Rep<D>& r) {
+  double base = r.knots[r.Deg()];
+  for (double& k : r.knots) k -= base;
+  RenewPeriodicCopies(r);
+}
+
+// Makes control point k (0 < k < n) of a periodic representation the first one: the same curve,
+// its range starting at 0 with the same period. False (unchanged) for other k or an open one.
+template <int D>
+bool CyclicShift(Rep<D>& r, int k) {
+  if (!r.periodic || !r.Valid() || k <= 0 || k >= r.N()) return false;
+  Rep<D> o = RotatePeriodic(r, k);
+  RebasePeriodic(o);
+  if (!o.Valid()) return false;
+  r = std::move(o);
+  return true;
+}
+
+template <int D>
+int InsertKnots(Rep<D>& r, double& t, int mult, double eps);
+
+// Makes the periodic representation start at the point of parameter t (brought into the range by
+// whole periods): t becomes a knot (inserted once unless a knot lies within eps), the curve is
+// rotated to start there and its range starts at 0. False (unchanged) for an open representation.
+template <int D>
+bool CyclicShift(Rep<D>& r, double t, double eps) {
+  if (!r.periodic || !r.Valid()) return false;
+  Rep<D> o = r;
+  InsertKnots(o, t, 1, eps);
+  double T = o.Period();
+  if (!StartPeriodicAt(o, t, kPeriodicKnotRel * (1.0 + std::fabs(t) + T))) return false;
+  RebasePeriodic(o);
+  if (!o.Valid()) return false;
+  r = std::move(o);
+  return true;
+}
+
 // Inserts t once (Boehm). Open form: t must lie in [tMin, tMax]; periodic: t is brought into the range
 // by whole periods. Refused (false) when t would get a multiplicity above the order.
 template <int D>
@@ -474,6 +514,33 @@ void RemoveAllKnotsOpen(Rep<D>& r, double relTol, double absTol) {
   }
 }
 
+// Knot removal on either form: the value at index idx loses up to num copies within tolerance (on a
+// periodic representation the value is taken modulo the period, RemoveKnotPeriodic). The copies
+// removed.
+template <int D>
+int RemoveKnot(Rep<D>& r, int idx, int num, double relTol, double absTol) {
+  if (!r.Valid()) return 0;
+  if (!r.periodic) return RemoveKnotOpen(r, idx, num, relTol, absTol);
+  if (idx < 0 || idx >= r.K()) return 0;
+  return RemoveKnotPeriodic(r, r.knots[idx], num, relTol, absTol);
+}
+
+// Every removable interior knot removed, on either form (a periodic representation keeps its form:
+// each distinct value of the period is tried once, the range start staying a knot).
+template <int D>
+void RemoveAllKnots(Rep<D>& r, double relTol, double absTol) {
+  if (!r.Valid()) return;
+  if (!r.periodic) {
+    RemoveAllKnotsOpen(r, relTol, absTol);
+    return;
+  }
+  std::vector<double> vals;
+  int n = r.N(), deg = r.Deg();
+  for (int i = deg; i < deg + n; ++i)
+    if (vals.empty() || r.knots[i] != vals.back()) vals.push_back(r.knots[i]);
+  for (double v : vals) RemoveKnotPeriodic(r, v, r.order, relTol, absTol);
+}
+
 // Reverses the direction of the curve keeping its range (both forms).
 template <int D>
 void Reverse(Rep<D>& r) {
@@ -491,15 +558,12 @@ void Reverse(Rep<D>& r) {
   }
 }
 
-// Maps the knots linearly onto [t1, t2] (equal knots stay equal). False when t2 - t1 <= minLen.
+// Maps the knots linearly from the range onto [t1, t2] (MapKnots: runs stay runs, the range ends become
+// t1 and t2 exactly). False (unchanged) when t2 - t1 <= minLen or the range is empty.
 template <int D>
 bool Reparametrize(Rep<D>& r, double t1, double t2, double minLen) {
-  if (r.knots.empty() || r.order < 1 || !(t2 - t1 > minLen)) return false;
-  double a = r.TMin(), b = r.TMax();
-  if (!(b > a)) return false;
-  double s = (t2 - t1) / (b - a);
-  for (double& k : r.knots) k = t1 + s * (k - a);
-  return true;
+  if (r.knots.empty() || r.order < 1 || r.K() < 2 * r.order || !(t2 - t1 > minLen)) return false;
+  return MapKnots(r.knots.data(), r.K(), r.TMin(), r.TMax(), t1, t2) != 0.0;
 }
 
 // Interior knots raised to multiplicity p-1 (Bezier segments); full-multiplicity knots whose neighbouring
@@ -538,6 +602,22 @@ inline double Binomial(int n, int k) {
   return c;
 }
 
+// Bezier degree elevation from order p to order newOrder (increase T = newOrder - p, new degree
+// q = newOrder - 1): the q + 1 rows of p coefficients, rows[i * p + j] = C(p-1, j) C(T, i-j) / C(q, i),
+// zero where i - j lies outside [0, T]; the elevated point i is the sum over j of row i times point
+// j. False (rows untouched) unless 1 <= p < newOrder <= kMaxOrder.
+inline bool ElevationRows(int p, int newOrder, std::vector<double>& rows) {
+  if (p < 1 || newOrder <= p || newOrder > kMaxOrder) return false;
+  const int deg = p - 1, T = newOrder - p, q = newOrder - 1;
+  rows.assign(size_t(q + 1) * size_t(p), 0.0);
+  for (int i = 0; i <= q; ++i) {
+    double den = Binomial(q, i);
+    for (int j = std::max(0, i - T); j <= std::min(deg, i); ++j)
+      rows[size_t(i) * p + j] = Binomial(deg, j) * Binomial(T, i - j) / den;
+  }
+  return true;
+}
+
 // Raises the order to newOrder keeping the shape (open form): Bezier decomposition, elevation of each
 // segment, then removal of the knots the elevation made redundant (within tol). False unchanged.
 template <int D>
@@ -564,13 +644,13 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
   for (int i = p; i < w.K(); ++i)
     if (w.knots[i] != bps.back()) bps.push_back(w.knots[i]);
   if (int(bps.size()) != segs + 1) return false;
+  std::vector<double> rows;
+  if (!ElevationRows(p, newOrder, rows)) return false;
   for (int sgi = 0; sgi < segs; ++sgi) {
     const Hom<D>* P = &w.cp[sgi * deg];
     for (int i = (sgi == 0 ? 0 : 1); i <= q; ++i) {
       Hom<D> Q;
-      double den = Binomial(q, i);
-      for (int j = std::max(0, i - T); j <= std::min(deg, i); ++j)
-        Q += (Binomial(deg, j) * Binomial(T, i - j) / den) * P[j];
+      for (int j = std::max(0, i - T); j <= std::min(deg, i); ++j) Q += rows[size_t(i) * p + j] * P[j];
       o.cp.push_back(Q);
     }
   }
@@ -596,17 +676,17 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
   return true;
 }
 
-// Appends other (open form) to r (open form): the lower order is raised first; other's first point is
-// taken as r's last; other's parameters continue r's. other's weights are scaled (the same curve) so
-// that its first weight is r's last one, which keeps a rational curve's shape across the joint. With
-// smooth the joint is thinned within tol.
+// Appends other (open form) to r (open form): the lower order is raised first (within relTol); other's
+// first point is taken as r's last; other's parameters continue r's. other's weights are scaled (the
+// same curve) so that its first weight is r's last one, which keeps a rational curve's shape across
+// the joint. With smooth the joint is thinned within relTol and absTol.
 template <int D>
-bool Join(Rep<D>& r, Rep<D> other, bool smooth, double tol) {
+bool Join(Rep<D>& r, Rep<D> other, bool smooth, double relTol, double absTol) {
   if (!r.Valid() || !other.Valid() || r.periodic || other.periodic) return false;
   if (r.order < other.order) {
-    if (!RaiseDegree(r, other.order, tol)) return false;
+    if (!RaiseDegree(r, other.order, relTol)) return false;
   } else if (other.order < r.order) {
-    if (!RaiseDegree(other, r.order, tol)) return false;
+    if (!RaiseDegree(other, r.order, relTol)) return false;
   }
   const int p = r.order;
   double wr = r.cp.back().W(), wo = other.cp.front().W();
@@ -617,7 +697,7 @@ bool Join(Rep<D>& r, Rep<D> other, bool smooth, double tol) {
   double shift = r.knots.back() - other.knots.front();
   for (int i = p; i < other.K(); ++i) r.knots.push_back(other.knots[i] + shift);
   r.cp.insert(r.cp.end(), other.cp.begin() + 1, other.cp.end());
-  if (smooth) RemoveKnotOpen(r, joinIdx - 1, p, tol, tol);
+  if (smooth) RemoveKnotOpen(r, joinIdx - 1, p, relTol, absTol);
   return true;
 }
 

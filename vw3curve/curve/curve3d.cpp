@@ -427,8 +427,7 @@ void MbCurve3D::ChangeCarrier(GeometricItem&, GeometricItem&) {}
 
 void MbCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
   // Reserve once so that the polyline is built without repeated growth. The point-defined
-  // curves (codes 22 to 26) would reserve by their point count, which their own base class
-  // knows; until it is in the library they take the rule of the other curves.
+  // curves (codes 22 to 26) reserve by their point count in their own base class.
   int type = IsA();
   unsigned room;
   if (type == gt_Line3D || type == gt_LineSegment3D) {
@@ -438,19 +437,7 @@ void MbCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
     if (poly.Delta() < kPolygonGrowth) poly.SetDelta(kPolygonGrowth);
   }
   poly.ReserveLarge(room);
-
-  double tmin = GetTMin(), tmax = GetTMax();
-  MbCartPoint3D p;
-  _PointOn(tmin, p);
-  poly.Add(MbFloatPoint3D(p));
-  detail::Walk(
-      tmin, tmax, curve_walk::EndRule(Math3D::paramEpsilon), [&](double t) { return Step(t, sag); },
-      [&](double, double b) {
-        MbCartPoint3D q;
-        _PointOn(b, q);
-        poly.Add(MbFloatPoint3D(q));
-      });
-  poly.Adjust();
+  AppendPolygon(sag, poly);
 }
 
 void MbCurve3D::CalculateWeightCentre(MbCartPoint3D& c) {
@@ -602,3 +589,18 @@ void MbCurve3D::CheckParameter(SArray<double>& params, double t, double eps) con
 void MbCurve3D::Read(reader& in, MbCurve3D* obj) { GeometricItem::Read(in, obj); }
 
 void MbCurve3D::Write(writer& out, const MbCurve3D* obj) { GeometricItem::Write(out, obj); }
+
+void MbCurve3D::AppendPolygon(double sag, MbPolygon3D& poly) const {
+  double tmin = GetTMin(), tmax = GetTMax();
+  MbCartPoint3D p;
+  _PointOn(tmin, p);
+  poly.Add(MbFloatPoint3D(p));
+  detail::Walk(
+      tmin, tmax, curve_walk::EndRule(Math3D::paramEpsilon), [&](double t) { return Step(t, sag); },
+      [&](double, double b) {
+        MbCartPoint3D q;
+        _PointOn(b, q);
+        poly.Add(MbFloatPoint3D(q));
+      });
+  poly.Adjust();
+}

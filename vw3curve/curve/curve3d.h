@@ -243,4 +243,9 @@ public:
   // The base record is empty beyond GeometricItem's.
   static void Read(reader& in, MbCurve3D* obj);
   static void Write(writer& out, const MbCurve3D* obj);
+
+protected:
+  // The walk of CalculatePolygon once the storage is reserved: appends _PointOn(tmin), then the
+  // points of the steps Step(t, sag), the last exactly _PointOn(tmax), and trims the storage.
+  void AppendPolygon(double sag, MbPolygon3D& poly) const;
 };

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "core/containers/array2.h"
 #include "core/containers/sarray.h"
 #include "core/numeric/walk.h"
+#include "core/nurbs/representation.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/curve/curve.h"
@@ -284,4 +287,16 @@ int ParasolidInitKnots(int order, const int* mults, const double* values, int co
   for (int i = 0; i < count; ++i)
     for (int k = 0; k < mults[i]; ++k) knots.Add(values[i]);
   return static_cast<int>(knots.Count()) - 1;
+}
+
+bool GetBinomialMatrix(int order, int newOrder, Array2<double>& rows, int& T, int& S, int& M) {
+  std::vector<double> flat;
+  if (!nurbs_alg::ElevationRows(order, newOrder, flat)) return false;
+  T = newOrder - order;
+  S = newOrder - 1;
+  M = order - 1;
+  rows.SetSize(unsigned(S + 1), unsigned(order));
+  for (int i = 0; i <= S; ++i)
+    for (int j = 0; j < order; ++j) rows(unsigned(i), unsigned(j)) = flat[size_t(i) * order + j];
+  return true;
 }

@@ -9,6 +9,10 @@
 
 template <class T>
 class SArray;
+template <class T>
+class SArray;
+template <class T>
+class Array2;
 class MbCurve2D;
 
 // Checks and corrects a parameter pair (range.x = start, range.y = end, travel from start to
@@ -94,3 +98,11 @@ void TrimmedKnots(double eps, const SArray<double>& values, double t1, double t2
 // input is invalid: a null array, count < 1 or order < 1, a multiplicity < 1, or values not
 // strictly increasing.
 int ParasolidInitKnots(int order, const int* mults, const double* values, int count, SArray<double>& knots);
+
+// Coefficients of the Bézier degree elevation from order to newOrder: T = newOrder − order (the
+// increase), S = newOrder − 1 (the new degree), M = order − 1 (the old one), and rows sized
+// (S + 1) × order with rows(i, j) = C(M, j)·C(T, i − j) / C(S, i), zero where i − j lies outside
+// [0, T]: point i of the elevated segment is the sum over j of rows(i, j) times point j of the old
+// one. False, nothing written, unless 1 ≤ order < newOrder ≤ 32 (the largest order of the NURBS
+// algorithms).
+bool GetBinomialMatrix(int order, int newOrder, Array2<double>& rows, int& T, int& S, int& M);

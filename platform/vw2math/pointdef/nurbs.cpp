@@ -32,18 +32,21 @@ SArray<MbCartPoint> Points2(const MbCartPoint& a, const MbCartPoint& b) {
 
 MbNurbs::MbNurbs()
     : order(0), uppKnot(-1), weights(0, 5), knots(0, 5), form(0), tMin(0.0), tMax(0.0), endIntervals(0, 1),
-      lastSpan(nurbs_alg::kNoSpan) {}
+      lastSpan(nurbs_alg::kNoSpan), lastParam(0.0) {}
 
 MbNurbs::MbNurbs(TapeInit init)
     : MbPolyCurve(init), order(0), uppKnot(-1), weights(0, 5), knots(0, 5), form(0), tMin(0.0), tMax(0.0),
-      endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan) {}
+      endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan), lastParam(0.0) {}
 
 MbNurbs::MbNurbs(const MbNurbs& other)
     : MbPolyCurve(other), order(other.order), uppKnot(other.uppKnot), weights(0, 5), knots(0, 5),
-      form(other.form), tMin(other.tMin), tMax(other.tMax), endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan) {
+      form(other.form), tMin(other.tMin), tMax(other.tMax), endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan),
+      lastParam(0.0) {
   detail::ArCopy(weights, other.weights);
   detail::ArCopy(knots, other.knots);
   detail::ArCopy(endIntervals, other.endIntervals);
+  // the evaluation tables are this curve's own: they start empty
+  SizeWork();
 }
 
 MbNurbs& MbNurbs::operator=(const MbNurbs& other) {
@@ -172,7 +175,10 @@ void MbNurbs::Init(const MbNurbs& other) {
   tMin = other.tMin;
   tMax = other.tMax;
   detail::ArCopy(endIntervals, other.endIntervals);
-  lastSpan = other.lastSpan;
+  // the evaluation tables are this curve's own: they start empty
+  SizeWork();
+  nurbs_alg::SpanWork<2> w = Work();
+  nurbs_alg::SpanReset(w);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,9 +202,7 @@ int MbNurbs::KnotMultiplicity(int i) const {
 
 int MbNurbs::Interv(double t) const {
   if (!IsValid()) return -1;
-  int b = nurbs_alg::FindSpan(knots.GetAddr(), int(knots.Count()), order, t, lastSpan);
-  lastSpan = b;
-  return b;
+  return nurbs_alg::FindSpan(knots.GetAddr(), int(knots.Count()), order, t, lastSpan);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +231,8 @@ void MbNurbs::Transform(const MbMatrix& m) {
 
 void MbNurbs::Move(const MbVector& v) {
   MbPolyCurve::Move(v);
-  lastSpan = nurbs_alg::kNoSpan;
+  nurbs_alg::SpanWork<2> w = Work();
+  nurbs_alg::SpanReset(w);
 }
 
 bool MbNurbs::Scale(double sx, double sy, double& k) {
@@ -248,7 +253,8 @@ void MbNurbs::Inverse() {
 
 void MbNurbs::Refresh() {
   MbPolyCurve::Refresh();
-  lastSpan = nurbs_alg::kNoSpan;
+  nurbs_alg::SpanWork<2> w = Work();
+  nurbs_alg::SpanReset(w);
 }
 
 void MbNurbs::Rebuild() {
@@ -281,10 +287,55 @@ bool MbNurbs::IsDegenerate() const {
   return true;
 }
 
-void MbNurbs::PointOn(double& t, MbCartPoint& p) const { Evaluate(t, 0, &p, nullptr, nullptr, nullptr); }
-void MbNurbs::FirstDer(double& t, MbVector& d) const { Evaluate(t, 1, nullptr, &d, nullptr, nullptr); }
+void MbNurbs::PointOn(double& t, MbCartPoint& p) const {
+  const double* r = Rows(t, 0);
+  if (r != nullptr)
+    p.Init(r[0], r[1]);
+  else
+    EvaluateDegenerate(&p, nullptr, nullptr, nullptr);
+}
+
+void MbNurbs::FirstDer(double& t, MbVector& d) const {
+  const double* r = Rows(t, 1);
+  if (r != nullptr)
+    d.Init(r[2], r[3]);
+  else
+    d.Init(0.0, 0.0);
+}
+
 void MbNurbs::SecondDer(double& t, MbVector& d) const { Evaluate(t, 2, nullptr, nullptr, &d, nullptr); }
 void MbNurbs::ThirdDer(double& t, MbVector& d) const { Evaluate(t, 3, nullptr, nullptr, nullptr, &d); }
+
+void MbNurbs::_PointOn(double t, MbCartPoint& p) const {
+  double tc = t;
+  if (closed || (t >= tMin && t <= tMax)) {
+    Evaluate(tc, 0, &p, nullptr, nullptr, nullptr);
+    return;
+  }
+  // beyond an end of an open curve: along the tangent line at the nearer end
+  MbVector d;
+  Evaluate(tc, 1, &p, &d, nullptr, nullptr);
+  p += d * (t - tc);
+}
+
+void MbNurbs::_FirstDer(double t, MbVector& d) const { Evaluate(t, 1, nullptr, &d, nullptr, nullptr); }
+
+void MbNurbs::_SecondDer(double t, MbVector& d) const {
+  if (!closed && (t < tMin || t > tMax)) {
+    d.Init(0.0, 0.0);
+    return;
+  }
+  Evaluate(t, 2, nullptr, nullptr, &d, nullptr);
+}
+
+void MbNurbs::_ThirdDer(double t, MbVector& d) const {
+  if (!closed && (t < tMin || t > tMax)) {
+    d.Init(0.0, 0.0);
+    return;
+  }
+  Evaluate(t, 3, nullptr, nullptr, nullptr, &d);
+}
+
 void MbNurbs::PointAndFirstDer(double& t, MbCartPoint& p, MbVector& d) const {
   Evaluate(t, 1, &p, &d, nullptr, nullptr);
 }
@@ -294,6 +345,25 @@ void MbNurbs::_PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVec
     return;
   }
   Evaluate(t, 2, &p, &d1, &d2, nullptr);
+}
+
+void MbNurbs::Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
+  nd = std::clamp(nd, 0, 3);
+  const double* r = Rows(t, nd);
+  if (r == nullptr) {
+    EvaluateDegenerate(p, d1, d2, d3);
+    return;
+  }
+  // derivatives beyond what was asked for are zero vectors
+  if (p != nullptr) p->Init(r[0], r[1]);
+  MbVector* d[3] = {d1, d2, d3};
+  for (int k = 1; k <= 3; ++k)
+    if (d[k - 1] != nullptr) {
+      if (k <= nd)
+        d[k - 1]->Init(r[2 * k], r[2 * k + 1]);
+      else
+        d[k - 1]->Init(0.0, 0.0);
+    }
 }
 
 bool MbNurbs::GetBreakInfo(MbBreakInfo& info) const {
@@ -437,7 +507,6 @@ void MbNurbs::Read(reader& in, MbNurbs* obj) {
   in >> ne;
   detail::ArRead(in, obj->endIntervals, ne);
   obj->uppKnot = int32_t(obj->knots.Count()) - 1;
-  obj->lastSpan = nurbs_alg::kNoSpan;
   bool empty = obj->pointList.Count() == 0 && obj->knots.Count() == 0;
   if (!empty && (!obj->IsValid() || obj->tMin != obj->knots[unsigned(ord - 1)])) {
     // a record that does not describe a curve: keep nothing that could be evaluated wrongly
@@ -451,6 +520,7 @@ void MbNurbs::Read(reader& in, MbNurbs* obj) {
     obj->uppKnot = -1;
     obj->tMin = obj->tMax = 0.0;
   }
+  obj->SizeWork();
   obj->Refresh();
 }
 
@@ -489,26 +559,6 @@ void MbNurbs::FromRep(const Rep<2>& rep, bool closedFlag) {
   SizeToCounts();
 }
 
-void MbNurbs::Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const {
-  // An invalid curve (t left as it is) and a failed evaluation give the degenerate result.
-  bool ok = IsValid();
-  double out[4][2] = {};
-  if (ok) {
-    CorrectT(t);
-    int b = Interv(t);
-    ok = b >= 0 && nurbs_alg::EvalDerivs(order, knots.GetAddr(), int(knots.Count()), pointList.GetAddr(),
-                                         weights.GetAddr(), int(pointList.Count()), b, t, nd, out);
-  }
-  if (!ok) {
-    EvaluateDegenerate(p, d1, d2, d3);
-    return;
-  }
-  if (p != nullptr) p->Init(out[0][0], out[0][1]);
-  if (d1 != nullptr) d1->Init(out[1][0], out[1][1]);
-  if (d2 != nullptr) d2->Init(out[2][0], out[2][1]);
-  if (d3 != nullptr) d3->Init(out[3][0], out[3][1]);
-}
-
 void MbNurbs::CorrectT(double& t) const {
   if (!(tMax > tMin)) return;
   if (closed) {
@@ -521,6 +571,39 @@ void MbNurbs::CorrectT(double& t) const {
   }
 }
 
+const double* MbNurbs::Rows(double& t, int nd) const {
+  // the point cache: a held parameter is in the range and the curve has not changed since
+  if (t == lastParam && spanState.held >= nd) return pointDerivs.GetAddr();
+  return EvaluateRows(t, nd);
+}
+
+const double* MbNurbs::EvaluateRows(double& t, int nd) const {
+  // an invalid curve leaves t as it is
+  if (!IsValid()) return nullptr;
+  CorrectT(t);
+  if (spanState.capacity < order) SizeWork();
+  nurbs_alg::CurveArrays<MbCartPoint> c{order,
+                                        knots.GetAddr(),
+                                        int(knots.Count()),
+                                        pointList.GetAddr(),
+                                        weights.GetAddr(),
+                                        int(pointList.Count())};
+  nurbs_alg::SpanWork<2> w = Work();
+  return nurbs_alg::SpanPointDerivs(c, t, nd, w);
+}
+
+void MbNurbs::SizeWork() const {
+  nurbs_alg::SizeSpanTables(order, spanNet, knotRecip, basisTab, paramDiff, derivs, pointDerivs, lastSpan,
+                            spanState);
+}
+
+nurbs_alg::SpanWork<2> MbNurbs::Work() const {
+  return nurbs_alg::SpanWork<2>{
+      spanNet.GetAddr(), knotRecip.GetAddr(),   basisTab.GetAddr(), paramDiff.GetAddr(),
+      derivs.GetAddr(),  pointDerivs.GetAddr(), lastSpan,           lastParam,
+      spanState};
+}
+
 void MbNurbs::SizeToCounts() {
   SyncUppIndex();
   uppKnot = int32_t(knots.Count()) - 1;
@@ -530,7 +613,7 @@ void MbNurbs::SizeToCounts() {
   } else {
     tMin = tMax = 0.0;
   }
-  lastSpan = nurbs_alg::kNoSpan;
+  SizeWork();
   Refresh();
 }
 

@@ -13,6 +13,10 @@
 //                         11 not converted (set by callers); only 0 / non-0 matters here
 //   tMin, tMax            range (knot p−1 and knot count − p)
 //   endIntervals          the p − 1 intervals the periodic form has after knot N (used when closing)
+//   lastSpan, lastParam   the span and the parameter of the last evaluation: the span's table
+//                         (spanNet, knotRecip) and the point's derivatives (derivs) are kept for
+//                         them, so that evaluations in one span, and repeated ones at one parameter,
+//                         cost less or nothing; every change of the curve drops them (Refresh)
 // An empty or inconsistent curve (order < 2, counts that do not fit) is degenerate: evaluation gives
 // the first point (or the origin) with zero derivatives and never indexes missing data.
 // The algorithms are the shared templates of core/nurbs; the sources are split by job: nurbs.cpp
@@ -21,6 +25,7 @@
 
 #include <cstdint>
 
+#include "core/nurbs/evaluation.h"
 #include "platform/vw2math/pointdef/poly_curve.h"
 
 class MbBezier;
@@ -41,7 +46,16 @@ public:
   double tMin;
   double tMax;
   SArray<double> endIntervals;
-  mutable int32_t lastSpan; // evaluation hint; nurbs_alg::kNoSpan (−999) none
+  mutable int32_t lastSpan; // span of the evaluation tables; nurbs_alg::kNoSpan (−999) none
+  mutable double lastParam; // parameter of derivs (valid as spanState says)
+  // Work storage of the evaluation (nurbs_alg::SpanWork), sized to the order; never streamed.
+  mutable SArray<nurbs_alg::Hom<2>> spanNet;
+  mutable SArray<nurbs_alg::Hom<2>> derivs;
+  mutable SArray<double> pointDerivs;
+  mutable SArray<double> knotRecip;
+  mutable SArray<double> basisTab;
+  mutable SArray<double> paramDiff;
+  mutable nurbs_alg::SpanState spanState;
 
   // The empty curve (order 0, no points or knots).
   MbNurbs();
@@ -97,6 +111,12 @@ public:
   // Raises the multiplicity of t to mult (≤ order); a t within eps of a knot is moved onto it (t gets
   // the value used). Returns the insertions made; refused (0) for t outside the range of an open curve.
   int InsertKnots(double& t, int mult, double eps);
+  // Closed periodic curve: control point k (0 < k < N) becomes the first one, the range starts at 0
+  // with the same period; the shape is kept. Other curves and k are left unchanged.
+  void CyclicShift(int k);
+  // Closed periodic curve: t becomes a knot (inserted once unless a knot lies within
+  // Math::paramEpsilon) and the curve starts there, at parameter 0. Other curves unchanged.
+  void CyclicShift(double t);
   // Removes the knot value at index up to num times within tolerance; returns the copies removed.
   int RemoveKnot(int index, int num, double relTol, double absTol);
   // Every removable interior knot removed; a closed curve keeps its periodic form.
@@ -147,10 +167,20 @@ public:
   void FirstDer(double& t, MbVector& d) const override;
   void SecondDer(double& t, MbVector& d) const override;
   void ThirdDer(double& t, MbVector& d) const override;
+  // The extending forms: inside the range (or on a closed curve) the corrected forms' values,
+  // beyond the ends of an open curve its tangent line at the nearer end (the MbCurve2D defaults),
+  // each in one evaluation.
+  void _PointOn(double t, MbCartPoint& p) const override;
+  void _FirstDer(double t, MbVector& d) const override;
+  void _SecondDer(double t, MbVector& d) const override;
+  void _ThirdDer(double t, MbVector& d) const override;
   // Point and first derivative at t in one evaluation (t corrected).
   void PointAndFirstDer(double& t, MbCartPoint& p, MbVector& d) const;
   // One evaluation inside the range (or on a closed curve), the default beyond the ends.
   void _PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const override;
+  // Point and derivatives up to nd (≤ 3) at t in one evaluation (t corrected; null outputs
+  // skipped). An invalid curve gives the first point (or the origin) and zero derivatives, t as it is.
+  void Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
   double Step(double t, double sag) const override;
   double DeviationStep(double t, double angle) const override;
   // Sag step marching knot span by knot span in both directions (SurStep); with useTurn the relative
@@ -177,8 +207,14 @@ private:
   // Representation for the shared algorithms, and back (keeps closed in step with the form).
   nurbs_alg::Rep<2> ToRep() const;
   void FromRep(const nurbs_alg::Rep<2>& rep, bool closedFlag);
-  void Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
   void CorrectT(double& t) const;
+  // The curve's derivatives 0..nd (≤ 3) at t (corrected), rows of two values, from the point cache
+  // when t is its parameter; null when the curve cannot be evaluated (t then as it is).
+  const double* Rows(double& t, int nd) const;
+  const double* EvaluateRows(double& t, int nd) const;
+  // The work storage sized to the order (allocates only when the order grows) and its view.
+  void SizeWork() const;
+  nurbs_alg::SpanWork<2> Work() const;
   void SizeToCounts();
   void DefaultEndIntervals();
 };

@@ -33,16 +33,25 @@ int MbNurbs::InsertKnots(double& t, int mult, double eps) {
   return made;
 }
 
+void MbNurbs::CyclicShift(int k) {
+  if (!IsValid() || !closed) return;
+  Rep<2> rep = ToRep();
+  if (!nurbs_alg::CyclicShift(rep, k)) return;
+  FromRep(rep, true);
+}
+
+void MbNurbs::CyclicShift(double t) {
+  if (!IsValid() || !closed) return;
+  Rep<2> rep = ToRep();
+  if (!nurbs_alg::CyclicShift(rep, t, Math::paramEpsilon)) return;
+  FromRep(rep, true);
+  DefaultEndIntervals();
+}
+
 int MbNurbs::RemoveKnot(int index, int num, double relTol, double absTol) {
   if (!IsValid()) return 0;
   Rep<2> rep = ToRep();
-  int got = 0;
-  if (rep.periodic) {
-    if (index < 0 || index >= rep.K()) return 0;
-    got = nurbs_alg::RemoveKnotPeriodic(rep, rep.knots[index], num, relTol, absTol);
-  } else {
-    got = nurbs_alg::RemoveKnotOpen(rep, index, num, relTol, absTol);
-  }
+  int got = nurbs_alg::RemoveKnot(rep, index, num, relTol, absTol);
   if (got > 0) FromRep(rep, closed);
   return got;
 }
@@ -50,16 +59,7 @@ int MbNurbs::RemoveKnot(int index, int num, double relTol, double absTol) {
 void MbNurbs::RemoveAllKnots(double relTol, double absTol) {
   if (!IsValid()) return;
   Rep<2> rep = ToRep();
-  if (rep.periodic) {
-    // each distinct value of the period once; the removal keeps the range start a knot
-    std::vector<double> vals;
-    int n = rep.N(), deg = rep.Deg();
-    for (int i = deg; i < deg + n; ++i)
-      if (vals.empty() || rep.knots[i] != vals.back()) vals.push_back(rep.knots[i]);
-    for (double v : vals) nurbs_alg::RemoveKnotPeriodic(rep, v, rep.order, relTol, absTol);
-  } else {
-    nurbs_alg::RemoveAllKnotsOpen(rep, relTol, absTol);
-  }
+  nurbs_alg::RemoveAllKnots(rep, relTol, absTol);
   FromRep(rep, closed);
 }
 
@@ -82,18 +82,9 @@ bool MbNurbs::UnClamped(bool periodic) {
 void MbNurbs::SetLimitParam(double t1, double t2) {
   if (!(t2 - t1 > Math::paramRegion) || knots.Count() == 0 || order < 1) return;
   if (std::fabs(t1 - tMin) <= kSameLimit && std::fabs(t2 - tMax) <= kSameLimit) return;
-  if (!(tMax > tMin)) return;
-  double s = (t2 - t1) / (tMax - tMin);
-  double a = tMin, b = tMax;
   // runs of equal knots map to one value, so multiplicities survive exactly; the ends map exactly
-  unsigned i = 0;
-  while (i < knots.Count()) {
-    double v = knots[i];
-    double nv = (v == a) ? t1 : (v == b) ? t2 : t1 + s * (v - a);
-    unsigned j = i;
-    while (j < knots.Count() && knots[j] == v) knots[j++] = nv;
-    i = j;
-  }
+  double s = nurbs_alg::MapKnots(knots.GetAddr(), int(knots.Count()), tMin, tMax, t1, t2);
+  if (s == 0.0) return;
   for (double& e : endIntervals) e *= s;
   SizeToCounts();
 }
@@ -117,7 +108,7 @@ void MbNurbs::AddCurve(MbNurbs& other, bool smooth) {
   if (IsPeriodic()) UnClamped(false);
   if (other.IsPeriodic()) other.UnClamped(false);
   Rep<2> a = ToRep(), b = other.ToRep();
-  if (!nurbs_alg::Join(a, b, smooth, detail::kNurbsRemoveRel)) return;
+  if (!nurbs_alg::Join(a, b, smooth, detail::kNurbsRemoveRel, detail::kNurbsRemoveAbs)) return;
   FromRep(a, false);
   form = 0;
   DefaultEndIntervals();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/containers/array2.h"
 #include "core/containers/sarray.h"
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/curve/functions.h"
@@ -283,4 +284,37 @@ TEST(CurveRecognition, GeneralCurveHasNoAxisPointAndTheDefaultCount) {
   EXPECT_FALSE(GetAxisPoint(p, c));
   EXPECT_EQ(c.x, 7.0);
   EXPECT_EQ(GetCount(p), 8);
+}
+
+TEST(BinomialMatrix, DegreeElevationCoefficients) {
+  Array2<double> rows;
+  int T = 0, S = 0, M = 0;
+  ASSERT_TRUE(GetBinomialMatrix(4, 6, rows, T, S, M));
+  EXPECT_EQ(T, 2);
+  EXPECT_EQ(S, 5);
+  EXPECT_EQ(M, 3);
+  ASSERT_EQ(rows.RowCount(), 6u);
+  ASSERT_EQ(rows.ColumnCount(), 4u);
+  // row i, column j: C(3, j) C(2, i - j) / C(5, i), zero outside; every row sums to 1
+  auto binom = [](int n, int k) {
+    if (k < 0 || k > n) return 0.0;
+    double c = 1.0;
+    for (int i = 1; i <= k; ++i) c = c * (n - k + i) / i;
+    return c;
+  };
+  for (int i = 0; i <= 5; ++i) {
+    double sum = 0.0;
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_DOUBLE_EQ(rows(unsigned(i), unsigned(j)), binom(3, j) * binom(2, i - j) / binom(5, i))
+          << i << " " << j;
+      sum += rows(unsigned(i), unsigned(j));
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-15);
+  }
+  // nothing to raise, or beyond the largest order: false, nothing written
+  T = S = M = -7;
+  for (auto o : {std::pair<int, int>{4, 4}, {4, 2}, {0, 3}, {4, 33}})
+    EXPECT_FALSE(GetBinomialMatrix(o.first, o.second, rows, T, S, M));
+  EXPECT_EQ(T, -7);
+  EXPECT_EQ(rows.RowCount(), 6u);
 }

@@ -1,0 +1,326 @@
+// MbNurbs3D: the rational B-spline curve in space (type code 22), the form to which every 3D curve
+// converts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/sarray.h"
+#include "core/nurbs/evaluation.h"
+#include "vw3curve/freeform/poly_curve3d.h"
+
+template <class T>
+class PArray;
+namespace nurbs_alg {
+template <int D>
+struct Rep;
+}
+
+// The kind word of a NURBS curve. Only zero / non-zero has an effect in the curve itself: a non-zero
+// form gives even a closed curve the clamped knot vector and SetClosed leaves it alone. The values
+// the conversions pass:
+enum NurbsCurveForm : int32_t {
+  ncf_FreeForm = 0,    // every constructor's default
+  ncf_Straight = 1,    // lines, segments, polylines (order 2)
+  ncf_Circle = 2,      // circles; the quadratic section arcs of fillets
+  ncf_Ellipse = 3,     // ellipses
+  ncf_Bezier = 7,      // the NURBS form of a composite Bezier curve
+  ncf_BezierCubic = 10 // the cubic made from a composite Bezier curve with as few knots as it allows
+};
+
+// Data (public, read and written directly by the libraries built on the curve; after a direct change
+// call Rebuild or Refresh):
+//   pointList / uppIndex  the N control points (MbPolyCurve3D)
+//   order                 p = degree + 1; 0 in an empty curve
+//   uppKnot               index of the last knot; -1 in an empty curve
+//   weights               one per control point
+//   knots                 non-decreasing. Clamped form (open curves, and closed ones whose form is not
+//                         0): N + p knots, range [knot p-1, knot N]. Periodic form (closed, form 0): N +
+//                         2p - 1 knots, the points used cyclically, range [knot p-1, knot N+p-1] of one
+//                         period, the first and last p-1 knots periodic copies of the other end
+//   form                  NurbsCurveForm
+//   tMin, tMax            the range: knot p-1 and knot (count - p)
+//   endIntervals          while the curve is open, the p-1 intervals its periodic form has after knot N
+//   spanNet, knotRecip    evaluation tables of the span lastSpan (nurbs_alg::SpanWork), sized to the
+//   basisTab, paramDiff   order; derivs the homogeneous derivatives and pointDerivs the curve's own at
+//   derivs, pointDerivs   lastParam; spanState what they hold. Never streamed; every change drops them
+//   lastSpan              (Refresh; Move)
+// An empty or inconsistent curve (order below 2, counts that do not fit the order, an empty range) is
+// degenerate: it evaluates to its first point (or the origin) with zero derivatives, steps give
+// Math3D::constParamRegion, and no operation indexes missing data.
+class MbNurbs3D : public MbPolyCurve3D {
+public:
+  int32_t order;
+  int32_t uppKnot;
+  SArray<double> weights;
+  SArray<double> knots;
+  NurbsCurveForm form;
+  double tMin;
+  double tMax;
+  SArray<double> endIntervals;
+  mutable SArray<nurbs_alg::Hom<3>> spanNet;
+  mutable SArray<nurbs_alg::Hom<3>> derivs;
+  mutable SArray<double> basisTab;
+  mutable SArray<double> knotRecip;
+  mutable SArray<double> paramDiff;
+  mutable SArray<double> pointDerivs;
+  mutable nurbs_alg::SpanState spanState;
+  mutable int32_t lastSpan;
+
+  // The empty curve: no points, order 0, no knots, form 0, range [0, 0].
+  MbNurbs3D();
+  explicit MbNurbs3D(TapeInit tag);
+  // A complete copy, caches and work tables included.
+  MbNurbs3D(const MbNurbs3D& other);
+  ~MbNurbs3D() override;
+
+  using MbCurve3D::FirstDer;
+  using MbCurve3D::GetParamToUnit;
+  using MbCurve3D::PointOn;
+  using MbCurve3D::SecondDer;
+  using MbCurve3D::ThirdDer;
+
+  // Copies every field of other (box, length, lastParam, work tables and lastSpan included), without
+  // Refresh.
+  void Init(const MbNurbs3D& other);
+
+  // ---- knot vector ---------------------------------------------------------------------------
+  // Uniform knots for the N points and the order: the periodic form (knot i = i - p + 1, range [0, N])
+  // when closed and form is 0, else the clamped one (p zeros, 1 .. N-p, N-p+1 p times; range
+  // [0, N-p+1]); endIntervals = p-1 values 1. tMin and tMax are not touched. Returns p - 1; no knots
+  // for an order below 1, or an open curve with fewer points than the order.
+  int DefineKnotsVector();
+  // Periodic form to clamped over the same range [knot p-1, knot N] (endIntervals receives the p-1
+  // intervals after knot N, the closing spans are dropped, the points stay). Nothing when the knots
+  // are empty, the curve is flagged closed (the caller clears closed first) or not in periodic form.
+  void OpenKnotsVector();
+  // Clamped form to periodic (the spans after knot N from endIntervals, a missing or non-positive
+  // one counting as 1; the copies at both ends from the other end). Nothing when the knots are empty,
+  // the curve is flagged open (the caller sets closed first), not in clamped form, or has fewer than 3
+  // points.
+  void CloseKnotsVector();
+  // Nothing when cls equals closed or form is not 0. Otherwise the knot vector changes form (points
+  // kept), tMin and tMax are re-read and the caches dropped; a form change refused by the knots
+  // leaves the curve unchanged.
+  void SetClosed(bool cls) override;
+  // After a change of the points: uppIndex from their count, the weights fitted to it (new ones 1),
+  // uniform knots (DefineKnotsVector) and the range from them, the work tables sized, Refresh. An
+  // order below 2 becomes Math3D::curveDegree, and an open curve's order at most N; with fewer than 2
+  // points the curve is left without knots (degenerate).
+  void Rebuild() override;
+  // Closed periodic curve, 0 < k < N: control point k becomes the first one; the range starts at 0
+  // with the same period and the shape is kept. Other curves and k are left unchanged.
+  void CyclicShift(int k);
+  // 0 for an index outside the knots; otherwise the number of knots exactly equal to knot i.
+  int KnotMultiplicity(int i) const;
+  // The span b with knot b <= t <= knot b+1 (a t on an interior knot gets the span on its left, as
+  // ArFind finds it), searched from the hint lastSpan and clamped into [p-1, uppKnot - p]; -1 when the
+  // knots hold no span.
+  int Interv(double t) const;
+  // N for a closed curve, N - p + 1 for an open one.
+  int GetIntervals() const;
+  // The support of the basis function of point index (clamped into the points): t1 = knot index
+  // (moved on by one period when before tMin), t2 = knot (index + p); on a periodic curve t1 > t2
+  // marks a support over the seam. tMin and tMax without knots.
+  void GetRuleInterval(int index, double& t1, double& t2) const override;
+  // Empties nodes and appends one node per point: the mean of the p-1 knots from index i + s, s = 1
+  // open and ceil(p/2) closed.
+  void EvaluateNodes(SArray<double>& nodes) const;
+  // Weight i = w and Refresh; ignored for i outside the points.
+  void SetWeight(int i, double w);
+  // Maps the knots linearly onto [t1, t2] (runs of equal knots stay runs, the range ends become t1
+  // and t2), scales endIntervals alike, re-reads the range, Refresh. Nothing when t2 - t1 <=
+  // Math3D::paramRegion or both ends already lie within 2^-52 of [t1, t2].
+  void SetLimitParam(double t1, double t2);
+
+  // ---- GeometricItem and MbCurve3D ------------------------------------------------------------
+  int IsA() const override { return gt_Nurbs3D; }
+  // A new copy (the copy constructor).
+  MbCurve3D* Duplicate() const override;
+  // The same type, point count, closed, order, uppKnot, form and knot count, equal points (Math3D
+  // equality), weights and knots within Math3D::angleEpsilon.
+  bool IsSame(const GeometricItem& other) const override;
+  // False, unchanged, for another type; else Init(other) and true.
+  bool SetEqual(const GeometricItem& other) override;
+  // Every control point transformed (weights and knots kept), Refresh, the box recomputed at once.
+  void Transform(const MbMatrix3D& m) override;
+  // Every control point moved, the evaluation caches dropped, a computed box moved, the length kept.
+  void Move(const MbVector3D& v) override;
+  // Every control point rotated, Refresh, the box recomputed at once.
+  void Rotate(const MbAxis3D& axis, double angle) override;
+  // Coordinates of every control point scaled, Refresh; factor unused, false.
+  bool Scale(double sx, double sy, double sz, double& factor) override;
+  // The base Refresh, then the evaluation and walk caches dropped.
+  void Refresh() override;
+  double GetTMax() const override { return tMax; }
+  double GetTMin() const override { return tMin; }
+  // The points at tMin and tMax are equal (Math3D equality) and the first derivatives there collinear;
+  // the closed flag is not consulted.
+  bool IsPeriodic() const override;
+
+  // Evaluation: t corrected in place (an open curve clamps it into [tMin, tMax]; a closed one moves it
+  // by whole periods into [tMin, tMax], tMax itself staying). A point and its derivatives at one
+  // parameter come from one evaluation (the point cache); evaluations in one span share its table.
+  // Nothing is allocated. SecondDer of an order-2 curve and ThirdDer of an order below 4 leave t as it
+  // is; they give the zero vector on a polynomial span and the derivative of the quotient on a rational
+  // one (which does not vanish there).
+  void PointOn(double& t, MbCartPoint3D& p) const override;
+  void FirstDer(double& t, MbVector3D& v) const override;
+  void SecondDer(double& t, MbVector3D& v) const override;
+  void ThirdDer(double& t, MbVector3D& v) const override;
+  // The extending forms: the MbCurve3D defaults (beyond the ends of an open curve its tangent line at
+  // the nearer end, zero second and third derivatives there), each in one evaluation.
+  void _PointOn(double t, MbCartPoint3D& p) const override;
+  void _FirstDer(double t, MbVector3D& v) const override;
+  void _SecondDer(double t, MbVector3D& v) const override;
+  void _ThirdDer(double t, MbVector3D& v) const override;
+  // Reverses the direction in place, keeping [tMin, tMax] and the form.
+  void Inverse() override;
+  // Sag step: StepD(t, sag, true, 0.39).
+  double Step(double t, double sag) const override;
+  // Angle step: DeviationStepD(t, angle). The steps of the default walk (angle Math3D::deviateSag,
+  // from tMin) are kept once computed, until the curve changes.
+  double DeviationStep(double t, double angle) const override;
+  // t := the parameter of the curve point nearest to p. The default's sampling (the points of the
+  // default walk from tMin, kept once computed until the curve changes) and Newton refinement, but
+  // refined from every sample where the sampled distance has a local minimum that could hide a nearer
+  // point, not from the nearest sample alone, so that a nearer branch of the curve (the next turn of a
+  // helix) is not missed. The result as the default's: true when the refined point is no farther than
+  // the nearest sample (by a factor 1 + Math3D::paramRegion) or lies on the curve within
+  // Math3D::paramRegion times its speed; false when no nearest point was found (t then the nearest
+  // sample's).
+  bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
+  // Breaks at the knot values whose kind (order - multiplicity, at least 1) is at most 3, the ends of
+  // an open curve of kind 2; false, info untouched, when order - 1 >= knot count - order or the order
+  // is below 2.
+  bool GetBreakInfo(MbBreakInfo& info) const override;
+  // The default (range over the length estimate), kept once computed until the curve changes.
+  double GetParamToUnit() const override;
+
+  // ---- MbPolyCurve3D ---------------------------------------------------------------------------
+  // The piece operations are not in the library yet: no piece is made (null).
+  MbCurve3D* TrimmBreak(double t1, double t2, int sense) const override;
+
+  // ---- evaluation ------------------------------------------------------------------------------
+  // The p basis functions of order p that do not vanish on span b, at x, into out[0 .. p-1] (out must
+  // hold p values; its count is not changed): out[j] belongs to control point b - p + 1 + j. Nothing for
+  // a span outside [p-1, uppKnot - p] or an out shorter than p.
+  void Bsplvb(double x, int b, SArray<double>& out) const;
+  // After the correction of t (by the range [knot p-1, knot N+p-1] on a closed curve), the p basis
+  // functions in values[0 .. p-1] and their first derivatives in values[p .. 2p-1] (values must hold 2p
+  // doubles); a t on an interior knot belongs to the span on its left. Returns the index of the
+  // control point of values[0]; -1, values untouched, for a degenerate curve.
+  int WeightFunctions(double& t, double* values) const;
+  // The homogeneous derivatives 0 .. p-1 at t (corrected) into derivs, the curve's into pointDerivs.
+  void Vvalue(double& t) const;
+  // Derivative k of the curve at t (corrected): the point as a vector for k = 0; the zero vector, t as
+  // it is, for k >= p (or a negative k).
+  void GetDerive(double& t, int k, MbVector3D& v) const;
+
+  // ---- steps -------------------------------------------------------------------------------------
+  // Sag step marching knot span by knot span from t (corrected) forward and backward (SurStep), the
+  // jumps of the first derivative at knots and the seam weighed; with useTurn the relative change of
+  // the first derivative is bounded by turnLimit too. At least Math3D::constParamRegion; the range
+  // when both marches reach the ends of an open curve, the sum of both on a closed curve whose
+  // marches each exceed a period.
+  double StepD(double t, double sag, bool useTurn, double turnLimit) const;
+  // The same, forward only.
+  double StepDPlus(double t, double sag, bool useTurn, double turnLimit) const;
+  // Angle step marching span by span in both directions (SurDeviationStep); same bounds.
+  double DeviationStepD(double t, double angle) const;
+  // The same, forward only.
+  double DeviationStepDPlus(double t, double angle) const;
+
+  // ---- knot insertion and removal, knot-vector forms ---------------------------------------------
+  // Raises the multiplicity of t to mult (at most the order); a t within eps of a knot is moved onto
+  // it (t receives the value used). A value already that often a knot changes nothing; a t outside
+  // the range of an open curve is refused; a closed periodic curve brings t into its range.
+  void InsertKnots(double& t, int mult, double eps);
+  // Removes the knot value at index up to num times while the curve stays within relTol (relative to
+  // the local size of the control points) or absTol; interior indices only. The copies removed.
+  int RemoveKnot(int index, int num, double relTol, double absTol);
+  // Every interior knot value removed as far as the tolerances allow; a closed curve keeps its form.
+  void RemoveAllKnots(double relTol, double absTol);
+  // periodic false: a closed periodic curve to the clamped form, flagged open (closed in shape);
+  // periodic true: an open clamped curve whose end points are equal (Math3D equality, weights within
+  // Math3D::paramEpsilon) to the periodic form, closed, its seam thinned. False, unchanged, when the
+  // curve is already in that form or cannot change it.
+  bool UnClamped(bool periodic);
+  // Closed periodic curve: t becomes a knot (inserted once unless a knot lies within
+  // Math3D::paramEpsilon) and the curve starts there, at parameter 0, with the same shape.
+  void CyclicShift(double t);
+
+  // ---- decomposition, degree raising, joining ------------------------------------------------------
+  // The clamped form (UnClamped(false)), then every interior knot raised to multiplicity p-1 (Bezier
+  // pieces), knots of full multiplicity merged where the points on both sides agree within
+  // Math3D::lengthEpsilon; the shape is kept. False on a knot above the order or a real break (the
+  // curve may then be clamped and partly decomposed).
+  bool DecomposeCurve();
+  // The order raised to newOrder keeping the shape (the clamped form first, flagged open), the joints
+  // thinned back to their continuity within tol; endIntervals newOrder - 1 values 1. False, unchanged
+  // but for the clamping, when the order is below 2 or not below newOrder (or above 32), or the
+  // decomposition fails.
+  bool RaiseDegree(int newOrder, double tol);
+  // Not provided: false, the curve unchanged.
+  bool ReductionDegree(int newOrder, double tol);
+  // Appends other at the end: both are clamped first (other is changed by that), the lower order is
+  // raised, other's first point is taken as this curve's last (not checked), its weights scaled so
+  // that the joint keeps a rational curve's shape, its parameters continue this curve's; with smooth
+  // the joint knot is thinned within Math3D::paramEpsilon. The result is open, form 0. An empty this
+  // becomes a copy of other; an empty other changes nothing.
+  void AddCurve(MbNurbs3D& other, bool smooth);
+  // AddCurve(item, true) for each non-null item, in order.
+  void AddCurves(const PArray<MbNurbs3D>& curves);
+  // Converts nothing: 0.
+  int ConvertToConic();
+  // Adds nothing: 0.
+  int BreakC0(PArray<MbCurve3D>& pieces) const;
+
+  // Record after the MbPolyCurve3D one: order (int32), uppKnot (int32), form (int16, sign-extended),
+  // tMin, tMax, the N weights, the knots. The reader refuses (tapeBadObject, an empty curve) counts
+  // beyond the bytes left, an order outside [2, N] (or above 32), a knot count other than N + p (or N +
+  // 2p - 1 when closed), non-finite or decreasing knots, non-finite weights and a range that is not
+  // knot p-1 .. knot (count - p) or is empty; endIntervals is left empty.
+  static void Read(reader& in, MbNurbs3D* obj);
+  static void Write(writer& out, const MbNurbs3D* obj);
+
+private:
+  // Counts fit the order and the range is not empty: the curve can be evaluated.
+  bool IsUsable() const;
+  // In the periodic form (closed, N + 2p - 1 knots).
+  bool IsPeriodicForm() const;
+  void CorrectT(double& t) const;
+  // The curve's derivatives 0..nd at t (corrected), rows of three values, from the point cache when t
+  // is its parameter; null, t as it is, for a degenerate curve.
+  const double* Rows(double& t, int nd) const;
+  const double* EvaluateRows(double& t, int nd) const;
+  // The work tables sized to the order (allocates only when the order grows) and their view.
+  void SizeWork() const;
+  nurbs_alg::SpanWork<3> Work() const;
+  // Representation for the shared algorithms, and back: points, weights, knots, order, closed (as
+  // given), the counts and the range, Refresh.
+  nurbs_alg::Rep<3> ToRep() const;
+  void FromRep(const nurbs_alg::Rep<3>& rep, bool closedFlag);
+  // uppIndex, uppKnot and the range from the arrays, the work tables sized.
+  void SyncCounts();
+  // endIntervals: the tail intervals of the periodic form, or p-1 equal spans of an open curve.
+  void DefaultEndIntervals();
+  // The empty curve (the reader's answer to damage).
+  void MakeEmpty();
+  // The remembered step of the default walk at t, when t is where the walk stands.
+  bool WalkStep(double t, double angle, double& h) const;
+  void KeepWalkStep(double t, double angle, double h) const;
+  void DropWalk() const;
+  // The samples of the default walk and their points, made once.
+  void MakeSamples() const;
+
+  mutable std::vector<double> walkParams_; // the default walk from tMin: its parameters and steps
+  mutable std::vector<double> walkSteps_;
+  mutable double walkAngle_;                 // the angle the walk was made with
+  mutable size_t walkNext_;                  // where the walk is expected to ask next
+  mutable double paramToUnit_;               // GetParamToUnit(); negative: not computed
+  mutable std::vector<double> sampleParams_; // the default walk's samples and their points
+  mutable std::vector<MbCartPoint3D> samplePoints_;
+  mutable std::vector<double> sampleDist_; // work array of the projection
+};

@@ -1,0 +1,191 @@
+// MbNurbs3D: the sag and angle steps, marching knot span by knot span, and the kept steps of the
+// default walk.
+#include "vw3curve/freeform/nurbs3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/nurbs/evaluation.h"
+#include "platform/vw2math/pointdef/detail/sur_march.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
+
+namespace {
+
+// The curve as the two-way march sees it.
+class StepView : public detail::NurbsFields<MbNurbs3D> {
+public:
+  using Vec = MbVector3D;
+  explicit StepView(const MbNurbs3D& c) : NurbsFields(c) {}
+  void Derivs(double& t, MbVector3D* d1, MbVector3D* d2, MbVector3D* d3) const {
+    // one evaluation serves all three (the point cache)
+    c_.Vvalue(t);
+    if (d1 != nullptr) c_.FirstDer(t, *d1);
+    if (d2 != nullptr) c_.SecondDer(t, *d2);
+    if (d3 != nullptr) c_.ThirdDer(t, *d3);
+  }
+  MbVector3D KnotDer(int span, double knot, int der) const {
+    double v[3];
+    KnotCoords(span, knot, der, v);
+    return MbVector3D(v[0], v[1], v[2]);
+  }
+  static double CrossLength(const MbVector3D& a, const MbVector3D& b) { return (a | b).Length(); }
+};
+
+// The 3D curve's march ends at a knot where both second derivatives vanish.
+detail::MarchLimits Limits() {
+  return detail::MarchLimits{Math3D::lengthEpsilon, Math3D::constParamRegion, false};
+}
+
+} // namespace
+
+double MbNurbs3D::Step(double t, double sag) const { return StepD(t, sag, true, detail::kSagStepTurnLimit); }
+
+double MbNurbs3D::DeviationStep(double t, double angle) const {
+  double h = 0.0;
+  if (WalkStep(t, angle, h)) return h;
+  h = DeviationStepD(t, angle);
+  KeepWalkStep(t, angle, h);
+  return h;
+}
+
+bool MbNurbs3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const {
+  MakeSamples();
+  const size_t n = sampleParams_.size();
+  // t is always an answer, even when no sample distance can be compared
+  t = tMin;
+  if (n == 0) return false;
+  std::vector<double>& dist = sampleDist_;
+  dist.resize(n);
+  size_t best = 0;
+  for (size_t i = 0; i < n; ++i) {
+    dist[i] = samplePoints_[i].DistanceToPoint(p);
+    if (dist[i] < dist[best]) best = i;
+  }
+  t = sampleParams_[best];
+  // The refinements: the nearest sample first, then every local minimum of the sampled distance
+  // that a nearer point could lie near (its distance less the chords to its neighbours below the
+  // nearest point found so far).
+  const double region = GetTRegion();
+  double bestDist = 1e300, bestParam = t;
+  bool refined = false;
+  auto refine = [&](size_t i) {
+    double u = sampleParams_[i];
+    if (PointProjectionNewton(p, 16, u, ext) != 1) return;
+    CorrectParameter(ext, closed, tMin, tMax, u, region);
+    MbCartPoint3D P;
+    _PointOn(u, P);
+    double d = P.DistanceToPoint(p);
+    if (!refined || d < bestDist) {
+      bestDist = d;
+      bestParam = u;
+      refined = true;
+    }
+  };
+  refine(best);
+  for (size_t i = 0; i < n; ++i) {
+    if (i == best) continue;
+    bool lowerPrev = i == 0 || dist[i] <= dist[i - 1], lowerNext = i + 1 == n || dist[i] <= dist[i + 1];
+    if (!lowerPrev || !lowerNext) continue;
+    double reach = 0.0;
+    if (i > 0) reach = std::max(reach, samplePoints_[i].DistanceToPoint(samplePoints_[i - 1]));
+    if (i + 1 < n) reach = std::max(reach, samplePoints_[i].DistanceToPoint(samplePoints_[i + 1]));
+    if (dist[i] - reach < std::min(bestDist, dist[best])) refine(i);
+  }
+  if (refined) {
+    MbVector3D d1;
+    _FirstDer(bestParam, d1);
+    double v = std::max(d1.Length(), 0.0001);
+    if ((1.0 + Math3D::paramRegion) * dist[best] >= bestDist || v * Math3D::paramRegion > bestDist) {
+      t = bestParam;
+      return true;
+    }
+    return false;
+  }
+  MbCartPoint3D P;
+  MbVector3D d1;
+  _PointOn(t, P);
+  _FirstDer(t, d1);
+  double v = std::max(d1.Length(), 1.0);
+  return v * Math3D::paramRegion > P.DistanceToPoint(p);
+}
+
+double MbNurbs3D::StepD(double t, double sag, bool useTurn, double turnLimit) const {
+  if (!IsUsable()) return Math3D::constParamRegion;
+  return detail::NurbsSagMarch(StepView(*this), t, sag, useTurn, turnLimit, true, Limits());
+}
+
+double MbNurbs3D::StepDPlus(double t, double sag, bool useTurn, double turnLimit) const {
+  if (!IsUsable()) return Math3D::constParamRegion;
+  return detail::NurbsSagMarch(StepView(*this), t, sag, useTurn, turnLimit, false, Limits());
+}
+
+double MbNurbs3D::DeviationStepD(double t, double angle) const {
+  if (!IsUsable()) return Math3D::constParamRegion;
+  return detail::NurbsDeviationMarch(StepView(*this), t, angle, true, Limits());
+}
+
+double MbNurbs3D::DeviationStepDPlus(double t, double angle) const {
+  if (!IsUsable()) return Math3D::constParamRegion;
+  return detail::NurbsDeviationMarch(StepView(*this), t, angle, false, Limits());
+}
+
+// The default walk (NearPointProjection, the box, the lengths) asks for the steps at tMin and then
+// at each point it reached, the same for every point projected: they are kept in order, and a walk
+// that asks again is answered from them.
+bool MbNurbs3D::WalkStep(double t, double angle, double& h) const {
+  if (angle != Math3D::deviateSag || walkParams_.empty() || angle != walkAngle_) return false;
+  if (walkNext_ < walkParams_.size() && walkParams_[walkNext_] == t) {
+    h = walkSteps_[walkNext_++];
+    return true;
+  }
+  auto it = std::lower_bound(walkParams_.begin(), walkParams_.end(), t);
+  if (it == walkParams_.end() || *it != t) return false;
+  walkNext_ = size_t(it - walkParams_.begin());
+  h = walkSteps_[walkNext_++];
+  return true;
+}
+
+void MbNurbs3D::KeepWalkStep(double t, double angle, double h) const {
+  if (angle != Math3D::deviateSag || !std::isfinite(h) || !(h > 0.0)) return;
+  if (walkParams_.empty() || angle != walkAngle_) {
+    if (t != tMin) return;
+    walkParams_.clear();
+    walkSteps_.clear();
+    walkAngle_ = angle;
+  } else if (t != walkParams_.back() + walkSteps_.back()) {
+    return; // not where the walk stands
+  }
+  walkParams_.push_back(t);
+  walkSteps_.push_back(h);
+  walkNext_ = walkParams_.size();
+}
+
+void MbNurbs3D::DropWalk() const {
+  walkParams_.clear();
+  walkSteps_.clear();
+  walkNext_ = 0;
+  paramToUnit_ = -1.0;
+  sampleParams_.clear();
+  samplePoints_.clear();
+}
+
+void MbNurbs3D::MakeSamples() const {
+  if (!sampleParams_.empty()) return;
+  // the walk of the default projection: from tMin by DeviationStep(w, Math3D::deviateSag), the end
+  // tested before the step is taken
+  double w = tMin;
+  for (;;) {
+    MbCartPoint3D q;
+    _PointOn(w, q);
+    sampleParams_.push_back(w);
+    samplePoints_.push_back(q);
+    if (w > tMax - Math3D::paramRegion) break;
+    double h = DeviationStep(w, Math3D::deviateSag);
+    double next = w + h;
+    if (next > tMax) next = tMax;
+    if (!std::isfinite(h) || !(next > w)) break;
+    w = next;
+  }
+}
