@@ -9,16 +9,7 @@
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/matrix3d.h"
-
-namespace {
-
-bool IsFinite(const MbCartPoint3D& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-bool IsFinite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-} // namespace
+#include "vw3curve/curve/detail/placement_checks3d.h"
 
 MbElementarySurface::MbElementarySurface()
     : MbSurface(), position(), umin(0.0), vmin(0.0), umax(0.0), vmax(0.0) {}
@@ -98,8 +89,7 @@ void MbElementarySurface::Init_(const MbElementarySurface& other) {
 void MbElementarySurface::Read(reader& in, MbElementarySurface* obj) {
   MbSurface::Read(in, obj);
   in >> obj->position;
-  const MbPlacement3D& p = obj->position;
-  if (!IsFinite(p.origin) || !IsFinite(p.axisX) || !IsFinite(p.axisY) || !IsFinite(p.axisZ)) {
+  if (!detail::IsFinite(obj->position)) {
     obj->position = MbPlacement3D();
     in.SetError(tapeBadObject);
   }

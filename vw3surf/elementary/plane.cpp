@@ -11,6 +11,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/line3d.h"
 
 namespace {
@@ -235,13 +236,7 @@ MbPlane* MbPlane::Duplicate() const { return new MbPlane(*this); }
 
 bool MbPlane::IsSame(const GeometricItem& other) const {
   if (other.IsA() != gt_Plane) return false;
-  const MbPlacement3D& p = static_cast<const MbPlane&>(other).position;
-  if (!(position.origin == p.origin)) return false;
-  auto close = [](const MbVector3D& a, const MbVector3D& b) {
-    return std::fabs(a.x - b.x) < Math3D::epsilon && std::fabs(a.y - b.y) < Math3D::epsilon &&
-           std::fabs(a.z - b.z) < Math3D::epsilon;
-  };
-  return close(position.axisZ, p.axisZ) && close(position.axisY, p.axisY) && close(position.axisX, p.axisX);
+  return detail::SamePlacement(position, static_cast<const MbPlane&>(other).position);
 }
 
 bool MbPlane::SetEqual(const GeometricItem& other) {
