@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,29 @@ TEST(PlaneRecord, TruncatedRecordIsReported) {
     MbVector3D n;
     plane._Normal(0.0, 0.0, n);
     EXPECT_TRUE(n.Length() == 0.0 || std::fabs(n.Length() - 1.0) < Math3D::lengthEpsilon);
+  }
+}
+
+// Stored documents are untrusted: a plane's stream with bytes changed at random reads without a
+// crash, and whatever plane comes back has finite, ordered limits.
+TEST(PlaneRecord, ChangedBytesNeverCrash) {
+  const MbPlane plane = Distinct();
+  writer w;
+  w.writeObjectPointer(&plane);
+  const std::vector<uint8_t> good = w.Bytes();
+  std::mt19937 rng(4302);
+  std::uniform_int_distribution<size_t> where(0, good.size() - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> bytes = good;
+    for (int k = 0; k < 1 + round % 4; ++k) bytes[where(rng)] = static_cast<uint8_t>(value(rng));
+    reader r(bytes.data(), bytes.size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    const MbPlane* back = dynamic_cast<const MbPlane*>(got.get());
+    if (back == nullptr) continue;
+    EXPECT_TRUE(std::isfinite(back->GetUMin()) && std::isfinite(back->GetUMax())) << round;
+    EXPECT_LE(back->GetUMin(), back->GetUMax()) << round;
+    EXPECT_LE(back->GetVMin(), back->GetVMax()) << round;
   }
 }
 
