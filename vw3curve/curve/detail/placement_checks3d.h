@@ -1,5 +1,5 @@
-// Checks on the placement of the curves that hold one (spirals, plane curves): finiteness of a
-// stored placement and sameness of two (internal to vw3curve/curve).
+// Checks on the placement of the curves and surfaces that hold one (spirals, plane curves,
+// elementary surfaces): finiteness of a stored placement and sameness of two.
 #pragma once
 
 #include <cmath>
