@@ -56,6 +56,7 @@ AtAttributeType& AtAttributeType::operator=(const AtAttributeType& other) {
   flags_ = static_cast<unsigned char>((other.flags_ & kStreamedFlags) | (flags_ & typeTemporary));
   rowCount_ = other.rowCount_;
   headers_.Flush(defDelete);
+  headers_.SetOwns(true); // the copies are the type's own, whoever held the old headers
   detail::AppendHeaderCopies(other.headers_, headers_);
   for (int i = 0; i < 4; ++i) keys_[i] = other.keys_[i];
   return *this;

@@ -57,7 +57,8 @@ public:
 
   // Copies the name, the stored password, the widths, the number and the previous number, flag bits
   // 0 to 3 (the temporary flag stays the target's), the row count, deep copies of the headers (the
-  // old ones deleted when the array owns them, else only forgotten) and the keys.
+  // old ones deleted when the array owns them, else only forgotten; the array then owns the copies)
+  // and the keys.
   AtAttributeType& operator=(const AtAttributeType& other);
 
   // Sets the kind bits of header `index` to the low four bits of `kind`, keeping its list flag. True,

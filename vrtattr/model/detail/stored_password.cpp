@@ -67,6 +67,27 @@ Memo& GetMemo() {
   return memo;
 }
 
+// The number after `key` in a hash string's parameters ("m=65536,t=2,p=1"); false without one.
+bool CostOf(const std::string& hash, const char* key, unsigned long long& value) {
+  const size_t at = hash.find(key);
+  if (at == std::string::npos) return false;
+  size_t i = at + std::strlen(key);
+  value = 0;
+  const size_t first = i;
+  for (; i < hash.size() && hash[i] >= '0' && hash[i] <= '9' && i - first < 12; ++i)
+    value = value * 10 + static_cast<unsigned long long>(hash[i] - '0');
+  return i > first;
+}
+
+// Whether verifying the hash string costs no more than libsodium's moderate limits. A stored field
+// comes from a file: one naming a huge memory or pass count would stall every check of it.
+bool CostBounded(const std::string& hash) {
+  unsigned long long kib = 0;
+  unsigned long long passes = 0;
+  return CostOf(hash, "$m=", kib) && CostOf(hash, ",t=", passes) &&
+         kib <= crypto_pwhash_MEMLIMIT_MODERATE / 1024 && passes <= crypto_pwhash_OPSLIMIT_MODERATE;
+}
+
 void Wipe(std::string& s) {
   if (!s.empty()) sodium_memzero(&s[0], s.size());
 }
@@ -116,6 +137,7 @@ bool StoredPassword::Matches(const std::string& typed) const {
   }
   Memo& memo = GetMemo();
   if (memo.valid && memo.field == field_ && SameMac(memo.mac, typedMac)) return true;
+  if (!CostBounded(field_)) return false;
   if (crypto_pwhash_str_verify(field_.c_str(), typed.data(), typed.size()) != 0) return false;
   memo.Set(field_, typedMac);
   return true;

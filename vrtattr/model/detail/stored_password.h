@@ -52,7 +52,8 @@ public:
 
   // True when the field is empty or the typed text is the password it stores. A hash is verified
   // (crypto_pwhash_str_verify); a legacy field is compared in constant time. False when a hash
-  // cannot be checked.
+  // cannot be checked, and for a hash whose limits exceed libsodium's moderate ones (memory and
+  // passes), which this system never makes and which would stall the check.
   bool Matches(const std::string& typed) const;
 
   // Reads the field as stored (a string: a hash, the legacy form or empty).

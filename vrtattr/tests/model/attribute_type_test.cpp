@@ -247,7 +247,8 @@ TEST(AtAttributeType, AssignmentAndCopies) {
   borrowing.GetHeaders().Add(&kept);
   borrowing = copy;
   EXPECT_EQ(borrowing.GetHeaders().Count(), copy.GetHeaders().Count());
-  borrowing.GetHeaders().SetOwns(true);
+  EXPECT_TRUE(borrowing.GetHeaders().Owns()); // its copies (LeakSanitizer watches)
+  EXPECT_EQ(kept.GetName(), "");
 }
 
 TEST(AtAttributeType, EqualityAndOrderByNumber) {

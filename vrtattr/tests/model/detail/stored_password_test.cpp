@@ -33,16 +33,23 @@ StoredPassword FromField(const std::string& field) {
   return p;
 }
 
-// A hash string made by libsodium itself, with the given algorithm.
-std::string SodiumHash(const std::string& text, int alg) {
+// A hash string made by libsodium itself, with the given algorithm (and pass count).
+std::string SodiumHash(const std::string& text, int alg, unsigned long long ops = 0) {
   EXPECT_GE(sodium_init(), 0);
   char out[crypto_pwhash_STRBYTES];
-  const unsigned long long ops = alg == crypto_pwhash_ALG_ARGON2I13
-                                     ? crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE
-                                     : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+  if (ops == 0)
+    ops = alg == crypto_pwhash_ALG_ARGON2I13 ? crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE
+                                             : crypto_pwhash_OPSLIMIT_INTERACTIVE;
   EXPECT_EQ(
       crypto_pwhash_str_alg(out, text.data(), text.size(), ops, crypto_pwhash_MEMLIMIT_INTERACTIVE, alg), 0);
   return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 } // namespace
@@ -86,6 +93,24 @@ TEST(StoredPassword, HashMadeElsewhereIsVerified) {
   EXPECT_TRUE(p.IsHashed());
   EXPECT_TRUE(p.Matches("внешний"));
   EXPECT_FALSE(p.Matches("внешни"));
+}
+
+TEST(StoredPassword, HashOfOtherLimitsIsVerifiedWithinBounds) {
+  // Other limits than ours, within libsodium's moderate ones: verified.
+  StoredPassword harder =
+      FromField(SodiumHash("x", crypto_pwhash_ALG_ARGON2ID13, crypto_pwhash_OPSLIMIT_MODERATE));
+  EXPECT_TRUE(harder.IsHashed());
+  EXPECT_TRUE(harder.Matches("x"));
+  // Limits that would stall the check: a hash all the same (kept and written as it is), never
+  // verified.
+  const std::string good = SodiumHash("x", crypto_pwhash_ALG_ARGON2ID13);
+  for (const std::string& costly :
+       {Replaced(good, ",t=2,", ",t=4000000000,"), Replaced(good, "$m=65536,", "$m=4194304000,")}) {
+    StoredPassword p = FromField(costly);
+    EXPECT_TRUE(p.IsHashed()) << costly;
+    EXPECT_FALSE(p.Matches("x")) << costly;
+    EXPECT_EQ(FieldOf(p), costly);
+  }
 }
 
 TEST(StoredPassword, LegacyFieldComparedAsTypedAndHashedOnWriting) {
