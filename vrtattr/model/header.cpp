@@ -20,6 +20,11 @@ StHeader::~StHeader() {
 
 StHeader& StHeader::operator=(const StHeader& other) {
   if (this == &other) return *this;
+  if (detail::HeaderTreeHolds(*this, &other)) {
+    // One of this header's own fields: deleting the old fields would delete the source.
+    const StHeader source(other);
+    return *this = source;
+  }
   // A header that stopped being a record may still hold its field headers: they go as well, so that
   // none is left behind when the source brings new ones.
   DeleteFieldHeaders();

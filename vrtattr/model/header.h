@@ -94,7 +94,7 @@ public:
   // The field headers; null when the header has none.
   PArray<StHeader>* GetFieldHeaders() const { return fieldHeaders_; }
   // Takes `headers` (made owning) as the field headers, deleting those held before; null deletes
-  // them.
+  // them. The new fields must not hold this header (AddInRec refuses that; this does not look).
   void SetFieldHeaders(PArray<StHeader>* headers);
 
   // Stream form: name, row height (int16), default text, kind byte (bits 5-7 zero); kinds 1-7

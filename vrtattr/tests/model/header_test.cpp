@@ -183,6 +183,15 @@ TEST(StHeader, AssignmentDropsTheTargetsListAndStaleFields) {
   ExpectSameHeader(*target, plain);
 }
 
+TEST(StHeader, AssignmentFromOwnField) {
+  std::unique_ptr<StHeader> outer(Record("outer", {"a"}));
+  bool changed = false;
+  ASSERT_TRUE(outer->AddInRec(Record("inner", {"x", "y"}), 0, changed));
+  *outer = *(*outer->GetFieldHeaders())[1]; // the field is deleted on the way: copied first
+  EXPECT_EQ(outer->GetName(), "inner");
+  EXPECT_EQ(FieldNames(*outer), "xy");
+}
+
 TEST(StHeader, RecordEditsNeedFieldHeaders) {
   StHeader plain;
   bool changed = false;
