@@ -124,6 +124,23 @@ int32_t SaveLinks(const PArray<AttrTransfer>& links) {
   });
 }
 
+std::string ODMA_OSProvider::XFSVC_GetDocAttrByName(const std::string& docName, const std::string& attrName) {
+  if (!odmHandle || docName.empty() || attrName.empty()) return {};
+  const int32_t index = FindByFile(docName);
+  if (index < 0) return {};
+  std::string value;
+  ReportAttributeResult(QueryDmsAttribute(documents[index]->docId, attrName, &value), attrName);
+  return value;
+}
+
+bool ODMA_OSProvider::XFSVC_SetDocAttrByName(const std::string& docName, const std::string& attrName,
+                                             const std::string& value) {
+  if (!odmHandle || docName.empty() || attrName.empty()) return false;
+  const int32_t index = FindByFile(docName);
+  if (index < 0) return false;
+  return SendDmsAttribute(documents[index]->docId, attrName, value) == ODM_SUCCESS;
+}
+
 void ODMA_OSProvider::RecordValue(const std::string& docId, int32_t link, const std::string& text) {
   const int32_t index = FindByDocId(docId);
   if (index < 0 || link < 0 || static_cast<unsigned>(link) >= links.Count()) return;
@@ -145,34 +162,6 @@ std::string ODMA_OSProvider::StoredValue(const std::string& docId, int32_t link)
   for (unsigned i = 0; i < values.Count(); ++i)
     if (values[i]->id == links[link]->id) return values[i]->value;
   return {};
-}
-
-ODMSTATUS ODMA_OSProvider::QueryDmsAttribute(const std::string& docId, const std::string& name,
-                                             std::string* value) {
-  // The DMS reads the name from the buffer and writes the value over it.
-  char buffer[attributeBufferSize] = {};
-  std::memcpy(buffer, name.data(), std::min<size_t>(name.size(), attributeBufferSize - 1));
-  const ODMSTATUS result = TheAppDefinition().ODMGetDocInfo(odmHandle, docId.c_str(), ODM_DMS_DEFINED, buffer,
-                                                            attributeBufferSize);
-  value->assign(result == ODM_SUCCESS ? buffer : "");
-  return result;
-}
-
-ODMSTATUS ODMA_OSProvider::SendDmsAttribute(const std::string& docId, const std::string& name,
-                                            const std::string& value) {
-  const std::string text = ApplyFormat(format, name, value);
-  const ODMSTATUS result =
-      TheAppDefinition().ODMSetDocInfo(odmHandle, docId.c_str(), ODM_DMS_DEFINED, text.c_str());
-  ReportAttributeResult(result, name);
-  return result;
-}
-
-bool ODMA_OSProvider::ReportAttributeResult(ODMSTATUS result, const std::string& name) {
-  if (result == ODM_E_ITEM || result == ODM_E_NOSUPPORT)
-    ShowAttributeError(result, name);
-  else if (result != ODM_SUCCESS)
-    ShowOdmaError(result);
-  return ItemErrorOrSuccess(result);
 }
 
 bool ODMA_OSProvider::ReadAttribute(const std::string& docId, int32_t link, detail::DocumentChannel& sink) {
@@ -225,19 +214,30 @@ bool ODMA_OSProvider::WriteAttribute(const std::string& docId, int32_t link, det
   return ItemErrorOrSuccess(SendDmsAttribute(docId, name, host));
 }
 
-std::string ODMA_OSProvider::XFSVC_GetDocAttrByName(const std::string& docName, const std::string& attrName) {
-  if (!odmHandle || docName.empty() || attrName.empty()) return {};
-  const int32_t index = FindByFile(docName);
-  if (index < 0) return {};
-  std::string value;
-  ReportAttributeResult(QueryDmsAttribute(documents[index]->docId, attrName, &value), attrName);
-  return value;
+ODMSTATUS ODMA_OSProvider::QueryDmsAttribute(const std::string& docId, const std::string& name,
+                                             std::string* value) {
+  // The DMS reads the name from the buffer and writes the value over it.
+  char buffer[attributeBufferSize] = {};
+  std::memcpy(buffer, name.data(), std::min<size_t>(name.size(), attributeBufferSize - 1));
+  const ODMSTATUS result = TheAppDefinition().ODMGetDocInfo(odmHandle, docId.c_str(), ODM_DMS_DEFINED, buffer,
+                                                            attributeBufferSize);
+  value->assign(result == ODM_SUCCESS ? buffer : "");
+  return result;
 }
 
-bool ODMA_OSProvider::XFSVC_SetDocAttrByName(const std::string& docName, const std::string& attrName,
-                                             const std::string& value) {
-  if (!odmHandle || docName.empty() || attrName.empty()) return false;
-  const int32_t index = FindByFile(docName);
-  if (index < 0) return false;
-  return SendDmsAttribute(documents[index]->docId, attrName, value) == ODM_SUCCESS;
+ODMSTATUS ODMA_OSProvider::SendDmsAttribute(const std::string& docId, const std::string& name,
+                                            const std::string& value) {
+  const std::string text = ApplyFormat(format, name, value);
+  const ODMSTATUS result =
+      TheAppDefinition().ODMSetDocInfo(odmHandle, docId.c_str(), ODM_DMS_DEFINED, text.c_str());
+  ReportAttributeResult(result, name);
+  return result;
+}
+
+bool ODMA_OSProvider::ReportAttributeResult(ODMSTATUS result, const std::string& name) {
+  if (result == ODM_E_ITEM || result == ODM_E_NOSUPPORT)
+    ShowAttributeError(result, name);
+  else if (result != ODM_SUCCESS)
+    ShowOdmaError(result);
+  return ItemErrorOrSuccess(result);
 }

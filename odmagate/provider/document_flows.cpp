@@ -34,19 +34,99 @@ std::unique_ptr<detail::DocumentChannel> MakeChannel(IDispatch* sinkObject, IUnk
 
 } // namespace
 
-std::string ODMA_OSProvider::FormatList() {
-  std::string list;
-  for (const char letter : HostDocTypes()) {
-    for (const DocumentFormat& entry : documentFormats) {
-      if (entry.letter == letter) {
-        list.append(entry.format).push_back('\0');
-        break;
-      }
-    }
+int16_t ODMA_OSProvider::XFSVC_SaveName() { return SaveDocument(nullptr, nullptr); }
+
+int16_t ODMA_OSProvider::XFSVC_SaveNameDoc(IDispatch* sinkObject) {
+  return SaveDocument(sinkObject, nullptr);
+}
+
+int16_t ODMA_OSProvider::XFSVC_OpenName(bool directReadOnly) { return SelectAndOpen(directReadOnly, false); }
+
+int16_t ODMA_OSProvider::XFSVC_OpenNames(bool directReadOnly) { return SelectAndOpen(directReadOnly, true); }
+
+bool ODMA_OSProvider::XFSVC_SetAccess(const std::string& fileName, bool readOnly) {
+  const int32_t index = odmHandle ? FindByFile(fileName) : -1;
+  if (index >= 0) ReopenInMode(documents[index]->docId, readOnly, false);
+  return true;
+}
+
+std::string ODMA_OSProvider::XFSVC_StartOpenDoc(const std::string& docID, bool readOnly) {
+  bool mode = readOnly;
+  if (odmHandle && OpenDocument(&mode, docID, false) == 1) return documents[documents.Count() - 1]->fileName;
+  return docID.substr(0, docIdLimit);
+}
+
+bool ODMA_OSProvider::XFSVC_JustOpen(const std::string& fileName, IDispatch* sinkObject) {
+  return JustOpenDocument(fileName, sinkObject, nullptr);
+}
+
+bool ODMA_OSProvider::XFSVC_JustSave(const std::string& fileName, IDispatch* sinkObject) {
+  return JustSaveDocument(fileName, sinkObject, nullptr);
+}
+
+bool ODMA_OSProvider::XFSVC_JustClose(const std::string& fileName) {
+  ReleaseDocument(FindByFile(fileName), false);
+  return true;
+}
+
+std::string ODMA_OSProvider::XFSVC_SaveRelation(const std::string&, const std::string& fileName) {
+  const int32_t index = fileName.empty() ? -1 : FindByFile(fileName);
+  return index < 0 ? std::string() : documents[index]->docId;
+}
+
+bool ODMA_OSProvider::XFSVC_OpenRelation(const std::string&, const std::string& fileName,
+                                         const std::string& docInfo) {
+  if (fileName.empty() || !odmHandle) return true;
+  const int32_t index = FindByDocId(docInfo);
+  if (index >= 0) {
+    ++documents[index]->useCount;
+  } else {
+    bool mode = true;
+    OpenDocument(&mode, docInfo, true);
   }
-  if (list.empty()) list.push_back('\0');
-  list.push_back('\0');
-  return list;
+  return true;
+}
+
+std::string ODMA_OSProvider::XFSVC_Title(const std::string& fileName) {
+  const int32_t index = odmHandle ? FindByFile(fileName) : -1;
+  return index < 0 ? fileName : documents[index]->title;
+}
+
+bool ODMA_OSProvider::XFSVC_IsProvided(const std::string& fileName) {
+  return odmHandle && FindByFile(fileName) >= 0;
+}
+
+int16_t ODMA_OSProvider::XFSVC_GetAccessMode(const std::string& fileName) {
+  const int32_t index = odmHandle ? FindByFile(fileName) : -1;
+  if (index < 0) return 0;
+  return documents[index]->readOnly != 0 ? 1 : 2;
+}
+
+int16_t ODMA_OSProvider::XFSVC_SaveNameDoc2(IUnknown* sinkObject) {
+  return SaveDocument(nullptr, sinkObject);
+}
+
+bool ODMA_OSProvider::XFSVC_JustOpen2(const std::string& fileName, IUnknown* sinkObject) {
+  return JustOpenDocument(fileName, nullptr, sinkObject);
+}
+
+bool ODMA_OSProvider::XFSVC_JustSave2(const std::string& fileName, IUnknown* sinkObject) {
+  return JustSaveDocument(fileName, nullptr, sinkObject);
+}
+
+void ODMA_OSProvider::ReleaseDocument(int32_t index, bool close) {
+  if (!odmHandle || index < 0 || static_cast<unsigned>(index) >= documents.Count()) return;
+  DocIdAndFileName* record = documents[index];
+  if (!close && --record->useCount > 0) {
+    // The DMS need not hold a document for modification that the host no longer edits.
+    if (record->readOnly == 0 && !HostIsDocEditing(record->fileName)) {
+      const std::string docId = record->docId;
+      ReopenInMode(docId, true, true);
+    }
+    return;
+  }
+  TheAppDefinition().ODMCloseDoc(odmHandle, record->docId.c_str());
+  documents.RemoveInd(static_cast<unsigned>(index));
 }
 
 int16_t ODMA_OSProvider::OpenDocument(bool* readOnly, const std::string& docId, bool interactive) {
@@ -71,21 +151,6 @@ int16_t ODMA_OSProvider::OpenDocument(bool* readOnly, const std::string& docId, 
   record->readOnly = *readOnly ? 1 : 0;
   documents.Add(record);
   return 1;
-}
-
-void ODMA_OSProvider::ReleaseDocument(int32_t index, bool close) {
-  if (!odmHandle || index < 0 || static_cast<unsigned>(index) >= documents.Count()) return;
-  DocIdAndFileName* record = documents[index];
-  if (!close && --record->useCount > 0) {
-    // The DMS need not hold a document for modification that the host no longer edits.
-    if (record->readOnly == 0 && !HostIsDocEditing(record->fileName)) {
-      const std::string docId = record->docId;
-      ReopenInMode(docId, true, true);
-    }
-    return;
-  }
-  TheAppDefinition().ODMCloseDoc(odmHandle, record->docId.c_str());
-  documents.RemoveInd(static_cast<unsigned>(index));
 }
 
 int16_t ODMA_OSProvider::ReopenInMode(const std::string& docId, bool readOnly, bool anyChange) {
@@ -198,84 +263,19 @@ int16_t ODMA_OSProvider::SaveDocument(IDispatch* sinkObject, IUnknown* sinkUnkno
   return 1;
 }
 
-int16_t ODMA_OSProvider::XFSVC_SaveName() { return SaveDocument(nullptr, nullptr); }
-
-int16_t ODMA_OSProvider::XFSVC_SaveNameDoc(IDispatch* sinkObject) {
-  return SaveDocument(sinkObject, nullptr);
-}
-
-int16_t ODMA_OSProvider::XFSVC_OpenName(bool directReadOnly) { return SelectAndOpen(directReadOnly, false); }
-
-int16_t ODMA_OSProvider::XFSVC_OpenNames(bool directReadOnly) { return SelectAndOpen(directReadOnly, true); }
-
-bool ODMA_OSProvider::XFSVC_SetAccess(const std::string& fileName, bool readOnly) {
-  const int32_t index = odmHandle ? FindByFile(fileName) : -1;
-  if (index >= 0) ReopenInMode(documents[index]->docId, readOnly, false);
-  return true;
-}
-
-std::string ODMA_OSProvider::XFSVC_StartOpenDoc(const std::string& docID, bool readOnly) {
-  bool mode = readOnly;
-  if (odmHandle && OpenDocument(&mode, docID, false) == 1) return documents[documents.Count() - 1]->fileName;
-  return docID.substr(0, docIdLimit);
-}
-
-bool ODMA_OSProvider::XFSVC_JustOpen(const std::string& fileName, IDispatch* sinkObject) {
-  return JustOpenDocument(fileName, sinkObject, nullptr);
-}
-
-bool ODMA_OSProvider::XFSVC_JustSave(const std::string& fileName, IDispatch* sinkObject) {
-  return JustSaveDocument(fileName, sinkObject, nullptr);
-}
-
-bool ODMA_OSProvider::XFSVC_JustClose(const std::string& fileName) {
-  ReleaseDocument(FindByFile(fileName), false);
-  return true;
-}
-
-std::string ODMA_OSProvider::XFSVC_SaveRelation(const std::string&, const std::string& fileName) {
-  const int32_t index = fileName.empty() ? -1 : FindByFile(fileName);
-  return index < 0 ? std::string() : documents[index]->docId;
-}
-
-bool ODMA_OSProvider::XFSVC_OpenRelation(const std::string&, const std::string& fileName,
-                                         const std::string& docInfo) {
-  if (fileName.empty() || !odmHandle) return true;
-  const int32_t index = FindByDocId(docInfo);
-  if (index >= 0) {
-    ++documents[index]->useCount;
-  } else {
-    bool mode = true;
-    OpenDocument(&mode, docInfo, true);
+std::string ODMA_OSProvider::FormatList() {
+  std::string list;
+  for (const char letter : HostDocTypes()) {
+    for (const DocumentFormat& entry : documentFormats) {
+      if (entry.letter == letter) {
+        list.append(entry.format).push_back('\0');
+        break;
+      }
+    }
   }
-  return true;
-}
-
-std::string ODMA_OSProvider::XFSVC_Title(const std::string& fileName) {
-  const int32_t index = odmHandle ? FindByFile(fileName) : -1;
-  return index < 0 ? fileName : documents[index]->title;
-}
-
-bool ODMA_OSProvider::XFSVC_IsProvided(const std::string& fileName) {
-  return odmHandle && FindByFile(fileName) >= 0;
-}
-
-int16_t ODMA_OSProvider::XFSVC_GetAccessMode(const std::string& fileName) {
-  const int32_t index = odmHandle ? FindByFile(fileName) : -1;
-  if (index < 0) return 0;
-  return documents[index]->readOnly != 0 ? 1 : 2;
-}
-
-int16_t ODMA_OSProvider::XFSVC_SaveNameDoc2(IUnknown* sinkObject) {
-  return SaveDocument(nullptr, sinkObject);
-}
-
-bool ODMA_OSProvider::XFSVC_JustOpen2(const std::string& fileName, IUnknown* sinkObject) {
-  return JustOpenDocument(fileName, nullptr, sinkObject);
-}
-
-bool ODMA_OSProvider::XFSVC_JustSave2(const std::string& fileName, IUnknown* sinkObject) {
-  return JustSaveDocument(fileName, nullptr, sinkObject);
+  if (list.empty()) list.push_back('\0');
+  list.push_back('\0');
+  return list;
 }
 
 bool ODMA_OSProvider::JustOpenDocument(const std::string& fileName, IDispatch* sinkObject,

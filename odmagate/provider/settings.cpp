@@ -169,6 +169,23 @@ bool OpenOptionsDialog(HWND parent, const PArray<AttrID>& offered, const std::st
   return runner && runner(parent, offered, caption, UseFullOptions());
 }
 
+bool ODMA_OSProvider::XFSVC_Tuning(int32_t hWndParent) {
+  if (!sink && !sinkInterface) return false;
+  HWND parent = hWndParent != 0 ? WindowOfHandleNumber(hWndParent) : HostWindow();
+  PArray<AttrID> offered;
+  for (int32_t index = 0;; ++index) {
+    const std::string description = HostAttrDescription(index);
+    if (description.empty()) break;
+    AttrID attribute;
+    if (ParseAttrDescription(description, &attribute)) offered.Add(new AttrID(attribute));
+  }
+  if (OpenOptionsDialog(parent, offered, optionsCaption) && ReloadSettings()) {
+    Unregister();
+    Register();
+  }
+  return false;
+}
+
 bool ODMA_OSProvider::ReloadSettings() {
   const std::string oldDms = dmsId;
   dmsId.clear();
@@ -197,21 +214,4 @@ bool ODMA_OSProvider::ReloadSettings() {
   if (ReadDefault(formatKey, &text)) format = text;
   LoadLinks(links);
   return oldDms != dmsId;
-}
-
-bool ODMA_OSProvider::XFSVC_Tuning(int32_t hWndParent) {
-  if (!sink && !sinkInterface) return false;
-  HWND parent = hWndParent != 0 ? WindowOfHandleNumber(hWndParent) : HostWindow();
-  PArray<AttrID> offered;
-  for (int32_t index = 0;; ++index) {
-    const std::string description = HostAttrDescription(index);
-    if (description.empty()) break;
-    AttrID attribute;
-    if (ParseAttrDescription(description, &attribute)) offered.Add(new AttrID(attribute));
-  }
-  if (OpenOptionsDialog(parent, offered, optionsCaption) && ReloadSettings()) {
-    Unregister();
-    Register();
-  }
-  return false;
 }
