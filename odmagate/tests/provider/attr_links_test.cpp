@@ -400,3 +400,26 @@ TEST_F(AttributeTransferTest, AttributesAreReadAndWrittenByName) {
   EXPECT_TRUE(provider_->XFSVC_SetDocAttrByName(file_, "Name", "N-3"));
   EXPECT_EQ(Calls("ODMSetDocInfo"), std::vector<std::string>{"ODMSetDocInfo DOC-1 5 Name:N-3"});
 }
+
+TEST_F(AttributeTransferTest, AValueTheDmsCouldNotGiveNeverClearsTheHosts) {
+  // On open with empty values passed, and on save for a link that re-reads or is subordinate.
+  const struct {
+    uint32_t code;
+    bool onSave;
+  } cases[] = {{allowEmptyBit, false}, {rereadCode | allowEmptyBit, true}, {allowEmptyBit, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code >> 29) + (c.onSave ? " save" : " open"));
+    RegDeleteKey(HKEY_CLASSES_ROOT, linksKey);
+    Dms().SetAttribute("DOC-1", "F", "S");
+    SetHost("");
+    StartWithLink("F", c.code);
+    if (c.onSave) {
+      ASSERT_TRUE(JustOpen());
+    }
+    SetHost(c.onSave ? "S" : "kept");
+    Dms().Inject("ODMGetDocInfo", {ODM_E_ITEM});
+    EXPECT_TRUE(c.onSave ? JustSave() : JustOpen());
+    EXPECT_EQ(Host(), c.onSave ? "S" : "kept");
+    provider_->XFSVC_Shutdown();
+  }
+}
