@@ -9,8 +9,6 @@
 namespace {
 
 constexpr size_t providerIdLimit = 149;
-constexpr size_t docIdLimit = 255;
-
 // The message of each connection-manager code that has one.
 uint32_t OdmaErrorText(ODMSTATUS code) {
   switch (code) {
@@ -68,26 +66,6 @@ bool ODMA_OSProvider::XFSVC_Shutdown() {
   return true;
 }
 
-int16_t ODMA_OSProvider::XFSVC_SaveName() { return -1; }
-
-int16_t ODMA_OSProvider::XFSVC_SaveNameDoc(IDispatch*) { return -1; }
-
-int16_t ODMA_OSProvider::XFSVC_OpenName(bool) { return -1; }
-
-int16_t ODMA_OSProvider::XFSVC_OpenNames(bool) { return -1; }
-
-bool ODMA_OSProvider::XFSVC_SetAccess(const std::string&, bool) { return true; }
-
-std::string ODMA_OSProvider::XFSVC_StartOpenDoc(const std::string& docID, bool) {
-  return docID.substr(0, docIdLimit);
-}
-
-bool ODMA_OSProvider::XFSVC_JustOpen(const std::string&, IDispatch*) { return true; }
-
-bool ODMA_OSProvider::XFSVC_JustSave(const std::string&, IDispatch*) { return true; }
-
-bool ODMA_OSProvider::XFSVC_JustClose(const std::string&) { return true; }
-
 bool ODMA_OSProvider::XFSVC_IsRelationSupport() { return true; }
 
 std::string ODMA_OSProvider::XFSVC_GetProviderID() {
@@ -98,21 +76,7 @@ bool ODMA_OSProvider::XFSVC_IsProviderID(const std::string& providerId) {
   return providerId == XFSVC_GetProviderID();
 }
 
-std::string ODMA_OSProvider::XFSVC_SaveRelation(const std::string&, const std::string&) { return {}; }
-
-bool ODMA_OSProvider::XFSVC_OpenRelation(const std::string&, const std::string&, const std::string&) {
-  return true;
-}
-
-std::string ODMA_OSProvider::XFSVC_Title(const std::string& fileName) { return fileName; }
-
-bool ODMA_OSProvider::XFSVC_IsProvided(const std::string&) { return false; }
-
-int16_t ODMA_OSProvider::XFSVC_GetAccessMode(const std::string&) { return 0; }
-
 bool ODMA_OSProvider::XFSVC_IsEnableTuning() { return tuningEnabled; }
-
-bool ODMA_OSProvider::XFSVC_Tuning(int32_t) { return false; }
 
 bool ODMA_OSProvider::XFSVC_SetSink2(IUnknown* sinkObject) {
   ReloadSettings();
@@ -123,18 +87,6 @@ bool ODMA_OSProvider::XFSVC_SetSink2(IUnknown* sinkObject) {
   if (old) old->Release();
   Register();
   return true;
-}
-
-int16_t ODMA_OSProvider::XFSVC_SaveNameDoc2(IUnknown*) { return -1; }
-
-bool ODMA_OSProvider::XFSVC_JustOpen2(const std::string&, IUnknown*) { return true; }
-
-bool ODMA_OSProvider::XFSVC_JustSave2(const std::string&, IUnknown*) { return true; }
-
-std::string ODMA_OSProvider::XFSVC_GetDocAttrByName(const std::string&, const std::string&) { return {}; }
-
-bool ODMA_OSProvider::XFSVC_SetDocAttrByName(const std::string&, const std::string&, const std::string&) {
-  return false;
 }
 
 void ODMA_OSProvider::Register() {
@@ -211,10 +163,6 @@ bool ODMA_OSProvider::HostIsDocEditing(const std::string& fileName) {
   if (sinkInterface) return sinkInterface->XFSVCSink_IsDocEditing(Cp1251ToUtf16(fileName).c_str()) != 0;
   return true;
 }
-
-bool ODMA_OSProvider::ReloadSettings() { return false; }
-
-void ODMA_OSProvider::ReleaseDocument(int32_t, bool) {}
 
 int32_t ODMA_OSProvider::FindByFile(const std::string& fileName) const {
   for (unsigned i = 0; i < documents.Count(); ++i)

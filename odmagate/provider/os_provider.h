@@ -20,6 +20,9 @@
 
 class OSProviderSink;
 class IOSProviderSink;
+namespace detail {
+class DocumentChannel;
+}
 
 // The provider's application id for the connection manager, also the key of its settings under
 // HKEY_CLASSES_ROOT.
@@ -71,8 +74,7 @@ public:
   // The members. Before registration (no sink set, registration failed, or after XFSVC_Shutdown)
   // each needing the connection manager answers without a message: -1 for the short results of
   // saving and opening, true for the document notifications, false, 0 or the text it was given for
-  // the questions. The document flows, the attribute transfer and the settings are not built yet:
-  // until they are, their members, ReloadSettings and ReleaseDocument answer so in every state.
+  // the questions.
 
   // The Name property: lastName, and its write.
   const std::string& XFSVC_Name() const { return lastName; }
@@ -118,7 +120,9 @@ public:
   int16_t XFSVC_GetAccessMode(const std::string& fileName);
   // tuningEnabled.
   bool XFSVC_IsEnableTuning();
-  // Runs the options dialog over `hWndParent` (0: the host window); false in every case.
+  // Without a sink false; else runs the options dialog (settings.h) over `hWndParent` (0: the host
+  // window) with the host's attributes offered, and after OK reloads the settings, registering
+  // again when the DMS changed. False in every case.
   bool XFSVC_Tuning(int32_t hWndParent);
   // As XFSVC_SetSink through the provider-sink interface of `sink`: ReloadSettings, then false
   // (unregistered as before) when `sink` is null or lacks the interface, else keeps the interface
@@ -163,10 +167,43 @@ public:
   // Settings and documents.
 
   // Reads the settings of the registry (DMS, tuning, format, links); true when the DMS changed.
+  // Without a DMS chosen the first installed one is chosen and written.
   bool ReloadSettings();
   // Closes (`close`, or when the use count reaches 0) or releases document `index` of the list;
-  // nothing when not registered or the index is negative.
+  // nothing when not registered or the index is outside the list. A release that leaves a
+  // modifiable document counted, which the host no longer edits, reopens it in view mode.
   void ReleaseDocument(int32_t index, bool close);
+  // Opens `docId` in view mode when `*readOnly`, else for modification, and lists it with use count
+  // 0: 1. Interactive, codes 9 and 10 retry in view mode (setting `*readOnly`) and other failures
+  // give ShowOdmaError's result; not interactive, a failure gives 0 without a message.
+  int16_t OpenDocument(bool* readOnly, const std::string& docId, bool interactive);
+  // Reopens listed document `docId` read-only or not, keeping its use count, when its mode differs
+  // (`anyChange`) or when it is read-only and modification is wanted; 1 also when not needed, 0
+  // when not listed, else OpenDocument's result.
+  int16_t ReopenInMode(const std::string& docId, bool readOnly, bool anyChange);
+  // The DMS's selection of one or up to ten documents, opened; their file names in lastName joined
+  // by "|". 1 when one was, 0 when none was, -1 when not registered, else the first failure.
+  int16_t SelectAndOpen(bool readOnly, bool multiple);
+  // Saves the document named lastName (a new DMS document when it is not listed) as a new document
+  // or in place, writing linked attributes through either sink, counts it and names it in
+  // lastName; results as SelectAndOpen.
+  int16_t SaveDocument(IDispatch* sinkObject, IUnknown* sinkUnknown);
+  // The formats of the host's document kinds, each ended by a NUL, the list by an empty one.
+  std::string FormatList();
+
+  // Attribute transfer (attr_links.cpp), for link `link` of the links and listed document `docId`.
+
+  // The remembered value of the link's host attribute: replaced or appended; nothing when the
+  // document is not listed.
+  void RecordValue(const std::string& docId, int32_t link, const std::string& text);
+  // Empty when the document or the value is missing.
+  std::string StoredValue(const std::string& docId, int32_t link) const;
+  // DMS to host on open; false when the remaining links are to be skipped.
+  bool ReadAttribute(const std::string& docId, int32_t link, detail::DocumentChannel& sink);
+  // On save, the way the link's priority decides (always host to DMS for a new document); false
+  // when the remaining links are to be skipped.
+  bool WriteAttribute(const std::string& docId, int32_t link, detail::DocumentChannel& sink,
+                      bool newDocument);
   // The index of the first record of that file name or document id; -1 when none.
   int32_t FindByFile(const std::string& fileName) const;
   int32_t FindByDocId(const std::string& docId) const;
@@ -193,4 +230,14 @@ protected:
   ODMHANDLE odmHandle;                // registration with the connection manager; null: none
   std::string dmsId;                  // the chosen document management system
   int32_t odmaVersion;                // 200 or 100 once registered; 0 before
+
+private:
+  bool JustOpenDocument(const std::string& fileName, IDispatch* sinkObject, IUnknown* sinkUnknown);
+  bool JustSaveDocument(const std::string& fileName, IDispatch* sinkObject, IUnknown* sinkUnknown);
+  // The DMS-defined attribute `name` of `docId` into `*value`: the connection manager's code.
+  ODMSTATUS QueryDmsAttribute(const std::string& docId, const std::string& name, std::string* value);
+  // The formatted text of `name` and `value` to the DMS, its failure reported: the code.
+  ODMSTATUS SendDmsAttribute(const std::string& docId, const std::string& name, const std::string& value);
+  // Shows the box of a failed attribute exchange of `name`; false when the transfer is to stop.
+  bool ReportAttributeResult(ODMSTATUS result, const std::string& name);
 };

@@ -6,6 +6,7 @@
 #include "odmagate/provider/server.h"
 #include "odmagate/tests/provider/host_sinks.h"
 #include "odmagate/tests/provider/provider_check.h"
+#include "odmagate/tests/provider/temp_directory.h"
 #include "platform/automation/detail/server_count.h"
 #include "platform/automation/message_loop.h"
 #include "platform/automation/proxy.h"
@@ -557,4 +558,30 @@ TEST(ProviderDestructorCommand, ARunsProviderAsksForAQuitInsteadOfDying) {
   EXPECT_EQ(LiveCount<HostProviderSink>(), 0);
   DeleteAppDefinition();
   TheMessageBoxRecorder().Clear();
+}
+
+TEST_F(ProviderObjectTest, TheHostOpensSavesAndClosesThroughTheMembers) {
+  RegisterConnectionManager(dmsPath);
+  LoadedDms dms;
+  ASSERT_TRUE(dms.Ok());
+  odmagate_test::TempDirectory directory;
+  dms->Reset(directory.Path());
+  dms->AddDocument("DOC-1", Utf16ToCp1251(u"Деталь"), "content");
+  dms->SetAttribute("DOC-1", "Name", Utf16ToCp1251(u"Вал"));
+  ASSERT_TRUE(SetSink());
+  dms->ScriptSelection({"DOC-1"}, 0);
+  EXPECT_EQ(proxy_.CallShort(u"XFSVC_OpenName", {Variant(false)}), 1);
+  const std::u16string file = proxy_.CallText(u"XFSVC_Name");
+  EXPECT_EQ(Utf16ToCp1251(file), dms->FileOf("DOC-1"));
+  EXPECT_EQ(proxy_.CallText(u"XFSVC_Title", {Variant(file)}), u"Деталь");
+  EXPECT_EQ(proxy_.CallShort(u"XFSVC_GetAccessMode", {Variant(file)}), 2);
+  EXPECT_EQ(proxy_.CallText(u"XFSVC_GetDocAttrByName", {Variant(file), Variant(u"Name")}), u"Вал");
+  EXPECT_TRUE(proxy_.CallBool(u"XFSVC_SetDocAttrByName", {Variant(file), Variant(u"Name"), Variant(u"Ось")}));
+  EXPECT_EQ(dms->GetAttribute("DOC-1", "Name"), Utf16ToCp1251(u"Ось"));
+  EXPECT_TRUE(proxy_.CallBool(u"XFSVC_JustOpen", {Variant(file), Variant(sinkObject_)}));
+  EXPECT_EQ(proxy_.CallShort(u"XFSVC_SaveName"), 1);
+  EXPECT_EQ(Utf16ToCp1251(proxy_.CallText(u"XFSVC_Name")), dms->FileOf("SAVED-1"));
+  EXPECT_TRUE(proxy_.CallBool(u"XFSVC_JustClose", {Variant(proxy_.CallText(u"XFSVC_Name"))}));
+  EXPECT_EQ(provider_->GetDocuments().Count(), 0u);
+  EXPECT_TRUE(Boxes().empty());
 }
