@@ -169,11 +169,17 @@ bool OpenOptionsDialog(HWND parent, const PArray<AttrID>& offered, const std::st
   return runner && runner(parent, offered, caption, UseFullOptions());
 }
 
+namespace {
+constexpr int32_t kMaxHostAttributes = 65536;
+} // namespace
+
 bool ODMA_OSProvider::XFSVC_Tuning(int32_t hWndParent) {
   if (!sink && !sinkInterface) return false;
   HWND parent = hWndParent != 0 ? WindowOfHandleNumber(hWndParent) : HostWindow();
   PArray<AttrID> offered;
-  for (int32_t index = 0;; ++index) {
+  // A host that never answers an empty description must not hold the caller: the attribute ids
+  // have 28 bits, far more than any host offers, so a bound of 65536 descriptions loses nothing.
+  for (int32_t index = 0; index < kMaxHostAttributes; ++index) {
     const std::string description = HostAttrDescription(index);
     if (description.empty()) break;
     AttrID attribute;
