@@ -75,10 +75,12 @@ double PieceMargin(const Pieces& p, int m, double widened, double xEpsilon, doub
          (Math3D::paramNear + widened + kParallelVertexShare + Math3D::paramRegion) * len;
 }
 
-// Parallel pieces g of P1 and t of P2: the first vertex (in the order P1's start, P1's end, P2's
-// start, P2's end, the inner ones only with touchInclude) lying on the other polyline.
-bool ParallelVertexHit(const MbPolyline& p1, const Pieces& s1, int g, const MbPolyline& p2, const Pieces& s2,
-                       int t, double xEpsilon, double yEpsilon, bool touchInclude, double& t1, double& t2) {
+// Parallel pieces g of P1 and t of P2: visit(t1, t2) for each of their vertices (in the order P1's
+// start, P1's end, P2's start, P2's end; the inner ones only with touchInclude) lying on the other
+// polyline. Every such vertex counts, so both ends of an overlapping stretch are found.
+template <class Visit>
+void ParallelVertexHits(const MbPolyline& p1, const Pieces& s1, int g, const MbPolyline& p2, const Pieces& s2,
+                        int t, double xEpsilon, double yEpsilon, bool touchInclude, Visit&& visit) {
   const MbVector e1(s1.Start(g), s1.End(g)), e2(s2.Start(t), s2.End(t));
   const double delta = kParallelVertexShare * std::min(e1.Length(), e2.Length());
   const double ex = std::max(delta, xEpsilon), ey = std::max(delta, yEpsilon);
@@ -88,23 +90,11 @@ bool ParallelVertexHit(const MbPolyline& p1, const Pieces& s1, int g, const MbPo
     other.PointOn(u, x);
     return Near(x, vertex, ex, ey);
   };
-  if ((touchInclude || g == 0) && on(p2, s1.Start(g), t2)) {
-    t1 = g;
-    return true;
-  }
-  if ((touchInclude || g == s1.n - 1) && on(p2, s1.End(g), t2)) {
-    t1 = g + 1;
-    return true;
-  }
-  if ((touchInclude || t == 0) && on(p1, s2.Start(t), t1)) {
-    t2 = t;
-    return true;
-  }
-  if ((touchInclude || t == s2.n - 1) && on(p1, s2.End(t), t1)) {
-    t2 = t + 1;
-    return true;
-  }
-  return false;
+  double u = 0.0;
+  if ((touchInclude || g == 0) && on(p2, s1.Start(g), u)) visit(double(g), u);
+  if ((touchInclude || g == s1.n - 1) && on(p2, s1.End(g), u)) visit(double(g + 1), u);
+  if ((touchInclude || t == 0) && on(p1, s2.Start(t), u)) visit(u, double(t));
+  if ((touchInclude || t == s2.n - 1) && on(p1, s2.End(t), u)) visit(u, double(t + 1));
 }
 
 // The straight pieces of the polyline against a conic through solve(q0, q1, u, tc), which gives
@@ -216,14 +206,16 @@ void IntersectPolylinePolyline(const MbCurve2D& curve1, const MbCurve2D& curve2,
       const MbVector e2(b0, b1);
       const double cr = e1.x * e2.y - e1.y * e2.x;
       if (std::fabs(cr) <= detail::kFixedAngleRegion * MaxAbs(e1) * MaxAbs(e2)) {
-        double t1 = 0.0, t2 = 0.0;
-        if (!ParallelVertexHit(*p1, s1, g, *p2, s2, t, xEpsilon, yEpsilon, touchInclude, t1, t2)) continue;
-        if (!(r1.tmin - w1 <= t1 && t1 <= r1.tmax + w1 && r2.tmin - w2 <= t2 && t2 <= r2.tmax + w2)) continue;
-        if (t1 <= r1.tmin + w1) t1 = r1.tmin;
-        if (t1 >= r1.tmax - w1) t1 = r1.tmax;
-        if (t2 <= r2.tmin + w2) t2 = r2.tmin;
-        if (t2 >= r2.tmax - w2) t2 = r2.tmax;
-        append(t1, t2);
+        ParallelVertexHits(
+            *p1, s1, g, *p2, s2, t, xEpsilon, yEpsilon, touchInclude, [&](double t1, double t2) {
+              if (!(r1.tmin - w1 <= t1 && t1 <= r1.tmax + w1 && r2.tmin - w2 <= t2 && t2 <= r2.tmax + w2))
+                return;
+              if (t1 <= r1.tmin + w1) t1 = r1.tmin;
+              if (t1 >= r1.tmax - w1) t1 = r1.tmax;
+              if (t2 <= r2.tmin + w2) t2 = r2.tmin;
+              if (t2 >= r2.tmax - w2) t2 = r2.tmax;
+              append(t1, t2);
+            });
         continue;
       }
       // The crossing of the two lines, located along each piece by its larger coordinate.

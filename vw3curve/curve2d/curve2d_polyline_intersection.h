@@ -18,7 +18,7 @@ class MbCurve2D;
 // Two polylines (cell (5,5)). Polylines lying along each other give, with touchInclude, the ends
 // of each lying on the other and otherwise nothing. Otherwise every piece of curve1 against every
 // piece of curve2 whose rectangle meets its own: the crossing of crossing pieces, and for parallel
-// pieces the first of their vertices found on the other polyline (only the polylines' own ends
+// pieces each of their vertices found on the other polyline (only the polylines' own ends
 // without touchInclude). FilterTouchPoints runs with each polyline first.
 void IntersectPolylinePolyline(const MbCurve2D& curve1, const MbCurve2D& curve2, SArray<double>& params1,
                                SArray<double>& params2, double xEpsilon, double yEpsilon, bool touchInclude);
