@@ -17,6 +17,9 @@ namespace {
 // Iterations of the Newton refinement and of each projection.
 constexpr int kCrossNewtonCount = 24;
 constexpr int kProjectionCount = 8;
+// Rounds of the refinement: Newton from the best pair, then the feet of each best point on the
+// other curve; a round that brings nothing nearer ends it.
+constexpr int kRefineRounds = 8;
 // Larger than any squared distance of two curves.
 constexpr double kFarSquared = 1e300;
 // Samples reserved: a typical deviation walk.
@@ -51,7 +54,9 @@ struct Side {
   void Correct(double& t) const {
     CorrectParameter(ext, curve.IsClosed(), curve.GetTMin(), curve.GetTMax(), t, region);
   }
-  MbCartPoint At(double t) const {
+  // The point at t; without the extension t is clamped (or wrapped) into the range in place, so
+  // that a reported parameter always names the point measured.
+  MbCartPoint At(double& t) const {
     MbCartPoint p;
     if (ext)
       curve._PointOn(t, p);
@@ -87,21 +92,24 @@ int NearestPoints(const MbCurve2D& curve1, const MbCurve2D& curve2, double xEpsi
     return detail::newton_Broken;
   }
   dist = std::sqrt(best);
-  double u = t1, g = t2;
-  const int r = CurvesCrossNewton(curve1, curve2, xEpsilon, yEpsilon, kCrossNewtonCount, u, g, ext1, ext2);
-  bool taken = false;
-  if (r != detail::newton_Broken) {
-    s1.Correct(u);
-    s2.Correct(g);
-    const double e = s1.At(u).DistanceToPoint(s2.At(g));
-    if (std::isfinite(e) && e <= dist + Math3D::paramEpsilon) {
-      t1 = u;
-      t2 = g;
-      dist = e;
-      taken = true;
+  int r = detail::newton_Broken;
+  for (int round = 0; round < kRefineRounds; ++round) {
+    const double before = dist;
+    double u = t1, g = t2;
+    r = CurvesCrossNewton(curve1, curve2, xEpsilon, yEpsilon, kCrossNewtonCount, u, g, ext1, ext2);
+    bool taken = false;
+    if (r != detail::newton_Broken) {
+      s1.Correct(u);
+      s2.Correct(g);
+      const double e = s1.At(u).DistanceToPoint(s2.At(g));
+      if (std::isfinite(e) && e <= dist + Math3D::paramEpsilon) {
+        t1 = u;
+        t2 = g;
+        dist = e;
+        taken = true;
+      }
     }
-  }
-  if (!taken || r != detail::newton_Found) {
+    if (taken && r == detail::newton_Found) break;
     // The foot of each best point on the other curve.
     const MbCartPoint p1 = s1.At(t1);
     g = t2;
@@ -125,6 +133,7 @@ int NearestPoints(const MbCurve2D& curve1, const MbCurve2D& curve2, double xEpsi
         dist = e;
       }
     }
+    if (!(dist < before - Math3D::paramEpsilon)) break;
   }
   return r;
 }

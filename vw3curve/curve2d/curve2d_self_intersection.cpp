@@ -74,17 +74,27 @@ std::vector<Sample> SampleCurve(const MbCurve2D& curve) {
   return samples;
 }
 
-// Runs the pair search; found(r1, r2) is called for every self-intersection and returns false to
-// stop. With stopWhenStraight the search ends at the first sample with a tangent that no later
-// sample has turned away from by more than a right angle.
-template <class Found>
-void SearchPairs(const MbCurve2D& curve, double xEpsilon, double yEpsilon, bool stopWhenStraight,
-                 Found&& found) {
-  const std::vector<Sample> samples = SampleCurve(curve);
+// Refines a start pair by Newton on the curve against itself; true with r1, r2 corrected into the
+// range when they meet as two different parameters (not the seam of a closed curve).
+bool Confirm(const MbCurve2D& curve, double xEpsilon, double yEpsilon, double& r1, double& r2) {
+  if (CurvesIntersectNewton(curve, curve, xEpsilon, yEpsilon, kSelfNewtonCount, r1, r2, false, false) !=
+      detail::newton_Found)
+    return false;
   const double region = GetTRegion(curve, xEpsilon, yEpsilon);
   const double reg = std::max(region, Math3D::paramNear);
   const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
-  const bool closed = curve.IsClosed();
+  CorrectParameter(false, curve.IsClosed(), tmin, tmax, r1, region);
+  CorrectParameter(false, curve.IsClosed(), tmin, tmax, r2, region);
+  const double gap = std::fabs(r1 - r2);
+  return gap > reg && std::fabs(gap - (tmax - tmin)) > reg;
+}
+
+// The search from the tangents: found(r1, r2) is called for every self-intersection and returns
+// false to stop. With stopWhenStraight the search ends at the first sample with a tangent that no
+// later sample has turned away from by more than a right angle.
+template <class Found>
+void SearchTurns(const MbCurve2D& curve, const std::vector<Sample>& samples, double xEpsilon, double yEpsilon,
+                 bool stopWhenStraight, Found&& found) {
   for (size_t i = 0; i < samples.size(); ++i) {
     const Sample& si = samples[i];
     const double li = si.d.Length();
@@ -111,15 +121,33 @@ void SearchPairs(const MbCurve2D& curve, double xEpsilon, double yEpsilon, bool 
       const double ei = (MbVector(si.p, x) * si.d) / (li * li), ej = -s / lj;
       if (!(std::fabs(ei) <= kEstimateSteps * si.step && std::fabs(ej) <= kEstimateSteps * sj.step)) continue;
       double r1 = si.t + ei, r2 = sj.t + ej;
-      if (CurvesIntersectNewton(curve, curve, xEpsilon, yEpsilon, kSelfNewtonCount, r1, r2, false, false) !=
-          detail::newton_Found)
-        continue;
-      CorrectParameter(false, closed, tmin, tmax, r1, region);
-      CorrectParameter(false, closed, tmin, tmax, r2, region);
-      const double gap = std::fabs(r1 - r2);
-      if (gap > reg && std::fabs(gap - (tmax - tmin)) > reg && !found(r1, r2)) return;
+      if (Confirm(curve, xEpsilon, yEpsilon, r1, r2) && !found(r1, r2)) return;
     }
     if (stopWhenStraight && !turned) return;
+  }
+}
+
+// The search from the chords: where the chords between consecutive samples cross (chords that are
+// not neighbours), Newton starts from the crossing of the chords. It finds the small loops whose
+// tangent lines meet too far from the samples for the search from the tangents.
+template <class Found>
+void SearchChords(const MbCurve2D& curve, const std::vector<Sample>& samples, double xEpsilon,
+                  double yEpsilon, Found&& found) {
+  auto side = [](const MbCartPoint& a, const MbCartPoint& b, const MbCartPoint& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+  };
+  for (size_t i = 0; i + 1 < samples.size(); ++i) {
+    const MbCartPoint &a0 = samples[i].p, &a1 = samples[i + 1].p;
+    for (size_t j = i + 2; j + 1 < samples.size(); ++j) {
+      const MbCartPoint &b0 = samples[j].p, &b1 = samples[j + 1].p;
+      const double s0 = side(a0, a1, b0), s1 = side(a0, a1, b1);
+      const double u0 = side(b0, b1, a0), u1 = side(b0, b1, a1);
+      if (!((s0 < 0.0) != (s1 < 0.0)) || !((u0 < 0.0) != (u1 < 0.0))) continue;
+      const double alpha = u0 / (u0 - u1), beta = s0 / (s0 - s1);
+      double r1 = samples[i].t + alpha * (samples[i + 1].t - samples[i].t);
+      double r2 = samples[j].t + beta * (samples[j + 1].t - samples[j].t);
+      if (Confirm(curve, xEpsilon, yEpsilon, r1, r2) && !found(r1, r2)) return;
+    }
   }
 }
 
@@ -169,11 +197,14 @@ bool IsSelfIntersect(const MbCurve2D& curve, double xEpsilon, double yEpsilon) {
   if (kind == mt_Contour)
     if (const MbContour* contour = dynamic_cast<const MbContour*>(&curve))
       return ContourSelfIntersect(*contour, xEpsilon, yEpsilon);
+  const std::vector<Sample> samples = SampleCurve(curve);
   bool hit = false;
-  SearchPairs(curve, xEpsilon, yEpsilon, true, [&](double, double) {
+  auto stop = [&](double, double) {
     hit = true;
     return false;
-  });
+  };
+  SearchTurns(curve, samples, xEpsilon, yEpsilon, true, stop);
+  if (!hit) SearchChords(curve, samples, xEpsilon, yEpsilon, stop);
   return hit;
 }
 
@@ -194,12 +225,15 @@ void CurveSelfIntersect(const MbCurve2D& curve, SArray<double>& params1, SArray<
   }
   const unsigned from = detail::PairCount(params1, params2);
   const double reg = std::max(GetTRegion(curve, xEpsilon, yEpsilon), Math3D::paramNear);
-  SearchPairs(curve, xEpsilon, yEpsilon, false, [&](double r1, double r2) {
+  const std::vector<Sample> samples = SampleCurve(curve);
+  auto add = [&](double r1, double r2) {
     for (unsigned k = from, n = detail::PairCount(params1, params2); k < n; ++k)
       if ((std::fabs(r1 - params1[k]) <= reg && std::fabs(r2 - params2[k]) <= reg) ||
           (std::fabs(r2 - params1[k]) <= reg && std::fabs(r1 - params2[k]) <= reg))
         return true;
     detail::AppendPair(params1, params2, r1, r2);
     return true;
-  });
+  };
+  SearchTurns(curve, samples, xEpsilon, yEpsilon, false, add);
+  SearchChords(curve, samples, xEpsilon, yEpsilon, add);
 }

@@ -1,7 +1,9 @@
 // Self-intersection of a 2D curve: whether and where the curve crosses itself. The curve is sampled
 // along its deviation walk (a step that is not finite or does not advance ends the walk); where the
 // tangent has turned by more than a right angle between two samples, the crossing of their tangent
-// lines starts CurvesIntersectNewton on the curve against itself. Two parameters count as a
+// lines starts CurvesIntersectNewton on the curve against itself; where the chords between
+// consecutive samples cross, so does the crossing of the chords (small loops whose tangent lines
+// meet far from the samples). Two parameters count as a
 // self-intersection when they neither coincide nor are the two ends of a closed curve (its seam),
 // each within the curve's region (at least Math3D::paramNear). xEpsilon, yEpsilon are metric
 // tolerances along x and y. Neither changes the curve.
