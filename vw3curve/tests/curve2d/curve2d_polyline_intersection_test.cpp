@@ -219,4 +219,41 @@ TEST(IntersectPolylineCurve, CrossingsOfACircleAndHeldPairsStay) {
   EXPECT_EQ(p1[2], fresh.p1[1]);
 }
 
+TEST(IntersectPolylineCurve, CrossingNearTheEndOfASplineFromTheSampleBefore) {
+  const MbNurbs spline(4, testkit::Points({{0, -1}, {1, 1}, {2, -1}, {3, 1}}), false);
+  MbCartPoint end;
+  spline._PointOn(spline.GetTMax() - 1e-3, end);
+  const MbPolyline across = testkit::MakePolyline({{end.x, -2}, {end.x, 2}}, false);
+  for (bool touch : {false, true}) {
+    const Result r = Call(IntersectPolylineCurve, across, spline, touch);
+    ASSERT_EQ(r.Count(), 1u) << touch;
+    EXPECT_NEAR(r.p2[0], spline.GetTMax() - 1e-3, Math3D::paramNear);
+    ExpectCommon(across, spline, r, "near the end");
+  }
+}
+
+TEST(CurveCurveIntersection, PolylineAndConicRowsInTheCallersOrder) {
+  truth::RandomCurves rnd(3499);
+  for (int k = 0; k < 10; ++k) {
+    const truth::Held poly(rnd.Polyline(6)), arc(rnd.Arc());
+    const MbEllipse ellipse(rnd.Uniform(0.5, 3.0), rnd.Uniform(0.3, 2.0), rnd.Point(), rnd.Uniform(0, 3));
+    const MbEllipseArc earc(ellipse, 0.5, 4.0, 1);
+    const std::string n = std::to_string(k);
+    struct Pair {
+      const char* name;
+      const MbCurve2D& c1;
+      const MbCurve2D& c2;
+    };
+    const Pair pairs[] = {{"ellipse polyline", ellipse, *poly},
+                          {"arc polyline", *arc, *poly},
+                          {"elliptic arc arc", earc, *arc},
+                          {"arc ellipse", *arc, ellipse}};
+    for (const Pair& p : pairs) {
+      SArray<double> p1, p2;
+      CurveCurveIntersection(p.c1, p.c2, p1, p2, kEps, kEps, false);
+      truth::ExpectDenseCrossings(p.c1, p.c2, p1, p2, std::string(p.name) + " " + n, 2520);
+    }
+  }
+}
+
 } // namespace
