@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace {
@@ -39,6 +40,32 @@ double Widening(bool touchInclude) {
 }
 
 double MaxAbs(const MbVector& v) { return std::max(std::fabs(v.x), std::fabs(v.y)); }
+
+// The pairs this call appended, sorted on each side: the repeat test (a pair within eps1 in its
+// first parameter or eps2 in its second) is a lookup instead of a pass over every pair, with the
+// same answer, so many crossings do not make the walk quadratic.
+class AppendedPairs {
+public:
+  AppendedPairs(SArray<double>& params1, SArray<double>& params2) : params1_(params1), params2_(params2) {}
+
+  // Appends the pair unless it repeats one appended through this object.
+  void AppendNew(double t1, double eps1, double t2, double eps2) {
+    if (Near(first_, t1, eps1) || Near(second_, t2, eps2)) return;
+    detail::AppendPair(params1_, params2_, t1, t2);
+    first_.insert(t1);
+    second_.insert(t2);
+  }
+
+private:
+  static bool Near(const std::multiset<double>& values, double t, double eps) {
+    const auto it = values.lower_bound(t - eps);
+    return it != values.end() && *it <= t + eps;
+  }
+
+  SArray<double>& params1_;
+  SArray<double>& params2_;
+  std::multiset<double> first_, second_;
+};
 
 // The pieces of a polyline: piece m runs from vertex m to vertex (m + 1) mod count.
 struct Pieces {
@@ -116,6 +143,7 @@ void PolylineConic(const MbPolyline& poly, const MbCurve2D& curve2, const MbTrim
     return arc == nullptr || (rc.tmin - cEps < tc && tc < rc.tmax + cEps);
   };
   const Pieces p(poly);
+  AppendedPairs appended(params1, params2);
   for (int m = 0; m < p.n; ++m) {
     const MbCartPoint &q0 = p.Start(m), &q1 = p.End(m);
     double u[2] = {0.0, 0.0}, tc[2] = {0.0, 0.0};
@@ -154,7 +182,7 @@ void PolylineConic(const MbPolyline& poly, const MbCurve2D& curve2, const MbTrim
       double tp = ku[i], c = kc[i];
       rp.Correct(tp);
       rc.Correct(c);
-      detail::AppendNewPair(params1, params2, from, tp, wp, c, rc.region);
+      appended.AppendNew(tp, wp, c, rc.region);
     }
   }
   FilterTouchPoints(poly, curve2, params1, params2, xEpsilon, yEpsilon, touchInclude, from);
@@ -188,10 +216,11 @@ void IntersectPolylinePolyline(const MbCurve2D& curve1, const MbCurve2D& curve2,
     boxes2[size_t(t)] = PieceBox(s2, t, PieceMargin(s2, t, w2, xEpsilon, yEpsilon));
     all2.Include(boxes2[size_t(t)]);
   }
+  AppendedPairs appended(params1, params2);
   auto append = [&](double t1, double t2) {
     r1.Correct(t1);
     r2.Correct(t2);
-    detail::AppendNewPair(params1, params2, from, t1, w1, t2, w2);
+    appended.AppendNew(t1, w1, t2, w2);
   };
   for (int g = 0; g < s1.n; ++g) {
     const MbCartPoint &a0 = s1.Start(g), &a1 = s1.End(g);
@@ -328,6 +357,7 @@ void IntersectPolylineCurve(const MbCurve2D& curve1, const MbCurve2D& curve2, SA
     samples.push_back(s);
   });
   const Pieces p(*poly);
+  AppendedPairs appended(params1, params2);
   for (int m = 0; m < p.n; ++m) {
     const MbCartPoint &q0 = p.Start(m), &q1 = p.End(m);
     const double len = q0.DistanceToPoint(q1);
@@ -364,7 +394,7 @@ void IntersectPolylineCurve(const MbCurve2D& curve1, const MbCurve2D& curve2, SA
       double tp = m + 0.5 + tl / len;
       rp.Correct(tp);
       rc.Correct(tc);
-      detail::AppendNewPair(params1, params2, from, tp, rp.region, tc, rc.region);
+      appended.AppendNew(tp, rp.region, tc, rc.region);
     }
   }
   FilterTouchPoints(*poly, curve2, params1, params2, xEpsilon, yEpsilon, touchInclude, from);
