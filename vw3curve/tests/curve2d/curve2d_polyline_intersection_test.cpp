@@ -91,6 +91,18 @@ TEST(IntersectPolylinePolyline, CollinearOverlapGivesBothEndsOfTheStretch) {
   ExpectCommon(c, d, r, "inner overlap");
 }
 
+TEST(IntersectPolylinePolyline, CrossingAwayFromAVertexNearTheOtherCurveStays) {
+  // b crosses a's first piece at (0.7, 0), away from a's vertex (1, 0), and ends 0.004 from that
+  // vertex after crossing a's second piece: two crossings, neither a touch at the vertex.
+  const MbPolyline a = testkit::MakePolyline({{0, 0}, {1, 0}, {1, -1}}, false);
+  const MbPolyline b = testkit::MakePolyline({{0.7, 1}, {0.7, -1}, {1.004, 0}}, false);
+  for (bool touch : {false, true}) {
+    const Result r = Call(IntersectPolylinePolyline, a, b, touch);
+    EXPECT_EQ(r.Count(), 2u) << touch;
+    truth::ExpectDenseCrossings(a, b, r.p1, r.p2, "near vertex", 2520);
+  }
+}
+
 TEST(IntersectPolylinePolyline, FirstVertexOnAPieceSnapsWithTouchInclude) {
   // The first piece ends a hair short of the other polyline's piece.
   const double gap = 0.5 * Math3D::paramNear;

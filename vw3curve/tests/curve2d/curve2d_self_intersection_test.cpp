@@ -174,6 +174,34 @@ TEST(IsSelfIntersect, ContoursSegmentBySegment) {
   EXPECT_TRUE(IsSelfIntersect(fold, kEps, kEps));
 }
 
+TEST(CurveSelfIntersect, PolylinesAndContoursAsOneCurve) {
+  // A bow-tie crosses itself once at (1, 1): pieces 0 and 2 at their middles.
+  const MbPolyline bow = testkit::MakePolyline({{0, 0}, {2, 2}, {2, 0}, {0, 2}}, false);
+  EXPECT_TRUE(IsSelfIntersect(bow, kEps, kEps));
+  SArray<double> p1, p2;
+  CurveSelfIntersect(bow, p1, p2, kEps, kEps);
+  ASSERT_EQ(p1.Count(), 1u);
+  EXPECT_NEAR(std::min(p1[0], p2[0]), 0.5, Math3D::paramRegion);
+  EXPECT_NEAR(std::max(p1[0], p2[0]), 2.5, Math3D::paramRegion);
+  // A square polyline's corners and closing vertex are no crossings.
+  const MbPolyline square = testkit::MakePolyline({{0, 0}, {2, 0}, {2, 2}, {0, 2}}, true);
+  EXPECT_FALSE(IsSelfIntersect(square, kEps, kEps));
+  SArray<double> q1, q2;
+  CurveSelfIntersect(square, q1, q2, kEps, kEps);
+  EXPECT_EQ(q1.Count(), 0u);
+  // The same bow-tie as a contour of segments, sampled as one curve.
+  MbContour contour;
+  const MbCartPoint b[] = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
+  for (int i = 0; i < 3; ++i) contour.AddSegment(new MbLineSegment(b[i], b[i + 1]));
+  contour.Calculate();
+  SArray<double> c1, c2;
+  CurveSelfIntersect(contour, c1, c2, kEps, kEps);
+  ASSERT_EQ(c1.Count(), 1u);
+  MbCartPoint x;
+  contour._PointOn(c1[0], x);
+  EXPECT_LT(x.DistanceToPoint(MbCartPoint(1, 1)), Math3D::metricRegion);
+}
+
 // A NURBS whose steps are broken: the walks stop instead of hanging.
 class BrokenStepNurbs : public MbNurbs {
 public:
