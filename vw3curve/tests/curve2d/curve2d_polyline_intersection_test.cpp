@@ -168,6 +168,10 @@ TEST(IntersectPolylineConic, EllipseTouchInsideAPieceOnlyWithTouchInclude) {
   ASSERT_EQ(r.Count(), 1u);
   EXPECT_NEAR(r.p1[0], 0.5, Math3D::paramNear);
   EXPECT_NEAR(r.p2[0], 0.5 * Math::PI, Math3D::paramNear);
+  // A touch at the ellipse's parameter 0 is a touch too: the seam of a closed curve is no end.
+  const MbPolyline atSeam = testkit::MakePolyline({{2, -2}, {2, 2}}, false);
+  EXPECT_EQ(Call(IntersectPolylineEllipse, atSeam, ellipse, false).Count(), 0u);
+  EXPECT_EQ(Call(IntersectPolylineEllipse, atSeam, ellipse, true).Count(), 1u);
   // A secant through two pieces: in through the first, out through the second.
   const MbPolyline secant = testkit::MakePolyline({{-3, 0}, {0, -0.5}, {3, 0}}, false);
   const Result s = Call(IntersectPolylineEllipse, secant, ellipse, false);
