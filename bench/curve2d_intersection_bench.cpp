@@ -1,16 +1,21 @@
-// 2D curve intersection through the dispatch: a NURBS with a circle (the generic handler), and two
-// closed contours of 200 segments each (the contour–contour driver over segment pairs).
+// 2D curve intersection through the dispatch: a NURBS with a circle (the generic handler), two
+// closed contours of 200 segments each (the contour–contour driver over segment pairs), two random
+// 500-vertex polylines (the polyline pair with its box test), two 10,000-piece polylines whose boxes
+// barely meet, and the nearest points of two NURBS curves.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/pointdef/nurbs.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve2d/curve2d_intersection.h"
+#include "vw3curve/curve2d/curve2d_nearest.h"
 
 namespace {
 
@@ -69,5 +74,62 @@ void BM_IntersectContours200x200(benchmark::State& state) {
   b->Release();
 }
 BENCHMARK(BM_IntersectContours200x200)->Unit(benchmark::kMicrosecond);
+
+// A polyline through `count` seeded random points of [−3, 3]².
+MbPolyline RandomPolyline(unsigned seed, int count) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  SArray<MbCartPoint> pts;
+  for (int i = 0; i < count; ++i) pts.Add(MbCartPoint(u(gen), u(gen)));
+  return MbPolyline(pts, false);
+}
+
+void BM_IntersectRandomPolylines500(benchmark::State& state) {
+  const MbPolyline a = RandomPolyline(5, 500), b = RandomPolyline(7, 500);
+  SArray<double> p1, p2;
+  for (auto _ : state) {
+    p1.Flush();
+    p2.Flush();
+    CurveCurveIntersection(a, b, p1, p2, Math3D::metricEpsilon, Math3D::metricEpsilon, false);
+    benchmark::DoNotOptimize(p1.GetAddr());
+  }
+  state.counters["crossings"] = p1.Count();
+}
+BENCHMARK(BM_IntersectRandomPolylines500)->Unit(benchmark::kMillisecond);
+
+// Two zigzags of 10,000 pieces side by side that overlap only at one end: the box test leaves the
+// work near the overlap.
+void BM_IntersectLongPolylinesBarelyMeeting(benchmark::State& state) {
+  SArray<MbCartPoint> pa, pb;
+  const int n = 10000;
+  for (int i = 0; i <= n; ++i) {
+    pa.Add(MbCartPoint(-double(n) + i, (i % 2) * 1.0));
+    pb.Add(MbCartPoint(-0.5 + i, (i % 2) * 1.0 + 0.25));
+  }
+  const MbPolyline a(pa, false), b(pb, false);
+  SArray<double> p1, p2;
+  for (auto _ : state) {
+    p1.Flush();
+    p2.Flush();
+    CurveCurveIntersection(a, b, p1, p2, Math3D::metricEpsilon, Math3D::metricEpsilon, false);
+    benchmark::DoNotOptimize(p1.GetAddr());
+  }
+  state.counters["crossings"] = p1.Count();
+}
+BENCHMARK(BM_IntersectLongPolylinesBarelyMeeting)->Unit(benchmark::kMillisecond);
+
+void BM_NearestPointsOfTwoNurbs(benchmark::State& state) {
+  const MbNurbs a = WavyNurbs();
+  SArray<MbCartPoint> pts;
+  for (int i = 0; i < 20; ++i) pts.Add(MbCartPoint(-2.0 + 0.2 * i, 3.5 + 0.4 * std::cos(0.7 * i)));
+  const MbNurbs b(4, pts, false);
+  double t1 = 0.0, t2 = 0.0, dist = 0.0;
+  for (auto _ : state) {
+    NearestPoints(a, b, Math3D::metricEpsilon, Math3D::metricEpsilon, t1, t2, false, false, dist);
+    benchmark::DoNotOptimize(dist);
+  }
+  state.counters["distance"] = dist;
+}
+BENCHMARK(BM_NearestPointsOfTwoNurbs)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/composite/contour.h"
+#include "vw3curve/curve2d/curve2d_arc_intersection.h"
 #include "vw3curve/curve2d/curve2d_basis_intersection.h"
 #include "vw3curve/curve2d/curve2d_generic_intersection.h"
 #include "vw3curve/curve2d/curve2d_line_intersection.h"
+#include "vw3curve/curve2d/curve2d_polyline_intersection.h"
 #include "vw3curve/curve2d/curve2d_segment_intersection.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3curve/curve2d/detail/intersection_pairs.h"
@@ -95,7 +97,6 @@ void ContourContourCell(const MbCurve2D& curve1, const MbCurve2D& curve2, SArray
 }
 
 // The upper triangle of the table; empty cells (null) go to GenericCurveIntersection unswapped.
-// The polyline, ellipse and arc rows have no handlers of their own yet.
 constexpr IntersectionHandler CC = ContourContourCell, CK = ContourCurveCell;
 constexpr IntersectionHandler RR = IntersectReparamReparam, RK = IntersectReparamCurve;
 constexpr IntersectionHandler TT = IntersectTrimmedTrimmed, TK = IntersectTrimmedCurve;
@@ -104,19 +105,25 @@ constexpr IntersectionHandler LL = IntersectLineLine, LS = IntersectLineSegment,
 constexpr IntersectionHandler SS = IntersectSegmentSegment, SP = IntersectSegmentPolyline,
                               SE = IntersectSegmentEllipse, SA = IntersectSegmentArc,
                               SEA = IntersectSegmentEllipseArc, SK = IntersectSegmentCurve;
+constexpr IntersectionHandler PP = IntersectPolylinePolyline, PE = IntersectPolylineEllipse,
+                              PA = IntersectPolylineArc, PEA = IntersectPolylineEllipseArc,
+                              PK = IntersectPolylineCurve;
+constexpr IntersectionHandler EE = IntersectEllipseEllipse, EA = IntersectEllipseArc,
+                              EEA = IntersectEllipseEllipseArc, AA = IntersectArcArc,
+                              AEA = IntersectArcEllipseArc, EAEA = IntersectEllipseArcEllipseArc;
 constexpr IntersectionHandler no = nullptr;
 
 constexpr IntersectionHandler kTable[kRows][kRows] = {
-    {CC, CK, CK, CK, CK, CK, CK, CK, CK, CK},  // contour
-    {no, RR, RK, RK, RK, RK, RK, RK, RK, RK},  // reparametrised curve
-    {no, no, TT, TK, TK, TK, TK, TK, TK, TK},  // trimmed curve
-    {no, no, no, LL, LS, LK, LE, LA, LEA, LK}, // line
-    {no, no, no, no, SS, SP, SE, SA, SEA, SK}, // line segment
-    {no, no, no, no, no, no, no, no, no, no},  // polyline
-    {no, no, no, no, no, no, no, no, no, no},  // ellipse
-    {no, no, no, no, no, no, no, no, no, no},  // circular arc
-    {no, no, no, no, no, no, no, no, no, no},  // elliptic arc
-    {no, no, no, no, no, no, no, no, no, no},  // any other kind
+    {CC, CK, CK, CK, CK, CK, CK, CK, CK, CK},   // contour
+    {no, RR, RK, RK, RK, RK, RK, RK, RK, RK},   // reparametrised curve
+    {no, no, TT, TK, TK, TK, TK, TK, TK, TK},   // trimmed curve
+    {no, no, no, LL, LS, LK, LE, LA, LEA, LK},  // line
+    {no, no, no, no, SS, SP, SE, SA, SEA, SK},  // line segment
+    {no, no, no, no, no, PP, PE, PA, PEA, PK},  // polyline
+    {no, no, no, no, no, no, EE, EA, EEA, no},  // ellipse
+    {no, no, no, no, no, no, no, AA, AEA, no},  // circular arc
+    {no, no, no, no, no, no, no, no, EAEA, no}, // elliptic arc
+    {no, no, no, no, no, no, no, no, no, no},   // any other kind
 };
 
 } // namespace

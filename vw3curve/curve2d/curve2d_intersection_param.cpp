@@ -238,9 +238,13 @@ void FilterTouchPoints(const MbCurve2D& curve1, const MbCurve2D& curve2, SArray<
     if (std::fabs(cb) > kTouchCrossMin && std::fabs(ca) > kTouchCrossMin &&
         cb * ca >= detail::kFixedAngleRegion)
       return false;
-    MbCartPoint vertex;
+    // Only a pair at the vertex can touch there: a crossing inside a piece whose nearest vertex
+    // happens to lie near the other curve is still a crossing.
+    MbCartPoint vertex, at;
     poly._PointOn(std::floor(tp + 0.5), vertex);
-    return other.DistanceToPoint(vertex) < kTouchVertexDistance;
+    poly._PointOn(tp, at);
+    return at.DistanceToPoint(vertex) < kTouchVertexDistance &&
+           other.DistanceToPoint(vertex) < kTouchVertexDistance;
   };
   bool touchSeen = false;
   for (unsigned i = detail::PairCount(params1, params2); i-- > from;) {

@@ -61,8 +61,8 @@ void BegEndCross(const MbCurve2D& curve1, const MbCurve2D& curve2, SArray<double
 
 // Filters the pairs from index `from` on that a handler with a polyline found: curve1 is the
 // polyline (params1 its parameters). A pair away from the curves' ends is a touch when the pieces
-// on both sides of the polyline's nearest vertex do not cross curve2 in one sense and that vertex
-// lies on curve2 (curve2 a polyline: the same with the roles swapped); touches are removed unless
+// on both sides of the polyline's nearest vertex do not cross curve2 in one sense and the pair and curve2
+// both lie at that vertex (curve2 a polyline: the same with the roles swapped); touches are removed unless
 // touchInclude. When a touch was seen and the curves lie along each other (or more than half of
 // more than three pairs were touches), every pair away from the ends is removed and BegEndCross
 // adds the ends of each curve lying on the other. The pairs before `from` are neither examined nor

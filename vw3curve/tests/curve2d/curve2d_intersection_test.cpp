@@ -18,9 +18,11 @@
 #include "testkit/parabola2d.h"
 #include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve2d/curve2d_arc_intersection.h"
 #include "vw3curve/curve2d/curve2d_basis_intersection.h"
 #include "vw3curve/curve2d/curve2d_generic_intersection.h"
 #include "vw3curve/curve2d/curve2d_line_intersection.h"
+#include "vw3curve/curve2d/curve2d_polyline_intersection.h"
 #include "vw3curve/curve2d/curve2d_segment_intersection.h"
 #include "vw3curve/tests/curve2d/intersection_truth.h"
 
@@ -103,8 +105,21 @@ TEST(FindIntersectionHandler, CellsAndSwaps) {
       // Cells without a handler of their own: the generic handler, in the caller's order.
       {"circle circle", circle, circle, nullptr, false},
       {"circle ellipse", circle, ellipse, nullptr, true},
-      {"polyline polyline", poly, poly, nullptr, false},
-      {"ellipse arc", ellipse, arc, nullptr, false},
+      {"ellipse circle", ellipse, circle, nullptr, false},
+      {"circle elliptic arc", circle, earc, nullptr, true},
+      // The polyline, ellipse and arc rows.
+      {"polyline polyline", poly, poly, IntersectPolylinePolyline, false},
+      {"ellipse polyline", ellipse, poly, IntersectPolylineEllipse, true},
+      {"polyline arc", poly, arc, IntersectPolylineArc, false},
+      {"elliptic arc polyline", earc, poly, IntersectPolylineEllipseArc, true},
+      {"polyline circle", poly, circle, IntersectPolylineCurve, false},
+      {"ellipse ellipse", ellipse, ellipse, IntersectEllipseEllipse, false},
+      {"ellipse arc", ellipse, arc, IntersectEllipseArc, false},
+      {"arc ellipse", arc, ellipse, IntersectEllipseArc, true},
+      {"ellipse elliptic arc", ellipse, earc, IntersectEllipseEllipseArc, false},
+      {"arc arc", arc, arc, IntersectArcArc, false},
+      {"elliptic arc arc", earc, arc, IntersectArcEllipseArc, true},
+      {"elliptic arc elliptic arc", earc, earc, IntersectEllipseArcEllipseArc, false},
   };
   for (const Cell& c : cells) {
     IntersectionHandler h = IntersectLineLine;
