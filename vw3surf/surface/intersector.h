@@ -97,18 +97,25 @@ public:
   void SetNumber(unsigned int limit, unsigned int full);
 
   // The runs; each returns success. success := false; a run with data null, or with Function,
-  // Delta or NewtonOut null, ends there and changes nothing else (no reset). Otherwise, up to limit
-  // iterations: Function; stop when no unknown moved by 2^-52 since the last iteration; Delta; a
-  // refused step stops the run (three and four unknowns: NotDet runs first, a null NotDet counting
-  // as BlankNotDet, and what it did stands); a step with a non-finite part stops it too, unapplied; x -= dx;
-  // NewtonOut; stop on success. One unknown also stops, unapplied, on |dx| > Math3D::deltaMax and sets
-  // degenerate from |det| < 1e-10 on success; the other sizes have no bound on the step. Ends with Init().
+  // Delta or NewtonOut null, ends there and changes nothing else (no reset). Otherwise, with count
+  // from 0 while count < limit:
+  //  1. Function; the run stops when no unknown moved by 2^-52 since the last iteration.
+  //  2. Delta. A refused step (deltaOk false) stops the run. Two unknowns stop at once and never
+  //     call NotDet, not even TwoDimNotDet that InitTwo installs; three and four unknowns call
+  //     NotDet first (null counts as BlankNotDet), and what it did, a run of its own included,
+  //     stands. One unknown also stops on |dx| > Math3D::deltaMax; any size stops on a step with a
+  //     non-finite part. Such steps are not applied.
+  //  3. x[i] -= dx[i] (no bound on the step beyond the above); NewtonOut; stop on success. One
+  //     unknown then sets degenerate := |det| < 1e-10 (it clears degenerate at the start).
+  // Every run that got past the checks ends with Init(). The unknowns keep the last applied step.
   bool OneDimIterator();
   bool TwoDimIterator();
   bool ThreeDimIterator();
   bool FourDimIterator();
 
   // The step rules; they may be stored in Delta, and callers call them directly for a first step.
+  // Without recompute they take the kept inverse with the current f; a Function that skips df
+  // leaves the derivatives of the last fresh step, which the two-unknown step reads again.
   //
   // One unknown: with recompute, det := df[0][0] and deltaOk := |det| > Math3D::determinantMin and
   // |f[0]| < Math3D::determinantMax; without it the previous det and deltaOk stand. When deltaOk,
@@ -124,11 +131,11 @@ public:
   void TwoDimNewtonDelta();
   // TwoDimNewtonDelta, then PostDelta(*this).
   void __TwoDimNewtonDelta();
-  // The gradient step of the size, from the current derivatives whatever recompute says:
-  // g = sum_j f[j] df[i][j], h = sum_i df[i][j] g[i], dx' = (f.h) g; det := |h|^2; deltaOk :=
-  // det > Math3D::determinantMin and every |dx'[i]| < Math3D::determinantMax; when deltaOk,
-  // det := 1/det and dx := dx' det (the move along g that minimises the linearised residual);
-  // refused, dx is left alone.
+  // Gradient steps (TwoDimGradntDelta, ThreeDimGradntDelta, FourDimGradntDelta), from the current
+  // derivatives whatever recompute says: g[i] = sum_j f[j] df[i][j], h[j] = sum_i df[i][j] g[i],
+  // dx' = (f.h) g; det := |h|^2; deltaOk := det > Math3D::determinantMin and every |dx'[i]| <
+  // Math3D::determinantMax; when deltaOk, det := 1/det and dx := dx' det (the move along g that
+  // minimises the linearised residual); refused, dx is left alone. A zero residual is refused.
   void TwoDimGradntDelta();
   // Three and four unknowns by cofactors: with recompute the cofactors of df are computed and kept
   // in this solver, det := D, deltaOk := |D| > Math3D::determinantMin and then each |dx'[i]| <

@@ -79,7 +79,9 @@ public:
   // Math3D::determinantMin, det := 1/D when deltaOk, then recompute := (count < fullCount).
   // Always: dx'[i] = sum_j cofactor(i, j) f[j]; deltaOk stays true only when every |dx'[i]| <
   // Math3D::determinantMax; then dx := dx' det. So the steps of count 0 .. fullCount use fresh
-  // cofactors and the later ones the kept cofactors and det; Function may then skip df.
+  // cofactors and the later ones the kept cofactors and det; Function may then skip df. A cell run
+  // with fullCount 0 never computes any: it steps with those of its own last fresh step, and a new
+  // cell (deltaOk false, cofactors 0) refuses every step.
   void ThreeDimModNwtnDelta();
   void FourDimModNwtnDelta();
 

@@ -493,6 +493,24 @@ TEST(MathCellRuns, FrozenCofactorsAfterFullCount) {
   }
 }
 
+// SetNumber(limit, 0) on a new cell: no fresh cofactors ever, and none borrowed from another cell;
+// every step is refused and the run fails after the one shift.
+TEST(MathCellRuns, NoFreshCofactorsRefusesTheSteps) {
+  const double s = 10.0 * Math3D::constParamRegion;
+  for (int n = 3; n <= 4; ++n) {
+    SCOPED_TRACE(::testing::Message() << n << " unknowns");
+    SystemCell other(LinearSystem(n));
+    other.Start({0.0, 0.0, 0.0, 0.0});
+    ASSERT_TRUE(RunCell(other, n)); // fresh cofactors in another cell
+    SystemCell cell(LinearSystem(n));
+    cell.SetNumber(5, 0);
+    cell.Start({0.0, 0.0, 0.0, 0.0});
+    EXPECT_FALSE(RunCell(cell, n));
+    EXPECT_EQ(cell.visits.size(), 2u);
+    EXPECT_EQ(Distance({s, s, s, s}, cell.x, n), 0.0);
+  }
+}
+
 // A refused step: two unknowns both leave by GoOutFromSingularity (back inside at a maximum); three
 // and four unknowns shift every unknown (a refused step is bad in each).
 TEST(MathCellRuns, RefusedStepMovesEveryUnknown) {
