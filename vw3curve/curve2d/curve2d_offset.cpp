@@ -64,6 +64,15 @@ void MovedTrims(const MbTrimmedCurve& trimmed, double t1, double t2, double& b1,
   b2 += sense * d2;
 }
 
+// Line segments and extended offset curves take a new range, also beyond their ends, in place.
+bool ReLimitInPlace(MbCurve2D& curve, double t1, double t2) {
+  if (curve.IsA() == mt_LineSegment)
+    static_cast<MbLineSegment&>(curve).Init(t1, t2);
+  else
+    static_cast<MbOffsetExtendedCurve&>(curve).Init(t1, t2);
+  return true;
+}
+
 // Joins the pieces at their corners into one contour, or null (the pieces are deleted then).
 // The array does not own the pieces.
 MbContour* JoinOffsetPieces(PArray<MbCurve2D>& pieces, double d, bool closed, double xEpsilon,
@@ -286,11 +295,8 @@ bool InitOffsetCurve(MbCurve2D& curve, double t1, double t2) {
     return true;
   }
   case mt_LineSegment:
-    static_cast<MbLineSegment&>(curve).Init(t1, t2);
-    return true;
   case mt_OffsetExtendedCurve:
-    static_cast<MbOffsetExtendedCurve&>(curve).Init(t1, t2);
-    return true;
+    return ReLimitInPlace(curve, t1, t2);
   case mt_ReparamCurve: {
     auto& reparam = static_cast<MbReparamCurve&>(curve);
     InitOffsetCurve(reparam.SetBasisCurve(), reparam.BasisParameter(t1), reparam.BasisParameter(t2));
@@ -312,10 +318,8 @@ MbCurve2D* CreateExtendeCurve(MbCurve2D& curve, double t1, double t2) {
     return &curve;
   switch (curve.IsA()) {
   case mt_LineSegment:
-    static_cast<MbLineSegment&>(curve).Init(t1, t2);
-    return &curve;
   case mt_OffsetExtendedCurve:
-    static_cast<MbOffsetExtendedCurve&>(curve).Init(t1, t2);
+    ReLimitInPlace(curve, t1, t2);
     return &curve;
   case mt_ReparamCurve: {
     auto& reparam = static_cast<MbReparamCurve&>(curve);
