@@ -7,6 +7,7 @@
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/pointdef/nurbs.h"
+#include "testkit/expect.h"
 #include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
 
@@ -18,15 +19,12 @@
 
 using testkit::Points;
 
+using testkit::ExpectPoint;
+
 namespace {
 
 const double kEps = Math::LengthEps * 1000;
 const double kTol = Math::LengthEps;
-
-void ExpectPoint(const MbCartPoint& p, const MbCartPoint& q) {
-  EXPECT_NEAR(p.x, q.x, kEps);
-  EXPECT_NEAR(p.y, q.y, kEps);
-}
 
 std::unique_ptr<MbContour> Chain(const std::vector<MbCartPoint>& p, bool closed) {
   auto c = std::make_unique<MbContour>();
@@ -58,8 +56,8 @@ TEST(CreateOffsetCurves, SegmentsMoveToTheLeft) {
   for (double d : {1.0, -1.0}) {
     PArray<MbCurve2D> pieces;
     ASSERT_EQ(CreateOffsetCurves(seg, d, pieces), 1);
-    ExpectPoint(pieces[0]->GetLimitPoint(1), MbCartPoint(0, d));
-    ExpectPoint(pieces[0]->GetLimitPoint(2), MbCartPoint(10, d));
+    ExpectPoint(pieces[0]->GetLimitPoint(1), MbCartPoint(0, d), kEps);
+    ExpectPoint(pieces[0]->GetLimitPoint(2), MbCartPoint(10, d), kEps);
   }
 }
 
@@ -68,15 +66,15 @@ TEST(CreateOffsetContour, LShapeTrimmedOrExtended) {
   std::unique_ptr<MbContour> inner(CreateOffsetContour(*ell, 1.0, kTol, kTol));
   ASSERT_NE(inner, nullptr);
   ASSERT_EQ(inner->GetSegmentsCount(), 2u);
-  ExpectPoint(inner->GetSegment(0)->GetLimitPoint(1), MbCartPoint(0, 1));
-  ExpectPoint(inner->GetSegment(0)->GetLimitPoint(2), MbCartPoint(9, 1));
-  ExpectPoint(inner->GetSegment(1)->GetLimitPoint(1), MbCartPoint(9, 1));
-  ExpectPoint(inner->GetSegment(1)->GetLimitPoint(2), MbCartPoint(9, 10));
+  ExpectPoint(inner->GetSegment(0)->GetLimitPoint(1), MbCartPoint(0, 1), kEps);
+  ExpectPoint(inner->GetSegment(0)->GetLimitPoint(2), MbCartPoint(9, 1), kEps);
+  ExpectPoint(inner->GetSegment(1)->GetLimitPoint(1), MbCartPoint(9, 1), kEps);
+  ExpectPoint(inner->GetSegment(1)->GetLimitPoint(2), MbCartPoint(9, 10), kEps);
   std::unique_ptr<MbContour> outer(CreateOffsetContour(*ell, -1.0, kTol, kTol));
   ASSERT_NE(outer, nullptr);
-  ExpectPoint(outer->GetSegment(0)->GetLimitPoint(1), MbCartPoint(0, -1));
-  ExpectPoint(outer->GetSegment(0)->GetLimitPoint(2), MbCartPoint(11, -1));
-  ExpectPoint(outer->GetSegment(1)->GetLimitPoint(2), MbCartPoint(11, 10));
+  ExpectPoint(outer->GetSegment(0)->GetLimitPoint(1), MbCartPoint(0, -1), kEps);
+  ExpectPoint(outer->GetSegment(0)->GetLimitPoint(2), MbCartPoint(11, -1), kEps);
+  ExpectPoint(outer->GetSegment(1)->GetLimitPoint(2), MbCartPoint(11, 10), kEps);
 }
 
 TEST(CreateOffsetContour, ClosedSquareMeetsAtEveryCorner) {
@@ -87,12 +85,12 @@ TEST(CreateOffsetContour, ClosedSquareMeetsAtEveryCorner) {
   EXPECT_TRUE(out->IsClosed());
   const MbCartPoint corners[] = {{-1, -1}, {3, -1}, {3, 3}, {-1, 3}};
   for (size_t i = 0; i < 4; ++i) {
-    ExpectPoint(out->GetSegment(i)->GetLimitPoint(1), corners[i]);
-    ExpectPoint(out->GetSegment(i)->GetLimitPoint(2), corners[(i + 1) % 4]);
+    ExpectPoint(out->GetSegment(i)->GetLimitPoint(1), corners[i], kEps);
+    ExpectPoint(out->GetSegment(i)->GetLimitPoint(2), corners[(i + 1) % 4], kEps);
   }
   std::unique_ptr<MbContour> copy(CreateOffsetContour(*square, 0.0, kTol, kTol));
   ASSERT_EQ(copy->GetSegmentsCount(), 4u);
-  ExpectPoint(copy->GetSegment(2)->GetLimitPoint(1), MbCartPoint(2, 2));
+  ExpectPoint(copy->GetSegment(2)->GetLimitPoint(1), MbCartPoint(2, 2), kEps);
 }
 
 TEST(CreateOffsetContour, HairpinGetsACap) {
@@ -100,10 +98,10 @@ TEST(CreateOffsetContour, HairpinGetsACap) {
   std::unique_ptr<MbContour> out(CreateOffsetContour(*hairpin, 1.0, kTol, kTol));
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(out->GetSegmentsCount(), 3u);
-  ExpectPoint(out->GetSegment(1)->GetLimitPoint(1), MbCartPoint(11, 1));
-  ExpectPoint(out->GetSegment(1)->GetLimitPoint(2), MbCartPoint(11, -1));
+  ExpectPoint(out->GetSegment(1)->GetLimitPoint(1), MbCartPoint(11, 1), kEps);
+  ExpectPoint(out->GetSegment(1)->GetLimitPoint(2), MbCartPoint(11, -1), kEps);
   for (size_t i = 0; i + 1 < 3; ++i)
-    ExpectPoint(out->GetSegment(i)->GetLimitPoint(2), out->GetSegment(i + 1)->GetLimitPoint(1));
+    ExpectPoint(out->GetSegment(i)->GetLimitPoint(2), out->GetSegment(i + 1)->GetLimitPoint(1), kEps);
 }
 
 TEST(CreateOffsetContour, CollapseGivesNull) {
@@ -124,8 +122,8 @@ TEST(CreateOffsetCurve, OnePieceOrJoined) {
 TEST(CreateExtendeCurve, SegmentsInPlaceOthersWrapACopy) {
   MbLineSegment seg(MbCartPoint(0, 0), MbCartPoint(2, 0));
   EXPECT_EQ(CreateExtendeCurve(seg, -0.5, 1.5), &seg);
-  ExpectPoint(seg.GetPoint1(), MbCartPoint(-1, 0));
-  ExpectPoint(seg.GetPoint2(), MbCartPoint(3, 0));
+  ExpectPoint(seg.GetPoint1(), MbCartPoint(-1, 0), kEps);
+  ExpectPoint(seg.GetPoint2(), MbCartPoint(3, 0), kEps);
   auto* nurbs = new MbNurbs(4, Points({{0, 0}, {1, 2}, {3, 2}, {4, 0}}), false);
   double tmin = nurbs->GetTMin(), tmax = nurbs->GetTMax();
   MbCartPoint end = nurbs->GetLimitPoint(2);
@@ -133,8 +131,36 @@ TEST(CreateExtendeCurve, SegmentsInPlaceOthersWrapACopy) {
   delete nurbs; // the caller still owns its curve
   ASSERT_EQ(ext->IsA(), mt_OffsetExtendedCurve);
   EXPECT_EQ(static_cast<MbOffsetExtendedCurve&>(*ext).GetDistance(), 0.0);
-  ExpectPoint(ext->GetLimitPoint(2), end);
+  ExpectPoint(ext->GetLimitPoint(2), end, kEps);
   EXPECT_NEAR(ext->GetTMin(), tmin - 0.5, kEps);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CreateOffsetContour, ManySidesStayJoined) {
+  // A star of 200 sides, corners alternately at radius 10 and 9, offset outwards.
+  const int n = 200;
+  auto corner = [n](int i) {
+    double a = Math::PI2 * (i % n) / n, r = i % 2 == 0 ? 10.0 : 9.0;
+    return MbCartPoint(r * std::cos(a), r * std::sin(a));
+  };
+  std::vector<MbCartPoint> corners;
+  for (int i = 0; i < n; ++i) corners.push_back(corner(i));
+  auto star = Chain(corners, true);
+  std::unique_ptr<MbContour> out(CreateOffsetContour(*star, -0.1, kTol, kTol));
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(out->GetSegmentsCount(), size_t(n));
+  for (size_t i = 0; i < size_t(n); ++i) {
+    const MbCurve2D& s = *out->GetSegment(i);
+    ExpectPoint(s.GetLimitPoint(2), out->GetSegment((i + 1) % n)->GetLimitPoint(1), kEps);
+    // Every side lies 0.1 to the right of its source side.
+    MbCartPoint a = corners[i], b = corners[(i + 1) % n];
+    MbVector v = (b - a).Normalized();
+    MbCartPoint m = s.GetLimitPoint(1);
+    EXPECT_NEAR(v.x * (m.y - a.y) - v.y * (m.x - a.x), -0.1, kEps);
+  }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
+#include "testkit/expect.h"
 #include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
 
@@ -21,6 +22,8 @@ using testkit::MakePolyline;
 using testkit::Points;
 using testkit::Values;
 
+using testkit::ExpectPoint;
+
 namespace {
 
 const double kEps = Math::LengthEps * 1000;
@@ -30,11 +33,6 @@ MbCartPoint At(const MbCurve2D& c, double t) {
   MbCartPoint p;
   c._PointOn(t, p);
   return p;
-}
-
-void ExpectPoint(const MbCartPoint& p, const MbCartPoint& q) {
-  EXPECT_NEAR(p.x, q.x, kEps);
-  EXPECT_NEAR(p.y, q.y, kEps);
 }
 
 TEST(SortArray, SortsAndCollapsesChains) {
@@ -53,14 +51,14 @@ TEST(CreateCurveSegment, FullTurnsOfACircle) {
     std::unique_ptr<MbCurve2D> turn(CreateCurveSegment(circle, 1.0, 1.0, sense));
     ASSERT_EQ(turn->IsA(), mt_Ellipse) << sense;
     EXPECT_EQ(turn->GetRadius(), 3.0);
-    for (double s : {0.0, 0.5, 2.0, 4.0}) ExpectPoint(At(*turn, s), At(circle, 1.0 + sense * s));
+    for (double s : {0.0, 0.5, 2.0, 4.0}) ExpectPoint(At(*turn, s), At(circle, 1.0 + sense * s), kEps);
   }
   std::unique_ptr<MbCurve2D> whole(CreateCurveSegment(circle, 0.0, 0.0, 1));
   EXPECT_EQ(whole->IsA(), mt_Circle);
   std::unique_ptr<MbCurve2D> arc(CreateCurveSegment(circle, 0.5, 2.0, -1));
   ASSERT_EQ(arc->IsA(), mt_Arc);
-  ExpectPoint(arc->GetLimitPoint(1), At(circle, 0.5));
-  ExpectPoint(arc->GetLimitPoint(2), At(circle, 2.0));
+  ExpectPoint(arc->GetLimitPoint(1), At(circle, 0.5), kEps);
+  ExpectPoint(arc->GetLimitPoint(2), At(circle, 2.0), kEps);
   EXPECT_NEAR(arc->GetTMax() - arc->GetTMin(), Math::PI2 - 1.5, kEps);
 }
 
@@ -72,14 +70,14 @@ TEST(CreateCurveSegment, OpenCurvesOrderAndWhole) {
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_LT(testkit::MaxDistance(*a, *b, a->GetTMin(), a->GetTMax()), kEps);
-  ExpectPoint(a->GetLimitPoint(1), MbCartPoint(0.5, 0));
-  ExpectPoint(a->GetLimitPoint(2), MbCartPoint(1.5, 1));
+  ExpectPoint(a->GetLimitPoint(1), MbCartPoint(0.5, 0), kEps);
+  ExpectPoint(a->GetLimitPoint(2), MbCartPoint(1.5, 1), kEps);
   std::unique_ptr<MbCurve2D> back(CreateCurveSegment(open, 0.0, 3.0, -1));
-  ExpectPoint(back->GetLimitPoint(1), MbCartPoint(2, 1));
-  ExpectPoint(back->GetLimitPoint(2), MbCartPoint(0, 0));
+  ExpectPoint(back->GetLimitPoint(1), MbCartPoint(2, 1), kEps);
+  ExpectPoint(back->GetLimitPoint(2), MbCartPoint(0, 0), kEps);
   MbCircle circle(MbCartPoint(0, 0), 1.0);
   std::unique_ptr<MbCurve2D> inverse(CreateCurveSegment(circle, 0.0, Math::PI2, -1));
-  ExpectPoint(At(*inverse, 0.5), At(circle, -0.5));
+  ExpectPoint(At(*inverse, 0.5), At(circle, -0.5), kEps);
 }
 
 TEST(CreateCurveSegment, SeamPieceOfAClosedPolyline) {
@@ -89,14 +87,14 @@ TEST(CreateCurveSegment, SeamPieceOfAClosedPolyline) {
   const auto& poly = static_cast<const MbPolyline&>(*piece);
   ASSERT_EQ(poly.pointList.Count(), 3u);
   EXPECT_FALSE(poly.closed);
-  ExpectPoint(poly.pointList[0], MbCartPoint(0, 0.5));
-  ExpectPoint(poly.pointList[1], MbCartPoint(0, 0));
-  ExpectPoint(poly.pointList[2], MbCartPoint(0.5, 0));
+  ExpectPoint(poly.pointList[0], MbCartPoint(0, 0.5), kEps);
+  ExpectPoint(poly.pointList[1], MbCartPoint(0, 0), kEps);
+  ExpectPoint(poly.pointList[2], MbCartPoint(0.5, 0), kEps);
   std::unique_ptr<MbCurve2D> back(CreateCurveSegment(square, 0.5, 3.5, -1));
   const auto& rev = static_cast<const MbPolyline&>(*back);
   ASSERT_EQ(rev.pointList.Count(), 3u);
-  ExpectPoint(rev.pointList[0], MbCartPoint(0.5, 0));
-  ExpectPoint(rev.pointList[2], MbCartPoint(0, 0.5));
+  ExpectPoint(rev.pointList[0], MbCartPoint(0.5, 0), kEps);
+  ExpectPoint(rev.pointList[2], MbCartPoint(0, 0.5), kEps);
 }
 
 TEST(CreateCurveSegment, OpenNurbsBeyondItsStartOutlivesTheSource) {
@@ -111,10 +109,10 @@ TEST(CreateCurveSegment, OpenNurbsBeyondItsStartOutlivesTheSource) {
   ASSERT_EQ(forward->IsA(), mt_OffsetExtendedCurve);
   ASSERT_EQ(backward->IsA(), mt_OffsetExtendedCurve);
   EXPECT_EQ(static_cast<MbOffsetExtendedCurve&>(*forward).GetDistance(), 0.0);
-  ExpectPoint(forward->GetLimitPoint(1), start - tangent * 0.5);
-  ExpectPoint(forward->GetLimitPoint(2), end);
-  ExpectPoint(backward->GetLimitPoint(1), end);
-  ExpectPoint(backward->GetLimitPoint(2), start - tangent * 0.5);
+  ExpectPoint(forward->GetLimitPoint(1), start - tangent * 0.5, kEps);
+  ExpectPoint(forward->GetLimitPoint(2), end, kEps);
+  ExpectPoint(backward->GetLimitPoint(1), end, kEps);
+  ExpectPoint(backward->GetLimitPoint(2), start - tangent * 0.5, kEps);
 }
 
 TEST(CreateCurveSegment, ContourPieces) {
@@ -139,8 +137,8 @@ TEST(CreateCurveSegment, ContourPieces) {
     std::unique_ptr<MbCurve2D> piece(CreateCurveSegment(*square, c.t1, c.t2, c.sense));
     ASSERT_NE(piece, nullptr);
     ASSERT_EQ(piece->IsA(), mt_Contour);
-    ExpectPoint(piece->GetLimitPoint(1), c.from);
-    ExpectPoint(piece->GetLimitPoint(2), c.to);
+    ExpectPoint(piece->GetLimitPoint(1), c.from, kEps);
+    ExpectPoint(piece->GetLimitPoint(2), c.to, kEps);
     EXPECT_NEAR(piece->CalculateMetricLength(), c.length, kEps) << c.t1 << " " << c.t2;
   }
   EXPECT_EQ(CreateCurveSegment(MbContour(), 0.0, 1.0, 1), nullptr);
@@ -151,13 +149,13 @@ TEST(CreateSmoothSegment, PolylinePiecesBecomeSplines) {
   std::unique_ptr<MbCurve2D> smooth(CreateSmoothSegment(open, 0.0, 2.0, 1));
   ASSERT_NE(smooth, nullptr);
   EXPECT_EQ(smooth->IsA(), mt_CubicSpline);
-  ExpectPoint(smooth->GetLimitPoint(1), MbCartPoint(0, 0));
-  ExpectPoint(smooth->GetLimitPoint(2), MbCartPoint(1, 1));
+  ExpectPoint(smooth->GetLimitPoint(1), MbCartPoint(0, 0), kEps);
+  ExpectPoint(smooth->GetLimitPoint(2), MbCartPoint(1, 1), kEps);
   MbContour one;
   one.AddSegment(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(2, 0)));
   std::unique_ptr<MbCurve2D> only(CreateSmoothSegment(one, 0.25, 0.75, 1));
   ASSERT_EQ(only->IsA(), mt_LineSegment);
-  ExpectPoint(only->GetLimitPoint(2), MbCartPoint(1.5, 0));
+  ExpectPoint(only->GetLimitPoint(2), MbCartPoint(1.5, 0), kEps);
 }
 
 TEST(GetDistanceEpsilon, GrowsBetweenVertices) {
@@ -187,7 +185,7 @@ TEST(CreatePolyCurve, ClosesAndBuildsKinds) {
   ASSERT_EQ(spline->IsA(), mt_CubicSpline);
   EXPECT_EQ(repeats.Count(), 3u);
   EXPECT_NEAR(spline->GetTMax(), 1.0 + std::sqrt(2.0), kEps);
-  ExpectPoint(spline->GetLimitPoint(2), MbCartPoint(2, 1));
+  ExpectPoint(spline->GetLimitPoint(2), MbCartPoint(2, 1), kEps);
 }
 
 TEST(CurveRelative, SideOfTheCentre) {

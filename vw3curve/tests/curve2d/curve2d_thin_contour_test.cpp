@@ -3,6 +3,7 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/composite/contour.h"
+#include "testkit/expect.h"
 #include "vw3curve/base/math3d.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,12 @@
 #include <memory>
 #include <vector>
 
+using testkit::ExpectPoint;
+
 namespace {
 
 const double kEps = Math::LengthEps * 1000;
 const double kTol = Math::LengthEps;
-
-void ExpectPoint(const MbCartPoint& p, const MbCartPoint& q) {
-  EXPECT_NEAR(p.x, q.x, kEps);
-  EXPECT_NEAR(p.y, q.y, kEps);
-}
 
 std::unique_ptr<MbContour> Chain(const std::vector<MbCartPoint>& p) {
   auto c = std::make_unique<MbContour>();
@@ -30,8 +28,8 @@ void ExpectChain(const MbContour& c, const std::vector<MbCartPoint>& p) {
   ASSERT_EQ(c.GetSegmentsCount(), p.size() - 1);
   for (size_t i = 0; i + 1 < p.size(); ++i) {
     SCOPED_TRACE(i);
-    ExpectPoint(c.GetSegment(i)->GetLimitPoint(1), p[i]);
-    ExpectPoint(c.GetSegment(i)->GetLimitPoint(2), p[i + 1]);
+    ExpectPoint(c.GetSegment(i)->GetLimitPoint(1), p[i], kEps);
+    ExpectPoint(c.GetSegment(i)->GetLimitPoint(2), p[i + 1], kEps);
   }
 }
 
@@ -63,7 +61,7 @@ TEST(CreateAxisOffsetOpenContour, StretchExtendAndCut) {
   auto slanted = Chain({{2, -1}, {3, -5}});
   std::unique_ptr<MbContour> extended(CreateAxisOffsetOpenContour(*slanted, p1, p2, 0.0, kTol, kTol));
   ASSERT_NE(extended, nullptr);
-  ExpectPoint(extended->GetLimitPoint(1), MbCartPoint(2, 0));
+  ExpectPoint(extended->GetLimitPoint(1), MbCartPoint(2, 0), kEps);
   ExpectChain(*extended, {{2, 0}, {2, -1}, {3, -5}, {3, 0}});
   // Crosses over to the positive side (left of the axis direction): cut at the crossing.
   auto crossing = Chain({{2, 1}, {2, -3}, {5, -3}, {5, 0}});
@@ -98,7 +96,7 @@ TEST(CreateAxisThinClosedContour, SidesAndTheirStarts) {
   // The joints meet, all the way round.
   size_t n = thin->GetSegmentsCount();
   for (size_t i = 0; i < n; ++i)
-    ExpectPoint(thin->GetSegment(i)->GetLimitPoint(2), thin->GetSegment((i + 1) % n)->GetLimitPoint(1));
+    ExpectPoint(thin->GetSegment(i)->GetLimitPoint(2), thin->GetSegment((i + 1) % n)->GetLimitPoint(1), kEps);
   EXPECT_EQ(size_t(second), (n - 2) / 2 + 1);
 }
 
