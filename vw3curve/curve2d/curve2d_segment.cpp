@@ -48,12 +48,28 @@ MbCurve2D* FullTurn(const MbCurve2D& curve, double r, const MbCartPoint& centre,
   return ellipse;
 }
 
+// A vertex index of a parameter, kept within the range of int.
+long long Index(double t) { return (long long)std::max(-1e15, std::min(1e15, t)); }
+
+// Calls vertex for the indices from first to last (step +1 or -1): on an open polyline only the
+// existing vertices, on a closed one at most one turn and a vertex.
+template <class Vertex>
+void Vertices(long long first, long long last, int step, int n, bool closed, Vertex vertex) {
+  if (!closed) {
+    first = std::max(-1ll, std::min((long long)n, first));
+    last = std::max(-1ll, std::min((long long)n, last));
+  }
+  long long count = step > 0 ? last - first + 1 : first - last + 1;
+  count = std::min(count, (long long)n + 1);
+  for (long long k = 0; k < count; ++k) vertex(first + step * k);
+}
+
 MbCurve2D* PolylinePiece(const MbPolyline& poly, double t1, double t2, int sense) {
   int n = int(poly.pointList.Count());
   if (n < 1) return nullptr;
   double period = poly.GetTMax() - poly.GetTMin();
   SArray<MbCartPoint> points(unsigned(n) + 2, 4);
-  auto vertex = [&](int i) {
+  auto vertex = [&](long long i) {
     if (poly.closed)
       points.Add(poly.pointList[unsigned(((i % n) + n) % n)]);
     else if (i >= 0 && i < n)
@@ -64,13 +80,15 @@ MbCurve2D* PolylinePiece(const MbPolyline& poly, double t1, double t2, int sense
     MbCartPoint p;
     poly._PointOn(t1, p);
     points.Add(p);
-    for (int i = int(std::floor(t1 + kVertexGap)) + 1; i <= int(std::floor(t2 - kVertexGap)); ++i) vertex(i);
+    Vertices(Index(std::floor(t1 + kVertexGap)) + 1, Index(std::floor(t2 - kVertexGap)), 1, n, poly.closed,
+             vertex);
   } else {
     if (poly.closed && t1 < t2) t1 += period;
     MbCartPoint p;
     poly._PointOn(t1, p);
     points.Add(p);
-    for (int i = int(std::floor(t1 - kVertexGap)); i >= int(std::floor(t2 + kVertexGap)) + 1; --i) vertex(i);
+    Vertices(Index(std::floor(t1 - kVertexGap)), Index(std::floor(t2 + kVertexGap)) + 1, -1, n, poly.closed,
+             vertex);
   }
   MbCartPoint q;
   poly._PointOn(t2, q);
@@ -185,12 +203,15 @@ MbCurve2D* GeneralPiece(const MbCurve2D& curve, double t1, double t2, int sense)
 } // namespace
 
 void SortArray(SArray<double>& params, double tolerance) {
-  std::sort(params.begin(), params.end());
+  // Values that are not numbers go last: the order stays strict and weak for std::sort.
+  std::sort(params.begin(), params.end(),
+            [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
   for (unsigned i = params.Count(); i-- > 1;)
     if (std::fabs(params[i] - params[i - 1]) < tolerance) params.RemoveInd(i);
 }
 
 MbCurve2D* CreateCurveSegment(const MbCurve2D& curve, double t1, double t2, int sense) {
+  if (!std::isfinite(t1) || !std::isfinite(t2)) return nullptr;
   double tmin = curve.GetTMin(), tmax = curve.GetTMax(), period = tmax - tmin;
   bool closed = curve.IsClosed();
   if (std::fabs(t1 - t2) < Math3D::paramEpsilon) {

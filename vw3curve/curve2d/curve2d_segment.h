@@ -10,10 +10,10 @@
 void SortArray(SArray<double>& params, double tolerance);
 
 // A new curve over the curve from t1 to t2, along it for sense > 0 and against it otherwise, or
-// null (an open curve and coincident parameters, an empty contour, a refused basis piece).
-// On a closed curve t2 below t1 (for sense > 0) runs across the seam and t1 = t2 is a whole
-// turn from t1; on an open curve the pair is first ordered to follow the sense, and a piece
-// reaching beyond the range is an extended curve over a copy of the curve.
+// null (a parameter that is not finite, an open curve and coincident parameters, an empty
+// contour, a refused basis piece). On a closed curve t2 below t1 (for sense > 0) runs across the
+// seam and t1 = t2 is a whole turn from t1; on an open curve the pair is first ordered to follow
+// the sense, and a piece reaching beyond the range is an extended curve over a copy of the curve.
 MbCurve2D* CreateCurveSegment(const MbCurve2D& curve, double t1, double t2, int sense);
 
 // CreateCurveSegment with polyline pieces replaced by cubic splines through their points; a

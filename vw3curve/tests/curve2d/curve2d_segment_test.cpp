@@ -208,3 +208,24 @@ TEST(ContourRelative, AreaClosedByTheLine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CreateCurveSegment, DamagedParameters) {
+  MbPolyline open = MakePolyline({{0, 0}, {1, 0}, {1, 1}}, false);
+  MbPolyline closed = MakePolyline({{0, 0}, {1, 0}, {1, 1}}, true);
+  EXPECT_EQ(CreateCurveSegment(open, std::nan(""), 1.0, 1), nullptr);
+  EXPECT_EQ(CreateCurveSegment(closed, 0.5, HUGE_VAL, 1), nullptr);
+  // Far beyond the range: the vertices are those of the polyline, once each at most.
+  std::unique_ptr<MbCurve2D> far(CreateCurveSegment(open, -1e20, 1e20, 1));
+  ASSERT_NE(far, nullptr);
+  std::unique_ptr<MbCurve2D> loops(CreateCurveSegment(closed, 0.5, 1e9, 1));
+  ASSERT_NE(loops, nullptr);
+  EXPECT_LE(static_cast<MbPolyline&>(*loops).pointList.Count(), 6u);
+  SArray<double> values = Values({0.5, std::nan(""), 0.1});
+  SortArray(values, 1e-3);
+  EXPECT_EQ(values[0], 0.1);
+  EXPECT_EQ(values[1], 0.5);
+}
+
+} // namespace
