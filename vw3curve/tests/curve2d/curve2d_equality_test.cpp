@@ -1,7 +1,9 @@
 #include "vw3curve/curve2d/curve2d_equality.h"
 
+#include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/point_curve.h"
 #include "platform/vw2math/base/mb_math.h"
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -107,6 +111,36 @@ TEST(IsEqualSetEqual, HoldersAndOpaqueKinds) {
   Opaque x, y;
   EXPECT_FALSE(IsEqual(&x, &y));
   EXPECT_FALSE(SetEqual(&x, &y));
+}
+
+} // namespace
+
+namespace {
+
+TEST(IsEqualSetEqual, CopiesTakeTheShapeOfTheGiver) {
+  struct Case {
+    std::unique_ptr<MbCurve2D> a, b;
+  };
+  std::vector<Case> cases;
+  cases.push_back({std::make_unique<MbLine>(MbCartPoint(0, 0), MbCartPoint(1, 0)),
+                   std::make_unique<MbLine>(MbCartPoint(1, 2), MbCartPoint(3, 5))});
+  cases.push_back({std::make_unique<MbEllipse>(1.0, 0.5, MbCartPoint(0, 0), 0.0),
+                   std::make_unique<MbEllipse>(3.0, 2.0, MbCartPoint(1, 1), 0.7)});
+  cases.push_back({std::make_unique<MbPolyline>(testkit::MakePolyline({{0, 0}, {1, 0}}, false)),
+                   std::make_unique<MbPolyline>(testkit::MakePolyline({{0, 1}, {2, 3}, {4, 1}}, true))});
+  cases.push_back({std::make_unique<MbLineSegment>(MbCartPoint(0, 0), MbCartPoint(1, 0)),
+                   std::make_unique<MbLineSegment>(MbCartPoint(-1, 4), MbCartPoint(2, 2))});
+  cases.push_back({std::make_unique<MbArc>(MbCartPoint(0, 0), 1.0, 0.0, 1.0, 1),
+                   std::make_unique<MbArc>(MbCartPoint(2, 1), 3.0, 0.5, 2.5, -1)});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.a->IsA());
+    ASSERT_TRUE(IsEqual(c.a.get(), c.b.get()));
+    ASSERT_TRUE(SetEqual(c.a.get(), c.b.get()));
+    EXPECT_EQ(c.a->GetTMin(), c.b->GetTMin());
+    EXPECT_EQ(c.a->GetTMax(), c.b->GetTMax());
+    EXPECT_LT(testkit::MaxDistance(*c.a, *c.b, c.b->GetTMin(), std::min(c.b->GetTMax(), 10.0)),
+              Math::LengthEps);
+  }
 }
 
 } // namespace
