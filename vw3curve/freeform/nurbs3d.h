@@ -85,6 +85,24 @@ public:
   // Refresh.
   void Init(const MbNurbs3D& other);
 
+  // ---- construction ------------------------------------------------------------------------------
+  // The points with uniform knots (DefineKnotsVector: periodic when closed), weights 1, form 0, the
+  // order brought into [2, N] (a closed curve at most 32); false, unchanged, for fewer than 2 points.
+  bool Init(int order, const SArray<MbCartPoint3D>& points, bool cls);
+  // The same with the given weights, cut to N entries or completed with 1; false, unchanged, for
+  // fewer than 2 points or a weight that is not finite and positive.
+  bool Init(int order, const SArray<MbCartPoint3D>& points, const SArray<double>& wts, bool cls);
+  // Points, weights and knots as given. False, unchanged, unless 2 <= order <= 32, N >= 3 closed or
+  // N >= order open, one weight per point (finite, positive), N + order knots (open) or N + 2 order - 1
+  // (closed), finite and non-decreasing, a non-empty range. An open curve is then clamped onto its
+  // range [knot p-1, knot N] (the shape there kept, points outside dropped).
+  bool Init(int order, bool cls, const SArray<MbCartPoint3D>& points, const SArray<double>& wts,
+            const SArray<double>& kts, NurbsCurveForm frm);
+  // Raw arrays: n points read as blocks of n x, n y, n z values, weights 1, form 0, knotCount knots
+  // (n + p, plus p - 1 when closed, p the order brought into [2, n]). Nothing, false, for null
+  // arrays, n < 2, a count that does not fit, overflowing counts, non-finite or decreasing knots.
+  bool Init(int order, bool cls, const double* coords, const double* kts, int n, int knotCount);
+
   // ---- knot vector ---------------------------------------------------------------------------
   // Uniform knots for the N points and the order: the periodic form (knot i = i - p + 1, range [0, N])
   // when closed and form is 0, else the clamped one (p zeros, 1 .. N-p, N-p+1 p times; range
