@@ -9,6 +9,8 @@
 #include "vw3curve/curve/ellipse3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/reparam_curve3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 
 namespace {
@@ -104,4 +106,39 @@ bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, bool) const {
 
 bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool) const {
   return ConicPiece(*this, position.origin, t1, t2, sense, ncf_Ellipse, nurbs);
+}
+
+bool MbTrimmedCurve3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  // the basis's piece runs upwards; a piece against the basis is then reversed
+  MbNurbs3D piece;
+  const double lo = std::min(trim1, trim2), hi = std::max(trim1, trim2);
+  if (!basisCurve->Nurbs(piece, lo, hi, 1, approx)) return false;
+  if (sense < 0) piece.Inverse();
+  piece.SetLimitParam(0.0, GetTMax());
+  nurbs.Init(piece);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbTrimmedCurve3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bool approx) const {
+  const double w1 = GetBasisParameter(t1), w2 = GetBasisParameter(t2);
+  return basisCurve->Nurbs(nurbs, w1, w2, sns * sense, approx);
+}
+
+bool MbReparamCurve3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  MbNurbs3D whole;
+  if (!basisCurve->Nurbs(whole, approx)) return false;
+  whole.SetLimitParam(GetTMin(), GetTMax());
+  nurbs.Init(whole);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbReparamCurve3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bool approx) const {
+  MbNurbs3D piece;
+  if (!basisCurve->Nurbs(piece, BasisParameter(t1), BasisParameter(t2), sns, approx)) return false;
+  piece.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
+  nurbs.Init(piece);
+  nurbs.Refresh();
+  return true;
 }

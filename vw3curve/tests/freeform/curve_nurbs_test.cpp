@@ -11,6 +11,8 @@
 #include "vw3curve/curve/ellipse3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/reparam_curve3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3curve/tests/freeform/nurbs3d_check.h"
 
@@ -148,4 +150,45 @@ TEST(CurveNurbs, EllipseIsExact) {
   ASSERT_TRUE(ellipse.Nurbs(n, 0.3, 2.0, 1, false));
   ExpectOnConic(n, pl, 3.0, 1.25);
   EXPECT_LT(At(n, n.GetTMax()).DistanceToPoint(Analytic(ellipse, 2.0)), Math3D::lengthEpsilon);
+}
+
+TEST(CurveNurbs, TrimmedPieceFollowsItsOwnParameter) {
+  MbTrimmedCurve3D arc(*new MbCircle3D(Tilted(), 2.0), 2.0, 0.5, -1, true);
+  MbTrimmedCurve3D seg(*new MbLineSegment3D(MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 4, 5)), 0.9, 0.2, -1,
+                       true);
+  for (const MbTrimmedCurve3D* c : {&arc, &seg}) {
+    MbNurbs3D n;
+    ASSERT_TRUE(c->Nurbs(n, false));
+    EXPECT_NEAR(n.GetTMin(), 0.0, Math3D::paramEpsilon);
+    EXPECT_NEAR(n.GetTMax(), c->GetTMax(), Math3D::paramEpsilon);
+    // the ends and the middle (a symmetric arc piece, a linear segment) are the trimmed curve's
+    for (double f : {0.0, 0.5, 1.0}) {
+      double t = f * c->GetTMax();
+      EXPECT_LT(At(n, t).DistanceToPoint(At(*c, t)), Math3D::lengthEpsilon) << t;
+    }
+  }
+  ExpectOnConic(
+      [&] {
+        MbNurbs3D n;
+        arc.Nurbs(n, false);
+        return n;
+      }(),
+      Tilted(), 2.0, 2.0);
+}
+
+TEST(CurveNurbs, ReparametrisedCurveKeepsItsMapping) {
+  MbReparamCurve3D c(*new MbLineSegment3D(MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, 6, 3)), 0.1, 0.7);
+  MbNurbs3D n;
+  ASSERT_TRUE(c.Nurbs(n, false));
+  EXPECT_NEAR(n.GetTMin(), c.GetTMin(), Math3D::paramEpsilon);
+  EXPECT_NEAR(n.GetTMax(), c.GetTMax(), Math3D::paramEpsilon);
+  for (double t : {0.1, 0.3, 0.7}) EXPECT_LT(At(n, t).DistanceToPoint(At(c, t)), Math3D::lengthEpsilon) << t;
+  ASSERT_TRUE(c.Nurbs(n, 0.6, 0.2, 1, false));
+  EXPECT_NEAR(n.GetTMin(), 0.2, Math3D::paramEpsilon);
+  EXPECT_NEAR(n.GetTMax(), 0.6, Math3D::paramEpsilon);
+  for (double t : {0.2, 0.45, 0.6}) EXPECT_LT(At(n, t).DistanceToPoint(At(c, t)), Math3D::lengthEpsilon) << t;
+  MbNurbs3D before(n);
+  MbReparamCurve3D line(*new MbLine3D(MbCartPoint3D(), MbVector3D(1, 0, 0)), 0.0, 1.0);
+  EXPECT_FALSE(line.Nurbs(n, false));
+  EXPECT_TRUE(n.IsSame(before));
 }
