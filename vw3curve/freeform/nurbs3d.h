@@ -12,6 +12,8 @@
 
 template <class T>
 class PArray;
+class MbNurbs;
+class MbPlacement3D;
 namespace nurbs_alg {
 template <int D>
 struct Rep;
@@ -102,6 +104,10 @@ public:
   // (n + p, plus p - 1 when closed, p the order brought into [2, n]). Nothing, false, for null
   // arrays, n < 2, a count that does not fit, overflowing counts, non-finite or decreasing knots.
   bool Init(int order, bool cls, const double* coords, const double* kts, int n, int knotCount);
+  // The 2D curve placed in space: order, knots, weights, form, range, end intervals and closed
+  // copied, each control point (u, v) made origin + u X + v Y; the 2D cached length kept when positive
+  // and the axes X, Y unit and orthogonal. Refresh first; every cache empty after.
+  void Init(const MbNurbs& flat, const MbPlacement3D& place);
 
   // ---- knot vector ---------------------------------------------------------------------------
   // Uniform knots for the N points and the order: the periodic form (knot i = i - p + 1, range [0, N])

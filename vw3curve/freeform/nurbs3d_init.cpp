@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/nurbs/representation.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 
 using nurbs_alg::Rep;
@@ -105,4 +107,31 @@ bool MbNurbs3D::Init(int ord, bool cls, const double* coords, const double* kts,
     endIntervals.Add(cls ? knots[unsigned(n + j + 1)] - knots[unsigned(n + j)] : 1.0);
   Refresh();
   return true;
+}
+
+void MbNurbs3D::Init(const MbNurbs& flat, const MbPlacement3D& place) {
+  Refresh();
+  const MbVector3D& X = place.axisX;
+  const MbVector3D& Y = place.axisY;
+  const MbCartPoint3D& o = place.origin;
+  pointList.Flush();
+  pointList.Reserve(flat.pointList.Count());
+  for (const MbCartPoint& q : flat.pointList)
+    pointList.Add(
+        MbCartPoint3D(o.x + q.x * X.x + q.y * Y.x, o.y + q.x * X.y + q.y * Y.y, o.z + q.x * X.z + q.y * Y.z));
+  closed = flat.closed;
+  order = flat.order;
+  weights = flat.weights;
+  knots = flat.knots;
+  form = NurbsCurveForm(flat.form);
+  endIntervals = flat.endIntervals;
+  SyncCounts();
+  // the counts and range follow the arrays; a 2D curve's stale uppKnot or range is not trusted
+  Refresh();
+  const double lx = std::sqrt(X.x * X.x + X.y * X.y + X.z * X.z),
+               ly = std::sqrt(Y.x * Y.x + Y.y * Y.y + Y.z * Y.z);
+  const double xy = X.x * Y.x + X.y * Y.y + X.z * Y.z;
+  if (flat.metricLength > 0.0 && std::fabs(lx - 1.0) < Math3D::lengthEpsilon &&
+      std::fabs(ly - 1.0) < Math3D::lengthEpsilon && std::fabs(xy) < Math3D::angleEpsilon)
+    metricLength = flat.metricLength;
 }

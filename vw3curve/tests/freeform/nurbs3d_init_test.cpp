@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3curve/tests/freeform/nurbs3d_check.h"
 
@@ -160,4 +162,38 @@ TEST(Nurbs3DInit, RawArraysAreReadAsCoordinateBlocks) {
   const double bad[] = {0, 0, 0, 2, 1, 2, 2};
   EXPECT_FALSE(c.Init(3, false, coords, bad, 4, 7));
   EXPECT_TRUE(c.IsSame(before));
+}
+
+TEST(Nurbs3DInit, FlatCurveIsPlacedInSpace) {
+  SArray<MbCartPoint> flatPoints;
+  for (int i = 0; i < 6; ++i) flatPoints.Add(MbCartPoint(i, std::sin(0.9 * i)));
+  SArray<double> w = Values({1, 2, 1, 0.5, 1, 1});
+  MbNurbs flat;
+  ASSERT_TRUE(flat.Init(4, flatPoints, w, false));
+  const MbPlacement3D place(MbCartPoint3D(1, -2, 3), MbVector3D(1, 1, 2), MbVector3D(1, -1, 0), false);
+  MbNurbs3D c;
+  c.Init(flat, place);
+  EXPECT_EQ(c.order, flat.order);
+  EXPECT_EQ(Knots(c), std::vector<double>(flat.knots.begin(), flat.knots.end()));
+  EXPECT_EQ(c.GetTMin(), flat.tMin);
+  EXPECT_EQ(c.GetTMax(), flat.tMax);
+  for (double t : {flat.tMin, 0.4 * flat.tMax, flat.tMax}) {
+    MbCartPoint q;
+    double u = t;
+    flat.PointOn(u, q);
+    const MbCartPoint3D truth(place.origin.x + q.x * place.axisX.x + q.y * place.axisY.x,
+                              place.origin.y + q.x * place.axisX.y + q.y * place.axisY.y,
+                              place.origin.z + q.x * place.axisX.z + q.y * place.axisY.z);
+    EXPECT_LT(At(c, t).DistanceToPoint(truth), Math3D::lengthEpsilon) << t;
+  }
+  // the cached length carries over only onto a unit orthogonal system
+  flat.metricLength = 5.0;
+  c.Init(flat, place);
+  EXPECT_EQ(c.metricLength, 5.0);
+  MbPlacement3D stretched(place);
+  stretched.axisX.x *= 2.0;
+  stretched.axisX.y *= 2.0;
+  stretched.axisX.z *= 2.0;
+  c.Init(flat, stretched);
+  EXPECT_LT(c.metricLength, 0.0);
 }
