@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/circle3d.h"
 #include "vw3curve/curve/ellipse3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/plane_curve.h"
 #include "vw3curve/curve/reparam_curve3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -139,6 +142,28 @@ bool MbReparamCurve3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bo
   if (!basisCurve->Nurbs(piece, BasisParameter(t1), BasisParameter(t2), sns, approx)) return false;
   piece.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
   nurbs.Init(piece);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbPlaneCurve::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  MbNurbs flat;
+  if (!curve->Nurbs(flat, approx)) return false;
+  MbNurbs3D placed;
+  placed.Init(flat, position);
+  placed.SetLimitParam(GetTMin(), GetTMax());
+  nurbs.Init(placed);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbPlaneCurve::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bool approx) const {
+  MbNurbs flat;
+  if (!curve->Nurbs(flat, t1, t2, sns, approx)) return false;
+  MbNurbs3D placed;
+  placed.Init(flat, position);
+  placed.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
+  nurbs.Init(placed);
   nurbs.Refresh();
   return true;
 }

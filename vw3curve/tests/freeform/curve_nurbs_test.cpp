@@ -1,6 +1,8 @@
 // The NURBS forms of the lines and conics, checked against the analytic curves.
 #include <gtest/gtest.h>
 
+#include "platform/vw2math/pointdef/nurbs.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "vw3curve/curve/ellipse3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/plane_curve.h"
 #include "vw3curve/curve/reparam_curve3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -191,4 +194,20 @@ TEST(CurveNurbs, ReparametrisedCurveKeepsItsMapping) {
   MbReparamCurve3D line(*new MbLine3D(MbCartPoint3D(), MbVector3D(1, 0, 0)), 0.0, 1.0);
   EXPECT_FALSE(line.Nurbs(n, false));
   EXPECT_TRUE(n.IsSame(before));
+}
+
+TEST(CurveNurbs, PlaneCurveCarriesItsFlatNurbs) {
+  SArray<MbCartPoint> pts;
+  for (int i = 0; i < 6; ++i) pts.Add(MbCartPoint(i, std::cos(0.8 * i)));
+  MbNurbs flat;
+  ASSERT_TRUE(flat.Init(4, pts, false));
+  MbPlaneCurve c(Tilted(), flat, false);
+  MbNurbs3D n;
+  ASSERT_TRUE(c.Nurbs(n, false));
+  EXPECT_NEAR(n.GetTMin(), c.GetTMin(), Math3D::paramEpsilon);
+  EXPECT_NEAR(n.GetTMax(), c.GetTMax(), Math3D::paramEpsilon);
+  for (int i = 0; i <= 8; ++i) {
+    double t = c.GetTMin() + (c.GetTMax() - c.GetTMin()) * i / 8.0;
+    EXPECT_LT(At(n, t).DistanceToPoint(At(c, t)), Math3D::lengthEpsilon) << t;
+  }
 }
