@@ -222,8 +222,21 @@ public:
   // The default (range over the length estimate), kept once computed until the curve changes.
   double GetParamToUnit() const override;
 
+  // ---- pieces ------------------------------------------------------------------------------------
+  // A full copy (Init); always true.
+  bool Nurbs(MbNurbs3D& copy, bool approx) const override;
+  // The piece from t1 to t2 (from t2 to t1, reversed, for a negative sense) over its own parameters,
+  // the pair corrected into the range by CheckTrimmedRgn: a whole closed turn from tMin is a copy;
+  // otherwise the piece is cut from a clamped copy (this curve is never changed), clamped, form kept.
+  // False for a degenerate curve, a pair CheckTrimmedRgn refuses, an empty piece, and (not provided
+  // yet) a piece through the seam of a closed curve.
+  bool Nurbs(MbNurbs3D& piece, double t1, double t2, int sense, bool approx) const override;
+  // Nurbs(piece, t1, t2, 1, false).
+  bool Break(MbNurbs3D& piece, double t1, double t2) const;
+  // Nurbs(piece, t1, t2, sense, false).
+  bool Trimm(MbNurbs3D& piece, double t1, double t2, int sense) const;
   // ---- MbPolyCurve3D ---------------------------------------------------------------------------
-  // The piece operations are not in the library yet: no piece is made (null).
+  // A new curve filled by Nurbs(piece, t1, t2, sense, false); null when that fails.
   MbCurve3D* TrimmBreak(double t1, double t2, int sense) const override;
 
   // ---- evaluation ------------------------------------------------------------------------------

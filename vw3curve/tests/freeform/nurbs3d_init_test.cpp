@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -196,4 +197,41 @@ TEST(Nurbs3DInit, FlatCurveIsPlacedInSpace) {
   stretched.axisX.z *= 2.0;
   c.Init(flat, stretched);
   EXPECT_LT(c.metricLength, 0.0);
+}
+
+TEST(Nurbs3DPieces, BreakOverTheWholeRangeIsTheCurve) {
+  MbNurbs3D c;
+  ASSERT_TRUE(c.Init(4, PointArray(Wave(7)), Values(VariedWeights(7)), false));
+  MbNurbs3D piece;
+  ASSERT_TRUE(c.Break(piece, c.GetTMin(), c.GetTMax()));
+  EXPECT_TRUE(piece.IsSame(c));
+}
+
+TEST(Nurbs3DPieces, PiecesFollowTheSourceAndLeaveItUnchanged) {
+  struct Case {
+    bool closed;
+    double t1, t2;
+    int sense;
+  };
+  const std::vector<Case> cases = {
+      {false, 0.7, 2.9, 1}, {false, 2.9, 0.7, -1}, {true, 1.2, 5.5, 1}, {true, 5.5, 1.2, -1}};
+  for (const Case& k : cases) {
+    MbNurbs3D c;
+    ASSERT_TRUE(c.Init(4, PointArray(Wave(8, k.closed)), Values(VariedWeights(8)), k.closed));
+    MbNurbs3D before(c);
+    std::unique_ptr<MbCurve3D> made(c.TrimmBreak(k.t1, k.t2, k.sense));
+    ASSERT_NE(made, nullptr) << k.closed << k.sense;
+    EXPECT_TRUE(c.IsSame(before));
+    const MbNurbs3D& piece = static_cast<const MbNurbs3D&>(*made);
+    EXPECT_NEAR(piece.GetTMin(), k.t1 < k.t2 ? k.t1 : k.t2, Math3D::paramEpsilon);
+    for (int i = 0; i <= 10; ++i) {
+      double s = k.t1 + (k.t2 - k.t1) * i / 10.0;
+      // a negative sense runs from t1 down to t2 over the same range, the other way
+      double own = k.sense >= 0 ? s : piece.GetTMin() + piece.GetTMax() - s;
+      EXPECT_LT(At(piece, own).DistanceToPoint(At(c, s)), Math3D::metricPrecision) << s;
+    }
+  }
+  MbNurbs3D c;
+  ASSERT_TRUE(c.Init(4, PointArray(Wave(8)), false));
+  EXPECT_EQ(std::unique_ptr<MbCurve3D>(c.TrimmBreak(1.0, 1.0, 1)), nullptr);
 }
