@@ -178,14 +178,6 @@ void MbCircle3D::_Normal(double t, MbVector3D& n) const {
 
 void MbCircle3D::Inverse() { position.Invert(); }
 
-// The exact form is vw2math's rational unit circle (CreateNURBS4FromUCircleNPar, then
-// MbNurbs::Init()) carried into space by MbNurbs3D::Init(const MbNurbs&, position); the
-// approximate one interpolates 80 samples by MbNurbs3D::CreateNURBS4. Both wait for the NURBS
-// curve class.
-bool MbCircle3D::Nurbs(MbNurbs3D&, bool) const { return false; }
-
-bool MbCircle3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
-
 MbCurve3D* MbCircle3D::Trimmed(double t1, double t2, int sense) const {
   bool reversed = sense < 1;
   MbCartPoint range = reversed ? MbCartPoint(t2, t1) : MbCartPoint(t1, t2);

@@ -97,12 +97,14 @@ public:
   void _Normal(double t, MbVector3D& n) const override;
   // Y and Z negated: the old point at t is now at 2pi - t; mark and cache unchanged.
   void Inverse() override;
-  // The exact rational form, or with approx the interpolation of 80 samples. The conversion waits
-  // for the NURBS curve class: until it is in the library both forms return false, nurbs
-  // untouched.
+  // The exact rational quadratic form over [0, 2pi] (defined in the freeform layer): pieces of a
+  // quarter turn, knots 0, 0, 0, pi/2, pi/2, .., 2pi, 2pi, 2pi (the angles), form ncf_Circle, flagged
+  // open, closed in shape. approx is not used: the exact form serves both.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
-  // The piece from t1 to t2 (backwards for sense < 1); false for a range CheckTrimmedRgn rejects.
-  // Waits for the NURBS curve class like the whole form: false.
+  // The piece from t1 over the angle (t2 - t1) forwards, (t1 - t2) backwards for sense < 1, taken
+  // modulo 2pi (a non-positive one a whole turn), in pieces of at most a quarter turn, the knots the
+  // angles from t1 (forwards) or t2 (backwards, then reversed); false, nurbs untouched, for
+  // parameters that are not finite.
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // From the point of t1 to the point of t2, backwards for sense < 1: a copy (reversed for sense
   // < 1) for the whole circle from t = 0, a circle on a turned system for a whole turn from

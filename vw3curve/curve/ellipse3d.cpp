@@ -307,14 +307,6 @@ void MbEllipse3D::_Normal(double t, MbVector3D& n) const {
 
 void MbEllipse3D::Inverse() { position.Invert(); }
 
-// The exact form is vw2math's rational unit circle (CreateNURBS4FromUCircleNPar, then
-// MbNurbs::Init()) carried by MbNurbs3D::Init(const MbNurbs&, system) onto a copy of position
-// whose axes are multiplied by the semi-axes; the approximate one interpolates samples by
-// MbNurbs3D::CreateNURBS4. Both wait for the NURBS curve class.
-bool MbEllipse3D::Nurbs(MbNurbs3D&, bool) const { return false; }
-
-bool MbEllipse3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
-
 double MbEllipse3D::Step(double t, double sag) const {
   ConicShape shape = EllipseShape(CheckType());
   CalCosSin(t);

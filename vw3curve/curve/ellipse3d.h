@@ -98,9 +98,8 @@ public:
   void _Normal(double t, MbVector3D& n) const override;
   // Y and Z negated: the old point at t is now at 2pi - t; mark and cache unchanged.
   void Inverse() override;
-  // The exact rational form (the unit circle's through the scaled system), or with approx an
-  // interpolation of samples. The conversion waits for the NURBS curve class: until it is in the
-  // library both forms return false, nurbs untouched.
+  // The exact rational quadratic forms as the circle's (defined in the freeform layer), form
+  // ncf_Ellipse; the knots are the eccentric angles.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // Closed-form steps as the circle's: marks 'C' and 'E' take the round forms with |a|.

@@ -139,10 +139,6 @@ void MbLine3D::Inverse() {
   tmax = -t;
 }
 
-bool MbLine3D::Nurbs(MbNurbs3D&, bool) const { return false; }
-
-bool MbLine3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
-
 MbCurve3D* MbLine3D::Trimmed(double t1, double t2, int) const {
   MbCartPoint3D p1, p2;
   _PointOn(t1, p1);

@@ -77,8 +77,9 @@ public:
 
   // The unbounded line has no NURBS form: false.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
-  // The order-2 piece over [min(t1, t2), max(t1, t2)] (sense and flag unused). The conversion waits
-  // for the NURBS curve class: false, nurbs untouched, until it is in the library.
+  // The order-2 piece over [min(t1, t2), max(t1, t2)] (sense and flag unused), knots lo, lo, hi,
+  // hi, form ncf_Straight (defined in the freeform layer); false, nurbs untouched, for parameters
+  // that are not finite or closer than Math3D::paramEpsilon.
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // A new MbLineSegment3D from the point at t1 to the point at t2 (any parameters, in the caller's
   // order); the sense is not used.

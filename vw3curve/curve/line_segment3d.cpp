@@ -152,10 +152,6 @@ void MbLineSegment3D::Inverse() {
   point2 = p;
 }
 
-bool MbLineSegment3D::Nurbs(MbNurbs3D& nurbs, bool) const { return Nurbs(nurbs, 0.0, 1.0, 1, false); }
-
-bool MbLineSegment3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
-
 MbCurve3D* MbLineSegment3D::Trimmed(double t1, double t2, int) const {
   MbCartPoint3D p1, p2;
   _PointOn(t1, p1);

@@ -72,8 +72,8 @@ public:
   // Nurbs(nurbs, 0, 1, 1, false).
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   // The order-2 piece from _PointOn(min(t1, t2)) to _PointOn(max(t1, t2)) over that range (sense
-  // and flag unused); false, nurbs untouched, for |t2 - t1| < Math3D::paramEpsilon. The
-  // conversion waits for the NURBS curve class: false, nurbs untouched, until it is in the library.
+  // and flag unused); false, nurbs untouched, for |t2 - t1| < Math3D::paramEpsilon. Knots
+  // lo, lo, hi, hi, form ncf_Straight (defined in the freeform layer).
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // A new segment from _PointOn(t1) to _PointOn(t2) (not clamped; t1 > t2 reverses it); the sense
   // is not used.

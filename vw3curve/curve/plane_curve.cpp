@@ -188,14 +188,6 @@ void MbPlaneCurve::_Normal(double t, MbVector3D& n) const {
 
 void MbPlaneCurve::Inverse() { curve->Inverse(); }
 
-bool MbPlaneCurve::Nurbs(MbNurbs3D&, bool) const {
-  return false; // waits for MbNurbs3D::Init(const MbNurbs&, const MbPlacement3D&)
-}
-
-bool MbPlaneCurve::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false; // waits for MbNurbs3D::Init(const MbNurbs&, const MbPlacement3D&)
-}
-
 MbCurve3D* MbPlaneCurve::Trimmed(double, double, int) const {
   return nullptr; // waits for the 2D CreateCurveSegment; then a new MbPlaneCurve(position, *piece, true)
 }

@@ -100,8 +100,8 @@ public:
   void Inverse() override;
 
   // The 2D curve's NURBS carried into space with the range (GetTMin(), GetTMax()), or
-  // (min(t1, t2), max(t1, t2)). The conversion waits for the NURBS curve class: false, nurbs
-  // untouched, until it is in the library.
+  // (min(t1, t2), max(t1, t2)) (defined in the freeform layer); false, nurbs untouched, when
+  // the 2D curve has no NURBS form.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // A new plane curve on position over the 2D piece from t1 to t2 (CreateCurveSegment); null when

@@ -202,10 +202,6 @@ void MbReparamCurve3D::_Normal(double t, MbVector3D& v) const { basisCurve->_Nor
 
 void MbReparamCurve3D::Inverse() { basisCurve->Inverse(); }
 
-bool MbReparamCurve3D::Nurbs(MbNurbs3D&, bool) const { return false; }
-
-bool MbReparamCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
-
 MbCurve3D& MbReparamCurve3D::GetBasisCurve() { return *basisCurve; }
 
 MbCurve3D* MbReparamCurve3D::Trimmed(double t1, double t2, int sense) const {

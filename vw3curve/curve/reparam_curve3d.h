@@ -88,11 +88,10 @@ public:
   // The basis is reversed; tmin and dt do not change.
   void Inverse() override;
 
-  // The basis's conversion reparametrised over [GetTMin(), GetTMax()]. The conversion waits for
-  // the NURBS curve class: false, nurbs untouched, until it is in the library.
+  // The basis's conversion reparametrised over [GetTMin(), GetTMax()] (defined in the freeform
+  // layer); false, nurbs untouched, when the basis refuses.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   // The basis's conversion between w(t1) and w(t2), reparametrised over [min(t1, t2), max(t1, t2)].
-  // Waits for the NURBS curve class as above: false.
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   MbCurve3D& GetBasisCurve() override;
   // The basis's Trimmed(w(t1), w(t2), sense): the piece is parametrised as the basis's piece.

@@ -299,10 +299,6 @@ void MbTrimmedCurve3D::Inverse() {
   sense = trim2 > trim1 ? 1 : -1;
 }
 
-bool MbTrimmedCurve3D::Nurbs(MbNurbs3D&, bool) const { return false; }
-
-bool MbTrimmedCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
-
 MbCurve3D& MbTrimmedCurve3D::GetBasisCurve() { return *basisCurve; }
 
 MbCurve3D* MbTrimmedCurve3D::Trimmed(double t1, double t2, int s) const {

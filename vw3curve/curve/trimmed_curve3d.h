@@ -109,11 +109,12 @@ public:
   // the old point at GetTMax() - t.
   void Inverse() override;
 
-  // The basis's conversion of [trim1, trim2] reparametrised over [0, GetTMax()]. The conversion
-  // waits for the NURBS curve class: false, nurbs untouched, until it is in the library.
+  // The basis's conversion of [trim1, trim2] (reversed when the sense is negative) reparametrised
+  // over [0, GetTMax()] (defined in the freeform layer); false, nurbs untouched, when the basis
+  // refuses.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   // The basis's conversion between the basis parameters of the corrected t1 and t2, with the
-  // sense multiplied by this curve's. Waits for the NURBS curve class as above: false.
+  // sense multiplied by this curve's, over the parameters the basis gives.
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   MbCurve3D& GetBasisCurve() override;
   // A new trimmed curve over a Duplicate of the basis, from the basis parameter of t1 to that of

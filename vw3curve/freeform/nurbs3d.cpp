@@ -13,6 +13,7 @@
 #include "core/nurbs/knot_vector.h"
 #include "core/nurbs/representation.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/curve/functions.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
@@ -395,7 +396,50 @@ double MbNurbs3D::GetParamToUnit() const {
 // ---------------------------------------------------------------------------------------------
 // MbPolyCurve3D
 
-MbCurve3D* MbNurbs3D::TrimmBreak(double, double, int) const { return nullptr; }
+bool MbNurbs3D::Nurbs(MbNurbs3D& copy, bool) const {
+  if (&copy != this) copy.Init(*this);
+  return true;
+}
+
+bool MbNurbs3D::Nurbs(MbNurbs3D& piece, double t1, double t2, int sense, bool) const {
+  if (!IsUsable()) return false;
+  MbCartPoint range = sense >= 0 ? MbCartPoint(t1, t2) : MbCartPoint(t2, t1);
+  bool whole = false, seam = false;
+  if (!CheckTrimmedRgn(tMin, tMax, closed, range, whole, seam)) return false;
+  const double a = range.x, b = range.y;
+  if (whole && (std::fabs(a - tMin) <= Math3D::paramEpsilon ||
+                (seam && std::fabs(a - tMax) <= Math3D::paramEpsilon))) {
+    if (&piece != this) piece.Init(*this);
+    piece.Refresh();
+    if (sense < 0) piece.Inverse();
+    return true;
+  }
+  if (seam || !(b - a > Math3D::paramEpsilon)) return false;
+  // the cut works on a copy of the representation, so the source keeps its form
+  Rep<3> rep = ToRep();
+  if (rep.periodic && !nurbs_alg::PeriodicToClamped(rep)) return false;
+  if (!nurbs_alg::ClampOpen(rep, std::max(a, rep.TMin()), std::min(b, rep.TMax()))) return false;
+  const NurbsCurveForm frm = form;
+  piece.Refresh();
+  piece.form = frm;
+  piece.FromRep(rep, false);
+  piece.DefaultEndIntervals();
+  if (sense < 0) piece.Inverse();
+  return true;
+}
+
+bool MbNurbs3D::Break(MbNurbs3D& piece, double t1, double t2) const { return Nurbs(piece, t1, t2, 1, false); }
+
+bool MbNurbs3D::Trimm(MbNurbs3D& piece, double t1, double t2, int sense) const {
+  return Nurbs(piece, t1, t2, sense, false);
+}
+
+MbCurve3D* MbNurbs3D::TrimmBreak(double t1, double t2, int sense) const {
+  MbNurbs3D* piece = new MbNurbs3D();
+  if (Nurbs(*piece, t1, t2, sense, false)) return piece;
+  delete piece;
+  return nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Evaluation

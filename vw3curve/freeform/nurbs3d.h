@@ -12,6 +12,8 @@
 
 template <class T>
 class PArray;
+class MbNurbs;
+class MbPlacement3D;
 namespace nurbs_alg {
 template <int D>
 struct Rep;
@@ -84,6 +86,28 @@ public:
   // Copies every field of other (box, length, lastParam, work tables and lastSpan included), without
   // Refresh.
   void Init(const MbNurbs3D& other);
+
+  // ---- construction ------------------------------------------------------------------------------
+  // The points with uniform knots (DefineKnotsVector: periodic when closed), weights 1, form 0, the
+  // order brought into [2, N] (a closed curve at most 32); false, unchanged, for fewer than 2 points.
+  bool Init(int order, const SArray<MbCartPoint3D>& points, bool cls);
+  // The same with the given weights, cut to N entries or completed with 1; false, unchanged, for
+  // fewer than 2 points or a weight that is not finite and positive.
+  bool Init(int order, const SArray<MbCartPoint3D>& points, const SArray<double>& wts, bool cls);
+  // Points, weights and knots as given. False, unchanged, unless 2 <= order <= 32, N >= 3 closed or
+  // N >= order open, one weight per point (finite, positive), N + order knots (open) or N + 2 order - 1
+  // (closed), finite and non-decreasing, a non-empty range. An open curve is then clamped onto its
+  // range [knot p-1, knot N] (the shape there kept, points outside dropped).
+  bool Init(int order, bool cls, const SArray<MbCartPoint3D>& points, const SArray<double>& wts,
+            const SArray<double>& kts, NurbsCurveForm frm);
+  // Raw arrays: n points read as blocks of n x, n y, n z values, weights 1, form 0, knotCount knots
+  // (n + p, plus p - 1 when closed, p the order brought into [2, n]). Nothing, false, for null
+  // arrays, n < 2, a count that does not fit, overflowing counts, non-finite or decreasing knots.
+  bool Init(int order, bool cls, const double* coords, const double* kts, int n, int knotCount);
+  // The 2D curve placed in space: order, knots, weights, form, range, end intervals and closed
+  // copied, each control point (u, v) made origin + u X + v Y; the 2D cached length kept when positive
+  // and the axes X, Y unit and orthogonal. Refresh first; every cache empty after.
+  void Init(const MbNurbs& flat, const MbPlacement3D& place);
 
   // ---- knot vector ---------------------------------------------------------------------------
   // Uniform knots for the N points and the order: the periodic form (knot i = i - p + 1, range [0, N])
@@ -198,8 +222,21 @@ public:
   // The default (range over the length estimate), kept once computed until the curve changes.
   double GetParamToUnit() const override;
 
+  // ---- pieces ------------------------------------------------------------------------------------
+  // A full copy (Init); always true.
+  bool Nurbs(MbNurbs3D& copy, bool approx) const override;
+  // The piece from t1 to t2 (from t2 to t1, reversed, for a negative sense) over its own parameters,
+  // the pair corrected into the range by CheckTrimmedRgn: a whole closed turn from tMin is a copy;
+  // otherwise the piece is cut from a clamped copy (this curve is never changed), clamped, form kept.
+  // False for a degenerate curve, a pair CheckTrimmedRgn refuses, an empty piece, and (not provided
+  // yet) a piece through the seam of a closed curve.
+  bool Nurbs(MbNurbs3D& piece, double t1, double t2, int sense, bool approx) const override;
+  // Nurbs(piece, t1, t2, 1, false).
+  bool Break(MbNurbs3D& piece, double t1, double t2) const;
+  // Nurbs(piece, t1, t2, sense, false).
+  bool Trimm(MbNurbs3D& piece, double t1, double t2, int sense) const;
   // ---- MbPolyCurve3D ---------------------------------------------------------------------------
-  // The piece operations are not in the library yet: no piece is made (null).
+  // A new curve filled by Nurbs(piece, t1, t2, sense, false); null when that fails.
   MbCurve3D* TrimmBreak(double t1, double t2, int sense) const override;
 
   // ---- evaluation ------------------------------------------------------------------------------

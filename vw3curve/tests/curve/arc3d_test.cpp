@@ -472,12 +472,6 @@ TEST(Arc3D, GetMapGivesTheArcOfItsImage) {
   EXPECT_EQ(MbArc3D(place, 2.0, 0.0).GetMap(place, Math3D::deviateSag, nullptr), nullptr);
 }
 
-TEST(Arc3D, NurbsFormsWaitForTheNurbsClass) {
-  GTEST_SKIP()
-      << "MbNurbs3D is not in the library yet: the arc's forms through its circle are checked when it "
-         "lands";
-}
-
 TEST(Arc3D, StreamKeepsTheShapeAndNotTheCaches) {
   MbArc3D arc(Stretched(2.0, 2.0), -1.5, 2.5);
   arc.CalCosSin(0.7);

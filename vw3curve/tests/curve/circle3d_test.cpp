@@ -649,11 +649,6 @@ TEST(Circle3D, InverseScaleAndTransform) {
   }
 }
 
-TEST(Circle3D, NurbsFormsWaitForTheNurbsClass) {
-  GTEST_SKIP() << "MbNurbs3D is not in the library yet: the exact form on the circle and the "
-                  "80-sample approximation are checked when it lands";
-}
-
 TEST(Circle3D, StreamKeepsTheShapeAndNotTheCaches) {
   MbCircle3D circle(Stretched(2.0, 2.0), -1.5);
   circle.CheckType();

@@ -545,11 +545,6 @@ TEST(Ellipse3D, InverseBreaksAndTrimming) {
   EXPECT_EQ(ellipse.GetCount(), 32);
 }
 
-TEST(Ellipse3D, NurbsFormsWaitForTheNurbsClass) {
-  GTEST_SKIP() << "MbNurbs3D is not in the library yet: the exact form through the scaled system and "
-                  "the sampled approximation are checked when it lands";
-}
-
 TEST(Ellipse3D, StreamKeepsTheShapeAndNotTheCaches) {
   MbEllipse3D ellipse(Oblique(), 3.0, -1.5);
   ellipse.CalCosSin(0.7);

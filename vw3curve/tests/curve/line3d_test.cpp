@@ -290,11 +290,6 @@ TEST(Line3D, MapsIntoAPlacement) {
   }
 }
 
-TEST(Line3D, NurbsOfTheWholeLineIsRefused) {
-  GTEST_SKIP() << "the NURBS conversions wait for MbNurbs3D: Nurbs(n, 3, 1, ...) must build the same "
-                  "curve as Nurbs(n, 1, 3, ...), with knots 1, 1, 3, 3 and form 1";
-}
-
 TEST(Line3D, StreamKeepsOriginAndDirectionOnly) {
   MbLine3D line(MbCartPoint3D(1, -2, 3), MbVector3D(2, 2, 1));
   double f = 0.0;

@@ -297,12 +297,6 @@ TEST(LineSegment3D, MapsIntoAPlacement) {
   }
 }
 
-TEST(LineSegment3D, NurbsOverTheRange) {
-  GTEST_SKIP() << "the NURBS conversions wait for MbNurbs3D: Nurbs(n, 0.8, 0.2, -1, true) must give knots "
-                  "0.2, 0.2, 0.8, 0.8 from the point at 0.2 to the point at 0.8, and Nurbs(n, 0.5, "
-                  "0.5 + 1e-9, 1, false) false";
-}
-
 TEST(LineSegment3D, StreamRoundTripAndDamage) {
   const MbLineSegment3D seg = Sample();
   uint32_t error = 0;

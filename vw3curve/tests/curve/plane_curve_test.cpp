@@ -327,10 +327,6 @@ TEST(PlaneCurve, EqualityWaitsForThe2DConstruction) {
   GTEST_SKIP() << "IsEqual and SetEqual wait for the 2D IsEqual and SetEqual on MatObj*";
 }
 
-TEST(PlaneCurve, NurbsWaitsForTheNurbsCurve) {
-  GTEST_SKIP() << "the conversion waits for MbNurbs3D::Init(const MbNurbs&, const MbPlacement3D&)";
-}
-
 TEST(PlaneCurve, CrossingPlanesWaitForThe2DIntersection) {
   GTEST_SKIP() << "the crossings of the common line wait for the 2D CurveCurveIntersection; until then "
                   "the default search answers (see DistanceToPlace)";

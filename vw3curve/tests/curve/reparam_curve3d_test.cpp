@@ -328,11 +328,6 @@ TEST(ReparamCurve3D, SameEqualAndBasisReplacement) {
   EXPECT_NEAR(a.GetTMax(), 2.0, kEps); // the own range follows the new basis
 }
 
-TEST(ReparamCurve3D, NurbsOverTheOwnRange) {
-  GTEST_SKIP() << "the NURBS conversions wait for MbNurbs3D: the basis's NURBS reparametrised over "
-                  "[GetTMin(), GetTMax()]";
-}
-
 TEST(ReparamCurve3D, StreamKeepsTheMappingExactly) {
   MbLineSegment3D* seg = new MbLineSegment3D(MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, 6, 3));
   MbReparamCurve3D a(*seg, 0.1, 0.7), b(*seg, -3.0, 11.0);

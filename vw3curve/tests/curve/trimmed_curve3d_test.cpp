@@ -670,11 +670,6 @@ TEST(TrimmedCurve3D, MapsThePieceOfTheBasis) {
   EXPECT_EQ(std::unique_ptr<MbCurve2D>(up.GetMap(pl, 0.1, nullptr)), nullptr);
 }
 
-TEST(TrimmedCurve3D, NurbsOfThePiece) {
-  GTEST_SKIP() << "the NURBS conversions wait for MbNurbs3D: the piece's NURBS is the basis's between "
-                  "trim1 and trim2, reparametrised over [0, GetTMax()]";
-}
-
 // ---- stream ----------------------------------------------------------------------------------
 
 TEST(TrimmedCurve3D, StreamKeepsASharedBasisShared) {

@@ -1,0 +1,169 @@
+// The exact NURBS forms of the lines and conics: the conversions of the analytic curves, defined here
+// because the curve layer cannot see the NURBS class.
+#include <cmath>
+
+#include "core/containers/sarray.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/nurbs.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/arc3d.h"
+#include "vw3curve/curve/circle3d.h"
+#include "vw3curve/curve/ellipse3d.h"
+#include "vw3curve/curve/line3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/plane_curve.h"
+#include "vw3curve/curve/reparam_curve3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
+
+namespace {
+
+const double kTwoPi = 2.0 * M_PI;
+
+// The order-2 curve from c(lo) to c(hi) over [lo, hi].
+bool StraightNurbs(const MbCurve3D& c, double t1, double t2, double minLen, MbNurbs3D& nurbs) {
+  if (!std::isfinite(t1) || !std::isfinite(t2) || !(std::fabs(t2 - t1) >= minLen)) return false;
+  const double lo = std::min(t1, t2), hi = std::max(t1, t2);
+  SArray<MbCartPoint3D> pts;
+  MbCartPoint3D p;
+  c._PointOn(lo, p);
+  pts.Add(p);
+  c._PointOn(hi, p);
+  pts.Add(p);
+  SArray<double> w, k;
+  w.Add(1.0);
+  w.Add(1.0);
+  for (double v : {lo, lo, hi, hi}) k.Add(v);
+  return nurbs.Init(2, false, pts, w, k, ncf_Straight);
+}
+
+// The rational quadratic form of the conic c(t) = centre + X cos t + Y sin t from a over the angle d
+// > 0, in pieces of at most a quarter turn; the knots are the angles of the joints.
+bool ConicNurbs(const MbCurve3D& c, const MbCartPoint3D& centre, double a, double d, NurbsCurveForm frm,
+                MbNurbs3D& nurbs) {
+  if (!std::isfinite(a) || !std::isfinite(d) || !(d > Math3D::paramEpsilon)) return false;
+  const int k = std::max(1, int(std::ceil(d / (0.5 * M_PI) - Math3D::paramEpsilon)));
+  const double step = d / k, cosHalf = std::cos(0.5 * step);
+  SArray<MbCartPoint3D> pts;
+  SArray<double> w, kts;
+  MbCartPoint3D p;
+  for (int i = 0; i < 3; ++i) kts.Add(a);
+  c._PointOn(a, p);
+  pts.Add(p);
+  w.Add(1.0);
+  for (int i = 0; i < k; ++i) {
+    const double s = a + step * i, e = (i + 1 == k) ? a + d : a + step * (i + 1);
+    MbCartPoint3D mid;
+    c._PointOn(0.5 * (s + e), mid);
+    // the tangents at both ends meet on the ray through the middle point, 1 / cos(step / 2) as far
+    pts.Add(MbCartPoint3D(centre.x + (mid.x - centre.x) / cosHalf, centre.y + (mid.y - centre.y) / cosHalf,
+                          centre.z + (mid.z - centre.z) / cosHalf));
+    w.Add(cosHalf);
+    c._PointOn(e, p);
+    pts.Add(p);
+    w.Add(1.0);
+    const int reps = (i + 1 == k) ? 3 : 2;
+    for (int j = 0; j < reps; ++j) kts.Add(e);
+  }
+  return nurbs.Init(3, false, pts, w, kts, frm);
+}
+
+// The piece from t1 to t2 forwards (sense >= 1) or backwards, taken modulo the turn.
+bool ConicPiece(const MbCurve3D& c, const MbCartPoint3D& centre, double t1, double t2, int sense,
+                NurbsCurveForm frm, MbNurbs3D& nurbs) {
+  if (!std::isfinite(t1) || !std::isfinite(t2)) return false;
+  double d = sense >= 1 ? t2 - t1 : t1 - t2;
+  d = std::fmod(d, kTwoPi);
+  if (d <= Math3D::paramEpsilon) d += kTwoPi;
+  if (sense >= 1) return ConicNurbs(c, centre, t1, d, frm, nurbs);
+  if (!ConicNurbs(c, centre, t2, d, frm, nurbs)) return false;
+  nurbs.Inverse();
+  return true;
+}
+
+} // namespace
+
+bool MbLine3D::Nurbs(MbNurbs3D&, bool) const { return false; }
+
+bool MbLine3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int, bool) const {
+  return StraightNurbs(*this, t1, t2, Math3D::paramEpsilon, nurbs);
+}
+
+bool MbLineSegment3D::Nurbs(MbNurbs3D& nurbs, bool) const { return Nurbs(nurbs, 0.0, 1.0, 1, false); }
+
+bool MbLineSegment3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int, bool) const {
+  return StraightNurbs(*this, t1, t2, Math3D::paramEpsilon, nurbs);
+}
+
+bool MbCircle3D::Nurbs(MbNurbs3D& nurbs, bool) const {
+  return ConicNurbs(*this, position.origin, 0.0, kTwoPi, ncf_Circle, nurbs);
+}
+
+bool MbCircle3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool) const {
+  return ConicPiece(*this, position.origin, t1, t2, sense, ncf_Circle, nurbs);
+}
+
+bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, bool) const {
+  return ConicNurbs(*this, position.origin, 0.0, kTwoPi, ncf_Ellipse, nurbs);
+}
+
+bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool) const {
+  return ConicPiece(*this, position.origin, t1, t2, sense, ncf_Ellipse, nurbs);
+}
+
+bool MbTrimmedCurve3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  // the basis's piece runs upwards; a piece against the basis is then reversed
+  MbNurbs3D piece;
+  const double lo = std::min(trim1, trim2), hi = std::max(trim1, trim2);
+  if (!basisCurve->Nurbs(piece, lo, hi, 1, approx)) return false;
+  if (sense < 0) piece.Inverse();
+  piece.SetLimitParam(0.0, GetTMax());
+  nurbs.Init(piece);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbTrimmedCurve3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bool approx) const {
+  const double w1 = GetBasisParameter(t1), w2 = GetBasisParameter(t2);
+  return basisCurve->Nurbs(nurbs, w1, w2, sns * sense, approx);
+}
+
+bool MbReparamCurve3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  MbNurbs3D whole;
+  if (!basisCurve->Nurbs(whole, approx)) return false;
+  whole.SetLimitParam(GetTMin(), GetTMax());
+  nurbs.Init(whole);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbReparamCurve3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bool approx) const {
+  MbNurbs3D piece;
+  if (!basisCurve->Nurbs(piece, BasisParameter(t1), BasisParameter(t2), sns, approx)) return false;
+  piece.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
+  nurbs.Init(piece);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbPlaneCurve::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  MbNurbs flat;
+  if (!curve->Nurbs(flat, approx)) return false;
+  MbNurbs3D placed;
+  placed.Init(flat, position);
+  placed.SetLimitParam(GetTMin(), GetTMax());
+  nurbs.Init(placed);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbPlaneCurve::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bool approx) const {
+  MbNurbs flat;
+  if (!curve->Nurbs(flat, t1, t2, sns, approx)) return false;
+  MbNurbs3D placed;
+  placed.Init(flat, position);
+  placed.SetLimitParam(std::min(t1, t2), std::max(t1, t2));
+  nurbs.Init(placed);
+  nurbs.Refresh();
+  return true;
+}

@@ -1,0 +1,137 @@
+// MbNurbs3D: the initialisations from points, weights and knots.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "core/nurbs/representation.h"
+#include "platform/vw2math/pointdef/nurbs.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
+
+using nurbs_alg::Rep;
+
+namespace {
+
+bool GoodWeight(double w) { return std::isfinite(w) && w > 0.0; }
+
+bool GoodKnots(const double* k, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(k[i])) return false;
+    if (i > 0 && k[i] < k[i - 1]) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool MbNurbs3D::Init(int ord, const SArray<MbCartPoint3D>& points, bool cls) {
+  SArray<double> none;
+  return Init(ord, points, none, cls);
+}
+
+bool MbNurbs3D::Init(int ord, const SArray<MbCartPoint3D>& points, const SArray<double>& wts, bool cls) {
+  const int n = int(points.Count());
+  if (n < 2) return false;
+  for (unsigned i = 0; i < wts.Count() && int(i) < n; ++i)
+    if (!GoodWeight(wts[i])) return false;
+  Refresh();
+  pointList = points;
+  closed = cls;
+  weights.Flush();
+  weights.Reserve(unsigned(n));
+  for (int i = 0; i < n; ++i) weights.Add(unsigned(i) < wts.Count() ? wts[unsigned(i)] : 1.0);
+  form = ncf_FreeForm;
+  order = std::clamp(ord, 2, cls ? nurbs_alg::kMaxOrder : std::min(n, nurbs_alg::kMaxOrder));
+  DefineKnotsVector();
+  SyncCounts();
+  DefaultEndIntervals();
+  Refresh();
+  return true;
+}
+
+bool MbNurbs3D::Init(int ord, bool cls, const SArray<MbCartPoint3D>& points, const SArray<double>& wts,
+                     const SArray<double>& kts, NurbsCurveForm frm) {
+  const int n = int(points.Count()), kc = int(kts.Count());
+  if (ord < 2 || ord > nurbs_alg::kMaxOrder || int(wts.Count()) != n) return false;
+  if (cls ? n < 3 : n < ord) return false;
+  if (kc != (cls ? n + 2 * ord - 1 : n + ord)) return false;
+  for (unsigned i = 0; i < wts.Count(); ++i)
+    if (!GoodWeight(wts[i])) return false;
+  if (!GoodKnots(kts.GetAddr(), kc)) return false;
+  Rep<3> rep = nurbs_alg::MakeRep(ord, cls, points.GetAddr(), wts.GetAddr(), n, kts.GetAddr(), kc);
+  if (!rep.Valid()) return false;
+  if (!cls) {
+    const double a = rep.TMin(), b = rep.TMax();
+    bool clampedStart = true, clampedEnd = true;
+    for (int i = 0; i < ord; ++i) {
+      clampedStart = clampedStart && rep.knots[size_t(i)] == a;
+      clampedEnd = clampedEnd && rep.knots[size_t(kc - 1 - i)] == b;
+    }
+    // an unclamped vector is cut to its range; the work copy keeps this curve intact on refusal
+    if ((!clampedStart || !clampedEnd) && !nurbs_alg::ClampOpen(rep, a, b)) return false;
+  }
+  Refresh();
+  form = frm;
+  FromRep(rep, cls);
+  DefaultEndIntervals();
+  return true;
+}
+
+bool MbNurbs3D::Init(int ord, bool cls, const double* coords, const double* kts, int n, int knotCount) {
+  if (coords == nullptr || kts == nullptr || n < 2 || knotCount < 0 || n > INT_MAX / 4) return false;
+  const int p = std::clamp(ord, 2, std::min(n, nurbs_alg::kMaxOrder));
+  if (knotCount != n + p + (cls ? p - 1 : 0)) return false;
+  if (cls && n < 3) return false;
+  for (int i = 0; i < 3 * n; ++i)
+    if (!std::isfinite(coords[i])) return false;
+  if (!GoodKnots(kts, knotCount) || !(kts[knotCount - p] > kts[p - 1])) return false;
+  Refresh();
+  pointList.Flush();
+  pointList.Reserve(unsigned(n));
+  weights.Flush();
+  weights.Reserve(unsigned(n));
+  for (int i = 0; i < n; ++i) {
+    pointList.Add(MbCartPoint3D(coords[i], coords[n + i], coords[2 * n + i]));
+    weights.Add(1.0);
+  }
+  knots.Flush();
+  knots.Reserve(unsigned(knotCount));
+  for (int i = 0; i < knotCount; ++i) knots.Add(kts[i]);
+  closed = cls;
+  order = p;
+  form = ncf_FreeForm;
+  SyncCounts();
+  endIntervals.Flush();
+  for (int j = 0; j < p - 1; ++j)
+    endIntervals.Add(cls ? knots[unsigned(n + j + 1)] - knots[unsigned(n + j)] : 1.0);
+  Refresh();
+  return true;
+}
+
+void MbNurbs3D::Init(const MbNurbs& flat, const MbPlacement3D& place) {
+  Refresh();
+  const MbVector3D& X = place.axisX;
+  const MbVector3D& Y = place.axisY;
+  const MbCartPoint3D& o = place.origin;
+  pointList.Flush();
+  pointList.Reserve(flat.pointList.Count());
+  for (const MbCartPoint& q : flat.pointList)
+    pointList.Add(
+        MbCartPoint3D(o.x + q.x * X.x + q.y * Y.x, o.y + q.x * X.y + q.y * Y.y, o.z + q.x * X.z + q.y * Y.z));
+  closed = flat.closed;
+  order = flat.order;
+  weights = flat.weights;
+  knots = flat.knots;
+  form = NurbsCurveForm(flat.form);
+  endIntervals = flat.endIntervals;
+  SyncCounts();
+  // the counts and range follow the arrays; a 2D curve's stale uppKnot or range is not trusted
+  Refresh();
+  const double lx = std::sqrt(X.x * X.x + X.y * X.y + X.z * X.z),
+               ly = std::sqrt(Y.x * Y.x + Y.y * Y.y + Y.z * Y.z);
+  const double xy = X.x * Y.x + X.y * Y.y + X.z * Y.z;
+  if (flat.metricLength > 0.0 && std::fabs(lx - 1.0) < Math3D::lengthEpsilon &&
+      std::fabs(ly - 1.0) < Math3D::lengthEpsilon && std::fabs(xy) < Math3D::angleEpsilon)
+    metricLength = flat.metricLength;
+}
