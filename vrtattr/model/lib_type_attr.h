@@ -32,8 +32,12 @@ enum : unsigned char {
   libTypeDir = 8,     // a type directory
 };
 
+class OpenLibTypeAttr;
+
 class LibTypeAttr : public CatalogForTree {
 public:
+  // The one checker and opener of library files (open_lib_type_attr.h).
+  static OpenLibTypeAttr openLib;
   // "types attributes library".
   static const char* const TYPES_ATTRIBUTES_LIBRARY;
   // "file name for write type of attribute to dir".
