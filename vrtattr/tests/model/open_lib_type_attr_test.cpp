@@ -96,4 +96,27 @@ TEST_F(OpenLibTypeAttrTest, OldLibraryIsConvertedRenumberedAndBackedUpOnce) {
   EXPECT_EQ(Files().size(), 3u);
 }
 
+TEST_F(OpenLibTypeAttrTest, OtherCatalogsAndDamagedFilesAreNoLibraries) {
+  const std::string other = dir_ + "/other.qla";
+  {
+    Catalog cat(other.c_str(), catalogNewReadWrite, EntryName("another catalog"));
+    ASSERT_FALSE(cat.IsError());
+  }
+  const std::string damaged = dir_ + "/damaged.qla";
+  {
+    FILE* f = std::fopen(damaged.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("VWCT not really a catalog", f);
+    std::fclose(f);
+  }
+  for (const std::string& path : {other, damaged}) {
+    bool missing = true;
+    EXPECT_FALSE(LibTypeAttr::openLib.IsLibraryTypeAtrr(path, true, missing)) << path;
+    EXPECT_FALSE(missing);
+    TPointer<LibTypeAttr> lib;
+    EXPECT_FALSE(LibTypeAttr::openLib.OpenLibraryTypeAtrr(lib, path, true, false)) << path;
+    EXPECT_TRUE(!lib);
+  }
+}
+
 } // namespace
