@@ -140,3 +140,24 @@ bool OpenLibTypeAttr::OpenLibraryTypeAtrr(TPointer<LibTypeAttr>& lib, const std:
   }
   return true;
 }
+
+LibTypeAttr* OpenLibTypeAttr::OpenForLookup(const std::string& path) {
+  if (path.empty() || !IsFileExist(path.c_str())) return nullptr;
+  std::unique_ptr<LibTypeAttr> lib(new LibTypeAttr(path, catalogRead));
+  if (lib->IsError() || (lib->Version() >= kTypeLibraryNamedVersion &&
+                         lib->Name() != EntryName(LibTypeAttr::TYPES_ATTRIBUTES_LIBRARY))) {
+    return nullptr;
+  }
+  if (!lib->IsOldLayout()) return lib.release();
+  PArray<AtAttributeType> types;
+  lib->PutFromCatalogToArrayOld(types);
+  lib.reset();
+  PArray<AtAttributeType> kept;
+  for (unsigned i = 0; i < types.Count(); ++i) {
+    AtAttributeType* type = types[i];
+    if (type == nullptr || !type->IsInUse()) continue;
+    RenumberOldType(*type);
+    kept.Add(new AtAttributeType(*type));
+  }
+  return new LibTypeAttr(kept);
+}

@@ -21,4 +21,8 @@ public:
   // when `showErrors`, when it is not a library or cannot be opened.
   bool OpenLibraryTypeAtrr(TPointer<LibTypeAttr>& lib, const std::string& path, bool forWriting,
                            bool showErrors);
+  // For look-ups whose path comes from a stored value: the library read-only, or for an old layout
+  // a library in memory holding its in-use types renumbered as a conversion would; the file is never
+  // changed. Null when `path` holds no library (nothing shown). Owned by the caller.
+  LibTypeAttr* OpenForLookup(const std::string& path);
 };

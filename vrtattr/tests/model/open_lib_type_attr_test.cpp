@@ -119,4 +119,17 @@ TEST_F(OpenLibTypeAttrTest, OtherCatalogsAndDamagedFilesAreNoLibraries) {
   }
 }
 
+TEST_F(OpenLibTypeAttrTest, LookUpOfAnOldLibraryLeavesTheFileUntouched) {
+  const std::string path = dir_ + "/stored.qla";
+  WriteOld(path, {140060674460.0, 6.0});
+  std::unique_ptr<LibTypeAttr> lib(LibTypeAttr::openLib.OpenForLookup(path));
+  ASSERT_NE(lib, nullptr);
+  std::unique_ptr<AtAttributeType> t(lib->FindInLib("", 81764182256.0));
+  EXPECT_NE(t, nullptr);
+  EXPECT_EQ(lib->FindInLib("", 6.0), nullptr);
+  EXPECT_EQ(Files().size(), 1u);
+  LibTypeAttr file(path, catalogRead);
+  EXPECT_TRUE(file.IsOldLayout());
+}
+
 } // namespace
