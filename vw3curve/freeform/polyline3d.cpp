@@ -8,6 +8,7 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
 
 namespace {
 
@@ -139,6 +140,21 @@ void MbPolyline3D::Inverse() {
   const unsigned n = pointList.Count();
   for (unsigned i = 0, j = n == 0 ? 0 : n - 1; i < j; ++i, --j) std::swap(pointList[i], pointList[j]);
   Refresh();
+}
+
+bool MbPolyline3D::Nurbs(MbNurbs3D& nurbs, bool) const {
+  if (segmentCount <= 0) return false;
+  SArray<MbCartPoint3D> pts(0, 2);
+  pts.Reserve(unsigned(segmentCount) + 1);
+  for (int64_t i = 0; i <= int64_t(segmentCount); ++i) pts.Add(Vertex(i));
+  // the uniform clamped knots of order 2 over these points are the vertex parameters, ends doubled
+  nurbs.pointList = pts;
+  nurbs.closed = false;
+  nurbs.order = 2;
+  nurbs.form = ncf_Straight;
+  nurbs.weights.Flush();
+  nurbs.Rebuild();
+  return true;
 }
 
 double MbPolyline3D::CalculateMetricLength() const {

@@ -24,6 +24,7 @@ public:
   ~MbPolyline3D() override;
 
   using MbCurve3D::FirstDer;
+  using MbCurve3D::Nurbs;
   using MbCurve3D::PointOn;
   using MbCurve3D::SecondDer;
   using MbCurve3D::ThirdDer;
@@ -60,6 +61,10 @@ public:
   void Inverse() override;
   // segmentCount.
   int GetCount() const override { return segmentCount; }
+  // The open NURBS curve of order 2 through point (i mod count), i = 0 .. segmentCount (a closed
+  // polyline repeats its first point), knots 0, 0, 1, .., segmentCount, segmentCount, form
+  // ncf_Straight; false, nurbs untouched, without segments. approx is not used.
+  bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   // The sum of the segment lengths (the closing one included when closed).
   double CalculateMetricLength() const override;
 

@@ -212,3 +212,25 @@ TEST(Polyline3D, HostileSegmentCountReadsAsAnEmptyCurve) {
   EXPECT_EQ(r->GetPointsCount(), 0);
   EXPECT_EQ(r->segmentCount, 0);
 }
+
+TEST(Polyline3D, NurbsOfOrderTwoFollowsThePolyline) {
+  for (bool cls : {false, true}) {
+    MbPolyline3D p(Pts({kA, kB, kC}), cls);
+    MbNurbs3D n;
+    ASSERT_TRUE(p.Nurbs(n, false));
+    EXPECT_EQ(n.order, 2);
+    EXPECT_FALSE(n.closed);
+    EXPECT_EQ(n.GetPointsCount(), p.segmentCount + 1);
+    EXPECT_NEAR(n.GetTMin(), 0.0, Math3D::paramEpsilon);
+    EXPECT_NEAR(n.GetTMax(), p.GetTMax(), Math3D::paramEpsilon);
+    for (int i = 0; i <= 4 * p.segmentCount; ++i) {
+      double t = 0.25 * i, u = t;
+      MbCartPoint3D a, b;
+      p.PointOn(t, a);
+      n.PointOn(u, b);
+      ExpectPoint(b, a, Math3D::paramEpsilon);
+    }
+  }
+  MbNurbs3D n;
+  EXPECT_FALSE(MbPolyline3D().Nurbs(n, false));
+}
