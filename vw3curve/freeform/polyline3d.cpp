@@ -157,6 +157,12 @@ bool MbPolyline3D::Nurbs(MbNurbs3D& nurbs, bool) const {
   return true;
 }
 
+void MbPolyline3D::CalculateGabarit(MbCube& c) {
+  // a polyline lies within the hull of its vertices, so their box is exact
+  c.SetEmpty();
+  for (const MbCartPoint3D& p : pointList) c.IncludePoint(p);
+}
+
 double MbPolyline3D::CalculateMetricLength() const {
   double sum = 0.0;
   for (int64_t i = 0; i < int64_t(segmentCount); ++i) sum += Vertex(i).DistanceToPoint(Vertex(i + 1));

@@ -65,6 +65,8 @@ public:
   // polyline repeats its first point), knots 0, 0, 1, .., segmentCount, segmentCount, form
   // ncf_Straight; false, nurbs untouched, without segments. approx is not used.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
+  // c = the box of the points (empty without points).
+  void CalculateGabarit(MbCube& c) override;
   // The sum of the segment lengths (the closing one included when closed).
   double CalculateMetricLength() const override;
 

@@ -234,3 +234,18 @@ TEST(Polyline3D, NurbsOfOrderTwoFollowsThePolyline) {
   MbNurbs3D n;
   EXPECT_FALSE(MbPolyline3D().Nurbs(n, false));
 }
+
+TEST(Polyline3D, BoxIsTheBoxOfTheVertices) {
+  MbPolyline3D p(Pts({kA, kB, kC, kD}), true);
+  MbCube box;
+  p.GetGabarit(box);
+  ExpectPoint(box.pmin, 0, 0, 0, 0.0);
+  ExpectPoint(box.pmax, 1, 1, 2, 0.0);
+  p.Move(MbVector3D(1, 2, 3));
+  p.GetGabarit(box);
+  ExpectPoint(box.pmin, 1, 2, 3, 0.0);
+  ExpectPoint(box.pmax, 2, 3, 5, 0.0);
+  MbPolyline3D empty;
+  empty.GetGabarit(box);
+  EXPECT_TRUE(box.IsEmpty());
+}
