@@ -8,6 +8,7 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -520,7 +521,14 @@ void MbContour::Read(reader& in, MbContour* obj) {
   in >> obj->rect.left >> obj->rect.bottom >> obj->rect.right >> obj->rect.top;
   // The parameter length must agree with the segments actually read.
   obj->CalculateParamLength();
-  if (!(obj->metricLength >= 0.0)) obj->metricLength = -1.0;
+  if (!detail::Finite(storedLength, obj->metricLength, obj->rect.left, obj->rect.bottom, obj->rect.right,
+                      obj->rect.top)) {
+    // Cached values that are not numbers: computed again when asked for.
+    obj->Changed();
+    in.SetError(tapeBadObject);
+  } else if (!(obj->metricLength >= 0.0)) {
+    obj->metricLength = -1.0;
+  }
 }
 
 void MbContour::Write(writer& out, const MbContour* obj) {

@@ -7,6 +7,7 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
@@ -354,6 +355,12 @@ void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
   int32_t s = 1;
   in >> obj->trim1 >> obj->trim2 >> s;
   obj->sense = s > 0 ? 1 : -1;
+  // Trims that are not numbers name no piece: the degenerate piece at the basis's parameter 0.
+  if (!detail::Finite(obj->trim1, obj->trim2, obj->trim2 - obj->trim1)) {
+    obj->trim1 = obj->trim2 = 0.0;
+    obj->sense = 1;
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {

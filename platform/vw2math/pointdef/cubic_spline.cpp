@@ -6,6 +6,7 @@
 
 #include "core/nurbs/band_solvers.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
@@ -352,7 +353,8 @@ void MbCubicSpline::Read(reader& in, MbCubicSpline* obj) {
   }
   obj->searchIndex = 0;
   bool ok = int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) && n >= (obj->closed ? 3 : 2) &&
-            int(obj->secondDers.Count()) == n;
+            int(obj->secondDers.Count()) == n && detail::AllFinite(obj->paramList) &&
+            detail::AllFinite(obj->secondDers) && detail::FiniteRange(obj->GetTMin(), obj->GetTMax());
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
   if (!ok && (n > 0 || obj->paramList.Count() > 0)) {
     in.SetError(tapeBadObject);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
@@ -320,9 +321,15 @@ void MbHermit::Read(reader& in, MbHermit* obj) {
   obj->hasStartTangent = !obj->closed && obj->startTangent.Length() > Math::LengthEps;
   obj->hasEndTangent = !obj->closed && obj->endTangent.Length() > Math::LengthEps;
   int n = int(obj->pointList.Count()) / 2;
-  bool ok = obj->pointList.Count() % 2 == 0 && int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0);
+  bool ok = obj->pointList.Count() % 2 == 0 && int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) &&
+            detail::AllFinite(obj->paramList) && (n == 0 || detail::FiniteRange(obj->GetTMin(), obj->GetTMax()));
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
-  if (!ok && (obj->pointList.Count() > 0 || obj->paramList.Count() > 0)) {
+  bool badTangents = !detail::Finite(obj->startTangent) || !detail::Finite(obj->endTangent);
+  if (badTangents) {
+    obj->startTangent = obj->endTangent = MbVector();
+    obj->hasStartTangent = obj->hasEndTangent = false;
+  }
+  if ((!ok && (obj->pointList.Count() > 0 || obj->paramList.Count() > 0)) || badTangents) {
     in.SetError(tapeBadObject);
     obj->pointList.Flush();
     obj->paramList.Flush();
