@@ -157,6 +157,7 @@ void MbContour::DeleteSegments() {
 int MbContour::FindSegment(double& t, double& tSeg) const {
   if (segments.empty()) return -1;
   double len = paramLength;
+  if (!std::isfinite(t)) t = 0.0;  // no segment of its own: the start, as CorrectParameter takes it
   if (t < 0.0) {
     t = (closed && len > 0.0) ? t + std::ceil(-t / len) * len : 0.0;
   }
@@ -544,7 +545,7 @@ void MbContour::Write(writer& out, const MbContour* obj) {
 
 int MbContour::FindSegmentExt(double t, double& tSeg) const {
   if (segments.empty()) return -1;
-  if (closed || (t >= 0.0 && t <= paramLength)) {
+  if (closed || !std::isfinite(t) || (t >= 0.0 && t <= paramLength)) {
     double c = t;
     return FindSegment(c, tSeg);
   }

@@ -125,7 +125,8 @@ public:
   // tmax − tmin for a closed curve, 0 for an open one.
   virtual double GetPeriod() const;
   // Clamps t into the range (open) or wraps it by whole periods (closed); a t within
-  // Math::paramEpsilon of an end is set to that end. Nothing when the range is degenerate.
+  // Math::paramEpsilon of an end is set to that end. Nothing when the range is degenerate, except
+  // that a t that is not finite becomes tmin (as in every correcting evaluator).
   virtual void CorrectParameter(double& t) const;
   // Straight: every point lies on the line of the first two distinct ones (default: a walk
   // along the curve; false for a curve without two distinct points).

@@ -405,6 +405,7 @@ bool MbHermit::Locate(double& t, int& k, double& t0, double& t1) const {
   int m = int(paramList.Count()) - 1;
   if (n < 2 || m < 1 || m != n - (closed ? 0 : 1)) return false;
   double a = GetTMin(), b = GetTMax();
+  if (!std::isfinite(t)) t = a;  // no segment of its own: the start, as CorrectParameter takes it
   if (closed && (t < a || t > b)) t -= std::floor((t - a) / (b - a)) * (b - a);
   t = std::clamp(t, a, b);
   const double* p = paramList.GetAddr();

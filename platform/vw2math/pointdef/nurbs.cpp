@@ -317,7 +317,9 @@ bool MbNurbs::GetBreakInfo(MbBreakInfo& info) const {
     int m = KnotMultiplicity(i);
     double v = knots[unsigned(i)];
     if (v > tMin && v < tMax) info.Add(v, std::max(1, int(order) - m));
-    while (i < kc && knots[unsigned(i)] == v) ++i;
+    // Past the run; at least one knot, so that a NaN knot (equal to nothing) cannot hold the loop.
+    do ++i;
+    while (i < kc && knots[unsigned(i)] == v);
   }
   if (!closed) info.Add(tMax, 2);
   return true;
@@ -521,6 +523,7 @@ void MbNurbs::Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector
 
 void MbNurbs::CorrectT(double& t) const {
   if (!(tMax > tMin)) return;
+  if (!std::isfinite(t)) t = tMin;  // no span of its own: the start, as CorrectParameter takes it
   if (closed) {
     double T = tMax - tMin;
     if (t < tMin || t > tMax) t -= std::floor((t - tMin) / T) * T;

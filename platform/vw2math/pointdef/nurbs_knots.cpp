@@ -90,7 +90,9 @@ void MbNurbs::SetLimitParam(double t1, double t2) {
     double v = knots[i];
     double nv = (v == a) ? t1 : (v == b) ? t2 : t1 + s * (v - a);
     unsigned j = i;
-    while (j < knots.Count() && knots[j] == v) knots[j++] = nv;
+    // The run of v; at least knot i, so that a NaN knot (equal to nothing) cannot hold the loop.
+    do knots[j++] = nv;
+    while (j < knots.Count() && knots[j] == v);
     i = j;
   }
   for (double& e : endIntervals) e *= s;
