@@ -281,7 +281,10 @@ bool reader::getln(void* data, size_t n) {
 
 TapeBase* reader::readObjectPointer() {
   uint8_t tag = TakeValue<uint8_t>();
-  if (tag == kTagNull) return nullptr;
+  if (tag == kTagNull) {
+    if (depth_ >= tapeMaxDepth) TooDeep();
+    return nullptr;
+  }
   if (tag == kTagBackRef) {
     uint32_t index = 0;
     if (!TakeInto(index)) return nullptr;
@@ -316,10 +319,10 @@ TapeBase* reader::readObjectPointer() {
   uint32_t index = tableCount_++;
   TapeBase* obj = nullptr;
   void* as = nullptr;
-  if (!cls) {
+  if (depth_ >= tapeMaxDepth) {
+    TooDeep();
+  } else if (!cls) {
     SetError(tapeUnknownClass);
-  } else if (depth_ >= tapeMaxDepth) {
-    SetError(tapeDepth);
   } else if ((obj = cls->Create() ? cls->Create()() : nullptr) == nullptr ||
              (as = cls->Cast() ? cls->Cast()(obj) : nullptr) == nullptr) {
     delete obj;
@@ -333,8 +336,18 @@ TapeBase* reader::readObjectPointer() {
   }
   size_t at = table_.size();
   table_.push_back(Entry{index, obj, true, 1, 0});
+  bool outer = tooDeep_;
+  tooDeep_ = false;
   ReadRecordInto(cls, as, length);
   table_[at].reading = false;
+  bool refused = tooDeep_;
+  tooDeep_ = outer;
+  if (refused) {
+    // Its record needs a level more than fits (what a writer would refuse to write): the object is
+    // refused whole, as if its hand-out had been discarded. A later back reference may still take it.
+    table_[at].discarded = 1;
+    return nullptr;
+  }
   return obj;
 }
 
@@ -351,6 +364,7 @@ void reader::Discard(TapeBase* obj) {
 
 void reader::readObject(TapeBase* obj) {
   uint8_t tag = TakeValue<uint8_t>();
+  if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
   if (tag == kTagNull) return;
   if (tag != kTagNewByName && tag != kTagNewByIndex) {
     SetError(tapeBadReference);
@@ -412,6 +426,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   consumed_ = 0;
   limit_ = kNoLimit;
   depth_ = 0;
+  tooDeep_ = false;
   tableCount_ = 0;
   positioned_ = 0;
   version_ = version;
@@ -563,6 +578,11 @@ void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
   CheckEnd();
 }
 
+void reader::TooDeep() {
+  SetError(tapeDepth);
+  tooDeep_ = true;
+}
+
 void reader::Abandon() {
   // The framing of the current record is lost: drop what is left of it so that reading resumes
   // at the next sound boundary (the end of the enclosing record), and later reads in it fail.
@@ -689,6 +709,8 @@ void writer::putln(const void* data, size_t n) {
 
 void writer::writeObjectPointer(const TapeBase* obj) {
   if (!obj) {
+    // A reader would give the holder a stand-in one level deeper, which does not fit.
+    if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
     PutValue<uint8_t>(kTagNull);
     return;
   }
@@ -733,6 +755,7 @@ void writer::writeObjectPointer(const TapeBase* obj) {
 
 void writer::writeObject(const TapeBase* obj) {
   if (!obj) {
+    if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
     PutValue<uint8_t>(kTagNull);
     return;
   }
