@@ -520,10 +520,9 @@ void MbContour::Read(reader& in, MbContour* obj) {
   double storedLength = 0.0;
   in >> storedLength >> obj->metricLength >> obj->closed;
   in >> obj->rect.left >> obj->rect.bottom >> obj->rect.right >> obj->rect.top;
-  // The parameter length must agree with the segments actually read.
+  // The parameter length must agree with the segments actually read (the stored one is not used).
   obj->CalculateParamLength();
-  if (!detail::Finite(storedLength, obj->metricLength, obj->rect.left, obj->rect.bottom, obj->rect.right,
-                      obj->rect.top)) {
+  if (!detail::Finite(obj->metricLength, obj->rect.left, obj->rect.bottom, obj->rect.right, obj->rect.top)) {
     // Cached values that are not numbers: computed again when asked for.
     obj->Changed();
     in.SetError(tapeBadObject);
@@ -539,8 +538,13 @@ void MbContour::Write(writer& out, const MbContour* obj) {
     s->SetSharedFlag();
     out.writeObjectPointer(s);
   }
-  out << obj->paramLength << obj->metricLength << obj->closed;
-  out << obj->rect.left << obj->rect.bottom << obj->rect.right << obj->rect.top;
+  // Caches that are not numbers (of a curve too large for doubles) are written as not yet known,
+  // which a reader takes: it refuses values that are not finite.
+  const MbRect& r = obj->rect;
+  bool rectKnown = detail::Finite(r.left, r.bottom, r.right, r.top);
+  out << obj->paramLength << (detail::Finite(obj->metricLength) ? obj->metricLength : -1.0) << obj->closed;
+  if (rectKnown) out << r.left << r.bottom << r.right << r.top;
+  else out << MbRect().left << MbRect().bottom << MbRect().right << MbRect().top;
 }
 
 int MbContour::FindSegmentExt(double t, double& tSeg) const {

@@ -130,7 +130,9 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
   const double rangeLo = k[lo], rangeHi = k[hi + 1];
   double a = k[span], b = k[span + 1];
   double remain = forward ? b - t : t - a;
-  bool atRangeEnd = forward ? (span == hi) : (span == lo);
+  // The span ends where the range does (empty spans may follow it: a periodic knot vector can end
+  // in a knot of full multiplicity), so that a march on that end stops rather than stepping by 0.
+  bool atRangeEnd = forward ? !(b < rangeHi) : !(a > rangeLo);
   if (remain <= 0.0) {
     // on the knot that ends this span: enter the next span without charging anything
     if (atRangeEnd) {
