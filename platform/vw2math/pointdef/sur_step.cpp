@@ -78,6 +78,14 @@ double Nudge(double knot, double next) {
   return std::min(kNudgeRel * std::max(1.0, std::fabs(knot)), kNudgeSpanShare * next);
 }
 
+// The parameter just past a knot in the march direction, into a span of length next: at least the
+// next double, so that a march over spans as short as the rounding of their knots still moves.
+double PastKnot(double knot, double next, bool forward) {
+  double t = forward ? knot + Nudge(knot, next) : knot - Nudge(knot, next);
+  if (t == knot) t = std::nextafter(knot, forward ? kInf : -kInf);
+  return t;
+}
+
 struct Spans {
   const double* k;
   int lo;  // first span
@@ -143,15 +151,13 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
     if (forward) {
       double v = b;
       while (next < hi && k[next + 1] <= v) ++next;
-      double len = k[next + 1] - v;
-      double nt = v + Nudge(v, len);
+      double nt = PastKnot(v, k[next + 1] - v, true);
       step += std::fabs(nt - t);
       t = nt;
     } else {
       double v = a;
       while (next > lo && k[next] >= v) --next;
-      double len = v - k[next];
-      double nt = v - Nudge(v, len);
+      double nt = PastKnot(v, v - k[next], false);
       step += std::fabs(nt - t);
       t = nt;
     }
@@ -188,12 +194,12 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
   int next = span;
   if (forward) {
     while (next < hi && k[next + 1] <= knot) ++next;
-    double nt = knot + Nudge(knot, k[next + 1] - knot);
+    double nt = PastKnot(knot, k[next + 1] - knot, true);
     step += nt - t;
     t = nt;
   } else {
     while (next > lo && k[next] >= knot) --next;
-    double nt = knot - Nudge(knot, knot - k[next]);
+    double nt = PastKnot(knot, knot - k[next], false);
     step += t - nt;
     t = nt;
   }
