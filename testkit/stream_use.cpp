@@ -287,22 +287,24 @@ StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel) {
       if (atTop) UseCurve2D(*c);
       else UseCurve2DLightly(*c);
     }
-    for (TapeBase* b : top) {
-      MbCurve2D* c = dynamic_cast<MbCurve2D*>(b);
+    // Every object the reader made is written, in the reader's order, shared ones once (so that
+    // the copy shares what the original does): each is then written where it was read first, and
+    // nests no deeper than it did (an object a taker discarded may be held deeper down elsewhere).
+    for (uint32_t i = 0; i < r.RegisteredCount(); ++i) {
+      TapeBase* b = r.RegisteredObject(i);
+      if (b != nullptr) b->SetFlag(1);
+      const MbCurve2D* c = dynamic_cast<const MbCurve2D*>(b);
       points.push_back(c ? SamplePoints(*c) : std::vector<MbCartPoint>());
     }
-    // Shared objects are written once, so that the copy shares what the original does.
-    for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
-      if (TapeBase* b = r.RegisteredObject(i)) b->SetFlag(1);
     writer w;
-    for (TapeBase* b : top) w.writeObjectPointer(b);
+    for (uint32_t i = 0; i < r.RegisteredCount(); ++i) w.writeObjectPointer(r.RegisteredObject(i));
     out.writeError = w.ErrorWord();
     out.written = w.Good();
     written = w.Bytes();
     ReleaseAll(top);
   }
   reader again(written.data(), written.size());
-  std::vector<TapeBase*> copies = ReadTopLevel(again, maxTopLevel);
+  std::vector<TapeBase*> copies = ReadTopLevel(again, unsigned(points.size()));
   out.readBackError = again.ErrorWord();
   out.readBack = again.Good();
   out.samePoints = copies.size() == points.size();

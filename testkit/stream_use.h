@@ -30,16 +30,17 @@ struct StreamUse {
   uint32_t readError = 0;      // the error word of reading the document
   unsigned topLevel = 0;       // top-level objects read (null ones included)
   unsigned curves = 0;         // curves among all the objects the reader made
-  bool written = false;        // writing the top-level objects back left the writer's word clean
+  bool written = false;        // writing every object back left the writer's word clean
   bool readBack = false;       // reading that again left the reader's word clean
-  bool samePoints = false;     // and every top-level curve came back with the same points
+  bool samePoints = false;     // and every curve came back with the same points
   uint32_t writeError = 0;     // the writer's error word
   uint32_t readBackError = 0;  // the error word of reading the written stream
 };
 
 // Reads a whole stream (header first; at most maxTopLevel objects at top level), uses every curve
-// the reader made (the top-level ones by UseCurve2D, the nested ones lightly), writes the top-level
-// objects back (shared ones once) and reads that stream again. Every object is freed.
+// the reader made (the top-level ones by UseCurve2D, the nested ones lightly), writes every object
+// the reader made back in the reader's order (shared ones once) and reads that stream again. Every
+// object is freed.
 StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel = 256);
 
 // Reads the bytes as a bare body of value records (a selector byte, then the record of a 2D or 3D

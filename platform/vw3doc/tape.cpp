@@ -281,10 +281,9 @@ bool reader::getln(void* data, size_t n) {
 
 TapeBase* reader::readObjectPointer() {
   uint8_t tag = TakeValue<uint8_t>();
-  if (tag == kTagNull) {
-    if (depth_ >= tapeMaxDepth) TooDeep();
-    return nullptr;
-  }
+  // Inside a record at the deepest level only a back reference fits, whatever else follows.
+  if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
+  if (tag == kTagNull) return nullptr;
   if (tag == kTagBackRef) {
     uint32_t index = 0;
     if (!TakeInto(index)) return nullptr;
@@ -320,7 +319,7 @@ TapeBase* reader::readObjectPointer() {
   TapeBase* obj = nullptr;
   void* as = nullptr;
   if (depth_ >= tapeMaxDepth) {
-    TooDeep();
+    // refused when its tag was read
   } else if (!cls) {
     SetError(tapeUnknownClass);
   } else if ((obj = cls->Create() ? cls->Create()() : nullptr) == nullptr ||

@@ -31,8 +31,11 @@
 //                 holder would stand in for the missing object one level deeper, which would not
 //                 fit. A writer reports tapeDepth for such a pointer (and writes a null tag); a
 //                 reader refuses the innermost object around it whole (its taker gets null,
-//                 tapeDepth; a later back reference may still take it). So whatever a reader hands
-//                 out, a writer writes again, and that stream reads back the same.
+//                 tapeDepth; a later back reference may still take it). So a writer can write
+//                 again every object a reader made, in the reader's order (RegisteredObject), and
+//                 that stream reads back the same. (Objects written in another order may nest
+//                 deeper than they did: an object first given to a taker that discarded it, then
+//                 referred to from deep down, is written in full down there.)
 //
 // Error word (reader and writer, 32 bits; ORed in, never cleared)
 // ---------------------------------------------------------------

@@ -701,6 +701,31 @@ TEST(Tape, NestingDepthIsCapped) {
     FreeChain(head);
     delete taker; // and the leaf it kept
   }
+  {
+    // Anything but a back reference there, even a new object whose length does not fit, refuses
+    // the object that reads it.
+    writer w;
+    const unsigned nodes = tapeMaxDepth - 1;
+    for (unsigned i = 0; i < nodes; ++i) {
+      w.BeginRecord("Node");
+      w << int32_t(i) << std::string() << uint32_t(0) << uint32_t(1);
+    }
+    w.BeginRecord("LeafTaker");
+    w << uint8_t(3) << uint32_t(0) << uint32_t(1000000); // class 0 (Node), a length beyond the data
+    w.EndRecord();
+    for (unsigned i = 0; i < nodes; ++i) {
+      w << uint8_t(0);
+      w.EndRecord();
+    }
+    reader r = ReaderOver(w);
+    TapeBase* head = r.readObjectPointer();
+    EXPECT_TRUE(r.ErrorWord() & tapeDepth);
+    EXPECT_EQ(ChainLength(head), nodes);
+    TapeBase* last = head;
+    for (unsigned i = 1; i < nodes; ++i) last = As<Node>(last)->kids[0];
+    EXPECT_EQ(As<Node>(last)->kids, (std::vector<TapeBase*>{nullptr}));
+    FreeChain(head);
+  }
 }
 
 TEST(Tape, CheckCount) {
