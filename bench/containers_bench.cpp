@@ -9,8 +9,7 @@ static void BM_SArrayAppendAutomatic(benchmark::State& state) {
   const unsigned n = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     SArray<double> a(0, 0);
-    for (unsigned i = 0; i < n; ++i)
-      a.Add(double(i));
+    for (unsigned i = 0; i < n; ++i) a.Add(double(i));
     benchmark::DoNotOptimize(a.GetAddr());
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -21,8 +20,7 @@ static void BM_SArrayAppendDelta25(benchmark::State& state) {
   const unsigned n = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     SArray<double> a(0, 25);
-    for (unsigned i = 0; i < n; ++i)
-      a.Add(double(i));
+    for (unsigned i = 0; i < n; ++i) a.Add(double(i));
     benchmark::DoNotOptimize(a.GetAddr());
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -34,8 +32,7 @@ static void BM_SArrayAppendReserved(benchmark::State& state) {
   for (auto _ : state) {
     SArray<double> a(0, 0);
     a.Reserve(n);
-    for (unsigned i = 0; i < n; ++i)
-      a.Add(double(i));
+    for (unsigned i = 0; i < n; ++i) a.Add(double(i));
     benchmark::DoNotOptimize(a.GetAddr());
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -47,8 +44,7 @@ static void BM_RPArrayAppendAutomatic(benchmark::State& state) {
   int item = 0;
   for (auto _ : state) {
     RPArray<int> a(0, 0);
-    for (unsigned i = 0; i < n; ++i)
-      a.Add(&item);
+    for (unsigned i = 0; i < n; ++i) a.Add(&item);
     benchmark::DoNotOptimize(a.GetAddr());
   }
   state.SetItemsProcessed(state.iterations() * n);

@@ -37,6 +37,6 @@ void BM_Nurbs2DPointAndFirstDer(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_Nurbs2DPointAndFirstDer)->Arg(4)->Arg(6)->ArgName("order");

@@ -58,8 +58,7 @@ const Scene& TheScene() {
 }
 
 void Write(const Scene& s, writer& w) {
-  for (const BenchItem* p : s.refs)
-    w.writeObjectPointer(p);
+  for (const BenchItem* p : s.refs) w.writeObjectPointer(p);
 }
 
 void BM_TapeWrite(benchmark::State& state) {
@@ -82,11 +81,9 @@ void BM_TapeRead(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = w.Bytes();
   for (auto _ : state) {
     reader r(bytes.data(), bytes.size());
-    for (int i = 0; i < kReferences; ++i)
-      benchmark::DoNotOptimize(r.readObjectPointer());
+    for (int i = 0; i < kReferences; ++i) benchmark::DoNotOptimize(r.readObjectPointer());
     state.PauseTiming();
-    for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
-      delete r.RegisteredObject(i);
+    for (uint32_t i = 0; i < r.RegisteredCount(); ++i) delete r.RegisteredObject(i);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kReferences);

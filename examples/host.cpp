@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
-#include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3curve/curve2d/plane_polygon.h"
 #include "vw3curve/base/polygon3d.h"
-#include "core/containers/sarray.h"
+#include "vw3curve/curve2d/plane_polygon.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ SArray<double> ChordParams(const SArray<MbCartPoint>& points) {
 
 // The points the two curves through points pass through (also marked in the picture).
 const SArray<MbCartPoint>& SplinePoints() {
-  static const SArray<MbCartPoint> points =
-      Points({{130, 25}, {150, 95}, {180, 45}, {205, 100}, {230, 40}});
+  static const SArray<MbCartPoint> points = Points({{130, 25}, {150, 95}, {180, 45}, {205, 100}, {230, 40}});
   return points;
 }
 const SArray<MbCartPoint>& NurbsPoints() {
@@ -153,7 +152,8 @@ bool ReadCurves(const std::string& path, Drawing& drawing) {
       ok = false;
     }
   }
-  if (!in.Good()) std::printf("reading %s failed (error word 0x%08x)\n", path.c_str(), unsigned(in.ErrorWord()));
+  if (!in.Good())
+    std::printf("reading %s failed (error word 0x%08x)\n", path.c_str(), unsigned(in.ErrorWord()));
   return ok && in.Good() && drawing.size() - before == count;
 }
 
@@ -193,25 +193,28 @@ bool WriteSvg(const std::string& path, const Drawing& drawing, const std::vector
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   double width = sx(maxX) + margin, height = sy(minY) + margin + labelRoom;
-  std::fprintf(f,
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n"
-               "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
-               width, height, width, height);
+  std::fprintf(
+      f,
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n"
+      "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+      width, height, width, height);
   for (size_t i = 0; i < polygons.size(); ++i) {
     const MbPolygon3D& polygon = polygons[i];
     const char* colour = colours[i % (sizeof colours / sizeof *colours)];
-    std::fprintf(f, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"",
-                 colour);
+    std::fprintf(
+        f, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"",
+        colour);
     double lowest = HUGE_VAL, left = HUGE_VAL, right = -HUGE_VAL;
     for (const MbFloatPoint3D& p : polygon) {
       std::fprintf(f, "%.2f,%.2f ", sx(p.x), sy(p.y));
       lowest = std::fmin(lowest, p.y), left = std::fmin(left, p.x), right = std::fmax(right, p.x);
     }
     std::fprintf(f, "\"/>\n");
-    std::fprintf(f,
-                 "<text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"14\" text-anchor=\"middle\" "
-                 "fill=\"%s\">%s (%u points)</text>\n",
-                 sx((left + right) / 2), sy(lowest) + 20, colour, drawing[i].name.c_str(), polygon.Count());
+    std::fprintf(
+        f,
+        "<text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"14\" text-anchor=\"middle\" "
+        "fill=\"%s\">%s (%u points)</text>\n",
+        sx((left + right) / 2), sy(lowest) + 20, colour, drawing[i].name.c_str(), polygon.Count());
   }
   for (const SArray<MbCartPoint>* points : {&SplinePoints(), &NurbsPoints()})
     for (const MbCartPoint& p : *points)

@@ -60,22 +60,30 @@ Vector DerivativeOf(const Curve& c, int k, double t, bool extending) {
   Vector v;
   double s = t;
   switch (k) {
-    case 0:
-      if (extending) c._PointOn(t, p);
-      else c.PointOn(s, p);
-      return Vector(p);
-    case 1:
-      if (extending) c._FirstDer(t, v);
-      else c.FirstDer(s, v);
-      return v;
-    case 2:
-      if (extending) c._SecondDer(t, v);
-      else c.SecondDer(s, v);
-      return v;
-    default:
-      if (extending) c._ThirdDer(t, v);
-      else c.ThirdDer(s, v);
-      return v;
+  case 0:
+    if (extending)
+      c._PointOn(t, p);
+    else
+      c.PointOn(s, p);
+    return Vector(p);
+  case 1:
+    if (extending)
+      c._FirstDer(t, v);
+    else
+      c.FirstDer(s, v);
+    return v;
+  case 2:
+    if (extending)
+      c._SecondDer(t, v);
+    else
+      c.SecondDer(s, v);
+    return v;
+  default:
+    if (extending)
+      c._ThirdDer(t, v);
+    else
+      c.ThirdDer(s, v);
+    return v;
   }
 }
 
@@ -94,7 +102,7 @@ void ExpectDerivativesOf(const Curve& c, double t, double tol, double h, bool ex
   }
 }
 
-}  // namespace detail
+} // namespace detail
 
 // Derivatives of orders 1 to 3 at t against central differences (step h) of the order below,
 // all by the extending forms. tol is relative to max(1, size of the derivative).
@@ -161,8 +169,10 @@ std::vector<T*> RoundTripAll(const std::vector<const T*>& objects, uint32_t* err
     if (t == nullptr) delete b;
     out.push_back(t);
   }
-  if (error != nullptr) *error = r.ErrorWord();
-  else EXPECT_TRUE(r.Good()) << "error word " << r.ErrorWord();
+  if (error != nullptr)
+    *error = r.ErrorWord();
+  else
+    EXPECT_TRUE(r.Good()) << "error word " << r.ErrorWord();
   return out;
 }
 
@@ -182,4 +192,4 @@ inline void ExpectStreamRoundTrip(const MbCurve2D& c) {
   delete back;
 }
 
-}  // namespace testkit
+} // namespace testkit

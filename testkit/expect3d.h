@@ -29,7 +29,7 @@ struct Coords<MbVector3D> {
   static double Get(const MbVector3D& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 };
 
-}  // namespace detail
+} // namespace detail
 
 inline void ExpectPoint(const MbCartPoint3D& p, double x, double y, double z, double tol = 1e-12) {
   detail::ExpectXYZ(p, x, y, z, tol);
@@ -61,4 +61,4 @@ inline void ExpectCorrectingDerivatives(const MbCurve3D& c, double t, double tol
   detail::ExpectDerivativesOf<MbVector3D, MbCartPoint3D>(c, t, tol, h, false);
 }
 
-}  // namespace testkit
+} // namespace testkit

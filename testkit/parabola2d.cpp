@@ -68,7 +68,8 @@ TAPE_REGISTER(TestParabola2D);
 
 bool TestEllipse2D::IsSame(const MbCurve2D& other) const {
   const TestEllipse2D* o = dynamic_cast<const TestEllipse2D*>(&other);
-  return o != nullptr && o->c_ == c_ && o->A_ == A_ && o->B_ == B_ && o->sense_ == sense_ && o->m_.IsSame(m_, Math::LengthEps);
+  return o != nullptr && o->c_ == c_ && o->A_ == A_ && o->B_ == B_ && o->sense_ == sense_ &&
+         o->m_.IsSame(m_, Math::LengthEps);
 }
 
 void TestEllipse2D::PointOn(double& t, MbCartPoint& p) const {

@@ -22,7 +22,7 @@ public:
   int IsA() const override { return tc_Parabola2D; }
   MbCurve2D* Duplicate() const override { return new TestParabola2D(*this); }
   bool IsSame(const MbCurve2D& other) const override;
-  void Transform(const MbMatrix& m) override;  // shape kept in the placement's matrix
+  void Transform(const MbMatrix& m) override; // shape kept in the placement's matrix
   void Inverse() override;
   double GetTMin() const override { return tmin_; }
   double GetTMax() const override { return tmax_; }
@@ -40,10 +40,10 @@ public:
   static void Write(writer& out, const TestParabola2D* obj);
 
 private:
-  double Param(double t) const { return inverted_ ? -t : t; }  // own parameter → parabola's x
+  double Param(double t) const { return inverted_ ? -t : t; } // own parameter → parabola's x
   double a_, tmin_, tmax_;
   bool inverted_ = false;
-  MbMatrix m_;  // applied after the parabola
+  MbMatrix m_; // applied after the parabola
 };
 
 class TestEllipse2D : public MbCurve2D {

@@ -67,4 +67,4 @@ inline double PolygonSag(const MbCurve2D& c, double sag, int* steps = nullptr, i
   return worst;
 }
 
-}  // namespace testkit
+} // namespace testkit

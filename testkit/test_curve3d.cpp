@@ -39,15 +39,9 @@ void TestCurve3D::Derivative(double& t, int order, MbVector3D& v) const {
   v.Transform(m_);
 }
 
-void TestCurve3D::FirstDer(double& t, MbVector3D& d) const {
-  Derivative(t, 1, d);
-}
-void TestCurve3D::SecondDer(double& t, MbVector3D& d) const {
-  Derivative(t, 2, d);
-}
-void TestCurve3D::ThirdDer(double& t, MbVector3D& d) const {
-  Derivative(t, 3, d);
-}
+void TestCurve3D::FirstDer(double& t, MbVector3D& d) const { Derivative(t, 1, d); }
+void TestCurve3D::SecondDer(double& t, MbVector3D& d) const { Derivative(t, 2, d); }
+void TestCurve3D::ThirdDer(double& t, MbVector3D& d) const { Derivative(t, 3, d); }
 
 bool TestCurve3D::SameFrame(const TestCurve3D& o) const {
   return std::fabs(tmin_ - o.tmin_) < 1e-12 && std::fabs(tmax_ - o.tmax_) < 1e-12 && closed_ == o.closed_ &&

@@ -18,36 +18,37 @@ namespace detail {
 // until it is listed here.
 constexpr bool IsLibraryKind2D(int code) {
   switch (static_cast<MbeObjType>(code)) {
-    case mt_Line:
-    case mt_Circle:
-    case mt_Ellipse:
-    case mt_Cosinusoid:
-    case mt_Polyline:
-    case mt_Bezier:
-    case mt_Hermit:
-    case mt_Nurbs:
-    case mt_OffsetCurve:
-    case mt_LineSeg:
-    case mt_Arc:
-    case mt_EllipseArc:
-    case mt_TrimmedCurve:
-    case mt_LineSegment:
-    case mt_OffsetExtendedCurve:
-    case mt_ReparamCurve:
-    case mt_CubicSpline:
-    case mt_PointCurve:
-    case mt_Contour:
-    case mt_ProjCurve:
-      return true;
-    case mt_Undefined:
-      return false;
+  case mt_Line:
+  case mt_Circle:
+  case mt_Ellipse:
+  case mt_Cosinusoid:
+  case mt_Polyline:
+  case mt_Bezier:
+  case mt_Hermit:
+  case mt_Nurbs:
+  case mt_OffsetCurve:
+  case mt_LineSeg:
+  case mt_Arc:
+  case mt_EllipseArc:
+  case mt_TrimmedCurve:
+  case mt_LineSegment:
+  case mt_OffsetExtendedCurve:
+  case mt_ReparamCurve:
+  case mt_CubicSpline:
+  case mt_PointCurve:
+  case mt_Contour:
+  case mt_ProjCurve:
+    return true;
+  case mt_Undefined:
+    return false;
   }
   return false;
 }
 
-}  // namespace detail
-}  // namespace testkit
+} // namespace detail
+} // namespace testkit
 
-static_assert(!testkit::detail::IsLibraryKind2D(tc_NotACurve2D) && !testkit::detail::IsLibraryKind2D(tc_Parabola2D) &&
+static_assert(!testkit::detail::IsLibraryKind2D(tc_NotACurve2D) &&
+                  !testkit::detail::IsLibraryKind2D(tc_Parabola2D) &&
                   !testkit::detail::IsLibraryKind2D(tc_Ellipse2D),
               "a test-only 2D code is a kind of the library");

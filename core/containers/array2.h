@@ -11,7 +11,8 @@
 
 #include "core/containers/sarray.h"
 
-template <class T> class Array2 {
+template <class T>
+class Array2 {
   static_assert(std::is_trivially_copyable<T>::value, "Array2 holds trivially copyable items only");
   static_assert(alignof(T) <= alignof(std::max_align_t), "Array2 storage comes from malloc");
 
@@ -53,27 +54,23 @@ public:
   void SetSize(unsigned rows, unsigned columns) {
     if (rows < rowCount_) {
       if (columnCount_ != 0)
-        for (unsigned r = rowCount_; r-- > rows;)
-          std::free(rows_[r]);
+        for (unsigned r = rowCount_; r-- > rows;) std::free(rows_[r]);
       ResizeRowBlock(rowCount_, rows);
       rowCount_ = rows;
     }
     if (columns != columnCount_) {
       // A row that fails to grow leaves the column count as it was; rows already grown are merely
       // larger than needed.
-      for (unsigned r = 0; r < rowCount_; ++r)
-        rows_[r] = ResizeRow(rows_[r], columnCount_, columns);
+      for (unsigned r = 0; r < rowCount_; ++r) rows_[r] = ResizeRow(rows_[r], columnCount_, columns);
       columnCount_ = columns;
     }
     if (rows > rowCount_) {
       ResizeRowBlock(rowCount_, rows);
       unsigned r = rowCount_;
       try {
-        for (; r < rows; ++r)
-          rows_[r] = ResizeRow(nullptr, 0, columns);
+        for (; r < rows; ++r) rows_[r] = ResizeRow(nullptr, 0, columns);
       } catch (...) {
-        while (r-- > rowCount_)
-          std::free(rows_[r]);
+        while (r-- > rowCount_) std::free(rows_[r]);
         throw;
       }
       rowCount_ = rows;

@@ -8,7 +8,8 @@
 // The deletion choice of removal and flushing; any other value acts as noDelete.
 enum DelType { defDelete = 0, noDelete = 1, doDelete = 2 };
 
-template <class T> class PArray : public RPArray<T> {
+template <class T>
+class PArray : public RPArray<T> {
   bool owns_;
   T* guard_; // the item whose deletion is under way; null at all other times
 
@@ -86,8 +87,7 @@ public:
     if (clear && this->count_ != 0) Flush(defDelete);
     if (n < this->count_) {
       if (owns_ && n > 0) {
-        while (this->count_ > n)
-          RemoveInd(this->count_ - 1, defDelete);
+        while (this->count_ > n) RemoveInd(this->count_ - 1, defDelete);
       } else if (owns_) {
         Flush(defDelete);
       }

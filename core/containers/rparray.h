@@ -12,7 +12,8 @@
 
 #include "core/containers/sarray.h"
 
-template <class T> class RPArray {
+template <class T>
+class RPArray {
 protected:
   unsigned count_;
   unsigned capacity_;
@@ -154,12 +155,10 @@ public:
 
   // Calls the function for every entry, first to last.
   void ForEach(void (*fn)(T*)) {
-    for (unsigned i = 0; i < count_; ++i)
-      fn(items_[i]);
+    for (unsigned i = 0; i < count_; ++i) fn(items_[i]);
   }
   void ForEach(void (*fn)(T*, void*), void* arg) {
-    for (unsigned i = 0; i < count_; ++i)
-      fn(items_[i], arg);
+    for (unsigned i = 0; i < count_; ++i) fn(items_[i], arg);
   }
   // Index of the first entry from start on for which the test is nonzero; -1 when none is or the
   // start is not below the count.

@@ -52,14 +52,16 @@ inline void* ResizeBlock(void* block, size_t oldCount, size_t newCount, size_t i
 }
 
 // Storage of exactly n items of a value or pointer array; the count is left for the caller to fix.
-template <class Item> void SetCapacity(Item*& items, unsigned& capacity, unsigned n) {
+template <class Item>
+void SetCapacity(Item*& items, unsigned& capacity, unsigned n) {
   if (n == capacity) return;
   items = static_cast<Item*>(ResizeBlock(items, capacity, n, sizeof(Item)));
   capacity = n;
 }
 
 // Room for one more item by one growth step when the array is full.
-template <class Item> void GrowForOne(Item*& items, unsigned& capacity, unsigned count, uint16_t delta) {
+template <class Item>
+void GrowForOne(Item*& items, unsigned& capacity, unsigned count, uint16_t delta) {
   if (count == capacity) SetCapacity(items, capacity, CheckedSum(capacity, GrowthStep(count, delta)));
 }
 
@@ -72,7 +74,8 @@ inline bool ReserveLargeGrows(unsigned count, unsigned capacity, uint16_t delta,
 
 } // namespace vw_array_detail
 
-template <class T> class SArray {
+template <class T>
+class SArray {
   static_assert(std::is_trivially_copyable<T>::value, "SArray holds trivially copyable items only");
   static_assert(alignof(T) <= alignof(std::max_align_t), "SArray storage comes from malloc");
 
@@ -218,8 +221,7 @@ public:
   void Fill(unsigned n, const T& value) {
     const T copy = value;
     if (capacity_ < n) SetCapacity(n); // what count 0 and Reserve would give, count kept on failure
-    for (unsigned i = 0; i < n; ++i)
-      std::memcpy(static_cast<void*>(items_ + i), &copy, sizeof(T));
+    for (unsigned i = 0; i < n; ++i) std::memcpy(static_cast<void*>(items_ + i), &copy, sizeof(T));
     count_ = n;
   }
 

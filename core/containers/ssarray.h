@@ -10,7 +10,8 @@
 
 #include "core/containers/sarray.h"
 
-template <class T> class SSArray : public SArray<T> {
+template <class T>
+class SSArray : public SArray<T> {
 public:
   SSArray() : SArray<T>() {}
   explicit SSArray(unsigned maxCount, uint16_t delta = 1) : SArray<T>(maxCount, delta) {}

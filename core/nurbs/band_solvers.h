@@ -57,7 +57,7 @@ bool SolveCyclicTridiagonal(const std::vector<double>& a, const std::vector<doub
     SetCoord(u[n - 1], d, c[n - 1]);
   }
   if (!SolveTridiagonal(a, bb, c, r) || !SolveTridiagonal(a, bb, c, u)) return false;
-  double v = a[0] / gamma;  // v = (1, 0, ..., 0, a[0]/gamma)
+  double v = a[0] / gamma; // v = (1, 0, ..., 0, a[0]/gamma)
   for (int d = 0; d < D; ++d) {
     double f = (Coord(r[0], d) + v * Coord(r[n - 1], d)) / (1.0 + Coord(u[0], d) + v * Coord(u[n - 1], d));
     for (int i = 0; i < n; ++i) SetCoord(r[i], d, Coord(r[i], d) - f * Coord(u[i], d));
@@ -101,4 +101,4 @@ bool SolveBand(int n, std::vector<std::array<double, 7>>& rows, std::vector<P>& 
   return true;
 }
 
-}  // namespace nurbs_alg
+} // namespace nurbs_alg

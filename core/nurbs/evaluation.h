@@ -110,4 +110,4 @@ bool EvalDerivs(int p, const double* knots, int knotCount, const P* pts, const d
   return true;
 }
 
-}  // namespace nurbs_alg
+} // namespace nurbs_alg

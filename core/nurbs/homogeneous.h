@@ -75,4 +75,4 @@ inline P PointOf(const Hom<D>& h) {
   return p;
 }
 
-}  // namespace nurbs_alg
+} // namespace nurbs_alg

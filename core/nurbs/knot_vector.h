@@ -56,7 +56,8 @@ inline bool OpenKnotsVector(std::vector<double>& knots, int n, int p, std::vecto
 // knots become periodic copies of the intervals at the other end (a copy of a range end is that end
 // exactly, so runs across the seam stay runs). The range becomes [knot p-1, knot n+p-1]. False
 // (nothing changed) for other counts or n < 3.
-inline bool CloseKnotsVector(std::vector<double>& knots, int n, int p, const std::vector<double>& endIntervals) {
+inline bool CloseKnotsVector(std::vector<double>& knots, int n, int p,
+                             const std::vector<double>& endIntervals) {
   if (p < 2 || n < 3 || int(knots.size()) != n + p) return false;
   const int deg = p - 1;
   std::vector<double> k(knots);
@@ -134,4 +135,4 @@ inline int FindSpanRight(const double* knots, int count, int p, double t) {
   return b;
 }
 
-}  // namespace nurbs_alg
+} // namespace nurbs_alg

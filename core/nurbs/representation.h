@@ -23,6 +23,9 @@ constexpr double kPeriodicKnotRel = 1e-13;
 // Smallest weight the removal accepts for a recomputed homogeneous point: a removal that leaves a
 // weight this close to zero would move the curve far even within tolerance.
 constexpr double kRemovalMinWeight = 0.01;
+// The knots an order elevation makes redundant are removed within this share of the size of the
+// poles they touch at least: the rounding of the elevation and of the removal beside a short span.
+constexpr double kElevationRounding = 1e-12;
 
 template <int D>
 struct Rep {
@@ -69,7 +72,7 @@ inline int Mod(int a, int b) { return a - FloorDiv(a, b) * b; }
 // Knot i of the infinite periodic sequence of a periodic representation.
 template <int D>
 double PeriodicKnot(const Rep<D>& r, int i) {
-  if (i >= 0 && i < r.K()) return r.knots[i];  // stored copies are exact
+  if (i >= 0 && i < r.K()) return r.knots[i]; // stored copies are exact
   int n = r.N(), deg = r.Deg();
   int q = FloorDiv(i - deg, n);
   return r.knots[deg + (i - deg - q * n)] + q * r.Period();
@@ -135,7 +138,7 @@ bool InsertKnotOnce(Rep<D>& r, double t) {
     double T = tmax - tmin;
     if (t < tmin || t > tmax) t -= std::floor((t - tmin) / T) * T;
     if (t > tmax) t = tmax;
-    if (t >= tmax) t = tmin;  // the seam: one point of the period
+    if (t >= tmax) t = tmin; // the seam: one point of the period
   } else if (t < tmin || t > tmax) {
     return false;
   }
@@ -376,7 +379,7 @@ bool ClampedToPeriodic(Rep<D>& r, double eps, double seamRelTol, double seamAbsT
   const int p = r.order, deg = p - 1, n = r.N();
   const std::vector<double>& K = r.knots;
   for (int i = 0; i < deg; ++i)
-    if (K[i] != K[deg] || K[K.size() - 1 - i] != K[K.size() - p]) return false;  // not clamped
+    if (K[i] != K[deg] || K[K.size() - 1 - i] != K[K.size() - p]) return false; // not clamped
   const Hom<D>& A = r.cp.front();
   const Hom<D>& B = r.cp.back();
   for (int i = 0; i < D; ++i)
@@ -429,7 +432,8 @@ int RemoveKnotPeriodic(Rep<D>& r, double u, int num, double relTol, double absTo
   // that every point the removal writes lies clear of the copies at both ends of the window.
   int mid = -1;
   for (; num >= 1; --num) {
-    int lo = std::max({2 * deg + num - 1, p + s - 1, 2 * deg + s}), hi = std::min(n - 1 + s - num, n + deg - 1);
+    int lo = std::max({2 * deg + num - 1, p + s - 1, 2 * deg + s}),
+        hi = std::min(n - 1 + s - num, n + deg - 1);
     if (lo <= hi) {
       mid = lo;
       break;
@@ -560,7 +564,7 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
   Rep<D> o;
   o.order = newOrder;
   o.cp.reserve(segs * q + 1);
-  std::vector<double> bps;  // breakpoints
+  std::vector<double> bps; // breakpoints
   bps.push_back(w.knots[deg]);
   for (int i = p; i < w.K(); ++i)
     if (w.knots[i] != bps.back()) bps.push_back(w.knots[i]);
@@ -580,12 +584,18 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
     for (int i = 0; i < q; ++i) o.knots.push_back(bps[sgi]);
   for (int i = 0; i < newOrder; ++i) o.knots.push_back(bps.back());
   if (!o.Valid()) return false;
-  // thin the joints back to their old continuity: multiplicity m + T
+  // thin the joints back to their old continuity: multiplicity m + T. Those copies are redundant
+  // exactly, so only rounding can refuse them: beside a very short span it exceeds a small tol,
+  // and the removal is allowed that much relative to the size of the poles it changes.
   for (const auto& km : interior) {
     int target = km.second + T;
     int idx = int(std::lower_bound(o.knots.begin(), o.knots.end(), km.first) - o.knots.begin());
     int have = KnotMultiplicity(o.knots.data(), o.K(), idx);
-    if (have > target) RemoveKnotOpen(o, idx, have - target, tol, tol);
+    if (have <= target) continue;
+    double size = 0.0;
+    for (int i = std::max(0, idx - newOrder - have); i <= std::min(o.N() - 1, idx + have); ++i)
+      for (int c = 0; c <= D; ++c) size = std::max(size, std::fabs(o.cp[i].c[c]));
+    RemoveKnotOpen(o, idx, have - target, tol, std::max(tol, kElevationRounding * size));
   }
   r = std::move(o);
   return true;
@@ -607,7 +617,7 @@ bool Join(Rep<D>& r, Rep<D> other, bool smooth, double tol) {
   double wr = r.cp.back().W(), wo = other.cp.front().W();
   if (wr != 0.0 && wo != 0.0 && wr != wo)
     for (Hom<D>& h : other.cp) h *= wr / wo;
-  int joinIdx = r.K() - 1;  // index of the join value's last copy after the append
+  int joinIdx = r.K() - 1; // index of the join value's last copy after the append
   r.knots.pop_back();
   double shift = r.knots.back() - other.knots.front();
   for (int i = p; i < other.K(); ++i) r.knots.push_back(other.knots[i] + shift);
@@ -631,4 +641,4 @@ std::vector<double> C0Knots(const Rep<D>& r) {
   return out;
 }
 
-}  // namespace nurbs_alg
+} // namespace nurbs_alg

@@ -31,8 +31,7 @@ constexpr std::array<ReverseEntry, 64> MakeReverse() {
   for (unsigned i = 0; i < 64; ++i) {
     const ReverseEntry e{upperHalf[i], static_cast<unsigned char>(0x80 + i)};
     unsigned j = i;
-    for (; j > 0 && r[j - 1].first > e.first; --j)
-      r[j] = r[j - 1];
+    for (; j > 0 && r[j - 1].first > e.first; --j) r[j] = r[j - 1];
     r[j] = e;
   }
   return r;
@@ -146,8 +145,7 @@ bool UnicodeToCp1251(char32_t ch, unsigned char& byte) {
 std::string Cp1251ToUtf8(std::string_view cp1251) {
   std::string out;
   out.reserve(cp1251.size() * 2);
-  for (char c : cp1251)
-    AppendUtf8(Cp1251ToUnicode(static_cast<unsigned char>(c)), out);
+  for (char c : cp1251) AppendUtf8(Cp1251ToUnicode(static_cast<unsigned char>(c)), out);
   return out;
 }
 

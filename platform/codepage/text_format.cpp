@@ -23,8 +23,7 @@ void Scan(std::string_view pattern, Literal&& literal, Conversion&& conversion) 
     }
     size_t j = i + 1;
     const size_t lengthStart = j;
-    while (j < n && (pattern[j] == 'h' || pattern[j] == 'l') && j - lengthStart < 2)
-      ++j;
+    while (j < n && (pattern[j] == 'h' || pattern[j] == 'l') && j - lengthStart < 2) ++j;
     const std::string_view length = pattern.substr(lengthStart, j - lengthStart);
     const bool lengthOk =
         length.empty() || length == "h" || length == "hh" || length == "l" || length == "ll";

@@ -25,9 +25,7 @@ void SetError(int32_t code, std::string text) {
   lastError.text = code == loadOk ? std::string() : std::move(text);
 }
 
-void ClearError() {
-  SetError(loadOk, std::string());
-}
+void ClearError() { SetError(loadOk, std::string()); }
 
 // The loader's handles this layer has given out, with the references each holds, so that a stray
 // or freed handle is refused instead of reaching the loader.
@@ -160,13 +158,9 @@ const void* GetLibraryBase(HMODULE library) {
   return map ? GetModuleBaseOfAddress(map->l_ld) : nullptr;
 }
 
-int32_t GetLastLoadError() {
-  return lastError.code;
-}
+int32_t GetLastLoadError() { return lastError.code; }
 
-std::string GetLastLoadErrorText() {
-  return lastError.text;
-}
+std::string GetLastLoadErrorText() { return lastError.text; }
 
 bool IsModuleLoaded(std::string_view fileName) {
   if (fileName.empty()) return false;

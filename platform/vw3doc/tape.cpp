@@ -16,7 +16,16 @@ constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 // A file writer hands its bytes over between top-level objects once this much is buffered.
 constexpr size_t kFlushThreshold = size_t(1) << 20;
 
-template <class T> void FromLittle(T& v) {
+// Where a closed writer's bytes go: nowhere, so that writing after Close fails.
+class ClosedSink : public TapeSink {
+public:
+  bool Put(const uint8_t*, size_t) override { return false; }
+  bool IsOpen() const override { return false; }
+};
+ClosedSink closedSink;
+
+template <class T>
+void FromLittle(T& v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   uint8_t b[sizeof(T)];
   std::memcpy(b, &v, sizeof(T));
@@ -29,6 +38,7 @@ template <class T> void FromLittle(T& v) {
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
 // Registry. Deliberately never destroyed: registrations of other libraries may be torn down after
 // this library's statics at exit, and must still find it.
 
@@ -62,14 +72,6 @@ struct TapeRegistry {
     }
   }
 };
-
-// Class names longer than a uint16 length cannot be framed.
-static bool NameFits(const std::string& name) {
-  return name.size() <= std::numeric_limits<uint16_t>::max();
-}
-
-TapeBase::~TapeBase() {}
-void TapeBase::dummy() {}
 
 TapeClass::TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read, WriteFn write,
                      const std::type_info* type)
@@ -106,6 +108,8 @@ const TapeClass* TapeClass::Find(const std::string& name) {
   return n == r.byName.end() || n->second.empty() ? nullptr : n->second.back();
 }
 
+uint64_t TapeClass::Generation() { return TapeRegistry::Get().generation; }
+
 const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
   if (!obj) return nullptr;
   TapeRegistry& r = TapeRegistry::Get();
@@ -118,9 +122,10 @@ const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
   return t == r.byType.end() || t->second.empty() ? nullptr : t->second.back();
 }
 
-uint64_t TapeClass::Generation() {
-  return TapeRegistry::Get().generation;
-}
+// ---------------------------------------------------------------------------------------------
+
+TapeBase::~TapeBase() {}
+void TapeBase::dummy() {}
 
 TapeSource::~TapeSource() {}
 TapeSink::~TapeSink() {}
@@ -160,9 +165,7 @@ size_t TapeFileSource::Next(const uint8_t*& data) {
 TapeFileSink::TapeFileSink(const char* path)
     : file_(path ? std::fopen(path, "wb") : nullptr), ok_(file_ != nullptr) {}
 
-TapeFileSink::~TapeFileSink() {
-  Close();
-}
+TapeFileSink::~TapeFileSink() { Close(); }
 
 bool TapeFileSink::Put(const uint8_t* data, size_t n) {
   if (!file_) return false;
@@ -176,6 +179,9 @@ bool TapeFileSink::Close() {
   file_ = nullptr;
   return ok_;
 }
+
+// ---------------------------------------------------------------------------------------------
+// reader
 
 reader::reader(const void* data, size_t size) : iobuf(TAPE_CURRENT_VERSION), ownSource_(data, size) {
   Init(&ownSource_, true, TAPE_CURRENT_VERSION);
@@ -193,10 +199,185 @@ reader::reader(TapeSource& source, int32_t version) : iobuf(version), ownSource_
   Init(&source, false, version);
 }
 
-reader::~reader() {
+reader::reader(const char* file, int mode, Catalog* catalog)
+    : iobuf(TAPE_CURRENT_VERSION), ownSource_(nullptr, 0) {
+  if (mode != 1 || catalog || !file) {
+    Init(&ownSource_, false, TAPE_CURRENT_VERSION);
+    SetError(tapeIoError);
+    return;
+  }
+  fileSource_.reset(new TapeFileSource(file));
+  Init(fileSource_.get(), true, TAPE_CURRENT_VERSION);
+}
+
+reader::~reader() { ReleaseObjects(); }
+
+void reader::ReleaseObjects() {
   // Only objects no taker kept: each was either never kept or given back at every hand-out.
   for (const Entry& e : table_)
     if (e.handed != std::numeric_limits<uint32_t>::max() && e.discarded == e.handed) delete e.obj;
+}
+
+void reader::Restart(TapeSource& source, int32_t version) {
+  ReleaseObjects();
+  table_.clear();
+  classes_.clear();
+  positions_.clear();
+  fileSource_.reset();
+  error_ = 0;
+  Init(&source, false, version);
+}
+
+void reader::Discard(TapeBase* obj) {
+  if (!obj) return;
+  for (; positioned_ < table_.size(); ++positioned_) positions_[table_[positioned_].obj] = positioned_;
+  auto it = positions_.find(obj);
+  if (it == positions_.end()) return;
+  // Never capped: a caller discarding more often than it was given the object leaves it alone
+  // rather than deleting what another taker may hold.
+  uint32_t& discarded = table_[it->second].discarded;
+  if (discarded != std::numeric_limits<uint32_t>::max()) ++discarded;
+}
+
+void reader::Init(TapeSource* source, bool header, int32_t version) {
+  source_ = source;
+  chunk_ = cur_ = end_ = stop_ = nullptr;
+  consumed_ = 0;
+  limit_ = kNoLimit;
+  depth_ = 0;
+  tooDeep_ = false;
+  tableCount_ = 0;
+  positioned_ = 0;
+  version_ = version;
+  if (!source_->IsOpen()) {
+    SetError(tapeIoError | tapeEndOfData);
+    limit_ = 0;
+    return;
+  }
+  if (header) {
+    uint8_t magic[4];
+    int32_t v = 0;
+    bool ok = Take(magic, 4) && Take(&v, 4);
+    FromLittle(v);
+    if (!ok || std::memcmp(magic, kMagic, 4) != 0 || v > TAPE_CURRENT_VERSION) {
+      // Not ours, or written by a newer build whose layouts we cannot know: refuse it whole.
+      SetError(tapeBadFormat);
+      version_ = ok ? v : 0;
+      limit_ = Position();
+      UpdateStop();
+      return;
+    }
+    version_ = v;
+  }
+  CheckEnd();
+}
+
+void reader::UpdateStop() {
+  uint64_t pos = Position();
+  uint64_t inChunk = static_cast<uint64_t>(end_ - cur_);
+  uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
+  stop_ = cur_ + static_cast<size_t>(std::min(inChunk, toLimit));
+}
+
+bool reader::Refill() {
+  consumed_ += static_cast<uint64_t>(end_ - chunk_);
+  const uint8_t* data = nullptr;
+  size_t n = source_->Next(data);
+  if (n == 0 || !data) {
+    chunk_ = cur_ = end_ = nullptr;
+    stop_ = nullptr;
+    return false;
+  }
+  chunk_ = cur_ = data;
+  end_ = data + n;
+  UpdateStop();
+  return true;
+}
+
+uint64_t reader::AvailableToEnd() const { return static_cast<uint64_t>(end_ - cur_) + source_->Left(); }
+
+uint64_t reader::BytesLeft() const {
+  uint64_t pos = Position();
+  uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
+  return std::min(toLimit, AvailableToEnd());
+}
+
+void reader::CheckEnd() {
+  if (cur_ == end_ && source_->Left() == 0) SetError(tapeEndOfData);
+}
+
+bool reader::SkipBytes(uint64_t n) {
+  while (n > 0) {
+    if (cur_ == end_ && !Refill()) return false;
+    uint64_t step = std::min<uint64_t>(n, static_cast<uint64_t>(end_ - cur_));
+    cur_ += step;
+    n -= step;
+  }
+  UpdateStop();
+  return true;
+}
+
+void reader::TooDeep() {
+  SetError(tapeDepth);
+  tooDeep_ = true;
+}
+
+void reader::Abandon() {
+  // The framing of the current record is lost: drop what is left of it so that reading resumes
+  // at the next sound boundary (the end of the enclosing record), and later reads in it fail.
+  SkipBytes(BytesLeft());
+  CheckEnd();
+}
+
+bool reader::Take(void* dst, size_t n) {
+  if (static_cast<size_t>(stop_ - cur_) >= n) {
+    if (n) std::memcpy(dst, cur_, n);
+    cur_ += n;
+    if (cur_ == end_) CheckEnd();
+    return true;
+  }
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  if (BytesLeft() >= n) {
+    while (n > 0) {
+      if (cur_ == stop_ && !Refill()) break; // cannot happen: BytesLeft promised the bytes
+      size_t step = std::min(n, static_cast<size_t>(stop_ - cur_));
+      std::memcpy(out, cur_, step);
+      out += step;
+      cur_ += step;
+      n -= step;
+    }
+    if (n == 0) {
+      CheckEnd();
+      return true;
+    }
+  }
+  std::memset(out, 0, n);
+  uint32_t bits = tapeTruncated;
+  if (limit_ == kNoLimit || AvailableToEnd() <= limit_ - std::min(limit_, Position())) bits |= tapeEndOfData;
+  SetError(bits);
+  Abandon();
+  return false;
+}
+
+template <class T>
+bool reader::TakeInto(T& v) {
+  if (static_cast<size_t>(stop_ - cur_) >= sizeof(T)) {
+    // The common case, with a copy of known width that the compiler makes a plain load.
+    std::memcpy(&v, cur_, sizeof(T));
+    cur_ += sizeof(T);
+    if (cur_ == end_) CheckEnd();
+  } else if (!Take(&v, sizeof(T))) {
+    return false; // v is zero
+  }
+  FromLittle(v);
+  return true;
+}
+
+template <class T>
+T reader::TakeValue() {
+  T v{};
+  TakeInto(v);
+  return v;
 }
 
 reader& reader::operator>>(char& v) {
@@ -275,8 +456,70 @@ reader& reader::operator>>(std::string*& v) {
   return *this >> *v;
 }
 
-bool reader::getln(void* data, size_t n) {
-  return Take(data, n);
+bool reader::getln(void* data, size_t n) { return Take(data, n); }
+
+bool reader::CheckCount(uint64_t count, size_t minBytesPerItem) {
+  uint64_t left = BytesLeft();
+  uint64_t per = minBytesPerItem ? minBytesPerItem : 1;
+  if (count <= left / per) return true;
+  SetError(tapeBadCount);
+  Abandon();
+  return false;
+}
+
+void reader::AddNullEntries(uint32_t count) {
+  if (count > tableCount_) tableCount_ = count; // null entries take indexes, not memory
+}
+
+reader::Entry* reader::FindEntry(uint32_t index) {
+  if (index < table_.size() && table_[index].index == index) return &table_[index];
+  auto it = std::lower_bound(table_.begin(), table_.end(), index,
+                             [](const Entry& e, uint32_t i) { return e.index < i; });
+  return it != table_.end() && it->index == index ? &*it : nullptr;
+}
+
+TapeBase* reader::RegisteredObject(uint32_t index) const {
+  Entry* e = const_cast<reader*>(this)->FindEntry(index);
+  return e ? e->obj : nullptr;
+}
+
+bool reader::ReadClassRef(uint8_t tag, const TapeClass*& cls) {
+  cls = nullptr;
+  if (tag == kTagNewByName) {
+    uint16_t n = TakeValue<uint16_t>();
+    if (!CheckCount(n, 1)) return false;
+    std::string name(n, '\0');
+    if (n && !Take(&name[0], n)) return false;
+    cls = TapeClass::Find(name);
+    classes_.push_back(cls);
+    return true;
+  }
+  uint32_t index = 0;
+  if (!TakeInto(index)) return false;
+  if (index >= classes_.size()) {
+    SetError(tapeBadReference);
+    Abandon();
+    return false;
+  }
+  cls = classes_[index];
+  return true;
+}
+
+void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
+  uint64_t savedLimit = limit_;
+  limit_ = Position() + length;
+  UpdateStop();
+  ++depth_;
+  if (cls->Read()) cls->Read()(*this, obj);
+  --depth_;
+  uint64_t left = BytesLeft();
+  if (left > 0) {
+    SetError(tapeSkipped);
+    SkipBytes(left);
+  }
+  limit_ = savedLimit;
+  UpdateStop();
+  CheckEnd();
 }
 
 TapeBase* reader::readObjectPointer() {
@@ -350,17 +593,6 @@ TapeBase* reader::readObjectPointer() {
   return obj;
 }
 
-void reader::Discard(TapeBase* obj) {
-  if (!obj) return;
-  for (; positioned_ < table_.size(); ++positioned_) positions_[table_[positioned_].obj] = positioned_;
-  auto it = positions_.find(obj);
-  if (it == positions_.end()) return;
-  // Never capped: a caller discarding more often than it was given the object leaves it alone
-  // rather than deleting what another taker may hold.
-  uint32_t& discarded = table_[it->second].discarded;
-  if (discarded != std::numeric_limits<uint32_t>::max()) ++discarded;
-}
-
 void reader::readObject(TapeBase* obj) {
   uint8_t tag = TakeValue<uint8_t>();
   if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
@@ -395,232 +627,100 @@ void reader::readObject(TapeBase* obj) {
   ReadRecordInto(cls, as, length);
 }
 
-bool reader::CheckCount(uint64_t count, size_t minBytesPerItem) {
-  uint64_t left = BytesLeft();
-  uint64_t per = minBytesPerItem ? minBytesPerItem : 1;
-  if (count <= left / per) return true;
-  SetError(tapeBadCount);
-  Abandon();
-  return false;
-}
-
-uint64_t reader::BytesLeft() const {
-  uint64_t pos = Position();
-  uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
-  return std::min(toLimit, AvailableToEnd());
-}
-
-void reader::AddNullEntries(uint32_t count) {
-  if (count > tableCount_) tableCount_ = count; // null entries take indexes, not memory
-}
-
-TapeBase* reader::RegisteredObject(uint32_t index) const {
-  Entry* e = const_cast<reader*>(this)->FindEntry(index);
-  return e ? e->obj : nullptr;
-}
-
-void reader::Init(TapeSource* source, bool header, int32_t version) {
-  source_ = source;
-  chunk_ = cur_ = end_ = stop_ = nullptr;
-  consumed_ = 0;
-  limit_ = kNoLimit;
-  depth_ = 0;
-  tooDeep_ = false;
-  tableCount_ = 0;
-  positioned_ = 0;
-  version_ = version;
-  if (!source_->IsOpen()) {
-    SetError(tapeIoError | tapeEndOfData);
-    limit_ = 0;
-    return;
-  }
-  if (header) {
-    uint8_t magic[4];
-    int32_t v = 0;
-    bool ok = Take(magic, 4) && Take(&v, 4);
-    FromLittle(v);
-    if (!ok || std::memcmp(magic, kMagic, 4) != 0 || v > TAPE_CURRENT_VERSION) {
-      // Not ours, or written by a newer build whose layouts we cannot know: refuse it whole.
-      SetError(tapeBadFormat);
-      version_ = ok ? v : 0;
-      limit_ = Position();
-      UpdateStop();
-      return;
-    }
-    version_ = v;
-  }
-  CheckEnd();
-}
-
-bool reader::Take(void* dst, size_t n) {
-  if (static_cast<size_t>(stop_ - cur_) >= n) {
-    if (n) std::memcpy(dst, cur_, n);
-    cur_ += n;
-    if (cur_ == end_) CheckEnd();
-    return true;
-  }
-  uint8_t* out = static_cast<uint8_t*>(dst);
-  if (BytesLeft() >= n) {
-    while (n > 0) {
-      if (cur_ == stop_ && !Refill()) break; // cannot happen: BytesLeft promised the bytes
-      size_t step = std::min(n, static_cast<size_t>(stop_ - cur_));
-      std::memcpy(out, cur_, step);
-      out += step;
-      cur_ += step;
-      n -= step;
-    }
-    if (n == 0) {
-      CheckEnd();
-      return true;
-    }
-  }
-  std::memset(out, 0, n);
-  uint32_t bits = tapeTruncated;
-  if (limit_ == kNoLimit || AvailableToEnd() <= limit_ - std::min(limit_, Position())) bits |= tapeEndOfData;
-  SetError(bits);
-  Abandon();
-  return false;
-}
-
-bool reader::Refill() {
-  consumed_ += static_cast<uint64_t>(end_ - chunk_);
-  const uint8_t* data = nullptr;
-  size_t n = source_->Next(data);
-  if (n == 0 || !data) {
-    chunk_ = cur_ = end_ = nullptr;
-    stop_ = nullptr;
-    return false;
-  }
-  chunk_ = cur_ = data;
-  end_ = data + n;
-  UpdateStop();
-  return true;
-}
-
-bool reader::SkipBytes(uint64_t n) {
-  while (n > 0) {
-    if (cur_ == end_ && !Refill()) return false;
-    uint64_t step = std::min<uint64_t>(n, static_cast<uint64_t>(end_ - cur_));
-    cur_ += step;
-    n -= step;
-  }
-  UpdateStop();
-  return true;
-}
-
-uint64_t reader::AvailableToEnd() const {
-  return static_cast<uint64_t>(end_ - cur_) + source_->Left();
-}
-
-template <class T> T reader::TakeValue() {
-  T v{};
-  TakeInto(v);
-  return v;
-}
-
-template <class T> bool reader::TakeInto(T& v) {
-  if (static_cast<size_t>(stop_ - cur_) >= sizeof(T)) {
-    // The common case, with a copy of known width that the compiler makes a plain load.
-    std::memcpy(&v, cur_, sizeof(T));
-    cur_ += sizeof(T);
-    if (cur_ == end_) CheckEnd();
-  } else if (!Take(&v, sizeof(T))) {
-    return false; // v is zero
-  }
-  FromLittle(v);
-  return true;
-}
-
-bool reader::ReadClassRef(uint8_t tag, const TapeClass*& cls) {
-  cls = nullptr;
-  if (tag == kTagNewByName) {
-    uint16_t n = TakeValue<uint16_t>();
-    if (!CheckCount(n, 1)) return false;
-    std::string name(n, '\0');
-    if (n && !Take(&name[0], n)) return false;
-    cls = TapeClass::Find(name);
-    classes_.push_back(cls);
-    return true;
-  }
-  uint32_t index = 0;
-  if (!TakeInto(index)) return false;
-  if (index >= classes_.size()) {
-    SetError(tapeBadReference);
-    Abandon();
-    return false;
-  }
-  cls = classes_[index];
-  return true;
-}
-
-reader::Entry* reader::FindEntry(uint32_t index) {
-  if (index < table_.size() && table_[index].index == index) return &table_[index];
-  auto it = std::lower_bound(table_.begin(), table_.end(), index,
-                             [](const Entry& e, uint32_t i) { return e.index < i; });
-  return it != table_.end() && it->index == index ? &*it : nullptr;
-}
-
-void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
-  uint64_t savedLimit = limit_;
-  limit_ = Position() + length;
-  UpdateStop();
-  ++depth_;
-  if (cls->Read()) cls->Read()(*this, obj);
-  --depth_;
-  uint64_t left = BytesLeft();
-  if (left > 0) {
-    SetError(tapeSkipped);
-    SkipBytes(left);
-  }
-  limit_ = savedLimit;
-  UpdateStop();
-  CheckEnd();
-}
-
-void reader::TooDeep() {
-  SetError(tapeDepth);
-  tooDeep_ = true;
-}
-
-void reader::Abandon() {
-  // The framing of the current record is lost: drop what is left of it so that reading resumes
-  // at the next sound boundary (the end of the enclosing record), and later reads in it fail.
-  SkipBytes(BytesLeft());
-  CheckEnd();
-}
-
-void reader::CheckEnd() {
-  if (cur_ == end_ && source_->Left() == 0) SetError(tapeEndOfData);
-}
-
-void reader::UpdateStop() {
-  uint64_t pos = Position();
-  uint64_t inChunk = static_cast<uint64_t>(end_ - cur_);
-  uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
-  stop_ = cur_ + static_cast<size_t>(std::min(inChunk, toLimit));
-}
+// ---------------------------------------------------------------------------------------------
+// writer
 
 writer::writer(int32_t version)
-    : iobuf(version), sink_(nullptr), used_(0), depth_(0), tableCount_(0), lastType_(nullptr),
+    : iobuf(version), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
       lastClass_(nullptr), lastGeneration_(0) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
 
 writer::writer(TapeSink& sink, int32_t version)
-    : iobuf(version), sink_(&sink), used_(0), depth_(0), tableCount_(0), lastType_(nullptr),
+    : iobuf(version), sink_(&sink), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
       lastClass_(nullptr), lastGeneration_(0) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
 
+writer::writer(const char* file, int mode, Catalog* catalog)
+    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0),
+      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0) {
+  if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
+  sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
+  if (!sink_->IsOpen()) SetError(tapeIoError);
+  PutBytes(kMagic, 4);
+  PutValue<int32_t>(TAPE_CURRENT_VERSION);
+}
+
 writer::~writer() {
   if (sink_) {
-    while (!open_.empty())
-      EndRecord();
+    while (!open_.empty()) EndRecord();
     Flush();
   }
+}
+
+bool writer::Close() {
+  while (!open_.empty()) EndRecord();
+  if (!sink_) return Good();
+  bool ok = Flush();
+  if (fileSink_ && sink_ == fileSink_.get() && !fileSink_->Close()) {
+    SetError(tapeIoError);
+    ok = false;
+  }
+  sink_ = &closedSink;
+  return ok;
+}
+
+void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t classes) {
+  sink_ = &sink;
+  fileSink_.reset();
+  used_ = 0;
+  open_.clear();
+  depth_ = 0;
+  tableCount_ = objects;
+  classBase_ = classes;
+  // A map that once held many items keeps its buckets, and clearing walks them all.
+  if (objects_.bucket_count() > 1024)
+    std::unordered_map<const TapeBase*, uint32_t>().swap(objects_);
+  else
+    objects_.clear();
+  classes_.clear();
+  classIndex_.clear();
+  unsharedOpen_.clear();
+  version_ = version;
+  error_ = sink.IsOpen() ? 0u : static_cast<uint32_t>(tapeIoError);
+}
+
+bool writer::Flush() {
+  if (!sink_) return Good();
+  if (!open_.empty()) return false; // an open record still needs its length patched
+  if (used_ > 0) {
+    if (!sink_->Put(buf_.data(), used_)) SetError(tapeIoError);
+    used_ = 0;
+  }
+  return (error_ & tapeIoError) == 0;
+}
+
+void writer::PutBytes(const void* data, size_t n) {
+  // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
+  if (buf_.size() - used_ < n) buf_.resize(std::max<size_t>({buf_.size() * 2, used_ + n, 4096}));
+  std::memcpy(buf_.data() + used_, data, n);
+  used_ += n;
+  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
+}
+
+template <class T>
+void writer::PutValue(T v) {
+  FromLittle(v);
+  if (buf_.size() - used_ >= sizeof(T) && (!sink_ || used_ + sizeof(T) < kFlushThreshold)) {
+    std::memcpy(buf_.data() + used_, &v, sizeof(T));
+    used_ += sizeof(T);
+    return;
+  }
+  PutBytes(&v, sizeof(T));
 }
 
 writer& writer::operator<<(char v) {
@@ -690,21 +790,82 @@ writer& writer::operator<<(const std::u16string& v) {
     return *this;
   }
   PutValue(static_cast<uint32_t>(v.size()));
-  for (char16_t c : v)
-    PutValue<uint16_t>(static_cast<uint16_t>(c));
+  for (char16_t c : v) PutValue<uint16_t>(static_cast<uint16_t>(c));
   return *this;
 }
 
-writer& writer::operator<<(const char* v) {
-  return *this << std::string(v ? v : "");
-}
-writer& writer::operator<<(const std::string* v) {
-  return v ? *this << *v : *this << std::string();
-}
+writer& writer::operator<<(const char* v) { return *this << std::string(v ? v : ""); }
+writer& writer::operator<<(const std::string* v) { return v ? *this << *v : *this << std::string(); }
 
 void writer::putln(const void* data, size_t n) {
   if (n) PutBytes(data, n);
 }
+
+void writer::WriteClassRefByName(const std::string& name) {
+  auto it = classes_.find(name);
+  if (it != classes_.end()) {
+    PutValue<uint8_t>(kTagNewByIndex);
+    PutValue<uint32_t>(it->second);
+    return;
+  }
+  uint32_t index = ClassCount();
+  classes_.emplace(name, index);
+  PutValue<uint8_t>(kTagNewByName);
+  PutValue<uint16_t>(static_cast<uint16_t>(name.size()));
+  PutBytes(name.data(), name.size());
+}
+
+void writer::WriteClassRef(const TapeClass* cls) {
+  auto it = classIndex_.find(cls);
+  if (it != classIndex_.end()) {
+    PutValue<uint8_t>(kTagNewByIndex);
+    PutValue<uint32_t>(it->second);
+    return;
+  }
+  WriteClassRefByName(cls->Name());
+  classIndex_.emplace(cls, classes_[cls->Name()]);
+}
+
+size_t writer::OpenRecord() {
+  size_t at = used_;
+  PutValue<uint32_t>(0);
+  open_.push_back(at);
+  ++depth_;
+  return at;
+}
+
+void writer::CloseRecord(size_t lengthAt) {
+  if (open_.empty() || open_.back() != lengthAt) return;
+  open_.pop_back();
+  --depth_;
+  uint64_t length = used_ - lengthAt - 4;
+  if (length > std::numeric_limits<uint32_t>::max()) {
+    SetError(tapeBadCount);
+    length = 0;
+  }
+  uint32_t v = static_cast<uint32_t>(length);
+  FromLittle(v);
+  std::memcpy(&buf_[lengthAt], &v, 4);
+  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
+}
+
+const std::vector<uint8_t>& writer::Bytes() const {
+  if (buf_.size() != used_) buf_.resize(used_);
+  return buf_;
+}
+
+void writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
+  size_t at = OpenRecord();
+  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
+  if (as && cls->Write())
+    cls->Write()(*this, as);
+  else
+    SetError(tapeUnknownClass);
+  CloseRecord(at);
+}
+
+// Class names longer than a uint16 length cannot be framed.
+static bool NameFits(const std::string& name) { return name.size() <= std::numeric_limits<uint16_t>::max(); }
 
 void writer::writeObjectPointer(const TapeBase* obj) {
   if (!obj) {
@@ -752,6 +913,20 @@ void writer::writeObjectPointer(const TapeBase* obj) {
   if (!shared) unsharedOpen_.pop_back();
 }
 
+const TapeClass* writer::ClassOf(const TapeBase* obj) {
+  const std::type_info& type = typeid(*obj);
+  uint64_t generation = TapeClass::Generation();
+  if (lastType_ && *lastType_ == type && lastGeneration_ == generation) return lastClass_;
+  const TapeClass* cls = TapeClass::FindOf(obj);
+  // Only found classes are remembered: a class may be registered between two objects.
+  if (cls) {
+    lastType_ = &type;
+    lastClass_ = cls;
+    lastGeneration_ = generation;
+  }
+  return cls;
+}
+
 void writer::writeObject(const TapeBase* obj) {
   if (!obj) {
     if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
@@ -783,109 +958,4 @@ void writer::BeginRecord(const char* className) {
 
 void writer::EndRecord() {
   if (!open_.empty()) CloseRecord(open_.back());
-}
-
-const std::vector<uint8_t>& writer::Bytes() const {
-  if (buf_.size() != used_) buf_.resize(used_);
-  return buf_;
-}
-
-bool writer::Flush() {
-  if (!sink_) return Good();
-  if (!open_.empty()) return false; // an open record still needs its length patched
-  if (used_ > 0) {
-    if (!sink_->Put(buf_.data(), used_)) SetError(tapeIoError);
-    used_ = 0;
-  }
-  return (error_ & tapeIoError) == 0;
-}
-
-template <class T> void writer::PutValue(T v) {
-  FromLittle(v);
-  if (buf_.size() - used_ >= sizeof(T) && (!sink_ || used_ + sizeof(T) < kFlushThreshold)) {
-    std::memcpy(buf_.data() + used_, &v, sizeof(T));
-    used_ += sizeof(T);
-    return;
-  }
-  PutBytes(&v, sizeof(T));
-}
-
-void writer::PutBytes(const void* data, size_t n) {
-  // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
-  if (buf_.size() - used_ < n) buf_.resize(std::max<size_t>({buf_.size() * 2, used_ + n, 4096}));
-  std::memcpy(buf_.data() + used_, data, n);
-  used_ += n;
-  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
-}
-
-void writer::WriteClassRef(const TapeClass* cls) {
-  auto it = classIndex_.find(cls);
-  if (it != classIndex_.end()) {
-    PutValue<uint8_t>(kTagNewByIndex);
-    PutValue<uint32_t>(it->second);
-    return;
-  }
-  WriteClassRefByName(cls->Name());
-  classIndex_.emplace(cls, classes_[cls->Name()]);
-}
-
-void writer::WriteClassRefByName(const std::string& name) {
-  auto it = classes_.find(name);
-  if (it != classes_.end()) {
-    PutValue<uint8_t>(kTagNewByIndex);
-    PutValue<uint32_t>(it->second);
-    return;
-  }
-  uint32_t index = static_cast<uint32_t>(classes_.size());
-  classes_.emplace(name, index);
-  PutValue<uint8_t>(kTagNewByName);
-  PutValue<uint16_t>(static_cast<uint16_t>(name.size()));
-  PutBytes(name.data(), name.size());
-}
-
-size_t writer::OpenRecord() {
-  size_t at = used_;
-  PutValue<uint32_t>(0);
-  open_.push_back(at);
-  ++depth_;
-  return at;
-}
-
-void writer::CloseRecord(size_t lengthAt) {
-  if (open_.empty() || open_.back() != lengthAt) return;
-  open_.pop_back();
-  --depth_;
-  uint64_t length = used_ - lengthAt - 4;
-  if (length > std::numeric_limits<uint32_t>::max()) {
-    SetError(tapeBadCount);
-    length = 0;
-  }
-  uint32_t v = static_cast<uint32_t>(length);
-  FromLittle(v);
-  std::memcpy(&buf_[lengthAt], &v, 4);
-  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
-}
-
-void writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
-  size_t at = OpenRecord();
-  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
-  if (as && cls->Write())
-    cls->Write()(*this, as);
-  else
-    SetError(tapeUnknownClass);
-  CloseRecord(at);
-}
-
-const TapeClass* writer::ClassOf(const TapeBase* obj) {
-  const std::type_info& type = typeid(*obj);
-  uint64_t generation = TapeClass::Generation();
-  if (lastType_ && *lastType_ == type && lastGeneration_ == generation) return lastClass_;
-  const TapeClass* cls = TapeClass::FindOf(obj);
-  // Only found classes are remembered: a class may be registered between two objects.
-  if (cls) {
-    lastType_ = &type;
-    lastClass_ = cls;
-    lastGeneration_ = generation;
-  }
-  return cls;
 }

@@ -57,6 +57,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -64,6 +65,8 @@
 
 class reader;
 class writer;
+class Catalog;
+class DirEntry;
 
 constexpr int32_t TAPE_CURRENT_VERSION = 0x0590005C;
 
@@ -209,7 +212,8 @@ private:
   bool ok_;
 };
 
-// State shared by readers and writers: the version and the error word.
+// State shared by readers and writers: the version and the error word, and for the streams of a
+// catalog the catalog and the directory of the entry opened last.
 class iobuf {
 public:
   int32_t Version() const { return version_; }
@@ -217,11 +221,20 @@ public:
   void SetError(uint32_t bits) { error_ |= bits; }
   bool Good() const { return (error_ & ~tapeNoFailureMask) == 0; }
   static int32_t defaultVersion() { return TAPE_CURRENT_VERSION; }
+  // The catalog whose stream this is; null for streams over memory and plain files.
+  Catalog* GetCatalog() const { return catalog_; }
+  // The directory holding the entry opened last on this stream; null before the first opening.
+  DirEntry* GetDirectory() const { return directory_; }
 
 protected:
-  explicit iobuf(int32_t version) : version_(version), error_(0) {}
+  explicit iobuf(int32_t version) : version_(version), error_(0), catalog_(nullptr), directory_(nullptr) {}
   int32_t version_;
   uint32_t error_;
+
+private:
+  friend class Catalog;
+  Catalog* catalog_;
+  DirEntry* directory_;
 };
 
 class reader : public iobuf {
@@ -234,6 +247,10 @@ public:
   explicit reader(TapeSource& source);
   // Bare body from a source at the given version.
   reader(TapeSource& source, int32_t version);
+  // A stream file (header first), as writer(file, 2, nullptr) writes it. Only mode 1 with no
+  // catalog opens it (a catalog's entries open through the catalog's own streams); any other
+  // mode or a catalog gives a stream with tapeIoError, as does a file that does not open.
+  reader(const char* file, int mode, Catalog* catalog);
   ~reader();
   reader(const reader&) = delete;
   reader& operator=(const reader&) = delete;
@@ -288,6 +305,7 @@ public:
   TapeBase* RegisteredObject(uint32_t index) const;
 
 private:
+  friend class Catalog;
   struct Entry {
     uint32_t index;
     TapeBase* obj;
@@ -296,13 +314,19 @@ private:
     uint32_t discarded; // times obj was given back through Discard
   };
   void Init(TapeSource* source, bool header, int32_t version);
+  // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
+  // destructor leaves them, the object and class tables start empty and the error word is 0.
+  void Restart(TapeSource& source, int32_t version);
+  void ReleaseObjects();
   bool Take(void* dst, size_t n);
   bool Refill();
   bool SkipBytes(uint64_t n);
   uint64_t Position() const { return consumed_ + static_cast<uint64_t>(cur_ - chunk_); }
   uint64_t AvailableToEnd() const;
-  template <class T> T TakeValue();
-  template <class T> bool TakeInto(T& v);
+  template <class T>
+  T TakeValue();
+  template <class T>
+  bool TakeInto(T& v);
   bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
   Entry* FindEntry(uint32_t index);
   void ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
@@ -312,6 +336,7 @@ private:
   void UpdateStop();
 
   TapeMemorySource ownSource_;
+  std::unique_ptr<TapeSource> fileSource_;
   TapeSource* source_;
   const uint8_t* chunk_; // start of the current chunk
   const uint8_t* cur_;   // next byte
@@ -337,6 +362,10 @@ public:
   // Stream into a sink (header first); the sink must outlive the writer. Bytes go to the sink
   // between top-level objects and at Flush or destruction.
   explicit writer(TapeSink& sink, int32_t version = TAPE_CURRENT_VERSION);
+  // Creates or truncates a stream file and writes the stream into it (header first). Only mode 2
+  // with no catalog opens it; any other mode or a catalog gives a stream with tapeIoError whose
+  // bytes go nowhere, as does a file that cannot be created.
+  writer(const char* file, int mode, Catalog* catalog);
   ~writer();
   writer(const writer&) = delete;
   writer& operator=(const writer&) = delete;
@@ -384,9 +413,20 @@ public:
   const std::vector<uint8_t>& Bytes() const;
   // Hands the buffered bytes to the sink (memory writers keep them). False on a sink failure.
   bool Flush();
+  // Ends the stream: closes the records left open and hands every byte to the sink; a stream file
+  // is then closed. False (tapeIoError) when not every byte was stored. A sink writer fails every
+  // later write (tapeIoError at the next hand-over); a memory writer keeps its bytes.
+  bool Close();
 
 private:
-  template <class T> void PutValue(T v);
+  friend class Catalog;
+  // Starts over on a bare body (no header) into `sink` at `version`, whose object table and class
+  // list continue from `objects` and `classes` (0 for a new body), with the error word 0.
+  void Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t classes);
+  // Class names this body has numbered, counted from the start of the whole body.
+  uint32_t ClassCount() const { return classBase_ + static_cast<uint32_t>(classes_.size()); }
+  template <class T>
+  void PutValue(T v);
   void PutBytes(const void* data, size_t n);
   void WriteClassRef(const TapeClass* cls);
   void WriteClassRefByName(const std::string& name);
@@ -396,11 +436,13 @@ private:
   const TapeClass* ClassOf(const TapeBase* obj);
 
   TapeSink* sink_;
+  std::unique_ptr<TapeFileSink> fileSink_;
   mutable std::vector<uint8_t> buf_; // bytes [0, used_) are the stream's
   size_t used_;
   std::vector<size_t> open_; // length positions of the records open
   unsigned depth_;
   uint32_t tableCount_;
+  uint32_t classBase_; // class indexes taken by the earlier part of a body being continued
   std::unordered_map<const TapeBase*, uint32_t> objects_;
   std::unordered_map<std::string, uint32_t> classes_;
   std::unordered_map<const TapeClass*, uint32_t> classIndex_;      // saves hashing names per object
@@ -415,18 +457,10 @@ private:
 // in one .cpp. TAPE_REGISTER_NAMED(X, "Name", Id) does the same under a chosen stored name, for a
 // qualified X (Id: any identifier unique in that .cpp).
 #define TAPE_REGISTER_NAMED(X, NAME, ID)                                                                     \
-  static TapeBase* TapeCreate_##ID() {                                                                       \
-    return new X(TapeInit());                                                                                \
-  }                                                                                                          \
-  static void* TapeCast_##ID(const TapeBase* b) {                                                            \
-    return const_cast<X*>(dynamic_cast<const X*>(b));                                                        \
-  }                                                                                                          \
-  static void TapeRead_##ID(reader& r, void* p) {                                                            \
-    X::Read(r, static_cast<X*>(p));                                                                          \
-  }                                                                                                          \
-  static void TapeWrite_##ID(writer& w, void* p) {                                                           \
-    X::Write(w, static_cast<const X*>(p));                                                                   \
-  }                                                                                                          \
+  static TapeBase* TapeCreate_##ID() { return new X(TapeInit()); }                                           \
+  static void* TapeCast_##ID(const TapeBase* b) { return const_cast<X*>(dynamic_cast<const X*>(b)); }        \
+  static void TapeRead_##ID(reader& r, void* p) { X::Read(r, static_cast<X*>(p)); }                          \
+  static void TapeWrite_##ID(writer& w, void* p) { X::Write(w, static_cast<const X*>(p)); }                  \
   static TapeClass tapeClass_##ID(NAME, TapeCreate_##ID, TapeCast_##ID, TapeRead_##ID, TapeWrite_##ID,       \
                                   &typeid(X))
 #define TAPE_REGISTER(X) TAPE_REGISTER_NAMED(X, #X, X)

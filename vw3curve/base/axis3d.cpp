@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/numeric/thresholds.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -9,7 +10,7 @@
 
 namespace {
 // Fixed coplanarity threshold (not the settable Math3D angle).
-constexpr double kPlaneCosine = 3.141592653589793e-8; // pi * 1e-8
+constexpr double kPlaneCosine = detail::kFixedAngleEpsilon; // pi * 1e-8
 } // namespace
 
 void MbAxis3D::Transform(const MbMatrix3D& m) {
@@ -56,7 +57,8 @@ bool MbAxis3D::Complanar(const MbPlacement3D& pl) const {
 
 bool MbAxis3D::Colinear(const MbAxis3D& a) const {
   if (!direction.Colinear(a.direction)) return false;
-  if (std::fabs(origin.x - a.origin.x) < Math3D::paramEpsilon && std::fabs(origin.y - a.origin.y) < Math3D::paramEpsilon &&
+  if (std::fabs(origin.x - a.origin.x) < Math3D::paramEpsilon &&
+      std::fabs(origin.y - a.origin.y) < Math3D::paramEpsilon &&
       std::fabs(origin.z - a.origin.z) < Math3D::paramEpsilon)
     return true;
   return (origin - a.origin).Colinear(direction);

@@ -18,9 +18,17 @@ public:
   MbAxis3D& operator=(const MbAxis3D&) = default;
 
   // Origin p, direction v normalised.
-  void Init(const MbCartPoint3D& p, const MbVector3D& v) { origin = p; direction = v; direction.Normalize(); }
+  void Init(const MbCartPoint3D& p, const MbVector3D& v) {
+    origin = p;
+    direction = v;
+    direction.Normalize();
+  }
   // Origin p1, direction p2 - p1 normalised.
-  void Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2) { origin = p1; direction.Init(p1, p2); direction.Normalize(); }
+  void Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2) {
+    origin = p1;
+    direction.Init(p1, p2);
+    direction.Normalize();
+  }
   void Init(const MbAxis3D& a) { *this = a; }
 
   const MbCartPoint3D& GetOrigin() const { return origin; }

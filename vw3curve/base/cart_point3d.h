@@ -28,7 +28,11 @@ public:
   MbCartPoint3D& operator=(const MbHomogeneous3D& h);
 
   void Init(const MbCartPoint3D& p) { *this = p; }
-  void Init(double xx, double yy, double zz) { x = xx; y = yy; z = zz; }
+  void Init(double xx, double yy, double zz) {
+    x = xx;
+    y = yy;
+    z = zz;
+  }
   void Init(const MbCartPoint& p, const MbPlacement3D& pl);
 
   // Euclidean distance to q.

@@ -1,9 +1,9 @@
 // Preparation of a face's 2D loops before triangulation.
 #pragma once
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/float_point3d.h"
-#include "core/containers/sarray.h"
 
 // Removes repeated vertices (both coordinates within eps) of the loop, going from the last
 // towards the first while more than 2 remain (the later of two survives), then the closing

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/rect.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "core/containers/sarray.h"
 
 namespace {
 // Absolute slack of the box-against-box test on each side.
@@ -30,15 +30,21 @@ void GetFace(const MbCube& c, int face, Face& f) {
   switch (face / 2) {
   case 0:
     f.place.Init(c.pmin, ez, ex, false);
-    f.width = dx; f.height = dy; depth = dz;
+    f.width = dx;
+    f.height = dy;
+    depth = dz;
     break;
   case 1:
     f.place.Init(c.pmin, ex, ey, false);
-    f.width = dy; f.height = dz; depth = dx;
+    f.width = dy;
+    f.height = dz;
+    depth = dx;
     break;
   default:
     f.place.Init(c.pmin, ey, ez, false);
-    f.width = dz; f.height = dx; depth = dy;
+    f.width = dz;
+    f.height = dx;
+    depth = dy;
     break;
   }
   if (face % 2 == 1) f.place.Move(f.place.axisZ * depth);
@@ -49,8 +55,8 @@ bool InFace(double u, double v, double width, double height, double tol) {
 }
 
 // The line meets the face of the placement within the rectangle [0, width] x [0, height].
-bool HitFace(const MbPlacement3D& place, double width, double height, const MbCartPoint3D& p, const MbVector3D& dir,
-             double& u, double& v) {
+bool HitFace(const MbPlacement3D& place, double width, double height, const MbCartPoint3D& p,
+             const MbVector3D& dir, double& u, double& v) {
   double uu = 0.0, vv = 0.0;
   if (!place.DirectPointProjection(p, dir, uu, vv)) return false;
   if (!InFace(uu, vv, width, height, Math3D::metricRegion)) return false;

@@ -3,7 +3,8 @@
 
 #include "vw3curve/base/cart_point3d.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbRect;
 class MbPlacement3D;
 class MbMatrix3D;
@@ -22,7 +23,10 @@ public:
   MbCube(const MbCube&) = default;
   MbCube& operator=(const MbCube&) = default;
 
-  void SetEmpty() { pmin.Init(1e300, 1e300, 1e300); pmax.Init(-1e300, -1e300, -1e300); }
+  void SetEmpty() {
+    pmin.Init(1e300, 1e300, 1e300);
+    pmax.Init(-1e300, -1e300, -1e300);
+  }
   bool IsEmpty() const { return pmin.x > pmax.x || pmin.y > pmax.y || pmin.z > pmax.z; }
   // Per axis minimum := min(minimum, coordinate), maximum := max(maximum, coordinate).
   void IncludePoint(const MbCartPoint3D& p) {
@@ -39,8 +43,14 @@ public:
     IncludePoint(c.pmin);
     IncludePoint(c.pmax);
   }
-  MbCube& operator|=(const MbCartPoint3D& p) { IncludePoint(p); return *this; }
-  MbCube& operator|=(const MbCube& c) { IncludeCube(c); return *this; }
+  MbCube& operator|=(const MbCartPoint3D& p) {
+    IncludePoint(p);
+    return *this;
+  }
+  MbCube& operator|=(const MbCube& c) {
+    IncludeCube(c);
+    return *this;
+  }
 
   // Overlap with a margin: apart when on some axis (greater minimum - 1e-4) > (lesser maximum
   // + 1e-4). An empty box never intersects.

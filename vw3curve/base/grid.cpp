@@ -50,7 +50,8 @@ bool MbGrid::GetTriangleParams(int i, MbCartPoint& a, MbCartPoint& b, MbCartPoin
   return GetCorners(triangles, i, params, {&a, &b, &c});
 }
 
-bool MbGrid::GetQuadrangleParams(int i, MbCartPoint& a, MbCartPoint& b, MbCartPoint& c, MbCartPoint& d) const {
+bool MbGrid::GetQuadrangleParams(int i, MbCartPoint& a, MbCartPoint& b, MbCartPoint& c,
+                                 MbCartPoint& d) const {
   return GetCorners(quadrangles, i, params, {&a, &b, &c, &d});
 }
 

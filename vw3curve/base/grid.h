@@ -1,9 +1,9 @@
 // Triangulation of a face or surface: parameters, points, normals, triangles, quadrangles.
 #pragma once
 
-#include "platform/vw2math/base/float_point.h"
 #include "core/containers/rparray.h"
 #include "core/containers/sarray.h"
+#include "platform/vw2math/base/float_point.h"
 #include "vw3curve/base/triangle.h"
 
 class MbCube;
@@ -31,10 +31,13 @@ public:
   bool GetQuadrangleParams(int i, MbCartPoint& a, MbCartPoint& b, MbCartPoint& c, MbCartPoint& d) const;
   bool GetTrianglePoints(int i, MbCartPoint3D& a, MbCartPoint3D& b, MbCartPoint3D& c) const;
   bool GetTrianglePoints(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c) const;
-  bool GetQuadranglePoints(int i, MbCartPoint3D& a, MbCartPoint3D& b, MbCartPoint3D& c, MbCartPoint3D& d) const;
-  bool GetQuadranglePoints(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c, MbFloatPoint3D& d) const;
+  bool GetQuadranglePoints(int i, MbCartPoint3D& a, MbCartPoint3D& b, MbCartPoint3D& c,
+                           MbCartPoint3D& d) const;
+  bool GetQuadranglePoints(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c,
+                           MbFloatPoint3D& d) const;
   bool GetTriangleNormals(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c) const;
-  bool GetQuadrangleNormals(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c, MbFloatPoint3D& d) const;
+  bool GetQuadrangleNormals(int i, MbFloatPoint3D& a, MbFloatPoint3D& b, MbFloatPoint3D& c,
+                            MbFloatPoint3D& d) const;
   // True with n := the first normal when 0 < normals count < points count.
   bool GetSingleNormal(MbFloatPoint3D& n) const;
 

@@ -15,9 +15,18 @@ public:
   MbHomogeneous3D& operator=(const MbHomogeneous3D&) = default;
 
   // (p.x w, p.y w, p.z w, w).
-  void Set(const MbCartPoint3D& p, double ww) { x = p.x * ww; y = p.y * ww; z = p.z * ww; w = ww; }
+  void Set(const MbCartPoint3D& p, double ww) {
+    x = p.x * ww;
+    y = p.y * ww;
+    z = p.z * ww;
+    w = ww;
+  }
   // Keeps w; x, y, z := the coordinates of p times w.
-  void Set(const MbCartPoint3D& p) { x = p.x * w; y = p.y * w; z = p.z * w; }
+  void Set(const MbCartPoint3D& p) {
+    x = p.x * w;
+    y = p.y * w;
+    z = p.z * w;
+  }
   // p := (x/w, y/w, z/w); p is left unchanged when w is exactly 0 (no Cartesian point).
   void GetCartPoint(MbCartPoint3D& p) const;
   // All four components by the full 4 x 4 matrix: c'_j = x m[0][j] + y m[1][j] + z m[2][j] + w m[3][j].

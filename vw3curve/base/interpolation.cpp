@@ -1,10 +1,10 @@
 #include "vw3curve/base/interpolation.h"
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/vector.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/base/vector3d.h"
 
 #include <algorithm>
@@ -79,8 +79,7 @@ void EitckenCreate(SArray<MbCartPoint>& points, double& t, MbCartPoint& out, boo
   else if (s > static_cast<long long>(n) - d - 1)
     s = static_cast<long long>(n) - d - 1;
   MbCartPoint V[256];
-  for (int k = 0; k <= d; ++k)
-    V[k] = points[static_cast<unsigned>(s + k) % count];
+  for (int k = 0; k <= d; ++k) V[k] = points[static_cast<unsigned>(s + k) % count];
   for (int i = 0; i < d; ++i) {
     for (int j = i + 1; j <= d; ++j) {
       const double a = static_cast<double>(s + j) - t, b = static_cast<double>(s + i) - t;
@@ -107,8 +106,7 @@ bool LagrangeWeights(double t, const double* T, int deg, double w[kMaxDegree + 1
     for (int j = 0; j <= deg; ++j) {
       if (j == k) continue;
       const double h = t - T[j];
-      for (int p = len + 1; p > 0; --p)
-        poly[p] = poly[p] * h + poly[p - 1];
+      for (int p = len + 1; p > 0; --p) poly[p] = poly[p] * h + poly[p - 1];
       poly[0] *= h;
       ++len;
       denom *= T[k] - T[j];
@@ -133,19 +131,13 @@ inline void Coords(const MbCartPoint& p, double* c) {
   c[0] = p.x;
   c[1] = p.y;
 }
-inline void Store(const double* c, MbCartPoint3D& p) {
-  p.Init(c[0], c[1], c[2]);
-}
+inline void Store(const double* c, MbCartPoint3D& p) { p.Init(c[0], c[1], c[2]); }
 inline void Store(const double* c, MbCartPoint& p) {
   p.x = c[0];
   p.y = c[1];
 }
-inline void Store(const double* c, MbVector3D& v) {
-  v.Init(c[0], c[1], c[2]);
-}
-inline void Store(const double* c, MbVector& v) {
-  v.Init(c[0], c[1]);
-}
+inline void Store(const double* c, MbVector3D& v) { v.Init(c[0], c[1], c[2]); }
+inline void Store(const double* c, MbVector& v) { v.Init(c[0], c[1]); }
 
 // first: the stencil's first node; deg: the degree; outs[m]: output of derivative m (m = 0 is
 // the point, passed separately because of its type).
@@ -157,8 +149,7 @@ bool Interpolate(double t, int first, int deg, const SArray<Point>& points, cons
   const int lastNode = first + deg;
   if (first < 0 || lastNode >= nT || nP < 1 || lastNode - 1 >= nP) return false;
   double T[kMaxDegree + 1] = {0.0, 0.0, 0.0, 0.0, 0.0};
-  for (int k = 0; k <= deg; ++k)
-    T[k] = params[first + k];
+  for (int k = 0; k <= deg; ++k) T[k] = params[first + k];
   double w[kMaxDegree + 1][kMaxDegree + 1] = {};
   if (!LagrangeWeights(t, T, deg, w)) return false;
   double P[kMaxDegree + 1][3] = {};
@@ -171,8 +162,7 @@ bool Interpolate(double t, int first, int deg, const SArray<Point>& points, cons
     if (m == 0 ? point == nullptr : ders[m - 1] == nullptr) continue;
     double c[3] = {0.0, 0.0, 0.0};
     for (int k = 0; k <= deg; ++k)
-      for (int a = 0; a < Dim; ++a)
-        c[a] += P[k][a] * w[m][k];
+      for (int a = 0; a < Dim; ++a) c[a] += P[k][a] * w[m][k];
     if (m == 0)
       Store(c, *point);
     else
@@ -182,18 +172,10 @@ bool Interpolate(double t, int first, int deg, const SArray<Point>& points, cons
 }
 
 // The clamped index of each family member, from the count of parameters n.
-int ClampLine(int i, int n) {
-  return std::max(std::min(i, n - 1), 1);
-}
-int ClampQuadrate(int i, int n) {
-  return std::max(std::min(i, n - 1), 2);
-}
-int ClampCube(int i, int n) {
-  return std::max(std::min(i, n - 2), 2);
-}
-int ClampFour(int i, int n) {
-  return std::max(std::min(i, n - 3), 2);
-}
+int ClampLine(int i, int n) { return std::max(std::min(i, n - 1), 1); }
+int ClampQuadrate(int i, int n) { return std::max(std::min(i, n - 1), 2); }
+int ClampCube(int i, int n) { return std::max(std::min(i, n - 2), 2); }
+int ClampFour(int i, int n) { return std::max(std::min(i, n - 3), 2); }
 
 } // namespace
 

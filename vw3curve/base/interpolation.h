@@ -4,7 +4,8 @@
 // Lagrange interpolation of degree 1 to 4 with all derivatives (the Interp* functions).
 #pragma once
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbCartPoint3D;
 class MbVector3D;
 class MbCartPoint;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/numeric/thresholds.h"
+
 namespace {
 
 // The angles are the double nearest to pi times or divided by the factor, rounded once: written out
@@ -11,8 +13,6 @@ constexpr double kPiBy40 = 0.07853981633974483;
 constexpr double kPiBy25 = 0.12566370614359174;
 constexpr double kPiBy100 = 0.031415926535897934;
 constexpr double kPiBy8 = 0.39269908169872414;
-constexpr double kPiE8 = 3.141592653589793e-08;
-constexpr double kPi4E7 = 1.2566370614359173e-06;
 
 constexpr double kEpsilonMin = 1e-14;
 constexpr double kEpsilonMax = 1e-5;
@@ -61,8 +61,9 @@ double Math3D::paramRegion = 2e-7;
 double Math3D::paramPrecision = 2e-6;
 double Math3D::paramAccuracy = 2e-5;
 double Math3D::paramNear = 1e-4;
-double Math3D::angleEpsilon = kPiE8;
-double Math3D::angleRegion = kPi4E7;
+// The settable angles start at the fixed thresholds of the same meaning.
+double Math3D::angleEpsilon = detail::kFixedAngleEpsilon;
+double Math3D::angleRegion = detail::kFixedAngleRegion;
 
 double Math3D::paramDeltaMin = 0.005;
 double Math3D::paramDeltaMax = 1.0;
@@ -122,8 +123,8 @@ void Math3D::SetDefaultValues() {
   paramPrecision = 2e-6;
   paramAccuracy = 2e-5;
   paramNear = 1e-4;
-  angleEpsilon = kPiE8;
-  angleRegion = kPi4E7;
+  angleEpsilon = detail::kFixedAngleEpsilon;
+  angleRegion = detail::kFixedAngleRegion;
   deviateSag = kPiBy25;
   visualSag = 0.2;
   curveDegree = 4;

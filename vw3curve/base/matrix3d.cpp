@@ -142,13 +142,22 @@ MbMatrix3D& MbMatrix3D::Rotate(int k, double angle) {
   double c = std::cos(angle), s = std::sin(angle);
   switch (k) {
   case 0:
-    r.el[1][1] = c; r.el[1][2] = s; r.el[2][1] = -s; r.el[2][2] = c;
+    r.el[1][1] = c;
+    r.el[1][2] = s;
+    r.el[2][1] = -s;
+    r.el[2][2] = c;
     break;
   case 1:
-    r.el[0][0] = c; r.el[0][2] = -s; r.el[2][0] = s; r.el[2][2] = c;
+    r.el[0][0] = c;
+    r.el[0][2] = -s;
+    r.el[2][0] = s;
+    r.el[2][2] = c;
     break;
   case 2:
-    r.el[0][0] = c; r.el[0][1] = s; r.el[1][0] = -s; r.el[1][1] = c;
+    r.el[0][0] = c;
+    r.el[0][1] = s;
+    r.el[1][0] = -s;
+    r.el[1][1] = c;
     break;
   default:
     break;
@@ -262,7 +271,9 @@ bool MbMatrix3D::IsSingle() const {
   return true;
 }
 
-bool MbMatrix3D::operator==(const MbMatrix3D& b) const { return IsEqualMatrices(*this, b, Math3D::lengthEpsilon); }
+bool MbMatrix3D::operator==(const MbMatrix3D& b) const {
+  return IsEqualMatrices(*this, b, Math3D::lengthEpsilon);
+}
 
 bool IsEqualMatrices(const MbMatrix3D& a, const MbMatrix3D& b, double eps) {
   for (int i = 0; i < 4; ++i)

@@ -28,7 +28,10 @@ public:
 
   // Unit matrix.
   MbMatrix3D& Init();
-  MbMatrix3D& Init(const MbMatrix3D& m) { *this = m; return *this; }
+  MbMatrix3D& Init(const MbMatrix3D& m) {
+    *this = m;
+    return *this;
+  }
   MbMatrix3D& Init(const MbPlacement3D& pl);
   MbMatrix3D& Init(const MbMatrix& m2);
   // this := b * a (b first, then a), computed into a temporary so that a or b may be this.
@@ -51,7 +54,11 @@ public:
   MbMatrix3D& Move(const MbVector3D& v) { return Move(v.x, v.y, v.z); }
   // m[3][0..2] := 0 (m[3][3] untouched).
   MbMatrix3D& MoveZero();
-  void SetOffset(const MbCartPoint3D& p) { el[3][0] = p.x; el[3][1] = p.y; el[3][2] = p.z; }
+  void SetOffset(const MbCartPoint3D& p) {
+    el[3][0] = p.x;
+    el[3][1] = p.y;
+    el[3][2] = p.z;
+  }
   void GetOffset(MbCartPoint3D& p) const { p.Init(el[3][0], el[3][1], el[3][2]); }
   // Columns 0 to 2 of all four rows multiplied by s (the offset is scaled too).
   MbMatrix3D& Scale(double s);
@@ -79,17 +86,45 @@ public:
   MbMatrix3D& Symmetry(const MbCartPoint3D& p, const MbVector3D& e1, const MbVector3D& e2);
 
   // m[i][0..2] := the coordinates; m[i][3] untouched.
-  void SetRow(int i, const MbVector3D& v) { el[i][0] = v.x; el[i][1] = v.y; el[i][2] = v.z; }
-  void SetRow(int i, const MbCartPoint3D& p) { el[i][0] = p.x; el[i][1] = p.y; el[i][2] = p.z; }
-  void SetRow(int i, const MbHomogeneous3D& h) { el[i][0] = h.x; el[i][1] = h.y; el[i][2] = h.z; el[i][3] = h.w; }
+  void SetRow(int i, const MbVector3D& v) {
+    el[i][0] = v.x;
+    el[i][1] = v.y;
+    el[i][2] = v.z;
+  }
+  void SetRow(int i, const MbCartPoint3D& p) {
+    el[i][0] = p.x;
+    el[i][1] = p.y;
+    el[i][2] = p.z;
+  }
+  void SetRow(int i, const MbHomogeneous3D& h) {
+    el[i][0] = h.x;
+    el[i][1] = h.y;
+    el[i][2] = h.z;
+    el[i][3] = h.w;
+  }
   // m[0..2][j] := the coordinates; m[3][j] untouched.
-  void SetColumn(int j, const MbVector3D& v) { el[0][j] = v.x; el[1][j] = v.y; el[2][j] = v.z; }
-  void SetColumn(int j, const MbCartPoint3D& p) { el[0][j] = p.x; el[1][j] = p.y; el[2][j] = p.z; }
-  void SetColumn(int j, const MbHomogeneous3D& h) { el[0][j] = h.x; el[1][j] = h.y; el[2][j] = h.z; el[3][j] = h.w; }
+  void SetColumn(int j, const MbVector3D& v) {
+    el[0][j] = v.x;
+    el[1][j] = v.y;
+    el[2][j] = v.z;
+  }
+  void SetColumn(int j, const MbCartPoint3D& p) {
+    el[0][j] = p.x;
+    el[1][j] = p.y;
+    el[2][j] = p.z;
+  }
+  void SetColumn(int j, const MbHomogeneous3D& h) {
+    el[0][j] = h.x;
+    el[1][j] = h.y;
+    el[2][j] = h.z;
+    el[3][j] = h.w;
+  }
   MbVector3D GetRow(int i) const { return MbVector3D(el[i][0], el[i][1], el[i][2]); }
   MbVector3D GetColumn(int j) const { return MbVector3D(el[0][j], el[1][j], el[2][j]); }
   MbHomogeneous3D GetFullRow(int i) const { return MbHomogeneous3D(el[i][0], el[i][1], el[i][2], el[i][3]); }
-  MbHomogeneous3D GetFullColumn(int j) const { return MbHomogeneous3D(el[0][j], el[1][j], el[2][j], el[3][j]); }
+  MbHomogeneous3D GetFullColumn(int j) const {
+    return MbHomogeneous3D(el[0][j], el[1][j], el[2][j], el[3][j]);
+  }
 
   // len multiplied by the length L of row k - 1 (k outside 1..3 counts as 1) when
   // |L - 1| > Math3D::paramRegion; otherwise unchanged.

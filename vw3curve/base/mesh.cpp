@@ -6,7 +6,8 @@ constexpr uint16_t kMeshDelta = 25;
 
 MbMesh::MbMesh() : item(nullptr), itemType(0), polygons(0, kMeshDelta, false) {}
 
-MbMesh::MbMesh(const MbMesh& other) : item(other.item), itemType(other.itemType), polygons(0, kMeshDelta, false) {
+MbMesh::MbMesh(const MbMesh& other)
+    : item(other.item), itemType(other.itemType), polygons(0, kMeshDelta, false) {
   polygons.Reserve(other.polygons.Count());
   for (unsigned i = 0; i < other.polygons.Count(); ++i) polygons.Add(other.polygons[i]->Duplicate());
 }

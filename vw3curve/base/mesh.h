@@ -8,8 +8,8 @@
 
 // Kinds of the object a mesh was computed from (itemType).
 enum MeshItemType : int32_t {
-  mit_Curve3D = 2,    // a 3D curve
-  mit_Contour3D = 3,  // a 3D contour, one polygon per segment
+  mit_Curve3D = 2,   // a 3D curve
+  mit_Contour3D = 3, // a 3D contour, one polygon per segment
   mit_Surface = 4,
   mit_Face = 5,
   mit_Solid = 6,      // a solid or a construction step
@@ -20,8 +20,8 @@ enum MeshItemType : int32_t {
 // The mesh owns its polygons (the array's own flag is off: the mesh deletes them).
 class MbMesh {
 public:
-  const void* item;   // the object the mesh was computed from; not owned, not counted
-  int32_t itemType;   // MeshItemType
+  const void* item; // the object the mesh was computed from; not owned, not counted
+  int32_t itemType; // MeshItemType
   PArray<MbPolygon3D> polygons;
 
   // item null, itemType 0, no polygons.

@@ -3,29 +3,21 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/vector3d.h"
 
+#include "core/numeric/newton.h"
+#include "core/numeric/param_range.h"
+#include "core/numeric/thresholds.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A parameter this many periods away is first brought near by an exact remainder; nearer ones
-// take the period-by-period walk, so ordinary input gives the very same bits as that walk.
-constexpr double kFarPeriods = 32.0;
-// Upper bound of the walks after that: a period below the spacing of doubles at t would
-// otherwise never move t.
-constexpr int kWalkGuard = 48;
-
-bool IsPositivePeriod(double period) {
-  return period > 0.0 && std::isfinite(period);
-}
-
-// Brings a t far beyond base to within `slack` periods of it (same side), by an exact remainder.
-void BringNear(double& t, double base, double period, double slack) {
-  double d = t - base;
-  if (!std::isfinite(d) || std::fabs(d) <= kFarPeriods * period) return;
-  double r = std::fmod(std::fabs(d), period) + slack * period;
-  t = d < 0.0 ? base - r : base + r;
-}
+// The Newton solvers give up on a correction this large (a singular Jacobian included): the
+// start was too far from a root to be refined.
+constexpr double kNewtonGiveUp = 1000.0;
+// CubicEquation takes a discriminant and q both below this as the near-degenerate case: the angle
+// of the trigonometric solution is no longer defined.
+constexpr double kCubicTiny = 9.999999999999999e-33;
 
 double Det3(double a11, double a12, double a13, double a21, double a22, double a23, double a31, double a32,
             double a33) {
@@ -40,7 +32,7 @@ bool NewtonStep3(const Newton3Param& p, double& d1, double& d2, double& d3) {
   double n1 = Det3(f1, p.deriv12, p.deriv13, f2, p.deriv22, p.deriv23, f3, p.deriv32, p.deriv33);
   double n2 = Det3(p.deriv11, f1, p.deriv13, p.deriv21, f2, p.deriv23, p.deriv31, f3, p.deriv33);
   double n3 = Det3(p.deriv11, p.deriv12, f1, p.deriv21, p.deriv22, f2, p.deriv31, p.deriv32, f3);
-  double lim = std::fabs(1000.0 * det);
+  double lim = std::fabs(kNewtonGiveUp * det);
   if (std::fabs(n1) >= lim || std::fabs(n2) >= lim || std::fabs(n3) >= lim) return false;
   d1 = n1 / det;
   d2 = n2 / det;
@@ -54,12 +46,10 @@ void CorrectParameter(bool noWrap, bool closed, double tmin, double tmax, double
   if (!std::isfinite(t)) return;
   if (!noWrap && closed) {
     double period = tmax - tmin;
-    if (!IsPositivePeriod(period)) return;
-    BringNear(t, tmin, period, 0.0);
-    for (int i = 0; t < tmin && i < kWalkGuard; ++i)
-      t += period;
-    for (int i = 0; t > tmax - eps && i < kWalkGuard; ++i)
-      t -= period;
+    if (!detail::IsPositivePeriod(period)) return;
+    detail::BringNear(t, tmin, period, 0.0);
+    for (int i = 0; t < tmin && i < detail::kPeriodShifts; ++i) t += period;
+    for (int i = 0; t > tmax - eps && i < detail::kPeriodShifts; ++i) t -= period;
   } else if (std::fabs(t - tmax) <= eps) {
     t = tmax;
   }
@@ -68,16 +58,16 @@ void CorrectParameter(bool noWrap, bool closed, double tmin, double tmax, double
 
 void CorrectNearParameter(bool noWrap, bool closed, double tmin, double tmax, double period, double& t,
                           double eps) {
-  if (!closed && std::isfinite(t) && IsPositivePeriod(period)) {
+  if (!closed && std::isfinite(t) && detail::IsPositivePeriod(period)) {
     // Two periods of slack leave the last, decisive shifts to the walk itself.
-    if (t < tmin) BringNear(t, tmin, period, 2.0);
-    for (int i = 0; i < kWalkGuard && t < tmin &&
+    if (t < tmin) detail::BringNear(t, tmin, period, 2.0);
+    for (int i = 0; i < detail::kPeriodShifts && t < tmin &&
                     (std::fabs(t + period - tmin) <= std::fabs(t - tmin) ||
                      std::fabs(t + period - tmax) <= std::fabs(t - tmin));
          ++i)
       t += period;
-    if (t > tmax) BringNear(t, tmax, period, 2.0);
-    for (int i = 0; i < kWalkGuard && t > tmax &&
+    if (t > tmax) detail::BringNear(t, tmax, period, 2.0);
+    for (int i = 0; i < detail::kPeriodShifts && t > tmax &&
                     (std::fabs(t - period - tmax) <= std::fabs(t - tmax) ||
                      std::fabs(t - period - tmin) <= std::fabs(t - tmax));
          ++i)
@@ -109,27 +99,7 @@ void CorrectCycleParameter(double tmin, double tmax, bool& inFirstThird, bool& i
 
 bool CorrectNewtonParameter(double& dt, double& prev, double limit1, int iteration, bool limit,
                             double limit2) {
-  double m = std::min(limit1, limit2);
-  bool limited = false;
-  if (limit && std::fabs(dt) > m) {
-    limited = true;
-    if (iteration <= 1) {
-      dt = dt > 0.0 ? m : -m;
-    } else if (dt * prev > 0.0) {
-      double s = limit2;
-      if (iteration > 5 && std::fabs(dt) > limit2)
-        s = std::fabs(dt) / 2.0;
-      else
-        s = std::min(limit2, std::fabs(dt));
-      dt = dt > 0.0 ? s : -s;
-    } else {
-      dt = dt > 0.0 ? m / 2.0 : -m / 2.0;
-    }
-  } else if (iteration > 0 && dt * prev < 0.0) {
-    dt /= 2.0;
-  }
-  prev = dt;
-  return limited;
+  return detail::LimitNewtonStep(dt, prev, limit1, iteration, limit, limit2);
 }
 
 int Newton0(double t, void (*func)(double&, Newton0Param*, void*), void* data, double eps, int count,
@@ -138,15 +108,15 @@ int Newton0(double t, void (*func)(double&, Newton0Param*, void*), void* data, d
   for (int i = 0; i <= count; ++i) {
     Newton0Param p = {0.0, 0.0};
     func(t, &p, data);
-    if (std::fabs(p.value) >= std::fabs(1000.0 * p.derivative)) return -1;
+    if (std::fabs(p.value) >= std::fabs(kNewtonGiveUp * p.derivative)) return detail::newton_Broken;
     double d = p.value / p.derivative;
     t -= d;
     if (std::fabs(d) < eps) {
       result = t;
-      return 1;
+      return detail::newton_Found;
     }
   }
-  return 0;
+  return detail::newton_Budget;
 }
 
 int Newton1(double t1, double t2, void (*func)(double&, double&, Newton1Param*, void*), void* data,
@@ -159,18 +129,18 @@ int Newton1(double t1, double t2, void (*func)(double&, double&, Newton1Param*, 
     double det = p.deriv11 * p.deriv22 - p.deriv12 * p.deriv21;
     double num1 = p.deriv12 * p.value2 - p.deriv22 * p.value1;
     double num2 = p.deriv21 * p.value1 - p.deriv11 * p.value2;
-    double lim = std::fabs(1000.0 * det);
-    if (std::fabs(num1) >= lim || std::fabs(num2) >= lim) return -1;
+    double lim = std::fabs(kNewtonGiveUp * det);
+    if (std::fabs(num1) >= lim || std::fabs(num2) >= lim) return detail::newton_Broken;
     double d1 = num1 / det, d2 = num2 / det;
     t1 += d1;
     t2 += d2;
     if (std::fabs(d1) < eps && std::fabs(d2) < eps) {
       result1 = t1;
       result2 = t2;
-      return 1;
+      return detail::newton_Found;
     }
   }
-  return 0;
+  return detail::newton_Budget;
 }
 
 int Newton3(double t1, double t2, double t3, void (*func)(double&, double&, double&, Newton3Param*, void*),
@@ -182,7 +152,7 @@ int Newton3(double t1, double t2, double t3, void (*func)(double&, double&, doub
     Newton3Param p = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     func(t1, t2, t3, &p, data);
     double d1 = 0.0, d2 = 0.0, d3 = 0.0;
-    if (!NewtonStep3(p, d1, d2, d3)) return -1;
+    if (!NewtonStep3(p, d1, d2, d3)) return detail::newton_Broken;
     t1 += d1;
     t2 += d2;
     t3 += d3;
@@ -190,10 +160,10 @@ int Newton3(double t1, double t2, double t3, void (*func)(double&, double&, doub
       result1 = t1;
       result2 = t2;
       result3 = t3;
-      return 1;
+      return detail::newton_Found;
     }
   }
-  return 0;
+  return detail::newton_Budget;
 }
 
 int Newton4(int select, double t1, double t2, double t3, double t4,
@@ -207,7 +177,7 @@ int Newton4(int select, double t1, double t2, double t3, double t4,
     Newton3Param p = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     func(select, t1, t2, t3, t4, &p, data);
     double d1 = 0.0, d2 = 0.0, d3 = 0.0;
-    if (!NewtonStep3(p, d1, d2, d3)) return -1;
+    if (!NewtonStep3(p, d1, d2, d3)) return detail::newton_Broken;
     t1 += d1;
     t2 += d2;
     if (select == 0)
@@ -219,10 +189,10 @@ int Newton4(int select, double t1, double t2, double t3, double t4,
       result2 = t2;
       result3 = t3;
       result4 = t4;
-      return 1;
+      return detail::newton_Found;
     }
   }
-  return 0;
+  return detail::newton_Budget;
 }
 
 int GaussN(int n, double* a, double* b, double eps) {
@@ -233,24 +203,21 @@ int GaussN(int n, double* a, double* b, double eps) {
     for (int r = j + 1; r < n; ++r)
       if (std::fabs(at(r, j)) > std::fabs(at(pivot, j))) pivot = r;
     if (pivot != j) {
-      for (int c = j; c < n; ++c)
-        std::swap(at(j, c), at(pivot, c));
+      for (int c = j; c < n; ++c) std::swap(at(j, c), at(pivot, c));
       std::swap(b[j], b[pivot]);
     }
     if (std::fabs(at(j, j)) < eps) return 0;
     for (int k = j + 1; k < n; ++k) {
       double h = (1.0 / at(j, j)) * at(k, j);
       at(k, j) = 0.0;
-      for (int l = j + 1; l < n; ++l)
-        at(k, l) -= h * at(j, l);
+      for (int l = j + 1; l < n; ++l) at(k, l) -= h * at(j, l);
       b[k] -= h * b[j];
     }
   }
   if (std::fabs(at(n - 1, n - 1)) < eps) return 0;
   for (int i = n - 1; i >= 0; --i) {
     double s = b[i];
-    for (int l = i + 1; l < n; ++l)
-      s -= at(i, l) * b[l];
+    for (int l = i + 1; l < n; ++l) s -= at(i, l) * b[l];
     b[i] = s / at(i, i);
   }
   return 1;
@@ -278,10 +245,9 @@ int CubicEquation(double a, double b, double c, double* roots, double eps) {
   } else {
     double B = std::sqrt(std::fabs(p / 3.0));
     if (q < 0.0) B = -B;
-    const double tiny = 9.999999999999999e-33;
-    if (std::fabs(D) < tiny && std::fabs(q) < tiny) return 0;
+    if (std::fabs(D) < kCubicTiny && std::fabs(q) < kCubicTiny) return 0;
     double phi = std::atan2(std::sqrt(-D), std::fabs(q / 2.0)) / 3.0;
-    const double pi3 = 3.141592653589793 / 3.0;
+    const double pi3 = detail::kPi / 3.0;
     y[0] = -2.0 * B * std::cos(phi);
     y[1] = 2.0 * B * std::cos(pi3 - phi);
     y[2] = 2.0 * B * std::cos(phi + pi3);

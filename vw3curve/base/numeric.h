@@ -58,9 +58,9 @@ bool CorrectNewtonParameter(double& dt, double& prev, double limit1, int iterati
 // ---- Newton solvers ------------------------------------------------------------------------
 // Each allows count + 1 callback evaluations. The callback gets the current unknowns by
 // reference (it may clamp or wrap them) and fills the record; data is passed through.
-// Result 1: converged (every correction below eps), the results hold the solution. 0: budget
-// used up; -1: a correction of 1000 or more (a singular Jacobian included). On 0 and -1 the
-// results hold the start values, never a partial iterate.
+// Result (detail::NewtonResult) 1: converged (every correction below eps), the results hold the
+// solution. 0: budget used up; -1: a correction of 1000 or more (a singular Jacobian included).
+// On 0 and -1 the results hold the start values, never a partial iterate.
 
 int Newton0(double t, void (*func)(double&, Newton0Param*, void*), void* data, double eps, int count,
             double& result);

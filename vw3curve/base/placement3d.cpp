@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/direction.h"
 #include "platform/vw2math/base/matrix.h"
@@ -11,9 +12,9 @@
 
 namespace {
 // Fixed thresholds of the direction tests (not the settable Math3D angles).
-constexpr double kParallelSine = 1.2566370614359173e-6; // pi * 4e-7
-constexpr double kPlaneCosine = 3.141592653589793e-8;   // pi * 1e-8
-constexpr double kPi = 3.141592653589793;
+constexpr double kParallelSine = detail::kFixedAngleRegion; // pi * 4e-7
+constexpr double kPlaneCosine = detail::kFixedAngleEpsilon; // pi * 1e-8
+using detail::kPi;
 } // namespace
 
 MbPlacement3D::MbPlacement3D()
@@ -26,7 +27,8 @@ MbPlacement3D::MbPlacement3D(const MbCartPoint3D& p, const MbVector3D& z, const 
   Init(p, z, x, l);
 }
 
-MbPlacement3D::MbPlacement3D(const MbCartPoint3D& p0, const MbCartPoint3D& p1, const MbCartPoint3D& p2, bool l) {
+MbPlacement3D::MbPlacement3D(const MbCartPoint3D& p0, const MbCartPoint3D& p1, const MbCartPoint3D& p2,
+                             bool l) {
   Init(p0, p1, p2, l);
 }
 
@@ -112,7 +114,9 @@ void MbPlacement3D::InitXZ(const MbCartPoint3D& p, const MbVector3D& x, const Mb
   left = false;
 }
 
-void MbPlacement3D::Init(const MbCartPoint3D& p, const MbPlacement3D& pl) { Init(p, pl.axisZ, pl.axisX, false); }
+void MbPlacement3D::Init(const MbCartPoint3D& p, const MbPlacement3D& pl) {
+  Init(p, pl.axisZ, pl.axisX, false);
+}
 
 void MbPlacement3D::Init(const MbCartPoint3D& p) { Init(p, axisZ, axisX, false); }
 
@@ -279,11 +283,12 @@ void MbPlacement3D::PointProjection(const MbCartPoint3D& p, MbCartPoint3D& q) co
   PointOn(u, v, q);
 }
 
-bool MbPlacement3D::DirectPointProjection(const MbCartPoint3D& p, const MbVector3D& dir, double& u, double& v) const {
+bool MbPlacement3D::DirectPointProjection(const MbCartPoint3D& p, const MbVector3D& dir, double& u,
+                                          double& v) const {
   MbMatrix3D m = GetMatrixInto();
   MbVector3D d(dir);
   d.Transform(m);
-  if (std::fabs(d.z) <= d.Length() * 1e-8 * kPi) return false;
+  if (std::fabs(d.z) <= d.Length() * kPlaneCosine) return false;
   MbCartPoint3D q(p);
   q.Transform(m);
   double s = -q.z / d.z;
@@ -417,8 +422,8 @@ double MbPlacement3D::Angle(const MbPlacement3D& pl) const {
   return std::atan2(cr, dt);
 }
 
-bool MbPlacement3D::LineIntersectionPoint(const MbCartPoint3D& p, MbVector3D& dir, MbCartPoint3D& q, double& t,
-                                          bool) const {
+bool MbPlacement3D::LineIntersectionPoint(const MbCartPoint3D& p, MbVector3D& dir, MbCartPoint3D& q,
+                                          double& t, bool) const {
   MbVector3D w = p - origin;
   MbVector3D n = Normal();
   double g = n * dir;

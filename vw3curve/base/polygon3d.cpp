@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/numeric/thresholds.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -10,7 +11,7 @@
 namespace {
 constexpr uint16_t kPolygonDelta = 25;
 // Fixed threshold of the planarity tests, not normalised: it scales with the polygon's size.
-constexpr double kPlanarEps = 1.2566370614359173e-6;
+constexpr double kPlanarEps = detail::kFixedAngleRegion;
 } // namespace
 
 MbPolygon3D::MbPolygon3D() : SArray<MbFloatPoint3D>(0, kPolygonDelta) {}

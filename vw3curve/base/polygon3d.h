@@ -1,9 +1,9 @@
 // Polyline of float points approximating a curve within a sag.
 #pragma once
 
+#include "core/containers/sarray.h"
 #include "vw3curve/base/float_point3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "core/containers/sarray.h"
 
 // An ordered polyline; a closed curve's polygon repeats its first point at the end.
 // Created with growth delta 25.
@@ -31,7 +31,8 @@ public:
   // When IsPlanar(place): appends each point's ((p - p0) . X, (p - p0) . Y) in that placement to
   // out through out.AddPoint(double, double) (out not emptied first) and returns true; false
   // otherwise. Written for the 2D library's MbPolygon; any type with that AddPoint fits.
-  template <class Polygon2D> bool GetPlanePolygon(MbPlacement3D& place, Polygon2D& out) const {
+  template <class Polygon2D>
+  bool GetPlanePolygon(MbPlacement3D& place, Polygon2D& out) const {
     if (!IsPlanar(place)) return false;
     for (unsigned i = 0; i < Count(); ++i) {
       MbVector3D w = (*this)[i].GetCartPoint() - place.origin;

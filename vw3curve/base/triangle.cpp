@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/vw2math/base/rect.h"
 #include "core/containers/sarray.h"
+#include "platform/vw2math/base/rect.h"
 
 namespace {
 // x-y bounds of the element's vertices; false when pts is too short or an index is out of range.
@@ -43,9 +43,15 @@ void MbTriangle::GetGabRect(MbRect& r, const SArray<MbFloatPoint3D>& pts) const 
 
 MbQuadrangle::MbQuadrangle(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, bool orientation) {
   if (orientation) {
-    j0 = i0; j1 = i1; j2 = i2; j3 = i3;
+    j0 = i0;
+    j1 = i1;
+    j2 = i2;
+    j3 = i3;
   } else {
-    j0 = i3; j1 = i2; j2 = i1; j3 = i0;
+    j0 = i3;
+    j1 = i2;
+    j2 = i1;
+    j3 = i0;
   }
 }
 

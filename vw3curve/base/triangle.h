@@ -5,7 +5,8 @@
 
 #include "vw3curve/base/float_point3d.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbRect;
 
 // Three vertex indices. The default constructor leaves them unset.

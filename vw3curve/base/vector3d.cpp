@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw3doc/tape.h"
@@ -13,7 +14,7 @@
 namespace {
 // Fixed direction thresholds: they equal the initial angle settings of Math3D but must not
 // follow a change of them (stored decisions depend on these exact values).
-constexpr double kParallelSine = 1.2566370614359173e-6;   // pi * 4e-7
+constexpr double kParallelSine = detail::kFixedAngleRegion; // pi * 4e-7
 constexpr double kRoundParallelCos = 3.1415926535897935e-5; // pi * 1e-5
 constexpr double kPerspectiveMinDepth = 1e-10;
 } // namespace
@@ -178,7 +179,8 @@ void MbVector3D::PspDerivative2(double d, const MbCartPoint3D& P, const MbVector
   y = k * (y * ww + 2.0 * P.y * w1 * w1 - w * (P.y * w2 + 2.0 * w1 * D1.y));
 }
 
-void MbVector3D::PspDerivative2Mix(double d, const MbCartPoint3D& P, const MbVector3D& Du, const MbVector3D& Dv) {
+void MbVector3D::PspDerivative2Mix(double d, const MbCartPoint3D& P, const MbVector3D& Du,
+                                   const MbVector3D& Dv) {
   if (std::fabs(P.z) < kPerspectiveMinDepth) return;
   z = -z;
   double w = -P.z, r = 1.0 / w;
@@ -189,7 +191,8 @@ void MbVector3D::PspDerivative2Mix(double d, const MbCartPoint3D& P, const MbVec
   y = k * (y * ww + 2.0 * P.y * wu * wv - w * (P.y * wuv + wv * Du.y + wu * Dv.y));
 }
 
-void MbVector3D::PspDerivative3(double d, const MbCartPoint3D& P, const MbVector3D& D1, const MbVector3D& D2) {
+void MbVector3D::PspDerivative3(double d, const MbCartPoint3D& P, const MbVector3D& D1,
+                                const MbVector3D& D2) {
   if (std::fabs(P.z) < kPerspectiveMinDepth) return;
   z = -z;
   double w = -P.z, r = 1.0 / w;
@@ -202,8 +205,8 @@ void MbVector3D::PspDerivative3(double d, const MbCartPoint3D& P, const MbVector
            6.0 * w * (P.y * w1 * w2 + w1 * w1 * D1.y));
 }
 
-void MbVector3D::PspDerivative3Mix(double d, const MbCartPoint3D& P, const MbVector3D& Du, const MbVector3D& Dv,
-                                   const MbVector3D& Duv, const MbVector3D& Duu) {
+void MbVector3D::PspDerivative3Mix(double d, const MbCartPoint3D& P, const MbVector3D& Du,
+                                   const MbVector3D& Dv, const MbVector3D& Duv, const MbVector3D& Duu) {
   if (std::fabs(P.z) < kPerspectiveMinDepth) return;
   z = -z;
   double w = -P.z, r = 1.0 / w;
@@ -225,7 +228,8 @@ void MbVector3D::PspNormal(double d, const MbCartPoint3D& P) {
   Normalize();
 }
 
-void MbVector3D::PspNormalDerivative(double d, const MbCartPoint3D& P, const MbVector3D& N, const MbVector3D& dP) {
+void MbVector3D::PspNormalDerivative(double d, const MbCartPoint3D& P, const MbVector3D& N,
+                                     const MbVector3D& dP) {
   if (std::fabs(P.z) < kPerspectiveMinDepth) return;
   // M = (N.x, N.y, -d (N.P) / P.z^2) is the unnormalised image normal of PspNormal; this vector
   // becomes the derivative of M / |M|, that is (dM - m (m.dM)) / |M| with m = M / |M|.

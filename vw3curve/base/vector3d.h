@@ -16,36 +16,54 @@ public:
   MbVector3D(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
   MbVector3D(const MbVector3D& v) = default;
   // From p1 to p2: p2 - p1.
-  MbVector3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2) : x(p2.x - p1.x), y(p2.y - p1.y), z(p2.z - p1.z) {}
+  MbVector3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2)
+      : x(p2.x - p1.x), y(p2.y - p1.y), z(p2.z - p1.z) {}
   // The coordinates of p.
   explicit MbVector3D(const MbCartPoint3D& p) : x(p.x), y(p.y), z(p.z) {}
 
   MbVector3D& operator=(const MbVector3D& v) = default;
   // The coordinates of p.
-  MbVector3D& operator=(const MbCartPoint3D& p) { x = p.x; y = p.y; z = p.z; return *this; }
+  MbVector3D& operator=(const MbCartPoint3D& p) {
+    x = p.x;
+    y = p.y;
+    z = p.z;
+    return *this;
+  }
 
-  void Init(double xx, double yy, double zz) { x = xx; y = yy; z = zz; }
+  void Init(double xx, double yy, double zz) {
+    x = xx;
+    y = yy;
+    z = zz;
+  }
   void Init(const MbVector3D& v) { *this = v; }
   // p2 - p1 (from the first point to the second).
-  void Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2) { x = p2.x - p1.x; y = p2.y - p1.y; z = p2.z - p1.z; }
-  void Init(const MbCartPoint3D& p) { x = p.x; y = p.y; z = p.z; }
+  void Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2) {
+    x = p2.x - p1.x;
+    y = p2.y - p1.y;
+    z = p2.z - p1.z;
+  }
+  void Init(const MbCartPoint3D& p) {
+    x = p.x;
+    y = p.y;
+    z = p.z;
+  }
   // v.x * X + v.y * Y of the placement.
   void Init(const MbVector& v, const MbPlacement3D& pl);
 
   // this := sum of pi * ai over the terms given (point coordinates taken as vectors). Returns *this.
   MbVector3D& Set(const MbCartPoint3D& p1, double a1);
   MbVector3D& Set(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2);
-  MbVector3D& Set(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2, const MbCartPoint3D& p3,
-                  double a3);
-  MbVector3D& Set(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2, const MbCartPoint3D& p3,
-                  double a3, const MbCartPoint3D& p4, double a4);
+  MbVector3D& Set(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2,
+                  const MbCartPoint3D& p3, double a3);
+  MbVector3D& Set(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2,
+                  const MbCartPoint3D& p3, double a3, const MbCartPoint3D& p4, double a4);
   // this += sum of pi * ai over the terms given. Returns *this.
   MbVector3D& Add(const MbCartPoint3D& p1, double a1);
   MbVector3D& Add(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2);
-  MbVector3D& Add(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2, const MbCartPoint3D& p3,
-                  double a3);
-  MbVector3D& Add(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2, const MbCartPoint3D& p3,
-                  double a3, const MbCartPoint3D& p4, double a4);
+  MbVector3D& Add(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2,
+                  const MbCartPoint3D& p3, double a3);
+  MbVector3D& Add(const MbCartPoint3D& p1, double a1, const MbCartPoint3D& p2, double a2,
+                  const MbCartPoint3D& p3, double a3, const MbCartPoint3D& p4, double a4);
 
   // The point (x + p.x, y + p.y, z + p.z), and (x - p.x, ...).
   MbCartPoint3D operator+(const MbCartPoint3D& p) const { return MbCartPoint3D(x + p.x, y + p.y, z + p.z); }
@@ -56,15 +74,37 @@ public:
   MbVector3D operator-() const { return MbVector3D(-x, -y, -z); }
   MbVector3D operator*(double s) const { return MbVector3D(x * s, y * s, z * s); }
   MbVector3D operator/(double s) const { return MbVector3D(x / s, y / s, z / s); }
-  MbVector3D& operator+=(const MbVector3D& v) { x += v.x; y += v.y; z += v.z; return *this; }
-  MbVector3D& operator-=(const MbVector3D& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-  MbVector3D& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
-  MbVector3D& operator/=(double s) { x /= s; y /= s; z /= s; return *this; }
+  MbVector3D& operator+=(const MbVector3D& v) {
+    x += v.x;
+    y += v.y;
+    z += v.z;
+    return *this;
+  }
+  MbVector3D& operator-=(const MbVector3D& v) {
+    x -= v.x;
+    y -= v.y;
+    z -= v.z;
+    return *this;
+  }
+  MbVector3D& operator*=(double s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  MbVector3D& operator/=(double s) {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
 
   // Dot product.
   double operator*(const MbVector3D& v) const { return x * v.x + y * v.y + z * v.z; }
   // Cross product: (y*b.z - z*b.y, z*b.x - x*b.z, x*b.y - y*b.x).
-  MbVector3D operator|(const MbVector3D& b) const { return MbVector3D(y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x); }
+  MbVector3D operator|(const MbVector3D& b) const {
+    return MbVector3D(y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x);
+  }
   double Dot(const MbVector3D& v) const { return *this * v; }
   MbVector3D Cross(const MbVector3D& b) const { return *this | b; }
   // Outer product: the unit matrix with its upper 3 x 3 block m[i][j] = this_i * b_j.
@@ -81,7 +121,9 @@ public:
     double len = Length();
     if (len != 0.0) {
       double k = 1.0 / len;
-      x *= k; y *= k; z *= k;
+      x *= k;
+      y *= k;
+      z *= k;
     }
     return *this;
   }
@@ -139,17 +181,27 @@ inline MbVector3D operator-(const MbCartPoint3D& p, const MbCartPoint3D& q) {
   return MbVector3D(p.x - q.x, p.y - q.y, p.z - q.z);
 }
 inline MbCartPoint3D& operator+=(MbCartPoint3D& p, const MbVector3D& v) {
-  p.x += v.x; p.y += v.y; p.z += v.z;
+  p.x += v.x;
+  p.y += v.y;
+  p.z += v.z;
   return p;
 }
 inline MbCartPoint3D& operator-=(MbCartPoint3D& p, const MbVector3D& v) {
-  p.x -= v.x; p.y -= v.y; p.z -= v.z;
+  p.x -= v.x;
+  p.y -= v.y;
+  p.z -= v.z;
   return p;
 }
 // Affine combinations of points (weights summing to 1 are the caller's business).
 inline MbCartPoint3D operator+(const MbCartPoint3D& p, const MbCartPoint3D& q) {
   return MbCartPoint3D(p.x + q.x, p.y + q.y, p.z + q.z);
 }
-inline MbCartPoint3D operator*(const MbCartPoint3D& p, double s) { return MbCartPoint3D(p.x * s, p.y * s, p.z * s); }
-inline MbCartPoint3D operator*(double s, const MbCartPoint3D& p) { return MbCartPoint3D(p.x * s, p.y * s, p.z * s); }
-inline MbCartPoint3D operator/(const MbCartPoint3D& p, double s) { return MbCartPoint3D(p.x / s, p.y / s, p.z / s); }
+inline MbCartPoint3D operator*(const MbCartPoint3D& p, double s) {
+  return MbCartPoint3D(p.x * s, p.y * s, p.z * s);
+}
+inline MbCartPoint3D operator*(double s, const MbCartPoint3D& p) {
+  return MbCartPoint3D(p.x * s, p.y * s, p.z * s);
+}
+inline MbCartPoint3D operator/(const MbCartPoint3D& p, double s) {
+  return MbCartPoint3D(p.x / s, p.y / s, p.z / s);
+}

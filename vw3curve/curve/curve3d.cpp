@@ -3,59 +3,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
+#include "core/numeric/distance_along.h"
+#include "core/numeric/gauss.h"
+#include "core/numeric/newton.h"
+#include "core/numeric/param_range.h"
+#include "core/numeric/step.h"
+#include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/base/detail/smooth_stretches.h"
 #include "platform/vw2math/curve/functions.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
-#include "core/containers/sarray.h"
-#include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
 
-using curve_refine::kSignRegion;
-
 namespace {
 
-// 7-point Gauss-Legendre rule on [-1, 1], values as the system has always stored them.
-const double kGaussNode[7] = {-0.949107912342759, -0.741531185599394, -0.405845151377397, 0.0,
-                              0.405845151377397,  0.741531185599394,  0.949107912342759};
-const double kGaussWeight[7] = {0.12948496616887,  0.279705391489277, 0.381830050505119, 0.417959183673469,
-                                0.381830050505119, 0.279705391489277, 0.12948496616887};
+// Room reserved for the polygon of a curve that is not a line, closed or open, and the growth
+// step beyond it: what a typical walk of a display sag needs.
+constexpr unsigned kClosedPolygonRoom = 70;
+constexpr unsigned kOpenPolygonRoom = 40;
+constexpr uint16_t kPolygonGrowth = 30;
 
-// Integral of |_FirstDer| over [a, b] (taken positive whatever the order).
+// Newton steps of an extreme or an isocline point started inside one walk interval: the tangent
+// turns there by at most the walk's angle, so more steps would only chase a stall that is none.
+constexpr int kIsoclineNewtonBudget = 16;
+
+// Integral of |_FirstDer| over [a, b] by the 7-point Gauss rule (taken positive whatever the order).
 double GaussLength(const MbCurve3D& c, double a, double b) {
-  double half = 0.5 * (b - a), mid = 0.5 * (a + b), sum = 0.0;
   MbVector3D d;
-  for (int i = 0; i < 7; ++i) {
-    c._FirstDer(mid + half * kGaussNode[i], d);
-    sum += kGaussWeight[i] * d.Length();
-  }
-  return std::fabs(half * sum);
+  return std::fabs(detail::GaussIntegral(a, b, [&](double u) {
+    c._FirstDer(u, d);
+    return d.Length();
+  }));
 }
 
 // Common start of Step and DeviationStep. Returns true with `result` final when the parameter
 // lies beyond an open curve; else fills the bounds and the sampling parameter t'.
 bool StepRange(const MbCurve3D& c, double t, double& S, double& s, double& tp, double& result) {
-  double tmin = c.GetTMin(), tmax = c.GetTMax(), d = tmax - tmin;
-  bool closed = c.IsClosed();
-  S = (closed ? 0.05 : 0.25) * d;
-  s = Math3D::paramDeltaMin * d;
-  if (!closed) {
-    if (t > tmax + s) {
-      result = S;
-      return true;
-    }
-    if (t < tmin - s) {
-      result = tmin - t;
-      return true;
-    }
-  }
+  if (detail::StepRange(c.GetTMin(), c.GetTMax(), c.IsClosed(), Math3D::paramDeltaMin, t, S, s, result))
+    return true;
   result = S;
   tp = t + s;
   return false;
@@ -63,10 +60,7 @@ bool StepRange(const MbCurve3D& c, double t, double& S, double& s, double& tp, d
 
 // The stationary-point branch: a step of s when the curve moves again right after t', else S.
 double StationaryStep(const MbCurve3D& c, double tp, double S, double s) {
-  double t2 = (c.GetTMax() - s > tp) ? tp + s : tp - s;
-  MbVector3D d;
-  c.FirstDer(t2, d);
-  return d.Length() > Math3D::lengthEpsilon ? s : S;
+  return detail::StationaryStep<MbVector3D>(c, tp, S, s, Math3D::lengthEpsilon);
 }
 
 // Limits a step to [s, S]; a value that is not a number takes the minimum step.
@@ -103,9 +97,7 @@ MbCurve3D* MbCurve3D::InverseDuplicate() const {
   return copy;
 }
 
-MbCurve3D* MbCurve3D::CurveDuplicate() const {
-  return Duplicate();
-}
+MbCurve3D* MbCurve3D::CurveDuplicate() const { return Duplicate(); }
 
 bool MbCurve3D::Scale(double sx, double sy, double sz, double&) {
   MbMatrix3D m;
@@ -161,9 +153,7 @@ void MbCurve3D::_PointOn(double t, MbCartPoint3D& p) const {
   p += d * (t - tc);
 }
 
-void MbCurve3D::_FirstDer(double t, MbVector3D& d) const {
-  FirstDer(t, d);
-}
+void MbCurve3D::_FirstDer(double t, MbVector3D& d) const { FirstDer(t, d); }
 
 void MbCurve3D::_SecondDer(double t, MbVector3D& d) const {
   if (!IsClosed() && (t < GetTMin() || t > GetTMax())) {
@@ -204,17 +194,11 @@ void MbCurve3D::_BNormal(double t, MbVector3D& v) const {
 
 // The conversions go through a temporary cubic spline built from the curve; until that class is
 // in the library no conversion is made.
-bool MbCurve3D::Nurbs(MbNurbs3D&, bool) const {
-  return false;
-}
+bool MbCurve3D::Nurbs(MbNurbs3D&, bool) const { return false; }
 
-bool MbCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
-MbCurve3D& MbCurve3D::GetBasisCurve() {
-  return *this;
-}
+MbCurve3D& MbCurve3D::GetBasisCurve() { return *this; }
 
 MbCurve3D* MbCurve3D::Trimmed(double t1, double t2, int sense) const {
   MbCartPoint range = sense > 0 ? MbCartPoint(t1, t2) : MbCartPoint(t2, t1);
@@ -315,13 +299,9 @@ bool MbCurve3D::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
-double MbCurve3D::GetMetricLength() const {
-  return CalculateMetricLength();
-}
+double MbCurve3D::GetMetricLength() const { return CalculateMetricLength(); }
 
-void MbCurve3D::GetGabarit(MbCube& cube) {
-  CalculateGabarit(cube);
-}
+void MbCurve3D::GetGabarit(MbCube& cube) { CalculateGabarit(cube); }
 
 void MbCurve3D::CalculateGabarit(MbCube& cube) {
   double tmin = GetTMin(), tmax = GetTMax();
@@ -344,9 +324,9 @@ void MbCurve3D::CalculateGabarit(MbCube& cube) {
     FirstDer(tb, d);
     const double prev[3] = {dPrev.x, dPrev.y, dPrev.z}, cur[3] = {d.x, d.y, d.z};
     for (int i = 0; i < 3; ++i) {
-      if (prev[i] * cur[i] < kSignRegion) {
+      if (prev[i] * cur[i] < detail::kFixedAngleRegion) {
         double m = 0.5 * (a + b);
-        if (IsoclinalNewton(axes[i], 16, m) == 1) {
+        if (IsoclinalNewton(axes[i], kIsoclineNewtonBudget, m) == detail::newton_Found) {
           MbCartPoint3D e;
           PointOn(m, e);
           // The extreme widens its own axis only: the other coordinates there are not extremes.
@@ -359,14 +339,11 @@ void MbCurve3D::CalculateGabarit(MbCube& cube) {
       }
     }
     dPrev = d;
-    return true;
   });
   cube = box;
 }
 
-double MbCurve3D::CalculateMetricLength() const {
-  return CalculateLength(GetTMin(), GetTMax());
-}
+double MbCurve3D::CalculateMetricLength() const { return CalculateLength(GetTMin(), GetTMax()); }
 
 double MbCurve3D::GetLengthEvaluation() const {
   double sum = 0.0;
@@ -375,7 +352,6 @@ double MbCurve3D::GetLengthEvaluation() const {
     MbVector3D d;
     FirstDer(m, d);
     sum += d.Length() * (b - a);
-    return true;
   });
   return sum;
 }
@@ -384,21 +360,22 @@ double MbCurve3D::CalculateLength(double t1, double t2) const {
   if (t1 > t2) std::swap(t1, t2);
   if (!(t2 - t1 > 0.0)) return 0.0;
   double sum = 0.0;
-  curve_walk::WalkCurve(*this, t1, t2, [&](double a, double b) {
-    sum += GaussLength(*this, a, b);
-    return true;
-  });
+  // No quadrature interval crosses a break (a knot, a joint, an end): the speed may jump there.
+  SArray<double> bounds(0, 8);
+  detail::SmoothStretches(*this, t1, t2, bounds, Math3D::paramEpsilon);
+  for (unsigned i = 0; i + 1 < bounds.Count(); ++i)
+    curve_walk::WalkCurve(*this, bounds[i], bounds[i + 1],
+                          [&](double a, double b) { sum += GaussLength(*this, a, b); });
   return sum;
 }
 
-bool MbCurve3D::IsDegenerate() const {
-  return GetTMax() - GetTMin() < Math3D::paramEpsilon;
-}
+bool MbCurve3D::IsDegenerate() const { return GetTMax() - GetTMin() < Math3D::paramEpsilon; }
 
 bool MbCurve3D::IsStraight() const {
   int type = IsA();
   if (type == gt_LineSegment3D) return true;
-  if ((type >= 12 && type <= 18) || type == 20) return false;
+  // Conics and spirals (with the unassigned codes between them and code 20) are never straight.
+  if ((type >= gt_Circle3D && type <= gt_CurveSpiral) || type == 20) return false;
   double tmin = GetTMin(), tmax = GetTMax();
   double t = tmin;
   MbCartPoint3D p, q;
@@ -431,7 +408,7 @@ bool MbCurve3D::IsStraight() const {
   if (tq >= tmax - Math3D::paramEpsilon) return false;
   MbVector3D r = q - p;
   bool straight = true;
-  bool reached = curve_walk::WalkCurve(*this, tq, tmax, [&](double, double b) {
+  detail::WalkEnd end = curve_walk::WalkCurve(*this, tq, tmax, [&](double, double b) {
     MbCartPoint3D s;
     double tb = b;
     PointOn(tb, s);
@@ -441,12 +418,10 @@ bool MbCurve3D::IsStraight() const {
     }
     return true;
   });
-  return straight && reached;
+  return straight && end != detail::WalkEnd::Stopped && end != detail::WalkEnd::BadRange;
 }
 
-bool MbCurve3D::IsPlanar() const {
-  return false;
-}
+bool MbCurve3D::IsPlanar() const { return false; }
 
 void MbCurve3D::ChangeCarrier(GeometricItem&, GeometricItem&) {}
 
@@ -459,8 +434,8 @@ void MbCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
   if (type == gt_Line3D || type == gt_LineSegment3D) {
     room = 2;
   } else {
-    room = IsClosed() ? 70u : 40u;
-    if (poly.Delta() < 30) poly.SetDelta(30);
+    room = IsClosed() ? kClosedPolygonRoom : kOpenPolygonRoom;
+    if (poly.Delta() < kPolygonGrowth) poly.SetDelta(kPolygonGrowth);
   }
   poly.ReserveLarge(room);
 
@@ -468,13 +443,12 @@ void MbCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
   MbCartPoint3D p;
   _PointOn(tmin, p);
   poly.Add(MbFloatPoint3D(p));
-  curve_walk::Walk(
-      tmin, tmax, Math3D::paramEpsilon, [&](double t) { return Step(t, sag); },
+  detail::Walk(
+      tmin, tmax, curve_walk::EndRule(Math3D::paramEpsilon), [&](double t) { return Step(t, sag); },
       [&](double, double b) {
         MbCartPoint3D q;
         _PointOn(b, q);
         poly.Add(MbFloatPoint3D(q));
-        return true;
       });
   poly.Adjust();
 }
@@ -485,83 +459,53 @@ void MbCurve3D::CalculateWeightCentre(MbCartPoint3D& c) {
   double cx = 0.0, cy = 0.0, cz = 0.0;
   curve_walk::WalkCurve(*this, GetTMin(), GetTMax(), [&](double a, double b) {
     double half = 0.5 * (b - a), mid = 0.5 * (a + b);
-    for (int i = 0; i < 7; ++i) {
-      double x = mid + half * kGaussNode[i];
+    for (int i = 0; i < detail::kGaussPoints; ++i) {
+      double x = mid + half * detail::kGaussNode[i];
       MbVector3D d;
       MbCartPoint3D p;
       double tx = x;
       FirstDer(tx, d);
       tx = x;
       PointOn(tx, p);
-      double w = d.Length() * kGaussWeight[i] * half;
+      double w = d.Length() * detail::kGaussWeight[i] * half;
       W += w;
       cx += w * p.x;
       cy += w * p.y;
       cz += w * p.z;
     }
-    return true;
   });
   if (W != 0.0) c.Init(cx / W, cy / W, cz / W);
 }
 
 bool MbCurve3D::DistanceAlong(double& t, double len, int sense) {
-  if (len == 0.0) return true;
-  const double L = std::fabs(len);
-  const double tmin = GetTMin(), tmax = GetTMax();
-  const bool closed = IsClosed();
-  double s = 0.0, q = t, n = t;
-  bool forward = sense >= 0;
-  int iter = 0;
-  while (std::fabs(s - L) > Math3D::paramRegion * L && iter < 1000) {
-    ++iter;
-    double p = forward ? q + 0.005 : q - 0.005;
-    MbVector3D d;
-    _FirstDer(p, d);
-    double v = d.Length();
-    double h = v <= Math3D::paramEpsilon * L ? std::fabs(L - s) : std::fabs(L - s) / v;
-    double D = DeviationStep(p, Math3D::deviateSag);
-    if (h > D) {
-      if (closed || (tmin <= p && p <= tmax))
-        h = D;
-      else if (D < 2.0 * h)
-        h = 0.5 * h;
-    }
-    n = forward ? q + h : q - h;
-    // A parameter that is no longer a number cannot be walked on: keep the last good one.
-    if (!std::isfinite(n)) {
-      t = q;
-      return false;
-    }
-    if (std::fabs(q - n) < Math3D::paramEpsilon && 0.5 * std::fabs(s - L) > std::fabs(q - n) * v) {
-      t = n;
-      return false;
-    }
-    double g = GaussLength(*this, q, n);
-    s = s < L ? s + g : s - g;
-    q = n;
-    forward = sense >= 0 ? (s < L) : (s >= L);
-  }
-  t = n;
-  return iter < 1000;
+  const detail::DistanceTolerances tol{Math3D::paramRegion, Math3D::paramEpsilon, Math3D::deviateSag};
+  auto length = [this](double a, double b) { return GaussLength(*this, a, b); };
+  return detail::DistanceAlongWalk<MbVector3D>(*this, t, len, sense, tol, length);
 }
 
 int MbCurve3D::IsoclinalNewton(const MbVector3D& dir, int n, double& t) const {
-  const double L = 0.1 * (GetTMax() - GetTMin());
+  // The correction is bounded by kBreakRatio times the range share, not limited step by step; a
+  // correction below kNearFactor tolerances near the end of the budget earns its one doubling.
+  constexpr double kBreakRatio = 1000.0;
+  constexpr double kNearFactor = 1e4;
+  const double L = detail::kNewtonRangeShare * (GetTMax() - GetTMin());
   const double eps = GetTEpsilon(t);
-  const double B = 1e4 * eps;
+  const double B = kNearFactor * eps;
   const int n0 = n;
   for (int i = 0;; ++i) {
     MbVector3D d1, d2;
     FirstDer(t, d1);
     SecondDer(t, d2);
     double f = dir * d1, g = dir * d2;
-    double bound = std::fabs(1000.0 * g);
-    if (g == 0.0 || std::fabs(f) >= bound * L) return kSignRegion * d1.Length() > std::fabs(f) ? 1 : -1;
+    double bound = std::fabs(kBreakRatio * g);
+    if (g == 0.0 || std::fabs(f) >= bound * L)
+      return detail::kFixedAngleRegion * d1.Length() > std::fabs(f) ? detail::newton_Found
+                                                                    : detail::newton_Broken;
     double delta = f / g;
-    if (std::fabs(delta) < eps) return 1;
+    if (std::fabs(delta) < eps) return detail::newton_Found;
     t -= delta;
     if (i + 2 >= n && std::fabs(delta) < B && n < 2 * n0) n *= 2;
-    if (i >= n) return 0;
+    if (i >= n) return detail::newton_Budget;
   }
 }
 
@@ -576,28 +520,22 @@ void MbCurve3D::GetIsoclinal(const MbVector3D& dir, SArray<double>& params) cons
     double t = tb;
     Tangent(t, Tb);
     double b = Tb * dir;
-    if (a * b < kSignRegion) {
+    if (a * b < detail::kFixedAngleRegion) {
       double m = 0.5 * (ta + tb);
-      if (IsoclinalNewton(dir, 16, m) == 1) CheckParameter(params, m, region);
+      if (IsoclinalNewton(dir, kIsoclineNewtonBudget, m) == detail::newton_Found)
+        CheckParameter(params, m, region);
     }
     a = b;
-    return true;
   });
 }
 
-double MbCurve3D::GetRadius() const {
-  return 0.0;
-}
+double MbCurve3D::GetRadius() const { return 0.0; }
 
 // The map goes through a temporary cubic spline built from the (trimmed) curve; until that
 // class is in the library no map is made.
-MbCurve2D* MbCurve3D::GetMap(const MbPlacement3D&, double, MbCartPoint*) const {
-  return nullptr;
-}
+MbCurve2D* MbCurve3D::GetMap(const MbPlacement3D&, double, MbCartPoint*) const { return nullptr; }
 
-int MbCurve3D::GetCount() const {
-  return 8;
-}
+int MbCurve3D::GetCount() const { return 8; }
 
 double MbCurve3D::GetParamToUnit() const {
   double L = GetLengthEvaluation();
@@ -648,50 +586,19 @@ double MbCurve3D::GetParamToUnit(double t) const {
   return v > Math3D::metricRegion ? 1.0 / v : 1.0;
 }
 
-double MbCurve3D::GetTEpsilon() const {
-  return GetParamToUnit() * Math3D::metricEpsilon;
-}
-double MbCurve3D::GetTEpsilon(double t) const {
-  return GetParamToUnit(t) * Math3D::metricEpsilon;
-}
-double MbCurve3D::GetTRegion() const {
-  return GetParamToUnit() * Math3D::metricRegion;
-}
-double MbCurve3D::GetTRegion(double t) const {
-  return GetParamToUnit(t) * Math3D::metricRegion;
-}
+double MbCurve3D::GetTEpsilon() const { return GetParamToUnit() * Math3D::metricEpsilon; }
+double MbCurve3D::GetTEpsilon(double t) const { return GetParamToUnit(t) * Math3D::metricEpsilon; }
+double MbCurve3D::GetTRegion() const { return GetParamToUnit() * Math3D::metricRegion; }
+double MbCurve3D::GetTRegion(double t) const { return GetParamToUnit(t) * Math3D::metricRegion; }
 
 bool MbCurve3D::SetInParamRegion(double& t) const {
-  const double eps = Math3D::paramEpsilon;
-  const double tmin = GetTMin(), tmax = GetTMax(), d = tmax - tmin;
-  if (std::fabs(t - tmin) < eps) t = tmin;
-  if (std::fabs(t - tmax) < eps) t = tmax;
-  // A parameter or range that is not a number has no place in the range.
-  if (!(d > eps) || !std::isfinite(t) || !std::isfinite(d)) return false;
-  if (t < tmin) {
-    if (IsClosed())
-      t = t + d * (std::floor((tmin - t) / d) + 1.0);
-    else
-      t = tmin;
-  } else if (t > tmax) {
-    if (IsClosed())
-      t = t - d * (std::floor((t - tmax) / d) + 1.0);
-    else
-      t = tmax;
-  }
-  return true;
+  return detail::PutIntoRange(t, GetTMin(), GetTMax(), IsClosed(), Math3D::paramEpsilon);
 }
 
 void MbCurve3D::CheckParameter(SArray<double>& params, double t, double eps) const {
-  for (unsigned i = 0, n = params.Count(); i < n; ++i)
-    if (std::fabs(params[i] - t) < eps) return;
-  params.Add(t);
+  detail::AppendUnique(params, t, eps);
 }
 
-void MbCurve3D::Read(reader& in, MbCurve3D* obj) {
-  GeometricItem::Read(in, obj);
-}
+void MbCurve3D::Read(reader& in, MbCurve3D* obj) { GeometricItem::Read(in, obj); }
 
-void MbCurve3D::Write(writer& out, const MbCurve3D* obj) {
-  GeometricItem::Write(out, obj);
-}
+void MbCurve3D::Write(writer& out, const MbCurve3D* obj) { GeometricItem::Write(out, obj); }

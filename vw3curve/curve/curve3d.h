@@ -5,7 +5,8 @@
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/geometric_item.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbCube;
 class MbMesh;
 class MbMatrix3D;
@@ -33,8 +34,10 @@ class MbCurve2D;
 // they are still moving near its end.
 //
 // The walk: the default algorithms step from tmin by DeviationStep(t, Math3D::deviateSag) and end
-// exactly at tmax; CalculatePolygon steps by Step(t, sag). A step that comes back not finite or
-// not positive ends the walk with what it has.
+// exactly at tmax; CalculatePolygon steps by Step(t, sag). Every walk is the shared one of
+// core/numeric/walk.h: a step that comes back not finite or not positive, or the cap of
+// detail::kMaxWalkIntervals intervals, ends it with one last interval to tmax; a range that is not
+// finite is not walked.
 //
 // Curves returned by Duplicate, Trimmed, GetMap and kin are new objects with use count 0 owned by
 // the caller; null means no curve was made.
@@ -136,7 +139,8 @@ public:
   virtual double CalculateMetricLength() const;
   // Quick length estimate over the walk (midpoint speeds).
   virtual double GetLengthEvaluation() const;
-  // Arc length between t1 and t2 in either order (7-point Gauss rule over the walk); 0 for a
+  // Arc length between t1 and t2 in either order (7-point Gauss rule over the walk of each smooth
+  // stretch between the breaks of GetBreakInfo, the ends of an open curve among them); 0 for a
   // degenerate range.
   virtual double CalculateLength(double t1, double t2) const;
   // tmax - tmin < Math3D::paramEpsilon.
@@ -155,8 +159,9 @@ public:
   // Centre of gravity of the curve as a wire of uniform density (c = 0 for zero length).
   virtual void CalculateWeightCentre(MbCartPoint3D& c);
   // Moves t by the arc length |len| (forward for sense >= 0), possibly beyond the ends of an
-  // open curve. True at once, t unchanged, for len = 0; false when no progress could be made or
-  // 1000 iterations were used (t then at the last iterate).
+  // open curve. True at once, t unchanged, for len = 0; false, t unchanged, for a len or t that is
+  // not finite; false when no progress could be made or 1000 iterations were used (t then at the
+  // last iterate).
   virtual bool DistanceAlong(double& t, double len, int sense);
 
   // Refines t to a foot of p (the connecting vector orthogonal to the tangent); 1, 0, -1. With
@@ -166,7 +171,9 @@ public:
   // open curve also feet on the continuations.
   virtual void PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const;
   // t := the parameter of the nearest point (at least the best sampled one); true when a
-  // refined projection was accepted or the sampled point lies on the curve.
+  // refined projection was accepted or the sampled point lies on the curve. Where the refinement
+  // from the best sample is not accepted, the nearest foot of PointProjection that lies nearer
+  // than that sample is taken (true).
   virtual bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const;
 
   // Refines (t1 on this, t2 on other) to coinciding points within eps or at least a stationary
@@ -220,8 +227,9 @@ public:
   double GetTRegion() const;
   double GetTRegion(double t) const;
   // Snaps t to an end within Math3D::paramEpsilon, then moves it into the range (wrapping a
-  // closed curve by whole periods, clamping an open one). False, after the snap only, when the
-  // range is not wider than Math3D::paramEpsilon or t is not finite.
+  // closed curve by whole periods, clamping an open one) and clamps it against the rounding of
+  // the wrap, so that a true result always lies in [tmin, tmax]. False, after the snap only, when
+  // the range is not wider than Math3D::paramEpsilon or t is not finite.
   bool SetInParamRegion(double& t) const;
   // Appends t to params unless an element lies within eps of it (|element - t| < eps).
   void CheckParameter(SArray<double>& params, double t, double eps) const;

@@ -5,20 +5,39 @@
 #include <numeric>
 #include <vector>
 
+#include "core/containers/sarray.h"
+#include "core/numeric/newton.h"
+#include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/placement3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
 
 using curve_refine::CurveData;
 using curve_refine::Evaluate2;
-using curve_refine::kSignRegion;
 using curve_refine::PointAndDer;
 
 namespace {
+
+// The pair refinements break off when a correction's numerator reaches the determinant times
+// this, over i + 1, times the range share: such a correction is no longer Newton's.
+constexpr double kPairBreakRatio = 1e4;
+// A pair refinement that ran out of iterations still counts as converged when its last
+// corrections were within this many tolerances of each curve.
+constexpr double kPairNearlyConverged = 10.0;
+// Newton steps of a pair started at the middles of two walk intervals: close to their meeting.
+constexpr int kPairNewtonBudget = 16;
+// Newton steps of the nearest pair, started from the best pair of samples: farther off.
+constexpr int kNearestNewtonBudget = 24;
+// Newton steps of a point projected from the other curve, and of the plane refinements.
+constexpr int kFallbackNewtonBudget = 8;
+// The plane refinement breaks off when the height reaches this many times its derivative.
+constexpr double kPlaneBreakRatio = 1e4;
+// A plane refinement that stops still counts when its height is within this many tolerances.
+constexpr double kPlaneNearlyConverged = 10.0;
 
 void EvalPoint(const MbCurve3D& c, bool ext, double t, MbCartPoint3D& p) {
   if (ext)
@@ -34,7 +53,7 @@ bool NewtonStep2(double a, double b, double e, double g, double f1, double f2, i
                  const CurveData& c2, double& d1, double& d2) {
   double det = a * g - b * e;
   double m1 = b * f2 - g * f1, m2 = e * f1 - a * f2;
-  double bound = std::fabs(1e4 * det) / (i + 1);
+  double bound = std::fabs(kPairBreakRatio * det) / (i + 1);
   if (det == 0.0 || (c1.notLine && std::fabs(m1) >= bound * c1.L) ||
       (c2.notLine && std::fabs(m2) >= bound * c2.L))
     return false;
@@ -46,7 +65,7 @@ bool NewtonStep2(double a, double b, double e, double g, double f1, double f2, i
 // Whether the last steps of a refinement that ran out of iterations were within ten times each
 // curve's tolerance (the refinement then counts as converged).
 bool NearlyConverged(double d1, double d2, const CurveData& c1, const CurveData& c2) {
-  return std::fabs(d1) < 10.0 * c1.eps && std::fabs(d2) < 10.0 * c2.eps;
+  return std::fabs(d1) < kPairNearlyConverged * c1.eps && std::fabs(d2) < kPairNearlyConverged * c2.eps;
 }
 
 // Normal part of the second derivative: N = S - lambda D, curvature |N| / |D|^2.
@@ -123,7 +142,9 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
                      b == tmax1 || q.t[j - 1] == tmin2 || q.t[j] == tmax2;
       if (!examine) continue;
       double t1 = 0.5 * (a + b), t2 = 0.5 * (q.t[j - 1] + q.t[j]);
-      if (self.CurveIntersectNewton(other, Math3D::metricEpsilon, 16, t1, t2, false, false) != 1) continue;
+      if (self.CurveIntersectNewton(other, Math3D::metricEpsilon, kPairNewtonBudget, t1, t2, false, false) !=
+          detail::newton_Found)
+        continue;
       CorrectParameter(false, closed1, tmin1, tmax1, t1, rho1);
       CorrectParameter(false, closed2, tmin2, tmax2, t2, rho2);
       bool duplicate = false;
@@ -152,7 +173,7 @@ int MbCurve3D::CurveIntersectNewton(MbCurve3D& other, double eps, int n, double&
                                     bool ext2) {
   const double start1 = t1, start2 = t2;
   const CurveData c1(*this, t1), c2(other, t2);
-  const double B1 = 1000.0 * c1.eps, B2 = 1000.0 * c2.eps;
+  const double B1 = detail::kNewtonNearFactor * c1.eps, B2 = detail::kNewtonNearFactor * c2.eps;
   const int n0 = n;
   double prev1 = 0.0, prev2 = 0.0;
   bool limited = false;
@@ -171,17 +192,18 @@ int MbCurve3D::CurveIntersectNewton(MbCurve3D& other, double eps, int n, double&
     if (!NewtonStep2(a, b, e, g, f1, f2, i, c1, c2, d1, d2)) break;
     if (std::fabs(d1) < c1.eps && std::fabs(d2) < c2.eps && std::fabs(r.x) < eps && std::fabs(r.y) < eps &&
         std::fabs(r.z) < eps)
-      return 1;
+      return detail::newton_Found;
     bool l1 = CorrectNewtonParameter(d1, prev1, c1.L, i, c1.notLine, 1.0);
     bool l2 = CorrectNewtonParameter(d2, prev2, c2.L, i, c2.notLine, 1.0);
     if (l1 || l2) limited = true;
     t1 += d1;
     t2 += d2;
     if (i + 2 >= n && (limited || (std::fabs(d1) < B1 && std::fabs(d2) < B2)) && n < 2 * n0) n *= 2;
-    if (i >= n) return NearlyConverged(d1, d2, c1, c2) ? 1 : 0;
+    if (i >= n) return NearlyConverged(d1, d2, c1, c2) ? detail::newton_Found : detail::newton_Budget;
   }
   double s1 = std::max(D1.Length(), 1.0), s2 = std::max(D2.Length(), 1.0);
-  if (P1.DistanceToPoint(P2) < eps && std::fabs(f1) < s1 * c1.eps && std::fabs(f2) < s2 * c2.eps) return 1;
+  if (P1.DistanceToPoint(P2) < eps && std::fabs(f1) < s1 * c1.eps && std::fabs(f2) < s2 * c2.eps)
+    return detail::newton_Found;
   t1 = start1;
   t2 = start2;
   return CurveTangentNewton(other, eps, n, t1, t2, ext1, ext2);
@@ -203,7 +225,7 @@ int MbCurve3D::CurveTangentNewton(MbCurve3D& other, double eps, int n, double& t
     NormalPart(D1, S1, N1, lambda1, kappa1);
     NormalPart(D2, S2, N2, lambda2, kappa2);
     // Two straight pieces cannot be refined to a tangency.
-    if (kappa1 == 0.0 && kappa2 == 0.0) return -1;
+    if (kappa1 == 0.0 && kappa2 == 0.0) return detail::newton_Broken;
     double a, b, e, g;
     if (kappa1 > kappa2) {
       MbVector3D T1;
@@ -229,15 +251,16 @@ int MbCurve3D::CurveTangentNewton(MbCurve3D& other, double eps, int n, double& t
     double d1 = 0.0, d2 = 0.0;
     if (!NewtonStep2(a, b, e, g, f1, f2, i, c1, c2, d1, d2)) break;
     if (std::fabs(d1) < c1.eps && std::fabs(d2) < c2.eps && (std::fabs(f1) < eps || std::fabs(f2) < eps))
-      return 1;
+      return detail::newton_Found;
     bool limited = CorrectNewtonParameter(d1, prev1, c1.L, i, c1.notLine, 1.0);
     if (!limited) limited = CorrectNewtonParameter(d2, prev2, c2.L, i, c2.notLine, 1.0);
     if (limited && i == 2) n *= 2;
     t1 += d1;
     t2 += d2;
-    if (i >= n) return NearlyConverged(d1, d2, c1, c2) ? 1 : 0;
+    if (i >= n) return NearlyConverged(d1, d2, c1, c2) ? detail::newton_Found : detail::newton_Budget;
   }
-  return (std::fabs(f1) < D1.Length() * c1.eps && std::fabs(f2) < D2.Length() * c2.eps) ? 1 : -1;
+  const bool found = std::fabs(f1) < D1.Length() * c1.eps && std::fabs(f2) < D2.Length() * c2.eps;
+  return found ? detail::newton_Found : detail::newton_Broken;
 }
 
 int MbCurve3D::CurveIntersection(MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s) {
@@ -286,7 +309,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
   t2 = tmin2;
   Samples q;
   q.Fill(other, false);
-  double best = 1e300;
+  double best = detail::kInfinitelyFar;
   auto visit = [&](double t) {
     MbCartPoint3D P;
     double u = t;
@@ -301,17 +324,14 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
     }
   };
   visit(tmin1);
-  curve_walk::Walk(
-      tmin1, tmax1, Math3D::paramRegion, [this](double t) { return DeviationStep(t, Math3D::deviateSag); },
-      [&](double, double b) {
-        visit(b);
-        return true;
-      });
+  detail::Walk(
+      tmin1, tmax1, curve_walk::EndRule(Math3D::paramRegion),
+      [this](double t) { return DeviationStep(t, Math3D::deviateSag); }, [&](double, double b) { visit(b); });
   dist = std::sqrt(best);
 
   double u1 = t1, u2 = t2;
-  int result = CurveIntersectNewton(other, Math3D::metricEpsilon, 24, u1, u2, ext1, ext2);
-  if (result != -1) {
+  int result = CurveIntersectNewton(other, Math3D::metricEpsilon, kNearestNewtonBudget, u1, u2, ext1, ext2);
+  if (result != detail::newton_Broken) {
     CorrectParameter(ext1, closed1, tmin1, tmax1, u1, GetTRegion(t1));
     CorrectParameter(ext2, closed2, tmin2, tmax2, u2, other.GetTRegion(t2));
     MbCartPoint3D p1, p2;
@@ -322,7 +342,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
       t1 = u1;
       t2 = u2;
       dist = C;
-      if (result != 0) return result;
+      if (result != detail::newton_Budget) return result;
     }
   }
 
@@ -330,7 +350,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
   MbCartPoint3D p1, p2;
   EvalPoint(*this, ext1, t1, p1);
   u2 = t2;
-  if (other.PointProjectionNewton(p1, 8, u2, ext2) != -1) {
+  if (other.PointProjectionNewton(p1, kFallbackNewtonBudget, u2, ext2) != detail::newton_Broken) {
     CorrectParameter(ext2, closed2, tmin2, tmax2, u2, other.GetTRegion(t2));
     EvalPoint(other, ext2, u2, p2);
     double d = p1.DistanceToPoint(p2);
@@ -341,7 +361,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
   }
   EvalPoint(other, ext2, t2, p2);
   u1 = t1;
-  if (PointProjectionNewton(p2, 8, u1, ext1) != -1) {
+  if (PointProjectionNewton(p2, kFallbackNewtonBudget, u1, ext1) != detail::newton_Broken) {
     CorrectParameter(ext1, closed1, tmin1, tmax1, u1, GetTRegion(t1));
     EvalPoint(*this, ext1, u1, p1);
     double d = p1.DistanceToPoint(p2);
@@ -370,15 +390,18 @@ int PlaneNewton(const MbCurve3D& c, const MbPlacement3D& place, const MbVector3D
     c.FirstDer(t, D);
     h = normal * (P - origin);
     double g = normal * D;
-    if (std::fabs(h) >= 1e4 * std::fabs(g) || kSignRegion * D.Length() >= std::fabs(g)) break;
+    if (std::fabs(h) >= kPlaneBreakRatio * std::fabs(g) ||
+        detail::kFixedAngleRegion * D.Length() >= std::fabs(g))
+      break;
     double delta = h / g;
-    if (std::fabs(delta) < cd.eps && place.DistanceToPoint(P) < e) return 1;
+    if (std::fabs(delta) < cd.eps && place.DistanceToPoint(P) < e) return detail::newton_Found;
     bool limited = CorrectNewtonParameter(delta, prev, cd.L, i, cd.notLine, 1.0);
     t -= delta;
-    if (i + 2 >= k && k < cap && (limited || std::fabs(delta) < 1000.0 * cd.eps)) k *= 2;
-    if (i >= k) return 0;
+    if (i + 2 >= k && k < cap && (limited || std::fabs(delta) < detail::kNewtonNearFactor * cd.eps)) k *= 2;
+    if (i >= k) return detail::newton_Budget;
   }
-  return (place.DistanceToPoint(P) < e && std::fabs(h) < 10.0 * e) ? 1 : -1;
+  return (place.DistanceToPoint(P) < e && std::fabs(h) < kPlaneNearlyConverged * e) ? detail::newton_Found
+                                                                                    : detail::newton_Broken;
 }
 
 } // namespace
@@ -413,12 +436,12 @@ double MbCurve3D::DistanceToPlace(const MbPlacement3D& place, double& t, double&
   }
   if (best > 0.0) {
     double v = t;
-    int r = PlaneNewton(*this, place, normal, v, Math3D::metricEpsilon, 8);
-    if (r != 1) {
+    int r = PlaneNewton(*this, place, normal, v, Math3D::metricEpsilon, kFallbackNewtonBudget);
+    if (r != detail::newton_Found) {
       v = t;
-      r = IsoclinalNewton(normal, 8, v);
+      r = IsoclinalNewton(normal, kFallbackNewtonBudget, v);
     }
-    if (r == 1) {
+    if (r == detail::newton_Found) {
       MbCartPoint3D Q;
       double tv = v;
       PointOn(tv, Q);
@@ -433,6 +456,6 @@ double MbCurve3D::DistanceToPlace(const MbPlacement3D& place, double& t, double&
   MbVector3D D;
   double tc = t;
   FirstDer(tc, D);
-  angle = normal.Angle(D) - 0.5 * M_PI;
+  angle = normal.Angle(D) - 0.5 * detail::kPi;
   return best;
 }

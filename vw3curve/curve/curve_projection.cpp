@@ -2,44 +2,65 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/sarray.h"
+#include "core/numeric/newton.h"
+#include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/curve_refine.h"
+#include "vw3curve/curve/curve_walk.h"
 
 using curve_refine::Evaluate2;
-using curve_refine::kSignRegion;
+
+namespace {
+
+// The foot refinement breaks off when |f| reaches |f'| times this, over i + 1, times the range
+// share: such a correction is no longer Newton's.
+constexpr double kFootBreakRatio = 1e4;
+// Newton steps from a start at a sign change of the distance's derivative: close to its foot.
+constexpr int kNearFootBudget = 8;
+// Newton steps from a start that may lie farther from its foot (a best sample, a point beyond
+// an end).
+constexpr int kFarFootBudget = 16;
+// The searches on the continuations of an open curve start this many deviation steps beyond
+// each end, out of reach of the foot at the end itself.
+constexpr double kExtensionStartSteps = 2.0;
+// A refined foot is accepted against the best sample at no less than this speed: a stationary
+// point still measures its tolerance.
+constexpr double kAcceptSpeedFloor = 1e-4;
+// IsSpaceSame walks five times coarser than the default walk: it checks coincidence, it does not
+// measure.
+constexpr double kSpaceSameSagFactor = 5.0;
+// IsSpaceSame's last sample before the end is skipped when it comes this close: the end itself
+// is tested instead.
+constexpr double kSpaceSameEndGap = 1e-4;
+
+} // namespace
+
+double MbCurve3D::DistanceToPoint(const MbCartPoint3D& p) const {
+  double t = GetTMin();
+  NearPointProjection(p, t, false);
+  MbCartPoint3D q;
+  PointOn(t, q);
+  return q.DistanceToPoint(p);
+}
 
 int MbCurve3D::PointProjectionNewton(const MbCartPoint3D& p, int n, double& t, bool ext) const {
   const curve_refine::CurveData c(*this, t);
-  const bool notLine = c.notLine;
-  const double L = c.L, eps = c.eps;
-  const double B = 1000.0 * eps;
-  const int n0 = n;
-  double prev = 0.0;
-  bool limited = false;
-  for (int i = 0;; ++i) {
+  const detail::FootRule rule{c.eps, c.L, c.notLine, kFootBreakRatio, n};
+  auto eval = [&](double& u, double& f, double& fd, double& speed, double& dist) {
     MbCartPoint3D P;
     MbVector3D d1, d2;
-    Evaluate2(*this, ext, t, P, d1, d2);
+    Evaluate2(*this, ext, u, P, d1, d2);
     MbVector3D r = P - p;
-    double f = r * d1;
-    double m = r * d2 + d1.Length2();
-    double bound = std::fabs(1e4 * m) / (i + 1);
-    if (m == 0.0 || (notLine && std::fabs(f) >= bound * L)) {
-      double s = std::max(d1.Length(), 1.0);
-      double dist = r.Length();
-      if (s * eps > dist || (d1.Length() > 0.0001 && std::fabs(f) < kSignRegion)) return 1;
-      return -1;
-    }
-    double delta = f / m;
-    if (std::fabs(delta) < eps) return 1;
-    if (CorrectNewtonParameter(delta, prev, L, i, notLine, 1.0)) limited = true;
-    if (i + 2 >= n && (limited || std::fabs(delta) < B) && n < 2 * n0) n *= 2;
-    t -= delta;
-    if (i >= n) return 0;
-  }
+    f = r * d1;
+    fd = r * d2 + d1.Length2();
+    speed = d1.Length();
+    dist = r.Length();
+  };
+  return detail::ProjectionNewton(eval, t, rule);
 }
 
 void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const {
@@ -47,11 +68,9 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
   const bool closed = IsClosed();
   const double region = GetTRegion();
   const double pr = Math3D::paramRegion;
-  double t = tmin;
-  for (;;) {
-    double h = DeviationStep(t, Math3D::deviateSag);
-    // A step that is not finite and positive cannot carry the search on.
-    if (!std::isfinite(h) || !(h > 0.0)) break;
+  // A start point is where the distance's derivative changes sign (or vanishes) between t - h and
+  // t + h, h the deviation step at t.
+  auto examine = [&](double t, double h) {
     MbCartPoint3D pa, pb;
     MbVector3D ta, tb;
     _PointOn(t - h, pa);
@@ -61,26 +80,32 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
     MbVector3D ra = pa - p, rb = pb - p;
     double ga = ra * ta, gb = rb * tb;
     double la = ra.Length(), lb = rb.Length();
-    bool start = ga * gb < kSignRegion * la * lb || la < pr || lb < pr ||
+    bool start = ga * gb < detail::kFixedAngleRegion * la * lb || la < pr || lb < pr ||
                  (ext && (std::fabs(t - tmin) < pr || std::fabs(t - tmax) < pr));
     if (start) {
       double u = t;
-      if (PointProjectionNewton(p, 8, u, ext) == 1) {
+      if (PointProjectionNewton(p, kNearFootBudget, u, ext) == detail::newton_Found) {
         CorrectParameter(ext && !closed, closed, tmin, tmax, u, region);
         CheckParameter(params, u, region);
       }
     }
-    if (t > tmax - region) break;
-    double next = t + h;
-    if (next > tmax) next = tmax;
-    if (!(next > t)) break;
-    t = next;
-  }
+  };
+  // A step that is not finite and positive cannot carry the probes of its point.
+  auto usable = [](double h) { return std::isfinite(h) && h > 0.0; };
+  double h = 0.0;
+  auto step = [&](double t) { return h = DeviationStep(t, Math3D::deviateSag); };
+  detail::WalkEnd end = detail::Walk(tmin, tmax, curve_walk::EndRule(0.0), step, [&](double a, double) {
+    if (usable(h)) examine(a, h);
+    return !(a > tmax - region);
+  });
+  // The walk's last interval ends at tmax, which is examined in its turn.
+  if (end != detail::WalkEnd::Stopped && end != detail::WalkEnd::BadRange && usable(step(tmax)))
+    examine(tmax, h);
   if (ext && !closed) {
-    double ends[2] = {tmin - 2.0 * DeviationStep(tmin, Math3D::deviateSag),
-                      tmax + 2.0 * DeviationStep(tmax, Math3D::deviateSag)};
+    double ends[2] = {tmin - kExtensionStartSteps * DeviationStep(tmin, Math3D::deviateSag),
+                      tmax + kExtensionStartSteps * DeviationStep(tmax, Math3D::deviateSag)};
     for (double u : ends) {
-      if (PointProjectionNewton(p, 16, u, ext) == 1) {
+      if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
         CorrectParameter(true, closed, tmin, tmax, u, region);
         CheckParameter(params, u, region);
       }
@@ -91,11 +116,10 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
 bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const {
   const double tmin = GetTMin(), tmax = GetTMax();
   const bool closed = IsClosed();
-  double best = 1e300;
+  double best = detail::kInfinitelyFar;
   // t is always an answer, even when no sample distance can be compared.
   t = tmin;
-  double w = tmin;
-  for (;;) {
+  auto sample = [&](double w) {
     MbCartPoint3D q;
     _PointOn(w, q);
     double d = q.DistanceToPoint(p);
@@ -103,44 +127,57 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
       best = d;
       t = w;
     }
-    // The end is tested before the step is taken: the last sample needs no step.
-    if (w > tmax - Math3D::paramRegion) break;
-    double h = DeviationStep(w, Math3D::deviateSag);
-    double next = w + h;
-    if (next > tmax) next = tmax;
-    if (!std::isfinite(h) || !(next > w)) break;
-    w = next;
-  }
+  };
+  sample(tmin);
+  // Samples up to and at tmax; a sample within Math3D::paramRegion of it is the last.
+  auto step = [this](double w) { return DeviationStep(w, Math3D::deviateSag); };
+  detail::Walk(tmin, tmax, curve_walk::EndRule(0.0), step, [&](double a, double b) {
+    if (a > tmax - Math3D::paramRegion) return false;
+    sample(b);
+    return true;
+  });
+  // Where the refinement from the best sample does not confirm it (a tie of samples at an end can
+  // start it beside the wrong foot), the feet of the full search compete: the nearest of them
+  // nearer than the best sample is the answer.
+  auto nearerFoot = [&]() {
+    SArray<double> feet(0, 8);
+    PointProjection(p, feet, ext);
+    bool found = false;
+    for (double f : feet) {
+      MbCartPoint3D q;
+      _PointOn(f, q);
+      double d = q.DistanceToPoint(p);
+      if (d < best) {
+        best = d;
+        t = f;
+        found = true;
+      }
+    }
+    return found;
+  };
   double u = t;
-  if (PointProjectionNewton(p, 16, u, ext) == 1) {
+  if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
     // The region needs a walk of its own along the curve: taken only when it is used.
     CorrectParameter(ext, closed, tmin, tmax, u, GetTRegion());
     MbCartPoint3D P;
     MbVector3D d1;
     _PointOn(u, P);
     _FirstDer(u, d1);
-    double v = std::max(d1.Length(), 0.0001);
+    double v = std::max(d1.Length(), kAcceptSpeedFloor);
     double d = P.DistanceToPoint(p);
     if ((1.0 + Math3D::paramRegion) * best >= d || v * Math3D::paramRegion > d) {
       t = u;
       return true;
     }
-    return false;
+    return nearerFoot();
   }
+  if (nearerFoot()) return true;
   MbCartPoint3D P;
   MbVector3D d1;
   _PointOn(t, P);
   _FirstDer(t, d1);
   double v = std::max(d1.Length(), 1.0);
   return v * Math3D::paramRegion > P.DistanceToPoint(p);
-}
-
-double MbCurve3D::DistanceToPoint(const MbCartPoint3D& p) const {
-  double t = GetTMin();
-  NearPointProjection(p, t, false);
-  MbCartPoint3D q;
-  PointOn(t, q);
-  return q.DistanceToPoint(p);
 }
 
 bool MbCurve3D::IsPointOn(const MbCartPoint3D& p) const {
@@ -155,10 +192,7 @@ bool MbCurve3D::IsPointOn(const MbCartPoint3D& p) const {
 
 bool MbCurve3D::IsSpaceSame(const MbCurve3D& other, bool ext) const {
   const double region = GetTRegion();
-  const double tmax = GetTMax();
-  double t = GetTMin();
-  bool atEnd = false;
-  for (;;) {
+  auto lies = [&](double t) {
     MbCartPoint3D P;
     MbVector3D d1;
     curve_refine::PointAndDer(*this, t, P, d1);
@@ -168,15 +202,14 @@ bool MbCurve3D::IsSpaceSame(const MbCurve3D& other, bool ext) const {
     MbVector3D d2;
     other._PointOn(u, Q);
     other._FirstDer(u, d2);
-    if (P.DistanceToPoint(Q) > region * (d1.Length() + d2.Length())) return false;
-    if (atEnd) return true;
-    double h = DeviationStep(t, 5.0 * Math3D::deviateSag);
-    double next = t + h;
-    // A step that cannot carry the walk on leaves only the end to be tested.
-    if (!std::isfinite(h) || !(next > t) || next > tmax - 0.0001) {
-      next = tmax;
-      atEnd = true;
-    }
-    t = next;
-  }
+    return !(P.DistanceToPoint(Q) > region * (d1.Length() + d2.Length()));
+  };
+  const double tmin = GetTMin();
+  if (!lies(tmin)) return false;
+  // A step that cannot carry the walk on leaves only the end to be tested.
+  detail::WalkEnd end = detail::Walk(
+      tmin, GetTMax(), curve_walk::EndRule(kSpaceSameEndGap),
+      [this](double t) { return DeviationStep(t, kSpaceSameSagFactor * Math3D::deviateSag); },
+      [&](double, double b) { return lies(b); });
+  return end != detail::WalkEnd::Stopped;
 }

@@ -70,13 +70,9 @@ void MbLine3D::Init(const MbPlacement3D& pl, const MbLine& line) {
   tmax = line.GetTMax();
 }
 
-int MbLine3D::IsA() const {
-  return gt_Line3D;
-}
+int MbLine3D::IsA() const { return gt_Line3D; }
 
-MbLine3D* MbLine3D::Duplicate() const {
-  return new MbLine3D(*this);
-}
+MbLine3D* MbLine3D::Duplicate() const { return new MbLine3D(*this); }
 
 bool MbLine3D::IsSame(const GeometricItem& other) const {
   if (other.IsA() != gt_Line3D) return false;
@@ -97,9 +93,7 @@ void MbLine3D::Transform(const MbMatrix3D& m) {
   direction.Transform(m);
 }
 
-void MbLine3D::Move(const MbVector3D& v) {
-  origin.Move(v);
-}
+void MbLine3D::Move(const MbVector3D& v) { origin.Move(v); }
 
 void MbLine3D::Rotate(const MbAxis3D& axis, double angle) {
   origin.Rotate(axis, angle);
@@ -125,40 +119,18 @@ bool MbLine3D::Scale(double sx, double sy, double sz, double& factor) {
   return true;
 }
 
-double MbLine3D::GetTMax() const {
-  return tmax;
-}
-double MbLine3D::GetTMin() const {
-  return tmin;
-}
-bool MbLine3D::IsClosed() const {
-  return false;
-}
+double MbLine3D::GetTMax() const { return tmax; }
+double MbLine3D::GetTMin() const { return tmin; }
+bool MbLine3D::IsClosed() const { return false; }
 
-void MbLine3D::PointOn(double& t, MbCartPoint3D& p) const {
-  p = origin + direction * t;
-}
-void MbLine3D::FirstDer(double&, MbVector3D& d) const {
-  d = direction;
-}
-void MbLine3D::SecondDer(double&, MbVector3D& d) const {
-  d.Init(0.0, 0.0, 0.0);
-}
-void MbLine3D::ThirdDer(double&, MbVector3D& d) const {
-  d.Init(0.0, 0.0, 0.0);
-}
-void MbLine3D::_PointOn(double t, MbCartPoint3D& p) const {
-  p = origin + direction * t;
-}
-void MbLine3D::_FirstDer(double, MbVector3D& d) const {
-  d = direction;
-}
-void MbLine3D::_SecondDer(double, MbVector3D& d) const {
-  d.Init(0.0, 0.0, 0.0);
-}
-void MbLine3D::_ThirdDer(double, MbVector3D& d) const {
-  d.Init(0.0, 0.0, 0.0);
-}
+void MbLine3D::PointOn(double& t, MbCartPoint3D& p) const { p = origin + direction * t; }
+void MbLine3D::FirstDer(double&, MbVector3D& d) const { d = direction; }
+void MbLine3D::SecondDer(double&, MbVector3D& d) const { d.Init(0.0, 0.0, 0.0); }
+void MbLine3D::ThirdDer(double&, MbVector3D& d) const { d.Init(0.0, 0.0, 0.0); }
+void MbLine3D::_PointOn(double t, MbCartPoint3D& p) const { p = origin + direction * t; }
+void MbLine3D::_FirstDer(double, MbVector3D& d) const { d = direction; }
+void MbLine3D::_SecondDer(double, MbVector3D& d) const { d.Init(0.0, 0.0, 0.0); }
+void MbLine3D::_ThirdDer(double, MbVector3D& d) const { d.Init(0.0, 0.0, 0.0); }
 
 void MbLine3D::Inverse() {
   direction = -direction;
@@ -167,13 +139,9 @@ void MbLine3D::Inverse() {
   tmax = -t;
 }
 
-bool MbLine3D::Nurbs(MbNurbs3D&, bool) const {
-  return false;
-}
+bool MbLine3D::Nurbs(MbNurbs3D&, bool) const { return false; }
 
-bool MbLine3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbLine3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
 MbCurve3D* MbLine3D::Trimmed(double t1, double t2, int) const {
   MbCartPoint3D p1, p2;
@@ -187,9 +155,7 @@ double MbLine3D::Step(double, double) const {
   return d > Math3D::paramDeltaMax ? d : Math3D::paramDeltaMax;
 }
 
-double MbLine3D::DeviationStep(double t, double) const {
-  return Step(t, 0.0);
-}
+double MbLine3D::DeviationStep(double t, double) const { return Step(t, 0.0); }
 
 bool MbLine3D::GetBreakInfo(MbBreakInfo& info) const {
   info.Flush();
@@ -198,13 +164,9 @@ bool MbLine3D::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
-double MbLine3D::GetMetricLength() const {
-  return 1e300;
-}
+double MbLine3D::GetMetricLength() const { return 1e300; }
 
-bool MbLine3D::IsStraight() const {
-  return true;
-}
+bool MbLine3D::IsStraight() const { return true; }
 
 void MbLine3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const {
   double t = 0.0;

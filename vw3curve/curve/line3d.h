@@ -1,6 +1,5 @@
 // The infinite straight line in space.
-#ifndef VW3CURVE_CURVE_LINE3D_H
-#define VW3CURVE_CURVE_LINE3D_H
+#pragma once
 
 #include "vw3curve/curve/curve3d.h"
 
@@ -116,5 +115,3 @@ private:
   double tmin;
   double tmax;
 };
-
-#endif

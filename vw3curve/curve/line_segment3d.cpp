@@ -74,13 +74,9 @@ void MbLineSegment3D::SetLimitPoint(int n, const MbCartPoint3D& p) {
     point1 = p;
 }
 
-int MbLineSegment3D::IsA() const {
-  return gt_LineSegment3D;
-}
+int MbLineSegment3D::IsA() const { return gt_LineSegment3D; }
 
-MbLineSegment3D* MbLineSegment3D::Duplicate() const {
-  return new MbLineSegment3D(*this);
-}
+MbLineSegment3D* MbLineSegment3D::Duplicate() const { return new MbLineSegment3D(*this); }
 
 bool MbLineSegment3D::IsSame(const GeometricItem& other) const {
   if (other.IsA() != gt_LineSegment3D) return false;
@@ -117,15 +113,9 @@ bool MbLineSegment3D::Scale(double sx, double sy, double sz, double&) {
   return false;
 }
 
-double MbLineSegment3D::GetTMax() const {
-  return 1.0;
-}
-double MbLineSegment3D::GetTMin() const {
-  return 0.0;
-}
-bool MbLineSegment3D::IsClosed() const {
-  return false;
-}
+double MbLineSegment3D::GetTMax() const { return 1.0; }
+double MbLineSegment3D::GetTMin() const { return 0.0; }
+bool MbLineSegment3D::IsClosed() const { return false; }
 
 void MbLineSegment3D::PointOn(double& t, MbCartPoint3D& p) const {
   ClampUnit(t);
@@ -152,15 +142,9 @@ void MbLineSegment3D::_PointOn(double t, MbCartPoint3D& p) const {
   p.Init(t * point2.x + s * point1.x, t * point2.y + s * point1.y, t * point2.z + s * point1.z);
 }
 
-void MbLineSegment3D::_FirstDer(double, MbVector3D& d) const {
-  d = point2 - point1;
-}
-void MbLineSegment3D::_SecondDer(double, MbVector3D& d) const {
-  d.Init(0.0, 0.0, 0.0);
-}
-void MbLineSegment3D::_ThirdDer(double, MbVector3D& d) const {
-  d.Init(0.0, 0.0, 0.0);
-}
+void MbLineSegment3D::_FirstDer(double, MbVector3D& d) const { d = point2 - point1; }
+void MbLineSegment3D::_SecondDer(double, MbVector3D& d) const { d.Init(0.0, 0.0, 0.0); }
+void MbLineSegment3D::_ThirdDer(double, MbVector3D& d) const { d.Init(0.0, 0.0, 0.0); }
 
 void MbLineSegment3D::Inverse() {
   MbCartPoint3D p = point1;
@@ -168,13 +152,9 @@ void MbLineSegment3D::Inverse() {
   point2 = p;
 }
 
-bool MbLineSegment3D::Nurbs(MbNurbs3D& nurbs, bool) const {
-  return Nurbs(nurbs, 0.0, 1.0, 1, false);
-}
+bool MbLineSegment3D::Nurbs(MbNurbs3D& nurbs, bool) const { return Nurbs(nurbs, 0.0, 1.0, 1, false); }
 
-bool MbLineSegment3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbLineSegment3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
 MbCurve3D* MbLineSegment3D::Trimmed(double t1, double t2, int) const {
   MbCartPoint3D p1, p2;
@@ -183,17 +163,11 @@ MbCurve3D* MbLineSegment3D::Trimmed(double t1, double t2, int) const {
   return new MbLineSegment3D(p1, p2);
 }
 
-double MbLineSegment3D::Curvature(double) const {
-  return 0.0;
-}
+double MbLineSegment3D::Curvature(double) const { return 0.0; }
 
-double MbLineSegment3D::Step(double, double) const {
-  return GetTMax() - GetTMin();
-}
+double MbLineSegment3D::Step(double, double) const { return GetTMax() - GetTMin(); }
 
-double MbLineSegment3D::DeviationStep(double, double) const {
-  return 0.5 * (GetTMax() - GetTMin());
-}
+double MbLineSegment3D::DeviationStep(double, double) const { return 0.5 * (GetTMax() - GetTMin()); }
 
 bool MbLineSegment3D::GetBreakInfo(MbBreakInfo& info) const {
   info.Flush();
@@ -208,21 +182,13 @@ void MbLineSegment3D::CalculateGabarit(MbCube& cube) {
   cube.IncludePoint(point2);
 }
 
-double MbLineSegment3D::CalculateMetricLength() const {
-  return point1.DistanceToPoint(point2);
-}
+double MbLineSegment3D::CalculateMetricLength() const { return point1.DistanceToPoint(point2); }
 
-double MbLineSegment3D::GetLengthEvaluation() const {
-  return CalculateMetricLength();
-}
+double MbLineSegment3D::GetLengthEvaluation() const { return CalculateMetricLength(); }
 
-bool MbLineSegment3D::IsStraight() const {
-  return true;
-}
+bool MbLineSegment3D::IsStraight() const { return true; }
 
-bool MbLineSegment3D::IsPlanar() const {
-  return true;
-}
+bool MbLineSegment3D::IsPlanar() const { return true; }
 
 void MbLineSegment3D::CalculatePolygon(double, MbPolygon3D& poly) {
   MbCartPoint3D p;
@@ -279,9 +245,7 @@ MbCurve2D* MbLineSegment3D::GetMap(const MbPlacement3D& place, double, MbCartPoi
   return new MbLineSegment(MbCartPoint(p1.x, p1.y), MbCartPoint(p2.x, p2.y));
 }
 
-int MbLineSegment3D::GetCount() const {
-  return 4;
-}
+int MbLineSegment3D::GetCount() const { return 4; }
 
 void MbLineSegment3D::Read(reader& in, MbLineSegment3D* obj) {
   MbCurve3D::Read(in, obj);

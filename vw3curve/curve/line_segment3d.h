@@ -1,6 +1,5 @@
 // The straight segment between two points in space.
-#ifndef VW3CURVE_CURVE_LINE_SEGMENT3D_H
-#define VW3CURVE_CURVE_LINE_SEGMENT3D_H
+#pragma once
 
 #include "vw3curve/curve/curve3d.h"
 
@@ -125,5 +124,3 @@ private:
   MbCartPoint3D point1;
   MbCartPoint3D point2;
 };
-
-#endif

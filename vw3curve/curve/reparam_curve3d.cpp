@@ -21,8 +21,7 @@ MbReparamCurve3D* AsReparam(MbCurve3D& c) {
 // go to it as basis parameters, and their own values are kept here to be given back exactly.
 std::vector<double> HeldToBasis(const MbReparamCurve3D& c, SArray<double>& params) {
   std::vector<double> own(params.begin(), params.end());
-  for (double& t : params)
-    t = c.BasisParameter(t);
+  for (double& t : params) t = c.BasisParameter(t);
   return own;
 }
 
@@ -91,21 +90,13 @@ bool MbReparamCurve3D::SetBasisCurve(MbCurve3D& curve) {
   return true;
 }
 
-double MbReparamCurve3D::BasisParameter(double t) const {
-  return basisCurve->GetTMin() + (t - tmin) * dt;
-}
+double MbReparamCurve3D::BasisParameter(double t) const { return basisCurve->GetTMin() + (t - tmin) * dt; }
 
-double MbReparamCurve3D::OwnParameter(double w) const {
-  return (w - basisCurve->GetTMin()) / dt + tmin;
-}
+double MbReparamCurve3D::OwnParameter(double w) const { return (w - basisCurve->GetTMin()) / dt + tmin; }
 
-int MbReparamCurve3D::IsA() const {
-  return gt_ReparamCurve3D;
-}
+int MbReparamCurve3D::IsA() const { return gt_ReparamCurve3D; }
 
-MbReparamCurve3D* MbReparamCurve3D::Duplicate() const {
-  return new MbReparamCurve3D(*this);
-}
+MbReparamCurve3D* MbReparamCurve3D::Duplicate() const { return new MbReparamCurve3D(*this); }
 
 bool MbReparamCurve3D::IsSame(const GeometricItem& other) const {
   if (other.IsA() != gt_ReparamCurve3D) return false;
@@ -129,17 +120,11 @@ bool MbReparamCurve3D::SetEqual(const GeometricItem& other) {
   return true;
 }
 
-void MbReparamCurve3D::Transform(const MbMatrix3D& m) {
-  basisCurve->Transform(m);
-}
+void MbReparamCurve3D::Transform(const MbMatrix3D& m) { basisCurve->Transform(m); }
 
-void MbReparamCurve3D::Move(const MbVector3D& v) {
-  basisCurve->Move(v);
-}
+void MbReparamCurve3D::Move(const MbVector3D& v) { basisCurve->Move(v); }
 
-void MbReparamCurve3D::Rotate(const MbAxis3D& axis, double angle) {
-  basisCurve->Rotate(axis, angle);
-}
+void MbReparamCurve3D::Rotate(const MbAxis3D& axis, double angle) { basisCurve->Rotate(axis, angle); }
 
 double MbReparamCurve3D::DistanceToPoint(const MbCartPoint3D& p) const {
   return basisCurve->DistanceToPoint(p);
@@ -150,17 +135,11 @@ bool MbReparamCurve3D::Scale(double sx, double sy, double sz, double& factor) {
   return false;
 }
 
-double MbReparamCurve3D::GetTMax() const {
-  return OwnParameter(basisCurve->GetTMax());
-}
+double MbReparamCurve3D::GetTMax() const { return OwnParameter(basisCurve->GetTMax()); }
 
-double MbReparamCurve3D::GetTMin() const {
-  return tmin;
-}
+double MbReparamCurve3D::GetTMin() const { return tmin; }
 
-bool MbReparamCurve3D::IsClosed() const {
-  return basisCurve->IsClosed();
-}
+bool MbReparamCurve3D::IsClosed() const { return basisCurve->IsClosed(); }
 
 void MbReparamCurve3D::PointOn(double& t, MbCartPoint3D& p) const {
   const double w0 = BasisParameter(t);
@@ -219,39 +198,25 @@ void MbReparamCurve3D::_ThirdDer(double t, MbVector3D& d) const {
   d *= dt * dt * dt;
 }
 
-void MbReparamCurve3D::_Normal(double t, MbVector3D& v) const {
-  basisCurve->_Normal(BasisParameter(t), v);
-}
+void MbReparamCurve3D::_Normal(double t, MbVector3D& v) const { basisCurve->_Normal(BasisParameter(t), v); }
 
-void MbReparamCurve3D::Inverse() {
-  basisCurve->Inverse();
-}
+void MbReparamCurve3D::Inverse() { basisCurve->Inverse(); }
 
-bool MbReparamCurve3D::Nurbs(MbNurbs3D&, bool) const {
-  return false;
-}
+bool MbReparamCurve3D::Nurbs(MbNurbs3D&, bool) const { return false; }
 
-bool MbReparamCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbReparamCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
-MbCurve3D& MbReparamCurve3D::GetBasisCurve() {
-  return *basisCurve;
-}
+MbCurve3D& MbReparamCurve3D::GetBasisCurve() { return *basisCurve; }
 
 MbCurve3D* MbReparamCurve3D::Trimmed(double t1, double t2, int sense) const {
   return basisCurve->Trimmed(BasisParameter(t1), BasisParameter(t2), sense);
 }
 
-double MbReparamCurve3D::Curvature(double t) const {
-  return basisCurve->Curvature(BasisParameter(t));
-}
+double MbReparamCurve3D::Curvature(double t) const { return basisCurve->Curvature(BasisParameter(t)); }
 
 // The curvature is the same at corresponding points; its derivative by the own parameter carries
 // the factor dw/dt = dt.
-double MbReparamCurve3D::CrvtDer(double t) const {
-  return basisCurve->CrvtDer(BasisParameter(t)) * dt;
-}
+double MbReparamCurve3D::CrvtDer(double t) const { return basisCurve->CrvtDer(BasisParameter(t)) * dt; }
 
 double MbReparamCurve3D::Step(double t, double sag) const {
   return basisCurve->Step(BasisParameter(t), sag) / dt;
@@ -263,43 +228,26 @@ double MbReparamCurve3D::DeviationStep(double t, double angle) const {
 
 bool MbReparamCurve3D::GetBreakInfo(MbBreakInfo& info) const {
   if (!basisCurve->GetBreakInfo(info)) return false;
-  for (double& p : info.params)
-    p = OwnParameter(p);
+  for (double& p : info.params) p = OwnParameter(p);
   info.period /= dt;
   return true;
 }
 
-double MbReparamCurve3D::GetMetricLength() const {
-  return basisCurve->GetMetricLength();
-}
+double MbReparamCurve3D::GetMetricLength() const { return basisCurve->GetMetricLength(); }
 
-void MbReparamCurve3D::GetGabarit(MbCube& cube) {
-  basisCurve->GetGabarit(cube);
-}
+void MbReparamCurve3D::GetGabarit(MbCube& cube) { basisCurve->GetGabarit(cube); }
 
-void MbReparamCurve3D::CalculateGabarit(MbCube& cube) {
-  basisCurve->CalculateGabarit(cube);
-}
+void MbReparamCurve3D::CalculateGabarit(MbCube& cube) { basisCurve->CalculateGabarit(cube); }
 
-double MbReparamCurve3D::CalculateMetricLength() const {
-  return basisCurve->CalculateMetricLength();
-}
+double MbReparamCurve3D::CalculateMetricLength() const { return basisCurve->CalculateMetricLength(); }
 
-double MbReparamCurve3D::GetLengthEvaluation() const {
-  return basisCurve->GetLengthEvaluation();
-}
+double MbReparamCurve3D::GetLengthEvaluation() const { return basisCurve->GetLengthEvaluation(); }
 
-bool MbReparamCurve3D::IsDegenerate() const {
-  return basisCurve->IsDegenerate();
-}
+bool MbReparamCurve3D::IsDegenerate() const { return basisCurve->IsDegenerate(); }
 
-bool MbReparamCurve3D::IsStraight() const {
-  return basisCurve->IsStraight();
-}
+bool MbReparamCurve3D::IsStraight() const { return basisCurve->IsStraight(); }
 
-bool MbReparamCurve3D::IsPlanar() const {
-  return basisCurve->IsPlanar();
-}
+bool MbReparamCurve3D::IsPlanar() const { return basisCurve->IsPlanar(); }
 
 void MbReparamCurve3D::ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& newCarrier) {
   basisCurve->ChangeCarrier(oldCarrier, newCarrier);
@@ -309,9 +257,7 @@ void MbReparamCurve3D::CalculatePolygon(double sag, MbPolygon3D& poly) {
   basisCurve->CalculatePolygon(sag, poly);
 }
 
-void MbReparamCurve3D::CalculateWeightCentre(MbCartPoint3D& c) {
-  basisCurve->CalculateWeightCentre(c);
-}
+void MbReparamCurve3D::CalculateWeightCentre(MbCartPoint3D& c) { basisCurve->CalculateWeightCentre(c); }
 
 void MbReparamCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const {
   std::vector<double> own = HeldToBasis(*this, params);
@@ -346,9 +292,7 @@ void MbReparamCurve3D::GetIsoclinal(const MbVector3D& dir, SArray<double>& param
   AppendedToOwn(*this, params, own);
 }
 
-double MbReparamCurve3D::GetRadius() const {
-  return basisCurve->GetRadius();
-}
+double MbReparamCurve3D::GetRadius() const { return basisCurve->GetRadius(); }
 
 MbCurve2D* MbReparamCurve3D::GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const {
   if (range == nullptr) return basisCurve->GetMap(place, sag, nullptr);
@@ -360,9 +304,7 @@ MbCurve2D* MbReparamCurve3D::GetMap(const MbPlacement3D& place, double sag, MbCa
   return map;
 }
 
-int MbReparamCurve3D::GetCount() const {
-  return basisCurve->GetCount();
-}
+int MbReparamCurve3D::GetCount() const { return basisCurve->GetCount(); }
 
 void MbReparamCurve3D::Read(reader& in, MbReparamCurve3D* obj) {
   MbCurve3D::Read(in, obj);

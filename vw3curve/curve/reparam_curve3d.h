@@ -1,6 +1,5 @@
 // A basis curve presented under a new parameter range.
-#ifndef VW3CURVE_CURVE_REPARAM_CURVE3D_H
-#define VW3CURVE_CURVE_REPARAM_CURVE3D_H
+#pragma once
 
 #include "vw3curve/curve/curve3d.h"
 
@@ -149,5 +148,3 @@ private:
   double tmin;
   double dt;
 };
-
-#endif

@@ -27,17 +27,13 @@ double WrapInto(double t, double lo, double hi) {
     t = lo - std::fmod(below, p);
   else if (above > far && std::isfinite(above))
     t = hi + std::fmod(above, p);
-  for (int i = 0; t < lo && i < 48; ++i)
-    t += p;
-  for (int i = 0; t > hi && i < 48; ++i)
-    t -= p;
+  for (int i = 0; t < lo && i < 48; ++i) t += p;
+  for (int i = 0; t > hi && i < 48; ++i) t -= p;
   return t;
 }
 
 // -1, 0 or +1: a sense of any size multiplied by another stays a sense.
-int SignOf(int s) {
-  return s > 0 ? 1 : (s < 0 ? -1 : 0);
-}
+int SignOf(int s) { return s > 0 ? 1 : (s < 0 ? -1 : 0); }
 
 MbTrimmedCurve3D* AsTrimmed(MbCurve3D& c) {
   return c.IsA() == gt_TrimmedCurve3D ? dynamic_cast<MbTrimmedCurve3D*>(&c) : nullptr;
@@ -194,13 +190,9 @@ double MbTrimmedCurve3D::GetBasisParameter(double& t) const {
   return sense > 0 ? trim1 + t : trim1 - t;
 }
 
-int MbTrimmedCurve3D::IsA() const {
-  return gt_TrimmedCurve3D;
-}
+int MbTrimmedCurve3D::IsA() const { return gt_TrimmedCurve3D; }
 
-MbTrimmedCurve3D* MbTrimmedCurve3D::Duplicate() const {
-  return new MbTrimmedCurve3D(*this);
-}
+MbTrimmedCurve3D* MbTrimmedCurve3D::Duplicate() const { return new MbTrimmedCurve3D(*this); }
 
 bool MbTrimmedCurve3D::IsSame(const GeometricItem& other) const {
   if (other.IsA() != gt_TrimmedCurve3D) return false;
@@ -226,17 +218,11 @@ bool MbTrimmedCurve3D::SetEqual(const GeometricItem& other) {
   return true;
 }
 
-void MbTrimmedCurve3D::Transform(const MbMatrix3D& m) {
-  basisCurve->Transform(m);
-}
+void MbTrimmedCurve3D::Transform(const MbMatrix3D& m) { basisCurve->Transform(m); }
 
-void MbTrimmedCurve3D::Move(const MbVector3D& v) {
-  basisCurve->Move(v);
-}
+void MbTrimmedCurve3D::Move(const MbVector3D& v) { basisCurve->Move(v); }
 
-void MbTrimmedCurve3D::Rotate(const MbAxis3D& axis, double angle) {
-  basisCurve->Rotate(axis, angle);
-}
+void MbTrimmedCurve3D::Rotate(const MbAxis3D& axis, double angle) { basisCurve->Rotate(axis, angle); }
 
 bool MbTrimmedCurve3D::Scale(double sx, double sy, double sz, double& factor) {
   bool scaled = basisCurve->Scale(sx, sy, sz, factor);
@@ -247,13 +233,9 @@ bool MbTrimmedCurve3D::Scale(double sx, double sy, double sz, double& factor) {
   return scaled;
 }
 
-double MbTrimmedCurve3D::GetTMax() const {
-  return std::fabs(trim2 - trim1);
-}
+double MbTrimmedCurve3D::GetTMax() const { return std::fabs(trim2 - trim1); }
 
-double MbTrimmedCurve3D::GetTMin() const {
-  return 0.0;
-}
+double MbTrimmedCurve3D::GetTMin() const { return 0.0; }
 
 bool MbTrimmedCurve3D::IsClosed() const {
   if (!basisCurve->IsClosed()) return false;
@@ -317,17 +299,11 @@ void MbTrimmedCurve3D::Inverse() {
   sense = trim2 > trim1 ? 1 : -1;
 }
 
-bool MbTrimmedCurve3D::Nurbs(MbNurbs3D&, bool) const {
-  return false;
-}
+bool MbTrimmedCurve3D::Nurbs(MbNurbs3D&, bool) const { return false; }
 
-bool MbTrimmedCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false;
-}
+bool MbTrimmedCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
 
-MbCurve3D& MbTrimmedCurve3D::GetBasisCurve() {
-  return *basisCurve;
-}
+MbCurve3D& MbTrimmedCurve3D::GetBasisCurve() { return *basisCurve; }
 
 MbCurve3D* MbTrimmedCurve3D::Trimmed(double t1, double t2, int s) const {
   double w1 = sense > 0 ? trim1 + t1 : trim1 - t1;
@@ -335,9 +311,7 @@ MbCurve3D* MbTrimmedCurve3D::Trimmed(double t1, double t2, int s) const {
   return new MbTrimmedCurve3D(*basisCurve, w1, w2, (s > 0 ? 1 : -1) * sense, false);
 }
 
-double MbTrimmedCurve3D::Curvature(double t) const {
-  return basisCurve->Curvature(GetBasisParameter(t));
-}
+double MbTrimmedCurve3D::Curvature(double t) const { return basisCurve->Curvature(GetBasisParameter(t)); }
 
 double MbTrimmedCurve3D::Step(double t, double sag) const {
   return basisCurve->Step(GetBasisParameter(t), sag);
@@ -364,13 +338,9 @@ bool MbTrimmedCurve3D::IsDegenerate() const {
   return basisCurve->IsDegenerate() || GetTMax() - GetTMin() < Math3D::paramEpsilon;
 }
 
-bool MbTrimmedCurve3D::IsStraight() const {
-  return basisCurve->IsStraight();
-}
+bool MbTrimmedCurve3D::IsStraight() const { return basisCurve->IsStraight(); }
 
-bool MbTrimmedCurve3D::IsPlanar() const {
-  return basisCurve->IsPlanar();
-}
+bool MbTrimmedCurve3D::IsPlanar() const { return basisCurve->IsPlanar(); }
 
 void MbTrimmedCurve3D::ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& newCarrier) {
   basisCurve->ChangeCarrier(oldCarrier, newCarrier);
@@ -451,9 +421,7 @@ bool MbTrimmedCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bo
   return true;
 }
 
-double MbTrimmedCurve3D::GetRadius() const {
-  return basisCurve->GetRadius();
-}
+double MbTrimmedCurve3D::GetRadius() const { return basisCurve->GetRadius(); }
 
 MbCurve2D* MbTrimmedCurve3D::GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const {
   MbCartPoint own(0.0, GetTMax());
@@ -472,9 +440,7 @@ MbCurve2D* MbTrimmedCurve3D::GetMap(const MbPlacement3D& place, double sag, MbCa
   return map;
 }
 
-int MbTrimmedCurve3D::GetCount() const {
-  return basisCurve->GetCount();
-}
+int MbTrimmedCurve3D::GetCount() const { return basisCurve->GetCount(); }
 
 void MbTrimmedCurve3D::Read(reader& in, MbTrimmedCurve3D* obj) {
   MbCurve3D::Read(in, obj);

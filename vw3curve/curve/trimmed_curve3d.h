@@ -1,6 +1,5 @@
 // The piece of a basis curve between two of its parameters.
-#ifndef VW3CURVE_CURVE_TRIMMED_CURVE3D_H
-#define VW3CURVE_CURVE_TRIMMED_CURVE3D_H
+#pragma once
 
 #include "vw3curve/curve/curve3d.h"
 
@@ -166,5 +165,3 @@ private:
   double trim2;
   int sense;
 };
-
-#endif

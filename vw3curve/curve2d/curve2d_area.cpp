@@ -2,57 +2,56 @@
 
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/base/mb_math.h"
-#include "platform/vw2math/pointdef/polyline.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/curve/detail/curve_sampling.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/math3d.h"
+
+#include "core/numeric/gauss.h"
+#include "core/numeric/walk.h"
 
 #include <cmath>
 
 namespace {
 
 // (a x b) / 2: the area swept from the origin along the chord from a to b.
-double ChordTerm(const MbCartPoint& a, const MbCartPoint& b) {
-  return (a.x * b.y - a.y * b.x) / 2.0;
-}
+double ChordTerm(const MbCartPoint& a, const MbCartPoint& b) { return (a.x * b.y - a.y * b.x) / 2.0; }
 
-// 7-point Gauss-Legendre nodes on [-1, 1], ascending, and their weights.
-const double kGaussNode[7] = {-0.9491079123427585, -0.7415311855993945, -0.4058451513773972, 0.0,
-                              0.4058451513773972,  0.7415311855993945,  0.9491079123427585};
-const double kGaussWeight[7] = {0.1294849661688697, 0.2797053914892766, 0.3818300505051189,
-                                0.4179591836734694, 0.3818300505051189, 0.2797053914892766,
-                                0.1294849661688697};
+// The adaptive rule of one walk interval is accurate to this share of the area it sweeps.
+constexpr double kAreaAccuracy = 1e-13;
 
 double NumericArea(const MbCurve2D& curve, double angle) {
-  const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
   double sum = 0.0, length = 0.0;
-  double t = tmin;
-  bool last = false;
-  while (!last) {
-    const double d = curve.DeviationStep(t, angle);
-    double next = t + d;
-    // A step that is not finite and positive, or does not move t, ends the walk at tmax.
-    if (!(d > 0.0) || !std::isfinite(d) || !(next > t) || !(next < tmax - Math3D::paramEpsilon)) {
-      next = tmax;
-      last = true;
-    }
-    const double half = 0.5 * (next - t), mid = 0.5 * (next + t);
-    double piece = 0.0;
-    MbVector v;
-    for (int k = 0; k < 7; ++k) {
-      const double u = mid + half * kGaussNode[k];
-      MbCartPoint p;
-      curve._PointOn(u, p);
-      curve._FirstDer(u, v);
-      piece += kGaussWeight[k] * (p.x * v.y - p.y * v.x);
-    }
-    sum += piece * half;
-    length += v.Length() * (next - t); // v: the derivative at the last node
-    t = next;
+  detail::WalkRule rule;
+  rule.endEps = Math3D::paramEpsilon;
+  // No quadrature interval crosses a break of the curve: the derivative may jump there.
+  SArray<double> bounds(0, 8);
+  detail::SmoothStretches(curve, curve.GetTMin(), curve.GetTMax(), bounds);
+  for (unsigned k = 0; k + 1 < bounds.Count(); ++k) {
+    detail::Walk(
+        bounds[k], bounds[k + 1], rule, [&](double t) { return curve.DeviationStep(t, angle); },
+        [&](double t, double next) {
+          MbCartPoint p;
+          MbVector v;
+          curve._PointOn(t, p);
+          curve._FirstDer(t, v);
+          // The swept area may cancel to nothing: its accuracy is measured against its size.
+          const double size = std::hypot(p.x, p.y) * v.Length() * (next - t);
+          sum += detail::AdaptiveGaussIntegral(
+              t, next,
+              [&](double u) {
+                curve._PointOn(u, p);
+                curve._FirstDer(u, v);
+                return p.x * v.y - p.y * v.x;
+              },
+              kAreaAccuracy, kAreaAccuracy * size);
+          length += v.Length() * (next - t); // v: the derivative at the last node
+        });
   }
   double area = sum / 2.0;
   if (std::sqrt(std::fabs(area)) < length * Math3D::paramRegion) area = 0.0;
@@ -81,8 +80,7 @@ double CurveArea(const MbCurve2D& curve, double angle) {
       if (n == 0) return 0.0;
       const unsigned sides = p->IsClosed() ? n : n - 1;
       double area = 0.0;
-      for (unsigned i = 1; i <= sides; ++i)
-        area += ChordTerm(P[i - 1], P[i % n]);
+      for (unsigned i = 1; i <= sides; ++i) area += ChordTerm(P[i - 1], P[i % n]);
       return area;
     }
     break;

@@ -1,30 +1,29 @@
 #include "vw3curve/curve2d/curve2d_projection.h"
 
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/curve.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve2d/curve2d_step.h"
+
+#include "core/numeric/newton.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-void Evaluate(const MbCurve2D& curve, double& t, bool ext, MbCartPoint& p, MbVector& v, MbVector& w) {
-  if (ext) {
-    curve._PointOn(t, p);
-    curve._FirstDer(t, v);
-    curve._SecondDer(t, w);
-  } else {
-    curve.PointOn(t, p);
-    curve.FirstDer(t, v);
-    curve.SecondDer(t, w);
-  }
-}
+// The 2D foot refinement breaks off when |f| reaches |f'| times this, over i + 1, times the range
+// share: ten times sooner than the 3D one.
+constexpr double kFootBreakRatio = 1000.0;
+// Newton steps of the search from the foot the curve's own projection gave.
+constexpr int kFootNewtonBudget = 8;
+// Near an end, the search on the extension starts this far out when the point there is nearer
+// (an absolute parameter offset, the same on every curve).
+constexpr double kExtensionNudge = 0.005;
 
 // The parameter of the end of the curve nearer to point; tmax on a tie.
 double NearerEnd(const MbCurve2D& curve, const MbCartPoint& point) {
@@ -43,37 +42,23 @@ int CurvePointProjectionNewton(const MbCurve2D& curve, const MbCartPoint& point,
       MbCartPoint p;
       curve.PointOn(t, p);
     }
-    return 1;
+    return detail::newton_Found;
   }
   const bool curved = kind != mt_Line && kind != mt_LineSeg;
-  const double region = 0.1 * (curve.GetTMax() - curve.GetTMin());
+  const double region = detail::kNewtonRangeShare * (curve.GetTMax() - curve.GetTMin());
   const double tEps = GetTEpsilon(curve, t, xEpsilon, yEpsilon);
-  const double bigStep = 1000.0 * tEps;
-  int limit = iterations;
-  bool anyLimited = false;
-  double prev = 0.0;
-  MbCartPoint p;
-  MbVector v, w;
-  double f = 0.0;
-  for (int i = 0;; ++i) {
-    Evaluate(curve, t, ext, p, v, w);
+  const detail::FootRule rule{tEps, region, curved, kFootBreakRatio, iterations};
+  auto eval = [&](double& u, double& f, double& fd, double& speed, double& dist) {
+    MbCartPoint p;
+    MbVector v, w;
+    detail::Evaluate2(curve, ext, u, p, v, w);
     const MbVector d(point, p);
     f = d * v;
-    const double fd = d * w + v * v;
-    if (fd == 0.0 || (curved && std::fabs(f) >= (std::fabs(1000.0 * fd) / (i + 1)) * region)) break;
-    double dt = f / fd;
-    if (std::fabs(dt) < tEps) return 1;
-    if (CorrectNewtonParameter(dt, prev, region, i, curved, 1.0)) anyLimited = true;
-    if (i + 2 >= limit && (anyLimited || std::fabs(dt) < bigStep) && limit < 2 * iterations)
-      limit = 2 * iterations;
-    t -= dt;
-    if (i >= limit) return 0;
-  }
-  const double s = v.Length();
-  const double scale = std::max(s, 1.0);
-  if (scale * tEps > p.DistanceToPoint(point)) return 1;
-  if (s > 1e-4 && std::fabs(f) < 1.2566370614359173e-6) return 1;
-  return -1;
+    fd = d * w + v * v;
+    speed = v.Length();
+    dist = p.DistanceToPoint(point);
+  };
+  return detail::ProjectionNewton(eval, t, rule);
 }
 
 bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, double xEpsilon, double yEpsilon,
@@ -157,16 +142,17 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
     // Near an end the foot may lie on the extension: start the search from there.
     MbCartPoint r;
     if (t < tmin + Math3D::paramRegion) {
-      curve._PointOn(t - 0.005, r);
-      if (r.DistanceToPoint(point) < dist) t -= 0.005;
+      curve._PointOn(t - kExtensionNudge, r);
+      if (r.DistanceToPoint(point) < dist) t -= kExtensionNudge;
     }
     if (t > tmax - Math3D::paramRegion) {
-      curve._PointOn(t + 0.005, r);
-      if (r.DistanceToPoint(point) < dist) t += 0.005;
+      curve._PointOn(t + kExtensionNudge, r);
+      if (r.DistanceToPoint(point) < dist) t += kExtensionNudge;
     }
   }
   double tn = t;
-  if (CurvePointProjectionNewton(curve, point, xEpsilon, yEpsilon, 8, tn, ext) != 1) return false;
+  const int found = CurvePointProjectionNewton(curve, point, xEpsilon, yEpsilon, kFootNewtonBudget, tn, ext);
+  if (found != detail::newton_Found) return false;
   t = tn;
   CorrectParameter(ext, closed, tmin, tmax, t, region);
   return true;

@@ -1,49 +1,50 @@
 #include "vw3curve/curve2d/curve2d_step.h"
 
-#include "platform/vw2math/composite/contour.h"
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/offset_curve.h"
-#include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/math3d.h"
+
+#include "core/numeric/param_range.h"
+#include "core/numeric/step.h"
+#include "core/numeric/walk.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// A walk step that is not a finite positive amount, or too small to move t, ends the walk.
-bool Advances(double t, double d) {
-  return d > 0.0 && std::isfinite(d) && t + d > t;
-}
+// A polyline's vertices strictly inside (t1, t2) start after floor(t1 + this) and end at
+// floor(t2 - this): a parameter this close to a vertex counts as on it.
+constexpr double kVertexGap = 1e-8;
+// Circles step by the angle 2 acos(1 - sag / r) while the radius is more than this many sags; a
+// larger sag takes the angle at that ratio, 2 acos(0.9), which the largest render angle cuts.
+constexpr double kCircleSagRatio = 10.0;
+// Circular kinds with a radius above this even their step over their range.
+constexpr double kEvenStepRadius = 1e-4;
 
 // Midpoint sums |c'| dt over the deviation walk from a to b; at least one pass.
 double MidpointLength(const MbCurve2D& curve, double a, double b, bool clamped) {
   double total = 0.0;
-  double t = a;
-  bool last = false;
-  while (!last) {
-    double d = curve.DeviationStep(t, Math3D::deviateSag);
-    double next;
-    if (Advances(t, d) && t + d < b - Math3D::paramEpsilon) {
-      next = t + d;
-    } else {
-      next = b;
-      last = true;
-    }
-    double mid = 0.5 * (t + next);
-    MbVector v;
-    if (clamped)
-      curve.FirstDer(mid, v);
-    else
-      curve._FirstDer(mid, v);
-    total += v.Length() * (next - t);
-    t = next;
-  }
+  detail::WalkRule rule;
+  rule.endEps = Math3D::paramEpsilon;
+  detail::Walk(
+      a, b, rule, [&curve](double t) { return curve.DeviationStep(t, Math3D::deviateSag); },
+      [&](double t, double next) {
+        double mid = 0.5 * (t + next);
+        MbVector v;
+        if (clamped)
+          curve.FirstDer(mid, v);
+        else
+          curve._FirstDer(mid, v);
+        total += v.Length() * (next - t);
+      });
   return total;
 }
 
@@ -55,9 +56,7 @@ long long FlooredIndex(double x) {
   return static_cast<long long>(std::floor(x));
 }
 
-long long PositiveMod(long long i, long long n) {
-  return ((i % n) + n) % n;
-}
+long long PositiveMod(long long i, long long n) { return ((i % n) + n) % n; }
 
 double PolylineLength(const MbPolyline& line, double t1, double t2) {
   const long long n = line.pointList.Count();
@@ -65,8 +64,8 @@ double PolylineLength(const MbPolyline& line, double t1, double t2) {
   MbCartPoint p1, p2;
   line._PointOn(t1, p1);
   line._PointOn(t2, p2);
-  long long i1 = FlooredIndex(t1 + 1e-8) + 1;
-  long long i2 = FlooredIndex(t2 - 1e-8);
+  long long i1 = FlooredIndex(t1 + kVertexGap) + 1;
+  long long i2 = FlooredIndex(t2 - kVertexGap);
   if (!line.IsClosed()) {
     // Beyond the ends of an open polyline there are no vertices: the extension is straight.
     i1 = std::max(i1, 0LL);
@@ -75,8 +74,7 @@ double PolylineLength(const MbPolyline& line, double t1, double t2) {
   if (i1 > i2) return p1.DistanceToPoint(p2);
   const SArray<MbCartPoint>& P = line.pointList;
   double len = p1.DistanceToPoint(P[PositiveMod(i1, n)]);
-  for (long long i = i1; i < i2; ++i)
-    len += P[PositiveMod(i, n)].DistanceToPoint(P[PositiveMod(i + 1, n)]);
+  for (long long i = i1; i < i2; ++i) len += P[PositiveMod(i, n)].DistanceToPoint(P[PositiveMod(i + 1, n)]);
   len += P[PositiveMod(i2, n)].DistanceToPoint(p2);
   return len;
 }
@@ -105,7 +103,9 @@ double ContourLength(const MbContour& contour, double t1, double t2) {
   double s1 = 0.0, s2 = 0.0;
   int i1 = FindContourSegment(contour, t1, s1);
   int i2 = FindContourSegment(contour, t2, s2);
-  if (contour.IsClosed() && i1 > i2) i2 += count;
+  // On a closed contour the stretch runs forward from t1, through the end when t2 lies behind it
+  // (also on t1's own segment).
+  if (contour.IsClosed() && (i1 > i2 || (i1 == i2 && s1 > s2))) i2 += count;
   auto seg = [&contour, count](int i) -> const MbCurve2D& {
     return *contour.GetSegment(static_cast<size_t>(((i % count) + count) % count));
   };
@@ -119,18 +119,37 @@ double ContourLength(const MbContour& contour, double t1, double t2) {
   }
   if (i1 == i2) return GetLengthEvaluation(seg(i1), s1, s2);
   double len = GetLengthEvaluation(seg(i1), s1, seg(i1).GetTMax());
-  for (int i = i1 + 1; i < i2; ++i)
-    len += GetLengthEvaluation(seg(i));
+  for (int i = i1 + 1; i < i2; ++i) len += GetLengthEvaluation(seg(i));
   len += GetLengthEvaluation(seg(i2), seg(i2).GetTMin(), s2);
   return len;
 }
 
 double CircleAngleStep(double r, double sag) {
-  double angle = 10.0 * sag < r ? 2.0 * std::acos(1.0 - sag / r) : 2.0 * std::acos(0.9);
+  double angle = kCircleSagRatio * sag < r ? 2.0 * std::acos(1.0 - sag / r)
+                                           : 2.0 * std::acos(1.0 - 1.0 / kCircleSagRatio);
   // Written so that a NaN angle (a sag that is not positive) takes the smallest step.
   if (!(angle >= Math3D::higRenderAng)) angle = Math3D::higRenderAng;
   if (angle > Math3D::lowRenderAng) angle = Math3D::lowRenderAng;
   return angle;
+}
+
+// The step of a circle or an ellipse before it is evened over a range; false for other kinds.
+bool ConicStep(const MbCurve2D& curve, double t, double sag, double& step) {
+  switch (curve.IsA()) {
+  case mt_Circle:
+    step = CircleAngleStep(curve.GetRadius(), sag);
+    return true;
+  case mt_Ellipse:
+    if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve)) {
+      const double a = e->GetRadiusA(), b = e->GetRadiusB();
+      step = std::fabs(a - b) < (a + b) * Math::paramEpsilon ? CircleAngleStep((a + b) / 2.0, sag)
+                                                             : curve.Step(t, sag);
+      return true;
+    }
+    return false;
+  default:
+    return false;
+  }
 }
 
 } // namespace
@@ -176,8 +195,7 @@ double GetLengthEvaluation(const MbCurve2D& curve) {
   case mt_Contour:
     if (const MbContour* c = dynamic_cast<const MbContour*>(&curve)) {
       double len = 0.0;
-      for (size_t i = 0; i < c->GetSegmentsCount(); ++i)
-        len += GetLengthEvaluation(*c->GetSegment(i));
+      for (size_t i = 0; i < c->GetSegmentsCount(); ++i) len += GetLengthEvaluation(*c->GetSegment(i));
       return len;
     }
     break;
@@ -267,16 +285,8 @@ double Step(const MbCurve2D& curve, double t, double sag) {
   bool handled = true;
   switch (kind) {
   case mt_Circle:
-    step = CircleAngleStep(curve.GetRadius(), sag);
-    break;
   case mt_Ellipse:
-    if (const MbEllipse* e = dynamic_cast<const MbEllipse*>(&curve)) {
-      const double a = e->GetRadiusA(), b = e->GetRadiusB();
-      step = std::fabs(a - b) < (a + b) * Math::paramEpsilon ? CircleAngleStep((a + b) / 2.0, sag)
-                                                             : curve.Step(t, sag);
-    } else {
-      handled = false;
-    }
+    handled = ConicStep(curve, t, sag, step);
     break;
   case mt_Arc:
   case mt_EllipseArc:
@@ -284,7 +294,10 @@ double Step(const MbCurve2D& curve, double t, double sag) {
     if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
       curve.CorrectParameter(t);
       tc->ParameterFrom(t);
-      step = Step(tc->GetBasisCurve(), t, sag);
+      // An arc evens its basis's step once, over its own range below: the basis's step evened
+      // over the whole turn and then again over the arc would overstep the sag.
+      const MbCurve2D& basis = tc->GetBasisCurve();
+      if (kind == mt_TrimmedCurve || !ConicStep(basis, t, sag, step)) step = Step(basis, t, sag);
     } else {
       handled = false;
     }
@@ -325,7 +338,7 @@ double Step(const MbCurve2D& curve, double t, double sag) {
   }
   if (!handled) return curve.Step(t, sag);
   if ((kind == mt_Circle || kind == mt_Ellipse || kind == mt_Arc || kind == mt_EllipseArc) &&
-      std::fabs(curve.GetRadius()) > 1e-4 && step > 0.0 && std::isfinite(step)) {
+      std::fabs(curve.GetRadius()) > kEvenStepRadius && step > 0.0 && std::isfinite(step)) {
     const double range = curve.GetTMax() - curve.GetTMin();
     const double n = std::max(1.0, std::floor(range / step + 0.5));
     step = range / n;
@@ -336,31 +349,23 @@ double Step(const MbCurve2D& curve, double t, double sag) {
 bool SetInParamRgn(double& t, double tmin, double tmax, double period, double eps) {
   const double lo = tmin - eps, hi = tmax + eps;
   if (t >= lo && t <= hi) return true;
-  if (!std::isfinite(t) || !(period > 0.0) || !std::isfinite(period)) return false;
+  if (!std::isfinite(t) || !detail::IsPositivePeriod(period)) return false;
   // Far away, an exact remainder replaces all but the last shift of the walk.
-  const double kFar = 32.0;
-  const int kGuard = 48;
   if (t < lo) {
-    if (lo - t > kFar * period && std::isfinite(lo - t)) t = lo - std::fmod(lo - t, period);
-    for (int i = 0; t < lo && i < kGuard; ++i)
-      t += period;
+    detail::BringNear(t, lo, period, 0.0);
+    for (int i = 0; t < lo && i < detail::kPeriodShifts; ++i) t += period;
     return t >= lo && t <= hi;
   }
-  if (t - hi > kFar * period && std::isfinite(t - hi)) t = hi + std::fmod(t - hi, period);
-  for (int i = 0; t > hi && i < kGuard; ++i)
-    t -= period;
+  detail::BringNear(t, hi, period, 0.0);
+  for (int i = 0; t > hi && i < detail::kPeriodShifts; ++i) t -= period;
   return t >= lo && t <= hi;
 }
 
 double CurvatureStep(const MbCurve2D& curve, double t, double sag) {
-  const double tmin = curve.GetTMin(), tmax = curve.GetTMax(), range = tmax - tmin;
-  const bool closed = curve.IsClosed();
-  const double largest = (closed ? 0.05 : 0.25) * range;
-  const double smallest = Math3D::paramDeltaMin * range;
-  if (!closed) {
-    if (t > tmax + smallest) return largest;
-    if (t < tmin - smallest) return tmin - t;
-  }
+  double largest = 0.0, smallest = 0.0, known = 0.0;
+  if (detail::StepRange(curve.GetTMin(), curve.GetTMax(), curve.IsClosed(), Math3D::paramDeltaMin, t, largest,
+                        smallest, known))
+    return known;
   t += smallest;
   MbVector v;
   curve.FirstDer(t, v);
@@ -377,7 +382,5 @@ double CurvatureStep(const MbCurve2D& curve, double t, double sag) {
     if (!(step >= smallest)) step = smallest; // NaN too (a sag that is not positive)
     return std::min(step, largest);
   }
-  t = tmax - smallest > t ? t + smallest : t - smallest;
-  curve.FirstDer(t, v);
-  return v.Length() > Math::LengthEps ? smallest : largest;
+  return detail::StationaryStep<MbVector>(curve, t, largest, smallest, Math::LengthEps);
 }

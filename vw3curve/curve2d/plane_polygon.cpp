@@ -11,10 +11,26 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 
+#include "core/numeric/walk.h"
+
 #include <cmath>
 #include <cstdint>
 
 namespace {
+
+// Room reserved for the polygon of a curve without defining points, closed or open, and the
+// growth step beyond it: what a typical walk of a display sag needs.
+constexpr unsigned kClosedRoom = 70;
+constexpr unsigned kOpenRoom = 40;
+constexpr int kGrowth = 30;
+// Room per defining point of a point-defined kind: its walk takes a few steps per span.
+constexpr unsigned kRoomPerPoint = 7;
+// The point marker: an octagon of this side (in model units); its diagonal steps are the side
+// times cos 45 degrees to three digits.
+constexpr double kMarkerSide = 0.3;
+constexpr double kMarkerCos = 0.707;
+// The kinds that draw as one curve: every 2D curve code up to the point curve.
+constexpr int kFirstCurveKind = 4;
 
 void AddMapped(MbPolygon3D& polygon, const MbMatrix3D& from, double x, double y) {
   MbCartPoint3D q(x, y, 0.0);
@@ -29,8 +45,8 @@ void RaiseDelta(MbPolygon3D& polygon, int n) {
 
 // The octagon marker of a point curve: side s, centred on (x, y), closed on its first point.
 void AddPointMarker(MbPolygon3D& polygon, const MbMatrix3D& from, const MbCartPoint& p) {
-  const double s = 0.3;
-  const double c = 0.707 * s;
+  const double s = kMarkerSide;
+  const double c = kMarkerCos * s;
   const double steps[8][2] = {{0, s}, {c, c}, {s, 0}, {c, -c}, {0, -s}, {-c, -c}, {-s, 0}, {-c, c}};
   polygon.ReserveLarge(9);
   double x = p.x - (0.5 * s + c), y = p.y - 0.5 * s;
@@ -60,13 +76,13 @@ void CalculatePolygon(const MbCurve2D& curve, const MbPlacement3D& place, double
     // Refresh only drops cached data, which the sampling below rebuilds as it needs.
     const_cast<MbCurve2D&>(curve).Refresh();
     const int n = curve.GetPointsCount();
-    if (n > 0) polygon.ReserveLarge(7u * static_cast<unsigned>(n));
+    if (n > 0) polygon.ReserveLarge(kRoomPerPoint * static_cast<unsigned>(n));
     RaiseDelta(polygon, n);
     break;
   }
   default:
-    polygon.ReserveLarge(curve.IsClosed() ? 70 : 40);
-    RaiseDelta(polygon, 30);
+    polygon.ReserveLarge(curve.IsClosed() ? kClosedRoom : kOpenRoom);
+    RaiseDelta(polygon, kGrowth);
     break;
   }
   const MbMatrix3D from = place.GetMatrixFrom();
@@ -78,22 +94,17 @@ void CalculatePolygon(const MbCurve2D& curve, const MbPlacement3D& place, double
     AddPointMarker(polygon, from, p);
   } else {
     AddMapped(polygon, from, p.x, p.y);
-    const double tmax = curve.GetTMax();
-    bool last = false;
-    while (!last) {
-      const double step = Step(curve, t, sag);
-      const double next = t + step;
-      // A step that is not finite and positive, or too small to move t, would never reach tmax.
-      if (!(step > 0.0) || !std::isfinite(step) || !(next > t) || next > tmax - Math3D::paramEpsilon) {
-        t = tmax;
-        last = true;
-      } else {
-        t = next;
-      }
-      u = t;
-      curve.PointOn(u, p);
-      AddMapped(polygon, from, p.x, p.y);
-    }
+    // The walk ends exactly at tmax, also when a step is not finite and positive, is too small to
+    // move t, or the cap is reached.
+    detail::WalkRule rule;
+    rule.endEps = Math3D::paramEpsilon;
+    detail::Walk(
+        t, curve.GetTMax(), rule, [&](double w) { return Step(curve, w, sag); },
+        [&](double, double b) {
+          u = b;
+          curve.PointOn(u, p);
+          AddMapped(polygon, from, p.x, p.y);
+        });
   }
   polygon.Adjust();
 }
@@ -101,7 +112,7 @@ void CalculatePolygon(const MbCurve2D& curve, const MbPlacement3D& place, double
 void CalculateMesh(MatObj* obj, const MbPlacement3D& place, double sag, MbMesh* mesh) {
   if (obj == nullptr || mesh == nullptr) return;
   const int kind = obj->IsA();
-  if (kind >= 4 && kind <= 25) {
+  if (kind >= kFirstCurveKind && kind <= mt_PointCurve) {
     const MbCurve2D* curve = dynamic_cast<const MbCurve2D*>(obj);
     if (curve == nullptr) return;
     CalculatePolygon(*curve, place, sag, *mesh->AddPolygon());

@@ -12,16 +12,14 @@ namespace {
 // Fills element (r, c) with 10 r + c.
 void Number(Array2<double>& a) {
   for (unsigned r = 0; r < a.RowCount(); ++r)
-    for (unsigned c = 0; c < a.ColumnCount(); ++c)
-      a(r, c) = 10.0 * r + c;
+    for (unsigned c = 0; c < a.ColumnCount(); ++c) a(r, c) = 10.0 * r + c;
 }
 
 std::vector<std::vector<double>> Rows(const Array2<double>& a) {
   std::vector<std::vector<double>> rows;
   for (unsigned r = 0; r < a.RowCount(); ++r) {
     rows.emplace_back();
-    for (unsigned c = 0; c < a.ColumnCount(); ++c)
-      rows.back().push_back(a(r, c));
+    for (unsigned c = 0; c < a.ColumnCount(); ++c) rows.back().push_back(a(r, c));
   }
   return rows;
 }
@@ -86,8 +84,7 @@ TEST(Array2, RowOperations) {
   a.RemoveRow(0);
   a.RemoveRow(1);
   EXPECT_EQ(Rows(a), (Grid{{0, 1}, {10, 11}, {0, 0}}));
-  while (a.RowCount() != 0)
-    a.RemoveRow(0);
+  while (a.RowCount() != 0) a.RemoveRow(0);
   a.InsertRow(0);
   EXPECT_EQ(Rows(a), (Grid{{0, 0}}));
 
@@ -115,8 +112,7 @@ TEST(Array2, ColumnOperations) {
   EXPECT_EQ(Rows(a), (Grid{{0, 1, 2}, {0, 11, 12}}));
   a.AddColumn();
   EXPECT_EQ(Rows(a), (Grid{{0, 1, 2, 0}, {0, 11, 12, 0}}));
-  while (a.ColumnCount() != 0)
-    a.RemoveColumn(0);
+  while (a.ColumnCount() != 0) a.RemoveColumn(0);
   EXPECT_EQ(a.GetRow(0), nullptr);
 
   Array2<double> noRows;

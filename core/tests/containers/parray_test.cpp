@@ -55,8 +55,7 @@ struct DeletionLog {
 };
 
 void Fill(PArray<Probe>& a, int n) {
-  for (int i = 0; i < n; ++i)
-    a.Add(new Probe(i));
+  for (int i = 0; i < n; ++i) a.Add(new Probe(i));
 }
 
 } // namespace
@@ -111,8 +110,7 @@ TEST(PArray, FlushFollowsOwnershipAndDelType) {
       bool deletes = del == doDelete || (del == defDelete && owns);
       EXPECT_EQ(log.ids, deletes ? (std::vector<int>{0, 1, 2}) : std::vector<int>{});
       if (!deletes)
-        for (Probe* p : kept)
-          delete p;
+        for (Probe* p : kept) delete p;
     }
   }
 }
@@ -155,8 +153,7 @@ TEST(PArray, SetMaxCountDeletesInOrder) {
     a.SetMaxCount(2, false);
     EXPECT_TRUE(log.ids.empty());
     EXPECT_EQ(a.Count(), 2u);
-    for (Probe* p : all)
-      delete p;
+    for (Probe* p : all) delete p;
   }
 }
 

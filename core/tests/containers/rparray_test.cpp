@@ -9,8 +9,7 @@ namespace {
 
 std::vector<int> Entries(const RPArray<int>& a) {
   std::vector<int> v;
-  for (int* p : a)
-    v.push_back(*p);
+  for (int* p : a) v.push_back(*p);
   return v;
 }
 
@@ -57,8 +56,7 @@ TEST(RPArray, ArrayOpsWithItself) {
   int v[3] = {0, 1, 2};
   for (unsigned at : {0u, 1u, 2u, 3u}) {
     RPArray<int> a(3, 1);
-    for (int& x : v)
-      a.Add(&x);
+    for (int& x : v) a.Add(&x);
     ASSERT_EQ(a.Count(), a.Capacity()); // the growth moves the source's own block
     a.InsertArray(a, at);
     std::vector<int> expected = {0, 1, 2};
@@ -66,8 +64,7 @@ TEST(RPArray, ArrayOpsWithItself) {
     EXPECT_EQ(Entries(a), expected) << "at " << at;
   }
   RPArray<int> a(3, 1);
-  for (int& x : v)
-    a.Add(&x);
+  for (int& x : v) a.Add(&x);
   a.AddArray(a);
   EXPECT_EQ(Entries(a), (std::vector<int>{0, 1, 2, 0, 1, 2}));
   a = a;
@@ -122,8 +119,7 @@ TEST(RPArray, GrowthAndSizing) {
 TEST(RPArray, VisitsEntries) {
   int v[4] = {1, 2, 3, 4};
   RPArray<int> a;
-  for (int& x : v)
-    a.Add(&x);
+  for (int& x : v) a.Add(&x);
   a.ForEach([](int* p) { *p *= 10; });
   int sum = 0;
   a.ForEach([](int* p, void* s) { *static_cast<int*>(s) += *p; }, &sum);

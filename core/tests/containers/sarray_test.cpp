@@ -11,9 +11,7 @@
 
 // The out-of-memory tests ask the allocator for petabytes; under AddressSanitizer such a request must
 // come back as null (as from the C library) instead of ending the process.
-extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
@@ -27,14 +25,11 @@ std::vector<unsigned> CapacitiesWhileAppending(uint16_t delta, unsigned items) {
   return caps;
 }
 
-std::vector<double> Items(const SArray<double>& a) {
-  return std::vector<double>(a.begin(), a.end());
-}
+std::vector<double> Items(const SArray<double>& a) { return std::vector<double>(a.begin(), a.end()); }
 
 SArray<double> Make(std::initializer_list<double> values, unsigned capacity = 0, uint16_t delta = 1) {
   SArray<double> a(capacity, delta);
-  for (double v : values)
-    a.Add(v);
+  for (double v : values) a.Add(v);
   return a;
 }
 

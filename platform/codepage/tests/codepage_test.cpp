@@ -10,8 +10,7 @@ namespace {
 
 std::string AllBytes() {
   std::string s;
-  for (int b = 0; b < 256; ++b)
-    s += static_cast<char>(b);
+  for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
   return s;
 }
 
@@ -87,8 +86,7 @@ TEST(CodePage, RussianTextsBothWays) {
   const std::string alphabet =
       Utf8ToCp1251("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя");
   ASSERT_EQ(alphabet.size(), 64u);
-  for (size_t i = 0; i < alphabet.size(); ++i)
-    EXPECT_EQ(static_cast<unsigned char>(alphabet[i]), 0xC0 + i);
+  for (size_t i = 0; i < alphabet.size(); ++i) EXPECT_EQ(static_cast<unsigned char>(alphabet[i]), 0xC0 + i);
 }
 
 TEST(CodePage, WhatTheCodePageCannotHoldBecomesQuestionMarkAndIsReported) {

@@ -49,8 +49,7 @@ TEST(FormatText, Conversions) {
       {"[]", FormatText("[%s]", {static_cast<const char*>(nullptr)})},
       {"[" + longArg + "]", FormatText("[%s]", {longArg})},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.result, c.expected);
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected);
 }
 
 TEST(FormatText, RealNumbersAreWrittenAsPercentG) {
@@ -69,8 +68,7 @@ TEST(FormatText, RealNumbersAreWrittenAsPercentG) {
                           5e-324,
                           std::numeric_limits<double>::infinity(),
                           std::numeric_limits<double>::max()};
-  for (double v : fixed)
-    EXPECT_EQ(FormatText("%g", {v}), PrintfG(v)) << v;
+  for (double v : fixed) EXPECT_EQ(FormatText("%g", {v}), PrintfG(v)) << v;
   for (int i = 0; i < 2000; ++i) {
     const double v = std::ldexp(mantissa(rng), exponent(rng));
     ASSERT_EQ(FormatText("%g", {v}), PrintfG(v)) << v;

@@ -11,9 +11,7 @@ namespace {
 
 const std::string testLibrary = DYNLOAD_TEST_LIBRARY;
 
-std::string FileNameOf(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // A file in a fresh directory of its own, removed with it.
 class TempFile {
@@ -40,7 +38,8 @@ private:
 };
 
 // Runs `body` with the current directory set to `dir`.
-template <class Body> void InDirectory(const std::string& dir, Body body) {
+template <class Body>
+void InDirectory(const std::string& dir, Body body) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);

@@ -5,10 +5,6 @@ namespace {
 const char anchor = 'a';
 } // namespace
 
-extern "C" int32_t dynload_test_answer() {
-  return 42;
-}
+extern "C" int32_t dynload_test_answer() { return 42; }
 
-extern "C" const void* dynload_test_address() {
-  return &anchor;
-}
+extern "C" const void* dynload_test_address() { return &anchor; }

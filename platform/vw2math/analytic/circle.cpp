@@ -23,11 +23,11 @@ constexpr double kClosedStepShare = 0.05;
 // The default step limits of a closed curve of range 2π.
 double ClampStep(double s) {
   double lo = Math::paramDeltaMin * Math::PI2, hi = kClosedStepShare * Math::PI2;
-  if (!(s >= lo)) return lo;  // also NaN
+  if (!(s >= lo)) return lo; // also NaN
   return std::min(s, hi);
 }
 
-}  // namespace
+} // namespace
 
 MbCircle::MbCircle() : position(), radius(1.0) {}
 
@@ -167,10 +167,13 @@ bool MbCircle::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbCircle::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return detail::RangedNurbs(detail::ConicNurbs(nurbs, position, radius, radius, t1, t2, sense), nurbs, t1, t2);
+  return detail::RangedNurbs(detail::ConicNurbs(nurbs, position, radius, radius, t1, t2, sense), nurbs, t1,
+                             t2);
 }
 
-MbCurve2D* MbCircle::Trimmed(double t1, double t2, int sense) const { return new MbArc(*this, t1, t2, sense); }
+MbCurve2D* MbCircle::Trimmed(double t1, double t2, int sense) const {
+  return new MbArc(*this, t1, t2, sense);
+}
 
 void MbCircle::Read(reader& in, MbCircle* obj) {
   MbCurve2D::Read(in, obj);

@@ -5,8 +5,8 @@
 // so t is the polar angle, counter-clockwise. Inverse mirrors the frame (clockwise travel, same
 // start point). Type code 6.
 
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/base/placement.h"
+#include "platform/vw2math/curve/curve.h"
 
 class MbCircle : public MbCurve2D {
 public:
@@ -74,7 +74,8 @@ public:
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
   bool DistanceAlong(double& t, double len, int sense) const override;
 
-  // Crossings with y = const and x = const in closed form, as the ellipse's (appending as MbCurve2D describes).
+  // Crossings with y = const and x = const in closed form, as the ellipse's (appending as MbCurve2D
+  // describes).
   void IntersectHorizontal(double y, SArray<double>& result) const override;
   void IntersectVertical(double x, SArray<double>& result) const override;
 

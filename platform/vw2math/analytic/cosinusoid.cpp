@@ -27,8 +27,10 @@ MbCurve2D* MbCosinusoid::Duplicate() const { return new MbCosinusoid(*this); }
 bool MbCosinusoid::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbCosinusoid& o = static_cast<const MbCosinusoid&>(other);
-  return position.IsSame(o.position, Math::LengthEps) && std::fabs(amplitude - o.amplitude) < Math::LengthEps &&
-         std::fabs(phase - o.phase) < Math::paramEpsilon && std::fabs(frequency - o.frequency) < Math::paramEpsilon &&
+  return position.IsSame(o.position, Math::LengthEps) &&
+         std::fabs(amplitude - o.amplitude) < Math::LengthEps &&
+         std::fabs(phase - o.phase) < Math::paramEpsilon &&
+         std::fabs(frequency - o.frequency) < Math::paramEpsilon &&
          std::fabs(tmin - o.tmin) < Math::paramEpsilon && std::fabs(tmax - o.tmax) < Math::paramEpsilon &&
          closed == o.closed;
 }
@@ -44,7 +46,7 @@ void MbCosinusoid::Transform(const MbMatrix& m) {
   MbVector X = m.Apply(position.axisX.Vector());
   MbVector Y = m.Apply(position.axisY.Vector());
   double kx = X.Length();
-  if (kx < Math::FineEps) return;  // a map that collapses the wave's axis keeps nothing to follow
+  if (kx < Math::FineEps) return; // a map that collapses the wave's axis keeps nothing to follow
   MbPlacement p;
   p.origin = o;
   p.axisX.Init(X);
@@ -103,7 +105,8 @@ void MbCosinusoid::_FirstDer(double t, MbVector& d) const {
   d = position.VectorFrom(MbVector(1.0, -amplitude * frequency * std::sin(frequency * t + phase)));
 }
 void MbCosinusoid::_SecondDer(double t, MbVector& d) const {
-  d = position.VectorFrom(MbVector(0.0, -amplitude * frequency * frequency * std::cos(frequency * t + phase)));
+  d = position.VectorFrom(
+      MbVector(0.0, -amplitude * frequency * frequency * std::cos(frequency * t + phase)));
 }
 void MbCosinusoid::_ThirdDer(double t, MbVector& d) const {
   double f3 = frequency * frequency * frequency;

@@ -8,14 +8,15 @@
 // periodic in its parameter: it is one whole turn around a cylinder whose u closes, so that
 // evaluation wraps t by the period although the two ends lie apart in the plane.
 
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/base/placement.h"
+#include "platform/vw2math/curve/curve.h"
 
 class MbCosinusoid : public MbCurve2D {
 public:
   // The global frame, frequency 1, over [0, 2π].
   MbCosinusoid(double amplitude, double phase, bool closed);
-  MbCosinusoid(const MbPlacement& place, double amplitude, double phase, double frequency, double t1, double t2);
+  MbCosinusoid(const MbPlacement& place, double amplitude, double phase, double frequency, double t1,
+               double t2);
   explicit MbCosinusoid(TapeInit init);
   MbCosinusoid(const MbCosinusoid& other) = default;
 

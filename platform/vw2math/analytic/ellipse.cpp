@@ -36,8 +36,8 @@ MbCurve2D* MbEllipse::Duplicate() const { return new MbEllipse(*this); }
 bool MbEllipse::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbEllipse& o = static_cast<const MbEllipse&>(other);
-  return std::fabs(radiusA - o.radiusA) < Math::LengthEps && std::fabs(radiusB - o.radiusB) < Math::LengthEps &&
-         position.IsSame(o.position, Math::LengthEps);
+  return std::fabs(radiusA - o.radiusA) < Math::LengthEps &&
+         std::fabs(radiusB - o.radiusB) < Math::LengthEps && position.IsSame(o.position, Math::LengthEps);
 }
 
 bool MbEllipse::SetEqual(const MbCurve2D& other) {
@@ -151,7 +151,8 @@ bool MbEllipse::Nurbs(MbNurbs& nurbs, bool) const {
 }
 
 bool MbEllipse::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
-  return detail::RangedNurbs(detail::ConicNurbs(nurbs, position, radiusA, radiusB, t1, t2, sense), nurbs, t1, t2);
+  return detail::RangedNurbs(detail::ConicNurbs(nurbs, position, radiusA, radiusB, t1, t2, sense), nurbs, t1,
+                             t2);
 }
 
 MbCurve2D* MbEllipse::Trimmed(double t1, double t2, int sense) const {

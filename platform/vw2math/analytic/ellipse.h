@@ -3,8 +3,8 @@
 // frame's origin; the parameter is the eccentric angle: P(t) = O + a·cos t·X + b·sin t·Y, t in
 // [0, 2π), closed and periodic. A left (mirrored) frame gives a clockwise ellipse. Type code 8.
 
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/base/placement.h"
+#include "platform/vw2math/curve/curve.h"
 
 class MbEllipse : public MbCurve2D {
 public:

@@ -16,7 +16,7 @@ namespace {
 // curve interface's default bound for an open curve.
 constexpr double kOpenStepShare = 0.25;
 
-}  // namespace
+} // namespace
 
 MbLine::MbLine() : origin(0.0, 0.0), direction(1.0, 0.0) {}
 

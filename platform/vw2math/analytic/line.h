@@ -6,8 +6,8 @@
 // report ±MbLine::lineRange, a finite stand-in for "unbounded" used only where a range must be
 // finite (box, length, default walks); no evaluation is limited by it.
 
-#include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/base/direction.h"
+#include "platform/vw2math/curve/curve.h"
 
 class MbLine : public MbCurve2D {
 public:

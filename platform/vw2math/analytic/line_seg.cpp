@@ -19,7 +19,9 @@ MbCurve2D* MbLineSeg::Duplicate() const { return new MbLineSeg(*this); }
 void MbLineSeg::CalculateGabarit(MbRect& r) const { detail::StraightGabarit(*this, r); }
 
 double MbLineSeg::Step(double, double) const { return GetTMax() > 0.0 ? GetTMax() : Math::paramEpsilon; }
-double MbLineSeg::DeviationStep(double, double) const { return GetTMax() > 0.0 ? GetTMax() : Math::paramEpsilon; }
+double MbLineSeg::DeviationStep(double, double) const {
+  return GetTMax() > 0.0 ? GetTMax() : Math::paramEpsilon;
+}
 
 void MbLineSeg::Read(reader& in, MbLineSeg* obj) { MbTrimmedCurve::Read(in, obj); }
 void MbLineSeg::Write(writer& out, const MbLineSeg* obj) { MbTrimmedCurve::Write(out, obj); }

@@ -14,7 +14,8 @@
 
 namespace {
 
-void SegmentCrossings(const MbCartPoint& a, const MbCartPoint& b, int coord, double value, SArray<double>& result) {
+void SegmentCrossings(const MbCartPoint& a, const MbCartPoint& b, int coord, double value,
+                      SArray<double>& result) {
   double ca = coord == 0 ? a.x : a.y, cb = coord == 0 ? b.x : b.y;
   SArray<double> found(2, 2);
   // An end within the tolerance of the line is a crossing at exactly that end, so that the two
@@ -27,7 +28,7 @@ void SegmentCrossings(const MbCartPoint& a, const MbCartPoint& b, int coord, dou
   detail::AppendCrossings(result, result.Count(), found);
 }
 
-}  // namespace
+} // namespace
 
 MbLineSegment::MbLineSegment() : point1(0.0, 0.0), point2(1.0, 0.0) {}
 
@@ -101,7 +102,9 @@ void MbLineSegment::CalculateGabarit(MbRect& r) const {
   r.Include(point2);
 }
 
-double MbLineSegment::DistanceToPoint(const MbCartPoint& p) const { return p.DistanceToLineSeg(point1, point2); }
+double MbLineSegment::DistanceToPoint(const MbCartPoint& p) const {
+  return p.DistanceToLineSeg(point1, point2);
+}
 
 bool MbLineSegment::IsStraight() const { return point1.DistanceToPoint(point2) >= Math::LengthEps; }
 

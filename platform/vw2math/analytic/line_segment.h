@@ -17,7 +17,10 @@ public:
   explicit MbLineSegment(TapeInit init);
   MbLineSegment(const MbLineSegment& other) = default;
 
-  void Init(const MbCartPoint& p1, const MbCartPoint& p2) { point1 = p1; point2 = p2; }
+  void Init(const MbCartPoint& p1, const MbCartPoint& p2) {
+    point1 = p1;
+    point2 = p2;
+  }
   // Re-limits in place: the new ends are the (extended) points at t1 and t2, and the
   // parameter runs from 0 to 1 over them again. t1 = −0.5, t2 = 1.5 lengthens both ends.
   void Init(double t1, double t2);

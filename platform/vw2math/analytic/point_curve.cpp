@@ -11,7 +11,8 @@ MbPointCurve::MbPointCurve() : point(0.0, 0.0), tmin(0.0), tmax(1.0), closed(fal
 MbPointCurve::MbPointCurve(const MbCartPoint& p, double t1, double t2, bool c)
     : point(p), tmin(std::min(t1, t2)), tmax(std::max(t1, t2)), closed(c) {}
 
-MbPointCurve::MbPointCurve(TapeInit init) : MbCurve2D(init), point(0.0, 0.0), tmin(0.0), tmax(1.0), closed(false) {}
+MbPointCurve::MbPointCurve(TapeInit init)
+    : MbCurve2D(init), point(0.0, 0.0), tmin(0.0), tmax(1.0), closed(false) {}
 
 void MbPointCurve::Init(double t1, double t2, bool c) {
   tmin = std::min(t1, t2);
@@ -82,7 +83,9 @@ bool MbPointCurve::NearPointProjection(const MbCartPoint&, double& t, bool) cons
 
 bool MbPointCurve::DistanceAlong(double&, double len, int) const { return len == 0.0; }
 
-MbCurve2D* MbPointCurve::Trimmed(double t1, double t2, int) const { return new MbPointCurve(point, t1, t2, false); }
+MbCurve2D* MbPointCurve::Trimmed(double t1, double t2, int) const {
+  return new MbPointCurve(point, t1, t2, false);
+}
 
 void MbPointCurve::Read(reader& in, MbPointCurve* obj) {
   MbCurve2D::Read(in, obj);

@@ -56,7 +56,10 @@ public:
   double Step(double t, double sag) const override;
   double DeviationStep(double t, double angle) const override;
 
-  double PointProjection(const MbCartPoint& p) const override { (void)p; return tmin; }
+  double PointProjection(const MbCartPoint& p) const override {
+    (void)p;
+    return tmin;
+  }
   // t = tmin; true (every parameter is a foot).
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
   // Nothing to walk: true, t unchanged, only for len = 0.

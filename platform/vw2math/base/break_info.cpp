@@ -13,7 +13,7 @@ bool MbBreakInfo::Add(double t, int32_t kind) {
 
 void MbBreakInfo::Add(const MbBreakInfo& other) {
   unsigned n = std::min(other.params.Count(), other.items.Count());
-  if (&other == this) {  // appending to itself: take a copy first
+  if (&other == this) { // appending to itself: take a copy first
     MbBreakInfo copy(1);
     copy.Add(other);
     Add(copy);
@@ -26,7 +26,7 @@ void MbBreakInfo::Trimmed(double t1, double t2) {
   if (t1 > t2) std::swap(t1, t2);
   double lo = t1 - Math::paramRegion, hi = t2 + Math::paramRegion;
   unsigned n = std::min(params.Count(), items.Count());
-  SArray<double> p(n, 0);  // automatic growth: the repetitions of a long interval are many
+  SArray<double> p(n, 0); // automatic growth: the repetitions of a long interval are many
   SArray<MbBreakItem> k(n, 0);
   bool periodic = closed && period > Math::paramRegion && std::isfinite(period);
   if (periodic && n > 0) {
@@ -42,7 +42,7 @@ void MbBreakInfo::Trimmed(double t1, double t2) {
     if (std::isnan(lo) || std::isnan(hi)) kFirst = kLast = std::nan("");
     if (!std::isfinite(kFirst) && std::isfinite(kLast)) kFirst = kLast - kMaxPeriods;
     if (!std::isfinite(kLast) && std::isfinite(kFirst)) kLast = kFirst + kMaxPeriods;
-    int periods = -1;  // none when neither end is finite (or the interval is NaN)
+    int periods = -1; // none when neither end is finite (or the interval is NaN)
     if (std::isfinite(kFirst) && std::isfinite(kLast) && kLast >= kFirst)
       periods = static_cast<int>(std::min(kLast - kFirst, kMaxPeriods));
     for (int j = 0; j <= periods; ++j)

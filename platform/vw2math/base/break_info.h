@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/vw2math/base/mb_math.h"
 #include "core/containers/sarray.h"
+#include "platform/vw2math/base/mb_math.h"
 
 struct MbBreakItem {
   int32_t kind;
@@ -20,9 +20,9 @@ struct MbBreakItem {
 class MbBreakInfo {
 public:
   SArray<double> params;     // break parameters, ascending
-  SArray<MbBreakItem> items;  // one per parameter, at the same index
+  SArray<MbBreakItem> items; // one per parameter, at the same index
   bool closed;
-  double period;             // tmax − tmin of a closed direction, 0 for an open one
+  double period; // tmax − tmin of a closed direction, 0 for an open one
 
   // Both arrays empty with the growth step delta; open, period 0.
   explicit MbBreakInfo(uint16_t delta = 1) : params(0, delta), items(0, delta), closed(false), period(0.0) {}
@@ -31,9 +31,15 @@ public:
   double Param(unsigned i) const { return params[i]; }
   int32_t Kind(unsigned i) const { return items[i].kind; }
   // Empties both arrays (storage kept); closed and period unchanged.
-  void Flush() { params.Flush(); items.Flush(); }
+  void Flush() {
+    params.Flush();
+    items.Flush();
+  }
   // Reserves room for n more entries in both arrays.
-  void Reserve(unsigned n) { params.Reserve(n); items.Reserve(n); }
+  void Reserve(unsigned n) {
+    params.Reserve(n);
+    items.Reserve(n);
+  }
 
   // Appends (t, kind), unless the last break held lies within Math::paramRegion of t: then
   // nothing is appended and the held break keeps its parameter and kind. True when appended.

@@ -20,7 +20,10 @@ public:
   MbCartPoint() : x(0.0), y(0.0) {}
   MbCartPoint(double xx, double yy) : x(xx), y(yy) {}
 
-  void Init(double xx, double yy) { x = xx; y = yy; }
+  void Init(double xx, double yy) {
+    x = xx;
+    y = yy;
+  }
   // this = p + v·t.
   inline void Set(const MbCartPoint& p, const MbVector& v, double t);
 
@@ -32,10 +35,18 @@ public:
   inline MbCartPoint& operator-=(const MbVector& v);
   // Sums and multiples of points, for weighted means (barycentres, Bézier points).
   MbCartPoint operator+(const MbCartPoint& p) const { return MbCartPoint(x + p.x, y + p.y); }
-  MbCartPoint& operator+=(const MbCartPoint& p) { x += p.x; y += p.y; return *this; }
+  MbCartPoint& operator+=(const MbCartPoint& p) {
+    x += p.x;
+    y += p.y;
+    return *this;
+  }
   MbCartPoint operator*(double k) const { return MbCartPoint(x * k, y * k); }
   MbCartPoint operator/(double k) const { return MbCartPoint(x / k, y / k); }
-  MbCartPoint& operator*=(double k) { x *= k; y *= k; return *this; }
+  MbCartPoint& operator*=(double k) {
+    x *= k;
+    y *= k;
+    return *this;
+  }
 
   // Equal when both coordinates differ by less than Math::LengthEps.
   bool operator==(const MbCartPoint& p) const { return IsSame(p, Math::LengthEps); }
@@ -46,7 +57,7 @@ public:
   }
 
   double DistanceToPoint(const MbCartPoint& p) const { return std::hypot(x - p.x, y - p.y); }
-  double DistanceToPoint2(const MbCartPoint& p) const {  // squared distance
+  double DistanceToPoint2(const MbCartPoint& p) const { // squared distance
     return (x - p.x) * (x - p.x) + (y - p.y) * (y - p.y);
   }
   // Distance to the segment p1–p2 (to p1 when the segment is degenerate).
@@ -54,11 +65,17 @@ public:
 
   // Row-vector transform (x, y, 1)·m: the point takes the shift row.
   void Transform(const MbMatrix& m);
-  void Move(double dx, double dy) { x += dx; y += dy; }
+  void Move(double dx, double dy) {
+    x += dx;
+    y += dy;
+  }
   inline void Move(const MbVector& v);
   // Rotation by angle about centre (counter-clockwise for a positive angle).
   void Rotate(const MbCartPoint& centre, double angle);
-  void Scale(double sx, double sy) { x *= sx; y *= sy; }
+  void Scale(double sx, double sy) {
+    x *= sx;
+    y *= sy;
+  }
 };
 
 // Point record of the object stream: x then y as doubles.

@@ -24,8 +24,14 @@ public:
   MbCrossPoint(const MbCartPoint& pp, const MbCurve2D* c1, double t1, const MbCurve2D* c2, double t2)
       : p(pp), on1(t1, c1), on2(t2, c2) {}
   void Init(const MbCartPoint& pp, const MbCurve2D* c1, double t1, const MbCurve2D* c2, double t2) {
-    p = pp; on1 = MbPointOnCurve(t1, c1); on2 = MbPointOnCurve(t2, c2);
+    p = pp;
+    on1 = MbPointOnCurve(t1, c1);
+    on2 = MbPointOnCurve(t2, c2);
   }
   // The same point with the roles of the two curves exchanged.
-  void Swap() { MbPointOnCurve s = on1; on1 = on2; on2 = s; }
+  void Swap() {
+    MbPointOnCurve s = on1;
+    on1 = on2;
+    on2 = s;
+  }
 };

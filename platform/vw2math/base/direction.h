@@ -26,10 +26,18 @@ public:
   // The direction from p1 towards p2 (zero when they coincide).
   MbDirection(const MbCartPoint& p1, const MbCartPoint& p2) { Calculate(p1, p2); }
 
-  void Init(double x, double y) { ax = x; ay = y; Normalize(); }
+  void Init(double x, double y) {
+    ax = x;
+    ay = y;
+    Normalize();
+  }
   void Init(const MbVector& v) { Init(v.x, v.y); }
   // The unit vector from a to b; the zero direction when |b − a| < Math::FineEps.
-  void Calculate(const MbCartPoint& a, const MbCartPoint& b) { ax = b.x - a.x; ay = b.y - a.y; Normalize(); }
+  void Calculate(const MbCartPoint& a, const MbCartPoint& b) {
+    ax = b.x - a.x;
+    ay = b.y - a.y;
+    Normalize();
+  }
 
   // Scales to unit length; a vector shorter than Math::FineEps, or with a component that is not
   // finite, becomes (0, 0) (false). A vector within a few ulps of unit length is left as it is, so
@@ -47,9 +55,14 @@ public:
       ay = std::ldexp(ay, -2);
       l = std::hypot(ax, ay);
     }
-    if (!(l >= Math::FineEps)) { ax = 0.0; ay = 0.0; return false; }
+    if (!(l >= Math::FineEps)) {
+      ax = 0.0;
+      ay = 0.0;
+      return false;
+    }
     if (std::fabs(l - 1.0) <= kUnitSlack) return true;
-    ax /= l; ay /= l;
+    ax /= l;
+    ay /= l;
     return true;
   }
   bool IsZero() const { return ax == 0.0 && ay == 0.0; }
@@ -67,7 +80,12 @@ public:
   // Linear part of the matrix applied, then normalised.
   void Transform(const MbMatrix& m);
 
-  MbDirection operator-() const { MbDirection d; d.ax = -ax; d.ay = -ay; return d; }
+  MbDirection operator-() const {
+    MbDirection d;
+    d.ax = -ax;
+    d.ay = -ay;
+    return d;
+  }
   MbVector operator*(double k) const { return MbVector(ax * k, ay * k); }
   double operator*(const MbDirection& d) const { return ax * d.ax + ay * d.ay; }
   double operator*(const MbVector& v) const { return ax * v.x + ay * v.y; }
@@ -77,10 +95,18 @@ public:
   }
   bool operator!=(const MbDirection& d) const { return !(*this == d); }
   // The direction turned by +90°.
-  MbDirection Perpendicular() const { MbDirection d; d.ax = -ay; d.ay = ax; return d; }
-  void Invert() { ax = -ax; ay = -ay; }
+  MbDirection Perpendicular() const {
+    MbDirection d;
+    d.ax = -ay;
+    d.ay = ax;
+    return d;
+  }
+  void Invert() {
+    ax = -ax;
+    ay = -ay;
+  }
   MbVector Vector() const { return MbVector(ax, ay); }
 };
 
-reader& operator>>(reader& in, MbDirection& d);  // ax then ay as doubles (taken as stored)
+reader& operator>>(reader& in, MbDirection& d); // ax then ay as doubles (taken as stored)
 writer& operator<<(writer& out, const MbDirection& d);

@@ -15,14 +15,32 @@ public:
   // (p.x·weight, p.y·weight, weight).
   MbHomogeneous(const MbCartPoint& p, double weight) : x(p.x * weight), y(p.y * weight), w(weight) {}
 
-  void Init(double xx, double yy, double ww) { x = xx; y = yy; w = ww; }
-  void Set(const MbCartPoint& p, double weight) { x = p.x * weight; y = p.y * weight; w = weight; }
+  void Init(double xx, double yy, double ww) {
+    x = xx;
+    y = yy;
+    w = ww;
+  }
+  void Set(const MbCartPoint& p, double weight) {
+    x = p.x * weight;
+    y = p.y * weight;
+    w = weight;
+  }
   // The Cartesian point (x/w, y/w); the caller keeps w non-zero.
   MbCartPoint GetCartPoint() const { return MbCartPoint(x / w, y / w); }
 
   MbHomogeneous operator+(const MbHomogeneous& h) const { return MbHomogeneous(x + h.x, y + h.y, w + h.w); }
   MbHomogeneous operator-(const MbHomogeneous& h) const { return MbHomogeneous(x - h.x, y - h.y, w - h.w); }
   MbHomogeneous operator*(double k) const { return MbHomogeneous(x * k, y * k, w * k); }
-  MbHomogeneous& operator+=(const MbHomogeneous& h) { x += h.x; y += h.y; w += h.w; return *this; }
-  MbHomogeneous& operator*=(double k) { x *= k; y *= k; w *= k; return *this; }
+  MbHomogeneous& operator+=(const MbHomogeneous& h) {
+    x += h.x;
+    y += h.y;
+    w += h.w;
+    return *this;
+  }
+  MbHomogeneous& operator*=(double k) {
+    x *= k;
+    y *= k;
+    w *= k;
+    return *this;
+  }
 };

@@ -16,7 +16,7 @@ public:
   MatObj() : useCount(0) {}
   explicit MatObj(TapeInit) : useCount(0) {}
   MatObj(const MatObj& other) : TapeBase(other), useCount(0) {}
-  MatObj& operator=(const MatObj&) { return *this; }  // the count belongs to the object
+  MatObj& operator=(const MatObj&) { return *this; } // the count belongs to the object
   ~MatObj() override;
 
   // Type code of the object's class.

@@ -41,17 +41,24 @@ public:
   bool IsSame(const MbMatrix& m, double eps) const;
 
   // Composition with a further shift, rotation or scaling (applied after this matrix).
-  void Move(double dx, double dy) { el[2][0] += dx; el[2][1] += dy; }
+  void Move(double dx, double dy) {
+    el[2][0] += dx;
+    el[2][1] += dy;
+  }
   void Move(const MbVector& v) { Move(v.x, v.y); }
   void Rotate(double angle);
   void Rotate(const MbCartPoint& centre, double angle);
   void Scale(double sx, double sy);
 
-  MbMatrix operator*(const MbMatrix& m) const;  // this first, then m
-  MbMatrix& operator*=(const MbMatrix& m) { *this = *this * m; return *this; }
+  MbMatrix operator*(const MbMatrix& m) const; // this first, then m
+  MbMatrix& operator*=(const MbMatrix& m) {
+    *this = *this * m;
+    return *this;
+  }
 
   MbCartPoint Apply(const MbCartPoint& p) const {
-    return MbCartPoint(p.x * el[0][0] + p.y * el[1][0] + el[2][0], p.x * el[0][1] + p.y * el[1][1] + el[2][1]);
+    return MbCartPoint(p.x * el[0][0] + p.y * el[1][0] + el[2][0],
+                       p.x * el[0][1] + p.y * el[1][1] + el[2][1]);
   }
   MbVector Apply(const MbVector& v) const {
     return MbVector(v.x * el[0][0] + v.y * el[1][0], v.x * el[0][1] + v.y * el[1][1]);

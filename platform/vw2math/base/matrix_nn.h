@@ -16,7 +16,10 @@ public:
   void SetSize(size_t n);
   size_t GetSize() const { return n_; }
   // Copy of other: its size and elements.
-  void Init(const MatrixNN& other) { n_ = other.n_; el_ = other.el_; }
+  void Init(const MatrixNN& other) {
+    n_ = other.n_;
+    el_ = other.el_;
+  }
   // Every element 0, the size kept.
   void SetZero();
 
@@ -29,7 +32,7 @@ public:
 
 private:
   size_t n_;
-  std::vector<double> el_;  // row after row
+  std::vector<double> el_; // row after row
 };
 
 // Solves m·x = rhs by Gaussian elimination with partial pivoting, in place: rhs (GetSize()

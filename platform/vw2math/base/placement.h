@@ -32,7 +32,10 @@ public:
   // Rebuilds axisY from axisX and left (after axisX or left was edited directly).
   void CalculateAxisY();
   // Mirrors the frame: Y turns over and left toggles.
-  void InvertY() { axisY.Invert(); left = !left; }
+  void InvertY() {
+    axisY.Invert();
+    left = !left;
+  }
 
   // Local → global: rows X, Y, origin.
   void GetMatrixFrom(MbMatrix& m) const { m.Set(origin, axisX, axisY); }
@@ -40,7 +43,8 @@ public:
   void GetMatrixInto(MbMatrix& m) const;
   // Local point (x, y) in the plane, and a plane point in local coordinates.
   MbCartPoint PointFrom(const MbCartPoint& local) const {
-    return MbCartPoint(origin.x + local.x * axisX.ax + local.y * axisY.ax, origin.y + local.x * axisX.ay + local.y * axisY.ay);
+    return MbCartPoint(origin.x + local.x * axisX.ax + local.y * axisY.ax,
+                       origin.y + local.x * axisX.ay + local.y * axisY.ay);
   }
   MbCartPoint PointInto(const MbCartPoint& p) const {
     MbVector d(origin, p);

@@ -3,8 +3,8 @@
 // in a parameter plane). A plain array of MbCartPoint with the array's whole interface; the
 // points are appended in order and never re-sorted.
 
-#include "platform/vw2math/base/cart_point.h"
 #include "core/containers/sarray.h"
+#include "platform/vw2math/base/cart_point.h"
 
 class MbPolygon : public SArray<MbCartPoint> {
 public:

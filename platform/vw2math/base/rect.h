@@ -18,10 +18,21 @@ public:
 
   MbRect() : left(1e300), bottom(1e300), right(-1e300), top(-1e300) {}
   MbRect(double l, double b, double r, double t) : left(l), bottom(b), right(r), top(t) {}
-  MbRect(const MbCartPoint& p1, const MbCartPoint& p2) : MbRect() { Include(p1); Include(p2); }
+  MbRect(const MbCartPoint& p1, const MbCartPoint& p2) : MbRect() {
+    Include(p1);
+    Include(p2);
+  }
 
-  void Init(double l, double b, double r, double t) { left = l; bottom = b; right = r; top = t; }
-  void SetEmpty() { left = bottom = 1e300; right = top = -1e300; }
+  void Init(double l, double b, double r, double t) {
+    left = l;
+    bottom = b;
+    right = r;
+    top = t;
+  }
+  void SetEmpty() {
+    left = bottom = 1e300;
+    right = top = -1e300;
+  }
   bool IsEmpty() const { return right < left || top < bottom; }
 
   // Grows to hold the point / the rectangle (an empty rectangle adds nothing).
@@ -39,8 +50,14 @@ public:
     if (r.bottom < bottom) bottom = r.bottom;
     if (r.top > top) top = r.top;
   }
-  MbRect& operator|=(const MbCartPoint& p) { Include(p); return *this; }
-  MbRect& operator|=(const MbRect& r) { Include(r); return *this; }
+  MbRect& operator|=(const MbCartPoint& p) {
+    Include(p);
+    return *this;
+  }
+  MbRect& operator|=(const MbRect& r) {
+    Include(r);
+    return *this;
+  }
 
   double GetWidth() const { return IsEmpty() ? 0.0 : right - left; }
   double GetHeight() const { return IsEmpty() ? 0.0 : top - bottom; }
@@ -58,11 +75,17 @@ public:
   // Widens by d on every side (an empty rectangle stays empty).
   void Enlarge(double d) {
     if (IsEmpty()) return;
-    left -= d; bottom -= d; right += d; top += d;
+    left -= d;
+    bottom -= d;
+    right += d;
+    top += d;
   }
   void Move(double dx, double dy) {
     if (IsEmpty()) return;
-    left += dx; right += dx; bottom += dy; top += dy;
+    left += dx;
+    right += dx;
+    bottom += dy;
+    top += dy;
   }
   // Becomes the box of the four transformed corners (an empty rectangle stays empty).
   void Transform(const MbMatrix& m);
@@ -75,8 +98,14 @@ public:
 
   MbRect1D() : zmin(1e300), zmax(-1e300) {}
   MbRect1D(double a, double b) : zmin(a), zmax(b) {}
-  void Init(double a, double b) { zmin = a; zmax = b; }
-  void SetEmpty() { zmin = 1e300; zmax = -1e300; }
+  void Init(double a, double b) {
+    zmin = a;
+    zmax = b;
+  }
+  void SetEmpty() {
+    zmin = 1e300;
+    zmax = -1e300;
+  }
   bool IsEmpty() const { return zmax < zmin; }
   void Include(double z) {
     if (z < zmin) zmin = z;

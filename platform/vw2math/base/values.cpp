@@ -16,7 +16,7 @@ namespace {
 // would overflow or lose every digit.
 constexpr double kSingularDeterminant = 1e-300;
 
-}  // namespace
+} // namespace
 
 // ---- MbCartPoint ---------------------------------------------------------------------------
 
@@ -77,7 +77,7 @@ double MbDirection::DirectionAngle() const {
   if (IsZero()) return 0.0;
   double a = std::atan2(ay, ax);
   if (a < 0.0) a += Math::PI2;
-  if (a >= Math::PI2) a = 0.0;  // atan2 of a tiny negative ay rounds up to 2π
+  if (a >= Math::PI2) a = 0.0; // atan2 of a tiny negative ay rounds up to 2π
   return a;
 }
 
@@ -99,9 +99,15 @@ void MbMatrix::Init() {
 }
 
 void MbMatrix::Set(const MbCartPoint& origin, const MbVector& ax, const MbVector& ay) {
-  el[0][0] = ax.x; el[0][1] = ax.y; el[0][2] = 0.0;
-  el[1][0] = ay.x; el[1][1] = ay.y; el[1][2] = 0.0;
-  el[2][0] = origin.x; el[2][1] = origin.y; el[2][2] = 1.0;
+  el[0][0] = ax.x;
+  el[0][1] = ax.y;
+  el[0][2] = 0.0;
+  el[1][0] = ay.x;
+  el[1][1] = ay.y;
+  el[1][2] = 0.0;
+  el[2][0] = origin.x;
+  el[2][1] = origin.y;
+  el[2][2] = 1.0;
 }
 
 void MbMatrix::Set(const MbCartPoint& origin, const MbDirection& ax, const MbDirection& ay) {
@@ -142,8 +148,10 @@ void MbMatrix::Symmetry(const MbCartPoint& p, const MbVector& dir) {
   double ux = dir.x / l, uy = dir.y / l;
   // Reflection across the line: R = 2·u·uᵀ − I, applied about p.
   double a = 2.0 * ux * ux - 1.0, b = 2.0 * ux * uy, d = 2.0 * uy * uy - 1.0;
-  el[0][0] = a; el[0][1] = b;
-  el[1][0] = b; el[1][1] = d;
+  el[0][0] = a;
+  el[0][1] = b;
+  el[1][0] = b;
+  el[1][1] = d;
   el[2][0] = p.x - (p.x * a + p.y * b);
   el[2][1] = p.y - (p.x * b + p.y * d);
 }
@@ -165,8 +173,10 @@ bool MbMatrix::IsSame(const MbMatrix& m, double eps) const {
 void MbMatrix::Rotate(double angle) {
   MbMatrix r;
   double c = std::cos(angle), s = std::sin(angle);
-  r.el[0][0] = c; r.el[0][1] = s;
-  r.el[1][0] = -s; r.el[1][1] = c;
+  r.el[0][0] = c;
+  r.el[0][1] = s;
+  r.el[1][0] = -s;
+  r.el[1][1] = c;
   *this = *this * r;
 }
 
@@ -254,6 +264,7 @@ void MbPlacement::Transform(const MbMatrix& m) {
 }
 
 bool MbPlacement::IsSame(const MbPlacement& p, double eps) const {
-  return origin.IsSame(p.origin, eps) && std::fabs(axisX.ax - p.axisX.ax) < eps && std::fabs(axisX.ay - p.axisX.ay) < eps &&
-         std::fabs(axisY.ax - p.axisY.ax) < eps && std::fabs(axisY.ay - p.axisY.ay) < eps && left == p.left;
+  return origin.IsSame(p.origin, eps) && std::fabs(axisX.ax - p.axisX.ax) < eps &&
+         std::fabs(axisX.ay - p.axisX.ay) < eps && std::fabs(axisY.ax - p.axisY.ax) < eps &&
+         std::fabs(axisY.ay - p.axisY.ay) < eps && left == p.left;
 }

@@ -22,20 +22,42 @@ public:
   // The vector from p1 to p2.
   MbVector(const MbCartPoint& p1, const MbCartPoint& p2) : x(p2.x - p1.x), y(p2.y - p1.y) {}
   explicit MbVector(const MbCartPoint& p) : x(p.x), y(p.y) {}
-  MbVector(const MbDirection& d);  // NOLINT: a direction is a unit vector
+  MbVector(const MbDirection& d); // NOLINT: a direction is a unit vector
 
-  void Init(double xx, double yy) { x = xx; y = yy; }
-  void Init(const MbCartPoint& p1, const MbCartPoint& p2) { x = p2.x - p1.x; y = p2.y - p1.y; }
+  void Init(double xx, double yy) {
+    x = xx;
+    y = yy;
+  }
+  void Init(const MbCartPoint& p1, const MbCartPoint& p2) {
+    x = p2.x - p1.x;
+    y = p2.y - p1.y;
+  }
 
   MbVector operator+(const MbVector& v) const { return MbVector(x + v.x, y + v.y); }
   MbVector operator-(const MbVector& v) const { return MbVector(x - v.x, y - v.y); }
   MbVector operator-() const { return MbVector(-x, -y); }
   MbVector operator*(double k) const { return MbVector(x * k, y * k); }
   MbVector operator/(double k) const { return MbVector(x / k, y / k); }
-  MbVector& operator+=(const MbVector& v) { x += v.x; y += v.y; return *this; }
-  MbVector& operator-=(const MbVector& v) { x -= v.x; y -= v.y; return *this; }
-  MbVector& operator*=(double k) { x *= k; y *= k; return *this; }
-  MbVector& operator/=(double k) { x /= k; y /= k; return *this; }
+  MbVector& operator+=(const MbVector& v) {
+    x += v.x;
+    y += v.y;
+    return *this;
+  }
+  MbVector& operator-=(const MbVector& v) {
+    x -= v.x;
+    y -= v.y;
+    return *this;
+  }
+  MbVector& operator*=(double k) {
+    x *= k;
+    y *= k;
+    return *this;
+  }
+  MbVector& operator/=(double k) {
+    x /= k;
+    y /= k;
+    return *this;
+  }
   // Scalar (dot) product.
   double operator*(const MbVector& v) const { return x * v.x + y * v.y; }
   double Dot(const MbVector& v) const { return x * v.x + y * v.y; }
@@ -57,13 +79,21 @@ public:
   bool Normalize() {
     double l = Length();
     if (!(l >= Math::LengthEps)) return false;
-    x /= l; y /= l;
+    x /= l;
+    y /= l;
     return true;
   }
-  MbVector Normalized() const { MbVector v(*this); v.Normalize(); return v; }
+  MbVector Normalized() const {
+    MbVector v(*this);
+    v.Normalize();
+    return v;
+  }
   // The vector turned by +90° (to the left).
   MbVector Perpendicular() const { return MbVector(-y, x); }
-  void Invert() { x = -x; y = -y; }
+  void Invert() {
+    x = -x;
+    y = -y;
+  }
 
   // Parallel (either sense) within the angle tolerance; false when either is zero.
   bool Colinear(const MbVector& v, double angleEps = Math::AngleEps) const;
@@ -76,7 +106,10 @@ public:
   void Transform(const MbMatrix& m);
   // Rotation by angle (counter-clockwise for a positive angle).
   void Rotate(double angle);
-  void Scale(double sx, double sy) { x *= sx; y *= sy; }
+  void Scale(double sx, double sy) {
+    x *= sx;
+    y *= sy;
+  }
 };
 
 inline MbVector operator*(double k, const MbVector& v) { return MbVector(v.x * k, v.y * k); }
@@ -92,6 +125,17 @@ inline void MbCartPoint::Set(const MbCartPoint& p, const MbVector& v, double t) 
 inline MbCartPoint MbCartPoint::operator+(const MbVector& v) const { return MbCartPoint(x + v.x, y + v.y); }
 inline MbCartPoint MbCartPoint::operator-(const MbVector& v) const { return MbCartPoint(x - v.x, y - v.y); }
 inline MbVector MbCartPoint::operator-(const MbCartPoint& p) const { return MbVector(x - p.x, y - p.y); }
-inline MbCartPoint& MbCartPoint::operator+=(const MbVector& v) { x += v.x; y += v.y; return *this; }
-inline MbCartPoint& MbCartPoint::operator-=(const MbVector& v) { x -= v.x; y -= v.y; return *this; }
-inline void MbCartPoint::Move(const MbVector& v) { x += v.x; y += v.y; }
+inline MbCartPoint& MbCartPoint::operator+=(const MbVector& v) {
+  x += v.x;
+  y += v.y;
+  return *this;
+}
+inline MbCartPoint& MbCartPoint::operator-=(const MbVector& v) {
+  x -= v.x;
+  y -= v.y;
+  return *this;
+}
+inline void MbCartPoint::Move(const MbVector& v) {
+  x += v.x;
+  y += v.y;
+}

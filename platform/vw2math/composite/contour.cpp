@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/detail/finite.h"
@@ -71,15 +72,16 @@ void ChangeEachOnce(std::vector<MbCurve2D*>& segments, Change change) {
   }
 }
 
-}  // namespace
+} // namespace
 
 MbContour::MbContour() : paramLength(0.0), metricLength(-1.0), closed(false), rect() {}
 
-MbContour::MbContour(TapeInit init) : MbCurve2D(init), paramLength(0.0), metricLength(-1.0), closed(false), rect() {}
+MbContour::MbContour(TapeInit init)
+    : MbCurve2D(init), paramLength(0.0), metricLength(-1.0), closed(false), rect() {}
 
 MbContour::MbContour(const MbContour& other)
-    : MbCurve2D(other), paramLength(other.paramLength), metricLength(other.metricLength), closed(other.closed),
-      rect(other.rect) {
+    : MbCurve2D(other), paramLength(other.paramLength), metricLength(other.metricLength),
+      closed(other.closed), rect(other.rect) {
   segments.reserve(other.segments.size());
   for (MbCurve2D* s : other.segments) {
     MbCurve2D* d = s->Duplicate();
@@ -219,19 +221,20 @@ int MbContour::IsPointInside(const MbCartPoint& p, double eps) const {
     MbCartPoint q;
     s->_PointOn(t, q);
     MbVector w0(p, q);
-    while (t < tmax) {
+    auto step = [&](double u) {
       MbVector d;
-      s->_FirstDer(t, d);
+      s->_FirstDer(u, d);
       double speed = d.Length();
       double dt = cap;
       if (speed > 0.0) dt = std::min(cap, kWindingReach * w0.Length() / speed);
-      dt = std::max(dt, floorStep);
-      t = std::min(tmax, t + dt);
-      s->_PointOn(t, q);
+      return std::max(dt, floorStep);
+    };
+    detail::Walk(t, tmax, detail::WalkRule(), step, [&](double, double b) {
+      s->_PointOn(b, q);
       MbVector w1(p, q);
       total += w0.Angle(w1);
       w0 = w1;
-    }
+    });
   }
   // An open chain is closed by the straight chord from its end to its start.
   total += MbVector(p, last).Angle(MbVector(p, first));
@@ -251,7 +254,7 @@ bool MbContour::IsSame(const MbCurve2D& other) const {
     bool all = true;
     for (size_t j = 0; j < n && all; ++j) all = segments[(s + j) % n]->IsSame(*o.segments[j]);
     if (all) return true;
-    if (!closed) break;  // an open chain has one start only
+    if (!closed) break; // an open chain has one start only
   }
   return false;
 }
@@ -392,8 +395,14 @@ bool MbContour::NearPointProjection(const MbCartPoint& p, double& t, bool ext) c
     bool ok = s->NearPointProjection(p, u, free);
     // Only the free ends of an open chain extend.
     if (free && n > 1) {
-      if (i == 0 && u > s->GetTMax()) { u = s->GetTMax(); ok = false; }
-      if (i + 1 == n && u < s->GetTMin()) { u = s->GetTMin(); ok = false; }
+      if (i == 0 && u > s->GetTMax()) {
+        u = s->GetTMax();
+        ok = false;
+      }
+      if (i + 1 == n && u < s->GetTMin()) {
+        u = s->GetTMin();
+        ok = false;
+      }
     }
     MbCartPoint q;
     s->_PointOn(u, q);
@@ -600,8 +609,10 @@ void MbContour::Crossings(int coord, double value, SArray<double>& result) const
   double a = 0.0;
   for (MbCurve2D* s : segments) {
     onSegment.Flush();
-    if (coord == 0) s->IntersectVertical(value, onSegment);
-    else s->IntersectHorizontal(value, onSegment);
+    if (coord == 0)
+      s->IntersectVertical(value, onSegment);
+    else
+      s->IntersectHorizontal(value, onSegment);
     for (double u : onSegment) {
       double t = a + (u - s->GetTMin());
       if (closed && t >= paramLength - Math::paramRegion) t = 0.0;

@@ -159,8 +159,10 @@ private:
   int FindSegmentExt(double t, double& tSeg) const;
   // One evaluation form of the segment at t: the correcting form (t corrected, and moved by what
   // the segment's own correction moved its parameter), or the extending form (see FindSegmentExt).
-  template <class V> void EvaluateOn(double& t, V& v, void (MbCurve2D::*eval)(double&, V&) const) const;
-  template <class V> void EvaluateExt(double t, V& v, void (MbCurve2D::*eval)(double, V&) const) const;
+  template <class V>
+  void EvaluateOn(double& t, V& v, void (MbCurve2D::*eval)(double&, V&) const) const;
+  template <class V>
+  void EvaluateExt(double t, V& v, void (MbCurve2D::*eval)(double, V&) const) const;
   // Step (or DeviationStep) of the segment at t, crossing joints as Step describes.
   double SegmentStep(double t, double value, double (MbCurve2D::*step)(double, double) const) const;
   // IntersectVertical (coord 0) or IntersectHorizontal (coord 1).

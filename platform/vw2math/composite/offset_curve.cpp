@@ -12,7 +12,8 @@ namespace {
 // C + d·n and its first two derivatives at basis parameter t (extending forms of the basis).
 // With s = |C′|, u = C′/s, n = u turned by +90° and κ = C′ × C″ / s³: n′ = −κ·s·u, so
 // P′ = s(1 − dκ)·u = f·u and P″ = f′·u + f·κ·s·n.
-void OffsetPoint(const MbCurve2D& b, double d, double t, int order, MbCartPoint& p, MbVector& d1, MbVector& d2) {
+void OffsetPoint(const MbCurve2D& b, double d, double t, int order, MbCartPoint& p, MbVector& d1,
+                 MbVector& d2) {
   MbVector c1, c2, c3;
   b._PointOn(t, p);
   b._FirstDer(t, c1);
@@ -42,16 +43,19 @@ void OffsetPoint(const MbCurve2D& b, double d, double t, int order, MbCartPoint&
 // where the truncation and rounding errors of central differences balance.
 constexpr double kDiffStepShare = 1e-5;
 
-double DiffStep(const MbCurve2D& c) { return kDiffStepShare * std::max(1.0, std::fabs(c.GetTMax() - c.GetTMin())); }
+double DiffStep(const MbCurve2D& c) {
+  return kDiffStepShare * std::max(1.0, std::fabs(c.GetTMax() - c.GetTMin()));
+}
 
 // The factor a transform gives an offset distance: its linear scale, negative for a mirror.
 double DistanceFactor(double det) { return (det < 0.0 ? -1.0 : 1.0) * std::sqrt(std::fabs(det)); }
 
-}  // namespace
+} // namespace
 
 // ---- MbOffsetCurve ----------------------------------------------------------------------------
 
-MbOffsetCurve::MbOffsetCurve(MbCurve2D& b, double d, bool same) : basis(detail::HoldBasis(b, same)), distance(d) {}
+MbOffsetCurve::MbOffsetCurve(MbCurve2D& b, double d, bool same)
+    : basis(detail::HoldBasis(b, same)), distance(d) {}
 
 MbOffsetCurve::MbOffsetCurve(TapeInit init)
     : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), distance(0.0) {}
@@ -171,12 +175,12 @@ MbOffsetExtendedCurve::MbOffsetExtendedCurve(MbCurve2D& b, double d, double t1, 
 }
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(TapeInit init)
-    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), distance(0.0), tmin(0.0), tmax(1.0),
-      tb1(0.0), tb2(1.0) {}
+    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), distance(0.0), tmin(0.0),
+      tmax(1.0), tb1(0.0), tb2(1.0) {}
 
 MbOffsetExtendedCurve::MbOffsetExtendedCurve(const MbOffsetExtendedCurve& other)
-    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), distance(other.distance), tmin(other.tmin),
-      tmax(other.tmax), tb1(other.tb1), tb2(other.tb2) {}
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), distance(other.distance),
+      tmin(other.tmin), tmax(other.tmax), tb1(other.tb1), tb2(other.tb2) {}
 
 MbOffsetExtendedCurve::~MbOffsetExtendedCurve() { basis->Release(); }
 
@@ -198,9 +202,10 @@ MbCurve2D* MbOffsetExtendedCurve::Duplicate() const { return new MbOffsetExtende
 bool MbOffsetExtendedCurve::IsSame(const MbCurve2D& other) const {
   if (other.IsA() != IsA()) return false;
   const MbOffsetExtendedCurve& o = static_cast<const MbOffsetExtendedCurve&>(other);
-  return std::fabs(distance - o.distance) < Math::LengthEps && std::fabs(tmin - o.tmin) < Math::paramEpsilon &&
-         std::fabs(tmax - o.tmax) < Math::paramEpsilon && std::fabs(tb1 - o.tb1) < Math::paramEpsilon &&
-         std::fabs(tb2 - o.tb2) < Math::paramEpsilon && basis->IsSame(*o.basis);
+  return std::fabs(distance - o.distance) < Math::LengthEps &&
+         std::fabs(tmin - o.tmin) < Math::paramEpsilon && std::fabs(tmax - o.tmax) < Math::paramEpsilon &&
+         std::fabs(tb1 - o.tb1) < Math::paramEpsilon && std::fabs(tb2 - o.tb2) < Math::paramEpsilon &&
+         basis->IsSame(*o.basis);
 }
 
 bool MbOffsetExtendedCurve::IsEqual(const MbCurve2D& other) const {

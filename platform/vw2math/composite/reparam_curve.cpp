@@ -24,10 +24,12 @@ MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2)
 }
 
 MbReparamCurve::MbReparamCurve(TapeInit init)
-    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), given(nullptr), tmin(0.0), dt(1.0) {}
+    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), given(nullptr), tmin(0.0),
+      dt(1.0) {}
 
 MbReparamCurve::MbReparamCurve(const MbReparamCurve& other)
-    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), tmin(other.tmin), dt(other.dt) {}
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), tmin(other.tmin),
+      dt(other.dt) {}
 
 MbReparamCurve::~MbReparamCurve() {
   basis->Release();

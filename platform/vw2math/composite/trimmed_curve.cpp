@@ -25,7 +25,7 @@ double WrapInto(double t, double lo, double hi) {
   return t;
 }
 
-}  // namespace
+} // namespace
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
     : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0), basisClosed(false) {
@@ -44,8 +44,7 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double
   InitParam(t1, t2, s, eps);
 }
 
-MbTrimmedCurve::MbTrimmedCurve(TapeInit init)
-    : MbTrimmedCurve(init, detail::NewStandInBasis()) {}
+MbTrimmedCurve::MbTrimmedCurve(TapeInit init) : MbTrimmedCurve(init, detail::NewStandInBasis()) {}
 
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
     : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
@@ -118,8 +117,10 @@ void MbTrimmedCurve::ParameterInto(double& t) const {
   if (bclosed) t = WrapInto(t, bmin, bmax);
   t = sense > 0 ? t - trim1 : trim1 - t;
   if (IsClosed()) {
-    if (t < 0.0) t += len;
-    else if (t > len) t -= len;
+    if (t < 0.0)
+      t += len;
+    else if (t > len)
+      t -= len;
   } else if (bclosed) {
     // The repetition of t nearest to the piece [0, len].
     if (t < 0.0) {
@@ -265,24 +266,33 @@ void MbTrimmedCurve::IntersectVertical(double x, SArray<double>& result) const {
 
 bool MbTrimmedCurve::NearPointProjection(const MbCartPoint& p, double& t, bool ext) const {
   double tb = 0.0;
-  if (!basis->NearPointProjection(p, tb, ext)) return false;
-  double len = GetTMax();
-  double u = sense > 0 ? tb - trim1 : trim1 - tb;
-  if (basisClosed) {
-    double per = basisMax - basisMin;
-    if (per > 0.0) {
-      u -= std::floor(u / per) * per;
-      if (ext && !IsClosed() && u > len && std::fabs(u - per) < u - len) u -= per;
+  if (basis->NearPointProjection(p, tb, ext)) {
+    double len = GetTMax();
+    double u = sense > 0 ? tb - trim1 : trim1 - tb;
+    if (basisClosed) {
+      double per = basisMax - basisMin;
+      if (per > 0.0) {
+        u -= std::floor(u / per) * per;
+        if (ext && !IsClosed() && u > len && std::fabs(u - per) < u - len) u -= per;
+      }
+    }
+    if (ext || IsClosed() || (u >= 0.0 && u <= len)) {
+      // The nearest point of the whole basis lies on the piece: it is the piece's nearest too.
+      t = u;
+      return true;
+    }
+    const int kind = basis->IsA();
+    if (kind == mt_Line || kind == mt_Circle || kind == mt_LineSegment) {
+      // On a line or a circle the distance grows away from the foot: the nearer end is nearest.
+      MbCartPoint a, b;
+      _PointOn(0.0, a);
+      _PointOn(len, b);
+      t = p.DistanceToPoint2(b) < p.DistanceToPoint2(a) ? len : 0.0;
+      return true;
     }
   }
-  if (!ext && !IsClosed() && (u < 0.0 || u > len)) {
-    MbCartPoint a, b;
-    _PointOn(0.0, a);
-    _PointOn(len, b);
-    u = p.DistanceToPoint2(b) < p.DistanceToPoint2(a) ? len : 0.0;
-  }
-  t = u;
-  return true;
+  // Elsewhere a foot inside the piece may be nearer than either end: the piece is searched itself.
+  return MbCurve2D::NearPointProjection(p, t, ext);
 }
 
 bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, bool approx) const {
@@ -420,13 +430,17 @@ void MbTrimmedCurve::TransformBasis(const MbMatrix& m) {
 void MbTrimmedCurve::Crossings(int coord, double value, SArray<double>& result) const {
   int kind = basis->IsA();
   if (kind != mt_Line && kind != mt_Circle && kind != mt_Ellipse && kind != mt_LineSegment) {
-    if (coord == 0) MbCurve2D::IntersectVertical(value, result);
-    else MbCurve2D::IntersectHorizontal(value, result);
+    if (coord == 0)
+      MbCurve2D::IntersectVertical(value, result);
+    else
+      MbCurve2D::IntersectHorizontal(value, result);
     return;
   }
   SArray<double> onBasis(2, 2), found(2, 2);
-  if (coord == 0) basis->IntersectVertical(value, onBasis);
-  else basis->IntersectHorizontal(value, onBasis);
+  if (coord == 0)
+    basis->IntersectVertical(value, onBasis);
+  else
+    basis->IntersectHorizontal(value, onBasis);
   double len = GetTMax();
   bool closed = IsClosed();
   // The parameter span of Math::LengthEps at each end: a crossing that far outside the piece is

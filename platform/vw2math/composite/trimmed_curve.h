@@ -105,7 +105,8 @@ public:
   // a whole loop is its start); on any other basis the general search of MbCurve2D.
   void IntersectHorizontal(double y, SArray<double>& result) const override;
   void IntersectVertical(double x, SArray<double>& result) const override;
-  // The basis's projection, mapped; without ext a foot outside the piece becomes the nearer end.
+  // The basis's projection, mapped, when it falls on the piece (or with ext); otherwise the nearer
+  // end on a line or circle basis (true), and the search of MbCurve2D over the piece on any other.
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
 
   // The basis's NURBS of the piece, parametrised over [0, GetTMax()] (the ranged form over

@@ -5,111 +5,32 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/curve/functions.h"
-#include "platform/vw2math/analytic/line_segment.h"
-#include "platform/vw2math/pointdef/nurbs.h"
-#include "platform/vw2math/composite/trimmed_curve.h"
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
+#include "core/numeric/distance_along.h"
+#include "core/numeric/gauss.h"
+#include "core/numeric/param_range.h"
+#include "core/numeric/root.h"
+#include "core/numeric/step.h"
+#include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/detail/curve_sampling.h"
+#include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 
 namespace {
 
-// 7-point Gauss–Legendre rule on [−1, 1].
-const double kGaussNode[7] = {-0.949107912342759, -0.741531185599394, -0.405845151377397, 0.0,
-                              0.405845151377397,  0.741531185599394,  0.949107912342759};
-const double kGaussWeight[7] = {0.12948496616887,  0.279705391489277, 0.381830050505119, 0.417959183673469,
-                                0.381830050505119, 0.279705391489277, 0.12948496616887};
+// The extremes of a box are refined to this share of the parameter tolerance: well below what any
+// caller compares them with.
+constexpr double kNewtonToleranceShare = 1e-3;
+// Newton steps of a box extreme inside one walk interval: the coordinate's derivative turns there
+// by at most the walk's angle, so more steps would only chase a stall that is no extreme.
+constexpr int kExtremeNewtonBudget = 16;
 
-// Hard cap on the intervals of one walk: a kind whose steps misbehave cannot hang a caller.
-const int kMaxWalkIntervals = 100000;
-
-// Calls f(a, b) for each interval of the deviation walk from t1 to t2 (t1 < t2).
-template <class F>
-void Walk(const MbCurve2D& c, double t1, double t2, F&& f) {
-  if (!(t2 > t1)) return;
-  double range = c.GetTMax() - c.GetTMin();
-  double minStep = Math::paramDeltaMin * (range > 0.0 ? range : (t2 - t1));
-  minStep = std::max(minStep, (t2 - t1) / kMaxWalkIntervals);
-  double a = t1;
-  for (;;) {
-    double h = c.DeviationStep(a, Math::deviateSag);
-    if (!(h >= minStep)) h = minStep;  // also catches NaN
-    double b = a + h;
-    bool last = b > t2 - Math::paramEpsilon;
-    if (last) b = t2;
-    f(a, b);
-    if (last) break;
-    a = b;
-  }
-}
-
-double GaussSpeed(const MbCurve2D& c, double a, double b) {
-  double half = 0.5 * (b - a), mid = 0.5 * (a + b), sum = 0.0;
-  MbVector d;
-  for (int i = 0; i < 7; ++i) {
-    c._FirstDer(mid + half * kGaussNode[i], d);
-    sum += kGaussWeight[i] * d.Length();
-  }
-  return std::fabs(half) * sum;
-}
-
-// Arc length over [a, b] (a ≤ b). Beyond the ends of an open curve the speed is constant and
-// has a kink at the end, which one Gauss rule across it would miss: the interval is split there.
-double SpeedIntegral(const MbCurve2D& c, double a, double b) {
-  if (!c.IsClosed()) {
-    double lo = c.GetTMin(), hi = c.GetTMax();
-    if (a < lo && lo < b) return SpeedIntegral(c, a, lo) + SpeedIntegral(c, lo, b);
-    if (a < hi && hi < b) return SpeedIntegral(c, a, hi) + SpeedIntegral(c, hi, b);
-  }
-  return GaussSpeed(c, a, b);
-}
-
-// Root of g on [lo, hi] where g(lo) and g(hi) differ in sign (or one is zero): Newton steps,
-// replaced by bisection whenever a step leaves the bracket. gd(t, value, derivative).
-template <class G>
-double BracketedRoot(G&& gd, double lo, double hi, double glo, double ghi) {
-  if (glo == 0.0) return lo;
-  if (ghi == 0.0) return hi;
-  if (glo > 0.0) {  // keep g(lo) < 0 < g(hi)
-    std::swap(lo, hi);
-  }
-  double t = 0.5 * (lo + hi);
-  for (int it = 0; it < 100; ++it) {
-    double g, dg;
-    gd(t, g, dg);
-    if (g == 0.0) return t;
-    if (g < 0.0) lo = t; else hi = t;
-    double next = (dg != 0.0) ? t - g / dg : 0.5 * (lo + hi);
-    double a = std::min(lo, hi), b = std::max(lo, hi);
-    if (!(next > a && next < b)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - t) <= 1e-15 * (1.0 + std::fabs(t))) return next;
-    t = next;
-  }
-  return t;
-}
-
-// Newton on g from t, confined to [lo, hi]; returns whether it converged.
-template <class G>
-bool ConfinedNewton(G&& gd, double& t, double lo, double hi, int budget) {
-  for (int it = 0; it < budget; ++it) {
-    double g, dg;
-    gd(t, g, dg);
-    if (dg == 0.0 || !std::isfinite(dg)) return false;
-    double next = std::min(std::max(t - g / dg, lo), hi);
-    if (std::fabs(next - t) <= Math::paramEpsilon * 1e-3 * (1.0 + std::fabs(t))) {
-      t = next;
-      return true;
-    }
-    t = next;
-  }
-  return false;
-}
-
-void AppendUnique(SArray<double>& out, unsigned from, double t) {
-  for (unsigned i = from; i < out.Count(); ++i)
-    if (std::fabs(out[i] - t) < Math::paramRegion) return;
-  out.Add(t);
-}
+using detail::WalkCurve;
 
 // Crossings of one coordinate of the curve with a value: coord 0 is x, 1 is y.
 void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& result) {
@@ -123,7 +44,7 @@ void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& resu
     g = (coord == 0 ? p.x : p.y) - value;
     dg = coord == 0 ? d.x : d.y;
   };
-  auto fd = [&](double t, double& g, double& dg) {  // derivative of the coordinate and its derivative
+  auto fd = [&](double t, double& g, double& dg) { // derivative of the coordinate and its derivative
     MbVector d, d2;
     c._FirstDer(t, d);
     c._SecondDer(t, d2);
@@ -132,21 +53,21 @@ void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& resu
   };
   unsigned from = result.Count();
   SArray<double> found(0, 8);
-  Walk(c, tmin, tmax, [&](double a, double b) {
+  WalkCurve(c, tmin, tmax, [&](double a, double b) {
     double ga, gb, da, db;
     f(a, ga, da);
     f(b, gb, db);
     if ((ga <= 0.0 && gb >= 0.0) || (ga >= 0.0 && gb <= 0.0)) {
-      AppendUnique(found, 0, BracketedRoot(f, a, b, ga, gb));
+      detail::AppendUnique(found, detail::BracketedRoot(f, a, b, ga, gb), Math::paramRegion);
     } else if ((da <= 0.0 && db >= 0.0) || (da >= 0.0 && db <= 0.0)) {
       // An extreme of the coordinate inside: a touching point when it reaches the value.
       double da0, dda, db0, ddb;
       fd(a, da0, dda);
       fd(b, db0, ddb);
-      double te = BracketedRoot(fd, a, b, da0, db0);
+      double te = detail::BracketedRoot(fd, a, b, da0, db0);
       double ge, de;
       f(te, ge, de);
-      if (std::fabs(ge) <= Math::LengthEps) AppendUnique(found, 0, te);
+      if (std::fabs(ge) <= Math::LengthEps) detail::AppendUnique(found, te, Math::paramRegion);
     }
   });
   std::sort(found.begin(), found.end());
@@ -154,10 +75,10 @@ void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& resu
   if (c.IsClosed() && found.Count() > 1 && std::fabs(found[found.Count() - 1] - tmax) < Math::paramRegion &&
       std::fabs(found[0] - tmin) < Math::paramRegion)
     found.RemoveInd(found.Count() - 1);
-  for (double t : found) AppendUnique(result, from, t);
+  for (double t : found) detail::AppendUnique(result, t, Math::paramRegion, from);
 }
 
-}  // namespace
+} // namespace
 
 MbCurve2D::~MbCurve2D() = default;
 
@@ -216,7 +137,7 @@ void MbCurve2D::CalculateGabarit(MbRect& r) const {
   if (!(tmax > tmin)) return;
   MbVector dPrev;
   _FirstDer(tmin, dPrev);
-  Walk(*this, tmin, tmax, [&](double a, double b) {
+  WalkCurve(*this, tmin, tmax, [&](double a, double b) {
     MbCartPoint q;
     MbVector d;
     _PointOn(b, q);
@@ -224,7 +145,7 @@ void MbCurve2D::CalculateGabarit(MbRect& r) const {
     _FirstDer(b, d);
     for (int axis = 0; axis < 2; ++axis) {
       double pa = axis == 0 ? dPrev.x : dPrev.y, pb = axis == 0 ? d.x : d.y;
-      if (pa * pb >= 1.2566370614359173e-6) continue;
+      if (pa * pb >= detail::kFixedAngleRegion) continue;
       // The coordinate has an extreme in [a, b] (or nearly stalls): refine where its derivative
       // vanishes. Any point found lies on the curve, so including it never overstates the box.
       auto g = [&](double t, double& v, double& dv) {
@@ -236,10 +157,10 @@ void MbCurve2D::CalculateGabarit(MbRect& r) const {
       };
       double m;
       if ((pa <= 0.0 && pb >= 0.0) || (pa >= 0.0 && pb <= 0.0)) {
-        m = BracketedRoot(g, a, b, pa, pb);
+        m = detail::BracketedRoot(g, a, b, pa, pb);
       } else {
         m = 0.5 * (a + b);
-        ConfinedNewton(g, m, a, b, 16);
+        detail::ConfinedNewton(g, m, a, b, kExtremeNewtonBudget, kNewtonToleranceShare * Math::paramEpsilon);
       }
       _PointOn(m, q);
       r.Include(q);
@@ -260,20 +181,9 @@ double MbCurve2D::DistanceToPoint(const MbCartPoint& p) const {
 double MbCurve2D::GetPeriod() const { return IsClosed() ? GetTMax() - GetTMin() : 0.0; }
 
 void MbCurve2D::CorrectParameter(double& t) const {
-  double tmin = GetTMin(), tmax = GetTMax(), d = tmax - tmin, eps = Math::paramEpsilon;
-  if (std::fabs(t - tmin) < eps) t = tmin;
-  if (std::fabs(t - tmax) < eps) t = tmax;
-  if (!(d > eps) || !std::isfinite(t)) {
-    if (!std::isfinite(t)) t = tmin;
-    return;
-  }
-  if (t < tmin) {
-    t = IsClosed() ? t + d * (std::floor((tmin - t) / d) + 1.0) : tmin;
-    if (t > tmax) t = tmax;  // rounding of a t just below tmin
-  } else if (t > tmax) {
-    t = IsClosed() ? t - d * (std::floor((t - tmax) / d) + 1.0) : tmax;
-    if (t < tmin) t = tmin;
-  }
+  double tmin = GetTMin();
+  if (!detail::PutIntoRange(t, tmin, GetTMax(), IsClosed(), Math::paramEpsilon) && !std::isfinite(t))
+    t = tmin;
 }
 
 bool MbCurve2D::IsStraight() const {
@@ -283,7 +193,7 @@ bool MbCurve2D::IsStraight() const {
   MbCartPoint p;
   _PointOn(tmin, p);
   pts.Add(p);
-  Walk(*this, tmin, tmax, [&](double a, double b) {
+  WalkCurve(*this, tmin, tmax, [&](double a, double b) {
     MbCartPoint q;
     _PointOn(0.5 * (a + b), q);
     pts.Add(q);
@@ -296,7 +206,10 @@ bool MbCurve2D::IsStraight() const {
   double best = 0.0;
   for (unsigned i = 1; i < pts.Count(); ++i) {
     double d = s.DistanceToPoint(pts[i]);
-    if (d > best) { best = d; far = i; }
+    if (d > best) {
+      best = d;
+      far = i;
+    }
   }
   if (!(best >= Math::LengthEps)) return false;
   MbVector e(s, pts[far]);
@@ -323,13 +236,14 @@ double MbCurve2D::CalculateMetricLength() const { return CalculateLength(GetTMin
 double MbCurve2D::CalculateLength(double t1, double t2) const {
   if (t1 > t2) std::swap(t1, t2);
   double sum = 0.0;
-  Walk(*this, t1, t2, [&](double a, double b) { sum += SpeedIntegral(*this, a, b); });
+  // No quadrature interval crosses a break: the speed may jump there.
+  detail::WalkStretches(*this, t1, t2, [&](double a, double b) { sum += detail::PieceLength(*this, a, b); });
   return sum;
 }
 
 double MbCurve2D::GetLengthEvaluation() const {
   double sum = 0.0;
-  Walk(*this, GetTMin(), GetTMax(), [&](double a, double b) {
+  WalkCurve(*this, GetTMin(), GetTMax(), [&](double a, double b) {
     MbVector d;
     _FirstDer(0.5 * (a + b), d);
     sum += d.Length() * (b - a);
@@ -378,6 +292,12 @@ void MbCurve2D::_ThirdDer(double t, MbVector& d) const {
   ThirdDer(t, d);
 }
 
+void MbCurve2D::_PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const {
+  _PointOn(t, p);
+  _FirstDer(t, d1);
+  _SecondDer(t, d2);
+}
+
 void MbCurve2D::_Tangent(double t, MbVector& d) const {
   _FirstDer(t, d);
   double l = d.Length();
@@ -404,31 +324,22 @@ namespace {
 
 // Shared start of both step functions. Returns true when the result is already known (res).
 bool StepStart(const MbCurve2D& c, double t, double& S, double& s, double& tt, double& res) {
-  double tmin = c.GetTMin(), tmax = c.GetTMax(), d = tmax - tmin;
-  if (!(d > 0.0)) {
+  double tmin = c.GetTMin(), tmax = c.GetTMax();
+  if (!(tmax - tmin > 0.0)) {
     res = Math::paramDeltaMin;
     return true;
   }
-  bool closed = c.IsClosed();
-  S = (closed ? 0.05 : 0.25) * d;
-  s = Math::paramDeltaMin * d;
-  if (!closed) {
-    if (t > tmax + s) { res = S; return true; }
-    if (t < tmin - s) { res = tmin - t; return true; }
-  }
+  if (detail::StepRange(tmin, tmax, c.IsClosed(), Math::paramDeltaMin, t, S, s, res)) return true;
   tt = t + s;
   return false;
 }
 
 // Stationary point at tt: probe once more by s.
 double StationaryStep(const MbCurve2D& c, double tt, double S, double s) {
-  double tp = (c.GetTMax() - s > tt) ? tt + s : tt - s;
-  MbVector d;
-  c.FirstDer(tp, d);
-  return d.Length() > Math::LengthEps ? s : S;
+  return detail::StationaryStep<MbVector>(c, tt, S, s, Math::LengthEps);
 }
 
-}  // namespace
+} // namespace
 
 double MbCurve2D::Step(double t, double sag) const {
   double S = 0, s = 0, tt = t, res = 0;
@@ -445,7 +356,7 @@ double MbCurve2D::Step(double t, double sag) const {
     double h = (g > 0.0 && 0.5 / g > k) ? std::sqrt(2.0 * g / k - g * g) : 0.5 * g;
     res = h / v;
   }
-  if (!(res <= S)) res = S;  // NaN too
+  if (!(res <= S)) res = S; // NaN too
   if (res < s) res = s;
   return res;
 }
@@ -468,30 +379,6 @@ double MbCurve2D::DeviationStep(double t, double angle) const {
 
 // ---- projection, distance along, crossings -------------------------------------------------
 
-namespace {
-
-// Feet of p on the curve within [tmin, tmax]: roots of (P(t) − p)·P'(t), appended to feet.
-void ProjectionFeet(const MbCurve2D& c, const MbCartPoint& p, SArray<double>& feet) {
-  auto f = [&](double t, double& g, double& dg) {
-    MbCartPoint q;
-    MbVector d1, d2;
-    c._PointOn(t, q);
-    c._FirstDer(t, d1);
-    c._SecondDer(t, d2);
-    MbVector r(p, q);
-    g = r.Dot(d1);
-    dg = d1.Length2() + r.Dot(d2);
-  };
-  Walk(c, c.GetTMin(), c.GetTMax(), [&](double a, double b) {
-    double ga, gb, da, db;
-    f(a, ga, da);
-    f(b, gb, db);
-    if ((ga <= 0.0 && gb >= 0.0) || (ga >= 0.0 && gb <= 0.0)) AppendUnique(feet, 0, BracketedRoot(f, a, b, ga, gb));
-  });
-}
-
-}  // namespace
-
 double MbCurve2D::PointProjection(const MbCartPoint& p) const {
   double t = GetTMin();
   NearPointProjection(p, t, false);
@@ -499,83 +386,24 @@ double MbCurve2D::PointProjection(const MbCartPoint& p) const {
 }
 
 bool MbCurve2D::NearPointProjection(const MbCartPoint& p, double& t, bool ext) const {
-  double tmin = GetTMin(), tmax = GetTMax();
-  SArray<double> feet(0, 8);
-  ProjectionFeet(*this, p, feet);
-  unsigned footCount = feet.Count();
-  if (ext && !IsClosed()) {
-    // Beyond the ends: Newton on the extended curve from each end, kept only outside the range.
-    auto f = [&](double u, double& g, double& dg) {
-      MbCartPoint q;
-      MbVector d1, d2;
-      _PointOn(u, q);
-      _FirstDer(u, d1);
-      _SecondDer(u, d2);
-      MbVector r(p, q);
-      g = r.Dot(d1);
-      dg = d1.Length2() + r.Dot(d2);
-    };
-    double big = 1e300;
-    double u = tmin;
-    if (ConfinedNewton(f, u, -big, tmin, 64) && u < tmin) feet.Add(u);
-    u = tmax;
-    if (ConfinedNewton(f, u, tmax, big, 64) && u > tmax) feet.Add(u);
-    footCount = feet.Count();
-  }
-  // Ends compete too: the nearest point of a range may be an end without a foot.
-  double cand[2] = {tmin, tmax};
-  double best = 1e300;
-  bool isFoot = false;
-  for (unsigned i = 0; i < footCount + 2; ++i) {
-    double u = i < footCount ? feet[i] : cand[i - footCount];
-    MbCartPoint q;
-    _PointOn(u, q);
-    double d = q.DistanceToPoint2(p);
-    if (d < best) {
-      best = d;
-      t = u;
-      isFoot = i < footCount;
-    }
-  }
-  return isFoot;
+  detail::ProjectionSampling sampling;
+  sampling.Build(*this);
+  return detail::NearestPoint(*this, sampling, p, t, ext);
 }
 
 bool MbCurve2D::DistanceAlong(double& t, double len, int sense) const {
-  if (len == 0.0) return true;
-  // An infinite length satisfies the loop's test at once, and a NaN fails every test: neither
-  // may pass for a walk that was made.
-  if (!std::isfinite(len) || !std::isfinite(t)) return false;
-  double L = std::fabs(len), s = 0.0, q = t, n = t;
-  bool forward = sense >= 0;
-  bool closed = IsClosed();
-  double tmin = GetTMin(), tmax = GetTMax();
-  int it = 0;
-  for (; std::fabs(s - L) > Math::paramRegion * L && it < 1000; ++it) {
-    double probe = forward ? q + 0.005 : q - 0.005;
-    MbVector d;
-    _FirstDer(probe, d);
-    double v = d.Length();
-    double h = (v > Math::paramEpsilon * L) ? std::fabs(L - s) / v : std::fabs(L - s);
-    double D = DeviationStep(probe, Math::deviateSag);
-    if (h > D) {
-      if (closed || (probe >= tmin && probe <= tmax)) h = D;
-      else if (D < 2.0 * h) h = h / 2.0;
-    }
-    n = forward ? q + h : q - h;
-    if (std::fabs(q - n) < Math::paramEpsilon && std::fabs(s - L) / 2.0 > std::fabs(q - n) * v) {
-      t = n;
-      return false;
-    }
-    double g = SpeedIntegral(*this, std::min(q, n), std::max(q, n));
-    s = (s < L) ? s + g : s - g;
-    q = n;
-    forward = (sense >= 0) ? (s < L) : (s >= L);
-  }
-  t = n;
-  return it < 1000;
+  const detail::DistanceTolerances tol{Math::paramRegion, Math::paramEpsilon, Math::deviateSag};
+  SArray<double> bounds(0, 8);
+  auto length = [&](double a, double b) {
+    detail::SmoothStretches(*this, a, b, bounds);
+    return detail::PieceLength(*this, a, b, bounds);
+  };
+  return detail::DistanceAlongWalk<MbVector>(*this, t, len, sense, tol, length);
 }
 
-void MbCurve2D::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(*this, 1, y, result); }
+void MbCurve2D::IntersectHorizontal(double y, SArray<double>& result) const {
+  Crossings(*this, 1, y, result);
+}
 
 void MbCurve2D::IntersectVertical(double x, SArray<double>& result) const { Crossings(*this, 0, x, result); }
 
@@ -630,16 +458,20 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
   if (!(b - a > Math::paramEpsilon) || !std::isfinite(a) || !std::isfinite(b)) return false;
   SArray<double> ts(0, 0);
   ts.Add(a);
-  Walk(c, a, b, [&](double, double y) { ts.Add(y); });
-  if (ts.Count() < 5) {  // a straight piece walks in one step: a few nodes still
+  WalkCurve(c, a, b, [&](double, double y) { ts.Add(y); });
+  // A straight piece walks in one step: it still gets this many equal intervals, enough for the
+  // cubic to follow its parameter.
+  const int kMinIntervals = 4;
+  if (ts.Count() < kMinIntervals + 1) {
     ts.Flush();
-    for (int i = 0; i <= 4; ++i) ts.Add(i == 4 ? b : a + (b - a) * i / 4.0);
+    for (int i = 0; i <= kMinIntervals; ++i)
+      ts.Add(i == kMinIntervals ? b : a + (b - a) * i / double(kMinIntervals));
   }
   MbVector d1, d2;
   c._FirstDer(a, d1);
   c._FirstDer(b, d2);
-  const unsigned kMaxNodes = 20000;  // bounds the work on a curve the cubic cannot follow
-  const int kPasses = 8;
+  const unsigned kMaxNodes = 20000; // bounds the work on a curve the cubic cannot follow
+  const int kPasses = 8;            // each pass halves the intervals still off the curve
   MbNurbs n;
   SArray<MbCartPoint> pts(0, 0);
   SArray<double> next(0, 0);
@@ -653,7 +485,8 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
       pts.Add(p);
       box.Include(p);
     }
-    bool built = periodic ? n.CreateNURBS4(pts, ts, true) : n.CreateNURBS4(pts, ts, d1, d2, false, true, true);
+    bool built =
+        periodic ? n.CreateNURBS4(pts, ts, true) : n.CreateNURBS4(pts, ts, d1, d2, false, true, true);
     if (!built) return false;
     if (pass == kPasses) break;
     double tol = std::max(Math::LengthEps, Math::approxEpsilon * box.GetDiagonal());
@@ -666,7 +499,8 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
       double tq = tm;
       c._PointOn(tm, p);
       n.PointOn(tq, q);
-      if (p.DistanceToPoint(q) > tol && ts.Count() + next.Count() < kMaxNodes && tm > ts[i] && tm < ts[i + 1]) {
+      if (p.DistanceToPoint(q) > tol && ts.Count() + next.Count() < kMaxNodes && tm > ts[i] &&
+          tm < ts[i + 1]) {
         next.Add(tm);
         split = true;
       }
@@ -679,7 +513,7 @@ bool SampledNurbs(const MbCurve2D& c, double a, double b, bool periodic, MbNurbs
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool MbCurve2D::Nurbs(MbNurbs& nurbs, bool) const {
   double tmin = GetTMin(), tmax = GetTMax();
@@ -689,7 +523,7 @@ bool MbCurve2D::Nurbs(MbNurbs& nurbs, bool) const {
 bool MbCurve2D::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool) const {
   MbCartPoint range = sense > 0 ? MbCartPoint(t1, t2) : MbCartPoint(t2, t1);
   bool closed = IsClosed();
-  if (!closed && range.x > range.y) std::swap(range.x, range.y);  // open: an interval, the sense its direction
+  if (!closed && range.x > range.y) std::swap(range.x, range.y); // open: an interval, the sense its direction
   bool whole = false, seam = false;
   double tmin = GetTMin(), tmax = GetTMax();
   if (!CheckTrimmedRgn(tmin, tmax, closed, range, whole, seam)) return false;
@@ -718,14 +552,15 @@ MbCurve2D* MbCurve2D::Trimmed(double t1, double t2, int sense) const {
     PointOn(e, p2);
     return new MbLineSegment(p1, p2);
   }
-  if (whole && std::fabs(range.x - tmin) < Math::paramRegion) return sense > 0 ? Duplicate() : InverseDuplicate();
+  if (whole && std::fabs(range.x - tmin) < Math::paramRegion)
+    return sense > 0 ? Duplicate() : InverseDuplicate();
   // The trimmed curve holds its basis: a copy, so that the piece does not depend on this curve's
   // lifetime (which may be a temporary or an object nobody counts).
   MbCurve2D* copy = Duplicate();
   if (copy == nullptr) return nullptr;
   double a = sense > 0 ? range.x : range.y, b = sense > 0 ? range.y : range.x;
   MbCurve2D* piece = new MbTrimmedCurve(*copy, a, b, sense > 0 ? 1 : -1);
-  if (copy->GetUseCount() == 0) delete copy;  // a basis of its own was taken instead
+  if (copy->GetUseCount() == 0) delete copy; // a basis of its own was taken instead
   return piece;
 }
 

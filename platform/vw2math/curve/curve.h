@@ -14,7 +14,13 @@
 //   - InverseDuplicate: Duplicate + Inverse. IsEqual: same IsA. SetEqual: false.
 //   - Refresh: nothing (kinds with caches clear them here and after every change of shape).
 //   - GetMetricLength: CalculateMetricLength (kinds may cache); CalculateMetricLength:
-//     CalculateLength(tmin, tmax) by 7-point Gauss–Legendre over the deviation walk.
+//     CalculateLength(tmin, tmax) by the adaptive 7-point Gauss–Legendre rule over the deviation
+//     walk of each smooth stretch between the breaks of GetBreakInfo (no quadrature interval
+//     crosses a break), accurate to about 1e-13 relative.
+//   - The deviation walk steps by DeviationStep(t, Math::deviateSag), raised to at least
+//     Math::paramDeltaMin of the range, and is the shared walk of core/numeric/walk.h: at most
+//     detail::kMaxWalkIntervals intervals, the last one ending exactly at the end of the range;
+//     a range that is not finite is not walked.
 //   - CalculateGabarit: samples the walk and refines the extremes of x and y by Newton;
 //     AddYourGabaritTo: CalculateGabarit into an empty rectangle, then included.
 //   - Step, DeviationStep, Curvature, DistanceAlong, PointProjection, NearPointProjection,
@@ -44,7 +50,8 @@
 #include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/base/vector.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbNurbs;
 class MbBreakInfo;
 
@@ -124,9 +131,10 @@ public:
   virtual bool IsClosed() const = 0;
   // tmax − tmin for a closed curve, 0 for an open one.
   virtual double GetPeriod() const;
-  // Clamps t into the range (open) or wraps it by whole periods (closed); a t within
-  // Math::paramEpsilon of an end is set to that end. Nothing when the range is degenerate, except
-  // that a t that is not finite becomes tmin (as in every correcting evaluator).
+  // A t within Math::paramEpsilon of an end is set to that end; then t is clamped into the range
+  // (open) or wrapped by whole periods (closed) and clamped against the rounding of the shift, so
+  // that it always ends inside. Nothing more when the range is not wider than
+  // Math::paramEpsilon; a t that is not finite becomes tmin.
   virtual void CorrectParameter(double& t) const;
   // Straight: every point lies on the line of the first two distinct ones (default: a walk
   // along the curve; false for a curve without two distinct points).
@@ -158,6 +166,9 @@ public:
   virtual void _FirstDer(double t, MbVector& d) const;
   virtual void _SecondDer(double t, MbVector& d) const;
   virtual void _ThirdDer(double t, MbVector& d) const;
+  // Point and first two derivatives by the extending forms, in one evaluation where the kind can
+  // (default: _PointOn, _FirstDer, _SecondDer).
+  virtual void _PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const;
   virtual void _Tangent(double t, MbVector& d) const;
   virtual void _Normal(double t, MbVector& d) const;
   // Magnitude of the curvature at t (extending forms); 0 where the derivative vanishes.
@@ -174,8 +185,11 @@ public:
   // ---- projection, distance along, crossings -------------------------------------------
   // Parameter of the point of the curve (within its range) nearest to p.
   virtual double PointProjection(const MbCartPoint& p) const;
-  // Parameter t of the nearest foot of p; with ext the extension of an open curve is searched
-  // too. True when a foot (perpendicular) was found; t is the nearest point otherwise.
+  // Parameter t of the point of the curve's range nearest to p; with ext the extension of an open
+  // curve is searched too. True when that point is a foot (perpendicular), false when it is an end
+  // or a corner without one. Default: every change of the distance's derivative from falling to
+  // rising is bracketed and refined in each smooth stretch between the breaks of GetBreakInfo,
+  // whose ends (corners, knots, the ends of the range) compete too.
   virtual bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const;
   // Moves t along the curve by the arc length |len|, forward for sense ≥ 0, backward else;
   // may run beyond the ends of an open curve. len = 0: true, t unchanged. False when the walk
@@ -240,7 +254,11 @@ public:
   // ---- helpers (not virtual) -----------------------------------------------------------
   // The point at tmax when n > 1, else at tmin.
   void GetLimitPoint(int n, MbCartPoint& p) const;
-  MbCartPoint GetLimitPoint(int n) const { MbCartPoint p; GetLimitPoint(n, p); return p; }
+  MbCartPoint GetLimitPoint(int n) const {
+    MbCartPoint p;
+    GetLimitPoint(n, p);
+    return p;
+  }
   // Parameter length per unit of metric length: (tmax − tmin)/GetLengthEvaluation(), 1 when
   // the length is below Math::LengthEps.
   double GetParamToUnit() const;

@@ -5,17 +5,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/curve/curve.h"
+#include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/rect.h"
-#include "core/containers/sarray.h"
+#include "platform/vw2math/curve/curve.h"
 
 bool CheckTrimmedRgn(double tmin, double tmax, bool closed, MbCartPoint& range, bool& whole, bool& seam) {
   whole = false;
   seam = false;
   const double eps = Math::paramEpsilon;
   double a = range.x, b = range.y;
-  if (!std::isfinite(tmin) || !std::isfinite(tmax) || !(tmax - tmin >= eps) || !std::isfinite(a) || !std::isfinite(b))
+  if (!std::isfinite(tmin) || !std::isfinite(tmax) || !(tmax - tmin >= eps) || !std::isfinite(a) ||
+      !std::isfinite(b))
     return false;
   if (closed) {
     double P = tmax - tmin;
@@ -32,7 +34,7 @@ bool CheckTrimmedRgn(double tmin, double tmax, bool closed, MbCartPoint& range, 
     double d = std::fabs(a - b);
     if (d < eps || d > P - eps) {
       whole = true;
-      if (a == tmin) {  // wrap() has snapped an end near tmin or tmax onto tmin
+      if (a == tmin) { // wrap() has snapped an end near tmin or tmax onto tmin
         range.x = tmin;
         range.y = tmax;
         seam = false;
@@ -150,7 +152,7 @@ MbCurve2D* CreateLine2D(int first, int last, const SArray<MbCartPoint>& points, 
   for (int i = first + 1; i < last; ++i) {
     MbVector r(p1, points[i]);
     if (std::fabs(e.Cross(r)) / len > tol) return nullptr;
-    double along = e.Dot(r) / len;  // distance along the chord
+    double along = e.Dot(r) / len; // distance along the chord
     if (along < prev - tol || along > len + tol) return nullptr;
     prev = std::max(prev, along);
   }
@@ -198,25 +200,19 @@ bool GetAxisPoint(const MbCurve2D& curve, MbCartPoint& p) {
 
 namespace {
 
-// Cap on the rounds of the sampling walk: with its forced minimum step it ends long before, so the
-// cap only bounds a step function that returns NaN forever.
-constexpr int kSampleWalkLimit = 100000;
-
 // Every sample of a (ends, the deviation walk and its midpoints) lies within tol of b.
 bool SamplesLieOn(const MbCurve2D& a, const MbCurve2D& b, double tol) {
   double tmin = a.GetTMin(), tmax = a.GetTMax();
   SArray<double> ts(0, 32);
   ts.Add(tmin);
-  double t = tmin;
-  double minStep = Math::paramDeltaMin * (tmax - tmin);
-  for (int guard = 0; guard < kSampleWalkLimit && t < tmax; ++guard) {
-    double h = a.DeviationStep(t, Math::deviateSag);
-    if (!(h >= minStep)) h = minStep;
-    double next = std::min(t + h, tmax);
-    ts.Add(0.5 * (t + next));
-    ts.Add(next);
-    t = next;
-  }
+  detail::WalkRule rule;
+  rule.minStep = Math::paramDeltaMin * (tmax - tmin);
+  detail::Walk(
+      tmin, tmax, rule, [&a](double t) { return a.DeviationStep(t, Math::deviateSag); },
+      [&ts](double t, double next) {
+        ts.Add(0.5 * (t + next));
+        ts.Add(next);
+      });
   for (double u : ts) {
     MbCartPoint p;
     a._PointOn(u, p);
@@ -225,7 +221,7 @@ bool SamplesLieOn(const MbCurve2D& a, const MbCurve2D& b, double tol) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool IsSimilar(const MbCurve2D& a, const MbCurve2D& b) {
   if (&a == &b || a.IsSame(b)) return true;
@@ -239,7 +235,8 @@ bool IsSimilar(const MbCurve2D& a, const MbCurve2D& b) {
   return SamplesLieOn(a, b, tol) && SamplesLieOn(b, a, tol);
 }
 
-void TrimmedKnots(double eps, const SArray<double>& values, double t1, double t2, bool closed, int& first, int& last) {
+void TrimmedKnots(double eps, const SArray<double>& values, double t1, double t2, bool closed, int& first,
+                  int& last) {
   int n = static_cast<int>(values.Count());
   first = 0;
   last = -1;
@@ -263,7 +260,7 @@ void TrimmedKnots(double eps, const SArray<double>& values, double t1, double t2
     last = j;
     return;
   }
-  if (closed) return;  // a single value cannot describe a period
+  if (closed) return; // a single value cannot describe a period
   int i = 0;
   while (i < n && !(values[i] > t1 + eps)) ++i;
   int j = n - 1;
@@ -281,7 +278,7 @@ int ParasolidInitKnots(int order, const int* mults, const double* values, int co
     if (mults[i] < 1) return -1;
     if (i > 0 && !(values[i] > values[i - 1])) return -1;
     total += mults[i];
-    if (total > 1000000L) return -1;  // no sane knot vector is this long
+    if (total > 1000000L) return -1; // no sane knot vector is this long
   }
   knots.Reserve(static_cast<unsigned>(total));
   for (int i = 0; i < count; ++i)

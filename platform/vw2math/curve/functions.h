@@ -7,7 +7,8 @@
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/vector.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 class MbCurve2D;
 
 // Checks and corrects a parameter pair (range.x = start, range.y = end, travel from start to
@@ -84,7 +85,8 @@ bool IsSimilar(const MbCurve2D& a, const MbCurve2D& b);
 // t1 and t2 are expected within [values[0], values[m]]; when t2 ≤ t1 + eps the interval runs
 // across the seam to t2 + P (t2 = t1: a full turn). Indices then run on past m, index i > m
 // standing for values[i − m] + P (index m itself is the seam value values[m]).
-void TrimmedKnots(double eps, const SArray<double>& values, double t1, double t2, bool closed, int& first, int& last);
+void TrimmedKnots(double eps, const SArray<double>& values, double t1, double t2, bool closed, int& first,
+                  int& last);
 
 // Expands count distinct knot values with their multiplicities into a full knot vector:
 // knots is emptied and receives values[i] mults[i] times, in order. Returns the upper index

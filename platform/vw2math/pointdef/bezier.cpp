@@ -23,14 +23,16 @@ void MbBezier::Init(const SArray<MbCartPoint>& nodes, bool cls) {
   std::vector<MbVector> d(n);
   auto P = [&](int i) { return nodes[unsigned(i)]; };
   for (int i = 0; i < n; ++i) {
-    if (closed) d[i] = (P((i + 1) % n) - P((i - 1 + n) % n)) * 0.5;
-    else if (i > 0 && i < n - 1) d[i] = (P(i + 1) - P(i - 1)) * 0.5;
+    if (closed)
+      d[i] = (P((i + 1) % n) - P((i - 1 + n) % n)) * 0.5;
+    else if (i > 0 && i < n - 1)
+      d[i] = (P(i + 1) - P(i - 1)) * 0.5;
   }
   if (!closed && n >= 2) {
     if (n == 2) {
       d[0] = d[1] = P(1) - P(0);
     } else {
-      d[0] = (P(1) - P(0)) * 2.0 - d[1];  // the parabola through the first three nodes
+      d[0] = (P(1) - P(0)) * 2.0 - d[1]; // the parabola through the first three nodes
       d[n - 1] = (P(n - 1) - P(n - 2)) * 2.0 - d[n - 2];
     }
   }
@@ -79,6 +81,7 @@ void MbBezier::Inverse() {
   int n = NodeCount();
   if (closed && n > 1) std::rotate(pointList.begin(), pointList.begin() + 3 * (n - 1), pointList.end());
   rect.SetEmpty();
+  DropProjection();
 }
 
 void MbBezier::Rebuild() {
@@ -159,7 +162,7 @@ void MbBezier::InsertPoint(int index, const MbCartPoint& p) {
   // a stray point beyond the node triples would shift every node: keep whole nodes only
   while (int(pointList.Count()) > 3 * n) detail::ArRemoveAt(pointList, int(pointList.Count()) - 1);
   index = std::clamp(index, 0, n);
-  MbVector d;  // the new node's tangent over one parameter unit
+  MbVector d; // the new node's tangent over one parameter unit
   if (n >= 1) {
     int prev = index - 1, next = index;
     if (closed && n >= 2) {

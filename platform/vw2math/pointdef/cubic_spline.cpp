@@ -17,15 +17,16 @@
 namespace {
 // One direction of the two-way march of the step routines.
 struct SplineRun {
-  double t0, t, step, A, B;  // A, B: the two allowances of the routine
+  double t0, t, step, A, B; // A, B: the two allowances of the routine
   int code, seg;
   double d1, d2, d3;
   bool fwd;
 };
-}  // namespace
+} // namespace
 
 MbCubicSpline::MbCubicSpline() : paramList(0, 2), secondDers(0, 2), searchIndex(0) {}
-MbCubicSpline::MbCubicSpline(TapeInit init) : MbPolyCurve(init), paramList(0, 2), secondDers(0, 2), searchIndex(0) {}
+MbCubicSpline::MbCubicSpline(TapeInit init)
+    : MbPolyCurve(init), paramList(0, 2), secondDers(0, 2), searchIndex(0) {}
 MbCubicSpline::MbCubicSpline(const MbCubicSpline& other)
     : MbPolyCurve(other), paramList(0, 2), secondDers(0, 2), searchIndex(0) {
   detail::ArCopy(paramList, other.paramList);
@@ -99,11 +100,15 @@ void MbCubicSpline::InsertPoint(int index, const MbCartPoint& p) {
   double t0 = paramList[0], tm = paramList[unsigned(m)];
   if (index > n - 1) {
     pointList.Add(p);
-    if (index > m) paramList.Add(tm + (tm - t0) / m);
-    else detail::ArInsertAt(paramList, index, (paramList[unsigned(index)] + paramList[unsigned(index - 1)]) / 2.0);
+    if (index > m)
+      paramList.Add(tm + (tm - t0) / m);
+    else
+      detail::ArInsertAt(paramList, index,
+                         (paramList[unsigned(index)] + paramList[unsigned(index - 1)]) / 2.0);
   } else {
     detail::ArInsertAt(pointList, index, p);
-    double np = (index == 0) ? t0 - (tm - t0) / m : (paramList[unsigned(index)] + paramList[unsigned(index - 1)]) / 2.0;
+    double np = (index == 0) ? t0 - (tm - t0) / m
+                             : (paramList[unsigned(index)] + paramList[unsigned(index - 1)]) / 2.0;
     detail::ArInsertAt(paramList, index, np);
   }
   Rebuild();
@@ -233,7 +238,8 @@ double MbCubicSpline::StepD(double t, double sag, bool useFirstDer, double lengt
 double MbCubicSpline::DeviationStepD(double t, double angle) const {
   return MarchSteps(t, angle, detail::kCurvatureAllowance, [&](auto& r, double& st) {
     return SurDeviationStepCS(r.t, st, paramList, r.seg, r.fwd, r.A, r.B, r.d1, r.d2, r.d3,
-                              detail::kMarchFloorShare * angle, detail::kMarchFloorShare * detail::kCurvatureAllowance);
+                              detail::kMarchFloorShare * angle,
+                              detail::kMarchFloorShare * detail::kCurvatureAllowance);
   });
 }
 
@@ -260,6 +266,7 @@ void MbCubicSpline::Inverse() {
   std::reverse(pointList.begin() + from, pointList.end());
   std::reverse(secondDers.begin() + from, secondDers.end());
   rect.SetEmpty();
+  DropProjection();
   searchIndex = 0;
 }
 
@@ -279,7 +286,9 @@ void MbCubicSpline::Rebuild() {
 }
 
 double MbCubicSpline::GetTMin() const { return paramList.Count() > 0 ? paramList[0] : 0.0; }
-double MbCubicSpline::GetTMax() const { return paramList.Count() > 0 ? paramList[paramList.Count() - 1] : 0.0; }
+double MbCubicSpline::GetTMax() const {
+  return paramList.Count() > 0 ? paramList[paramList.Count() - 1] : 0.0;
+}
 
 bool MbCubicSpline::IsDegenerate() const {
   if (SegmentCount() < 1 || pointList.Count() < 2) return true;
@@ -293,7 +302,9 @@ void MbCubicSpline::FirstDer(double& t, MbVector& d) const { Evaluate(t, nullptr
 void MbCubicSpline::SecondDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, &d, nullptr); }
 void MbCubicSpline::ThirdDer(double& t, MbVector& d) const { Evaluate(t, nullptr, nullptr, nullptr, &d); }
 
-double MbCubicSpline::Step(double t, double sag) const { return StepD(t, sag, true, detail::kSagStepTurnLimit); }
+double MbCubicSpline::Step(double t, double sag) const {
+  return StepD(t, sag, true, detail::kSagStepTurnLimit);
+}
 double MbCubicSpline::DeviationStep(double t, double angle) const { return DeviationStepD(t, angle); }
 
 bool MbCubicSpline::GetBreakInfo(MbBreakInfo& info) const {
@@ -334,7 +345,9 @@ bool MbCubicSpline::Nurbs(MbNurbs& nurbs, double t1, double t2, int sense, bool)
   return detail::NurbsOfPiece(*this, nurbs, t1, t2, sense);
 }
 
-MbCurve2D* MbCubicSpline::Trimmed(double t1, double t2, int sense) const { return TrimmedBreak(t1, t2, sense); }
+MbCurve2D* MbCubicSpline::Trimmed(double t1, double t2, int sense) const {
+  return TrimmedBreak(t1, t2, sense);
+}
 
 void MbCubicSpline::Read(reader& in, MbCubicSpline* obj) {
   MbPolyCurve::Read(in, obj);

@@ -12,9 +12,9 @@ class MbNurbs;
 
 class MbCubicSpline : public MbPolyCurve {
 public:
-  SArray<double> paramList;     // open: n values; closed: n + 1
-  SArray<MbVector> secondDers;  // one per point
-  mutable int32_t searchIndex;  // segment of the last evaluation (hint)
+  SArray<double> paramList;    // open: n values; closed: n + 1
+  SArray<MbVector> secondDers; // one per point
+  mutable int32_t searchIndex; // segment of the last evaluation (hint)
 
   MbCubicSpline();
   explicit MbCubicSpline(TapeInit init);
@@ -81,10 +81,11 @@ public:
   static void Write(writer& out, const MbCubicSpline* obj);
 
 private:
-  bool Solve();  // second derivatives from points and parameters
+  bool Solve(); // second derivatives from points and parameters
   void Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
   // The two-way march of StepD and DeviationStepD from t with the routine's two allowances;
   // call(run, step) makes one routine call for a march and returns its code.
-  template <class Call> double MarchSteps(double t, double allowA, double allowB, Call call) const;
+  template <class Call>
+  double MarchSteps(double t, double allowA, double allowB, Call call) const;
   int SegmentCount() const { return int(paramList.Count()) - 1; }
 };

@@ -15,17 +15,19 @@
 MbHermit::MbHermit() : segmentCount(0), paramList(0, 2), hasStartTangent(false), hasEndTangent(false) {}
 MbHermit::MbHermit(TapeInit init)
     : MbPolyCurve(init), segmentCount(0), paramList(0, 2), hasStartTangent(false), hasEndTangent(false) {}
-MbHermit::MbHermit(const SArray<MbCartPoint>& points, bool cls, const MbVector& t1, const MbVector& t2) : MbHermit() {
+MbHermit::MbHermit(const SArray<MbCartPoint>& points, bool cls, const MbVector& t1, const MbVector& t2)
+    : MbHermit() {
   Init(points, cls, t1, t2);
 }
-MbHermit::MbHermit(const SArray<MbCartPoint>& points, const SArray<double>& params, bool cls, const MbVector& t1,
-                   const MbVector& t2)
+MbHermit::MbHermit(const SArray<MbCartPoint>& points, const SArray<double>& params, bool cls,
+                   const MbVector& t1, const MbVector& t2)
     : MbHermit() {
   Init(points, params, cls, t1, t2);
 }
 MbHermit::MbHermit(const MbHermit& other)
-    : MbPolyCurve(other), segmentCount(other.segmentCount), paramList(0, 2), hasStartTangent(other.hasStartTangent),
-      hasEndTangent(other.hasEndTangent), startTangent(other.startTangent), endTangent(other.endTangent) {
+    : MbPolyCurve(other), segmentCount(other.segmentCount), paramList(0, 2),
+      hasStartTangent(other.hasStartTangent), hasEndTangent(other.hasEndTangent),
+      startTangent(other.startTangent), endTangent(other.endTangent) {
   detail::ArCopy(paramList, other.paramList);
 }
 MbHermit::~MbHermit() = default;
@@ -37,15 +39,16 @@ void MbHermit::Init(const SArray<MbCartPoint>& points, bool cls, const MbVector&
     int segs = cls ? n : n - 1;
     params.Add(0.0);
     for (int i = 1; i <= segs; ++i)
-      params.Add(params[unsigned(i - 1)] +
-                 std::max(points[unsigned(i % n)].DistanceToPoint(points[unsigned(i - 1)]), Math::paramRegion));
+      params.Add(
+          params[unsigned(i - 1)] +
+          std::max(points[unsigned(i % n)].DistanceToPoint(points[unsigned(i - 1)]), Math::paramRegion));
     ::SetLimitParam(params, 0.0, double(segs));
   }
   Init(points, params, cls, t1, t2);
 }
 
-void MbHermit::Init(const SArray<MbCartPoint>& points, const SArray<double>& params, bool cls, const MbVector& t1,
-                    const MbVector& t2) {
+void MbHermit::Init(const SArray<MbCartPoint>& points, const SArray<double>& params, bool cls,
+                    const MbVector& t1, const MbVector& t2) {
   int n = int(points.Count());
   bool countsFit = int(params.Count()) == n + (cls ? 1 : 0);
   for (unsigned i = 1; countsFit && i < params.Count(); ++i) countsFit = params[i] > params[i - 1];
@@ -59,8 +62,10 @@ void MbHermit::Init(const SArray<MbCartPoint>& points, const SArray<double>& par
     pointList.Add(points[unsigned(i)]);
     pointList.Add(MbCartPoint());
   }
-  if (n >= 2) detail::ArCopy(paramList, params);
-  else paramList.Flush();
+  if (n >= 2)
+    detail::ArCopy(paramList, params);
+  else
+    paramList.Flush();
   hasStartTangent = hasEndTangent = false;
   startTangent = endTangent = MbVector();
   if (!closed) {
@@ -184,6 +189,7 @@ void MbHermit::Transform(const MbMatrix& m) {
 void MbHermit::Move(const MbVector& v) {
   for (unsigned i = 0; i < pointList.Count(); i += 2) pointList[i].Move(v);
   if (!rect.IsEmpty()) rect.Move(v.x, v.y);
+  DropProjection();
 }
 
 void MbHermit::Inverse() {
@@ -209,10 +215,11 @@ void MbHermit::Inverse() {
   startTangent = -startTangent;
   endTangent = -endTangent;
   rect.SetEmpty();
+  DropProjection();
 }
 
 void MbHermit::Rebuild() {
-  if (pointList.Count() % 2 == 1) pointList.Add(MbCartPoint());  // a node without its tangent
+  if (pointList.Count() % 2 == 1) pointList.Add(MbCartPoint()); // a node without its tangent
   SyncUppIndex();
   segmentCount = std::max(0, int(paramList.Count()) - 1);
   Refresh();
@@ -371,7 +378,7 @@ void MbHermit::CalculateTangents() {
       if (c0 * d < 0.0) d = -d;
       tan[0] = d * (c0.Length() / A0);
     } else if (n >= 3) {
-      tan[0] = c0 * (1.5 / A0) - tan[1] * 0.5;  // natural end: zero second derivative
+      tan[0] = c0 * (1.5 / A0) - tan[1] * 0.5; // natural end: zero second derivative
     } else {
       tan[0] = c0 / A0;
     }
@@ -427,11 +434,15 @@ void MbHermit::Evaluate(double& t, MbCartPoint* p, MbVector* d1, MbVector* d2, M
   double h = t1 - t0, s = (t - t0) / h;
   double s2 = s * s, s3 = s2 * s;
   if (p) {
-    MbVector v = P0 * (2 * s3 - 3 * s2 + 1) + P1 * (-2 * s3 + 3 * s2) + T0 * (h * (s3 - 2 * s2 + s)) + T1 * (h * (s3 - s2));
+    MbVector v = P0 * (2 * s3 - 3 * s2 + 1) + P1 * (-2 * s3 + 3 * s2) + T0 * (h * (s3 - 2 * s2 + s)) +
+                 T1 * (h * (s3 - s2));
     p->Init(v.x, v.y);
   }
-  if (d1) *d1 = (P0 * (6 * s2 - 6 * s) + P1 * (-6 * s2 + 6 * s)) / h + T0 * (3 * s2 - 4 * s + 1) + T1 * (3 * s2 - 2 * s);
-  if (d2) *d2 = (P0 * (12 * s - 6) + P1 * (-12 * s + 6)) / (h * h) + (T0 * (6 * s - 4) + T1 * (6 * s - 2)) / h;
+  if (d1)
+    *d1 = (P0 * (6 * s2 - 6 * s) + P1 * (-6 * s2 + 6 * s)) / h + T0 * (3 * s2 - 4 * s + 1) +
+          T1 * (3 * s2 - 2 * s);
+  if (d2)
+    *d2 = (P0 * (12 * s - 6) + P1 * (-12 * s + 6)) / (h * h) + (T0 * (6 * s - 4) + T1 * (6 * s - 2)) / h;
   if (d3) *d3 = (P0 * 12.0 - P1 * 12.0) / (h * h * h) + (T0 * 6.0 + T1 * 6.0) / (h * h);
 }
 

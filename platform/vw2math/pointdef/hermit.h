@@ -17,7 +17,7 @@ public:
   SArray<double> paramList;
   bool hasStartTangent;
   bool hasEndTangent;
-  MbVector startTangent;  // unit when given
+  MbVector startTangent; // unit when given
   MbVector endTangent;
 
   MbHermit();

@@ -42,7 +42,7 @@ SArray<MbCartPoint> Points2(const MbCartPoint& a, const MbCartPoint& b) {
   return p;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -84,12 +84,12 @@ MbNurbs::MbNurbs(const SArray<MbCartPoint>& points) : MbNurbs() {
   double r = a.DistanceToPoint(c);
   double aA = std::atan2(a.y - c.y, a.x - c.x), aB = std::atan2(b.y - c.y, b.x - c.x);
   double aM = std::atan2(m.y - c.y, m.x - c.x);
-  auto ccw = [](double from, double to) {  // counter-clockwise sweep from one angle to another, in [0, 2π)
+  auto ccw = [](double from, double to) { // counter-clockwise sweep from one angle to another, in [0, 2π)
     double d = std::fmod(to - from, Math::PI2);
     return d < 0.0 ? d + Math::PI2 : d;
   };
   double sweep = ccw(aA, aB);
-  bool forward = ccw(aA, aM) <= sweep;  // the middle point lies on the counter-clockwise arc
+  bool forward = ccw(aA, aM) <= sweep; // the middle point lies on the counter-clockwise arc
   if (!forward) sweep = Math::PI2 - sweep;
   SArray<MbCartPoint> cp;
   SArray<double> w, k;
@@ -305,6 +305,13 @@ void MbNurbs::ThirdDer(double& t, MbVector& d) const { Evaluate(t, 3, nullptr, n
 void MbNurbs::PointAndFirstDer(double& t, MbCartPoint& p, MbVector& d) const {
   Evaluate(t, 1, &p, &d, nullptr, nullptr);
 }
+void MbNurbs::_PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const {
+  if (!closed && !(t >= tMin && t <= tMax)) {
+    MbCurve2D::_PointAndDerivatives(t, p, d1, d2);
+    return;
+  }
+  Evaluate(t, 2, &p, &d1, &d2, nullptr);
+}
 
 bool MbNurbs::GetBreakInfo(MbBreakInfo& info) const {
   info.Flush();
@@ -329,7 +336,7 @@ int MbNurbs::GetCount() const { return std::max(8, 2 * int(pointList.Count())); 
 
 bool MbNurbs::ChangePoint(int index, const MbCartPoint& p) {
   if (index < 0 || unsigned(index) >= pointList.Count()) return false;
-  pointList[unsigned(index)] = p;  // the knots stay: only the shape changes
+  pointList[unsigned(index)] = p; // the knots stay: only the shape changes
   Refresh();
   return true;
 }

@@ -24,9 +24,11 @@
 #include "platform/vw2math/pointdef/poly_curve.h"
 
 class MbBezier;
-template <class T> class PArray;
+template <class T>
+class PArray;
 namespace nurbs_alg {
-template <int D> struct Rep;
+template <int D>
+struct Rep;
 }
 
 class MbNurbs : public MbPolyCurve {
@@ -39,7 +41,7 @@ public:
   double tMin;
   double tMax;
   SArray<double> endIntervals;
-  mutable int32_t lastSpan;  // evaluation hint; nurbs_alg::kNoSpan (−999) none
+  mutable int32_t lastSpan; // evaluation hint; nurbs_alg::kNoSpan (−999) none
 
   // The empty curve (order 0, no points or knots).
   MbNurbs();
@@ -121,8 +123,8 @@ public:
   // The piece [t1, t2] of the range (t1 < t2) into piece, clamped; false when empty or outside.
   bool NurbsPlus(MbNurbs& piece, double t1, double t2) const;
 
-  bool IsPeriodic() const;       // stored in the periodic knot form
-  bool IsValid() const;          // counts fit the order: the curve can be evaluated
+  bool IsPeriodic() const; // stored in the periodic knot form
+  bool IsValid() const;    // counts fit the order: the curve can be evaluated
   int KnotMultiplicity(int i) const;
   // Span of t for evaluation (interior knots go to the span on their left); −1 when invalid.
   int Interv(double t) const;
@@ -147,6 +149,8 @@ public:
   void ThirdDer(double& t, MbVector& d) const override;
   // Point and first derivative at t in one evaluation (t corrected).
   void PointAndFirstDer(double& t, MbCartPoint& p, MbVector& d) const;
+  // One evaluation inside the range (or on a closed curve), the default beyond the ends.
+  void _PointAndDerivatives(double t, MbCartPoint& p, MbVector& d1, MbVector& d2) const override;
   double Step(double t, double sag) const override;
   double DeviationStep(double t, double angle) const override;
   // Sag step marching knot span by knot span in both directions (SurStep); with useTurn the relative

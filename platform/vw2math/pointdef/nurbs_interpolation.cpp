@@ -46,7 +46,7 @@ bool InitOpenCubic(MbNurbs& c, const std::vector<MbCartPoint>& cp, const std::ve
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool MbNurbs::CreateNURBS4(const MbBezier& bezier) {
   int m = bezier.SegmentCount();
@@ -72,7 +72,7 @@ bool MbNurbs::CreateNURBS4(const MbBezier& bezier) {
   // joints that are C1 in the parameter lose the knot copies they do not need
   RemoveAllKnots(detail::kNurbsRemoveRel, Math::LengthEps);
   if (bezier.closed) {
-    form = 0;  // the periodic form needs the free form word
+    form = 0; // the periodic form needs the free form word
     UnClamped(true);
   }
   form = frm;
@@ -150,8 +150,9 @@ bool MbNurbs::CreateNURBS4(const SArray<MbCartPoint>& points, const SArray<doubl
   return Init(4, true, cp, w, k, 0);
 }
 
-bool MbNurbs::CreateNURBS4(const SArray<MbCartPoint>& points, const SArray<double>& params, const MbVector& v1,
-                           const MbVector& v2, bool cls, bool startIsFirst, bool endIsFirst) {
+bool MbNurbs::CreateNURBS4(const SArray<MbCartPoint>& points, const SArray<double>& params,
+                           const MbVector& v1, const MbVector& v2, bool cls, bool startIsFirst,
+                           bool endIsFirst) {
   int np = int(points.Count()), nt = int(params.Count());
   if (nt < 2 || nt != np + (cls ? 1 : 0) || !StrictlyIncreasing(params)) return false;
   std::vector<MbCartPoint> q(points.begin(), points.end());
@@ -198,7 +199,7 @@ bool CreateNURBS4FromUCircleNPar(SArray<MbCartPoint>& points, SArray<double>& we
                                  double radius, double t1, double t2) {
   if (!(radius >= Math::LengthEps) || !(t2 - t1 > Math::paramEpsilon)) return false;
   double sweep = std::min(t2 - t1, Math::PI2);
-  int pieces = std::max(1, int(std::ceil(sweep / (Math::PI_2) - kQuarterTurnSlack)));
+  int pieces = std::max(1, int(std::ceil(sweep / (Math::PI_2)-kQuarterTurnSlack)));
   double da = sweep / pieces;
   double wm = std::cos(da / 2.0);
   points.Flush();
@@ -246,11 +247,11 @@ int CreateSmoothFromBezier(const MbBezier& bezier, PArray<MbCurve2D>& pieces, bo
     if (a.Length() < Math::LengthEps || b.Length() < Math::LengthEps) return true;
     return std::fabs(a.Cross(b)) >= Math::AngleEps * a.Length() * b.Length() || a * b < 0.0;
   };
-  std::vector<int> cuts;  // node indices where a piece ends
+  std::vector<int> cuts; // node indices where a piece ends
   for (int k = 1; k < (bezier.closed ? n : n - 1); ++k)
     if (corner(k)) cuts.push_back(k);
   bool closedWhole = bezier.closed && cuts.empty() && !corner(0);
-  std::vector<std::pair<int, int>> ranges;  // node ranges [a, b] (b may pass n on a closed curve)
+  std::vector<std::pair<int, int>> ranges; // node ranges [a, b] (b may pass n on a closed curve)
   if (!bezier.closed) {
     int a = 0;
     for (int c : cuts) {

@@ -22,7 +22,7 @@ constexpr double kThroughAcceptFactor = 10.0;
 // doubles near 1) as it is.
 constexpr double kSameLimit = 2.220446049250313e-16;
 
-}  // namespace
+} // namespace
 
 int MbNurbs::InsertKnots(double& t, int mult, double eps) {
   if (!IsValid()) return 0;
@@ -68,7 +68,8 @@ bool MbNurbs::UnClamped(bool periodic) {
   if (periodic == IsPeriodic()) return false;
   Rep<2> rep = ToRep();
   if (periodic) {
-    if (!nurbs_alg::ClampedToPeriodic(rep, Math::LengthEps, detail::kNurbsRemoveRel, detail::kNurbsRemoveAbs)) return false;
+    if (!nurbs_alg::ClampedToPeriodic(rep, Math::LengthEps, detail::kNurbsRemoveRel, detail::kNurbsRemoveAbs))
+      return false;
     FromRep(rep, true);
   } else {
     if (!nurbs_alg::PeriodicToClamped(rep)) return false;
@@ -152,7 +153,8 @@ bool MbNurbs::ThroughPoints() {
   int n = int(pointList.Count());
   std::vector<MbCartPoint> target(pointList.begin(), pointList.end());
   // node of each control point: the mean of its p-1 inner knots
-  std::vector<double> nodes = nurbs_alg::EvaluateNodes(knots.GetAddr(), int(knots.Count()), n, order, IsPeriodic());
+  std::vector<double> nodes =
+      nurbs_alg::EvaluateNodes(knots.GetAddr(), int(knots.Count()), n, order, IsPeriodic());
   MbRect box;
   for (const MbCartPoint& q : target) box.Include(q);
   double tol = Math::LengthEps * std::max(1.0, box.GetDiagonal());

@@ -31,7 +31,7 @@ void StartMarches(March dir[2], double t, int span, double allowA, double allowB
     m.t0 = m.t = t;
     m.step = 0.0;
     m.span = span;
-    m.code = surStepGoOn;  // surDevGoOn for the angle form: both are 1
+    m.code = surStepGoOn; // surDevGoOn for the angle form: both are 1
     m.turnA = allowA;
     m.sagA = allowB;
     m.d1 = v1.Length();
@@ -55,7 +55,7 @@ MbVector KnotDer(const MbNurbs& c, const March& m, int deg, int count, int der) 
   return v;
 }
 
-}  // namespace
+} // namespace
 
 double MbNurbs::Step(double t, double sag) const { return StepD(t, sag, true, detail::kSagStepTurnLimit); }
 double MbNurbs::DeviationStep(double t, double angle) const { return DeviationStepD(t, angle); }
@@ -76,8 +76,8 @@ double MbNurbs::StepD(double t, double sag, bool useTurn, double turnLimit) cons
     for (March& m : dir) {
       if (m.code < surStepGoOn) continue;
       double st = m.step;
-      m.code = SurStep(useTurn, m.t, st, knots, m.span, deg, count, m.fwd, m.turnA, m.sagA, m.d1, m.d2, m.sd2, m.d3,
-                       turnFloor, sagFloor);
+      m.code = SurStep(useTurn, m.t, st, knots, m.span, deg, count, m.fwd, m.turnA, m.sagA, m.d1, m.d2, m.sd2,
+                       m.d3, turnFloor, sagFloor);
       // past the seam the march weighs the joint as a knot where the first derivative may jump
       detail::SurMarchMoved(m, range, closed, surStepRangeEnd, surStepFirstDerKnot);
       if (m.code == surStepFirstDerKnot) {
@@ -190,7 +190,8 @@ double MbNurbs::DeviationStepD(double t, double angle) const {
         Evaluate(tt, 3, nullptr, &B1, &B2, &B3);
         bool straight = B2.Length() <= Math::LengthEps && A2.Length() <= Math::LengthEps;
         bool go = straight;
-        if (!straight && A2 * B2 > Math::LengthEps && B2.Length() > Math::LengthEps && A2.Length() > Math::LengthEps) {
+        if (!straight && A2 * B2 > Math::LengthEps && B2.Length() > Math::LengthEps &&
+            A2.Length() > Math::LengthEps) {
           m.sagA -= 2.0 * (A2 - B2).Length() / (B2.Length() + A2.Length());
           go = m.sagA > curvFloor;
         }

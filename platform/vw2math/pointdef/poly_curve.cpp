@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/vw2math/base/detail/finite.h"
+#include "platform/vw2math/curve/detail/curve_sampling.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw3doc/tape.h"
@@ -14,11 +15,7 @@ MbPolyCurve::MbPolyCurve(TapeInit init)
     : MbCurve2D(init), uppIndex(-1), pointList(0, 2), closed(false), metricLength(-100.0) {}
 
 MbPolyCurve::MbPolyCurve(const MbPolyCurve& other)
-    : MbCurve2D(other),
-      uppIndex(other.uppIndex),
-      pointList(0, 2),
-      closed(other.closed),
-      rect(other.rect),
+    : MbCurve2D(other), uppIndex(other.uppIndex), pointList(0, 2), closed(other.closed), rect(other.rect),
       metricLength(other.metricLength) {
   detail::ArCopy(pointList, other.pointList);
 }
@@ -30,6 +27,7 @@ MbPolyCurve& MbPolyCurve::operator=(const MbPolyCurve& other) {
     closed = other.closed;
     rect = other.rect;
     metricLength = other.metricLength;
+    projection.reset();
   }
   return *this;
 }
@@ -39,6 +37,7 @@ MbPolyCurve::~MbPolyCurve() = default;
 void MbPolyCurve::Refresh() {
   rect.SetEmpty();
   metricLength = -100.0;
+  projection.reset();
 }
 
 double MbPolyCurve::GetMetricLength() const {
@@ -57,6 +56,14 @@ void MbPolyCurve::CalculateGabarit(MbRect& r) const {
     return;
   }
   MbCurve2D::CalculateGabarit(r);
+}
+
+bool MbPolyCurve::NearPointProjection(const MbCartPoint& p, double& t, bool ext) const {
+  if (!projection) {
+    projection = std::make_unique<detail::ProjectionSampling>();
+    projection->Build(*this);
+  }
+  return detail::NearestPoint(*this, *projection, p, t, ext);
 }
 
 bool MbPolyCurve::GetPoint(int index, MbCartPoint& p) const {
@@ -115,6 +122,7 @@ void MbPolyCurve::Transform(const MbMatrix& m) {
 void MbPolyCurve::Move(const MbVector& v) {
   for (MbCartPoint& q : pointList) q.Move(v);
   if (!rect.IsEmpty()) rect.Move(v.x, v.y);
+  DropProjection();
 }
 
 void MbPolyCurve::Read(reader& in, MbPolyCurve* obj) {
@@ -157,6 +165,8 @@ void MbPolyCurve::EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2,
   if (d2 != nullptr) d2->Init(0.0, 0.0);
   if (d3 != nullptr) d3->Init(0.0, 0.0);
 }
+
+void MbPolyCurve::DropProjection() const { projection.reset(); }
 
 bool MbPolyCurve::SamePoints(const MbPolyCurve& other) const {
   if (other.closed != closed || other.pointList.Count() != pointList.Count()) return false;

@@ -8,18 +8,23 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "platform/vw2math/curve/curve.h"
 #include "core/containers/sarray.h"
+#include "platform/vw2math/curve/curve.h"
+
+namespace detail {
+class ProjectionSampling;
+}
 
 class MbPolyCurve : public MbCurve2D {
 public:
-  int32_t uppIndex;                // index of the last point, −1 when empty
-  SArray<MbCartPoint> pointList;   // the defining points
+  int32_t uppIndex;              // index of the last point, −1 when empty
+  SArray<MbCartPoint> pointList; // the defining points
   bool closed;
-  mutable MbRect rect;             // cached box; empty = not computed
-  mutable double metricLength;     // cached length; −100 = not computed
+  mutable MbRect rect;         // cached box; empty = not computed
+  mutable double metricLength; // cached length; −100 = not computed
 
 protected:
   MbPolyCurve();
@@ -39,6 +44,8 @@ public:
   double GetMetricLength() const override;
   void AddYourGabaritTo(MbRect& r) const override;
   void CalculateGabarit(MbRect& r) const override;
+  // The projection of MbCurve2D, from a sampling of the curve kept until the next Refresh.
+  bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
 
   int GetPointsCount() const override { return int(pointList.Count()); }
   // Copies point index into p; false (p unchanged) for an index out of range.
@@ -81,6 +88,9 @@ protected:
   // Evaluation without the data it needs: the first point (or the origin), zero derivatives (null
   // outputs skipped).
   void EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2, MbVector* d3) const;
+  // Drops the projection sampling: for the changes of parametrisation or place that keep the
+  // other caches (Inverse, Move) and so do not call Refresh.
+  void DropProjection() const;
   // Same closed flag and the same points, exactly.
   bool SamePoints(const MbPolyCurve& other) const;
   // The range of the piece Trimmed(t1, t2, sense) takes: an open curve the pair in either order, a
@@ -88,4 +98,8 @@ protected:
   // checked by CheckTrimmedRgn over [GetTMin(), GetTMax()] into [a, b] with its whole and seam
   // flags. False when the range is rejected.
   bool TrimmedRange(double t1, double t2, int sense, double& a, double& b, bool& whole, bool& seam) const;
+
+private:
+  // The projection sampling of the current shape; null = not built. Neither copied nor assigned.
+  mutable std::unique_ptr<detail::ProjectionSampling> projection;
 };

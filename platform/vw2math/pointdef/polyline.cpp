@@ -17,7 +17,7 @@ namespace {
 // rather than the one rounding left just ahead.
 constexpr double kVertexSnap = 1e-9;
 
-}  // namespace
+} // namespace
 
 MbPolyline::MbPolyline() = default;
 MbPolyline::MbPolyline(TapeInit init) : MbPolyCurve(init) {}
@@ -80,6 +80,7 @@ void MbPolyline::Inverse() {
   int from = closed ? 1 : 0;
   std::reverse(pointList.begin() + from, pointList.end());
   rect.SetEmpty();
+  DropProjection();
 }
 
 void MbPolyline::Rebuild() {
@@ -214,7 +215,8 @@ MbCurve2D* MbPolyline::Trimmed(double t1, double t2, int sense) const {
   double ta = a;
   PointOn(ta, p);
   pts.Add(p);
-  for (int i = int(std::floor(a + Math::paramEpsilon)) + 1; i <= int(std::floor(b - Math::paramEpsilon)); ++i) pts.Add(pointList[unsigned(i % n)]);
+  for (int i = int(std::floor(a + Math::paramEpsilon)) + 1; i <= int(std::floor(b - Math::paramEpsilon)); ++i)
+    pts.Add(pointList[unsigned(i % n)]);
   double tb = b;
   PointOn(tb, p);
   pts.Add(p);

@@ -67,7 +67,9 @@ double TurnReach(double L, double d1, double d2, double d3) {
   return 2.0 * c / (d2 + std::sqrt(d2 * d2 + 4.0 * d3 * c));
 }
 
-double SagCost(double h, double d2, double d3) { return h * std::sqrt(std::max(d2, 0.0) + std::max(d3, 0.0) * h); }
+double SagCost(double h, double d2, double d3) {
+  return h * std::sqrt(std::max(d2, 0.0) + std::max(d3, 0.0) * h);
+}
 double TurnCost(double h, double d1, double d2, double d3) {
   if (!(d1 >= Math::LengthEps)) return 0.0;
   return h * (std::max(d2, 0.0) + std::max(d3, 0.0) * h) / d1;
@@ -88,8 +90,8 @@ double PastKnot(double knot, double next, bool forward) {
 
 struct Spans {
   const double* k;
-  int lo;  // first span
-  int hi;  // last span
+  int lo; // first span
+  int hi; // last span
   int Multiplicity(int i, int n) const {
     double v = k[i];
     int a = i, b = i;
@@ -177,8 +179,10 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
     if (sagForm) sagA = std::max(0.0, sagA - SagCost(h, d2, d3));
     if (useTurn) turnA = std::max(0.0, turnA - TurnCost(h, d1, d2, d3));
     // the step used the whole allowance that limited it
-    if (hSag <= hTurn) sagA = std::min(sagA, 0.0);
-    else turnA = std::min(turnA, 0.0);
+    if (hSag <= hTurn)
+      sagA = std::min(sagA, 0.0);
+    else
+      turnA = std::min(turnA, 0.0);
     return kStop;
   }
   // The span end is reached.
@@ -208,12 +212,12 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
   return code;
 }
 
-}  // namespace
+} // namespace
 
-int SurStep(bool turnFlag, double& t, double& step, const SArray<double>& knots, int& span, int degree, int count,
-            bool forward, double& turnAllowance, double& sagAllowance, double d1, double d2, double sqrtD2, double d3,
-            double turnFloor, double sagFloor) {
-  (void)sqrtD2;  // the reach is solved from d2 itself
+int SurStep(bool turnFlag, double& t, double& step, const SArray<double>& knots, int& span, int degree,
+            int count, bool forward, double& turnAllowance, double& sagAllowance, double d1, double d2,
+            double sqrtD2, double d3, double turnFloor, double sagFloor) {
+  (void)sqrtD2; // the reach is solved from d2 itself
   int n = int(knots.Count());
   if (degree < 1 || count <= degree || count >= n || knots.GetAddr() == nullptr) return surStepStop;
   if (sagAllowance < sagFloor || (turnFlag && turnAllowance < turnFloor)) return surStepStop;
@@ -223,13 +227,13 @@ int SurStep(bool turnFlag, double& t, double& step, const SArray<double>& knots,
     int idx = forward ? s + 1 : s;
     return sp.Multiplicity(idx, n) >= degree ? surStepFirstDerKnot : surStepGoOn;
   };
-  return March(t, step, k, degree, count - 1, span, forward, turnFlag, turnAllowance, sagAllowance, d1, d2, d3,
-               turnFloor, sagFloor, true, surStepRangeEnd, knotCode);
+  return March(t, step, k, degree, count - 1, span, forward, turnFlag, turnAllowance, sagAllowance, d1, d2,
+               d3, turnFloor, sagFloor, true, surStepRangeEnd, knotCode);
 }
 
 int SurDeviationStep(double& t, double& step, const SArray<double>& knots, int& span, int degree, int count,
-                     bool forward, double& angleAllowance, double& curvAllowance, double d1, double d2, double d3,
-                     double angleFloor, double curvFloor) {
+                     bool forward, double& angleAllowance, double& curvAllowance, double d1, double d2,
+                     double d3, double angleFloor, double curvFloor) {
   int n = int(knots.Count());
   if (degree < 1 || count <= degree || count >= n || knots.GetAddr() == nullptr) return surDevStop;
   if (angleAllowance < angleFloor || curvAllowance < curvFloor) return surDevStop;
@@ -247,16 +251,16 @@ int SurDeviationStep(double& t, double& step, const SArray<double>& knots, int& 
                angleFloor, 0.0, false, surDevRangeEnd, knotCode);
 }
 
-int SurStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward, bool useFirstDer,
-              double& lengthAllowance, double& sagAllowance, double d1, double d2, double sqrtD2, double d3,
-              double lengthFloor, double sagFloor) {
+int SurStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward,
+              bool useFirstDer, double& lengthAllowance, double& sagAllowance, double d1, double d2,
+              double sqrtD2, double d3, double lengthFloor, double sagFloor) {
   (void)sqrtD2;
   int n = int(params.Count());
   if (n < 2 || params.GetAddr() == nullptr) return surSplineStop;
   if (sagAllowance < sagFloor || (useFirstDer && lengthAllowance < lengthFloor)) return surSplineStop;
   auto knotCode = [](int) { return surSplineNextSegment; };
-  return March(t, step, params.GetAddr(), 0, n - 2, segment, forward, useFirstDer, lengthAllowance, sagAllowance,
-               d1, d2, d3, lengthFloor, sagFloor, true, surSplineRangeEnd, knotCode);
+  return March(t, step, params.GetAddr(), 0, n - 2, segment, forward, useFirstDer, lengthAllowance,
+               sagAllowance, d1, d2, d3, lengthFloor, sagFloor, true, surSplineRangeEnd, knotCode);
 }
 
 int SurDeviationStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward,

@@ -40,27 +40,27 @@
 
 // The codes of SurStep (values as the contract above gives them).
 enum SurStepCode : int {
-  surStepStop = 0,           // the allowance ran out (or invalid input): the march ends here
-  surStepGoOn = 1,           // a span end passed with allowance left, or a knot t started on left
-  surStepFirstDerKnot = -1,  // stopped just past a knot where the first derivative may jump
-  surStepRangeEnd = -2,      // t is the end of the knot range in the march direction
+  surStepStop = 0,          // the allowance ran out (or invalid input): the march ends here
+  surStepGoOn = 1,          // a span end passed with allowance left, or a knot t started on left
+  surStepFirstDerKnot = -1, // stopped just past a knot where the first derivative may jump
+  surStepRangeEnd = -2,     // t is the end of the knot range in the march direction
 };
 
 // The codes of SurDeviationStep.
 enum SurDeviationStepCode : int {
-  surDevStop = 0,            // the allowance ran out (or invalid input)
-  surDevGoOn = 1,            // a span end passed with allowance left, or a knot t started on left
-  surDevSecondDerKnot = -1,  // just past a knot where only the second derivative may jump
-  surDevTangentKnot = -2,    // just past a knot where the tangent may break
-  surDevRangeEnd = -3,       // t is the end of the knot range in the march direction
+  surDevStop = 0,           // the allowance ran out (or invalid input)
+  surDevGoOn = 1,           // a span end passed with allowance left, or a knot t started on left
+  surDevSecondDerKnot = -1, // just past a knot where only the second derivative may jump
+  surDevTangentKnot = -2,   // just past a knot where the tangent may break
+  surDevRangeEnd = -3,      // t is the end of the knot range in the march direction
 };
 
 // The codes of the cubic-spline forms SurStepCS and SurDeviationStepCS.
 enum SurSplineStepCode : int {
-  surSplineStop = 0,         // the allowance ran out (or invalid input)
-  surSplineGoOn = 1,         // t started on a knot and was moved into the next segment
-  surSplineNextSegment = 2,  // a segment end passed with allowance left, the segment advanced
-  surSplineRangeEnd = -2,    // t is the end of the parameter range in the march direction
+  surSplineStop = 0,        // the allowance ran out (or invalid input)
+  surSplineGoOn = 1,        // t started on a knot and was moved into the next segment
+  surSplineNextSegment = 2, // a segment end passed with allowance left, the segment advanced
+  surSplineRangeEnd = -2,   // t is the end of the parameter range in the march direction
 };
 
 // NURBS span step for a chord sag (and, with turnFlag, a turn limit).
@@ -74,9 +74,9 @@ int SurDeviationStep(double& t, double& step, const SArray<double>& knots, int& 
                      double d3, double angleFloor, double curvFloor);
 
 // Cubic-spline segment step for a chord sag (and, with useFirstDer, a length-relative turn limit).
-int SurStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward, bool useFirstDer,
-              double& lengthAllowance, double& sagAllowance, double d1, double d2, double sqrtD2, double d3,
-              double lengthFloor, double sagFloor);
+int SurStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward,
+              bool useFirstDer, double& lengthAllowance, double& sagAllowance, double d1, double d2,
+              double sqrtD2, double d3, double lengthFloor, double sagFloor);
 
 // Cubic-spline segment step for a turning angle.
 int SurDeviationStepCS(double& t, double& step, const SArray<double>& params, int& segment, bool forward,

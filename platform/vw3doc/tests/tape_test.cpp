@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,33 +15,7 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------------------------------------
-// Allocation watch: the damaged-input tests check that no single allocation grows with a count
-// read from the stream rather than with the input's size.
-
-// The replacements below pair malloc with free; the compiler only sees new paired with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> g_watchAllocs{false};
-std::atomic<size_t> g_largestAlloc{0};
-} // namespace
-
-void* operator new(size_t n) {
-  if (g_watchAllocs.load(std::memory_order_relaxed)) {
-    size_t seen = g_largestAlloc.load(std::memory_order_relaxed);
-    while (n > seen && !g_largestAlloc.compare_exchange_weak(seen, n)) {
-    }
-  }
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
+#include "platform/vw3doc/tests/alloc_watch.h"
 
 namespace {
 
@@ -71,22 +44,18 @@ public:
     r >> n;
     if (!r.CheckCount(n, sizeof(double))) return;
     p->data.resize(n);
-    for (double& d : p->data)
-      r >> d;
+    for (double& d : p->data) r >> d;
     uint32_t k = 0;
     r >> k;
     if (!r.CheckCount(k, 1)) return;
-    for (uint32_t i = 0; i < k; ++i)
-      p->kids.push_back(r.readObjectPointer());
+    for (uint32_t i = 0; i < k; ++i) p->kids.push_back(r.readObjectPointer());
     r.readObject(&p->inner);
   }
   static void Write(writer& w, const Node* p) {
     w << p->id << p->name << static_cast<uint32_t>(p->data.size());
-    for (double d : p->data)
-      w << d;
+    for (double d : p->data) w << d;
     w << static_cast<uint32_t>(p->kids.size());
-    for (const TapeBase* k : p->kids)
-      w.writeObjectPointer(k);
+    for (const TapeBase* k : p->kids) w.writeObjectPointer(k);
     w.writeObject(&p->inner);
   }
   int32_t id = 0;
@@ -127,18 +96,10 @@ public:
   explicit Legacy(TapeInit) {}
   double x = 0;
 };
-TapeBase* CreateLegacy() {
-  return new Legacy(TapeInit());
-}
-void* CastLegacy(const TapeBase* b) {
-  return const_cast<Legacy*>(dynamic_cast<const Legacy*>(b));
-}
-void ReadLegacy(reader& r, void* p) {
-  r >> static_cast<Legacy*>(p)->x;
-}
-void WriteLegacy(writer& w, void* p) {
-  w << static_cast<Legacy*>(p)->x;
-}
+TapeBase* CreateLegacy() { return new Legacy(TapeInit()); }
+void* CastLegacy(const TapeBase* b) { return const_cast<Legacy*>(dynamic_cast<const Legacy*>(b)); }
+void ReadLegacy(reader& r, void* p) { r >> static_cast<Legacy*>(p)->x; }
+void WriteLegacy(writer& w, void* p) { w << static_cast<Legacy*>(p)->x; }
 TapeClass legacyClass("LegacyThing", CreateLegacy, CastLegacy, ReadLegacy, WriteLegacy);
 
 // Counts its live objects, so that tests see which ones a reader deleted.
@@ -183,23 +144,19 @@ TAPE_REGISTER(LeafTaker);
 
 namespace {
 
-reader ReaderOver(const writer& w) {
-  return reader(w.Bytes().data(), w.Bytes().size());
-}
+reader ReaderOver(const writer& w) { return reader(w.Bytes().data(), w.Bytes().size()); }
 
 // Frees every object a reader made.
 void FreeAll(const reader& r) {
-  for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
-    delete r.RegisteredObject(i);
+  for (uint32_t i = 0; i < r.RegisteredCount(); ++i) delete r.RegisteredObject(i);
 }
 
-template <class T> T* As(TapeBase* b) {
+template <class T>
+T* As(TapeBase* b) {
   return dynamic_cast<T*>(b);
 }
 
-bool Failed(uint32_t word) {
-  return (word & 0xFFEFFFFE) != 0;
-}
+bool Failed(uint32_t word) { return (word & 0xFFEFFFFE) != 0; }
 
 } // namespace
 
@@ -596,10 +553,8 @@ namespace {
 // A chain a -> b -> c ... of n nodes; the caller owns them through the vector.
 std::vector<std::unique_ptr<Node>> Chain(unsigned n) {
   std::vector<std::unique_ptr<Node>> v;
-  for (unsigned i = 0; i < n; ++i)
-    v.push_back(std::make_unique<Node>());
-  for (unsigned i = 0; i + 1 < n; ++i)
-    v[i]->kids = {v[i + 1].get()};
+  for (unsigned i = 0; i < n; ++i) v.push_back(std::make_unique<Node>());
+  for (unsigned i = 0; i + 1 < n; ++i) v[i]->kids = {v[i + 1].get()};
   return v;
 }
 unsigned ChainLength(TapeBase* b) {
@@ -1046,8 +1001,7 @@ uint32_t ReadLikeADocument(const uint8_t* data, size_t size, bool bare, bool pie
   int32_t i = 0;
   std::string s;
   *r >> i >> s;
-  for (int k = 0; k < 2; ++k)
-    r->readObjectPointer();
+  for (int k = 0; k < 2; ++k) r->readObjectPointer();
   Node embedded;
   r->readObject(&embedded);
   r->readObjectPointer();
@@ -1058,19 +1012,8 @@ uint32_t ReadLikeADocument(const uint8_t* data, size_t size, bool bare, bool pie
   return word;
 }
 
-struct AllocWatch {
-  AllocWatch() {
-    g_largestAlloc = 0;
-    g_watchAllocs = true;
-  }
-  ~AllocWatch() { g_watchAllocs = false; }
-  size_t Largest() const { return g_largestAlloc; }
-};
-
 // No allocation for reading may exceed a fixed allowance plus a small multiple of the input.
-size_t Allowance(size_t inputSize) {
-  return 4096 + 16 * inputSize;
-}
+size_t Allowance(size_t inputSize) { return 4096 + 16 * inputSize; }
 
 } // namespace
 
@@ -1157,12 +1100,10 @@ TEST(TapeDamaged, RandomBytes) {
   for (int round = 0; round < 3000; ++round) {
     size_t n = rng() % 400;
     std::vector<uint8_t> m(n);
-    for (uint8_t& b : m)
-      b = static_cast<uint8_t>(rng());
+    for (uint8_t& b : m) b = static_cast<uint8_t>(rng());
     // Bias towards tags and small numbers, which reach deeper into the object framing.
     if (round % 2) {
-      for (uint8_t& b : m)
-        b = static_cast<uint8_t>(rng() % 5);
+      for (uint8_t& b : m) b = static_cast<uint8_t>(rng() % 5);
     }
     if (round % 3 == 0 && n >= tapeHeaderSize) std::memcpy(m.data(), rich.data(), tapeHeaderSize);
     ReadLikeADocument(m.data(), m.size(), round % 3 == 1);
@@ -1171,8 +1112,7 @@ TEST(TapeDamaged, RandomBytes) {
   for (int round = 0; round < 2000; ++round) {
     std::vector<uint8_t> m = rich;
     size_t from = rng() % m.size(), to = rng() % m.size(), len = rng() % 16;
-    for (size_t k = 0; k < len && from + k < m.size() && to + k < m.size(); ++k)
-      m[to + k] = rich[from + k];
+    for (size_t k = 0; k < len && from + k < m.size() && to + k < m.size(); ++k) m[to + k] = rich[from + k];
     ReadLikeADocument(m.data(), m.size(), false);
   }
   EXPECT_LE(watch.Largest(), Allowance(400 + rich.size()));
@@ -1189,8 +1129,7 @@ TEST(TapeDamaged, HandMadeHostileStreams) {
   };
   auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
-    for (const auto& p : parts)
-      out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
   };
   const std::vector<uint8_t> intHead = {17, 0, 0, 0};
@@ -1232,21 +1171,21 @@ TEST(TapeDamaged, HandMadeHostileStreams) {
   // Many class definitions and objects: memory grows with the input only.
   std::vector<uint8_t> many = header.Bytes();
   many.insert(many.end(), intHead.begin(), intHead.end());
-  for (int k = 0; k < 4; ++k)
-    many.push_back(0);
-  for (int k = 0; k < 20000; ++k)
-    many.insert(many.end(), {2, 1, 0, uint8_t('a' + k % 26), 0, 0, 0, 0});
-  g_largestAlloc = 0;
-  g_watchAllocs = true;
-  std::unique_ptr<reader> r(new reader(many.data(), many.size()));
-  int32_t i;
-  std::string s;
-  *r >> i >> s;
-  for (int k = 0; k < 20000; ++k)
-    r->readObjectPointer();
-  g_watchAllocs = false;
+  for (int k = 0; k < 4; ++k) many.push_back(0);
+  for (int k = 0; k < 20000; ++k) many.insert(many.end(), {2, 1, 0, uint8_t('a' + k % 26), 0, 0, 0, 0});
+  std::unique_ptr<reader> r;
+  size_t largest = 0;
+  {
+    AllocWatch manyWatch;
+    r.reset(new reader(many.data(), many.size()));
+    int32_t i;
+    std::string s;
+    *r >> i >> s;
+    for (int k = 0; k < 20000; ++k) r->readObjectPointer();
+    largest = manyWatch.Largest();
+  }
   EXPECT_TRUE(r->ErrorWord() & tapeUnknownClass);
-  EXPECT_LE(g_largestAlloc.load(), Allowance(many.size()));
+  EXPECT_LE(largest, Allowance(many.size()));
   EXPECT_EQ(r->RegisteredCount(), 20000u);
 }
 

@@ -2,7 +2,8 @@
 #pragma once
 
 // Owns at most one object and deletes it when destroyed or given another. Not copyable.
-template <class T> class TPointer {
+template <class T>
+class TPointer {
 public:
   TPointer(T* p = nullptr) : p_(p) {}
   ~TPointer() { delete p_; }

@@ -15,10 +15,6 @@ const TModule module("resources.dll", ThisInstance());
 
 } // namespace
 
-extern "C" const TModule* winui_test_module() {
-  return &module;
-}
+extern "C" const TModule* winui_test_module() { return &module; }
 
-extern "C" bool winui_test_strings_exact() {
-  return strings.Exact();
-}
+extern "C" bool winui_test_strings_exact() { return strings.Exact(); }

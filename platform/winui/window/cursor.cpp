@@ -9,9 +9,7 @@ struct SystemCursor {
 
 const SystemCursor systemCursors[] = {{IDC_ARROW}, {IDC_IBEAM}, {IDC_WAIT}};
 
-HCURSOR HandleOf(const SystemCursor& c) {
-  return reinterpret_cast<HCURSOR>(const_cast<SystemCursor*>(&c));
-}
+HCURSOR HandleOf(const SystemCursor& c) { return reinterpret_cast<HCURSOR>(const_cast<SystemCursor*>(&c)); }
 
 struct CursorState {
   HCURSOR current = HandleOf(systemCursors[0]);
@@ -40,20 +38,12 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return previous;
 }
 
-HCURSOR GetCursor() {
-  return State().current;
-}
+HCURSOR GetCursor() { return State().current; }
 
-const std::vector<HCURSOR>& CursorHistory() {
-  return State().history;
-}
+const std::vector<HCURSOR>& CursorHistory() { return State().history; }
 
-void ClearCursorHistory() {
-  State().history.clear();
-}
+void ClearCursorHistory() { State().history.clear(); }
 
 TWaitCursor::TWaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
 
-TWaitCursor::~TWaitCursor() {
-  SetCursor(previous_);
-}
+TWaitCursor::~TWaitCursor() { SetCursor(previous_); }

@@ -23,9 +23,7 @@ detail::HandleTable<MenuObject, HMENU>& Menus() {
   return menus;
 }
 
-MenuObject* Find(HMENU menu) {
-  return Menus().Find(menu);
-}
+MenuObject* Find(HMENU menu) { return Menus().Find(menu); }
 
 // The item `item` names by `flags` in `menu`; null when there is none. Popup items have no command
 // id, so a search by command passes into their submenus instead.
@@ -64,13 +62,9 @@ bool MakeItem(uint32_t flags, uintptr_t idOrSubmenu, const char* text, MenuItem&
 
 } // namespace
 
-HMENU CreateMenu() {
-  return Menus().Add(std::make_unique<MenuObject>());
-}
+HMENU CreateMenu() { return Menus().Add(std::make_unique<MenuObject>()); }
 
-HMENU CreatePopupMenu() {
-  return Menus().Add(std::make_unique<MenuObject>());
-}
+HMENU CreatePopupMenu() { return Menus().Add(std::make_unique<MenuObject>()); }
 
 bool DestroyMenu(HMENU menu) {
   std::unique_ptr<MenuObject> object = Menus().Remove(menu);
@@ -80,9 +74,7 @@ bool DestroyMenu(HMENU menu) {
   return true;
 }
 
-bool IsMenu(HMENU menu) {
-  return Find(menu) != nullptr;
-}
+bool IsMenu(HMENU menu) { return Find(menu) != nullptr; }
 
 bool AppendMenu(HMENU menu, uint32_t flags, uintptr_t idOrSubmenu, const char* text) {
   MenuObject* object = Find(menu);

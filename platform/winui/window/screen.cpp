@@ -9,9 +9,7 @@ int32_t& CharHeight() {
 
 } // namespace
 
-int32_t GetScreenCharHeight() {
-  return CharHeight();
-}
+int32_t GetScreenCharHeight() { return CharHeight(); }
 
 bool SetScreenCharHeight(int32_t height) {
   if (height <= 0) // callers divide by it

@@ -25,9 +25,7 @@ Windows& TheWindows() {
   return windows;
 }
 
-WindowObject* Find(HWND window) {
-  return TheWindows().table.Find(window);
-}
+WindowObject* Find(HWND window) { return TheWindows().table.Find(window); }
 
 // The list a window stands in: its parent's children, or the top-level windows.
 std::vector<HWND>* SiblingsOf(const WindowObject& object) {
@@ -44,8 +42,7 @@ void DestroyTree(HWND window) {
   Windows& w = TheWindows();
   std::unique_ptr<WindowObject> object = w.table.Remove(window);
   if (!object) return;
-  for (HWND child : object->children)
-    DestroyTree(child);
+  for (HWND child : object->children) DestroyTree(child);
   if (w.mainWindow == window) w.mainWindow = nullptr;
 }
 
@@ -71,9 +68,7 @@ bool DestroyWindow(HWND window) {
   return true;
 }
 
-bool IsWindow(HWND window) {
-  return Find(window) != nullptr;
-}
+bool IsWindow(HWND window) { return Find(window) != nullptr; }
 
 HWND GetParent(HWND window) {
   const WindowObject* object = Find(window);
@@ -131,9 +126,7 @@ bool SetWindowText(HWND window, std::string_view text) {
   return true;
 }
 
-HWND GetAppMainWindow() {
-  return TheWindows().mainWindow;
-}
+HWND GetAppMainWindow() { return TheWindows().mainWindow; }
 
 bool SetAppMainWindow(HWND window) {
   if (window && !IsWindow(window)) return false;

@@ -1,6 +1,5 @@
 // Finiteness of the 3D values a stream record holds (internal to vw3curve/curve).
-#ifndef VW3CURVE_CURVE_DETAIL_FINITE3D_H
-#define VW3CURVE_CURVE_DETAIL_FINITE3D_H
+#pragma once
 
 #include <cmath>
 
@@ -17,5 +16,3 @@ inline bool IsFinite(const MbVector3D& v) {
 }
 
 } // namespace detail
-
-#endif

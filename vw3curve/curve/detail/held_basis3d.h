@@ -1,8 +1,7 @@
 // The basis curve of the 3D wrappers (trimmed and reparametrised curves), held by one use count:
 // how it is taken, replaced, stood in for and streamed, in one place for all of them (internal to
 // vw3curve/curve).
-#ifndef VW3CURVE_CURVE_DETAIL_HELD_BASIS3D_H
-#define VW3CURVE_CURVE_DETAIL_HELD_BASIS3D_H
+#pragma once
 
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/curve/curve3d.h"
@@ -54,7 +53,8 @@ inline void WriteBasis(writer& out, MbCurve3D* basis) {
 // Reads the basis object pointer of a wrapper's record: a curve that accept(curve) takes replaces
 // the basis in slot (ReplaceBasis); anything else (null, not a curve, refused) leaves the slot as
 // it is, sets tapeBadObject, and gives the object back to the reader (Discard).
-template <class Accept> void ReadBasis(reader& in, MbCurve3D*& slot, Accept accept) {
+template <class Accept>
+void ReadBasis(reader& in, MbCurve3D*& slot, Accept accept) {
   TapeBase* got = in.readObjectPointer();
   MbCurve3D* b = dynamic_cast<MbCurve3D*>(got);
   if (b != nullptr && accept(*b)) {
@@ -66,5 +66,3 @@ template <class Accept> void ReadBasis(reader& in, MbCurve3D*& slot, Accept acce
 }
 
 } // namespace detail
-
-#endif

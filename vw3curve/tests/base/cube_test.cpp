@@ -4,13 +4,13 @@
 #include <cmath>
 #include <type_traits>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/rect.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "core/containers/sarray.h"
 
 using namespace testkit;
 
@@ -64,7 +64,7 @@ TEST(Cube, EmptyBox) {
 
 TEST(Cube, BoxAgainstBox) {
   const MbCube u = Unit();
-  EXPECT_TRUE(u.Intersect(Box(1.00015, 0, 0, 2, 1, 1)));  // gap below 0.0002
+  EXPECT_TRUE(u.Intersect(Box(1.00015, 0, 0, 2, 1, 1))); // gap below 0.0002
   EXPECT_FALSE(u.Intersect(Box(1.0003, 0, 0, 2, 1, 1))); // gap of 0.0003
   EXPECT_FALSE(u.Intersect(Box(0, 0, -2, 1, 1, -1.0003)));
   EXPECT_TRUE(u.Intersect(Box(0.2, 0.2, 0.2, 0.3, 0.3, 0.3)));
@@ -200,7 +200,8 @@ TEST(Cube, VolumeDiagonalAndCentre) {
 
 TEST(Cube, VerticesInTheirOrderAndOutOfRangeIndices) {
   MbCube b = Box(1, 2, 3, 2, 4, 6);
-  const int expect[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const int expect[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                            {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
   for (int i = 0; i < 8; ++i) {
     MbCartPoint3D v;
     b.GetVertex(i, v);
@@ -219,8 +220,8 @@ TEST(Cube, DistanceToPoint) {
     MbCartPoint3D p;
     double d;
   } cases[] = {
-      {{1, 1, 1}, -1},            // inside: minus the distance to the nearest face
-      {{3, 1, 1}, 1},             // outside, in front of a face
+      {{1, 1, 1}, -1},             // inside: minus the distance to the nearest face
+      {{3, 1, 1}, 1},              // outside, in front of a face
       {{3, 3, 1}, std::sqrt(2.0)}, // outside, beside an edge
       {{3, 3, 3}, std::sqrt(3.0)}, // beside a corner
       {{1, 1.5, 0.25}, -0.25},

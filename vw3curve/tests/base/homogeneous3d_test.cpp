@@ -29,8 +29,8 @@ TEST(Homogeneous3D, WeightsAndFullTransform) {
 
   // The fourth column takes part: a projective matrix changes the weight.
   MbMatrix3D m;
-  m.el[2][3] = 1; // w' = z + w
-  m.el[3][0] = 5; // offset times w
+  m.el[2][3] = 1;                               // w' = z + w
+  m.el[3][0] = 5;                               // offset times w
   MbHomogeneous3D g(MbCartPoint3D(1, 2, 3), 2); // (2, 4, 6, 2)
   g.Transform(m);
   EXPECT_EQ(g.x, 2 + 5 * 2);

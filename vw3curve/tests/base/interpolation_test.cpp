@@ -1,10 +1,10 @@
 #include "vw3curve/base/interpolation.h"
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/vector.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/base/vector3d.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,7 @@ struct Table {
   double params[4] = {0, 1, 2, 3};
 };
 
-double TableParam(void* data, unsigned i) {
-  return static_cast<Table*>(data)->params[i];
-}
+double TableParam(void* data, unsigned i) { return static_cast<Table*>(data)->params[i]; }
 void TablePoint(void* data, unsigned i, MbVector3D& v) {
   double k = static_cast<Table*>(data)->params[i];
   v.Init(k * k, -k, 1.0);
@@ -31,9 +29,7 @@ int TableFind(void* data, double t) {
     if (tab->params[i] >= t) return i;
   return -1;
 }
-int FindFails(void*, double) {
-  return -1;
-}
+int FindFails(void*, double) { return -1; }
 
 TEST(Eitcken, InterpolatesAndSnapsToEnds) {
   Table tab;
@@ -192,8 +188,7 @@ TEST(Interp3D, ClosedSequenceTakesFirstPoint) {
   pts.Add(MbCartPoint3D(1, 1, 0));
   pts.Add(MbCartPoint3D(0, 1, 0));
   SArray<double> params;
-  for (int k = 0; k < 5; ++k)
-    params.Add(k);
+  for (int k = 0; k < 5; ++k) params.Add(k);
   MbCartPoint3D p;
   ASSERT_TRUE(InterpLine(3.5, 4, pts, params, &p, nullptr));
   EXPECT_DOUBLE_EQ(p.x, 0.0);
@@ -247,8 +242,7 @@ TEST(Interp2D, MatchesThe3DFamily) {
   SArray<double> params;
   CubicSamples(ts, 5, pts3, params);
   SArray<MbCartPoint> pts2;
-  for (const MbCartPoint3D& p : pts3)
-    pts2.Add(MbCartPoint(p.x, p.y));
+  for (const MbCartPoint3D& p : pts3) pts2.Add(MbCartPoint(p.x, p.y));
   for (int i = 0; i < 6; ++i) {
     MbCartPoint3D p3;
     MbVector3D a3, b3, c3, d3;

@@ -12,9 +12,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 // The nearest double to a value computed in extended precision.
-double Nearest(long double v) {
-  return static_cast<double>(v);
-}
+double Nearest(long double v) { return static_cast<double>(v); }
 
 // Within n units in the last place of the expected value.
 ::testing::AssertionResult WithinUlps(double actual, double expected, int n) {
@@ -79,8 +77,7 @@ TEST(Math3D, InitialValues) {
       {"deviateSag", Math3D::deviateSag, kPi / 25},
       {"visualSag", Math3D::visualSag, 0.2},
   };
-  for (const Case& c : doubles)
-    EXPECT_EQ(c.value, c.expected) << c.name;
+  for (const Case& c : doubles) EXPECT_EQ(c.value, c.expected) << c.name;
   EXPECT_EQ(Math3D::constDoubleRegion, 10 * std::ldexp(1.0, -52));
   struct IntCase {
     const char* name;
@@ -94,8 +91,7 @@ TEST(Math3D, InitialValues) {
       {"activeHWND", Math3D::activeHWND, 0},         {"smoothCurveType", Math3D::smoothCurveType, 24},
       {"mathState", Math3D::mathState, 0},
   };
-  for (const IntCase& c : ints)
-    EXPECT_EQ(c.value, c.expected) << c.name;
+  for (const IntCase& c : ints) EXPECT_EQ(c.value, c.expected) << c.name;
 }
 
 TEST_F(Math3DTest, EpsilonSettersClampAndDerive) {

@@ -117,7 +117,10 @@ TEST(Matrix3D, Rotations) {
 TEST(Matrix3D, DeterminantAndInverse) {
   EXPECT_EQ(MbMatrix3D().Det(4), 1.0);
   MbMatrix3D b;
-  b.el[0][0] = 1; b.el[0][1] = 2; b.el[1][0] = 3; b.el[1][1] = 4;
+  b.el[0][0] = 1;
+  b.el[0][1] = 2;
+  b.el[1][0] = 3;
+  b.el[1][1] = 4;
   EXPECT_EQ(b.Det(2), -2.0);
   MbMatrix3D lower;
   const double v[4][4] = {{2, 0, 0, 0}, {1, 3, 0, 0}, {4, 5, 6, 0}, {7, 8, 9, 1}};
@@ -187,10 +190,10 @@ TEST(Matrix3D, TransformLength) {
     int k;
     double expect;
   } cases[] = {
-      {1 + 1e-7, 1, 3.0},      // within paramRegion of 1: unchanged
-      {2.0, 1, 6.0},           // doubled
-      {2.0, 0, 6.0},           // 0 counts as 1
-      {2.0, 9, 6.0},           // so does 9
+      {1 + 1e-7, 1, 3.0}, // within paramRegion of 1: unchanged
+      {2.0, 1, 6.0},      // doubled
+      {2.0, 0, 6.0},      // 0 counts as 1
+      {2.0, 9, 6.0},      // so does 9
   };
   for (const Case& c : cases) {
     MbMatrix3D m;
@@ -284,9 +287,12 @@ TEST(Matrix3D, EqualityUsesLengthEpsilon) {
 
 TEST(Matrix3D, FromTwoDimensionalMatrix) {
   MbMatrix m2;
-  m2.el[0][0] = 0; m2.el[0][1] = 1;  // 2D rotation by pi/2
-  m2.el[1][0] = -1; m2.el[1][1] = 0;
-  m2.el[2][0] = 3; m2.el[2][1] = 4;  // then a shift
+  m2.el[0][0] = 0;
+  m2.el[0][1] = 1; // 2D rotation by pi/2
+  m2.el[1][0] = -1;
+  m2.el[1][1] = 0;
+  m2.el[2][0] = 3;
+  m2.el[2][1] = 4; // then a shift
   MbMatrix3D m(m2);
   ExpectPoint(Apply(m, MbCartPoint3D(1, 0, 5)), 3, 5, 5);
   EXPECT_EQ(m.el[2][2], 1);

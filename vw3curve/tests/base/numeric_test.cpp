@@ -113,8 +113,7 @@ TEST(CorrectNearParameter, EndsForBadPeriodAndNonFiniteInput) {
 TEST(CorrectCycleParameter, CountsSeamCrossings) {
   bool first = false, last = false;
   double shift = 0.0;
-  for (double t : {0.5, 0.9})
-    CorrectCycleParameter(0, 1, first, last, shift, t);
+  for (double t : {0.5, 0.9}) CorrectCycleParameter(0, 1, first, last, shift, t);
   EXPECT_TRUE(last);
   CorrectCycleParameter(0, 1, first, last, shift, 0.1);
   EXPECT_EQ(shift, 1.0);
@@ -123,12 +122,10 @@ TEST(CorrectCycleParameter, CountsSeamCrossings) {
 
   first = last = false;
   shift = 0.0;
-  for (double t : {0.1, 0.9})
-    CorrectCycleParameter(0, 1, first, last, shift, t);
+  for (double t : {0.1, 0.9}) CorrectCycleParameter(0, 1, first, last, shift, t);
   EXPECT_EQ(shift, -1.0);
   // Through the middle third nothing counts.
-  for (double t : {0.5, 0.1})
-    CorrectCycleParameter(0, 1, first, last, shift, t);
+  for (double t : {0.5, 0.1}) CorrectCycleParameter(0, 1, first, last, shift, t);
   EXPECT_EQ(shift, -1.0);
 }
 
@@ -141,12 +138,16 @@ TEST(CorrectNewtonParameter, DampsSteps) {
     double expected;
   };
   const Case cases[] = {
-      {5, 0, 1, true, true, 0.1},           {-5, 0, 0, true, true, -0.1},        {5, 0.2, 3, true, true, 1.0},
-      {5, 0.2, 7, true, true, 2.5},         {0.5, 0.2, 3, true, true, 0.5},      // keeps direction, below L2
-      {5, -0.2, 3, true, true, 0.05},                                            // reversed: half the limit
-      {0.05, -0.01, 3, true, false, 0.025}, {0.05, -0.01, 0, true, false, 0.05}, // no halving at the first
-                                                                                 // iteration
-      {5, -0.2, 3, false, false, 2.5}, // not limited, reversed: halved
+      {5, 0, 1, true, true, 0.1},
+      {-5, 0, 0, true, true, -0.1},
+      {5, 0.2, 3, true, true, 1.0},
+      {5, 0.2, 7, true, true, 2.5},
+      {0.5, 0.2, 3, true, true, 0.5}, // keeps direction, below L2
+      {5, -0.2, 3, true, true, 0.05}, // reversed: half the limit
+      {0.05, -0.01, 3, true, false, 0.025},
+      {0.05, -0.01, 0, true, false, 0.05}, // no halving at the first
+                                           // iteration
+      {5, -0.2, 3, false, false, 2.5},     // not limited, reversed: halved
   };
   for (const Case& c : cases) {
     double dt = c.dt, prev = c.prev;
@@ -300,8 +301,7 @@ TEST(CubicEquation, RootsInDecreasingOrder) {
   EXPECT_NEAR(r[2], -2.0, 1e-12);
 
   EXPECT_EQ(CubicEquation(15, 75, 125, r, 1e-10), 1);
-  for (double x : r)
-    EXPECT_NEAR(x, 5.0, 1e-12);
+  for (double x : r) EXPECT_NEAR(x, 5.0, 1e-12);
 
   // x^3 - x^2 + x - 1 has the single real root 1: it is taken as the double-root case, as the
   // callers (invariants of symmetric matrices) expect.
@@ -326,8 +326,7 @@ TEST(EigenVector, NullVectorOfSingularMatrix) {
   double m[3][3] = {{-1, 1, 0}, {1, -1, 0}, {0, 0, 2}};
   EigenVector(m, v);
   EXPECT_NEAR(v.Length(), 1.0, 1e-15);
-  for (int r = 0; r < 3; ++r)
-    EXPECT_NEAR(m[r][0] * v.x + m[r][1] * v.y + m[r][2] * v.z, 0.0, 1e-14);
+  for (int r = 0; r < 3; ++r) EXPECT_NEAR(m[r][0] * v.x + m[r][1] * v.y + m[r][2] * v.z, 0.0, 1e-14);
   EXPECT_NEAR(std::fabs(v.x), std::sqrt(0.5), 1e-15);
 
   // The zero matrix has no usable minor: the output is left alone.

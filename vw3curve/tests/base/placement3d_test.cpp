@@ -222,10 +222,8 @@ TEST(Placement3D, PointRelative) {
     MbCartPoint3D p;
     int side;
   } cases[] = {
-      {{0.1, 0.2, 1e-7}, 0},
-      {{0.1, 0.2, 1e-5}, 1},
-      {{0.1, 0.2, -1e-5}, -1},
-      {{1000, 0, 1e-4}, 0},  // far away the cosine decides
+      {{0.1, 0.2, 1e-7}, 0},   {{0.1, 0.2, 1e-5}, 1},
+      {{0.1, 0.2, -1e-5}, -1}, {{1000, 0, 1e-4}, 0}, // far away the cosine decides
       {{1000, 0, 1e-2}, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(pl.PointRelative(c.p), c.side) << c.p.x << " " << c.p.z;

@@ -26,14 +26,15 @@ MbPolygon3D Polygon(std::initializer_list<MbCartPoint3D> pts) {
 TEST(Polygon3D, IsPlanarFindsThePlaneOfAClosedPolygon) {
   MbPlacement3D place(MbCartPoint3D(9, 9, 9));
   EXPECT_FALSE(Polygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).IsPlanar(place)); // the third point is the last
-  EXPECT_EQ(place.origin.x, 9); // written only on success
+  EXPECT_EQ(place.origin.x, 9);                                             // written only on success
   EXPECT_TRUE(Polygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}).IsPlanar(place));
   EXPECT_NEAR(place.axisZ.z, 1, 1e-15);
   EXPECT_NEAR(place.axisX.x, 1, 1e-15);
   EXPECT_EQ(place.origin.x, 0);
   EXPECT_FALSE(Polygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}).IsPlanar(place));
   // Repeated leading points and collinear ones are skipped while looking for the plane.
-  EXPECT_TRUE(Polygon({{1, 1, 1}, {1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {3, 1, 3}, {1, 1, 3}, {1, 1, 1}}).IsPlanar(place));
+  EXPECT_TRUE(
+      Polygon({{1, 1, 1}, {1, 1, 1}, {2, 1, 1}, {3, 1, 1}, {3, 1, 3}, {1, 1, 3}, {1, 1, 1}}).IsPlanar(place));
   EXPECT_NEAR(std::fabs(place.axisZ.y), 1, 1e-15);
   EXPECT_FALSE(Polygon({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}).IsPlanar(place));
   EXPECT_FALSE(MbPolygon3D().IsPlanar(place));

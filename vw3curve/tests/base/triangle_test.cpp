@@ -20,7 +20,9 @@ SArray<MbFloatPoint3D> Points(std::initializer_list<MbCartPoint3D> pts) {
 } // namespace
 // Shared layouts: grids and their elements cross library boundaries as they are.
 static_assert(sizeof(MbTriangle) == 12 && sizeof(MbQuadrangle) == 16, "");
-static_assert(std::is_trivially_copyable<MbTriangle>::value && std::is_trivially_copyable<MbQuadrangle>::value, "");
+static_assert(std::is_trivially_copyable<MbTriangle>::value &&
+                  std::is_trivially_copyable<MbQuadrangle>::value,
+              "");
 
 TEST(Triangle, ConstructorOrdersTheCornersBySense) {
   MbTriangle t(1, 2, 3, false);
@@ -52,7 +54,6 @@ TEST(Triangle, AgainstARectangleAndItsBox) {
   EXPECT_EQ(r.left, 0);
   EXPECT_EQ(r.right, 2);
   EXPECT_EQ(r.top, 1);
-
 }
 
 TEST(Quadrangle, AgainstARectangleAndItsBox) {

@@ -28,13 +28,13 @@ TEST(Vector3D, DirectionTests) {
     MbVector3D a, b;
     bool colinear, roundColinear, ortogonal;
   } cases[] = {
-      {{0, 0, 0}, {1, 2, 3}, true, true, true},            // zero vector: everything holds
-      {{1, 0, 0}, {-1, 1e-7, 0}, true, true, false},       // opposite senses count
-      {{1, 0, 0}, {1, 0.01, 0}, false, false, false},      // coarse test still too fine for 0.01
-      {{1, 0, 0}, {1, 1e-3, 0}, false, true, false},       // within the coarse test only
-      {{1, 0, 0}, {1e-6, 1, 0}, false, false, true},       // cosine 1e-6 within pi * 4e-7 ...
-      {{1, 0, 0}, {2e-6, 1, 0}, false, false, false},      // ... and 2e-6 beyond it
-      {{0, 0, 1e-10}, {1, 0, 1}, true, true, false},       // below lengthRegion: colinear, not zero
+      {{0, 0, 0}, {1, 2, 3}, true, true, true},       // zero vector: everything holds
+      {{1, 0, 0}, {-1, 1e-7, 0}, true, true, false},  // opposite senses count
+      {{1, 0, 0}, {1, 0.01, 0}, false, false, false}, // coarse test still too fine for 0.01
+      {{1, 0, 0}, {1, 1e-3, 0}, false, true, false},  // within the coarse test only
+      {{1, 0, 0}, {1e-6, 1, 0}, false, false, true},  // cosine 1e-6 within pi * 4e-7 ...
+      {{1, 0, 0}, {2e-6, 1, 0}, false, false, false}, // ... and 2e-6 beyond it
+      {{0, 0, 1e-10}, {1, 0, 1}, true, true, false},  // below lengthRegion: colinear, not zero
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.a.Colinear(c.b), c.colinear) << c.b.x << " " << c.b.y;
@@ -106,13 +106,17 @@ MbCartPoint3D CurveAt(double t) {
 }
 MbVector3D CurveDer(double t, int k) {
   switch (k) {
-  case 1: return MbVector3D(2 - 2 * t + 0.9 * t * t, 1 + t - 0.6 * t * t, 0.7 - 0.8 * t + 0.3 * t * t);
-  case 2: return MbVector3D(-2 + 1.8 * t, 1 - 1.2 * t, -0.8 + 0.6 * t);
-  default: return MbVector3D(1.8, -1.2, 0.6);
+  case 1:
+    return MbVector3D(2 - 2 * t + 0.9 * t * t, 1 + t - 0.6 * t * t, 0.7 - 0.8 * t + 0.3 * t * t);
+  case 2:
+    return MbVector3D(-2 + 1.8 * t, 1 - 1.2 * t, -0.8 + 0.6 * t);
+  default:
+    return MbVector3D(1.8, -1.2, 0.6);
   }
 }
 MbCartPoint3D PatchAt(double u, double v) {
-  return MbCartPoint3D(u + 0.5 * u * u * v, v - 0.3 * u * v * v + 0.2 * u * u, -4 + 0.5 * u * v + 0.1 * u * u * v);
+  return MbCartPoint3D(u + 0.5 * u * u * v, v - 0.3 * u * v * v + 0.2 * u * u,
+                       -4 + 0.5 * u * v + 0.1 * u * u * v);
 }
 } // namespace
 
@@ -138,7 +142,8 @@ TEST(Vector3D, PerspectiveDerivativesMatchFiniteDifferences) {
   auto G = [&](double a, double b) { return Image(d, PatchAt(a, b)); };
   MbVector3D fdUV = (G(u + h, v + h) - G(u + h, v - h) - G(u - h, v + h) + G(u - h, v - h)) / (4 * h * h);
   MbVector3D fdUUV = ((G(u + h, v + h) - G(u, v + h) * 2.0 + G(u - h, v + h)) -
-                      (G(u + h, v - h) - G(u, v - h) * 2.0 + G(u - h, v - h))) / (2 * h * h * h);
+                      (G(u + h, v - h) - G(u, v - h) * 2.0 + G(u - h, v - h))) /
+                     (2 * h * h * h);
   const MbCartPoint3D Q = PatchAt(u, v);
   MbVector3D Pu(1 + u * v, -0.3 * v * v + 0.4 * u, 0.5 * v + 0.2 * u * v);
   MbVector3D Pv(0.5 * u * u, 1 - 0.6 * u * v, 0.5 * u + 0.1 * u * u);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/curve.h"
 #include "testkit/expect3d.h"
@@ -16,7 +17,6 @@
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/polygon3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 
 using namespace testkit;
@@ -546,4 +546,3 @@ TEST(Curve3D, MapOntoAPlacementIsTheFlatCurve) {
     EXPECT_NEAR(q.y, q.x * q.x, sag) << u;
   }
 }
-

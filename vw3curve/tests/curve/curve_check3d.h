@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/vw2math/base/break_info.h"
+#include "testkit/expect3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/curve3d.h"
-#include "testkit/expect3d.h"
 
 namespace curve3d_test {
 
@@ -36,7 +36,8 @@ inline MbCartPoint3D At(const MbCurve3D& c, double t) {
 
 // A test curve (one of testkit/test_curve3d.h) that reports the open breaks given, (parameter,
 // kind) in order, or false when it has none to give.
-template <class Curve> class BreaksAsGiven : public Curve {
+template <class Curve>
+class BreaksAsGiven : public Curve {
 public:
   using Breaks = std::vector<std::pair<double, int>>;
   template <class... Shape>
@@ -48,8 +49,7 @@ public:
     info.Flush();
     info.closed = false;
     info.period = 0.0;
-    for (const auto& b : breaks_)
-      info.Add(b.first, b.second);
+    for (const auto& b : breaks_) info.Add(b.first, b.second);
     return true;
   }
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "core/containers/sarray.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
+#include "core/containers/sarray.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/math3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/curve/curve3d.h"
 
 namespace {

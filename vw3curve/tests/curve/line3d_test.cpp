@@ -12,6 +12,7 @@
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/mb_math.h"
+#include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -20,7 +21,6 @@
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 #include "vw3curve/tests/curve/stream_check3d.h"
-#include "testkit/expect3d.h"
 
 using curve3d_test::ExpectSame;
 
@@ -318,8 +318,7 @@ TEST(Line3D, StreamRefusesValuesThatAreNotFinite) {
   for (const auto& rec : records) {
     writer w;
     w.BeginRecord("MbLine3D");
-    for (double v : rec)
-      w << v;
+    for (double v : rec) w << v;
     w.EndRecord();
     uint32_t error = 0;
     std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(w.Bytes(), error));

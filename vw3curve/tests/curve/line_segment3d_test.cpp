@@ -11,6 +11,7 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -21,7 +22,6 @@
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 #include "vw3curve/tests/curve/stream_check3d.h"
-#include "testkit/expect3d.h"
 
 using curve3d_test::ExpectSame;
 
@@ -30,9 +30,7 @@ namespace {
 const double kEps = Math3D::metricEpsilon;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-MbLineSegment3D Sample() {
-  return MbLineSegment3D(MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, -2, 3));
-}
+MbLineSegment3D Sample() { return MbLineSegment3D(MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, -2, 3)); }
 
 } // namespace
 

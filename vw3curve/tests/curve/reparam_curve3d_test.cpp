@@ -12,6 +12,7 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "testkit/expect3d.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -23,7 +24,6 @@
 #include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 #include "vw3curve/tests/curve/stream_check3d.h"
-#include "testkit/expect3d.h"
 
 using curve3d_test::At;
 using curve3d_test::ExpectSame;
@@ -224,8 +224,7 @@ TEST(ReparamCurve3D, CollectedParametersAreOwnParameters) {
   std::vector<double> before(params.begin(), params.end());
   c.PointProjection(p, params, false);
   EXPECT_EQ(params.Count(), count);
-  for (unsigned i = 0; i < count; ++i)
-    EXPECT_EQ(params[i], before[i]);
+  for (unsigned i = 0; i < count; ++i) EXPECT_EQ(params[i], before[i]);
 
   // Isoclines: the tangent is orthogonal to y at the angles pi/2 + k pi; the one held already (in
   // own parameters) is not found again.

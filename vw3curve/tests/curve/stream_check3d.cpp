@@ -6,12 +6,10 @@ int StrayObject::live = 0;
 
 std::vector<TapeBase*> RoundTrip(std::initializer_list<const TapeBase*> objects, uint32_t* error) {
   writer w;
-  for (const TapeBase* o : objects)
-    w.writeObjectPointer(o);
+  for (const TapeBase* o : objects) w.writeObjectPointer(o);
   reader r(w.Bytes().data(), w.Bytes().size());
   std::vector<TapeBase*> back;
-  for (size_t i = 0; i < objects.size(); ++i)
-    back.push_back(r.readObjectPointer());
+  for (size_t i = 0; i < objects.size(); ++i) back.push_back(r.readObjectPointer());
   if (error != nullptr) *error = r.ErrorWord();
   return back;
 }

@@ -14,6 +14,7 @@
 #include "platform/vw2math/analytic/line_seg.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "testkit/expect3d.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -25,7 +26,6 @@
 #include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 #include "vw3curve/tests/curve/stream_check3d.h"
-#include "testkit/expect3d.h"
 
 using curve3d_test::At;
 using curve3d_test::ExpectSame;
@@ -297,8 +297,7 @@ TEST(TrimmedCurve3D, InverseRunsThePieceBackwards) {
     std::unique_ptr<MbCurve3D> inv(c.InverseDuplicate());
     const double L = c.GetTMax();
     EXPECT_NEAR(inv->GetTMax(), L, kEps);
-    for (double t : {0.0, 0.4, L})
-      ExpectSame(At(*inv, t), At(c, L - t));
+    for (double t : {0.0, 0.4, L}) ExpectSame(At(*inv, t), At(c, L - t));
   }
   // A piece shorter than the tolerance (as a record may hold it) stays that piece, not a loop.
   writer w;
@@ -341,8 +340,7 @@ TEST(TrimmedCurve3D, APieceOfAPieceHoldsTheInnerBasis) {
     EXPECT_NEAR(o.GetTrim1(), 7.0, kEps);
     EXPECT_NEAR(o.GetTrim2(), 4.0, kEps);
     EXPECT_EQ(o.GetSense(), -1);
-    for (double t : {0.0, 1.5, 3.0})
-      ExpectSame(At(o, t), At(*helix, 7.0 - t));
+    for (double t : {0.0, 1.5, 3.0}) ExpectSame(At(o, t), At(*helix, 7.0 - t));
 
     // Without `same` the outer piece holds a copy of the inner basis and leaves the piece given.
     MbTrimmedCurve3D copy(*inner, 4.0, 1.0, -1, false);
@@ -359,8 +357,7 @@ TEST(TrimmedCurve3D, APieceOfAPieceHoldsTheInnerBasis) {
 
   // A chain of wrappings handed over one by one leaves nothing behind (LeakSanitizer watches).
   MbCurve3D* c = new MbTrimmedCurve3D(*new CountedHelix(), 1.0, 9.0, 1, true);
-  for (int i = 0; i < 5; ++i)
-    c = new MbTrimmedCurve3D(*c, 0.5, c->GetTMax() - 0.5, 1, true);
+  for (int i = 0; i < 5; ++i) c = new MbTrimmedCurve3D(*c, 0.5, c->GetTMax() - 0.5, 1, true);
   EXPECT_NEAR(c->GetTMax(), 3.0, kEps);
   EXPECT_EQ(c->GetBasisCurve().GetUseCount(), 6);
   ExpectSame(At(*c, 0.0), At(CountedHelix(), 3.5));
@@ -535,8 +532,7 @@ TEST(TrimmedCurve3D, NearestPointMatchesDenseSampling) {
       EXPECT_TRUE(t >= 0.0 && t <= L) << t;
       double best = 1e300;
       const int n = 4000;
-      for (int i = 0; i <= n; ++i)
-        best = std::min(best, At(c, L * i / n).DistanceToPoint(p));
+      for (int i = 0; i <= n; ++i) best = std::min(best, At(c, L * i / n).DistanceToPoint(p));
       EXPECT_LE(At(c, t).DistanceToPoint(p), best + kEps) << trial;
     }
   }
@@ -547,8 +543,7 @@ TEST(TrimmedCurve3D, NearestPointMatchesDenseSampling) {
   double tq = 0.0;
   ASSERT_TRUE(turns.NearPointProjection(q, tq, false));
   double best = 1e300;
-  for (int i = 0; i <= 10000; ++i)
-    best = std::min(best, At(turns, 10.0 * i / 10000).DistanceToPoint(q));
+  for (int i = 0; i <= 10000; ++i) best = std::min(best, At(turns, 10.0 * i / 10000).DistanceToPoint(q));
   EXPECT_LE(At(turns, tq).DistanceToPoint(q), best + kEps);
   EXPECT_LT(best, std::min(At(turns, 0.0).DistanceToPoint(q), At(turns, 10.0).DistanceToPoint(q)));
 
@@ -575,18 +570,15 @@ TEST(TrimmedCurve3D, ProjectionsAscendWithTheEnds) {
   EXPECT_EQ(params[0], -7.0);
   EXPECT_EQ(params[1], 0.0);
   EXPECT_EQ(params[params.Count() - 1], L);
-  for (unsigned i = 2; i < params.Count(); ++i)
-    EXPECT_GT(params[i], params[i - 1] + Math3D::paramEpsilon);
+  for (unsigned i = 2; i < params.Count(); ++i) EXPECT_GT(params[i], params[i - 1] + Math3D::paramEpsilon);
   // Every local minimum of the distance inside the piece (dense sampling) is among them.
   const int n = 30000;
   std::vector<double> d(n + 1);
-  for (int i = 0; i <= n; ++i)
-    d[i] = At(c, L * i / n).DistanceToPoint(p);
+  for (int i = 0; i <= n; ++i) d[i] = At(c, L * i / n).DistanceToPoint(p);
   for (int i = 1; i < n; ++i) {
     if (!(d[i] < d[i - 1] && d[i] <= d[i + 1])) continue;
     double s = L * i / n, nearest = 1e300;
-    for (unsigned k = 1; k < params.Count(); ++k)
-      nearest = std::min(nearest, std::fabs(params[k] - s));
+    for (unsigned k = 1; k < params.Count(); ++k) nearest = std::min(nearest, std::fabs(params[k] - s));
     EXPECT_LT(nearest, 2 * L / n) << s;
   }
   // The feet in between are stationary points of the distance.

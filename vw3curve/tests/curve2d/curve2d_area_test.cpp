@@ -1,20 +1,20 @@
 #include "vw3curve/curve2d/curve2d_area.h"
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
-#include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/analytic/point_curve.h"
-#include "platform/vw2math/pointdef/polyline.h"
+#include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "testkit/parabola2d.h"
 #include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
-#include "core/containers/sarray.h"
 
 #include <gtest/gtest.h>
 

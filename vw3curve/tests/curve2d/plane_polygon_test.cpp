@@ -1,11 +1,12 @@
 #include "vw3curve/curve2d/plane_polygon.h"
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/analytic/line_segment.h"
-#include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/analytic/point_curve.h"
+#include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "testkit/expect3d.h"
 #include "testkit/parabola2d.h"
@@ -15,7 +16,6 @@
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/polygon3d.h"
-#include "core/containers/sarray.h"
 #include "vw3curve/base/vector3d.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +31,7 @@ const double kPi = Math::PI;
 // Polygon points are stored as floats.
 const double kFloatEps = kFloatTolerance;
 
-MbPlacement3D Raised(double z) {
-  return MbPlacement3D(MbCartPoint3D(0, 0, z));
-}
+MbPlacement3D Raised(double z) { return MbPlacement3D(MbCartPoint3D(0, 0, z)); }
 
 // Every chord of the polygon stays within sag of a circle of radius r about c. The step is evened
 // out to the nearest whole number n of steps over the range, which lengthens it by at most half a

@@ -34,9 +34,7 @@ void EllipseFromConjugate(const MbCartPoint& o, const MbVector& A, const MbVecto
 
 void EllipseArcBox(const MbPlacement& place, double a, double b, double t1, double t2, MbRect& r) {
   if (t1 > t2) std::swap(t1, t2);
-  auto include = [&](double t) {
-    r.Include(place.PointFrom(MbCartPoint(a * std::cos(t), b * std::sin(t))));
-  };
+  auto include = [&](double t) { r.Include(place.PointFrom(MbCartPoint(a * std::cos(t), b * std::sin(t)))); };
   include(t1);
   include(t2);
   const MbVector X = place.axisX.Vector(), Y = place.axisY.Vector();
@@ -57,15 +55,18 @@ void EllipseArcBox(const MbPlacement& place, double a, double b, double t1, doub
   }
 }
 
-bool ConicNurbs(MbNurbs& nurbs, const MbPlacement& place, double a, double b, double t1, double t2, int sense) {
+bool ConicNurbs(MbNurbs& nurbs, const MbPlacement& place, double a, double b, double t1, double t2,
+                int sense) {
   if (a < Math::LengthEps || b < Math::LengthEps) return false;
   double lo = t1, hi = t2;
   if (sense > 0) {
-    if (hi <= lo + Math::paramEpsilon) hi += Math::PI2 * std::ceil((lo + Math::paramEpsilon - hi) / Math::PI2);
+    if (hi <= lo + Math::paramEpsilon)
+      hi += Math::PI2 * std::ceil((lo + Math::paramEpsilon - hi) / Math::PI2);
   } else {
     lo = t2;
     hi = t1;
-    if (hi <= lo + Math::paramEpsilon) lo -= Math::PI2 * std::ceil((lo + Math::paramEpsilon - hi) / Math::PI2);
+    if (hi <= lo + Math::paramEpsilon)
+      lo -= Math::PI2 * std::ceil((lo + Math::paramEpsilon - hi) / Math::PI2);
   }
   if (hi - lo > Math::PI2) hi = lo + Math::PI2;
   MbNurbs unit;
@@ -79,4 +80,4 @@ bool ConicNurbs(MbNurbs& nurbs, const MbPlacement& place, double a, double b, do
   return true;
 }
 
-}  // namespace detail
+} // namespace detail

@@ -24,6 +24,7 @@ void EllipseArcBox(const MbPlacement& place, double a, double b, double t1, doub
 // ellipse t2 is moved by whole turns to lie beyond t1 in the sense; at most one turn) as the exact
 // rational NURBS of order 4, over the eccentric angles it runs; reversed for sense ≤ 0. False,
 // nurbs unchanged, for a degenerate ellipse or piece.
-bool ConicNurbs(MbNurbs& nurbs, const MbPlacement& place, double a, double b, double t1, double t2, int sense);
+bool ConicNurbs(MbNurbs& nurbs, const MbPlacement& place, double a, double b, double t1, double t2,
+                int sense);
 
-}  // namespace detail
+} // namespace detail

@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vw2math/base/mb_math.h"
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
+#include "platform/vw2math/base/mb_math.h"
 
 namespace detail {
 
 void AppendCrossings(SArray<double>& result, unsigned from, SArray<double>& found) {
   std::sort(found.begin(), found.end());
-  for (double t : found) {
-    bool seen = false;
-    for (unsigned i = from; i < result.Count() && !seen; ++i) seen = std::fabs(result[i] - t) < Math::paramRegion;
-    if (!seen) result.Add(t);
-  }
+  for (double t : found) detail::AppendUnique(result, t, Math::paramRegion, from);
 }
 
-void ConicCrossings(const MbPlacement& place, double a, double b, int coord, double value, SArray<double>& found) {
+void ConicCrossings(const MbPlacement& place, double a, double b, int coord, double value,
+                    SArray<double>& found) {
   // The coordinate along the line's normal is O + P·cos t + Q·sin t = O + R·cos(t − φ).
   double P = a * (coord == 0 ? place.axisX.ax : place.axisX.ay);
   double Q = b * (coord == 0 ? place.axisY.ax : place.axisY.ay);
@@ -33,7 +31,7 @@ void ConicCrossings(const MbPlacement& place, double a, double b, int coord, dou
     found.Add(t);
   };
   if (std::fabs(c) >= R) {
-    add(c > 0.0 ? phi : phi + Math::PI);  // the line touches the conic
+    add(c > 0.0 ? phi : phi + Math::PI); // the line touches the conic
     return;
   }
   // atan2 rather than acos: well conditioned near the touching point too.
@@ -42,10 +40,11 @@ void ConicCrossings(const MbPlacement& place, double a, double b, int coord, dou
   add(phi + delta);
 }
 
-void StraightCrossing(const MbCartPoint& p, const MbVector& d, int coord, double value, SArray<double>& found) {
+void StraightCrossing(const MbCartPoint& p, const MbVector& d, int coord, double value,
+                      SArray<double>& found) {
   double dc = coord == 0 ? d.x : d.y;
   if (std::fabs(dc) < Math::FineEps) return;
   found.Add((value - (coord == 0 ? p.x : p.y)) / dc);
 }
 
-}  // namespace detail
+} // namespace detail

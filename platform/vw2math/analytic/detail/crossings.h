@@ -4,7 +4,8 @@
 
 #include "platform/vw2math/base/placement.h"
 
-template <class T> class SArray;
+template <class T>
+class SArray;
 
 namespace detail {
 
@@ -18,10 +19,12 @@ void AppendCrossings(SArray<double>& result, unsigned from, SArray<double>& foun
 // Appends to found the eccentric angles in [0, 2π) where the conic O + a·cos t·X + b·sin t·Y of
 // place meets the line: two crossings, or one where the line touches it within Math::LengthEps,
 // or none. Nothing when the conic has no extent across the line (a, b or the axes collapse it).
-void ConicCrossings(const MbPlacement& place, double a, double b, int coord, double value, SArray<double>& found);
+void ConicCrossings(const MbPlacement& place, double a, double b, int coord, double value,
+                    SArray<double>& found);
 
 // Appends to found the parameter where p + t·d meets the line, when d crosses it (|d| component
 // at least Math::FineEps).
-void StraightCrossing(const MbCartPoint& p, const MbVector& d, int coord, double value, SArray<double>& found);
+void StraightCrossing(const MbCartPoint& p, const MbVector& d, int coord, double value,
+                      SArray<double>& found);
 
-}  // namespace detail
+} // namespace detail

@@ -40,4 +40,4 @@ void StraightGabarit(const MbCurve2D& straight, MbRect& r) {
   r.Include(p);
 }
 
-}  // namespace detail
+} // namespace detail

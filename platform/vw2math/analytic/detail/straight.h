@@ -18,4 +18,4 @@ bool StraightNurbs(const MbCurve2D& straight, MbNurbs& nurbs, double t1, double 
 // r emptied, then the points of the straight curve at its GetTMin and GetTMax (extended forms).
 void StraightGabarit(const MbCurve2D& straight, MbRect& r);
 
-}  // namespace detail
+} // namespace detail

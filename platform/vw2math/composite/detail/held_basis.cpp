@@ -31,4 +31,4 @@ void WriteBasis(writer& out, MbCurve2D* basis) {
   out.writeObjectPointer(basis);
 }
 
-}  // namespace detail
+} // namespace detail

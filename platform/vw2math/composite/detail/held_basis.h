@@ -37,4 +37,4 @@ void ReadBasis(reader& in, MbCurve2D*& slot, Accept accept) {
   }
 }
 
-}  // namespace detail
+} // namespace detail

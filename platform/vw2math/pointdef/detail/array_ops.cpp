@@ -14,4 +14,4 @@ void ArRead(reader& in, SArray<double>& a, int64_t count) {
   }
 }
 
-}  // namespace detail
+} // namespace detail

@@ -70,4 +70,4 @@ inline bool ArSameValues(const SArray<double>& a, const SArray<double>& b, doubl
   return true;
 }
 
-}  // namespace detail
+} // namespace detail

@@ -34,4 +34,4 @@ bool NurbsOfPiece(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, 
   return ok;
 }
 
-}  // namespace detail
+} // namespace detail

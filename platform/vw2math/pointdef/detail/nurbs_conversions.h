@@ -18,4 +18,4 @@ bool NurbsOfWhole(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, 
 // The NURBS of curve.Trimmed(t1, t2, sense), parametrised as that piece (the piece is deleted).
 bool NurbsOfPiece(const MbCurve2D& curve, MbNurbs& nurbs, double t1, double t2, int sense);
 
-}  // namespace detail
+} // namespace detail

@@ -9,4 +9,4 @@ namespace detail {
 constexpr double kNurbsRemoveRel = 1e-10;
 constexpr double kNurbsRemoveAbs = 1e-10;
 
-}  // namespace detail
+} // namespace detail

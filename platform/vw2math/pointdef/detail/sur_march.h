@@ -46,11 +46,15 @@ void SurMarchMoved(Run& r, double range, bool closed, int endCode, int wrapCode)
 template <class Run>
 double SurMarchStep(const Run& forward, const Run& backward, int endCode, double minStep) {
   double r;
-  if (forward.code == endCode && backward.code == endCode) r = forward.step + backward.step;
-  else if (forward.code == endCode) r = backward.step;
-  else if (backward.code == endCode) r = forward.step;
-  else r = std::min(forward.step, backward.step);
+  if (forward.code == endCode && backward.code == endCode)
+    r = forward.step + backward.step;
+  else if (forward.code == endCode)
+    r = backward.step;
+  else if (backward.code == endCode)
+    r = forward.step;
+  else
+    r = std::min(forward.step, backward.step);
   return std::max(r, minStep);
 }
 
-}  // namespace detail
+} // namespace detail

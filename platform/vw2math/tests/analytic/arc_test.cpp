@@ -7,19 +7,23 @@
 
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
-#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/line_seg.h"
+#include "platform/vw2math/analytic/line_segment.h"
 #include "testkit/expect.h"
 
 using namespace testkit;
 
 TEST(Arc, SenseChoosesTheWayRound) {
-  struct Case { double a1, a2; int sense; double length; } cases[] = {
+  struct Case {
+    double a1, a2;
+    int sense;
+    double length;
+  } cases[] = {
       {0.5, 2.0, 1, 1.5},
       {0.5, 2.0, -1, Math::PI2 - 1.5},
-      {5.5, 0.5, 1, 0.5 + Math::PI2 - 5.5},  // across the seam
+      {5.5, 0.5, 1, 0.5 + Math::PI2 - 5.5}, // across the seam
       {2.0, 0.5, -1, 1.5},
-      {1.0, 1.0, 1, Math::PI2},              // a whole turn
+      {1.0, 1.0, 1, Math::PI2}, // a whole turn
   };
   for (const Case& c : cases) {
     MbArc arc(MbCartPoint(1, 1), 2.0, c.a1, c.a2, c.sense);
@@ -78,12 +82,15 @@ TEST(Arc, SetLimitPointMovesOneEndAndKeepsTheOther) {
     ExpectPoint(At(arc, arc.GetTMax()), q.x, q.y, 1e-12);
   }
   MbArc arc(MbCartPoint(0, 0), 1.0, 0.0, 1.0, 1);
-  EXPECT_FALSE(arc.SetLimitPoint(1, At(arc, 1.0)));  // onto the other end
+  EXPECT_FALSE(arc.SetLimitPoint(1, At(arc, 1.0))); // onto the other end
   EXPECT_FALSE(arc.SetLimitPoint(3, MbCartPoint(0, 0)));
 }
 
 TEST(Arc, BoxHoldsTheExtremesInside) {
-  struct Case { double a1, a2; int sense; } cases[] = {{0.2, 1.0, 1}, {0.2, 3.0, 1}, {5.0, 1.0, 1}, {1.0, 5.0, -1}};
+  struct Case {
+    double a1, a2;
+    int sense;
+  } cases[] = {{0.2, 1.0, 1}, {0.2, 3.0, 1}, {5.0, 1.0, 1}, {1.0, 5.0, -1}};
   for (const Case& c : cases) {
     MbArc arc(MbCartPoint(1, -1), 2.0, c.a1, c.a2, c.sense);
     MbRect r;
@@ -142,7 +149,7 @@ TEST(EllipseArc, BoxAndLengthOfPieces) {
   MbEllipseArc piece(e, 0.5, 2.5, -1);
   MbRect r;
   piece.AddYourGabaritTo(r);
-  EXPECT_NEAR(r.right, 3.0, 1e-12);   // passes the end of the major axis
+  EXPECT_NEAR(r.right, 3.0, 1e-12); // passes the end of the major axis
   EXPECT_NEAR(r.top, std::sin(2.5), 1e-12);
   // The length of a half turn is half the ellipse.
   MbEllipseArc half(e, 0.0, M_PI, 1);
@@ -155,16 +162,19 @@ TEST(EllipseArc, AShearKeepsTheEndsOfThePiece) {
   // the image of the old piece. So for a length-caching trimmed curve on an ellipse, and under
   // a scaling of a turned ellipse.
   MbMatrix shear;
-  shear.el[0][0] = 1.0; shear.el[0][1] = 0.3;
-  shear.el[1][0] = 0.6; shear.el[1][1] = 1.2;
-  shear.el[2][0] = 2.0; shear.el[2][1] = 1.0;
+  shear.el[0][0] = 1.0;
+  shear.el[0][1] = 0.3;
+  shear.el[1][0] = 0.6;
+  shear.el[1][1] = 1.2;
+  shear.el[2][0] = 2.0;
+  shear.el[2][1] = 1.0;
   MbMatrix scale;
   scale.Scale(2.0, 0.5);
   MbEllipse e(3, 1, MbCartPoint(1, -1), 0.5);
   for (int sense : {1, -1}) {
     for (const MbMatrix* m : {&shear, &scale}) {
       MbEllipseArc arc(e, 0.4, 2.9, sense);
-      MbLenTrimmedCurve len(*new MbEllipse(e), 0.4, 2.9, sense);  // holds the new ellipse
+      MbLenTrimmedCurve len(*new MbEllipse(e), 0.4, 2.9, sense); // holds the new ellipse
       for (MbTrimmedCurve* c : {static_cast<MbTrimmedCurve*>(&arc), static_cast<MbTrimmedCurve*>(&len)}) {
         MbCartPoint a = At(*c, 0.0), b = At(*c, c->GetTMax()), mid = At(*c, 0.5 * c->GetTMax());
         a.Transform(*m);

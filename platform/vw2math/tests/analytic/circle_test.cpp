@@ -135,9 +135,12 @@ TEST(Ellipse, BoxIsTightOnTheRotatedEllipse) {
 TEST(Ellipse, AffineImageIsAnExactEllipse) {
   MbEllipse e(2, 1, MbCartPoint(1, 0), 0.4);
   MbMatrix m;
-  m.el[0][0] = 1.0; m.el[0][1] = 0.5;   // a shear and a stretch
-  m.el[1][0] = 0.2; m.el[1][1] = 1.5;
-  m.el[2][0] = 3.0; m.el[2][1] = -1.0;
+  m.el[0][0] = 1.0;
+  m.el[0][1] = 0.5; // a shear and a stretch
+  m.el[1][0] = 0.2;
+  m.el[1][1] = 1.5;
+  m.el[2][0] = 3.0;
+  m.el[2][1] = -1.0;
   MbEllipse img(e);
   img.Transform(m);
   // Every transformed point lies on the image (the parameter may shift).
@@ -188,7 +191,8 @@ TEST(Ellipse, TransformKeepsTheParameterWhenTheAxesStayOrthogonal) {
   MbMatrix mirror;
   mirror.Symmetry(MbCartPoint(0, 0), MbVector(1, 1));
   MbMatrix identity;
-  for (const MbEllipse& start : {MbEllipse(2, 2, MbCartPoint(1, 0), 0.3), MbEllipse(1, 3, MbCartPoint(0, 2), -0.4)}) {
+  for (const MbEllipse& start :
+       {MbEllipse(2, 2, MbCartPoint(1, 0), 0.3), MbEllipse(1, 3, MbCartPoint(0, 2), -0.4)}) {
     for (const MbMatrix* m : {&identity, &rot, &mirror}) {
       for (double t : {0.0, 0.9, 2.5, 4.0}) {
         MbEllipse e(start);

@@ -49,7 +49,7 @@ TEST(Cosinusoid, StretchAlongTheWaveScalesItsParameter) {
 TEST(Cosinusoid, ClosedWavePieceRunsAcrossThePeriod) {
   MbCosinusoid w(1.0, 0.0, true);
   EXPECT_TRUE(w.IsClosed());
-  std::unique_ptr<MbCurve2D> piece(w.Trimmed(5.0, 1.0, 1));  // across the period
+  std::unique_ptr<MbCurve2D> piece(w.Trimmed(5.0, 1.0, 1)); // across the period
   ASSERT_TRUE(piece);
   EXPECT_NEAR(piece->GetTMax() - piece->GetTMin(), 2 + Math::PI2 - 6, 1e-12);
 }

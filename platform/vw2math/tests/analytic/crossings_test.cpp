@@ -7,17 +7,17 @@
 #include <memory>
 #include <vector>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_seg.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "testkit/expect.h"
-#include "core/containers/sarray.h"
 
 using namespace testkit;
 
@@ -25,16 +25,20 @@ namespace {
 
 std::vector<double> Crossings(const MbCurve2D& c, int coord, double value) {
   SArray<double> r(0, 4);
-  if (coord == 0) c.IntersectVertical(value, r);
-  else c.IntersectHorizontal(value, r);
+  if (coord == 0)
+    c.IntersectVertical(value, r);
+  else
+    c.IntersectHorizontal(value, r);
   return std::vector<double>(r.begin(), r.end());
 }
 
 // The general search that the kinds replace.
 std::vector<double> DefaultCrossings(const MbCurve2D& c, int coord, double value) {
   SArray<double> r(0, 4);
-  if (coord == 0) c.MbCurve2D::IntersectVertical(value, r);
-  else c.MbCurve2D::IntersectHorizontal(value, r);
+  if (coord == 0)
+    c.MbCurve2D::IntersectVertical(value, r);
+  else
+    c.MbCurve2D::IntersectHorizontal(value, r);
   return std::vector<double>(r.begin(), r.end());
 }
 
@@ -58,7 +62,7 @@ void ExpectSameAsDefault(const MbCurve2D& c, int coord, double value, double tol
   for (size_t i = 0; i < mine.size(); ++i) EXPECT_NEAR(mine[i], def[i], tol) << value;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Crossings, ConicsInClosedForm) {
   MbEllipse e(3, 1, MbCartPoint(1, -2), 0.6);
@@ -93,7 +97,7 @@ TEST(Crossings, KeepWhatTheArrayHeld) {
   SArray<double> r(0, 4);
   r.Add(7.0);
   unit.IntersectHorizontal(0.5, r);
-  unit.IntersectHorizontal(0.5, r);  // a second call appends again: only its own finds are merged
+  unit.IntersectHorizontal(0.5, r); // a second call appends again: only its own finds are merged
   ASSERT_EQ(r.Count(), 5u);
   EXPECT_EQ(r[0], 7.0);
   EXPECT_NEAR(r[1], M_PI / 6, 1e-15);
@@ -105,9 +109,9 @@ TEST(Crossings, ArcsAndTrimmedPiecesKeepWhatLiesInThePiece) {
   MbCircle c(MbCartPoint(1, 1), 2);
   std::vector<std::unique_ptr<MbCurve2D>> pieces;
   pieces.emplace_back(new MbEllipseArc(e, 0.5, 4.0, 1));
-  pieces.emplace_back(new MbEllipseArc(e, 0.5, 4.0, -1));  // the other way round, across the seam
-  pieces.emplace_back(new MbArc(c, 5.0, 1.0, 1));          // across the seam
-  pieces.emplace_back(new MbArc(c, 2.0, 2.0, -1));         // a whole clockwise turn
+  pieces.emplace_back(new MbEllipseArc(e, 0.5, 4.0, -1)); // the other way round, across the seam
+  pieces.emplace_back(new MbArc(c, 5.0, 1.0, 1));         // across the seam
+  pieces.emplace_back(new MbArc(c, 2.0, 2.0, -1));        // a whole clockwise turn
   pieces.emplace_back(new MbLineSeg(MbCartPoint(-1, -2), MbCartPoint(3, 1)));
   for (auto& p : pieces) {
     MbRect box;
@@ -132,16 +136,16 @@ TEST(Crossings, StraightKinds) {
   std::vector<double> ts = Crossings(line, 1, 9.0);
   ASSERT_EQ(ts.size(), 1u);
   EXPECT_NEAR(ts[0], 10.0, 1e-12);
-  EXPECT_TRUE(Crossings(MbLine(MbCartPoint(0, 2), 0.0), 1, 2.0).empty());  // parallel: none
+  EXPECT_TRUE(Crossings(MbLine(MbCartPoint(0, 2), 0.0), 1, 2.0).empty()); // parallel: none
   MbLineSegment s(MbCartPoint(0, 0), MbCartPoint(4, 2));
   ts = Crossings(s, 0, 1.0);
   ASSERT_EQ(ts.size(), 1u);
   EXPECT_NEAR(ts[0], 0.25, 1e-15);
   EXPECT_TRUE(Crossings(s, 0, 4.5).empty());
-  ts = Crossings(s, 1, 2.0 + 0.5 * Math::LengthEps);  // an end just off the line is the end
+  ts = Crossings(s, 1, 2.0 + 0.5 * Math::LengthEps); // an end just off the line is the end
   ASSERT_EQ(ts.size(), 1u);
   EXPECT_EQ(ts[0], 1.0);
-  ts = Crossings(MbLineSegment(MbCartPoint(0, 3), MbCartPoint(5, 3)), 1, 3.0);  // lying on it
+  ts = Crossings(MbLineSegment(MbCartPoint(0, 3), MbCartPoint(5, 3)), 1, 3.0); // lying on it
   EXPECT_EQ(ts, (std::vector<double>{0.0, 1.0}));
 }
 
@@ -154,9 +158,9 @@ TEST(Crossings, ContourReportsAJointOnceAndItsEndAsItsStart) {
   tri.AddSegment(new MbReparamCurve(*side, 10.0, 15.0));
   tri.SetClosed(true);
   ASSERT_NEAR(tri.GetTMax(), 7.0, 1e-15);
-  std::vector<double> ts = Crossings(tri, 1, 3.0);  // through the apex: the joint at 2
+  std::vector<double> ts = Crossings(tri, 1, 3.0); // through the apex: the joint at 2
   EXPECT_EQ(ts, (std::vector<double>{2.0}));
-  ts = Crossings(tri, 0, 0.0);  // through the start: 0 only, not the end 7
+  ts = Crossings(tri, 0, 0.0); // through the start: 0 only, not the end 7
   EXPECT_EQ(ts, (std::vector<double>{0.0}));
   ts = Crossings(tri, 1, 1.5);
   ASSERT_EQ(ts.size(), 2u);

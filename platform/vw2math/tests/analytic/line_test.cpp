@@ -30,7 +30,7 @@ TEST(Line, ThroughTwoPointsIsArcLengthFromFirst) {
 TEST(Line, ProjectionIsTheParameterOfTheFoot) {
   MbLine line(MbCartPoint(1, 2), MbCartPoint(4, 6));
   EXPECT_NEAR(line.PointProjection(MbCartPoint(4, 6)), 5.0, 1e-12);
-  EXPECT_NEAR(line.PointProjection(MbCartPoint(4 - 4, 6 + 3)), 5.0, 1e-12);  // off the line
+  EXPECT_NEAR(line.PointProjection(MbCartPoint(4 - 4, 6 + 3)), 5.0, 1e-12); // off the line
   EXPECT_NEAR(line.DistanceToPoint(MbCartPoint(1 - 4, 2 + 3)), 5.0, 1e-12);
 }
 
@@ -107,14 +107,16 @@ TEST(LineSegment, InitExtendsTheSameObject) {
 
 TEST(LineSegment, ProjectionReportsWhetherTheFootIsOnTheSegment) {
   MbLineSegment s(MbCartPoint(0, 0), MbCartPoint(4, 0));
-  struct Case { double x, y, t; bool on; } cases[] = {
-      {1, 3, 0.25, true}, {4, -1, 1.0, true}, {6, 1, 1.5, false}, {-2, 0, -0.5, false}};
+  struct Case {
+    double x, y, t;
+    bool on;
+  } cases[] = {{1, 3, 0.25, true}, {4, -1, 1.0, true}, {6, 1, 1.5, false}, {-2, 0, -0.5, false}};
   for (const Case& c : cases) {
     double t = 0;
     EXPECT_EQ(s.PointProjection(MbCartPoint(c.x, c.y), t), c.on) << c.x;
     EXPECT_NEAR(t, c.t, 1e-12) << c.x;
   }
-  EXPECT_NEAR(s.PointProjection(MbCartPoint(6, 1)), 1.0, 1e-12);  // the virtual one clamps
+  EXPECT_NEAR(s.PointProjection(MbCartPoint(6, 1)), 1.0, 1e-12); // the virtual one clamps
   double t = 0;
   EXPECT_FALSE(MbLineSegment(MbCartPoint(1, 1), MbCartPoint(1, 1)).PointProjection(MbCartPoint(0, 0), t));
 }
@@ -178,9 +180,12 @@ TEST(LineSeg, TransformKeepsTheEndsUnderAnyAffineMap) {
   MbMatrix scale;
   scale.Scale(2.0, 3.0);
   MbMatrix shear;
-  shear.el[0][0] = 1.0; shear.el[0][1] = 0.4;
-  shear.el[1][0] = -0.7; shear.el[1][1] = 2.0;
-  shear.el[2][0] = 1.0; shear.el[2][1] = 2.0;
+  shear.el[0][0] = 1.0;
+  shear.el[0][1] = 0.4;
+  shear.el[1][0] = -0.7;
+  shear.el[1][1] = 2.0;
+  shear.el[2][0] = 1.0;
+  shear.el[2][1] = 2.0;
   MbMatrix mirror;
   mirror.Symmetry(MbCartPoint(0, 1), MbVector(1, 2));
   for (const MbMatrix* m : {&scale, &shear, &mirror}) {

@@ -18,12 +18,12 @@ void Expect(const MbBreakInfo& info, std::initializer_list<double> params, std::
   for (int k : kinds) EXPECT_EQ(info.Kind(i++), k) << i;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BreakInfo, AddSkipsAJointHeldAlready) {
   MbBreakInfo info;
   EXPECT_TRUE(info.Add(0.0, 2));
-  EXPECT_FALSE(info.Add(0.5 * Math::paramRegion, 1));  // within the region of the last one
+  EXPECT_FALSE(info.Add(0.5 * Math::paramRegion, 1)); // within the region of the last one
   EXPECT_TRUE(info.Add(1.0, 1));
   Expect(info, {0.0, 1.0}, {2, 1});
 
@@ -41,8 +41,12 @@ TEST(BreakInfo, AddSkipsAJointHeldAlready) {
     contour.Add(seg);
     o += len;
     unsigned last = contour.Count() - 1;
-    if (std::fabs(contour.Param(last) - o) >= Math::paramRegion) contour.Add(o, 1);
-    else { contour.params[last] = o; contour.items[last].kind = 1; }
+    if (std::fabs(contour.Param(last) - o) >= Math::paramRegion)
+      contour.Add(o, 1);
+    else {
+      contour.params[last] = o;
+      contour.items[last].kind = 1;
+    }
   }
   contour.items[contour.Count() - 1].kind = 2;
   Expect(contour, {0, 1, 3, 6}, {2, 1, 1, 2});
@@ -50,7 +54,7 @@ TEST(BreakInfo, AddSkipsAJointHeldAlready) {
   MbBreakInfo self;
   self.Add(0.0, 1);
   self.Add(1.0, 1);
-  self.Add(self);  // appending to itself reads a copy; only the last break is compared
+  self.Add(self); // appending to itself reads a copy; only the last break is compared
   Expect(self, {0.0, 1.0, 0.0, 1.0}, {1, 1, 1, 1});
 }
 
@@ -58,10 +62,10 @@ TEST(BreakInfo, TrimmedKeepsWhatLiesInside) {
   MbBreakInfo open;
   for (double t : {0.0, 1.0, 2.0, 3.0}) open.Add(t, 1);
   MbBreakInfo a = open;
-  a.Trimmed(2.5, 0.5);  // swapped
+  a.Trimmed(2.5, 0.5); // swapped
   Expect(a, {1.0, 2.0}, {1, 1});
   MbBreakInfo b = open;
-  b.Trimmed(1.0 - 0.5 * Math::paramRegion, 3.0);  // ends within the region are kept
+  b.Trimmed(1.0 - 0.5 * Math::paramRegion, 3.0); // ends within the region are kept
   Expect(b, {1.0, 2.0, 3.0}, {1, 1, 1});
   EXPECT_FALSE(b.closed);
 
@@ -77,7 +81,7 @@ TEST(BreakInfo, TrimmedKeepsWhatLiesInside) {
   EXPECT_FALSE(d.closed);
   EXPECT_EQ(d.period, 0.0);
   MbBreakInfo e = c;
-  e.Trimmed(0.0, Math::PI2);  // one whole period: still closed
+  e.Trimmed(0.0, Math::PI2); // one whole period: still closed
   Expect(e, {0.0, Math::PI, Math::PI2}, {1, 3, 1});
   EXPECT_TRUE(e.closed);
   EXPECT_DOUBLE_EQ(e.period, Math::PI2);
@@ -97,17 +101,17 @@ TEST(BreakInfo, TrimmedEndsOnHugeOrInfiniteIntervals) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   MbBreakInfo a = c;
-  a.Trimmed(1e20, 1e20 + 5.0);  // no room for a repetition between doubles this large
+  a.Trimmed(1e20, 1e20 + 5.0); // no room for a repetition between doubles this large
   EXPECT_LE(a.Count(), 12u);
   MbBreakInfo b = c;
-  b.Trimmed(-inf, 2.2);  // counted down from the finite end: ends with 1.5, 2
+  b.Trimmed(-inf, 2.2); // counted down from the finite end: ends with 1.5, 2
   ASSERT_GE(b.Count(), 2u);
   EXPECT_DOUBLE_EQ(b.Param(b.Count() - 1), 2.0);
   EXPECT_DOUBLE_EQ(b.Param(b.Count() - 2), 1.5);
   for (unsigned i = 1; i < b.Count(); ++i) EXPECT_LT(b.Param(i - 1), b.Param(i));
   EXPECT_FALSE(b.closed);
   MbBreakInfo d = c;
-  d.Trimmed(-0.2, inf);  // counted up from the finite end
+  d.Trimmed(-0.2, inf); // counted up from the finite end
   ASSERT_GE(d.Count(), 2u);
   EXPECT_DOUBLE_EQ(d.Param(0), 0.0);
   EXPECT_DOUBLE_EQ(d.Param(1), 0.5);
@@ -122,9 +126,14 @@ TEST(BreakInfo, TrimmedEndsOnHugeOrInfiniteIntervals) {
 TEST(BreakInfo, FindBoundFromAnyHint) {
   MbBreakInfo info;
   for (double t : {0.0, 1.0, 2.0, 3.0}) info.Add(t, static_cast<int>(t));
-  struct Case { double t; int hint; int index; double result; };
+  struct Case {
+    double t;
+    int hint;
+    int index;
+    double result;
+  };
   const Case cases[] = {
-      {0.5, 0, 1, 1.0}, {0.5, 3, 1, 1.0}, {1.0, 0, 1, 1.0}, {1.0 + 1e-12, 3, 1, 1.0},
+      {0.5, 0, 1, 1.0},  {0.5, 3, 1, 1.0},  {1.0, 0, 1, 1.0},  {1.0 + 1e-12, 3, 1, 1.0},
       {-5.0, 2, 0, 0.0}, {2.5, -7, 3, 3.0}, {3.5, 1, -1, 3.5}, {3.5, 99, -1, 3.5},
   };
   for (const Case& c : cases) {

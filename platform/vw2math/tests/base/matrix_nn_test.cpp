@@ -25,7 +25,7 @@ MatrixNN Make(const std::vector<std::vector<double>>& a) {
   return m;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GaussEquation, SolvesAndReportsSingular) {
   struct Case {
@@ -36,7 +36,12 @@ TEST(GaussEquation, SolvesAndReportsSingular) {
       {{{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, -4, 0}, {0, 0, 0, 0.5}}, {1, -2, 3, 4}},
       // A zero first pivot and rows of very different size: pivoting needed.
       {{{0, 1, 2, 3}, {1e-3, 0, 1, 0}, {4, 1, 0, 1}, {1, 1e4, 1, 1}}, {0.5, -1e-3, 7, -2}},
-      {{{9, 2, 3, 1, 0, 1}, {2, -8, 0, 1, 2, 3}, {0, 1, 7, 0, 3, 1}, {1, 5, 0, 12, 2, 1}, {1, 0, 1, 0, -6, 0}, {0, 1, 0, 1, 2, 5}},
+      {{{9, 2, 3, 1, 0, 1},
+        {2, -8, 0, 1, 2, 3},
+        {0, 1, 7, 0, 3, 1},
+        {1, 5, 0, 12, 2, 1},
+        {1, 0, 1, 0, -6, 0},
+        {0, 1, 0, 1, 2, 5}},
        {1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
@@ -79,13 +84,13 @@ TEST(MatrixNN, SizeCopyAndAccess) {
   m.SetEl(1, 2, 5.0);
   m.El(2, 1) = -1.0;
   MatrixNN w;
-  w.Init(m);  // a working copy: solving it leaves m alone
+  w.Init(m); // a working copy: solving it leaves m alone
   EXPECT_EQ(w.GetSize(), 3u);
   EXPECT_EQ(w(1, 2), 5.0);
   EXPECT_EQ(w.El(2, 1), -1.0);
   w(0, 0) = 9.0;
   EXPECT_EQ(m(0, 0), 0.0);
-  m.SetSize(4);  // resizing clears
+  m.SetSize(4); // resizing clears
   EXPECT_EQ(m(1, 2), 0.0);
   EXPECT_EQ(m.GetSize(), 4u);
 }

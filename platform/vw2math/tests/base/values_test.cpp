@@ -19,13 +19,16 @@ const double kEps = 1e-12;
 
 MbMatrix Make(double a, double b, double c, double d, double tx, double ty) {
   MbMatrix m;
-  m(0, 0) = a; m(0, 1) = b;
-  m(1, 0) = c; m(1, 1) = d;
-  m(2, 0) = tx; m(2, 1) = ty;
+  m(0, 0) = a;
+  m(0, 1) = b;
+  m(1, 0) = c;
+  m(1, 1) = d;
+  m(2, 0) = tx;
+  m(2, 1) = ty;
   return m;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Matrix2D, RowVectorConventionMatchesHandProducts) {
   MbMatrix m = Make(1, 2, 3, 4, 5, 6);
@@ -74,7 +77,7 @@ TEST(Matrix2D, RotateMoveScaleSymmetryIsLeft) {
   m.Rotate(Math::PI_2);
   m.Move(1, 2);
   MbCartPoint p(1, 0);
-  p.Transform(m);  // (1, 0) → (0, 1) → (1, 3)
+  p.Transform(m); // (1, 0) → (0, 1) → (1, 3)
   EXPECT_NEAR(p.x, 1.0, kEps);
   EXPECT_NEAR(p.y, 3.0, kEps);
   EXPECT_FALSE(m.IsLeft());
@@ -112,13 +115,16 @@ TEST(Matrix2D, RotateMoveScaleSymmetryIsLeft) {
 }
 
 TEST(Point2D, DistanceToLineSeg) {
-  struct Case { MbCartPoint p, a, b; double d; };
+  struct Case {
+    MbCartPoint p, a, b;
+    double d;
+  };
   const Case cases[] = {
-      {{1, 2}, {0, 0}, {3, 0}, 2.0},                // foot inside
-      {{-3, 4}, {0, 0}, {3, 0}, 5.0},               // beyond the start: distance to it
-      {{6, 4}, {0, 0}, {3, 0}, 5.0},                // beyond the end
-      {{3, 4}, {0, 0}, {0, 0}, 5.0},                // degenerate segment
-      {{1, 1}, {0, 0}, {2, 2}, 0.0},                // on it
+      {{1, 2}, {0, 0}, {3, 0}, 2.0},  // foot inside
+      {{-3, 4}, {0, 0}, {3, 0}, 5.0}, // beyond the start: distance to it
+      {{6, 4}, {0, 0}, {3, 0}, 5.0},  // beyond the end
+      {{3, 4}, {0, 0}, {0, 0}, 5.0},  // degenerate segment
+      {{1, 1}, {0, 0}, {2, 2}, 0.0},  // on it
   };
   for (const Case& c : cases) EXPECT_NEAR(c.p.DistanceToLineSeg(c.a, c.b), c.d, kEps);
 }
@@ -133,8 +139,11 @@ TEST(Direction2D, UnitZeroAngleRotate) {
   EXPECT_NEAR(u.ax, 0.6, kEps);
   EXPECT_NEAR(u.ay, 0.8, kEps);
 
-  struct Case { double x, y, angle; };
-  const Case cases[] = {{1, 0, 0}, {0, 1, Math::PI_2}, {-1, 0, Math::PI}, {0, -1, 1.5 * Math::PI}, {1, -1e-300, 0}};
+  struct Case {
+    double x, y, angle;
+  };
+  const Case cases[] = {
+      {1, 0, 0}, {0, 1, Math::PI_2}, {-1, 0, Math::PI}, {0, -1, 1.5 * Math::PI}, {1, -1e-300, 0}};
   for (const Case& c : cases) {
     double a = MbDirection(c.x, c.y).DirectionAngle();
     EXPECT_GE(a, 0.0);
@@ -158,7 +167,7 @@ TEST(Rect2D, EmptyIncludeTransform) {
   EXPECT_TRUE(r.IsEmpty());
   EXPECT_EQ(r.left, 1e300);
   EXPECT_EQ(r.top, -1e300);
-  r.Include(MbRect());  // an empty rectangle adds nothing
+  r.Include(MbRect()); // an empty rectangle adds nothing
   EXPECT_TRUE(r.IsEmpty());
   r.Include(MbCartPoint(1, 2));
   EXPECT_FALSE(r.IsEmpty());
@@ -169,7 +178,7 @@ TEST(Rect2D, EmptyIncludeTransform) {
   EXPECT_EQ(r.top, 5);
   MbMatrix m;
   m.Rotate(Math::PI_2);
-  r.Transform(m);  // x' = −y, y' = x
+  r.Transform(m); // x' = −y, y' = x
   EXPECT_NEAR(r.left, -5, kEps);
   EXPECT_NEAR(r.right, 0, kEps);
   EXPECT_NEAR(r.bottom, -1, kEps);
@@ -238,7 +247,7 @@ TEST(Polygon2D, AppendsPointsInOrder) {
   EXPECT_EQ(poly.Count(), 0u);
   poly.AddPoint(1.0, 2.0);
   poly.AddPoint(MbCartPoint(-3.0, 0.5));
-  poly.AddPoint(1.0, 2.0);  // repeats are kept: a closed polyline ends at its start
+  poly.AddPoint(1.0, 2.0); // repeats are kept: a closed polyline ends at its start
   ASSERT_EQ(poly.Count(), 3u);
   EXPECT_EQ(poly.GetPoint(0).x, 1.0);
   EXPECT_EQ(poly.GetPoint(1).y, 0.5);

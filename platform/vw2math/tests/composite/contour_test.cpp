@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/vw2math/analytic/arc.h"
-#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
@@ -48,14 +48,19 @@ MbContour* ThreeRanges() {
   return c;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Contour, FindSegmentMapsTheParameter) {
   std::unique_ptr<MbContour> c(ThreeRanges());
   EXPECT_EQ(c->IsA(), mt_Contour);
   EXPECT_NEAR(c->GetTMax(), 6.0, 1e-12);
-  struct Case { double T; int seg; double t; double corrected; } cases[] = {
-      {0.5, 0, 0.5, 0.5}, {1.0, 1, 2.0, 1.0}, {4.0, 2, 0.0, 4.0}, {6.0, 2, 2.0, 6.0}, {7.0, 2, 2.0, 6.0}, {-1, 0, 0.0, 0.0}};
+  struct Case {
+    double T;
+    int seg;
+    double t;
+    double corrected;
+  } cases[] = {{0.5, 0, 0.5, 0.5}, {1.0, 1, 2.0, 1.0}, {4.0, 2, 0.0, 4.0},
+               {6.0, 2, 2.0, 6.0}, {7.0, 2, 2.0, 6.0}, {-1, 0, 0.0, 0.0}};
   for (const Case& k : cases) {
     double T = k.T, t = 0;
     EXPECT_EQ(c->FindSegment(T, t), k.seg) << k.T;
@@ -75,7 +80,7 @@ TEST(Contour, EvaluatesAcrossJointsAndAtTheClosingPoint) {
   EXPECT_TRUE(sq->IsClosed());
   EXPECT_NEAR(sq->GetTMax(), 4.0, 1e-15);
   ExpectPoint(At(*sq, 0.5), 1, 0);
-  ExpectPoint(At(*sq, 1.0), 2, 0);   // the joint belongs to the later segment, at its start
+  ExpectPoint(At(*sq, 1.0), 2, 0); // the joint belongs to the later segment, at its start
   ExpectPoint(At(*sq, 2.5), 1, 2);
   MbVector d;
   sq->_FirstDer(1.0, d);
@@ -117,8 +122,10 @@ TEST(Contour, ProjectionFindsTheNearestSide) {
 
 TEST(Contour, IsPointInsideClassifies) {
   std::unique_ptr<MbContour> sq(Square());
-  struct Case { double x, y; int r; } cases[] = {
-      {1, 1, 1}, {0.001, 1.999, 1}, {3, 1, -1}, {-1e-6, 1, -1}, {2, 1, 0}, {1, 0, 0}, {0, 0, 0}};
+  struct Case {
+    double x, y;
+    int r;
+  } cases[] = {{1, 1, 1}, {0.001, 1.999, 1}, {3, 1, -1}, {-1e-6, 1, -1}, {2, 1, 0}, {1, 0, 0}, {0, 0, 0}};
   for (const Case& c : cases) EXPECT_EQ(sq->IsPointInside(MbCartPoint(c.x, c.y)), c.r) << c.x << " " << c.y;
   // A clockwise loop contains the same points.
   sq->Inverse();
@@ -136,7 +143,7 @@ TEST(Contour, IsPointInsideClassifies) {
   half.AddSegment(new MbArc(MbCartPoint(0, 0), 1.0, 0.0, M_PI, 1));
   EXPECT_EQ(half.IsPointInside(MbCartPoint(0, 0.5)), 1);
   EXPECT_EQ(half.IsPointInside(MbCartPoint(0, -0.5)), -1);
-  EXPECT_EQ(half.IsPointInside(MbCartPoint(0.3, 0)), 0);  // on the closing chord
+  EXPECT_EQ(half.IsPointInside(MbCartPoint(0.3, 0)), 0); // on the closing chord
   EXPECT_EQ(MbContour().IsPointInside(MbCartPoint(0, 0)), -1);
 }
 
@@ -175,7 +182,7 @@ TEST(Contour, TrimmedAcrossTheSeamAndBackwards) {
 
 TEST(Contour, SegmentUseCounts) {
   MbLineSegment* shared = Seg(0, 0, 1, 0);
-  shared->AddRef();  // held by the test as well
+  shared->AddRef(); // held by the test as well
   {
     MbContour c;
     c.SegmentsAdd(*shared);
@@ -184,10 +191,10 @@ TEST(Contour, SegmentUseCounts) {
     EXPECT_NEAR(c.GetTMax(), 2.0, 1e-15);
     MbCurve2D* d = c.DetachSegment(1);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->GetUseCount(), 0);  // handed back, not deleted
+    EXPECT_EQ(d->GetUseCount(), 0); // handed back, not deleted
     EXPECT_NEAR(c.GetTMax(), 1.0, 1e-15);
     c.SegmentsInsert(*d, 0);
-    c.AddAtSegment(Seg(5, 5, 6, 6), 10);  // beyond the end: appended
+    c.AddAtSegment(Seg(5, 5, 6, 6), 10); // beyond the end: appended
     EXPECT_EQ(c.GetSegmentsCount(), 3u);
     EXPECT_EQ(c.GetSegment(0), d);
     EXPECT_EQ(c.GetSegment(7), nullptr);
@@ -288,11 +295,15 @@ MbContour* TwoPiecesOn(MbCurve2D* basis, double t0, double t1, double t2) {
   return c;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Contour, SharedBasisChangesOnce) {
   // Each change of shape as the matrix of its map; a circle and an offset follow similarities only.
-  struct Change { const char* name; MbMatrix m; bool similar; };
+  struct Change {
+    const char* name;
+    MbMatrix m;
+    bool similar;
+  };
   std::vector<Change> changes;
   MbMatrix m;
   m.Rotate(0.7);
@@ -319,22 +330,29 @@ TEST(Contour, SharedBasisChangesOnce) {
   auto apply = [](MbContour& c, const Change& ch) {
     std::string n = ch.name;
     double k = 0.0;
-    if (n == "Move") c.Move(MbVector(2, 5));
-    else if (n == "Rotate") c.Rotate(MbCartPoint(1, -1), 1.1);
-    else if (n == "Scale uniform") c.Scale(2, 2, k);
-    else if (n == "Scale") c.Scale(3, 0.5, k);
-    else c.Transform(ch.m);
+    if (n == "Move")
+      c.Move(MbVector(2, 5));
+    else if (n == "Rotate")
+      c.Rotate(MbCartPoint(1, -1), 1.1);
+    else if (n == "Scale uniform")
+      c.Scale(2, 2, k);
+    else if (n == "Scale")
+      c.Scale(3, 0.5, k);
+    else
+      c.Transform(ch.m);
   };
   // Contours whose segments share a curve, made directly and read back from the stream.
   std::vector<std::pair<const char*, std::function<MbContour*()>>> makers = {
       {"circle", [] { return TwoPiecesOn(new MbCircle(MbCartPoint(1, 2), 3), 0.3, 2.0, 4.5); }},
       {"line", [] { return TwoPiecesOn(new MbLine(MbCartPoint(1, 2), MbCartPoint(4, 6)), -1.0, 2.0, 6.0); }},
       {"ellipse", [] { return TwoPiecesOn(new MbEllipse(3, 1, MbCartPoint(0, 1), 0.4), 0.5, 2.5, 5.0); }},
-      {"circle read back", [] {
+      {"circle read back",
+       [] {
          std::unique_ptr<MbContour> c(TwoPiecesOn(new MbCircle(MbCartPoint(1, 2), 3), 0.3, 2.0, 4.5));
          return RoundTrip(*c);
        }},
-      {"one segment held twice", [] {
+      {"one segment held twice",
+       [] {
          MbContour* c = new MbContour();
          MbLineSegment* seg = Seg(0, 0, 2, 1);
          c->AddSegment(seg);

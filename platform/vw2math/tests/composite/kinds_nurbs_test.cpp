@@ -27,7 +27,8 @@ TEST(KindsNurbs, ArcsSegmentsAndContoursConvertExactly) {
   MbContour contour;
   contour.AddSegment(new MbLineSegment(MbCartPoint(3, 1), MbCartPoint(3, 0)));
   contour.AddSegment(new MbArc(MbCartPoint(2, 0), 1.0, 0.0, M_PI, -1));
-  for (const MbCurve2D* c : std::initializer_list<const MbCurve2D*>{&arc, &cw, &earc, &seg, &lseg, &contour}) {
+  for (const MbCurve2D* c :
+       std::initializer_list<const MbCurve2D*>{&arc, &cw, &earc, &seg, &lseg, &contour}) {
     SCOPED_TRACE(c->IsA());
     MbNurbs n;
     ASSERT_TRUE(c->Nurbs(n, false));

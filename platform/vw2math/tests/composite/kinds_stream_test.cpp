@@ -8,15 +8,15 @@
 
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/analytic/cosinusoid.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_seg.h"
 #include "platform/vw2math/analytic/line_segment.h"
-#include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/analytic/point_curve.h"
+#include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "testkit/expect.h"
@@ -59,7 +59,8 @@ TEST(KindsStream, EveryKindReadsBackTheSame) {
   curves.emplace_back(new MbLenTrimmedCurve(*new MbCircle(left, 1), 0.5, 2.0, 1));
   curves.emplace_back(new MbReparamCurve(*new MbCircle(left, 1), 3.0, 5.0));
   curves.emplace_back(new MbOffsetCurve(*new MbCircle(left, 3), 0.5, true));
-  curves.emplace_back(new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1, 2, true));
+  curves.emplace_back(
+      new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1, 2, true));
   curves.emplace_back(new MbPointCurve(MbCartPoint(4, 5), 1.0, 3.0, true));
   curves.emplace_back(contour.Duplicate());
   for (const auto& c : curves) {

@@ -160,7 +160,7 @@ TEST(OffsetExtendedCurve, OnALineFollowsAnyMap) {
   uniform.Scale(2.5, 2.5);
   uniform.Move(1, -2);
   stretch.Scale(3, 0.5);
-  shear.el[1][0] = 0.7;  // x += 0.7·y
+  shear.el[1][0] = 0.7; // x += 0.7·y
   shear.Move(-1, 4);
   mirror.Symmetry(MbCartPoint(1, 1), MbVector(1, 2));
   mirror.Scale(1, 2);
@@ -178,10 +178,14 @@ TEST(OffsetExtendedCurve, OnALineFollowsAnyMap) {
     EXPECT_EQ(c.GetBasisEnd(), c.GetTMax()) << i;
   }
   // Scale acts as the same map; the parameters are merely multiplied for a line along an axis.
-  struct Case { MbCartPoint p1, p2; double sx, sy; bool pure; double k; } cases[] = {
-      {MbCartPoint(0, 1), MbCartPoint(5, 1), 2.0, 3.0, true, 2.0},
-      {MbCartPoint(1, 2), MbCartPoint(4, 6), 1.5, 1.5, true, 1.5},
-      {MbCartPoint(1, 2), MbCartPoint(4, 6), 2.0, 0.5, false, 1.0}};
+  struct Case {
+    MbCartPoint p1, p2;
+    double sx, sy;
+    bool pure;
+    double k;
+  } cases[] = {{MbCartPoint(0, 1), MbCartPoint(5, 1), 2.0, 3.0, true, 2.0},
+               {MbCartPoint(1, 2), MbCartPoint(4, 6), 1.5, 1.5, true, 1.5},
+               {MbCartPoint(1, 2), MbCartPoint(4, 6), 2.0, 0.5, false, 1.0}};
   for (const Case& k : cases) {
     MbOffsetExtendedCurve c(*new MbLine(k.p1, k.p2), -0.6, -1.0, 4.0, true);
     MbCartPoint a = At(c, -1.0), b = At(c, 4.0);

@@ -21,17 +21,19 @@ namespace {
 MbCircle* NewCircle() { return new MbCircle(MbCartPoint(0, 0), 1.0); }
 MbLineSegment* NewSegment10() { return new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)); }
 
-}  // namespace
+} // namespace
 
 TEST(TrimmedCurve, InitParamOnAClosedBasis) {
   const double P = Math::PI2;
-  struct Case { double t1, t2; int sense; double trim1, trim2; } cases[] = {
-      {5.5, 0.5, 1, 5.5, 0.5 + P},       // across the seam
-      {1.0, 1.0, 1, 1.0, 1.0 + P},       // a whole loop
-      {1.0, 1.0, -1, 1.0, 1.0 - P},
-      {-1.0, 8.0, 1, P - 1.0, 8.0},      // ends wrapped into the range first
-      {0.5, 5.5, -1, 0.5, 5.5 - P},
-      {2.0, 1.0, -1, 2.0, 1.0},
+  struct Case {
+    double t1, t2;
+    int sense;
+    double trim1, trim2;
+  } cases[] = {
+      {5.5, 0.5, 1, 5.5, 0.5 + P},                                // across the seam
+      {1.0, 1.0, 1, 1.0, 1.0 + P},                                // a whole loop
+      {1.0, 1.0, -1, 1.0, 1.0 - P}, {-1.0, 8.0, 1, P - 1.0, 8.0}, // ends wrapped into the range first
+      {0.5, 5.5, -1, 0.5, 5.5 - P}, {2.0, 1.0, -1, 2.0, 1.0},
   };
   for (const Case& c : cases) {
     MbTrimmedCurve t(*NewCircle(), c.t1, c.t2, c.sense);
@@ -50,12 +52,15 @@ TEST(TrimmedCurve, InitParamOnAClosedBasis) {
 }
 
 TEST(TrimmedCurve, InitParamOnAnOpenBasis) {
-  struct Case { double t1, t2; int sense; double trim1, trim2; } cases[] = {
-      {0.2, 0.8, 1, 0.2, 0.8},
-      {0.8, 0.2, -1, 0.8, 0.2},
-      {0.2, 0.8, -1, 0.8, 0.2},   // ends exchanged to follow the sense
-      {-0.5, 1.5, 1, 0.0, 1.0},   // clamped into the range
-      {1e-9, 1.0, 1, 0.0, 1.0},   // snapped onto the end
+  struct Case {
+    double t1, t2;
+    int sense;
+    double trim1, trim2;
+  } cases[] = {
+      {0.2, 0.8, 1, 0.2, 0.8},  {0.8, 0.2, -1, 0.8, 0.2},
+      {0.2, 0.8, -1, 0.8, 0.2}, // ends exchanged to follow the sense
+      {-0.5, 1.5, 1, 0.0, 1.0}, // clamped into the range
+      {1e-9, 1.0, 1, 0.0, 1.0}, // snapped onto the end
   };
   for (const Case& c : cases) {
     MbTrimmedCurve t(*NewSegment10(), c.t1, c.t2, c.sense);
@@ -191,7 +196,7 @@ TEST(ReparamCurve, MapsTheBasisRangeLinearly) {
 TEST(ReparamCurve, ProjectionAndStepInTheOwnParameter) {
   MbReparamCurve r(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2)), 20, 10);
   EXPECT_NEAR(r.PointProjection(MbCartPoint(1, 0.5)), 12.5, 1e-12);
-  EXPECT_NEAR(r.Step(12, 0.01), 10.0, 1e-9);  // the whole straight basis
+  EXPECT_NEAR(r.Step(12, 0.01), 10.0, 1e-9); // the whole straight basis
 }
 
 TEST(ReparamCurve, ChangesOfTheBasisShowThrough) {

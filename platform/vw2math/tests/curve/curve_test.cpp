@@ -7,15 +7,15 @@
 #include <limits>
 #include <memory>
 
-#include "platform/vw2math/base/break_info.h"
-#include "platform/vw2math/curve/curve.h"
+#include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/line_segment.h"
-#include "platform/vw2math/pointdef/nurbs.h"
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect.h"
 #include "testkit/parabola2d.h"
-#include "core/containers/sarray.h"
 
 using namespace testkit;
 
@@ -30,15 +30,20 @@ double ScanNearest(const MbCurve2D& c, const MbCartPoint& p) {
     MbCartPoint q;
     c.PointOn(t, q);
     double d = q.DistanceToPoint(p);
-    if (d < best) { best = d; bt = t; }
+    if (d < best) {
+      best = d;
+      bt = t;
+    }
   }
   return bt;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Curve2DDefaults, LengthMatchesClosedForm) {
-  struct Case { double a, t1, t2; };
+  struct Case {
+    double a, t1, t2;
+  };
   const Case cases[] = {{1.0, -1.0, 2.0}, {0.1, 0.0, 10.0}, {5.0, -0.3, 0.3}, {-2.0, -1.0, 1.5}};
   for (const Case& c : cases) {
     TestParabola2D p(c.a, c.t1, c.t2);
@@ -46,7 +51,7 @@ TEST(Curve2DDefaults, LengthMatchesClosedForm) {
     EXPECT_NEAR(p.CalculateMetricLength(), exact, 1e-9 * exact) << c.a;
     EXPECT_NEAR(p.GetMetricLength(), exact, 1e-9 * exact);
     double m = 0.5 * (c.t1 + c.t2);
-    EXPECT_NEAR(p.CalculateLength(m, c.t1), p.ExactLength(c.t1, m), 1e-9 * exact);  // either order
+    EXPECT_NEAR(p.CalculateLength(m, c.t1), p.ExactLength(c.t1, m), 1e-9 * exact); // either order
     EXPECT_NEAR(p.GetLengthEvaluation(), exact, 0.01 * exact);
     double len = 0;
     EXPECT_TRUE(p.HasLength(len));
@@ -88,7 +93,7 @@ TEST(Curve2DDefaults, StepsFollowTheCurvatureWithinBounds) {
 }
 
 TEST(Curve2DDefaults, GabaritFindsInteriorExtremes) {
-  TestParabola2D p(1.0, -1.0, 2.0);  // y = x², minimum 0 inside
+  TestParabola2D p(1.0, -1.0, 2.0); // y = x², minimum 0 inside
   MbRect r;
   p.CalculateGabarit(r);
   EXPECT_NEAR(r.left, -1.0, 1e-14);
@@ -99,7 +104,7 @@ TEST(Curve2DDefaults, GabaritFindsInteriorExtremes) {
   TestEllipse2D e(MbCartPoint(3, -1), 2.0, 0.5);
   MbCartPoint c(3, -1);
   MbMatrix m;
-  m.Rotate(c, 0.3);  // rotated: extremes fall between samples
+  m.Rotate(c, 0.3); // rotated: extremes fall between samples
   e.Transform(m);
   MbRect b(5, 5, 6, 6);
   e.AddYourGabaritTo(b);
@@ -108,13 +113,15 @@ TEST(Curve2DDefaults, GabaritFindsInteriorExtremes) {
   double hy = std::sqrt(4.0 * std::sin(0.3) * std::sin(0.3) + 0.25 * std::cos(0.3) * std::cos(0.3));
   EXPECT_NEAR(b.left, 3.0 - hx, 1e-12);
   EXPECT_NEAR(b.bottom, -1.0 - hy, 1e-12);
-  EXPECT_NEAR(b.right, 6.0, 0.0);  // the old rectangle reaches farther
+  EXPECT_NEAR(b.right, 6.0, 0.0); // the old rectangle reaches farther
   EXPECT_NEAR(b.top, 6.0, 0.0);
 }
 
 TEST(Curve2DDefaults, ProjectionNearestAndExtension) {
   TestParabola2D p(1.0, -2.0, 2.0);
-  struct Case { MbCartPoint pt; };
+  struct Case {
+    MbCartPoint pt;
+  };
   const Case cases[] = {{{1.0, 0.0}}, {{-1.5, 3.0}}, {{0.1, -1.0}}, {{5.0, 1.0}}};
   for (const Case& c : cases) {
     double t = p.PointProjection(c.pt);
@@ -130,20 +137,20 @@ TEST(Curve2DDefaults, ProjectionNearestAndExtension) {
 
   // The extension of an open curve runs along the tangent at the end.
   TestParabola2D q(1.0, 0.0, 1.0);
-  MbVector n(-2.0, 1.0);  // normal of the tangent (1, 2) at t = 1
+  MbVector n(-2.0, 1.0); // normal of the tangent (1, 2) at t = 1
   MbCartPoint beyond = MbCartPoint(2.0, 3.0) + n * 0.1;
   double te = 0.5;
   EXPECT_TRUE(q.NearPointProjection(beyond, te, true));
   EXPECT_NEAR(te, 2.0, 1e-9);
   double tn = 0.5;
-  EXPECT_FALSE(q.NearPointProjection(beyond, tn, false));  // nearest is the end, not a foot
+  EXPECT_FALSE(q.NearPointProjection(beyond, tn, false)); // nearest is the end, not a foot
   EXPECT_DOUBLE_EQ(tn, 1.0);
 }
 
 TEST(Curve2DDefaults, DistanceAlongMatchesLength) {
   TestParabola2D p(0.5, -3.0, 3.0);
   for (double t0 : {-1.0, 0.0, 0.5}) {
-    for (double len : {0.1, 1.0, 2.0}) {  // both ways inside the range
+    for (double len : {0.1, 1.0, 2.0}) { // both ways inside the range
       double t = t0;
       EXPECT_TRUE(p.DistanceAlong(t, len, 1));
       EXPECT_NEAR(p.ExactLength(t0, t), len, 1e-6 * len) << t0 << " " << len;
@@ -151,7 +158,7 @@ TEST(Curve2DDefaults, DistanceAlongMatchesLength) {
       EXPECT_TRUE(p.DistanceAlong(b, len, -1));
       EXPECT_NEAR(p.ExactLength(b, t0), len, 1e-6 * len);
       double neg = t0;
-      EXPECT_TRUE(p.DistanceAlong(neg, -len, 1));  // the sign of len does not choose the sense
+      EXPECT_TRUE(p.DistanceAlong(neg, -len, 1)); // the sign of len does not choose the sense
       EXPECT_NEAR(neg, t, 1e-9);
     }
   }
@@ -179,14 +186,14 @@ TEST(Curve2DDefaults, DistanceAlongMatchesLength) {
 TEST(Curve2DDefaults, CrossingsWithAxisLines) {
   TestParabola2D p(1.0, -2.0, 2.0);
   SArray<double> ts;
-  ts.Add(99.0);  // kept: the crossings are appended
+  ts.Add(99.0); // kept: the crossings are appended
   p.IntersectHorizontal(1.0, ts);
   ASSERT_EQ(ts.Count(), 3u);
   EXPECT_EQ(ts[0], 99.0);
   EXPECT_NEAR(ts[1], -1.0, 1e-12);
   EXPECT_NEAR(ts[2], 1.0, 1e-12);
   ts.Flush();
-  p.IntersectHorizontal(0.0, ts);  // touching at the vertex
+  p.IntersectHorizontal(0.0, ts); // touching at the vertex
   ASSERT_EQ(ts.Count(), 1u);
   EXPECT_NEAR(ts[0], 0.0, 1e-9);
   ts.Flush();
@@ -198,12 +205,12 @@ TEST(Curve2DDefaults, CrossingsWithAxisLines) {
 
   TestEllipse2D e(MbCartPoint(0, 0), 2.0, 1.0);
   ts.Flush();
-  e.IntersectHorizontal(0.0, ts);  // t = 0 and π; 2π is the same point as 0
+  e.IntersectHorizontal(0.0, ts); // t = 0 and π; 2π is the same point as 0
   ASSERT_EQ(ts.Count(), 2u);
   EXPECT_NEAR(ts[0], 0.0, 1e-12);
   EXPECT_NEAR(ts[1], Math::PI, 1e-12);
   ts.Flush();
-  e.IntersectVertical(1.0, ts);  // cos t = 1/2
+  e.IntersectVertical(1.0, ts); // cos t = 1/2
   ASSERT_EQ(ts.Count(), 2u);
   EXPECT_NEAR(ts[0], Math::PI / 3, 1e-12);
   EXPECT_NEAR(ts[1], 5 * Math::PI / 3, 1e-12);
@@ -212,10 +219,18 @@ TEST(Curve2DDefaults, CrossingsWithAxisLines) {
 TEST(Curve2DDefaults, CorrectParameterClampsOpenAndWrapsClosed) {
   TestParabola2D p(1.0, 0.0, 1.0);
   TestEllipse2D e(MbCartPoint(0, 0), 1.0, 1.0);
-  struct Case { const MbCurve2D* c; double in, out; };
+  struct Case {
+    const MbCurve2D* c;
+    double in, out;
+  };
   const Case cases[] = {
-      {&p, -0.25, 0.0}, {&p, 2.5, 1.0}, {&p, 0.5, 0.5}, {&p, 1.0 - 1e-9, 1.0},
-      {&e, -0.25 * Math::PI2, 0.75 * Math::PI2}, {&e, 2.5 * Math::PI2, 0.5 * Math::PI2}, {&e, 1e-9, 0.0},
+      {&p, -0.25, 0.0},
+      {&p, 2.5, 1.0},
+      {&p, 0.5, 0.5},
+      {&p, 1.0 - 1e-9, 1.0},
+      {&e, -0.25 * Math::PI2, 0.75 * Math::PI2},
+      {&e, 2.5 * Math::PI2, 0.5 * Math::PI2},
+      {&e, 1e-9, 0.0},
   };
   for (const Case& c : cases) {
     double t = c.in;
@@ -257,7 +272,7 @@ TEST(Curve2DDefaults, TangentAndNormalOfACircle) {
   double tt = 0.5;
   e.Tangent(tt, d);
   EXPECT_NEAR(d.x, -std::sin(0.5), 1e-14);
-  e.Normal(tt, d);  // to the left of the travel: towards the centre
+  e.Normal(tt, d); // to the left of the travel: towards the centre
   EXPECT_NEAR(d.x, -std::cos(0.5), 1e-14);
   EXPECT_NEAR(d.y, -std::sin(0.5), 1e-14);
 }
@@ -265,7 +280,7 @@ TEST(Curve2DDefaults, TangentAndNormalOfACircle) {
 TEST(Curve2DDefaults, BreakInfoNodePointsAndPeriod) {
   TestParabola2D p(1.0, -1.0, 2.0);
   MbBreakInfo info;
-  info.Add(5.0, 1);  // emptied by GetBreakInfo
+  info.Add(5.0, 1); // emptied by GetBreakInfo
   ASSERT_TRUE(p.GetBreakInfo(info));
   ASSERT_EQ(info.Count(), 2u);
   EXPECT_EQ(info.Param(0), -1.0);
@@ -359,7 +374,7 @@ double MaxGap(const MbCurve2D& truth, const MbCurve2D& c, double t1, double t2, 
   return gap;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Curve2DDefaults, TrimmedPiecesAndWholeCurves) {
   TestParabola2D p(1.0, -1.0, 2.0);
@@ -368,24 +383,24 @@ TEST(Curve2DDefaults, TrimmedPiecesAndWholeCurves) {
     const MbCurve2D* c;
     double t1, t2;
     int sense;
-    int kind;            // IsA of the result
-    double from, len;    // the piece starts at the curve's point at from and runs len forward
-                         // (len < 0: backward) in the curve's parameter
+    int kind;         // IsA of the result
+    double from, len; // the piece starts at the curve's point at from and runs len forward
+                      // (len < 0: backward) in the curve's parameter
   };
   const double P = Math::PI2;
   const Case cases[] = {
       {&p, 0.2, 0.9, 1, mt_TrimmedCurve, 0.2, 0.7},
-      {&p, 0.9, 0.2, 1, mt_TrimmedCurve, 0.2, 0.7},     // open: the pair is an interval
+      {&p, 0.9, 0.2, 1, mt_TrimmedCurve, 0.2, 0.7}, // open: the pair is an interval
       {&p, 0.9, 0.2, -1, mt_TrimmedCurve, 0.9, -0.7},
-      {&p, 0.2, 0.9, 0, mt_TrimmedCurve, 0.9, -0.7},    // sense 0 runs backwards too
-      {&p, -5.0, 0.5, 1, mt_TrimmedCurve, -1.0, 1.5},   // clamped into the range
-      {&p, -1.0, 2.0, 1, tc_Parabola2D, -1.0, 3.0},     // the whole curve: a duplicate
-      {&p, 2.0, -1.0, -1, tc_Parabola2D, 2.0, -3.0},    // reversed duplicate
+      {&p, 0.2, 0.9, 0, mt_TrimmedCurve, 0.9, -0.7},  // sense 0 runs backwards too
+      {&p, -5.0, 0.5, 1, mt_TrimmedCurve, -1.0, 1.5}, // clamped into the range
+      {&p, -1.0, 2.0, 1, tc_Parabola2D, -1.0, 3.0},   // the whole curve: a duplicate
+      {&p, 2.0, -1.0, -1, tc_Parabola2D, 2.0, -3.0},  // reversed duplicate
       {&e, 1.0, 3.0, 1, mt_TrimmedCurve, 1.0, 2.0},
       {&e, 5.0, 1.0, 1, mt_TrimmedCurve, 5.0, P - 4.0}, // across the seam
       {&e, 3.0, 1.0, -1, mt_TrimmedCurve, 3.0, -2.0},
-      {&e, 1.0, 3.0, -1, mt_TrimmedCurve, 1.0, -(P - 2.0)},  // backwards across the seam
-      {&e, 1.0, 1.0, 1, mt_TrimmedCurve, 1.0, P},       // a whole turn from 1
+      {&e, 1.0, 3.0, -1, mt_TrimmedCurve, 1.0, -(P - 2.0)}, // backwards across the seam
+      {&e, 1.0, 1.0, 1, mt_TrimmedCurve, 1.0, P},           // a whole turn from 1
       {&e, 0.0, P, 1, tc_Ellipse2D, 0.0, P},
   };
   int row = 0;
@@ -397,7 +412,8 @@ TEST(Curve2DDefaults, TrimmedPiecesAndWholeCurves) {
     double span = piece->GetTMax() - piece->GetTMin();
     EXPECT_NEAR(span, std::fabs(c.len), 1e-12) << "row " << row;
     double k = c.len / span, t0 = piece->GetTMin();
-    EXPECT_LT(MaxGap(*c.c, *piece, c.from, c.from + c.len, [&](double t) { return t0 + (t - c.from) / k; }), 1e-12)
+    EXPECT_LT(MaxGap(*c.c, *piece, c.from, c.from + c.len, [&](double t) { return t0 + (t - c.from) / k; }),
+              1e-12)
         << "row " << row;
     ++row;
   }
@@ -429,7 +445,7 @@ TEST(Curve2DDefaults, NurbsFollowsTheCurve) {
   MbMatrix m;
   m.Rotate(MbCartPoint(3, -1), 0.3);
   e.Transform(m);
-  const double tolE = 2 * Math::approxEpsilon * 4.2;  // 4.2: about the diagonal of its box
+  const double tolE = 2 * Math::approxEpsilon * 4.2; // 4.2: about the diagonal of its box
   MbNurbs n;
   ASSERT_TRUE(e.Nurbs(n, false));
   EXPECT_TRUE(n.IsClosed());
@@ -481,11 +497,11 @@ TEST(MatObj2D, UseCountsAndRelease) {
   p->AddRef();
   p->AddRef();
   TestParabola2D copy(*p);
-  EXPECT_EQ(copy.GetUseCount(), 0);  // the count is not copied
+  EXPECT_EQ(copy.GetUseCount(), 0); // the count is not copied
   EXPECT_EQ(p->Release(), 1);
-  EXPECT_EQ(p->Release(), 0);  // deleted here (the sanitizers see a double free or leak)
+  EXPECT_EQ(p->Release(), 0); // deleted here (the sanitizers see a double free or leak)
   TestParabola2D* q = new TestParabola2D(1.0, 0.0, 1.0);
-  EXPECT_EQ(q->Release(), -1);  // nobody held it: deleted at once
+  EXPECT_EQ(q->Release(), -1); // nobody held it: deleted at once
 }
 
 namespace {
@@ -501,11 +517,9 @@ TestParabola2D MovedParabola() {
   return p;
 }
 
-}  // namespace
+} // namespace
 
-TEST(Curve2DStream, WriteThenRead) {
-  ExpectStreamRoundTrip(MovedParabola());
-}
+TEST(Curve2DStream, WriteThenRead) { ExpectStreamRoundTrip(MovedParabola()); }
 
 TEST(Curve2DStream, EveryTruncationIsSurvivedAndReported) {
   TestParabola2D p = MovedParabola();

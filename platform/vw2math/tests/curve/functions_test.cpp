@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/curve/functions.h"
 #include "testkit/parabola2d.h"
 #include "testkit/sampling.h"
-#include "core/containers/sarray.h"
 
 using testkit::Points;
 using testkit::Values;
@@ -19,7 +19,7 @@ namespace {
 const double P = Math::PI2;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-}  // namespace
+} // namespace
 
 TEST(CheckTrimmedRgn, Table) {
   struct Case {
@@ -27,32 +27,32 @@ TEST(CheckTrimmedRgn, Table) {
     bool closed;
     double a, b;
     bool ok, whole, seam;
-    double ra, rb;  // the range afterwards (unchanged on false)
+    double ra, rb; // the range afterwards (unchanged on false)
   };
   const Case cases[] = {
       // closed [0, 2π]
-      {0, P, true, 0, P, true, true, false, 0, P},            // the whole curve from its start
+      {0, P, true, 0, P, true, true, false, 0, P}, // the whole curve from its start
       {0, P, true, 0, 2 * P, true, true, false, 0, P},
-      {0, P, true, 1, 1, true, true, true, 1, 1},             // whole, from 1 through the seam
+      {0, P, true, 1, 1, true, true, true, 1, 1}, // whole, from 1 through the seam
       {0, P, true, 1, 1 + P, true, true, true, 1, 1},
       {0, P, true, 1, 3, true, false, false, 1, 3},
-      {0, P, true, 5, 1, true, false, true, 5, 1},            // across the seam
-      {0, P, true, -1, 1, true, false, true, P - 1, 1},       // moved into [tmin, tmax)
+      {0, P, true, 5, 1, true, false, true, 5, 1},      // across the seam
+      {0, P, true, -1, 1, true, false, true, P - 1, 1}, // moved into [tmin, tmax)
       {0, P, true, 7, 8, true, false, false, 7 - P, 8 - P},
-      {0, P, true, P, 1, true, false, false, 0, 1},           // tmax is the seam point tmin
-      {0, P, true, 1, P, true, false, true, 1, 0},            // to the end: the caller adds P
-      {0, P, true, 1, 1 + 1e-10, true, true, true, 1, 1},     // ends within paramEpsilon
-      {2, 5, true, 4, 3, true, false, true, 4, 3},            // another range
-      {2, 5, true, 6, 8, true, false, true, 3, 2},           // 6 → 3, 8 → 5 = the seam point 2
-      {1, 1, true, 0, 1, false, false, false, 0, 1},          // degenerate range
+      {0, P, true, P, 1, true, false, false, 0, 1},       // tmax is the seam point tmin
+      {0, P, true, 1, P, true, false, true, 1, 0},        // to the end: the caller adds P
+      {0, P, true, 1, 1 + 1e-10, true, true, true, 1, 1}, // ends within paramEpsilon
+      {2, 5, true, 4, 3, true, false, true, 4, 3},        // another range
+      {2, 5, true, 6, 8, true, false, true, 3, 2},        // 6 → 3, 8 → 5 = the seam point 2
+      {1, 1, true, 0, 1, false, false, false, 0, 1},      // degenerate range
       {0, P, true, kNaN, 1, false, false, false, kNaN, 1},
       // open [0, 10]
       {0, 10, false, 2, 5, true, false, false, 2, 5},
       {0, 10, false, 0, 10, true, true, false, 0, 10},
-      {0, 10, false, -3, 12, true, true, false, 0, 10},       // clamped
+      {0, 10, false, -3, 12, true, true, false, 0, 10}, // clamped
       {0, 10, false, -3, 4, true, false, false, 0, 4},
-      {0, 10, false, 5, 2, false, false, false, 5, 2},        // reversed pair
-      {0, 10, false, 11, 12, false, false, false, 11, 12},    // nothing left after clamping
+      {0, 10, false, 5, 2, false, false, false, 5, 2},     // reversed pair
+      {0, 10, false, 11, 12, false, false, false, 11, 12}, // nothing left after clamping
       {0, 10, false, 3, 3, false, false, false, 3, 3},
       {0, 10, false, 3, 3 + 1e-9, false, false, false, 3, 3 + 1e-9},
       {0, 1e-9, false, 0, 1e-9, false, false, false, 0, 1e-9},
@@ -60,7 +60,7 @@ TEST(CheckTrimmedRgn, Table) {
   int row = 0;
   for (const Case& c : cases) {
     MbCartPoint r(c.a, c.b);
-    bool whole = !c.whole, seam = !c.seam;  // both are always written
+    bool whole = !c.whole, seam = !c.seam; // both are always written
     bool ok = CheckTrimmedRgn(c.tmin, c.tmax, c.closed, r, whole, seam);
     EXPECT_EQ(ok, c.ok) << "row " << row;
     EXPECT_EQ(whole, c.whole) << "row " << row;
@@ -77,7 +77,11 @@ TEST(CheckTrimmedRgn, Table) {
 
 TEST(ArFind, FirstNotBelowWithAnyHint) {
   SArray<double> a = Values({0, 1, 1, 2, 3});
-  struct Case { double t; int index; bool inside; };
+  struct Case {
+    double t;
+    int index;
+    bool inside;
+  };
   const Case cases[] = {{-1, 0, false}, {0, 0, true}, {0.5, 1, true}, {1, 1, true},
                         {1.5, 3, true}, {3, 4, true}, {4, 5, false}};
   for (const Case& c : cases)
@@ -105,7 +109,7 @@ TEST(ParameterLists, SetLimitParamMapsTheRangeLinearly) {
   EXPECT_EQ(a[1], a[2]);
   EXPECT_EQ(a[3], 8.0);
   SArray<double> flat = Values({1, 1});
-  SetLimitParam(flat, 0, 5);  // no range to map from
+  SetLimitParam(flat, 0, 5); // no range to map from
   EXPECT_EQ(flat[1], 1.0);
 }
 
@@ -125,11 +129,15 @@ TEST(ParameterLists, CreateChordParamSumsTheChords) {
 
 TEST(ParameterLists, TrimmedKnotsInsideTheRange) {
   SArray<double> v = Values({0, 1, 2, 3, 4});
-  struct Case { double t1, t2; bool closed; int first, last; };
+  struct Case {
+    double t1, t2;
+    bool closed;
+    int first, last;
+  };
   const Case cases[] = {
-      {0.5, 3.5, false, 1, 3}, {1, 3, false, 2, 2}, {1.2, 1.8, false, 2, 1}, {-1, 9, false, 0, 4},
-      {3.5, 1.5, true, 4, 5},  // across the seam: 4, then index 5 = values[1] + 4
-      {1, 1, true, 2, 4},      // a full turn from 1: 2, 3, 4 inside
+      {0.5, 3.5, false, 1, 3}, {1, 3, false, 2, 2},    {1.2, 1.8, false, 2, 1},
+      {-1, 9, false, 0, 4},    {3.5, 1.5, true, 4, 5}, // across the seam: 4, then index 5 = values[1] + 4
+      {1, 1, true, 2, 4},                              // a full turn from 1: 2, 3, 4 inside
       {0.5, 2.5, true, 1, 2},
   };
   for (const Case& c : cases) {
@@ -162,11 +170,14 @@ TEST(ParameterLists, ParasolidInitKnotsExpandsMultiplicities) {
 }
 
 TEST(QuadraticEquation, Table) {
-  struct Case { double a, b, c; int count; double x1, x2; };
+  struct Case {
+    double a, b, c;
+    int count;
+    double x1, x2;
+  };
   const Case cases[] = {
-      {1, -3, 2, 2, 1, 2},          {1, 0, 1, 0, 0, 0},        {1, -2, 1, 1, 1, 1},
-      {0, 2, -4, 1, 2, 2},          {0, 0, 3, 0, 0, 0},        {2, 0, -8, 2, -2, 2},
-      {1, -2, 1 - 1e-12, 1, 1, 1},  // within eps of a double root
+      {1, -3, 2, 2, 1, 2},  {1, 0, 1, 0, 0, 0},   {1, -2, 1, 1, 1, 1},         {0, 2, -4, 1, 2, 2},
+      {0, 0, 3, 0, 0, 0},   {2, 0, -8, 2, -2, 2}, {1, -2, 1 - 1e-12, 1, 1, 1}, // within eps of a double root
       {-1, 0, 4, 2, -2, 2},
   };
   for (const Case& c : cases) {
@@ -188,9 +199,12 @@ TEST(QuadraticEquation, Table) {
 }
 
 TEST(NormalizeAngle, IntoZeroToTwoPi) {
-  struct Case { double in, out; };
-  const Case cases[] = {{0, 0}, {-Math::PI_2, 1.5 * Math::PI}, {P, 0}, {7 * Math::PI, Math::PI},
-                        {-1e-17, 0}, {1.0, 1.0}, {-5 * P - 1.0, P - 1.0}};
+  struct Case {
+    double in, out;
+  };
+  const Case cases[] = {
+      {0, 0},     {-Math::PI_2, 1.5 * Math::PI}, {P, 0}, {7 * Math::PI, Math::PI}, {-1e-17, 0},
+      {1.0, 1.0}, {-5 * P - 1.0, P - 1.0}};
   for (const Case& c : cases) {
     double a = c.in;
     NormalizeAngle(a);
@@ -201,15 +215,21 @@ TEST(NormalizeAngle, IntoZeroToTwoPi) {
 }
 
 TEST(PointChains, CreateLine2DOnlyForPointsInOrderOnALine) {
-  struct Case { SArray<MbCartPoint> pts; int first, last; bool closed; bool line; MbCartPoint a, b; };
+  struct Case {
+    SArray<MbCartPoint> pts;
+    int first, last;
+    bool closed;
+    bool line;
+    MbCartPoint a, b;
+  };
   const Case cases[] = {
       {Points({{0, 0}, {1, 0}, {2, 0}, {3, 0}}), 0, 3, false, true, {0, 0}, {3, 0}},
-      {Points({{0, 0}, {2, 0}, {1, 0}, {3, 0}}), 0, 3, false, false, {}, {}},    // out of order
-      {Points({{0, 0}, {1, 1e-3}, {3, 0}}), 0, 2, false, false, {}, {}},        // off the line
-      {Points({{0, 0}, {1, 1}, {2, 2}}), 0, 2, true, false, {}, {}},             // closed
+      {Points({{0, 0}, {2, 0}, {1, 0}, {3, 0}}), 0, 3, false, false, {}, {}}, // out of order
+      {Points({{0, 0}, {1, 1e-3}, {3, 0}}), 0, 2, false, false, {}, {}},      // off the line
+      {Points({{0, 0}, {1, 1}, {2, 2}}), 0, 2, true, false, {}, {}},          // closed
       {Points({{1, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {4, 4}}), 1, 4, false, true, {1, 1}, {4, 4}},
-      {Points({{0, 0}, {1, 2}, {2, 4}}), -5, 99, false, true, {0, 0}, {2, 4}},  // indices clamped
-      {Points({{0, 0}, {1, 0}, {0, 0}}), 0, 2, false, false, {}, {}},            // ends coincide
+      {Points({{0, 0}, {1, 2}, {2, 4}}), -5, 99, false, true, {0, 0}, {2, 4}}, // indices clamped
+      {Points({{0, 0}, {1, 0}, {0, 0}}), 0, 2, false, false, {}, {}},          // ends coincide
       {Points({{5, 5}}), 0, 0, false, false, {}, {}},
   };
   for (const Case& c : cases) {
@@ -240,13 +260,13 @@ TEST(PointChains, OnLineWhenAChordCarriesEveryPoint) {
   EXPECT_TRUE(IsPointOnLine(Points({{1, 1}, {2, 5}})));
   EXPECT_TRUE(IsPointOnLine(Points({{0, 0}, {5, 5}, {1, 1}, {2, 2}})));
   EXPECT_FALSE(IsPointOnLine(Points({{0, 0}, {1, 1.01}, {2, 2}})));
-  EXPECT_FALSE(IsPointOnLine(Points({{0, 0}, {1, 1}, {0, 0}})));  // no chord
+  EXPECT_FALSE(IsPointOnLine(Points({{0, 0}, {1, 1}, {0, 0}}))); // no chord
 }
 
 TEST(CurveRecognition, SimilarMeansTheSamePointsEitherWay) {
   TestParabola2D p(1.0, -1.0, 2.0);
   MbCurve2D* r = p.InverseDuplicate();
-  EXPECT_TRUE(IsSimilar(p, *r));  // the same points, run the other way
+  EXPECT_TRUE(IsSimilar(p, *r)); // the same points, run the other way
   TestParabola2D other(1.1, -1.0, 2.0);
   EXPECT_FALSE(IsSimilar(p, other));
   TestParabola2D moved(1.0, -1.0, 2.0);

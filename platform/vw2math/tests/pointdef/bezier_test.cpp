@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/containers/parray.h"
 #include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "testkit/expect.h"
 #include "testkit/sampling.h"
-#include "core/containers/parray.h"
 
 using namespace testkit;
 
@@ -123,11 +123,11 @@ TEST(Bezier, NodeEditingKeepsHandleTriples) {
       b.PointOn(t, p);
       EXPECT_LT(p.DistanceToPoint(want[unsigned(k)]), 1e-12) << closed << " node " << k;
     }
-    ASSERT_TRUE(b.ChangePole(2, MbCartPoint(9, 9)));  // node 2, its handles along
+    ASSERT_TRUE(b.ChangePole(2, MbCartPoint(9, 9))); // node 2, its handles along
     EXPECT_TRUE(b.pointList[7] == MbCartPoint(9, 9));
     EXPECT_FALSE(b.ChangePole(7, MbCartPoint(0, 0)));
     b.RemovePoint(0);
-    b.RemovePoint(9);  // out of range: nothing
+    b.RemovePoint(9); // out of range: nothing
     EXPECT_EQ(b.NodeCount(), 6);
     double t = 0;
     MbCartPoint p;

@@ -19,7 +19,7 @@ MbCubicSpline Ring(int n) {
   s.Init(pts, par, true);
   return s;
 }
-}  // namespace
+} // namespace
 
 TEST(CubicSpline, ThroughPointsOfALineIsThatLine) {
   // a cubic whose ends have zero second derivative is not general; use the clamped identity
@@ -156,7 +156,7 @@ TEST(CubicSpline, StepsKeepThePolygonWithinTheSag) {
   }
   MbCubicSpline line;
   line.Init(Points({{0, 0}, {1, 1}, {3, 3}}), Values({0, 1, 3}), false);
-  EXPECT_NEAR(line.Step(0.5, 0.01), 3.0, 1e-9);  // straight: the whole range
+  EXPECT_NEAR(line.Step(0.5, 0.01), 3.0, 1e-9); // straight: the whole range
 }
 
 TEST(CubicSpline, SetLimitParamKeepsTheShape) {
@@ -205,7 +205,7 @@ TEST(CubicSpline, PieceKeepsItsShapeThroughStreamAndTransform) {
   uint32_t error = 0;
   MbCubicSpline* back = RoundTrip(*piece, &error);
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(error & ~tapeNoFailureMask, 0u);  // at most the end-of-data and notice bits
+  EXPECT_EQ(error & ~tapeNoFailureMask, 0u); // at most the end-of-data and notice bits
   EXPECT_LT(MaxDistance(*back, *piece, 0.5, 3.7), 1e-12);
   delete back;
   MbMatrix m;

@@ -39,7 +39,7 @@ TEST(Hermit, EndDirectionsAndLastNodeIndex) {
   MbVector d;
   c.FirstDer(a, d);
   EXPECT_NEAR(d.x, 0.0, 1e-12);
-  EXPECT_GT(d.y, 0.0);  // reversed to follow the first chord
+  EXPECT_GT(d.y, 0.0); // reversed to follow the first chord
   int n = c.GetPointsCount();
   ASSERT_TRUE(c.ChangePoint(n - 2, MbCartPoint(3, 1)));
   double b = c.GetTMax();
@@ -135,7 +135,7 @@ TEST(Hermit, NodeEditingByIndexKeepsTheCurveValid) {
   ASSERT_EQ(h.NodeCount(), 6);
   ASSERT_FALSE(h.IsDegenerate());
   EXPECT_EQ(h.paramList.Count(), 6u);
-  EXPECT_TRUE(h.hasStartTangent);  // the end direction is kept
+  EXPECT_TRUE(h.hasStartTangent); // the end direction is kept
   SArray<MbCartPoint> want = Points({{0, 0}, {0.5, 2}, {1, 1}, {2, 0}, {3, 1}, {5, 1}});
   for (int i = 0; i < 6; ++i) {
     double t = h.paramList[unsigned(i)];
@@ -144,7 +144,7 @@ TEST(Hermit, NodeEditingByIndexKeepsTheCurveValid) {
     EXPECT_LT(p.DistanceToPoint(want[unsigned(i)]), 1e-12) << i;
   }
   h.RemovePoint(0);
-  h.RemovePoint(17);  // out of range: nothing
+  h.RemovePoint(17); // out of range: nothing
   EXPECT_EQ(h.NodeCount(), 5);
   EXPECT_FALSE(h.IsDegenerate());
   h.SetClosed(true);

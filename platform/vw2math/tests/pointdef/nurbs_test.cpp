@@ -37,7 +37,7 @@ MbNurbs Rational(int order, int n, bool closed) {
   return MbNurbs(order, pts, w, closed);
 }
 
-}  // namespace
+} // namespace
 
 TEST(NurbsAlgorithms, DefineKnotsForms) {
   struct Case {
@@ -48,11 +48,12 @@ TEST(NurbsAlgorithms, DefineKnotsForms) {
       {4, 4, false, {0, 0, 0, 0, 1, 1, 1, 1}},
       {6, 4, false, {0, 0, 0, 0, 1, 2, 3, 3, 3, 3}},
       {5, 4, true, {-3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
-      {3, 4, false, {}},  // fewer points than the order
+      {3, 4, false, {}}, // fewer points than the order
       {0, 4, false, {}},
       {3, 0, true, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(nurbs_alg::DefineKnots(c.n, c.p, c.periodic), c.knots) << c.n << " " << c.p;
+  for (const Case& c : cases)
+    EXPECT_EQ(nurbs_alg::DefineKnots(c.n, c.p, c.periodic), c.knots) << c.n << " " << c.p;
 }
 
 TEST(NurbsAlgorithms, ThreeDimensionalTwinGivesTheSamePoints) {
@@ -77,7 +78,8 @@ TEST(NurbsAlgorithms, ThreeDimensionalTwinGivesTheSamePoints) {
       double s = c.tMin + (c.tMax - c.tMin) * i / 50, s2 = s;
       int b = nurbs_alg::FindSpan(rep.knots.data(), rep.K(), rep.order, s);
       double out[4][3];
-      ASSERT_TRUE(nurbs_alg::EvalDerivs(rep.order, rep.knots.data(), rep.K(), q.data(), w.data(), rep.N(), b, s, 3, out));
+      ASSERT_TRUE(nurbs_alg::EvalDerivs(rep.order, rep.knots.data(), rep.K(), q.data(), w.data(), rep.N(), b,
+                                        s, 3, out));
       MbCartPoint p;
       MbVector d;
       c.PointOn(s2, p);
@@ -169,8 +171,11 @@ TEST(Nurbs, InitRefusesCountsThatDoNotFit) {
     const SArray<double>* w;
     int knotCount;
     bool ok;
-  } cases[] = {{false, &p5, &w5, 8, false}, {false, &p5, &w5, 9, true}, {true, &p5, &w5, 12, true},
-               {true, &p5, &w5, 9, false},  {true, &p2, &w2, 9, false}};
+  } cases[] = {{false, &p5, &w5, 8, false},
+               {false, &p5, &w5, 9, true},
+               {true, &p5, &w5, 12, true},
+               {true, &p5, &w5, 9, false},
+               {true, &p2, &w2, 9, false}};
   for (const Case& c : cases) {
     SArray<double> k;
     for (int i = 0; i < c.knotCount; ++i) k.Add(double(std::clamp(i - 3, 0, c.closed ? 100 : 2)));
@@ -225,7 +230,7 @@ TEST(Nurbs, KnotInsertionThenRemovalKeepsThePoints) {
   // a real kink does not go
   MbNurbs kink(2, Points({{0, 0}, {1, 0}, {1, 1}}), false);
   EXPECT_EQ(kink.RemoveKnot(2, 1, 1e-9, 1e-9), 0);
-  EXPECT_EQ(kink.RemoveKnot(0, 1, 1e-9, 1e-9), 0);  // not an interior index
+  EXPECT_EQ(kink.RemoveKnot(0, 1, 1e-9, 1e-9), 0); // not an interior index
 }
 
 TEST(Nurbs, ClampedAndPeriodicFormsConvertBothWays) {
@@ -242,7 +247,7 @@ TEST(Nurbs, ClampedAndPeriodicFormsConvertBothWays) {
   EXPECT_EQ(c.pointList.Count(), orig.pointList.Count());
   EXPECT_LT(MaxDistance(c, orig, orig.tMin, orig.tMax), 1e-10);
   MbNurbs open = Rational(4, 8, false);
-  EXPECT_FALSE(open.UnClamped(true));  // ends do not meet
+  EXPECT_FALSE(open.UnClamped(true)); // ends do not meet
 }
 
 TEST(Nurbs, ExactCircleLiesOnTheCircle) {
@@ -409,7 +414,7 @@ TEST(Nurbs, JoinedCurveBreaksBackAtItsCorner) {
 }
 
 TEST(Nurbs, SetLimitParamKeepsMultiplicities) {
-  MbNurbs c = Rational(4, 6, false);  // range [0, 3]
+  MbNurbs c = Rational(4, 6, false); // range [0, 3]
   MbNurbs orig(c);
   c.SetLimitParam(10, 20);
   EXPECT_EQ(c.tMin, 10.0);
@@ -559,7 +564,7 @@ TEST(NurbsAlgorithms, KnotFormsAndNodes) {
   // opening a uniform periodic vector and closing it again restores it exactly
   std::vector<double> per = nurbs_alg::DefineKnots(5, 4, true), k = per, ends;
   ASSERT_TRUE(nurbs_alg::OpenKnotsVector(k, 5, 4, ends));
-  EXPECT_EQ(k, (std::vector<double>{0, 0, 0, 0, 1, 2, 2, 2, 2}));  // the closing spans go
+  EXPECT_EQ(k, (std::vector<double>{0, 0, 0, 0, 1, 2, 2, 2, 2})); // the closing spans go
   EXPECT_EQ(ends, (std::vector<double>{1, 1, 1}));
   ASSERT_TRUE(nurbs_alg::CloseKnotsVector(k, 5, 4, ends));
   EXPECT_EQ(k, per);
@@ -576,7 +581,7 @@ TEST(NurbsAlgorithms, KnotFormsAndNodes) {
 TEST(Nurbs, PeriodicCurveKnotInsertionInTheWrappingSpanKeepsItsPoints) {
   MbNurbs orig = Rational(4, 7, true);
   MbNurbs c(orig);
-  double t = c.tMax - 0.01;  // the last span, whose control points wrap round
+  double t = c.tMax - 0.01; // the last span, whose control points wrap round
   EXPECT_EQ(c.InsertKnots(t, 4, 0.0), 4);
   EXPECT_LT(MaxDistance(c, orig, orig.tMin, orig.tMax), 1e-12);
 }
@@ -642,10 +647,13 @@ TEST(Nurbs, FourPointConstructorIsTheSectionArc) {
   const double r = 1.5;
   struct Case {
     double middleAngle, sweep;
-  } cases[] = {{0.7, Math::PI_2}, {3.9, 3 * Math::PI_2}};  // counter-clockwise, clockwise
+  } cases[] = {{0.7, Math::PI_2}, {3.9, 3 * Math::PI_2}}; // counter-clockwise, clockwise
   for (const Case& k : cases) {
-    SArray<MbCartPoint> pts = Points({{c.x + r, c.y}, c, {c.x, c.y + r},
-                                      {c.x + r * std::cos(k.middleAngle), c.y + r * std::sin(k.middleAngle)}});
+    SArray<MbCartPoint> pts =
+        Points({{c.x + r, c.y},
+                c,
+                {c.x, c.y + r},
+                {c.x + r * std::cos(k.middleAngle), c.y + r * std::sin(k.middleAngle)}});
     MbNurbs arc(pts);
     ASSERT_TRUE(arc.IsValid());
     double t0 = arc.GetTMin(), t1 = arc.GetTMax();
@@ -662,7 +670,7 @@ TEST(Nurbs, FourPointConstructorIsTheSectionArc) {
       EXPECT_NEAR(p.DistanceToPoint(c), r, 1e-12);
       nearest = std::min(nearest, p.DistanceToPoint(pts[3]));
     }
-    EXPECT_LT(nearest, r * k.sweep / 400) << k.middleAngle;  // it passes the middle point
+    EXPECT_LT(nearest, r * k.sweep / 400) << k.middleAngle; // it passes the middle point
   }
   // a degenerate radius gives the chord
   MbNurbs chord(Points({{0, 0}, {0, 0}, {1, 1}, {0.5, 0.5}}));

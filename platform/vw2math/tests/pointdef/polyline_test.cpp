@@ -18,8 +18,11 @@ TEST(Polyline, VertexKAtParameterK) {
     double t;
     MbCartPoint p;
     MbVector d;
-  } cases[] = {{&open, 0.5, {1, 0}, {2, 0}}, {&open, 1.5, {2, 0.5}, {0, 1}}, {&open, 9.0, {2, 1}, {0, 1}},
-               {&cl, 2.5, {1, 0.5}, {-2, -1}}, {&cl, 3.5, {1, 0}, {2, 0}}};
+  } cases[] = {{&open, 0.5, {1, 0}, {2, 0}},
+               {&open, 1.5, {2, 0.5}, {0, 1}},
+               {&open, 9.0, {2, 1}, {0, 1}},
+               {&cl, 2.5, {1, 0.5}, {-2, -1}},
+               {&cl, 3.5, {1, 0}, {2, 0}}};
   for (const Case& c : cases) {
     double t = c.t;
     MbCartPoint p;
@@ -106,7 +109,7 @@ TEST(Polyline, ConversionsKeepTheVertices) {
 
 TEST(Polyline, TrimmedPiecesAreOnThePolyline) {
   MbPolyline cl(Points({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true);
-  MbCurve2D* piece = cl.Trimmed(3.5, 0.5, 1);  // across the seam
+  MbCurve2D* piece = cl.Trimmed(3.5, 0.5, 1); // across the seam
   ASSERT_NE(piece, nullptr);
   ASSERT_EQ(piece->IsA(), mt_Polyline);
   MbPolyline* pl = static_cast<MbPolyline*>(piece);

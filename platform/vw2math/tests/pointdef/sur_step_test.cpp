@@ -13,7 +13,7 @@ static SArray<double> Knots() { return Values({0, 0, 0, 0, 1, 2, 2, 2, 3, 4, 4, 
 
 TEST(SurStep, StraightSpanRunsToTheKnotAndReportsIt) {
   SArray<double> k = Knots();
-  const int deg = 3, count = int(k.Count()) - 1 - deg;  // 9
+  const int deg = 3, count = int(k.Count()) - 1 - deg; // 9
   struct Case {
     double t;
     int span;
@@ -21,21 +21,22 @@ TEST(SurStep, StraightSpanRunsToTheKnotAndReportsIt) {
     int code;
     double tEnd;
   } cases[] = {
-      {0.5, 3, true, 1, 1.0},    // a simple knot: go on
-      {1.5, 4, true, -1, 2.0},   // a triple knot: the first derivative may jump
-      {3.5, 8, true, -2, 4.0},   // the end of the range
-      {0.5, 3, false, -2, 0.0},  // backward to the start
-      {2.5, 7, false, -1, 2.0},  // backward onto the triple knot
+      {0.5, 3, true, 1, 1.0},   // a simple knot: go on
+      {1.5, 4, true, -1, 2.0},  // a triple knot: the first derivative may jump
+      {3.5, 8, true, -2, 4.0},  // the end of the range
+      {0.5, 3, false, -2, 0.0}, // backward to the start
+      {2.5, 7, false, -1, 2.0}, // backward onto the triple knot
   };
   for (const Case& c : cases) {
     double t = c.t, step = 0.0, turn = 0.39, sag = 1.0;
     int span = c.span;
-    int code = SurStep(false, t, step, k, span, deg, count, c.forward, turn, sag, 1.0, 0.0, 0.0, 0.0, 0.039, 0.1);
+    int code =
+        SurStep(false, t, step, k, span, deg, count, c.forward, turn, sag, 1.0, 0.0, 0.0, 0.0, 0.039, 0.1);
     EXPECT_EQ(code, c.code) << c.t;
     EXPECT_NEAR(t, c.tEnd, 1e-9) << c.t;
     EXPECT_NEAR(step, std::fabs(c.tEnd - c.t), 1e-9);
     if (code == -1) {
-      EXPECT_EQ(span, c.span);  // left at the span whose end knot the caller weighs
+      EXPECT_EQ(span, c.span); // left at the span whose end knot the caller weighs
     }
   }
 }
@@ -45,10 +46,11 @@ TEST(SurStep, SagAllowanceLimitsTheStepInsideASpan) {
   // constant second derivative 2: h = sqrt(8 sag / 2)
   double sag = 0.01, S = std::sqrt(8 * sag), t = 1.0, step = 0.0, turn = 0.0;
   int span = 3;
-  int code = SurStep(false, t, step, k, span, 3, 4, true, turn, S, 1.0, 2.0, std::sqrt(2.0), 0.0, 0.0, 0.1 * S);
+  int code =
+      SurStep(false, t, step, k, span, 3, 4, true, turn, S, 1.0, 2.0, std::sqrt(2.0), 0.0, 0.0, 0.1 * S);
   EXPECT_EQ(code, 0);
   EXPECT_NEAR(step, std::sqrt(8 * sag / 2.0), 1e-9);
-  EXPECT_LT(S, 0.1 * std::sqrt(8 * sag));  // the allowance is spent
+  EXPECT_LT(S, 0.1 * std::sqrt(8 * sag)); // the allowance is spent
   // a spent allowance: no move, code 0
   double t2 = 1.0, st2 = 0.0, none = 0.0, tz = 0.0;
   EXPECT_EQ(SurStep(false, t2, st2, k, span, 3, 4, true, tz, none, 1, 2, 1.4, 0, 0, 0.01), 0);
@@ -65,7 +67,7 @@ TEST(SurStep, EveryCallWithAllowanceMakesProgress) {
   for (bool forward : {true, false}) {
     for (double t0 : {1.0, 2.0, 3.0}) {
       double t = t0, step = 0.0, turn = 0.39, sag = 1.0;
-      int span = -5;  // a stale hint
+      int span = -5; // a stale hint
       int code = SurStep(true, t, step, k, span, 3, 9, forward, turn, sag, 1.0, 0.0, 0.0, 0.0, 0.039, 0.1);
       EXPECT_GT(code, 0);
       EXPECT_NE(t, t0);
@@ -86,7 +88,8 @@ TEST(SurDeviationStep, KnotCodesByContinuity) {
   for (const Case& c : cases) {
     double t = c.t, step = 0.0, angle = 0.3, curv = 1.0;
     int span = -1;
-    EXPECT_EQ(SurDeviationStep(t, step, k, span, deg, count, true, angle, curv, 1.0, 0.0, 0.0, 0.03, 0.1), c.code)
+    EXPECT_EQ(SurDeviationStep(t, step, k, span, deg, count, true, angle, curv, 1.0, 0.0, 0.0, 0.03, 0.1),
+              c.code)
         << c.t;
   }
   // the turn bound inside a span: h = angle * d1 / d2

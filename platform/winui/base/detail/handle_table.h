@@ -9,7 +9,8 @@ namespace detail {
 
 // Owns objects under handles of type `Handle` (an opaque pointer type). Handles are numbers counted
 // up from a start and never given twice, so a stale handle finds nothing.
-template <class Object, class Handle> class HandleTable {
+template <class Object, class Handle>
+class HandleTable {
 public:
   Handle Add(std::unique_ptr<Object> object) {
     next_ += step;

@@ -11,8 +11,7 @@ int32_t CopyToBuffer(std::string_view text, char* buffer, int32_t size, bool utf
     n = static_cast<size_t>(size) - 1;
     // Back off over continuation bytes to the start of the character that does not fit whole.
     if (utf8)
-      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
+      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   }
   if (n > 0) std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';

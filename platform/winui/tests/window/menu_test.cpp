@@ -6,9 +6,7 @@
 
 namespace {
 
-uintptr_t Popup(HMENU submenu) {
-  return reinterpret_cast<uintptr_t>(submenu);
-}
+uintptr_t Popup(HMENU submenu) { return reinterpret_cast<uintptr_t>(submenu); }
 
 // A bar with a popup "&Файл" (Открыть 101, a separator, Выход 102) and an item "Правка" 200.
 struct Bar {

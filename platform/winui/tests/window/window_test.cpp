@@ -12,8 +12,7 @@ class Windows : public testing::Test {
 protected:
   void TearDown() override {
     SetAppMainWindow(nullptr);
-    for (HWND w : made_)
-      DestroyWindow(w);
+    for (HWND w : made_) DestroyWindow(w);
   }
   HWND Top(const char* text) {
     HWND w = CreateWindowObject(nullptr, text);
@@ -38,8 +37,7 @@ void Mark(HWND window) {
   char buf[1024];
   GetWindowText(window, buf, sizeof buf);
   SetWindowText(window, std::string("[") + buf + "]");
-  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    Mark(c);
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) Mark(c);
 }
 
 } // namespace

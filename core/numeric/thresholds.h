@@ -1,0 +1,31 @@
+#pragma once
+// Fixed thresholds of the curve algorithms, one spelling each. They are fixed rather than settable
+// Math3D values because the algorithms that use them are defined by these very numbers: a host
+// that changes Math3D's tolerances must not move them.
+
+namespace detail {
+
+// π to double precision, for code that has neither Math nor Math3D to hand.
+constexpr double kPi = 3.141592653589793;
+
+// π·4e-7: the sign-change, near-parallel and near-orthogonality tests of the curve and placement
+// algorithms. Fixed: those tests name this number, not Math3D::angleRegion (whose default it is).
+constexpr double kFixedAngleRegion = 1.2566370614359173e-6;
+static_assert(kFixedAngleRegion == kPi * 4e-7, "pi * 4e-7 rounded once");
+
+// π·1e-8: the in-plane and equal-angle tests of placements and axes. Fixed: those tests name
+// this number, not Math3D::angleEpsilon (whose default it is).
+constexpr double kFixedAngleEpsilon = 3.141592653589793e-8;
+static_assert(kFixedAngleEpsilon == kPi * 1e-8, "pi * 1e-8 rounded once");
+
+// 1e-4: the parameter shift by which a surface's normal steps off a point where a first
+// derivative vanishes (a pole, a collapsed border). Fixed: an amount in the parameter itself,
+// whatever the span, as the normals of every surface kind that falls back on it take it.
+constexpr double kPoleShift = 1e-4;
+
+// "Infinitely far": the start of a nearest-distance search and the open end of a parameter
+// interval. Fixed: a finite stand-in compares and subtracts without producing inf or NaN, and no
+// model distance (Math3D::lengthMax is 1e10) comes near it.
+constexpr double kInfinitelyFar = 1e300;
+
+} // namespace detail

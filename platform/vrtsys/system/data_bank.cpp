@@ -1,0 +1,3 @@
+#include "platform/vrtsys/system/data_bank.h"
+
+bool DataBank::normalReadWriteMode = false;

@@ -1,0 +1,95 @@
+// The default nearest-point projection of 3D curves against brute force: a foot near an end that
+// the sampling ties with the end itself is found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "testkit/test_curve3d.h"
+#include "vw3curve/base/axis3d.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/curve3d.h"
+
+namespace {
+
+// Nearest distance from p to the curve over its range: dense samples, then golden-section
+// search about the best few.
+double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samples = 4000) {
+  const double a = c.GetTMin(), b = c.GetTMax(), h = (b - a) / samples;
+  auto dist = [&](double t) {
+    MbCartPoint3D q;
+    c.PointOn(t, q);
+    return q.DistanceToPoint(p);
+  };
+  std::vector<std::pair<double, double>> s;
+  for (int i = 0; i <= samples; ++i) {
+    double t = i == samples ? b : a + i * h;
+    s.push_back({dist(t), t});
+  }
+  std::sort(s.begin(), s.end());
+  double best = s.front().first;
+  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+  for (size_t i = 0; i < 6; ++i) {
+    double lo = std::max(a, s[i].second - h), hi = std::min(b, s[i].second + h);
+    for (int it = 0; it < 100; ++it) {
+      double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+      if (dist(x1) < dist(x2))
+        hi = x2;
+      else
+        lo = x1;
+    }
+    best = std::min(best, dist(0.5 * (lo + hi)));
+  }
+  return best;
+}
+
+double ProjectedDistance(const MbCurve3D& c, const MbCartPoint3D& p, bool& found) {
+  double t = c.GetTMin();
+  found = c.NearPointProjection(p, t, false);
+  MbCartPoint3D q;
+  c.PointOn(t, q);
+  return q.DistanceToPoint(p);
+}
+
+MbMatrix3D Rows(const double r[4][3]) {
+  MbMatrix3D m;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 3; ++j) m.SetEl(i, j, r[i][j]);
+  return m;
+}
+
+} // namespace
+
+TEST(NearPointProjection3D, FootNearAnEndBeatsTheEnd) {
+  TestHelix3D helix(1.8032296996601402, 0.0, -2.3186833083821927, 3.9645019987973935);
+  const double rows[4][3] = {{0.71855845531161111, -0.10604206653390302, -0.68733458113600743},
+                             {-0.66269576597874558, 0.19540200991376089, -0.72294700793039202},
+                             {0.21096935335264955, 0.9749734020202202, 0.070134137900762061},
+                             {-8.1529130015263469, 6.6795047360472957, -6.6136484499862824}};
+  helix.Transform(Rows(rows));
+  const MbCartPoint3D p(-8.1415997563374258, 6.8505352359219822, -5.9039213765278262);
+  const double truth = BruteDistance(helix, p, 20000);
+  EXPECT_NEAR(truth, 1.1281326760760171, Math3D::metricEpsilon);
+  double t = helix.GetTMin();
+  EXPECT_TRUE(helix.NearPointProjection(p, t, false));
+  EXPECT_NEAR(t, 3.9161744240598479, Math3D::paramRegion);
+  EXPECT_NEAR(helix.DistanceToPoint(p), truth, Math3D::metricEpsilon);
+}
+
+TEST(NearPointProjection3D, RandomHelicesAgainstBruteForce) {
+  std::mt19937 gen(115);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), pos(0.5, 3.0);
+  for (int k = 0; k < 400; ++k) {
+    const double r = pos(gen), c = (k % 2) ? 0.0 : 0.3 * u(gen), t1 = 3.0 * u(gen),
+                 t2 = t1 + 1.0 + 5.0 * pos(gen);
+    TestHelix3D helix(r, c, t1, t2);
+    helix.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(u(gen), u(gen), 1.0)), 3.0 * u(gen));
+    const MbCartPoint3D p(3.0 * u(gen), 3.0 * u(gen), 3.0 * u(gen));
+    SCOPED_TRACE("case " + std::to_string(k));
+    bool found = false;
+    const double d = ProjectedDistance(helix, p, found);
+    EXPECT_NEAR(d, BruteDistance(helix, p), Math3D::metricRegion);
+  }
+}

@@ -1,0 +1,72 @@
+// Every walk over a curve counts its intervals against one cap: a curve whose steps are finite
+// but far too short to cover its range (2e9 steps of 1e-9 over [-1, 1]) still ends, within the
+// cap, exactly at its end. The 2D walks and the 3D walks in one place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/numeric/walk.h"
+#include "platform/vw2math/base/cart_point.h"
+#include "testkit/parabola2d.h"
+#include "testkit/test_curve3d.h"
+#include "vw3curve/base/cube.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/base/polygon3d.h"
+#include "vw3curve/curve2d/curve2d_area.h"
+#include "vw3curve/curve2d/curve2d_step.h"
+#include "vw3curve/curve2d/plane_polygon.h"
+
+namespace {
+
+const double kShortStep = 1e-9;
+const unsigned kMaxPoints = detail::kMaxWalkIntervals + 1;
+
+// The straight line from the origin along (3, 4, 0) over [-1, 1] (speed 5), stepping by 1e-9.
+class ShortStepStraight3D : public TestStraight3D {
+public:
+  ShortStepStraight3D() : TestStraight3D(MbCartPoint3D(0, 0, 0), MbVector3D(3, 4, 0), -1.0, 1.0) {}
+  double Step(double, double) const override { return kShortStep; }
+  double DeviationStep(double, double) const override { return kShortStep; }
+  MbCurve3D* Duplicate() const override { return new ShortStepStraight3D(*this); }
+};
+
+TEST(WalkCap, ThreeDWalksEndAtTheEndWithinTheCap) {
+  ShortStepStraight3D line;
+  MbPolygon3D poly;
+  line.CalculatePolygon(0.01, poly);
+  ASSERT_GE(poly.Count(), 2u);
+  EXPECT_LE(poly.Count(), kMaxPoints);
+  EXPECT_NEAR(poly[poly.Count() - 1].x, 3.0, Math3D::lengthEpsilon);
+  EXPECT_NEAR(poly[poly.Count() - 1].y, 4.0, Math3D::lengthEpsilon);
+  // Straight: every interval is measured exactly, the long last one too.
+  EXPECT_NEAR(line.CalculateLength(-1.0, 1.0), 10.0, Math3D::metricRegion);
+  EXPECT_NEAR(line.GetLengthEvaluation(), 10.0, Math3D::metricRegion);
+  MbCube box;
+  line.CalculateGabarit(box);
+  EXPECT_NEAR(box.pmax.x, 3.0, Math3D::lengthEpsilon);
+  EXPECT_NEAR(box.pmin.y, -4.0, Math3D::lengthEpsilon);
+  double t = -1.0;
+  EXPECT_TRUE(line.NearPointProjection(MbCartPoint3D(3, 4, 1), t, false));
+  EXPECT_NEAR(t, 1.0, Math3D::paramRegion);
+}
+
+TEST(WalkCap, TwoDWalksEndAtTheEndWithinTheCap) {
+  BadStepParabola2D parabola(kShortStep); // y = t^2 over [-1, 1]
+  MbPolygon3D poly;
+  CalculatePolygon(parabola, MbPlacement3D(), 0.01, poly);
+  ASSERT_GE(poly.Count(), 2u);
+  EXPECT_LE(poly.Count(), kMaxPoints);
+  EXPECT_NEAR(poly[poly.Count() - 1].x, 1.0, Math3D::lengthEpsilon);
+  EXPECT_NEAR(poly[poly.Count() - 1].y, 1.0, Math3D::lengthEpsilon);
+  // The midpoint sums end too, and cover the range: at least the chord, at most the polyline of
+  // the samples' bound (|y'| <= 2, so the speed is at most sqrt(5)).
+  const double chord = 2.0, bound = 2.0 * std::sqrt(5.0);
+  const double estimate = GetLengthEvaluation(parabola);
+  EXPECT_GE(estimate, chord);
+  EXPECT_LE(estimate, bound);
+  // The Gauss sums of the area end: the closing chord makes it the region under y = 1 above y = t^2.
+  EXPECT_NEAR(AreaSign(parabola, Math3D::deviateSag, true), 4.0 / 3.0, Math3D::metricRegion);
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+// Abstract surface: a map (u, v) -> point over the parameter rectangle [umin, umax] x [vmin, vmax],
+// with the default algorithms that work on any surface through its evaluation alone.
+#pragma once
+
+#include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/base/matrix.h"
+#include "vw3curve/base/cart_point3d.h"
+#include "vw3curve/base/cube.h"
+#include "vw3curve/base/geometric_item.h"
+#include "vw3surf/surface/grid_type.h"
+
+template <class T>
+class SArray;
+template <class T>
+class PArray;
+class MbVector;
+class MbAxis3D;
+class MbPlacement3D;
+class MbMatrix3D;
+class MbMesh;
+class MbGrid;
+class MbBreakInfo;
+class MbCurve2D;
+class MbCurve3D;
+class MbLineSegment;
+class MbContour;
+class MbSplineSurface;
+class MbOutData;
+class MbProjCrv;
+
+// Evaluation comes in two forms:
+// * correcting forms (PointOn, DeriveU, ..., Normal) take u and v by reference and correct them
+//   into the rectangle first (clamped in an open direction, wrapped by the period in a closed
+//   one); callers read the corrected values back;
+// * extending forms (_PointOn, ...) take u and v by value and correct nothing. Analytic classes
+//   evaluate their formula anywhere; the defaults continue the surface beyond an open border as
+//   P + a Pu + b Pv + a b Puv, taken at the nearest border point, where a and b are the distances
+//   beyond the border in u and in v (0 in a direction that is inside or closed). Inside the
+//   rectangle both forms agree.
+//
+// The cached box (gabarit) covers the whole rectangle. It is empty after construction and Refresh,
+// filled once by AddYourGabaritTo (through CalculateGabarit), shifted by Move, and stored
+// with the object. Every class's shape-changing operations (Init, SetEqual, Transform, Rotate,
+// SetLimit, ...) empty it; its Move shifts it (detail::MoveGabarit). The whole-surface
+// tolerances read the cache as it stands: before the box is computed their factor is 1.
+//
+// Searches append what they find to the caller's arrays and never empty them. Objects returned
+// new (Duplicate, Nurbs, Offset, CurveU, MakeContour, MakeSegment, ...) start with use count 0 and
+// belong to the caller; null means none was made. Newton refinements answer 1 (found), 0
+// (iterations used up, parameters at the last iterate) or -1 (failed).
+//
+// Operations whose default algorithm is not in the library yet answer "nothing found" until it
+// arrives: -1 from a Newton refinement, false from a search or a query with a bool result, null
+// for a new object, nothing appended to an output, arguments and outputs untouched, with the few
+// exceptions said at each. Their entries below name the code that will fill them.
+//
+// A derived class that overrides one overload of a name (PointOn, DeriveU, ..., GetLimitPoint,
+// Nurbs, NearestPoints, GetUParamToUnit) hides the others of that name; it brings them back with
+// `using MbSurface::PointOn;` and the like.
+class MbSurface : public GeometricItem {
+public:
+  // Cached box of the whole rectangle (see above). Public: bounded surfaces fill the cache of
+  // their basis directly.
+  MbCube gabarit;
+
+  // Empty cache.
+  MbSurface() : GeometricItem(), gabarit() {}
+  // Copy and assignment take the cache over (the use count stays the holder's).
+  MbSurface(const MbSurface& other) = default;
+  MbSurface& operator=(const MbSurface& other) = default;
+  // Empty cache, for a reader to fill.
+  explicit MbSurface(TapeInit tag) : GeometricItem(tag), gabarit() {}
+  ~MbSurface() override;
+
+  // ---- GeometricItem ------------------------------------------------------------------------
+  int IsA() const override = 0;
+  MbSurface* Duplicate() const override = 0;
+  bool IsSame(const GeometricItem& other) const override = 0;
+  // IsEqual stays GeometricItem's: the same IsA code.
+  bool SetEqual(const GeometricItem& other) override = 0;
+  void Transform(const MbMatrix3D& matrix) override = 0;
+  void Move(const MbVector3D& shift) override = 0;
+  void Rotate(const MbAxis3D& axis, double angle) override = 0;
+  // |p - PointOn(u, v)|, (u, v) from NearPointProjection(p, u, v, false) started at (umin, vmin),
+  // whatever that returns.
+  double DistanceToPoint(const MbCartPoint3D& p) const override;
+  // CalculateHideMesh(sag, mesh).
+  void CalculateMesh(double sag, MbMesh& mesh) override;
+  // Border polylines of the rectangle. Pending (the polygons and grids of a surface): appends
+  // nothing.
+  void CalculateHideMesh(double sag, MbMesh& mesh) override;
+  // Grows box by the cached box, computing the cache through CalculateGabarit when it is empty;
+  // box unchanged when the cache stays empty. An empty box comes back equal to the cache.
+  void AddYourGabaritTo(MbCube& box) override;
+  // Empties the cached box; nothing else.
+  void Refresh() override;
+
+  // ---- the operations every surface adds, in their order ------------------------------------
+  // Transform by diag(sx, sy, sz, 1); ru and rv untouched; false. Classes that rescale their
+  // parameters override it, report the factors in ru and rv and answer true when they did.
+  virtual bool Scale(double sx, double sy, double sz, double& ru, double& rv);
+  virtual double GetUMin() const = 0;
+  virtual double GetVMin() const = 0;
+  virtual double GetUMax() const = 0;
+  virtual double GetVMax() const = 0;
+  virtual bool IsUClosed() const = 0;
+  virtual bool IsVClosed() const = 0;
+  // The border u = umin touches u = umax: IsUClosed(). The same for v.
+  virtual bool IsUTouch() const;
+  virtual bool IsVTouch() const;
+  // umax - umin when closed in u, else 0. The same for v.
+  virtual double GetUPeriod() const;
+  virtual double GetVPeriod() const;
+
+  virtual void PointOn(double& u, double& v, MbCartPoint3D& p) const = 0;
+  virtual void DeriveU(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveV(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveUU(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveVV(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveUV(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveUUU(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveUUV(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveUVV(double& u, double& v, MbVector3D& d) const = 0;
+  virtual void DeriveVVV(double& u, double& v, MbVector3D& d) const = 0;
+  // DeriveU (DeriveV) made unit; a zero derivative comes back zero.
+  virtual void TangentU(double& u, double& v, MbVector3D& t) const;
+  virtual void TangentV(double& u, double& v, MbVector3D& t) const;
+  // Pu x Pv made unit (zero stays zero). Where |Pu| < Math3D::lengthRegion, Pu is taken at v
+  // shifted by detail::kPoleShift away from the nearer v border; where |Pv| < lengthRegion, Pv is
+  // _DeriveV at u shifted the same way from the nearer u border and the unshifted v. Only copies
+  // are shifted: u and v come back as the correction left them.
+  virtual void Normal(double& u, double& v, MbVector3D& n) const;
+  // Derivatives of the unit normal (Weingarten): (a/D) Pu + (b/D) Pv with D = EG - F^2; zero when
+  // |a| or |b| is not below 1000 |D| (D = 0 included).
+  virtual void NormalU(double& u, double& v, MbVector3D& d) const;
+  virtual void NormalV(double& u, double& v, MbVector3D& d) const;
+  // The continuation described above: P at the corrected pair plus the terms of the directions
+  // that extend (out of range and not closed).
+  virtual void _PointOn(double u, double v, MbCartPoint3D& p) const;
+  // Derivatives of the continuation: those of the corrected pair plus the terms of the extending
+  // directions; a second or third derivative along an extending direction is zero, and the third
+  // derivatives keep the border's values.
+  virtual void _DeriveU(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveV(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveUU(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveVV(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveUV(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveUUU(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveUUV(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveUVV(double u, double v, MbVector3D& d) const;
+  virtual void _DeriveVVV(double u, double v, MbVector3D& d) const;
+  // _DeriveU (_DeriveV) made unit.
+  virtual void _TangentU(double u, double v, MbVector3D& t) const;
+  virtual void _TangentV(double u, double v, MbVector3D& t) const;
+  // As Normal on the extending forms, except that the shifted v stays in use for the Pv
+  // replacement.
+  virtual void _Normal(double u, double v, MbVector3D& n) const;
+  // As NormalU, NormalV on the extending forms and _Normal.
+  virtual void _NormalU(double u, double v, MbVector3D& d) const;
+  virtual void _NormalV(double u, double v, MbVector3D& d) const;
+  // du Nu + dv Nv from one evaluation, each term zero on its own test; zero when D is exactly 0.
+  virtual void _NormalD(double u, double v, double du, double dv, MbVector3D& d) const;
+  // Space point and parameters of corner k (1 (umin, vmin), 2 (umax, vmin), 3 (umax, vmax),
+  // 4 (umin, vmax), any k taken cyclically). Pending (the domain and border defaults): p and uv
+  // untouched.
+  virtual void GetLimitPoint(int k, MbCartPoint3D& p) const;
+  virtual void GetLimitPoint(int k, MbCartPoint& uv) const;
+  // Sample intervals in u and v. Pending (the domain and step defaults): 1.
+  virtual int GetUCount() const;
+  virtual int GetVCount() const;
+  // Parameter steps for a chord within sag, or a tangent turn within angle. Pending (the domain
+  // and step defaults): the whole span of the direction, one interval.
+  virtual double StepU(double u, double v, double sag) const;
+  virtual double StepV(double u, double v, double sag) const;
+  virtual double DeviationStepU(double u, double v, double angle) const;
+  virtual double DeviationStepV(double u, double v, double angle) const;
+  // Break information of a direction: false, info untouched (the surface gives none). Classes
+  // with smooth, form-curve or trimmed directions override them.
+  virtual bool GetBreakInfoU(MbBreakInfo& info) const;
+  virtual bool GetBreakInfoV(MbBreakInfo& info) const;
+  // Curvature of the u (v) iso-line on the extending forms: |Pu x Puu| / |Pu|^3; 0 where
+  // |Pu| < Math3D::lengthEpsilon.
+  virtual double CurvatureU(double u, double v) const;
+  virtual double CurvatureV(double u, double v) const;
+  // IsSame(other).
+  virtual bool IsSameBase(const MbSurface& other) const;
+  // false.
+  virtual bool IsPlanar() const;
+  // 0.
+  virtual double GetRadius() const;
+  virtual double GetFilletRadius() const;
+  virtual int GetFilletDirection() const;
+  // false, axis untouched.
+  virtual bool GetCylinderAxis(MbAxis3D& axis) const;
+  // Appends nothing.
+  virtual void AddCarriers(PArray<MbSurface>& list);
+  // Nothing.
+  virtual void ChangeCarrier(GeometricItem& old, GeometricItem& replacement);
+  // false, nothing changed.
+  virtual bool ChangeCarrierBorne(MbSurface& old, MbSurface& replacement, MbMatrix& matrix);
+  // The surface itself.
+  virtual const MbSurface& GetSurface() const;
+  virtual const MbSurface& GetBasisSurface() const;
+  // New spline surface of [ua, ub] x [va, vb] (of the whole rectangle). Pending (the generic
+  // spline conversion): null.
+  virtual MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag);
+  virtual MbSplineSurface* Nurbs(bool flag);
+  // New surface at distance along the normal (holding this one when same). Pending (the offset
+  // surface): null.
+  virtual MbSurface* Offset(double distance, bool same);
+  // New space curve of the u iso-line at v (the v iso-line at u), over range (x start, y end) or
+  // the whole rectangle. Pending (the box and iso-curve defaults): null.
+  virtual MbCurve3D* CurveU(double v, MbCartPoint* range);
+  virtual MbCurve3D* CurveV(double u, MbCartPoint* range);
+  // Side of the surface on which p lies: +1 along the normal, -1 against it, 0 on it. Pending
+  // (the domain defaults): 0.
+  virtual int PointRelative(const MbCartPoint3D& p) const;
+  // uv inside (+1), on the border (0) or outside (-1) the rectangle. Pending (the domain
+  // defaults): -1.
+  virtual int PointClassification(const MbCartPoint& uv) const;
+  // Signed parameter distance to the border (negative outside); eps receives the tolerance used.
+  // Pending (the domain defaults): 0, eps untouched.
+  virtual double DistanceToBorder(const MbCartPoint& uv, double& eps) const;
+  // Pieces of a parameter curve inside the rectangle as pairs in params, with the period shifts
+  // that bring them there; answers the count of params. Pending (the domain defaults): 0.
+  virtual int CurveClassification(MbCurve2D& curve, SArray<double>& params, SArray<MbVector>& shifts) const;
+  // The point projection (pending: the point projection defaults).
+  // Newton foot of p from (u, v): 1, 0, -1. Pending: -1, u and v untouched.
+  virtual int PointProjectionNewton(const MbCartPoint3D& p, int iterations, double& u, double& v,
+                                    bool ext) const;
+  // Appends every foot of p. Pending: appends nothing.
+  virtual void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const;
+  // (u, v) := the nearest foot; true when verified or p lies on the surface. Pending: false, u and
+  // v untouched.
+  virtual bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const;
+  // Newton meeting point of the line p + t direction: 1, 0, -1. Pending: -1, untouched.
+  virtual int DirectPointProjectionNewton(const MbCartPoint3D& p, MbVector3D& direction, int iterations,
+                                          double& u, double& v, double& t, bool ext) const;
+  // Appends every meeting point of the line. Pending: appends nothing.
+  virtual void DirectPointProjection(const MbCartPoint3D& p, MbVector3D& direction,
+                                     SArray<MbCartPoint>& result, bool ext) const;
+  // The meeting point nearest to p. Pending: false, untouched.
+  virtual bool NearDirectPointProjection(const MbCartPoint3D& p, MbVector3D& direction, double& u, double& v,
+                                         bool ext) const;
+  // Curve-surface intersection (pending: the curve intersection defaults).
+  // Newton intersection (tangency) point with a curve: 1, 0, -1. Pending: -1, untouched.
+  virtual int CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int maxIter, double& u, double& v,
+                                   double& t, bool ext, bool curveExt) const;
+  virtual int CurveTangentNewton(const MbCurve3D& curve, double accuracy, int maxIter, double& u, double& v,
+                                 double& t, bool ext, bool curveExt) const;
+  // Appends every intersection point, (u, v) to uv and t to tt. Pending: appends nothing.
+  virtual void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
+                                 bool ext, bool curveExt) const;
+  // Surface-surface intersection (pending: the surface intersection). Newton intersection and
+  // tangency points: -1, untouched. The start-point search and its segment scan append nothing;
+  // the marching step answers false and changes nothing.
+  virtual int SurfaceIntersectNewton(const MbSurface& other, int free, double metricEps, int iterations,
+                                     double& u1, double& v1, double& u2, double& v2, bool ext1,
+                                     bool ext2) const;
+  virtual int SurfaceTangentNewton(const MbSurface& other, int free, double metricEps, int iterations,
+                                   double& u1, double& v1, double& u2, double& v2, bool ext1,
+                                   bool ext2) const;
+  virtual void InitIntersection(const MbSurface& other, double umin1, double umax1, double vmin1,
+                                double vmax1, bool uclosed1, bool vclosed1, double umin2, double umax2,
+                                double vmin2, double vmax2, bool uclosed2, bool vclosed2,
+                                SArray<MbCartPoint>& list1, SArray<MbCartPoint>& list2) const;
+  virtual void SurfaceIntersection(const MbSurface& other, int direction, SArray<MbCartPoint3D>& points,
+                                   SArray<MbVector3D>& derivesU, SArray<MbVector3D>& derivesV,
+                                   SArray<double>& us, SArray<double>& vs, SArray<MbCartPoint3D>& boxMin,
+                                   SArray<MbCartPoint3D>& boxMax, double& umin1, double& umax1, double& vmin1,
+                                   double& vmax1, bool uclosed1, bool vclosed1, double& umin2, double& umax2,
+                                   double& vmin2, double& vmax2, bool uclosed2, bool vclosed2, double du1,
+                                   double dv1, double u2, double v2, double along, double across, int first,
+                                   int last, SArray<MbCartPoint>& list1, SArray<MbCartPoint>& list2) const;
+  virtual bool NextIntersection(const MbSurface& other, MbVector3D& direction, double sag, double& umin1,
+                                double& umax1, double& vmin1, double& vmax1, bool uclosed1, bool vclosed1,
+                                double& umin2, double& umax2, double& vmin2, double& vmax2, bool uclosed2,
+                                bool vclosed2, double& u1, double& v1, double& u2, double& v2, bool ext1,
+                                bool ext2) const;
+  // IsSame(other.GetSurface()).
+  virtual bool IsSimilarToSurface(const MbSurface& other) const;
+  // With s = other.GetSurface(): false, matrix untouched, when this surface is neither other nor
+  // s and not IsSame(s); otherwise matrix := identity, true.
+  virtual bool GetMatrixToSurface(const MbSurface& other, MbMatrix& matrix) const;
+  // false.
+  virtual bool Salient() const;
+  // Nearest points (pending: the nearest-point defaults). The distances answer 1e300
+  // (detail::kInfinitelyFar), parameters untouched; NearestPoints answers -1 with dist = 1e300.
+  virtual double DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t);
+  virtual double DistanceToSurface(MbSurface& other, double& ua, double& va, double& ub, double& vb);
+  virtual int NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, bool ext, bool curveExt,
+                            double& dist);
+  virtual int NearestPoints(MbSurface& other, double& ua, double& va, double& ub, double& vb, bool ext1,
+                            bool ext2, double& dist);
+  // Placements on the surface normal (tangent) to a direction: false, nothing appended. Classes
+  // with closed forms override them.
+  virtual bool CreateNormalPlacements(const MbVector3D& dir, double angle, SArray<MbPlacement3D>& result);
+  virtual bool CreateTangentPlacements(const MbVector3D& dir, SArray<MbPlacement3D>& result);
+  // A border degenerates to a point; (u, v) lies on such a pole: false.
+  virtual bool GetPoleUMin() const;
+  virtual bool GetPoleUMax() const;
+  virtual bool GetPoleVMin() const;
+  virtual bool GetPoleVMax() const;
+  virtual bool IsPole(double u, double v) const;
+  // Parameter lines of a grid over [ua, ub] x [va, vb], appended to us and vs. Pending (the
+  // polygons and grids of a surface): appends nothing.
+  virtual void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
+                              SArray<double>& us, SArray<double>& vs) const;
+  // Grid of the whole rectangle, appended to grid. Pending (as above): appends nothing.
+  virtual void CalculateGrid(double sag, MbeGridType type, MbGrid& grid, int sense);
+  // area := 0, volume := 0, vector := 0; false.
+  virtual bool GetAreaVolume(double& area, double& volume, MbVector3D& vector);
+  // Writes the box of the whole rectangle into box. Pending (the box and iso-curve defaults): box
+  // untouched.
+  virtual void CalculateGabarit(MbCube& box);
+  // New closed contour of the border (counter-clockwise for sense), and new segment of side k.
+  // Pending (the domain defaults): null.
+  virtual MbContour* MakeContour(bool sense) const;
+  virtual MbLineSegment* MakeSegment(int k, bool sense) const;
+  // Outline data and curve projector (pending: the outlines and projectors): false.
+  virtual bool GetOut(MbOutData& data) const;
+  virtual bool GetPrj(MbProjCrv& projector) const;
+  // Set or widen stored limits: nothing (classes with stored limits override them).
+  virtual void SetLimit(double ua, double va, double ub, double vb);
+  virtual void IncludePoint(double u, double v);
+  // 0.1 max(umax - umin, vmax - vmin).
+  virtual double GetParamDelta() const;
+  // max(0.0005 max(umax - umin, vmax - vmin), 0.005): never below 0.005.
+  virtual double GetParamPrice() const;
+  // Parameter length per unit of space length over the whole surface, from the cache as it stands
+  // (never computed here): with h half the box diagonal, 1 when h <= Math3D::metricRegion (so also
+  // for an empty cache), else (umax - umin) / h, a quarter of that when closed in u. The same for
+  // v.
+  virtual double GetUParamToUnit() const;
+  virtual double GetVParamToUnit() const;
+
+  // ---- helpers (not virtual) ----------------------------------------------------------------
+  // PointOn(uv.x, uv.y, p); the corrected parameters go back into uv.
+  void PointOn(MbCartPoint& uv, MbCartPoint3D& p) const;
+  // The correcting forms returning their result; u and v are corrected in place.
+  MbCartPoint3D PointOn(double& u, double& v) const;
+  MbVector3D DeriveU(double& u, double& v) const;
+  MbVector3D DeriveV(double& u, double& v) const;
+  MbVector3D DeriveUU(double& u, double& v) const;
+  MbVector3D DeriveVV(double& u, double& v) const;
+  MbVector3D DeriveUV(double& u, double& v) const;
+  MbVector3D DeriveUUU(double& u, double& v) const;
+  MbVector3D DeriveUUV(double& u, double& v) const;
+  MbVector3D DeriveUVV(double& u, double& v) const;
+  MbVector3D DeriveVVV(double& u, double& v) const;
+  MbVector3D TangentU(double& u, double& v) const;
+  MbVector3D TangentV(double& u, double& v) const;
+  MbVector3D Normal(double& u, double& v) const;
+  MbVector3D NormalU(double& u, double& v) const;
+  MbVector3D NormalV(double& u, double& v) const;
+  // GetLimitPoint(k, p) returned.
+  MbCartPoint3D GetLimitPoint(int k) const;
+  // Normal curvature along u (v) on the extending forms: (N . Puu) / E ((N . Pvv) / G); 0 where E
+  // (G) < Math3D::lengthEpsilon^2.
+  double NormalCurvatureU(double u, double v) const;
+  double NormalCurvatureV(double u, double v) const;
+  // II / I along the parameter direction (du, dv), positive where the surface bends toward N; 0
+  // where I < Math3D::lengthEpsilon^2.
+  double NormalCurvature(double u, double v, double du, double dv) const;
+  // NearPointProjection(p, u, v, false) from (umin, vmin) succeeds, and d = |p - PointOn(u, v)| is
+  // at most Math3D::metricRegion or at most max(GetURegion() |Pu|, GetVRegion() |Pv|) there.
+  bool IsPointOn(const MbCartPoint3D& p) const;
+  // Crossings of a parameter curve with the border lines and their periodic copies, appended with
+  // their shifts; answers their count. Pending (the domain defaults): 0, nothing appended.
+  int SurfaceBorderIntersection(MbCurve2D& curve, SArray<double>& params, SArray<MbVector>& shifts) const;
+  // New 2D curve from corner a to corner b. Pending (the domain defaults): null.
+  MbCurve2D* MakeCurve(int a, int b) const;
+  // Whole-surface tolerances: GetUParamToUnit() (GetVParamToUnit()) times Math3D::metricEpsilon
+  // (metricRegion).
+  double GetUEpsilon() const;
+  double GetVEpsilon() const;
+  double GetURegion() const;
+  double GetVRegion() const;
+  // Local tolerances at (u, v): GetUParamToUnit(u, v) (GetVParamToUnit(u, v)) times the same.
+  double GetUEpsilon(double u, double v) const;
+  double GetVEpsilon(double u, double v) const;
+  double GetURegion(double u, double v) const;
+  double GetVRegion(double u, double v) const;
+  // 1 / |DeriveU| (|DeriveV|) at copies of u and v when that length exceeds Math3D::metricRegion,
+  // else 1.
+  double GetUParamToUnit(double u, double v) const;
+  double GetVParamToUnit(double u, double v) const;
+  // The 2D matrix (row vectors, third row the shift) mapping the rectangle onto [ua, ub] x
+  // [va, vb]: per direction x' = ua + (x - umin) (ub - ua) / (umax - umin) when the target is
+  // longer than GetURegion() and an end differs from the rectangle's by more than it; otherwise,
+  // and for a rectangle whose span is not a positive finite number, that direction stays the
+  // identity.
+  MbMatrix GetMatrix(double ua, double ub, double va, double vb) const;
+
+  // The surface's part of every surface record: the GeometricItem part, then the cached box,
+  // minimum corner then maximum corner. Below stream version 0x0580000A two int32 follow and are
+  // dropped. A record too short for the box reads as an empty box (the reader sets its
+  // end-of-data and truncation bits); a box with a coordinate that is not finite reads as empty
+  // and sets tapeBadObject.
+  static void Read(reader& in, MbSurface* obj);
+  static void Write(writer& out, const MbSurface* obj);
+};
+
+namespace detail {
+
+// What a surface's Move does to its cache: a filled box moves by shift, an empty one stays empty.
+void MoveGabarit(MbCube& gabarit, const MbVector3D& shift);
+
+} // namespace detail
