@@ -34,15 +34,16 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Parameters where a host evaluates: the ends, inside, beyond the ends, far away and not finite.
 std::vector<double> Parameters(const MbCurve2D& c) {
   double a = c.GetTMin(), b = c.GetTMax(), d = b - a;
-  return {a, b, a + 0.5 * d, a + 0.25 * d, a - 0.1 * d - 1.0, b + 0.1 * d + 1.0, 0.0, 1e300, -1e300,
-          kNaN, kInf, -kInf};
+  return {a,      b,    a + 0.5 * d, a + 0.25 * d, a - 0.1 * d - 1.0, b + 0.1 * d + 1.0, 0.0, 1e300,
+          -1e300, kNaN, kInf,        -kInf};
 }
 
 // Points a host projects: near the curve, far off, at the origin and not finite.
 std::vector<MbCartPoint> Probes(const MbCurve2D& c) {
   MbCartPoint mid;
   c._PointOn(0.5 * (c.GetTMin() + c.GetTMax()), mid);
-  return {MbCartPoint(), MbCartPoint(mid.x + 0.25, mid.y - 0.5), MbCartPoint(1e6, -1e6), MbCartPoint(kNaN, 0.0)};
+  return {MbCartPoint(), MbCartPoint(mid.x + 0.25, mid.y - 0.5), MbCartPoint(1e6, -1e6),
+          MbCartPoint(kNaN, 0.0)};
 }
 
 void Evaluate(const MbCurve2D& c, double t) {
@@ -178,7 +179,8 @@ void UseProjections(const MbCurve2D& c) {
       t = 0.5 * (c.GetTMin() + c.GetTMax());
       ::NearPointProjection(c, p, Math3D::metricEpsilon, Math3D::metricEpsilon, t, ext);
       t = c.GetTMin();
-      CurvePointProjectionNewton(c, p, Math3D::metricEpsilon, Math3D::metricEpsilon, Math3D::newtonCount, t, ext);
+      CurvePointProjectionNewton(c, p, Math3D::metricEpsilon, Math3D::metricEpsilon, Math3D::newtonCount, t,
+                                 ext);
     }
   }
   for (double len : {1.0, -2.5, 1e300, kNaN}) {
@@ -195,7 +197,7 @@ void UseProjections(const MbCurve2D& c) {
   c.IntersectHorizontal(kNaN, cross);
 }
 
-}  // namespace
+} // namespace
 
 void UseCurve2DLightly(const MbCurve2D& c) {
   for (double t : Parameters(c)) {
@@ -265,7 +267,7 @@ void ReleaseAll(std::vector<TapeBase*>& top) {
   top.clear();
 }
 
-}  // namespace
+} // namespace
 
 StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel) {
   StreamUse out;
@@ -284,8 +286,10 @@ StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel) {
       ++out.curves;
       bool atTop = false;
       for (TapeBase* b : top) atTop = atTop || b == c;
-      if (atTop) UseCurve2D(*c);
-      else UseCurve2DLightly(*c);
+      if (atTop)
+        UseCurve2D(*c);
+      else
+        UseCurve2DLightly(*c);
     }
     // Every object the reader made is written, in the reader's order, shared ones once (so that
     // the copy shares what the original does): each is then written where it was read first, and
@@ -335,7 +339,7 @@ bool ValueRoundTrip(reader& in, Use use) {
   return back.Good() && w2.Bytes() == bytes;
 }
 
-}  // namespace
+} // namespace
 
 bool UseValueRecords(const void* data, size_t size) {
   reader in(data, size, TAPE_CURRENT_VERSION);
@@ -346,7 +350,8 @@ bool UseValueRecords(const void* data, size_t size) {
     in >> kind;
     switch (kind % 9) {
     case 0:
-      same &= ValueRoundTrip<MbCartPoint>(in, [](MbCartPoint& p) { p.DistanceToPoint(MbCartPoint(1.0, 1.0)); });
+      same &=
+          ValueRoundTrip<MbCartPoint>(in, [](MbCartPoint& p) { p.DistanceToPoint(MbCartPoint(1.0, 1.0)); });
       break;
     case 1:
       same &= ValueRoundTrip<MbVector>(in, [](MbVector& v) { v.Length(); });
@@ -399,4 +404,4 @@ bool UseValueRecords(const void* data, size_t size) {
   return same;
 }
 
-}  // namespace testkit
+} // namespace testkit

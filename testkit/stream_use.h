@@ -27,14 +27,14 @@ bool SameBits(const std::vector<MbCartPoint>& a, const std::vector<MbCartPoint>&
 
 // The outcome of UseStream.
 struct StreamUse {
-  uint32_t readError = 0;      // the error word of reading the document
-  unsigned topLevel = 0;       // top-level objects read (null ones included)
-  unsigned curves = 0;         // curves among all the objects the reader made
-  bool written = false;        // writing every object back left the writer's word clean
-  bool readBack = false;       // reading that again left the reader's word clean
-  bool samePoints = false;     // and every curve came back with the same points
-  uint32_t writeError = 0;     // the writer's error word
-  uint32_t readBackError = 0;  // the error word of reading the written stream
+  uint32_t readError = 0;     // the error word of reading the document
+  unsigned topLevel = 0;      // top-level objects read (null ones included)
+  unsigned curves = 0;        // curves among all the objects the reader made
+  bool written = false;       // writing every object back left the writer's word clean
+  bool readBack = false;      // reading that again left the reader's word clean
+  bool samePoints = false;    // and every curve came back with the same points
+  uint32_t writeError = 0;    // the writer's error word
+  uint32_t readBackError = 0; // the error word of reading the written stream
 };
 
 // Reads a whole stream (header first; at most maxTopLevel objects at top level), uses every curve
@@ -48,4 +48,4 @@ StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel = 256);
 // and writes it back; true when every value read back from what was written has the same bits.
 bool UseValueRecords(const void* data, size_t size);
 
-}  // namespace testkit
+} // namespace testkit

@@ -68,7 +68,7 @@ SArray<double> Values(std::initializer_list<double> l) {
   return a;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -102,11 +102,13 @@ int main(int argc, char** argv) {
   ok &= SaveCurve(folder, "seed-nurbs", new MbNurbs(4, zigzag, false));
   ok &= SaveCurve(folder, "seed-nurbs-periodic", new MbNurbs(3, zigzag, true));
   ok &= SaveCurve(folder, "seed-trimmed", new MbTrimmedCurve(*new MbEllipse(2, 1, left), 0.5, 2.0, -1));
-  ok &= SaveCurve(folder, "seed-len-trimmed", new MbLenTrimmedCurve(*new MbNurbs(4, zigzag, false), 0.5, 2.0, 1));
+  ok &= SaveCurve(folder, "seed-len-trimmed",
+                  new MbLenTrimmedCurve(*new MbNurbs(4, zigzag, false), 0.5, 2.0, 1));
   ok &= SaveCurve(folder, "seed-reparam", new MbReparamCurve(*new MbCircle(left, 1), 3.0, 5.0));
   ok &= SaveCurve(folder, "seed-offset", new MbOffsetCurve(*new MbBezier(zigzag, false), 0.5, true));
-  ok &= SaveCurve(folder, "seed-offset-extended",
-                  new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1, 2, true));
+  ok &= SaveCurve(
+      folder, "seed-offset-extended",
+      new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1, 2, true));
 
   // Curves sharing one basis, and a contour nested in a contour.
   {
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
     const unsigned depth = tapeMaxDepth + 8;
     writer w;
     for (unsigned i = 0; i < depth; ++i) w.BeginRecord("MbTrimmedCurve");
-    w << uint8_t(0);  // the innermost basis: null
+    w << uint8_t(0); // the innermost basis: null
     for (unsigned i = 0; i < depth; ++i) {
       w << 0.1 << 1.0 << int32_t(1);
       w.EndRecord();
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
     writer w;
     MbPlacement3D place(MbCartPoint3D(1, 2, 3), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false);
     MbMatrix3D m = place.GetMatrixFrom();
-    w << uint8_t(0) << MbCartPoint(1, 2) << uint8_t(1) << MbVector(3, 4) << uint8_t(2) << MbDirection(0.6, 0.8);
+    w << uint8_t(0) << MbCartPoint(1, 2) << uint8_t(1) << MbVector(3, 4) << uint8_t(2)
+      << MbDirection(0.6, 0.8);
     w << uint8_t(3) << MbCartPoint3D(1, 2, 3) << uint8_t(4) << MbVector3D(0, 1, 0);
     w << uint8_t(5) << MbAxis3D(MbCartPoint3D(0, 0, 1), MbVector3D(0, 0, 1)) << uint8_t(6) << place;
     w << uint8_t(7) << m << uint8_t(8) << MbHomogeneous3D(1, 2, 3, 0.5);

@@ -159,7 +159,7 @@ void MbContour::DeleteSegments() {
 int MbContour::FindSegment(double& t, double& tSeg) const {
   if (segments.empty()) return -1;
   double len = paramLength;
-  if (!std::isfinite(t)) t = 0.0;  // no segment of its own: the start, as CorrectParameter takes it
+  if (!std::isfinite(t)) t = 0.0; // no segment of its own: the start, as CorrectParameter takes it
   if (t < 0.0) {
     t = (closed && len > 0.0) ? t + std::ceil(-t / len) * len : 0.0;
   }
@@ -552,8 +552,10 @@ void MbContour::Write(writer& out, const MbContour* obj) {
   const MbRect& r = obj->rect;
   bool rectKnown = detail::Finite(r.left, r.bottom, r.right, r.top);
   out << obj->paramLength << (detail::Finite(obj->metricLength) ? obj->metricLength : -1.0) << obj->closed;
-  if (rectKnown) out << r.left << r.bottom << r.right << r.top;
-  else out << MbRect().left << MbRect().bottom << MbRect().right << MbRect().top;
+  if (rectKnown)
+    out << r.left << r.bottom << r.right << r.top;
+  else
+    out << MbRect().left << MbRect().bottom << MbRect().right << MbRect().top;
 }
 
 int MbContour::FindSegmentExt(double t, double& tSeg) const {

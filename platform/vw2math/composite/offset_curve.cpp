@@ -330,7 +330,8 @@ void MbOffsetExtendedCurve::Read(reader& in, MbOffsetExtendedCurve* obj) {
   in >> obj->distance >> obj->tmin >> obj->tmax >> obj->tb1 >> obj->tb2;
   // Values that are not numbers are no record of this curve: the offset by 0 over the basis range.
   MbOffsetExtendedCurve* o = obj;
-  if (!detail::Finite(o->distance) || !detail::FiniteRange(o->tmin, o->tmax) || !detail::FiniteRange(o->tb1, o->tb2)) {
+  if (!detail::Finite(o->distance) || !detail::FiniteRange(o->tmin, o->tmax) ||
+      !detail::FiniteRange(o->tb1, o->tb2)) {
     o->distance = 0.0;
     o->Init(o->basis->GetTMin(), o->basis->GetTMax());
     in.SetError(tapeBadObject);

@@ -7,8 +7,8 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/ellipse.h"
-#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -28,7 +28,8 @@ double WrapInto(double t, double lo, double hi) {
 } // namespace
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
-    : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0), basisClosed(false) {
+    : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
+      basisClosed(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
     // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
     // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this

@@ -145,7 +145,7 @@ bool MbCubicSpline::CheckParam(double& t, int& i0, int& i1, double& t0, double& 
   int n = int(pointList.Count());
   if (m < 1 || n < 1 || int(secondDers.Count()) != n || m != n - (closed ? 0 : 1)) return false;
   double a = GetTMin(), b = GetTMax();
-  if (!std::isfinite(t)) t = a;  // no segment of its own: the start, as CorrectParameter takes it
+  if (!std::isfinite(t)) t = a; // no segment of its own: the start, as CorrectParameter takes it
   if (closed) {
     double T = b - a;
     if (t < a || t > b) t -= std::floor((t - a) / T) * T;

@@ -329,7 +329,8 @@ void MbHermit::Read(reader& in, MbHermit* obj) {
   obj->hasEndTangent = !obj->closed && obj->endTangent.Length() > Math::LengthEps;
   int n = int(obj->pointList.Count()) / 2;
   bool ok = obj->pointList.Count() % 2 == 0 && int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) &&
-            detail::AllFinite(obj->paramList) && (n == 0 || detail::FiniteRange(obj->GetTMin(), obj->GetTMax()));
+            detail::AllFinite(obj->paramList) &&
+            (n == 0 || detail::FiniteRange(obj->GetTMin(), obj->GetTMax()));
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
   bool badTangents = !detail::Finite(obj->startTangent) || !detail::Finite(obj->endTangent);
   if (badTangents) {
@@ -412,7 +413,7 @@ bool MbHermit::Locate(double& t, int& k, double& t0, double& t1) const {
   int m = int(paramList.Count()) - 1;
   if (n < 2 || m < 1 || m != n - (closed ? 0 : 1)) return false;
   double a = GetTMin(), b = GetTMax();
-  if (!std::isfinite(t)) t = a;  // no segment of its own: the start, as CorrectParameter takes it
+  if (!std::isfinite(t)) t = a; // no segment of its own: the start, as CorrectParameter takes it
   if (closed && (t < a || t > b)) t -= std::floor((t - a) / (b - a)) * (b - a);
   t = std::clamp(t, a, b);
   const double* p = paramList.GetAddr();

@@ -530,7 +530,7 @@ void MbNurbs::Evaluate(double& t, int nd, MbCartPoint* p, MbVector* d1, MbVector
 
 void MbNurbs::CorrectT(double& t) const {
   if (!(tMax > tMin)) return;
-  if (!std::isfinite(t)) t = tMin;  // no span of its own: the start, as CorrectParameter takes it
+  if (!std::isfinite(t)) t = tMin; // no span of its own: the start, as CorrectParameter takes it
   if (closed) {
     double T = tMax - tMin;
     if (t < tMin || t > tMax) t -= std::floor((t - tMin) / T) * T;

@@ -43,7 +43,7 @@ void EllipseArcBox(const MbPlacement& place, double a, double b, double t1, doub
   // turn): no walk over the turns, so that trims of any size cost the same.
   double roots[2] = {std::atan2(b * Y.x, a * X.x), std::atan2(b * Y.y, a * X.y)};
   double span = t2 - t1;
-  bool whole = !(span < Math::PI2);  // a NaN span too
+  bool whole = !(span < Math::PI2); // a NaN span too
   double start = std::fmod(t1, Math::PI2);
   for (double r0 : roots) {
     for (int h = 0; h < 2; ++h) {

@@ -20,4 +20,4 @@ bool ReadFrame(reader& in, MbPlacement& place) {
 
 void WriteFrame(writer& out, const MbPlacement& place) { out << place.origin << place.axisX << place.left; }
 
-}  // namespace detail
+} // namespace detail

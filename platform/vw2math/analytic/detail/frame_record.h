@@ -16,4 +16,4 @@ namespace detail {
 bool ReadFrame(reader& in, MbPlacement& place);
 void WriteFrame(writer& out, const MbPlacement& place);
 
-}  // namespace detail
+} // namespace detail

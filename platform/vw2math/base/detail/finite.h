@@ -28,4 +28,4 @@ bool AllFinite(const SArray<T>& items) {
 // the walks and steps over it stay finite).
 inline bool FiniteRange(double tmin, double tmax) { return Finite(tmin, tmax, tmax - tmin) && tmin <= tmax; }
 
-}  // namespace detail
+} // namespace detail

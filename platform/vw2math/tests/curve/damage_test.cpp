@@ -82,7 +82,8 @@ std::vector<std::unique_ptr<MbCurve2D>> EveryKind() {
   v.emplace_back(new MbLenTrimmedCurve(*new MbNurbs(4, Zigzag(), false), 0.5, 1.5, 1));
   v.emplace_back(new MbReparamCurve(*new MbCircle(kTurned, 1), 3.0, 5.0));
   v.emplace_back(new MbOffsetCurve(*new MbBezier(Zigzag(), false), 0.5, true));
-  v.emplace_back(new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1, 2, true));
+  v.emplace_back(
+      new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1, 2, true));
   MbContour* contour = new MbContour();
   contour->AddSegment(new MbLineSegment(MbCartPoint(5, 5), MbCartPoint(2, 0)));
   contour->AddSegment(new MbArc(MbCartPoint(2, 1), 1.0, -Math::PI_2, 0.0, 1));
@@ -142,7 +143,8 @@ const Hostile kHostile[] = {
     {"line direction NaN", [] { return new MbLine(MbCartPoint(1.25, 2), MbDirection(0.6, 0.8)); }, 0.6, kNaN},
     {"line direction inf", [] { return new MbLine(MbCartPoint(1.25, 2), MbDirection(0.6, 0.8)); }, 0.6, kInf},
     {"line origin NaN", [] { return new MbLine(MbCartPoint(1.25, 2), MbDirection(0.6, 0.8)); }, 1.25, kNaN},
-    {"segment point inf", [] { return new MbLineSegment(MbCartPoint(1.25, 2), MbCartPoint(3, 1)); }, 1.25, kInf},
+    {"segment point inf", [] { return new MbLineSegment(MbCartPoint(1.25, 2), MbCartPoint(3, 1)); }, 1.25,
+     kInf},
     {"circle radius inf", [] { return new MbCircle(kTurned, 2.5); }, 2.5, kInf},
     {"circle radius NaN", [] { return new MbCircle(kTurned, 2.5); }, 2.5, kNaN},
     {"circle radius negative", [] { return new MbCircle(kTurned, 2.5); }, 2.5, -2.5},
@@ -150,46 +152,95 @@ const Hostile kHostile[] = {
     {"ellipse axis inf", [] { return new MbEllipse(3.5, 1.5, kTurned); }, 0.6, kInf},
     {"ellipse radius NaN", [] { return new MbEllipse(3.5, 1.5, kTurned); }, 3.5, kNaN},
     {"cosinusoid axis inf", [] { return new MbCosinusoid(kTurned, 1.75, 0.375, 2.5, -1.5, 4.5); }, 0.6, kInf},
-    {"cosinusoid amplitude NaN", [] { return new MbCosinusoid(kTurned, 1.75, 0.375, 2.5, -1.5, 4.5); }, 1.75, kNaN},
-    {"cosinusoid range inf", [] { return new MbCosinusoid(kTurned, 1.75, 0.375, 2.5, -1.5, 4.5); }, 4.5, kInf},
+    {"cosinusoid amplitude NaN", [] { return new MbCosinusoid(kTurned, 1.75, 0.375, 2.5, -1.5, 4.5); }, 1.75,
+     kNaN},
+    {"cosinusoid range inf", [] { return new MbCosinusoid(kTurned, 1.75, 0.375, 2.5, -1.5, 4.5); }, 4.5,
+     kInf},
     {"arc trim NaN", [] { return new MbArc(MbCartPoint(1, 1), 2.0, 0.625, 2.125, 1); }, 0.625, kNaN},
     {"arc trim inf", [] { return new MbArc(MbCartPoint(1, 1), 2.0, 0.625, 2.125, 1); }, 2.125, kInf},
     {"trimmed curve trim -inf",
      [] { return new MbTrimmedCurve(*new MbEllipse(2, 1, kTurned), 0.625, 2.125, 1); }, 0.625, -kInf},
     {"point curve range inf", [] { return new MbPointCurve(MbCartPoint(4, 5), 1.5, 3.5, false); }, 3.5, kInf},
-    {"reparametrised start NaN", [] { return new MbReparamCurve(*new MbCircle(kTurned, 1), 3.25, 5.0); }, 3.25, kNaN},
-    {"offset distance NaN", [] { return new MbOffsetCurve(*new MbCircle(kTurned, 3), 0.625, true); }, 0.625, kNaN},
+    {"reparametrised start NaN", [] { return new MbReparamCurve(*new MbCircle(kTurned, 1), 3.25, 5.0); },
+     3.25, kNaN},
+    {"offset distance NaN", [] { return new MbOffsetCurve(*new MbCircle(kTurned, 3), 0.625, true); }, 0.625,
+     kNaN},
     {"offset-extended range inf",
-     [] { return new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1.5, 2.5, true); },
+     [] {
+       return new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1.5, 2.5,
+                                        true);
+     },
      2.5, kInf},
     {"offset-extended range NaN",
-     [] { return new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1.5, 2.5, true); },
+     [] {
+       return new MbOffsetExtendedCurve(*new MbLineSegment(MbCartPoint(), MbCartPoint(2, 1)), 0.5, -1.5, 2.5,
+                                        true);
+     },
      -1.5, kNaN},
-    {"polyline point NaN", [] { return new MbPolyline(Points({{1.25, 2}, {3, 3}, {4, 1}}), false); }, 1.25, kNaN},
+    {"polyline point NaN",
+     [] {
+       return new MbPolyline(Points({{1.25, 2}, {3, 3}, {4, 1}}), false);
+     },
+     1.25, kNaN},
     {"hermit parameter -inf",
-     [] { return new MbHermit(Zigzag(), Values({0.5, 1.5, 2.5, 3.75, 4.5}), false, MbVector(), MbVector()); }, 0.5, -kInf},
+     [] {
+       return new MbHermit(Zigzag(), Values({0.5, 1.5, 2.5, 3.75, 4.5}), false, MbVector(), MbVector());
+     },
+     0.5, -kInf},
     {"hermit parameter inf",
-     [] { return new MbHermit(Zigzag(), Values({0.5, 1.5, 2.5, 3.75, 4.5}), false, MbVector(), MbVector()); }, 4.5, kInf},
-    {"spline parameter -inf", [] { return Spline(Values({0.5, 1.5, 2.5, 3.75, 4.5})); }, 0.5, -kInf},
-    {"spline parameter inf", [] { return Spline(Values({0.5, 1.5, 2.5, 3.75, 4.5})); }, 4.5, kInf},
-    {"nurbs knot NaN", [] { return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5})); },
+     [] {
+       return new MbHermit(Zigzag(), Values({0.5, 1.5, 2.5, 3.75, 4.5}), false, MbVector(), MbVector());
+     },
+     4.5, kInf},
+    {"spline parameter -inf",
+     [] {
+       return Spline(Values({0.5, 1.5, 2.5, 3.75, 4.5}));
+     },
+     0.5, -kInf},
+    {"spline parameter inf",
+     [] {
+       return Spline(Values({0.5, 1.5, 2.5, 3.75, 4.5}));
+     },
+     4.5, kInf},
+    {"nurbs knot NaN",
+     [] {
+       return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5}));
+     },
      1.125, kNaN},
-    {"nurbs knot inf", [] { return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5})); },
+    {"nurbs knot inf",
+     [] {
+       return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5}));
+     },
      1.125, kInf},
     {"nurbs knots decreasing",
-     [] { return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5})); }, 1.125, 3.0},
+     [] {
+       return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5}));
+     },
+     1.125, 3.0},
     // The range is stored before the knots: the first 2.5 is its end, which the knots no longer reach.
     {"nurbs knots short of the range",
-     [] { return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5})); }, 2.5, 7.0},
+     [] {
+       return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5}));
+     },
+     2.5, 7.0},
     {"nurbs weight zero",
-     [] { return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5})); }, 0.875, 0.0},
+     [] {
+       return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5}));
+     },
+     0.875, 0.0},
     {"nurbs weight negative",
-     [] { return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5})); }, 0.875, -0.875},
+     [] {
+       return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5}));
+     },
+     0.875, -0.875},
     {"nurbs weight NaN",
-     [] { return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5})); }, 0.875, kNaN},
+     [] {
+       return Nurbs(Values({1, 0.875, 1, 1, 1}), Values({0, 0, 0, 0, 1.125, 2.5, 2.5, 2.5, 2.5}));
+     },
+     0.875, kNaN},
 };
 
-}  // namespace
+} // namespace
 
 TEST(Damage, HostileRecordsAreRefusedAndLeaveACurveThatEvaluates) {
   for (const Hostile& h : kHostile) {
@@ -198,7 +249,7 @@ TEST(Damage, HostileRecordsAreRefusedAndLeaveACurveThatEvaluates) {
     std::vector<uint8_t> bytes = Stream(*made);
     uint32_t error = 0;
     ASSERT_NE(Read(bytes, error), nullptr);
-    ASSERT_EQ(error & ~tapeNoFailureMask, 0u);  // the record as written is sound
+    ASSERT_EQ(error & ~tapeNoFailureMask, 0u); // the record as written is sound
     ASSERT_TRUE(Patch(bytes, h.was, h.now));
     std::unique_ptr<MbCurve2D> back = Read(bytes, error);
     ASSERT_NE(back, nullptr);
