@@ -18,6 +18,10 @@ constexpr int kReachRounds = 40;
 constexpr double kReachConverged = 1e-14;
 constexpr double kReachExcess = 1e-12;
 constexpr double kReachShrink = 0.999999;
+// At most this many shrinks; a reach still above is found by halving and bisection (to the last
+// bit of a double).
+constexpr int kReachShrinks = 64;
+constexpr int kReachBisections = 64;
 // How far past a knot a march is put: this much relative to the knot (far below any real span,
 // far above the rounding of the knot), but at most kNudgeSpanShare of the span it enters.
 constexpr double kNudgeRel = 1e-10;
@@ -50,9 +54,23 @@ double SagReach(double S, double d2, double d3) {
     }
     h = nh;
   }
-  // never overshoot the allowance
-  while (h > 0.0 && h * h * (d2 + d3 * h) > S2 * (1.0 + kReachExcess)) h *= kReachShrink;
-  return h;
+  // Never overshoot the allowance. A few shrinks of a few ulps settle a converged reach; one that
+  // Newton left far above (derivatives of extreme sizes) is found by halving, then bisection, so
+  // that the work stays bounded whatever the sizes.
+  auto over = [&](double x) { return x * x * (d2 + d3 * x) > S2 * (1.0 + kReachExcess); };
+  for (int i = 0; i < kReachShrinks && h > 0.0 && over(h); ++i) h *= kReachShrink;
+  if (h > 0.0 && over(h)) {
+    double hi = h, lo = h;
+    do lo *= 0.5;
+    while (lo > 0.0 && over(lo));
+    for (int i = 0; i < kReachBisections && lo > 0.0; ++i) {
+      double mid = 0.5 * (lo + hi);
+      if (over(mid)) hi = mid;
+      else lo = mid;
+    }
+    h = lo;
+  }
+  return h >= 0.0 ? h : 0.0;  // NaN derivatives reach nowhere
 }
 
 // Largest h ≥ 0 with h·(d2 + d3·h)/d1 ≤ L; unbounded where d1 is (nearly) zero or the curve is straight.
