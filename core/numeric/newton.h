@@ -88,7 +88,8 @@ struct FootRule {
 // below eps (t keeps its value, the correction is not applied); newton_Budget when the budget ran
 // out (t the last iterate); on f' = 0 or an out-of-bounds correction the final test: found when
 // max(speed, 1)·eps > dist (t is on the curve) or speed > kFootMinSpeed and |f| <
-// kFixedAngleRegion, else newton_Broken.
+// kFixedAngleRegion, else newton_Broken. A value, derivative or correction that is not finite
+// breaks off at once (newton_Broken, t the last iterate evaluated).
 template <class Eval>
 int ProjectionNewton(Eval&& eval, double& t, const FootRule& rule) {
   const double near = kNewtonNearFactor * rule.eps;
@@ -98,6 +99,7 @@ int ProjectionNewton(Eval&& eval, double& t, const FootRule& rule) {
   for (int i = 0;; ++i) {
     double f = 0.0, fd = 0.0, speed = 0.0, dist = 0.0;
     eval(t, f, fd, speed, dist);
+    if (!std::isfinite(f) || !std::isfinite(fd) || !std::isfinite(t)) return newton_Broken;
     const double bound = std::fabs(rule.breakRatio * fd) / (i + 1);
     if (fd == 0.0 || (rule.limitSteps && std::fabs(f) >= bound * rule.limit)) {
       if (std::max(speed, 1.0) * rule.eps > dist) return newton_Found;
@@ -105,6 +107,7 @@ int ProjectionNewton(Eval&& eval, double& t, const FootRule& rule) {
       return newton_Broken;
     }
     double delta = f / fd;
+    if (!std::isfinite(delta)) return newton_Broken;
     if (std::fabs(delta) < rule.eps) return newton_Found;
     if (LimitNewtonStep(delta, prev, rule.limit, i, rule.limitSteps, 1.0)) limited = true;
     if (i + 2 >= n && (limited || std::fabs(delta) < near) && n < 2 * rule.budget) n *= 2;

@@ -43,15 +43,17 @@ double BracketedRoot(G&& gd, double lo, double hi, double glo, double ghi) {
 }
 
 // Newton on g from t, every iterate clamped into [lo, hi], for at most `budget` steps. True when a
-// step moved t by at most tol·(1 + |t|) (t then the last iterate); false on a zero or non-finite
-// derivative or when the budget ran out, t at the last iterate.
+// step moved t by at most tol·(1 + |t|) (t then the last iterate); false on a zero derivative, a
+// value, derivative or step that is not finite, or when the budget ran out, t at the last iterate
+// (never one that is not finite, unless t came in so).
 template <class G>
 bool ConfinedNewton(G&& gd, double& t, double lo, double hi, int budget, double tol) {
   for (int it = 0; it < budget; ++it) {
     double g, dg;
     gd(t, g, dg);
-    if (dg == 0.0 || !std::isfinite(dg)) return false;
+    if (dg == 0.0 || !std::isfinite(dg) || !std::isfinite(g)) return false;
     double next = std::min(std::max(t - g / dg, lo), hi);
+    if (!std::isfinite(next)) return false;
     if (std::fabs(next - t) <= tol * (1.0 + std::fabs(t))) {
       t = next;
       return true;

@@ -108,7 +108,9 @@ inline double MapKnots(double* knots, int count, double a, double b, double t1, 
     double v = knots[i];
     double nv = (v == a) ? t1 : (v == b) ? t2 : t1 + s * (v - a);
     int j = i;
-    while (j < count && knots[j] == v) knots[j++] = nv;
+    // The run of v; at least knot i, so that a NaN knot (equal to nothing) cannot hold the loop.
+    do knots[j++] = nv;
+    while (j < count && knots[j] == v);
     i = j;
   }
   return s;

@@ -509,8 +509,12 @@ void RemoveAllKnotsOpen(Rep<D>& r, double relTol, double absTol) {
   int end = r.K() - r.order - 1;
   while (i <= end) {
     double u = r.knots[i];
-    end -= RemoveKnotOpen(r, i, r.order, relTol, absTol);
+    int removed = RemoveKnotOpen(r, i, r.order, relTol, absTol);
+    end -= removed;
+    int from = i;
     while (i <= end && r.knots[i] == u) ++i;
+    // A knot unequal to itself (NaN) would hold the loop where it is.
+    if (i == from && removed == 0) ++i;
   }
 }
 
@@ -589,8 +593,9 @@ bool Decompose(Rep<D>& r, double eps) {
       for (int k = m; k < deg; ++k)
         if (!InsertKnotOnce(r, t)) return false;
     }
-    // skip the run
-    while (b < r.K() && r.knots[b] == v) ++b;
+    // skip the run (at least the knot at b, so that a NaN knot cannot hold the loop)
+    do ++b;
+    while (b < r.K() && r.knots[b] == v);
   }
   return true;
 }

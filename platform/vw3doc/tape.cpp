@@ -245,6 +245,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   consumed_ = 0;
   limit_ = kNoLimit;
   depth_ = 0;
+  tooDeep_ = false;
   tableCount_ = 0;
   positioned_ = 0;
   version_ = version;
@@ -314,6 +315,11 @@ bool reader::SkipBytes(uint64_t n) {
   }
   UpdateStop();
   return true;
+}
+
+void reader::TooDeep() {
+  SetError(tapeDepth);
+  tooDeep_ = true;
 }
 
 void reader::Abandon() {
@@ -518,6 +524,8 @@ void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
 
 TapeBase* reader::readObjectPointer() {
   uint8_t tag = TakeValue<uint8_t>();
+  // Inside a record at the deepest level only a back reference fits, whatever else follows.
+  if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
   if (tag == kTagNull) return nullptr;
   if (tag == kTagBackRef) {
     uint32_t index = 0;
@@ -553,10 +561,10 @@ TapeBase* reader::readObjectPointer() {
   uint32_t index = tableCount_++;
   TapeBase* obj = nullptr;
   void* as = nullptr;
-  if (!cls) {
+  if (depth_ >= tapeMaxDepth) {
+    // refused when its tag was read
+  } else if (!cls) {
     SetError(tapeUnknownClass);
-  } else if (depth_ >= tapeMaxDepth) {
-    SetError(tapeDepth);
   } else if ((obj = cls->Create() ? cls->Create()() : nullptr) == nullptr ||
              (as = cls->Cast() ? cls->Cast()(obj) : nullptr) == nullptr) {
     delete obj;
@@ -570,13 +578,24 @@ TapeBase* reader::readObjectPointer() {
   }
   size_t at = table_.size();
   table_.push_back(Entry{index, obj, true, 1, 0});
+  bool outer = tooDeep_;
+  tooDeep_ = false;
   ReadRecordInto(cls, as, length);
   table_[at].reading = false;
+  bool refused = tooDeep_;
+  tooDeep_ = outer;
+  if (refused) {
+    // Its record needs a level more than fits (what a writer would refuse to write): the object is
+    // refused whole, as if its hand-out had been discarded. A later back reference may still take it.
+    table_[at].discarded = 1;
+    return nullptr;
+  }
   return obj;
 }
 
 void reader::readObject(TapeBase* obj) {
   uint8_t tag = TakeValue<uint8_t>();
+  if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
   if (tag == kTagNull) return;
   if (tag != kTagNewByName && tag != kTagNewByIndex) {
     SetError(tapeBadReference);
@@ -850,6 +869,8 @@ static bool NameFits(const std::string& name) { return name.size() <= std::numer
 
 void writer::writeObjectPointer(const TapeBase* obj) {
   if (!obj) {
+    // A reader would give the holder a stand-in one level deeper, which does not fit.
+    if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
     PutValue<uint8_t>(kTagNull);
     return;
   }
@@ -908,6 +929,7 @@ const TapeClass* writer::ClassOf(const TapeBase* obj) {
 
 void writer::writeObject(const TapeBase* obj) {
   if (!obj) {
+    if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
     PutValue<uint8_t>(kTagNull);
     return;
   }

@@ -26,6 +26,16 @@
 // Record:         whatever the class's Write wrote. The record length lets a reader skip a record
 //                 of an unknown class, and bounds a class's Read: reads past the record's end give
 //                 zeros and a failure bit; bytes a Read leaves unread are skipped.
+// Nesting:        records nest at most tapeMaxDepth deep. A record at that depth holds no object
+//                 pointer but back references, not even a null one, and no embedded record: its
+//                 holder would stand in for the missing object one level deeper, which would not
+//                 fit. A writer reports tapeDepth for such a pointer (and writes a null tag); a
+//                 reader refuses the innermost object around it whole (its taker gets null,
+//                 tapeDepth; a later back reference may still take it). So a writer can write
+//                 again every object a reader made, in the reader's order (RegisteredObject), and
+//                 that stream reads back the same. (Objects written in another order may nest
+//                 deeper than they did: an object first given to a taker that discarded it, then
+//                 referred to from deep down, is written in full down there.)
 //
 // Error word (reader and writer, 32 bits; ORed in, never cleared)
 // ---------------------------------------------------------------
@@ -67,7 +77,7 @@ enum TapeError : uint32_t {
   tapeUnknownClass = 0x00000004, // a class name not registered (reader), or an unregistered object (writer)
   tapeBadObject = 0x00000008,    // set by class readers: an object they need is missing
   tapeCycle = 0x00000010,        // a reference to an object whose own reading has not finished
-  tapeDepth = 0x00000020,        // nesting deeper than tapeMaxDepth: the object was skipped (null)
+  tapeDepth = 0x00000020,        // nesting deeper than tapeMaxDepth (see Nesting above): null given
   tapeBadCount = 0x00000040,     // a count or length larger than the bytes left
   tapeBadReference = 0x00000080, // a bad tag byte, object index or class index
   tapeIoError = 0x00000100,      // a file did not open, or the sink refused bytes
@@ -320,6 +330,7 @@ private:
   bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
   Entry* FindEntry(uint32_t index);
   void ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
+  void TooDeep();
   void Abandon();
   void CheckEnd();
   void UpdateStop();
@@ -334,6 +345,7 @@ private:
   uint64_t consumed_;    // bytes before chunk_
   uint64_t limit_;       // absolute end of the current record (or of everything)
   unsigned depth_;
+  bool tooDeep_; // the record being read asked for a level beyond tapeMaxDepth
   std::vector<Entry> table_;
   uint32_t tableCount_;
   std::vector<const TapeClass*> classes_; // null for a name not registered

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/numeric/newton.h"
 
@@ -107,6 +108,33 @@ TEST(ProjectionNewton, ReportsBudgetAndBreak) {
     dist = 1.0;
   };
   EXPECT_EQ(detail::ProjectionNewton(orthogonal, t, rule), detail::newton_Found);
+}
+
+TEST(ProjectionNewton, BreaksOffOnAValueThatIsNotFinite) {
+  const double range = 2.0 * std::acos(-1.0);
+  detail::FootRule rule{1e-12, detail::kNewtonRangeShare * range, true, 1e4, 8};
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  // f or f' not a number (a curve that evaluates to NaN) at once, with t never made NaN.
+  for (double bad : {nan, inf, -inf}) {
+    for (bool inValue : {true, false}) {
+      int evaluations = 0;
+      auto broken = [&](double&, double& f, double& fd, double& speed, double& dist) {
+        ++evaluations;
+        f = inValue ? bad : 1.0;
+        fd = inValue ? 2.0 : bad;
+        speed = 1.0;
+        dist = 1.0;
+      };
+      double t = 0.25;
+      EXPECT_EQ(detail::ProjectionNewton(broken, t, rule), detail::newton_Broken) << bad << inValue;
+      EXPECT_EQ(t, 0.25);
+      EXPECT_EQ(evaluations, 1);
+    }
+  }
+  // A start that is not a number gives no foot either.
+  CircleFoot circle{1.0, 0.0};
+  double t = nan;
+  EXPECT_EQ(detail::ProjectionNewton(circle, t, rule), detail::newton_Broken);
 }
 
 } // namespace

@@ -90,6 +90,18 @@ TEST(ConfinedNewton, ConvergesInsideAndStaysConfined) {
     EXPECT_FALSE(detail::ConfinedNewton(flat, t, 0.0, 1.0, 16, kUlp)) << slope;
     EXPECT_EQ(t, 0.5);
   }
+  // So does a value that is not finite, or a step that is not (over an unbounded interval).
+  for (double value : {kNaN, std::numeric_limits<double>::infinity()}) {
+    auto wild = [value](double, double& g, double& dg) {
+      g = value;
+      dg = 1.0;
+    };
+    t = 0.5;
+    EXPECT_FALSE(detail::ConfinedNewton(wild, t, -std::numeric_limits<double>::infinity(),
+                                        std::numeric_limits<double>::infinity(), 16, kUlp))
+        << value;
+    EXPECT_EQ(t, 0.5);
+  }
   // The budget runs out on a slow iteration (x^20 from far out), t at the last iterate.
   auto steep = [](double u, double& g, double& dg) {
     g = std::pow(u, 20);

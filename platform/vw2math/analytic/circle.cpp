@@ -7,7 +7,9 @@
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/detail/conic.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
+#include "platform/vw2math/analytic/detail/frame_record.h"
 #include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -175,17 +177,20 @@ MbCurve2D* MbCircle::Trimmed(double t1, double t2, int sense) const {
 
 void MbCircle::Read(reader& in, MbCircle* obj) {
   MbCurve2D::Read(in, obj);
-  in >> obj->position.origin >> obj->position.axisX >> obj->position.left >> obj->radius;
-  // The frame is rebuilt from its X axis so that a damaged record still gives an orthonormal one.
-  obj->position.axisX.Normalize();
-  if (obj->position.axisX.IsZero()) obj->position.axisX = MbDirection();
-  obj->position.CalculateAxisY();
-  if (!(obj->radius >= 0.0)) obj->radius = 0.0;
+  bool frame = detail::ReadFrame(in, obj->position);
+  in >> obj->radius;
+  // A frame or radius that is not a number would give a curve of no points: the empty circle.
+  if (!frame || !detail::Finite(obj->radius) || obj->radius < 0.0) {
+    obj->position = MbPlacement();
+    obj->radius = 0.0;
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbCircle::Write(writer& out, const MbCircle* obj) {
   MbCurve2D::Write(out, obj);
-  out << obj->position.origin << obj->position.axisX << obj->position.left << obj->radius;
+  detail::WriteFrame(out, obj->position);
+  out << obj->radius;
 }
 
 TAPE_REGISTER(MbCircle);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/analytic/detail/frame_record.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw3doc/tape.h"
 
 MbCosinusoid::MbCosinusoid(double a, double ph, bool c)
@@ -128,17 +130,19 @@ MbCurve2D* MbCosinusoid::Trimmed(double t1, double t2, int sense) const {
 
 void MbCosinusoid::Read(reader& in, MbCosinusoid* obj) {
   MbCurve2D::Read(in, obj);
-  in >> obj->position.origin >> obj->position.axisX >> obj->position.left;
-  obj->position.axisX.Normalize();
-  if (obj->position.axisX.IsZero()) obj->position.axisX = MbDirection();
-  obj->position.CalculateAxisY();
+  bool frame = detail::ReadFrame(in, obj->position);
   in >> obj->amplitude >> obj->phase >> obj->frequency >> obj->tmin >> obj->tmax >> obj->closed;
   if (obj->tmin > obj->tmax) std::swap(obj->tmin, obj->tmax);
+  if (!frame || !detail::Finite(obj->amplitude, obj->phase, obj->frequency) ||
+      !detail::FiniteRange(obj->tmin, obj->tmax)) {
+    *obj = MbCosinusoid(TapeInit());
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbCosinusoid::Write(writer& out, const MbCosinusoid* obj) {
   MbCurve2D::Write(out, obj);
-  out << obj->position.origin << obj->position.axisX << obj->position.left;
+  detail::WriteFrame(out, obj->position);
   out << obj->amplitude << obj->phase << obj->frequency << obj->tmin << obj->tmax << obj->closed;
 }
 

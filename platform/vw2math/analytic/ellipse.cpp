@@ -6,7 +6,9 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/detail/conic.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
+#include "platform/vw2math/analytic/detail/frame_record.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
@@ -159,17 +161,19 @@ MbCurve2D* MbEllipse::Trimmed(double t1, double t2, int sense) const {
 
 void MbEllipse::Read(reader& in, MbEllipse* obj) {
   MbCurve2D::Read(in, obj);
-  in >> obj->position.origin >> obj->position.axisX >> obj->position.left >> obj->radiusA >> obj->radiusB;
-  obj->position.axisX.Normalize();
-  if (obj->position.axisX.IsZero()) obj->position.axisX = MbDirection();
-  obj->position.CalculateAxisY();
-  if (!(obj->radiusA >= 0.0)) obj->radiusA = 0.0;
-  if (!(obj->radiusB >= 0.0)) obj->radiusB = 0.0;
+  bool frame = detail::ReadFrame(in, obj->position);
+  in >> obj->radiusA >> obj->radiusB;
+  if (!frame || !detail::Finite(obj->radiusA, obj->radiusB) || obj->radiusA < 0.0 || obj->radiusB < 0.0) {
+    obj->position = MbPlacement();
+    obj->radiusA = obj->radiusB = 0.0;
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbEllipse::Write(writer& out, const MbEllipse* obj) {
   MbCurve2D::Write(out, obj);
-  out << obj->position.origin << obj->position.axisX << obj->position.left << obj->radiusA << obj->radiusB;
+  detail::WriteFrame(out, obj->position);
+  out << obj->radiusA << obj->radiusB;
 }
 
 TAPE_REGISTER(MbEllipse);

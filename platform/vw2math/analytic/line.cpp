@@ -7,6 +7,7 @@
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/detail/straight.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
@@ -166,8 +167,13 @@ MbCurve2D* MbLine::Trimmed(double t1, double t2, int sense) const {
 void MbLine::Read(reader& in, MbLine* obj) {
   MbCurve2D::Read(in, obj);
   in >> obj->origin >> obj->direction;
-  // A stored zero direction would make a line without points along it.
-  if (obj->direction.IsZero()) {
+  // A value that is not a number gives no line at all; a stored zero direction would make a line
+  // without points along it.
+  if (!detail::Finite(obj->origin) || !detail::Finite(obj->direction.ax, obj->direction.ay)) {
+    obj->origin.Init(0.0, 0.0);
+    obj->direction = MbDirection();
+    in.SetError(tapeBadObject);
+  } else if (obj->direction.IsZero()) {
     obj->direction = MbDirection();
     in.SetError(tapeBadObject);
   }

@@ -7,6 +7,7 @@
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/detail/straight.h"
 #include "platform/vw2math/analytic/line.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
@@ -196,6 +197,11 @@ MbCurve2D* MbLineSegment::Trimmed(double t1, double t2, int sense) const {
 void MbLineSegment::Read(reader& in, MbLineSegment* obj) {
   MbCurve2D::Read(in, obj);
   in >> obj->point1 >> obj->point2;
+  if (!detail::Finite(obj->point1) || !detail::Finite(obj->point2)) {
+    obj->point1.Init(0.0, 0.0);
+    obj->point2.Init(0.0, 0.0);
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbLineSegment::Write(writer& out, const MbLineSegment* obj) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw3doc/tape.h"
 
 MbPointCurve::MbPointCurve() : point(0.0, 0.0), tmin(0.0), tmax(1.0), closed(false) {}
@@ -92,6 +93,10 @@ void MbPointCurve::Read(reader& in, MbPointCurve* obj) {
   in >> obj->point >> a >> b >> obj->closed;
   obj->tmin = std::min(a, b);
   obj->tmax = std::max(a, b);
+  if (!detail::Finite(obj->point) || !detail::FiniteRange(obj->tmin, obj->tmax)) {
+    *obj = MbPointCurve(TapeInit());
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbPointCurve::Write(writer& out, const MbPointCurve* obj) {

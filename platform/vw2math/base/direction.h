@@ -1,6 +1,7 @@
 #pragma once
 // MbDirection: a unit vector of the plane (ax, ay); (1, 0) by default. Every constructor and
-// setter normalises; a zero input stays the zero direction (0, 0), which the callers test.
+// setter normalises; a zero input (or one that is not finite) stays the zero direction (0, 0),
+// which the callers test.
 
 #include <cmath>
 
@@ -12,6 +13,10 @@ class MbDirection {
 public:
   double ax;
   double ay;
+
+  // How far from 1 the length of a direction may be for Normalize to leave it alone: four ulps
+  // of 1 (the rounding of a normalisation and of the length taken again).
+  static constexpr double kUnitSlack = 4.0 * 2.220446049250313e-16;
 
   MbDirection() : ax(1.0), ay(0.0) {}
   MbDirection(double x, double y) : ax(x), ay(y) { Normalize(); }
@@ -34,14 +39,28 @@ public:
     Normalize();
   }
 
-  // Scales to unit length; a vector shorter than Math::FineEps becomes (0, 0) (false).
+  // Scales to unit length; a vector shorter than Math::FineEps, or with a component that is not
+  // finite, becomes (0, 0) (false). A vector within a few ulps of unit length is left as it is, so
+  // that normalising twice changes nothing.
   bool Normalize() {
+    if (!std::isfinite(ax) || !std::isfinite(ay)) {
+      ax = 0.0;
+      ay = 0.0;
+      return false;
+    }
     double l = std::hypot(ax, ay);
+    if (!std::isfinite(l)) {
+      // Longer than the doubles reach: scaled down first (exactly, by a power of two).
+      ax = std::ldexp(ax, -2);
+      ay = std::ldexp(ay, -2);
+      l = std::hypot(ax, ay);
+    }
     if (!(l >= Math::FineEps)) {
       ax = 0.0;
       ay = 0.0;
       return false;
     }
+    if (std::fabs(l - 1.0) <= kUnitSlack) return true;
     ax /= l;
     ay /= l;
     return true;

@@ -9,6 +9,7 @@
 #include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -158,6 +159,7 @@ void MbContour::DeleteSegments() {
 int MbContour::FindSegment(double& t, double& tSeg) const {
   if (segments.empty()) return -1;
   double len = paramLength;
+  if (!std::isfinite(t)) t = 0.0; // no segment of its own: the start, as CorrectParameter takes it
   if (t < 0.0) {
     t = (closed && len > 0.0) ? t + std::ceil(-t / len) * len : 0.0;
   }
@@ -527,9 +529,15 @@ void MbContour::Read(reader& in, MbContour* obj) {
   double storedLength = 0.0;
   in >> storedLength >> obj->metricLength >> obj->closed;
   in >> obj->rect.left >> obj->rect.bottom >> obj->rect.right >> obj->rect.top;
-  // The parameter length must agree with the segments actually read.
+  // The parameter length must agree with the segments actually read (the stored one is not used).
   obj->CalculateParamLength();
-  if (!(obj->metricLength >= 0.0)) obj->metricLength = -1.0;
+  if (!detail::Finite(obj->metricLength, obj->rect.left, obj->rect.bottom, obj->rect.right, obj->rect.top)) {
+    // Cached values that are not numbers: computed again when asked for.
+    obj->Changed();
+    in.SetError(tapeBadObject);
+  } else if (!(obj->metricLength >= 0.0)) {
+    obj->metricLength = -1.0;
+  }
 }
 
 void MbContour::Write(writer& out, const MbContour* obj) {
@@ -539,13 +547,20 @@ void MbContour::Write(writer& out, const MbContour* obj) {
     s->SetSharedFlag();
     out.writeObjectPointer(s);
   }
-  out << obj->paramLength << obj->metricLength << obj->closed;
-  out << obj->rect.left << obj->rect.bottom << obj->rect.right << obj->rect.top;
+  // Caches that are not numbers (of a curve too large for doubles) are written as not yet known,
+  // which a reader takes: it refuses values that are not finite.
+  const MbRect& r = obj->rect;
+  bool rectKnown = detail::Finite(r.left, r.bottom, r.right, r.top);
+  out << obj->paramLength << (detail::Finite(obj->metricLength) ? obj->metricLength : -1.0) << obj->closed;
+  if (rectKnown)
+    out << r.left << r.bottom << r.right << r.top;
+  else
+    out << MbRect().left << MbRect().bottom << MbRect().right << MbRect().top;
 }
 
 int MbContour::FindSegmentExt(double t, double& tSeg) const {
   if (segments.empty()) return -1;
-  if (closed || (t >= 0.0 && t <= paramLength)) {
+  if (closed || !std::isfinite(t) || (t >= 0.0 && t <= paramLength)) {
     double c = t;
     return FindSegment(c, tSeg);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw3doc/tape.h"
 
@@ -149,6 +150,10 @@ void MbOffsetCurve::Read(reader& in, MbOffsetCurve* obj) {
   MbCurve2D::Read(in, obj);
   detail::ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->distance;
+  if (!detail::Finite(obj->distance)) {
+    obj->distance = 0.0;
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbOffsetCurve::Write(writer& out, const MbOffsetCurve* obj) {
@@ -323,6 +328,14 @@ void MbOffsetExtendedCurve::Read(reader& in, MbOffsetExtendedCurve* obj) {
   MbCurve2D::Read(in, obj);
   detail::ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->distance >> obj->tmin >> obj->tmax >> obj->tb1 >> obj->tb2;
+  // Values that are not numbers are no record of this curve: the offset by 0 over the basis range.
+  MbOffsetExtendedCurve* o = obj;
+  if (!detail::Finite(o->distance) || !detail::FiniteRange(o->tmin, o->tmax) ||
+      !detail::FiniteRange(o->tb1, o->tb2)) {
+    o->distance = 0.0;
+    o->Init(o->basis->GetTMin(), o->basis->GetTMax());
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbOffsetExtendedCurve::Write(writer& out, const MbOffsetExtendedCurve* obj) {

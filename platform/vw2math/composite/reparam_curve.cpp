@@ -6,6 +6,7 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -185,8 +186,10 @@ void MbReparamCurve::Read(reader& in, MbReparamCurve* obj) {
   MbCurve2D::Read(in, obj);
   detail::ReadBasis(in, obj->basis, [obj](const MbCurve2D& b) { return &b != obj; });
   in >> obj->tmin >> obj->dt;
-  // dt divides every parameter conversion.
-  if (!(obj->dt > 0.0) || !std::isfinite(obj->dt)) {
+  // dt divides every parameter conversion; the own range must stay a range of numbers.
+  if (!(obj->dt > 0.0) || !detail::Finite(obj->tmin, obj->dt) ||
+      !detail::FiniteRange(obj->GetTMin(), obj->GetTMax())) {
+    obj->tmin = 0.0;
     obj->dt = 1.0;
     in.SetError(tapeBadObject);
   }

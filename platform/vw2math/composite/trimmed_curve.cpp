@@ -8,6 +8,7 @@
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -27,7 +28,8 @@ double WrapInto(double t, double lo, double hi) {
 } // namespace
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
-    : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+    : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
+      basisClosed(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
     // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
     // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
@@ -47,7 +49,8 @@ MbTrimmedCurve::MbTrimmedCurve(TapeInit init) : MbTrimmedCurve(init, detail::New
 
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
     : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
-      trim2(other.trim2), sense(other.sense) {}
+      trim2(other.trim2), sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax),
+      basisClosed(other.basisClosed) {}
 
 MbTrimmedCurve::~MbTrimmedCurve() {
   basis->Release();
@@ -104,12 +107,12 @@ bool MbTrimmedCurve::SetBasisCurve(MbCurve2D& curve) {
 
 void MbTrimmedCurve::ParameterFrom(double& t) const {
   t = trim1 + sense * t;
-  if (basis->IsClosed()) t = WrapInto(t, basis->GetTMin(), basis->GetTMax());
+  if (basisClosed) t = WrapInto(t, basisMin, basisMax);
 }
 
 void MbTrimmedCurve::ParameterInto(double& t) const {
-  double bmin = basis->GetTMin(), bmax = basis->GetTMax();
-  bool bclosed = basis->IsClosed() && bmax > bmin;
+  double bmin = basisMin, bmax = basisMax;
+  bool bclosed = basisClosed && bmax > bmin;
   double p = bclosed ? bmax - bmin : 0.0;
   double len = GetTMax();
   if (bclosed) t = WrapInto(t, bmin, bmax);
@@ -203,10 +206,16 @@ void MbTrimmedCurve::Inverse() {
   Refresh();
 }
 
+void MbTrimmedCurve::Refresh() {
+  basisMin = basis->GetTMin();
+  basisMax = basis->GetTMax();
+  basisClosed = basis->IsClosed();
+  MbCurve2D::Refresh();
+}
+
 bool MbTrimmedCurve::IsClosed() const {
-  if (!basis->IsClosed()) return false;
-  double p = basis->GetTMax() - basis->GetTMin();
-  return std::fabs(GetTMax() - p) < Math::paramEpsilon;
+  if (!basisClosed) return false;
+  return std::fabs(GetTMax() - (basisMax - basisMin)) < Math::paramEpsilon;
 }
 
 bool MbTrimmedCurve::IsDegenerate() const { return GetTMax() < Math::paramEpsilon || basis->IsDegenerate(); }
@@ -261,8 +270,8 @@ bool MbTrimmedCurve::NearPointProjection(const MbCartPoint& p, double& t, bool e
   if (basis->NearPointProjection(p, tb, ext)) {
     double len = GetTMax();
     double u = sense > 0 ? tb - trim1 : trim1 - tb;
-    if (basis->IsClosed()) {
-      double per = basis->GetTMax() - basis->GetTMin();
+    if (basisClosed) {
+      double per = basisMax - basisMin;
       if (per > 0.0) {
         u -= std::floor(u / per) * per;
         if (ext && !IsClosed() && u > len && std::fabs(u - per) < u - len) u -= per;
@@ -311,7 +320,7 @@ bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
   std::vector<double> inside;
   MbBreakInfo b;
   if (basis->GetBreakInfo(b)) {
-    double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
+    double per = basisClosed ? basisMax - basisMin : 0.0;
     for (unsigned i = 0; i < b.Count(); ++i) {
       // Every repetition of a break of a closed basis that falls inside the piece.
       for (int k = -1; k <= (per > 0.0 ? 2 : 0); ++k) {
@@ -333,7 +342,7 @@ bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
     int32_t kind = 2;
     double w = trim1 + sense * t;
     for (unsigned i = 0; i < b.Count(); ++i) {
-      double per = basis->IsClosed() ? basis->GetTMax() - basis->GetTMin() : 0.0;
+      double per = basisClosed ? basisMax - basisMin : 0.0;
       double d = w - b.Param(i);
       if (per > 0.0) d -= std::round(d / per) * per;
       if (std::fabs(d) <= Math::paramRegion) {
@@ -364,6 +373,13 @@ void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
   int32_t s = 1;
   in >> obj->trim1 >> obj->trim2 >> s;
   obj->sense = s > 0 ? 1 : -1;
+  obj->Refresh();
+  // Trims that are not numbers name no piece: the degenerate piece at the basis's parameter 0.
+  if (!detail::Finite(obj->trim1, obj->trim2, obj->trim2 - obj->trim1)) {
+    obj->trim1 = obj->trim2 = 0.0;
+    obj->sense = 1;
+    in.SetError(tapeBadObject);
+  }
 }
 
 void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
@@ -373,14 +389,17 @@ void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
 }
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
-    : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+    : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
+      basisClosed(false) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
 
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
-    : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+    : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0),
+      basisMax(0.0), basisClosed(false) {
   basis->AddRef();
+  MbTrimmedCurve::Refresh();
 }
 
 bool MbTrimmedCurve::AcceptsBasis(const MbCurve2D& curve) const { return &curve != this; }

@@ -7,7 +7,10 @@
 //
 // The basis is held by one use count and may be shared: Transform, Move, Scale change it for
 // every holder. Duplicate and the copy constructor deep-copy it. The basis is never null (a
-// stream record without one gets a degenerate stand-in and tapeBadObject).
+// stream record without one gets a degenerate stand-in and tapeBadObject). The curve keeps the
+// basis's range and closure, read when the basis is set and at Refresh, so that an evaluation costs
+// one step per level of a chain of pieces: a change of a shared basis made through another holder
+// (or through SetBasisCurve()) is seen after Refresh.
 //
 // MbLenTrimmedCurve: the same, caching its bounding rectangle and metric length.
 
@@ -72,6 +75,8 @@ public:
   bool Scale(double sx, double sy, double& k) override;
   // Ends exchanged and sense reversed: the point at t is at GetTMax() − t afterwards.
   void Inverse() override;
+  // Reads the basis's range and closure again.
+  void Refresh() override;
 
   double GetTMin() const override { return 0.0; }
   double GetTMax() const override { return trim2 > trim1 ? trim2 - trim1 : trim1 - trim2; }
@@ -142,6 +147,10 @@ protected:
   double trim1;
   double trim2;
   int sense;
+  // The basis's GetTMin, GetTMax and IsClosed, as Refresh read them.
+  double basisMin;
+  double basisMax;
+  bool basisClosed;
 };
 
 class MbLenTrimmedCurve : public MbTrimmedCurve {

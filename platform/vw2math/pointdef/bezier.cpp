@@ -223,6 +223,8 @@ bool MbBezier::Segment(double& t, MbCartPoint b[4], double& u) const {
   int m = SegmentCount();
   if (m < 1) return false;
   double tmax = m;
+  // A parameter that is not a number names no segment: the start, as CorrectParameter takes it.
+  if (!std::isfinite(t)) t = 0.0;
   if (closed && (t < 0.0 || t > tmax)) t -= std::floor(t / tmax) * tmax;
   t = std::clamp(t, 0.0, tmax);
   int k = std::min(int(std::floor(t)), m - 1);

@@ -6,6 +6,7 @@
 
 #include "core/nurbs/band_solvers.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
@@ -144,6 +145,7 @@ bool MbCubicSpline::CheckParam(double& t, int& i0, int& i1, double& t0, double& 
   int n = int(pointList.Count());
   if (m < 1 || n < 1 || int(secondDers.Count()) != n || m != n - (closed ? 0 : 1)) return false;
   double a = GetTMin(), b = GetTMax();
+  if (!std::isfinite(t)) t = a; // no segment of its own: the start, as CorrectParameter takes it
   if (closed) {
     double T = b - a;
     if (t < a || t > b) t -= std::floor((t - a) / T) * T;
@@ -365,7 +367,8 @@ void MbCubicSpline::Read(reader& in, MbCubicSpline* obj) {
   }
   obj->searchIndex = 0;
   bool ok = int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) && n >= (obj->closed ? 3 : 2) &&
-            int(obj->secondDers.Count()) == n;
+            int(obj->secondDers.Count()) == n && detail::AllFinite(obj->paramList) &&
+            detail::AllFinite(obj->secondDers) && detail::FiniteRange(obj->GetTMin(), obj->GetTMax());
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
   if (!ok && (n > 0 || obj->paramList.Count() > 0)) {
     in.SetError(tapeBadObject);

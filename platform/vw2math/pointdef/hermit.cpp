@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
@@ -327,9 +328,16 @@ void MbHermit::Read(reader& in, MbHermit* obj) {
   obj->hasStartTangent = !obj->closed && obj->startTangent.Length() > Math::LengthEps;
   obj->hasEndTangent = !obj->closed && obj->endTangent.Length() > Math::LengthEps;
   int n = int(obj->pointList.Count()) / 2;
-  bool ok = obj->pointList.Count() % 2 == 0 && int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0);
+  bool ok = obj->pointList.Count() % 2 == 0 && int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) &&
+            detail::AllFinite(obj->paramList) &&
+            (n == 0 || detail::FiniteRange(obj->GetTMin(), obj->GetTMax()));
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
-  if (!ok && (obj->pointList.Count() > 0 || obj->paramList.Count() > 0)) {
+  bool badTangents = !detail::Finite(obj->startTangent) || !detail::Finite(obj->endTangent);
+  if (badTangents) {
+    obj->startTangent = obj->endTangent = MbVector();
+    obj->hasStartTangent = obj->hasEndTangent = false;
+  }
+  if ((!ok && (obj->pointList.Count() > 0 || obj->paramList.Count() > 0)) || badTangents) {
     in.SetError(tapeBadObject);
     obj->pointList.Flush();
     obj->paramList.Flush();
@@ -405,6 +413,7 @@ bool MbHermit::Locate(double& t, int& k, double& t0, double& t1) const {
   int m = int(paramList.Count()) - 1;
   if (n < 2 || m < 1 || m != n - (closed ? 0 : 1)) return false;
   double a = GetTMin(), b = GetTMax();
+  if (!std::isfinite(t)) t = a; // no segment of its own: the start, as CorrectParameter takes it
   if (closed && (t < a || t > b)) t -= std::floor((t - a) / (b - a)) * (b - a);
   t = std::clamp(t, a, b);
   const double* p = paramList.GetAddr();

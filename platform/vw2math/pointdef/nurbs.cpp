@@ -9,6 +9,7 @@
 #include "core/nurbs/knot_vector.h"
 #include "core/nurbs/representation.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
@@ -17,6 +18,22 @@
 using nurbs_alg::Rep;
 
 namespace {
+
+// A record read describes a curve: the counts fit the order, every value is a finite number, the
+// knots never decrease, the range is exactly [knot p−1, knot count − p] (where evaluation and the
+// steps take it from) and every weight is positive.
+bool ValidRecord(const MbNurbs& c) {
+  if (!c.IsValid() || !detail::AllFinite(c.knots) || !detail::AllFinite(c.weights) ||
+      !detail::AllFinite(c.endIntervals) || !detail::FiniteRange(c.tMin, c.tMax))
+    return false;
+  unsigned kc = c.knots.Count(), p = unsigned(c.order);
+  for (unsigned i = 1; i < kc; ++i)
+    if (c.knots[i] < c.knots[i - 1]) return false;
+  if (c.tMin != c.knots[p - 1] || c.tMax != c.knots[kc - p]) return false;
+  for (double w : c.weights)
+    if (!(w > 0.0)) return false;
+  return true;
+}
 
 SArray<MbCartPoint> Points2(const MbCartPoint& a, const MbCartPoint& b) {
   SArray<MbCartPoint> p;
@@ -377,7 +394,9 @@ bool MbNurbs::GetBreakInfo(MbBreakInfo& info) const {
     int m = KnotMultiplicity(i);
     double v = knots[unsigned(i)];
     if (v > tMin && v < tMax) info.Add(v, std::max(1, int(order) - m));
-    while (i < kc && knots[unsigned(i)] == v) ++i;
+    // Past the run; at least one knot, so that a NaN knot (equal to nothing) cannot hold the loop.
+    do ++i;
+    while (i < kc && knots[unsigned(i)] == v);
   }
   if (!closed) info.Add(tMax, 2);
   return true;
@@ -508,7 +527,7 @@ void MbNurbs::Read(reader& in, MbNurbs* obj) {
   detail::ArRead(in, obj->endIntervals, ne);
   obj->uppKnot = int32_t(obj->knots.Count()) - 1;
   bool empty = obj->pointList.Count() == 0 && obj->knots.Count() == 0;
-  if (!empty && (!obj->IsValid() || obj->tMin != obj->knots[unsigned(ord - 1)])) {
+  if (empty ? !detail::Finite(obj->tMin, obj->tMax) : !ValidRecord(*obj)) {
     // a record that does not describe a curve: keep nothing that could be evaluated wrongly
     in.SetError(tapeBadObject);
     obj->order = 0;
@@ -561,6 +580,7 @@ void MbNurbs::FromRep(const Rep<2>& rep, bool closedFlag) {
 
 void MbNurbs::CorrectT(double& t) const {
   if (!(tMax > tMin)) return;
+  if (!std::isfinite(t)) t = tMin; // no span of its own: the start, as CorrectParameter takes it
   if (closed) {
     double T = tMax - tMin;
     if (t < tMin || t > tMax) t -= std::floor((t - tMin) / T) * T;

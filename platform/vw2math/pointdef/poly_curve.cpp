@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/base/detail/finite.h"
 #include "platform/vw2math/curve/detail/curve_sampling.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
@@ -140,6 +141,11 @@ void MbPolyCurve::Read(reader& in, MbPolyCurve* obj) {
   char c = 0;
   in >> c;
   obj->closed = c != 0;
+  if (!detail::AllFinite(obj->pointList)) {
+    // A point that is not a number makes no curve: the kind starts from no points.
+    obj->pointList.Flush();
+    in.SetError(tapeBadObject);
+  }
   obj->SyncUppIndex();
   obj->rect.SetEmpty();
   obj->metricLength = -100.0;

@@ -69,7 +69,8 @@ public:
   void Transform(const MbMatrix& m) override;
   void Move(const MbVector& v) override;
 
-  // Base record: uppIndex, the points, closed. Readers bound the count by the bytes left.
+  // Base record: uppIndex, the points, closed. Readers bound the count by the bytes left; a point
+  // that is not finite leaves no points and tapeBadObject.
   static void Read(reader& in, MbPolyCurve* obj);
   static void Write(writer& out, const MbPolyCurve* obj);
 

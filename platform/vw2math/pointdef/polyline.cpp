@@ -147,6 +147,7 @@ void MbPolyline::ThirdDer(double& t, MbVector& d) const {
 double MbPolyline::Step(double t, double) const {
   if (pointList.Count() < 2) return detail::kMinParamStep;
   double tmax = GetTMax();
+  if (!std::isfinite(t)) t = 0.0;
   if (closed) t -= std::floor(t / tmax) * tmax;
   t = std::clamp(t, 0.0, tmax);
   double next = std::floor(t + kVertexSnap) + 1.0;
@@ -231,6 +232,8 @@ bool MbPolyline::Locate(double& t, int& k, double& u) const {
   int n = int(pointList.Count());
   if (n < 2) return false;
   double tmax = GetTMax();
+  // A parameter that is not a number names no segment: the start, as CorrectParameter takes it.
+  if (!std::isfinite(t)) t = 0.0;
   if (closed) {
     if (t < 0.0 || t > tmax) t -= std::floor(t / tmax) * tmax;
     t = std::clamp(t, 0.0, tmax);

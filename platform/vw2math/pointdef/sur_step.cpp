@@ -18,6 +18,10 @@ constexpr int kReachRounds = 40;
 constexpr double kReachConverged = 1e-14;
 constexpr double kReachExcess = 1e-12;
 constexpr double kReachShrink = 0.999999;
+// At most this many shrinks; a reach still above is found by halving and bisection (to the last
+// bit of a double).
+constexpr int kReachShrinks = 64;
+constexpr int kReachBisections = 64;
 // How far past a knot a march is put: this much relative to the knot (far below any real span,
 // far above the rounding of the knot), but at most kNudgeSpanShare of the span it enters.
 constexpr double kNudgeRel = 1e-10;
@@ -50,9 +54,23 @@ double SagReach(double S, double d2, double d3) {
     }
     h = nh;
   }
-  // never overshoot the allowance
-  while (h > 0.0 && h * h * (d2 + d3 * h) > S2 * (1.0 + kReachExcess)) h *= kReachShrink;
-  return h;
+  // Never overshoot the allowance. A few shrinks of a few ulps settle a converged reach; one that
+  // Newton left far above (derivatives of extreme sizes) is found by halving, then bisection, so
+  // that the work stays bounded whatever the sizes.
+  auto over = [&](double x) { return x * x * (d2 + d3 * x) > S2 * (1.0 + kReachExcess); };
+  for (int i = 0; i < kReachShrinks && h > 0.0 && over(h); ++i) h *= kReachShrink;
+  if (h > 0.0 && over(h)) {
+    double hi = h, lo = h;
+    do lo *= 0.5;
+    while (lo > 0.0 && over(lo));
+    for (int i = 0; i < kReachBisections && lo > 0.0; ++i) {
+      double mid = 0.5 * (lo + hi);
+      if (over(mid)) hi = mid;
+      else lo = mid;
+    }
+    h = lo;
+  }
+  return h >= 0.0 ? h : 0.0;  // NaN derivatives reach nowhere
 }
 
 // Largest h ≥ 0 with h·(d2 + d3·h)/d1 ≤ L; unbounded where d1 is (nearly) zero or the curve is straight.
@@ -78,6 +96,14 @@ double TurnCost(double h, double d1, double d2, double d3) {
 // How far past a knot the running parameter is put, into a span of length next.
 double Nudge(double knot, double next) {
   return std::min(kNudgeRel * std::max(1.0, std::fabs(knot)), kNudgeSpanShare * next);
+}
+
+// The parameter just past a knot in the march direction, into a span of length next: at least the
+// next double, so that a march over spans as short as the rounding of their knots still moves.
+double PastKnot(double knot, double next, bool forward) {
+  double t = forward ? knot + Nudge(knot, next) : knot - Nudge(knot, next);
+  if (t == knot) t = std::nextafter(knot, forward ? kInf : -kInf);
+  return t;
 }
 
 struct Spans {
@@ -132,7 +158,9 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
   const double rangeLo = k[lo], rangeHi = k[hi + 1];
   double a = k[span], b = k[span + 1];
   double remain = forward ? b - t : t - a;
-  bool atRangeEnd = forward ? (span == hi) : (span == lo);
+  // The span ends where the range does (empty spans may follow it: a periodic knot vector can end
+  // in a knot of full multiplicity), so that a march on that end stops rather than stepping by 0.
+  bool atRangeEnd = forward ? !(b < rangeHi) : !(a > rangeLo);
   if (remain <= 0.0) {
     // on the knot that ends this span: enter the next span without charging anything
     if (atRangeEnd) {
@@ -143,15 +171,13 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
     if (forward) {
       double v = b;
       while (next < hi && k[next + 1] <= v) ++next;
-      double len = k[next + 1] - v;
-      double nt = v + Nudge(v, len);
+      double nt = PastKnot(v, k[next + 1] - v, true);
       step += std::fabs(nt - t);
       t = nt;
     } else {
       double v = a;
       while (next > lo && k[next] >= v) --next;
-      double len = v - k[next];
-      double nt = v - Nudge(v, len);
+      double nt = PastKnot(v, v - k[next], false);
       step += std::fabs(nt - t);
       t = nt;
     }
@@ -190,12 +216,12 @@ int March(double& t, double& step, const double* k, int lo, int hi, int& span, b
   int next = span;
   if (forward) {
     while (next < hi && k[next + 1] <= knot) ++next;
-    double nt = knot + Nudge(knot, k[next + 1] - knot);
+    double nt = PastKnot(knot, k[next + 1] - knot, true);
     step += nt - t;
     t = nt;
   } else {
     while (next > lo && k[next] >= knot) --next;
-    double nt = knot - Nudge(knot, knot - k[next]);
+    double nt = PastKnot(knot, knot - k[next], false);
     step += t - nt;
     t = nt;
   }

@@ -24,8 +24,9 @@
 //   - the end of the knot range in the march direction: t = that end exactly; code −2 (SurStep,
 //     SurStepCS, SurDeviationStepCS) or −3 (SurDeviationStep);
 //   - an interior knot: t is moved just past it (by at most 1e-10·max(1, |knot|), less than half
-//     the next span) and the code says what the caller must weigh there, the span index being left
-//     at the span just finished (so knots[span + 1] forward, knots[span] backward is that knot):
+//     the next span, but at least to the next double) and the code says what the caller must weigh
+//     there, the span index being left at the span just finished (so knots[span + 1] forward,
+//     knots[span] backward is that knot):
 //     SurStep: −1 where the first derivative may jump (multiplicity ≥ degree), else 1;
 //     SurDeviationStep: −2 where the tangent may break (multiplicity ≥ degree), −1 where only the
 //     second derivative may jump (multiplicity = degree − 1), else 1;

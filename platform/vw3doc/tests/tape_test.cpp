@@ -565,6 +565,13 @@ unsigned ChainLength(TapeBase* b) {
   }
   return n;
 }
+// Frees a chain read from a stream: its takers own the nodes; what the reader refused it frees itself.
+void FreeChain(TapeBase* b) {
+  while (Node* m = As<Node>(b)) {
+    b = m->kids.empty() ? nullptr : m->kids[0];
+    delete m;
+  }
+}
 } // namespace
 
 TEST(Tape, NestingDepthIsCapped) {
@@ -580,13 +587,25 @@ TEST(Tape, NestingDepthIsCapped) {
     FreeAll(r);
   }
   {
+    // The deepest node that fits would hold a kid (null here) one level deeper: the writer says so,
+    // and the reader refuses that node whole, so that what it gives a writer can write again.
     auto chain = Chain(tapeMaxDepth + 5);
     writer w;
     w.writeObjectPointer(chain[0].get());
     EXPECT_TRUE(w.ErrorWord() & tapeDepth);
     reader r = ReaderOver(w);
-    EXPECT_EQ(ChainLength(r.readObjectPointer()), tapeMaxDepth);
-    FreeAll(r);
+    TapeBase* head = r.readObjectPointer();
+    EXPECT_EQ(ChainLength(head), tapeMaxDepth - 1);
+    EXPECT_TRUE(r.ErrorWord() & tapeDepth);
+    writer again;
+    again.writeObjectPointer(head);
+    EXPECT_TRUE(again.Good());
+    reader back = ReaderOver(again);
+    TapeBase* copy = back.readObjectPointer();
+    EXPECT_EQ(ChainLength(copy), tapeMaxDepth - 1);
+    EXPECT_TRUE(back.Good());
+    FreeChain(copy);
+    FreeChain(head);
   }
   {
     // Crafted nesting far past the cap: the reader skips the deep part without recursing.
@@ -601,9 +620,66 @@ TEST(Tape, NestingDepthIsCapped) {
       w.EndRecord();
     }
     reader r = ReaderOver(w);
-    EXPECT_EQ(ChainLength(r.readObjectPointer()), tapeMaxDepth);
+    TapeBase* head = r.readObjectPointer();
+    EXPECT_EQ(ChainLength(head), tapeMaxDepth - 1);
     EXPECT_TRUE(r.ErrorWord() & tapeDepth);
-    FreeAll(r);
+    FreeChain(head);
+  }
+  {
+    // At the deepest level a record may still refer back to an object read before.
+    writer w;
+    w.BeginRecord("Leaf");
+    w << int32_t(7);
+    w.EndRecord();
+    const unsigned nodes = tapeMaxDepth - 1;
+    for (unsigned i = 0; i < nodes; ++i) {
+      w.BeginRecord("Node");
+      w << int32_t(i) << std::string() << uint32_t(0) << uint32_t(1);
+    }
+    w.BeginRecord("LeafTaker");
+    w << uint8_t(1) << uint32_t(0); // back reference to the leaf
+    w.EndRecord();
+    for (unsigned i = 0; i < nodes; ++i) {
+      w << uint8_t(0); // null embedded Leaf
+      w.EndRecord();
+    }
+    reader r = ReaderOver(w);
+    Leaf* leaf = As<Leaf>(r.readObjectPointer());
+    TapeBase* head = r.readObjectPointer();
+    EXPECT_TRUE(r.Good());
+    EXPECT_EQ(ChainLength(head), nodes);
+    TapeBase* last = head;
+    for (unsigned i = 1; i < nodes; ++i) last = As<Node>(last)->kids[0];
+    LeafTaker* taker = As<LeafTaker>(As<Node>(last)->kids[0]);
+    ASSERT_NE(taker, nullptr);
+    EXPECT_EQ(taker->leaf, leaf);
+    FreeChain(head);
+    delete taker; // and the leaf it kept
+  }
+  {
+    // Anything but a back reference there, even a new object whose length does not fit, refuses
+    // the object that reads it.
+    writer w;
+    const unsigned nodes = tapeMaxDepth - 1;
+    for (unsigned i = 0; i < nodes; ++i) {
+      w.BeginRecord("Node");
+      w << int32_t(i) << std::string() << uint32_t(0) << uint32_t(1);
+    }
+    w.BeginRecord("LeafTaker");
+    w << uint8_t(3) << uint32_t(0) << uint32_t(1000000); // class 0 (Node), a length beyond the data
+    w.EndRecord();
+    for (unsigned i = 0; i < nodes; ++i) {
+      w << uint8_t(0);
+      w.EndRecord();
+    }
+    reader r = ReaderOver(w);
+    TapeBase* head = r.readObjectPointer();
+    EXPECT_TRUE(r.ErrorWord() & tapeDepth);
+    EXPECT_EQ(ChainLength(head), nodes);
+    TapeBase* last = head;
+    for (unsigned i = 1; i < nodes; ++i) last = As<Node>(last)->kids[0];
+    EXPECT_EQ(As<Node>(last)->kids, (std::vector<TapeBase*>{nullptr}));
+    FreeChain(head);
   }
 }
 

@@ -38,14 +38,19 @@ void EllipseArcBox(const MbPlacement& place, double a, double b, double t1, doub
   include(t1);
   include(t2);
   const MbVector X = place.axisX.Vector(), Y = place.axisY.Vector();
-  // x(t) is extreme where −a·sin t·X.x + b·cos t·Y.x = 0, y(t) likewise; each twice a turn.
+  // x(t) is extreme where −a·sin t·X.x + b·cos t·Y.x = 0, y(t) likewise; each twice a turn. Each
+  // extreme is taken once, where it lies within the span from t1 (seen from t1's place in the
+  // turn): no walk over the turns, so that trims of any size cost the same.
   double roots[2] = {std::atan2(b * Y.x, a * X.x), std::atan2(b * Y.y, a * X.y)};
+  double span = t2 - t1;
+  bool whole = !(span < Math::PI2); // a NaN span too
+  double start = std::fmod(t1, Math::PI2);
   for (double r0 : roots) {
     for (int h = 0; h < 2; ++h) {
       double t = r0 + h * Math::PI;
-      // The first repetition of t at or above t1.
-      double k = std::ceil((t1 - t) / Math::PI2);
-      for (double u = t + k * Math::PI2; u <= t2; u += Math::PI2) include(u);
+      double ahead = std::fmod(t - start, Math::PI2);
+      if (ahead < 0.0) ahead += Math::PI2;
+      if (whole || ahead <= span) include(t);
     }
   }
 }
