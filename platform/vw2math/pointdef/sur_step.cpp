@@ -65,12 +65,14 @@ double SagReach(double S, double d2, double d3) {
     while (lo > 0.0 && over(lo));
     for (int i = 0; i < kReachBisections && lo > 0.0; ++i) {
       double mid = 0.5 * (lo + hi);
-      if (over(mid)) hi = mid;
-      else lo = mid;
+      if (over(mid))
+        hi = mid;
+      else
+        lo = mid;
     }
     h = lo;
   }
-  return h >= 0.0 ? h : 0.0;  // NaN derivatives reach nowhere
+  return h >= 0.0 ? h : 0.0; // NaN derivatives reach nowhere
 }
 
 // Largest h ≥ 0 with h·(d2 + d3·h)/d1 ≤ L; unbounded where d1 is (nearly) zero or the curve is straight.
