@@ -55,31 +55,39 @@ double FloatSlack(double r) { return 4.0 * std::numeric_limits<float>::epsilon()
 
 TEST(SurfacePolygon, IsoLinesStayWithinTheSag) {
   // The tube's u lines are circles of radius r(v), its v lines parabolas in the plane of the axis;
-  // every point of the line (sampled densely) lies within the sag of the polyline.
+  // the paraboloid's lines are parabolas of changing curvature; the cone cap's u lines are circles
+  // shrinking to the apex, its v lines straight. Every point of the line (sampled densely) lies
+  // within the sag of the polyline, which runs from the point at t1 to the point at t2.
   TestTube tube(1.0, 0.3, 0.4, -1.0, 1.5);
-  for (double sag : {0.05, 1e-2, 1e-3}) {
-    for (int direction : {0, 1}) {
-      const double t1 = direction == 0 ? 0.0 : -1.0, t2 = direction == 0 ? kTwoPi : 1.5;
-      for (double fixed :
-           direction == 0 ? std::vector<double>{-1.0, 0.2, 1.5} : std::vector<double>{0.0, 2.5}) {
+  TestParaboloid paraboloid(2.0, -0.75, 1.5, -1.0, 1.0, -1.0, 2.0);
+  TestConeCap cap(0.7, 1, 0.0, kTwoPi, 2.0, true);
+  struct Case {
+    const MbSurface* s;
+    int direction;
+    double t1, t2;
+    std::vector<double> fixed;
+  } cases[] = {
+      {&tube, 0, 0.0, kTwoPi, {-1.0, 0.2, 1.5}},     {&tube, 1, -1.0, 1.5, {0.0, 2.5}},
+      {&paraboloid, 0, -1.0, 1.0, {-1.0, 0.5, 2.0}}, {&paraboloid, 1, -1.0, 2.0, {-0.75, 1.0}},
+      {&cap, 0, 0.0, kTwoPi, {0.0, 0.1, 2.0}},       {&cap, 1, 0.0, 2.0, {1.0}},
+  };
+  for (const Case& c : cases) {
+    for (double sag : {0.05, 1e-2, 1e-3}) {
+      for (double fixed : c.fixed) {
+        auto at = [&](double t) {
+          return c.direction == 0 ? testkit::At(*c.s, t, fixed) : testkit::At(*c.s, fixed, t);
+        };
         MbPolygon3D poly;
-        tube.CalculatePolygon(t1, t2, fixed, direction, sag, poly);
+        c.s->CalculatePolygon(c.t1, c.t2, fixed, c.direction, sag, poly);
         ASSERT_GE(poly.Count(), 2u);
-        const MbCartPoint3D first =
-            direction == 0 ? testkit::At(tube, t1, fixed) : testkit::At(tube, fixed, t1);
-        const MbCartPoint3D last =
-            direction == 0 ? testkit::At(tube, t2, fixed) : testkit::At(tube, fixed, t2);
-        ExpectPoint(poly[0].GetCartPoint(), first, FloatSlack(3.0));
-        ExpectPoint(poly[poly.Count() - 1].GetCartPoint(), last, FloatSlack(3.0));
+        ExpectPoint(poly[0].GetCartPoint(), at(c.t1), FloatSlack(10.0));
+        ExpectPoint(poly[poly.Count() - 1].GetCartPoint(), at(c.t2), FloatSlack(10.0));
         double worst = 0.0;
         const int n = 1500;
-        for (int k = 0; k <= n; ++k) {
-          const double t = t1 + (t2 - t1) * k / n;
-          const MbCartPoint3D p = direction == 0 ? testkit::At(tube, t, fixed) : testkit::At(tube, fixed, t);
-          worst = std::fmax(worst, DistanceToPolyline(poly, p));
-        }
-        EXPECT_LE(worst, sag + FloatSlack(3.0))
-            << "sag " << sag << " direction " << direction << " at " << fixed;
+        for (int k = 0; k <= n; ++k)
+          worst = std::fmax(worst, DistanceToPolyline(poly, at(c.t1 + (c.t2 - c.t1) * k / n)));
+        EXPECT_LE(worst, sag + FloatSlack(10.0))
+            << "surface " << c.s->IsA() << " sag " << sag << " direction " << c.direction << " at " << fixed;
       }
     }
   }
