@@ -18,6 +18,7 @@ class MbAxis3D;
 class MbPlacement3D;
 class MbMatrix3D;
 class MbMesh;
+class MbPolygon3D;
 class MbGrid;
 class MbBreakInfo;
 class MbCurve2D;
@@ -86,8 +87,9 @@ public:
   double DistanceToPoint(const MbCartPoint3D& p) const override;
   // CalculateHideMesh(sag, mesh).
   void CalculateMesh(double sag, MbMesh& mesh) override;
-  // Border polylines of the rectangle. Pending (the polygons and grids of a surface): appends
-  // nothing.
+  // Appends the border polylines of the rectangle (the u lines at vmin and vmax unless closed in
+  // v, then the v lines at umin and umax unless closed in u) as new polygons; sets the mesh's item
+  // to this surface and its type to mit_Surface, also when no polygon is added.
   void CalculateHideMesh(double sag, MbMesh& mesh) override;
   // Grows box by the cached box, computing the cache through CalculateGabarit when it is empty;
   // box unchanged when the cache stays empty. An empty box comes back equal to the cache.
@@ -160,16 +162,18 @@ public:
   virtual void _NormalV(double u, double v, MbVector3D& d) const;
   // du Nu + dv Nv from one evaluation, each term zero on its own test; zero when D is exactly 0.
   virtual void _NormalD(double u, double v, double du, double dv, MbVector3D& d) const;
-  // Space point and parameters of corner k (1 (umin, vmin), 2 (umax, vmin), 3 (umax, vmax),
-  // 4 (umin, vmax), any k taken cyclically). Pending (the domain and border defaults): p and uv
-  // untouched.
+  // Space point (PointOn) and parameters of corner k (1 (umin, vmin), 2 (umax, vmin), 3 (umax,
+  // vmax), 4 (umin, vmax), any int k taken cyclically).
   virtual void GetLimitPoint(int k, MbCartPoint3D& p) const;
   virtual void GetLimitPoint(int k, MbCartPoint& uv) const;
-  // Sample intervals in u and v. Pending (the domain and step defaults): 1.
+  // Sample intervals in u and v: 48 in a closed direction, else 12.
   virtual int GetUCount() const;
   virtual int GetVCount() const;
-  // Parameter steps for a chord within sag, or a tangent turn within angle. Pending (the domain
-  // and step defaults): the whole span of the direction, one interval.
+  // Parameter steps for a chord within sag, or a tangent turn within angle, from the curvature of
+  // the iso-line a smallest step h = span Math3D::paramDeltaMin ahead (correcting forms), limited
+  // to [h, H], H = 0.05 span closed, 0.25 span open. Beyond an open direction by more than h: H
+  // past the end, the way back to the start before it. A straight iso-line answers H; 0 on a span
+  // of 0.
   virtual double StepU(double u, double v, double sag) const;
   virtual double StepV(double u, double v, double sag) const;
   virtual double DeviationStepU(double u, double v, double angle) const;
@@ -212,17 +216,19 @@ public:
   // the whole rectangle. Pending (the box and iso-curve defaults): null.
   virtual MbCurve3D* CurveU(double v, MbCartPoint* range);
   virtual MbCurve3D* CurveV(double u, MbCartPoint* range);
-  // Side of the surface on which p lies: +1 along the normal, -1 against it, 0 on it. Pending
-  // (the domain defaults): 0.
+  // Side of the surface on which p lies: +1 along the normal, -1 against it, 0 on it, seen from
+  // the foot NearPointProjection(p, u, v, true) leaves (from (umin, vmin), its answer not asked).
   virtual int PointRelative(const MbCartPoint3D& p) const;
-  // uv inside (+1), on the border (0) or outside (-1) the rectangle. Pending (the domain
-  // defaults): -1.
+  // uv inside (+1), on the border (0) or outside (-1) the rectangle: the free PointClassification
+  // (surface_domain.h) with the closedness and GetURegion(), GetVRegion().
   virtual int PointClassification(const MbCartPoint& uv) const;
-  // Signed parameter distance to the border (negative outside); eps receives the tolerance used.
-  // Pending (the domain defaults): 0, eps untouched.
+  // Signed parameter distance to the border (negative outside, to the corner beyond a corner; 0 on
+  // the border); eps receives max(GetURegion(), GetVRegion()).
   virtual double DistanceToBorder(const MbCartPoint& uv, double& eps) const;
-  // Pieces of a parameter curve inside the rectangle as pairs in params, with the period shifts
-  // that bring them there; answers the count of params. Pending (the domain defaults): 0.
+  // Appends the pieces of a parameter curve as pairs (start, end) to params and, per entry, the
+  // shift (whole periods per coordinate) that brings the piece into the rectangle to shifts;
+  // answers the count of params. Open in both directions: (tmin, tmax) with zero shifts, wherever
+  // the curve runs. Entries the arrays held before are left as they were.
   virtual int CurveClassification(MbCurve2D& curve, SArray<double>& params, SArray<MbVector>& shifts) const;
   // The point projection (pending: the point projection defaults).
   // Newton foot of p from (u, v): 1, 0, -1. Pending: -1, u and v untouched.
@@ -302,19 +308,26 @@ public:
   virtual bool GetPoleVMin() const;
   virtual bool GetPoleVMax() const;
   virtual bool IsPole(double u, double v) const;
-  // Parameter lines of a grid over [ua, ub] x [va, vb], appended to us and vs. Pending (the
-  // polygons and grids of a surface): appends nothing.
+  // Parameter lines of a grid over [ua, ub] x [va, vb] (either order), appended ascending to us and
+  // vs, each from its lower to its upper bound: just the bounds when planar, else walked by the
+  // smallest step (kind > 0 the deviation steps, else the sag steps) across GetUCount() + 1
+  // (GetVCount() + 1) sample lines, a count below 1 taken as 1. A last step that ends within a
+  // quarter step of the bound ends there, and the value before moves to the middle.
   virtual void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
                               SArray<double>& us, SArray<double>& vs) const;
-  // Grid of the whole rectangle, appended to grid. Pending (as above): appends nothing.
+  // Quadrangle grid of the whole rectangle over GetTesselation's lines, appended to grid: row by
+  // row the points and normals (type 0), the parameters (1) or both parameters and points (2);
+  // indices offset by what the array they count into (points for 0, parameters else) held on
+  // entry. sense < 0 reverses the normals and the turning order of every quadrangle.
   virtual void CalculateGrid(double sag, MbeGridType type, MbGrid& grid, int sense);
   // area := 0, volume := 0, vector := 0; false.
   virtual bool GetAreaVolume(double& area, double& volume, MbVector3D& vector);
   // Writes the box of the whole rectangle into box. Pending (the box and iso-curve defaults): box
   // untouched.
   virtual void CalculateGabarit(MbCube& box);
-  // New closed contour of the border (counter-clockwise for sense), and new segment of side k.
-  // Pending (the domain defaults): null.
+  // New closed contour of four new segments from (umin, vmin), counter-clockwise for sense, else
+  // clockwise; new segment of side k (0 bottom, 1 right, 2 top, 3 left, any int cyclically) from
+  // corner k + 1 to corner k + 2, reversed for !sense.
   virtual MbContour* MakeContour(bool sense) const;
   virtual MbLineSegment* MakeSegment(int k, bool sense) const;
   // Outline data and curve projector (pending: the outlines and projectors): false.
@@ -365,11 +378,31 @@ public:
   // NearPointProjection(p, u, v, false) from (umin, vmin) succeeds, and d = |p - PointOn(u, v)| is
   // at most Math3D::metricRegion or at most max(GetURegion() |Pu|, GetVRegion() |Pv|) there.
   bool IsPointOn(const MbCartPoint3D& p) const;
-  // Crossings of a parameter curve with the border lines and their periodic copies, appended with
-  // their shifts; answers their count. Pending (the domain defaults): 0, nothing appended.
+  // Crossings of a parameter curve with the border lines and, in a touching direction, their
+  // periodic copies, tangential contacts and near-duplicates dropped: appended in ascending order
+  // to params with one shift each to shifts (the whole periods that bring the point into the
+  // rectangle, one more across a seam the curve leaves outwards); answers their count. Entries
+  // the arrays held before are left as they were.
   int SurfaceBorderIntersection(MbCurve2D& curve, SArray<double>& params, SArray<MbVector>& shifts) const;
-  // New 2D curve from corner a to corner b. Pending (the domain defaults): null.
+  // New 2D curve from corner a to corner b: the segment (parameter 0 ... 1) when the corners lie
+  // 1 apart within Math3D::paramEpsilon, else an MbReparamCurve over it with parameter 0 ... L,
+  // L their distance.
   MbCurve2D* MakeCurve(int a, int b) const;
+  // Appends the polyline of the parameter segment from (ua, va) to (ub, vb), ub and vb clipped to
+  // umax and vmax, walked by the steps of the parameter that changes more: from the start point to
+  // exactly the (clipped) end; one point when the two agree within Math3D::paramEpsilon. Nothing
+  // for a start that is not finite.
+  void CalculatePolygon(double ua, double va, double ub, double vb, double sag, MbPolygon3D& polygon) const;
+  // Appends the polyline of an iso-line (direction 0: u from t1 to t2 at v = fixed, else v at u =
+  // fixed), t2 clipped to the upper bound: the point at t1, then by StepU (StepV) to exactly t2;
+  // one point when t2 is not above t1. Nothing for a t1 or fixed that is not finite.
+  void CalculatePolygon(double t1, double t2, double fixed, int direction, double sag,
+                        MbPolygon3D& polygon) const;
+  // Parameter lines of a surface straight in one parameter, appended: uBoundsOnly != 0 gives us
+  // the bounds ua, ub and vs the walk at u = ua; else vs the bounds and us the walk at v = va.
+  // Steps and end rule as GetTesselation's.
+  void AddTesselation(double sag, int uBoundsOnly, int kind, double ua, double ub, double va, double vb,
+                      SArray<double>& us, SArray<double>& vs) const;
   // Whole-surface tolerances: GetUParamToUnit() (GetVParamToUnit()) times Math3D::metricEpsilon
   // (metricRegion).
   double GetUEpsilon() const;

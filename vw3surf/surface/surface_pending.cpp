@@ -8,27 +8,7 @@
 
 #include "core/numeric/thresholds.h"
 
-// ---- GeometricItem --------------------------------------------------------------------------
-
-void MbSurface::CalculateHideMesh(double, MbMesh&) {}
-
 // ---- the operations every surface adds -------------------------------------------------------
-
-void MbSurface::GetLimitPoint(int, MbCartPoint3D&) const {}
-
-void MbSurface::GetLimitPoint(int, MbCartPoint&) const {}
-
-int MbSurface::GetUCount() const { return 1; }
-
-int MbSurface::GetVCount() const { return 1; }
-
-double MbSurface::StepU(double, double, double) const { return GetUMax() - GetUMin(); }
-
-double MbSurface::StepV(double, double, double) const { return GetVMax() - GetVMin(); }
-
-double MbSurface::DeviationStepU(double, double, double) const { return GetUMax() - GetUMin(); }
-
-double MbSurface::DeviationStepV(double, double, double) const { return GetVMax() - GetVMin(); }
 
 MbSplineSurface* MbSurface::Nurbs(double, double, double, double, bool) { return nullptr; }
 
@@ -39,14 +19,6 @@ MbSurface* MbSurface::Offset(double, bool) { return nullptr; }
 MbCurve3D* MbSurface::CurveU(double, MbCartPoint*) { return nullptr; }
 
 MbCurve3D* MbSurface::CurveV(double, MbCartPoint*) { return nullptr; }
-
-int MbSurface::PointRelative(const MbCartPoint3D&) const { return 0; }
-
-int MbSurface::PointClassification(const MbCartPoint&) const { return -1; }
-
-double MbSurface::DistanceToBorder(const MbCartPoint&, double&) const { return 0.0; }
-
-int MbSurface::CurveClassification(MbCurve2D&, SArray<double>&, SArray<MbVector>&) const { return 0; }
 
 int MbSurface::PointProjectionNewton(const MbCartPoint3D&, int, double&, double&, bool) const { return -1; }
 
@@ -121,23 +93,8 @@ int MbSurface::NearestPoints(MbSurface&, double&, double&, double&, double&, boo
   return -1;
 }
 
-void MbSurface::GetTesselation(double, int, double, double, double, double, SArray<double>&,
-                               SArray<double>&) const {}
-
-void MbSurface::CalculateGrid(double, MbeGridType, MbGrid&, int) {}
-
 void MbSurface::CalculateGabarit(MbCube&) {}
-
-MbContour* MbSurface::MakeContour(bool) const { return nullptr; }
-
-MbLineSegment* MbSurface::MakeSegment(int, bool) const { return nullptr; }
 
 bool MbSurface::GetOut(MbOutData&) const { return false; }
 
 bool MbSurface::GetPrj(MbProjCrv&) const { return false; }
-
-// ---- helpers --------------------------------------------------------------------------------
-
-int MbSurface::SurfaceBorderIntersection(MbCurve2D&, SArray<double>&, SArray<MbVector>&) const { return 0; }
-
-MbCurve2D* MbSurface::MakeCurve(int, int) const { return nullptr; }

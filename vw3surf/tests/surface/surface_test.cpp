@@ -677,40 +677,12 @@ TEST(SurfacePending, AnswerNothingFound) {
     EXPECT_EQ(v2, 0.375);
   };
 
-  MbCartPoint3D corner(7, 8, 9);
-  s.GetLimitPoint(1, corner);
-  ExpectPoint(corner, 7, 8, 9, 0.0);
-  MbCartPoint uv(7, 8);
-  s.GetLimitPoint(3, uv);
-  testkit::ExpectPoint(uv, 7, 8, 0.0);
-  EXPECT_EQ(s.GetUCount(), 1);
-  EXPECT_EQ(s.GetVCount(), 1);
-  EXPECT_EQ(s.StepU(0.0, 0.0, 0.1), 2.0);
-  EXPECT_EQ(s.StepV(0.0, 0.0, 0.1), 3.0);
-  EXPECT_EQ(s.DeviationStepU(0.0, 0.0, 0.1), 2.0);
-  EXPECT_EQ(s.DeviationStepV(0.0, 0.0, 0.1), 3.0);
-
   EXPECT_EQ(s.Nurbs(-1.0, 1.0, -1.0, 2.0, false), nullptr);
   EXPECT_EQ(s.Nurbs(true), nullptr);
   EXPECT_EQ(s.Offset(1.0, true), nullptr);
   EXPECT_EQ(s.CurveU(0.5, nullptr), nullptr);
   EXPECT_EQ(s.CurveV(0.5, nullptr), nullptr);
-  EXPECT_EQ(s.MakeContour(true), nullptr);
-  EXPECT_EQ(s.MakeSegment(0, true), nullptr);
-  EXPECT_EQ(s.MakeCurve(1, 2), nullptr);
 
-  EXPECT_EQ(s.PointRelative(p), 0);
-  EXPECT_EQ(s.PointClassification(MbCartPoint(0.0, 0.0)), -1);
-  double eps = 0.5;
-  EXPECT_EQ(s.DistanceToBorder(MbCartPoint(0.0, 0.0), eps), 0.0);
-  EXPECT_EQ(eps, 0.5);
-  MbLineSegment segment(MbCartPoint(-2.0, 0.5), MbCartPoint(2.0, 0.5));
-  SArray<double> params;
-  SArray<MbVector> shifts;
-  EXPECT_EQ(s.CurveClassification(segment, params, shifts), 0);
-  EXPECT_EQ(s.SurfaceBorderIntersection(segment, params, shifts), 0);
-  EXPECT_EQ(params.Count(), 0u);
-  EXPECT_EQ(shifts.Count(), 0u);
   EXPECT_EQ(s.PointProjectionNewton(p, 8, u, v, false), -1);
   untouched();
   SArray<MbCartPoint> points;
@@ -759,17 +731,6 @@ TEST(SurfacePending, AnswerNothingFound) {
   EXPECT_EQ(dist, detail::kInfinitelyFar);
   untouched();
 
-  MbMesh mesh;
-  s.CalculateMesh(0.1, mesh);
-  s.CalculateHideMesh(0.1, mesh);
-  EXPECT_EQ(mesh.PolygonsCount(), 0u);
-  MbGrid g;
-  s.CalculateGrid(0.1, grt_PointsNormals, g, 1);
-  EXPECT_EQ(g.points.Count(), 0u);
-  EXPECT_EQ(g.params.Count(), 0u);
-  s.GetTesselation(0.1, 0, -1.0, 1.0, -1.0, 2.0, us, vs);
-  EXPECT_EQ(us.Count(), 0u);
-  EXPECT_EQ(vs.Count(), 0u);
   MbCube box(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1));
   s.CalculateGabarit(box);
   ExpectSameCube(box, MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1)));
