@@ -16,7 +16,7 @@
 namespace {
 
 std::vector<uint8_t> Load(const std::string& name) {
-  std::ifstream in(std::string(VW3CURVE_CURVE_CORPUS) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(VW3CURVE_DAMAGED_DOCUMENTS) + "/" + name, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
