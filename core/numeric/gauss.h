@@ -68,10 +68,11 @@ double AdaptiveGaussIntegral(double a, double b, F&& f, double relTol, double ab
                               splits);
 }
 
-// The splits that all the intervals of one walk may take together: a walk of up to kMaxWalkIntervals
-// intervals over an integrand that is noise everywhere then costs a bounded multiple of the walk,
-// while a smooth curve's intervals, which take a split or two each, never run short.
-constexpr int kAdaptiveGaussWalkSplits = 100000;
+// The splits that all the intervals of one walk may take together (each interval's first check is
+// one): a walk of up to kMaxWalkIntervals intervals over an integrand that is noise everywhere
+// then costs a bounded multiple of the walk. Past them an interval takes the 7-point rule alone,
+// which on one interval of a deviation walk of a smooth piece errs far below the accuracy asked.
+constexpr int kAdaptiveGaussWalkSplits = 20000;
 
 // As above, the splits drawn from budget, shared by the integrals of one walk (each still takes
 // at most kAdaptiveGaussSplits); the splits taken are subtracted from it. An empty budget gives
