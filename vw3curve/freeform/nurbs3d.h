@@ -325,7 +325,9 @@ public:
   void RemovePoints() override;
   // Moves the control points so that the curve passes through them: the parameters t_i of their
   // nearest curve points (the ends of an open curve at tMin and tMax) are kept, and every pass moves
-  // point i by the deviation at t_i normal to the tangent there. True when the deviation falls below
+  // point i by the deviation at t_i normal to the tangent there (so the points end on the curve up to
+  // what their tangential offsets at t_i leave, exactly at the ends of an open curve). True when the
+  // normal deviation falls below
   // Math3D::paramEpsilon times length / n; after 8n + 1 passes the result says whether it is below
   // Math3D::paramRegion times that (the moved points stay). False, nothing moved, for fewer than 3
   // points or a failed nearest-point search.
