@@ -203,6 +203,28 @@ TEST(Nurbs3DInterpolation, AgreesWithThePlaneInterpolationForZeroZ) {
   }
 }
 
+TEST(Nurbs3DInterpolation, EndConditionsAgreeWithThePlaneForm) {
+  SArray<MbCartPoint> flat;
+  SArray<MbCartPoint3D> space;
+  for (const MbCartPoint3D& q : Wave(7)) {
+    flat.Add(MbCartPoint(q.x, q.y));
+    space.Add(MbCartPoint3D(q.x, q.y, 0.0));
+  }
+  const SArray<double> t = Values(Params(7));
+  for (bool first : {false, true}) {
+    MbNurbs c2;
+    MbNurbs3D c3;
+    ASSERT_TRUE(c2.CreateNURBS4(flat, t, MbVector(1, 2), MbVector(-1, 0.5), false, first, !first));
+    ASSERT_TRUE(c3.CreateNURBS4(space, t, MbVector3D(1, 2, 0), MbVector3D(-1, 0.5, 0), false, first, !first));
+    ASSERT_EQ(c2.pointList.Count(), c3.pointList.Count());
+    for (unsigned i = 0; i < c3.knots.Count(); ++i) EXPECT_EQ(c2.knots[i], c3.knots[i]);
+    for (unsigned i = 0; i < c3.pointList.Count(); ++i) {
+      EXPECT_NEAR(c2.pointList[i].x, c3.pointList[i].x, kTol);
+      EXPECT_NEAR(c2.pointList[i].y, c3.pointList[i].y, kTol);
+    }
+  }
+}
+
 TEST(Nurbs3DInterpolation, WeightedFormPassesThroughThePointsWithTheirWeights) {
   for (int n : {3, 4, 5, 8}) {
     SCOPED_TRACE(n);

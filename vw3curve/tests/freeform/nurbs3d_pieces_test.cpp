@@ -297,6 +297,21 @@ TEST(Nurbs3DMap, MapOntoAPlacement) {
   EXPECT_EQ(up->GetMap(xy, 0.0, nullptr), nullptr);
   MbNurbs3D empty;
   EXPECT_EQ(empty.GetMap(xy, 0.0, nullptr), nullptr);
+  // a closed curve maps to a closed 2D curve of the same shape
+  std::vector<MbCartPoint3D> ringPts = Wave(8, true);
+  for (auto& q : ringPts) q.z = 0.0;
+  Curve ring = Uniform(4, true, ringPts);
+  std::unique_ptr<MbCurve2D> closedMap(ring->GetMap(xy, 0.0, nullptr));
+  ASSERT_TRUE(closedMap);
+  EXPECT_TRUE(closedMap->IsClosed());
+  for (int i = 0; i <= 20; ++i) {
+    double t = ring->tMin + (ring->tMax - ring->tMin) * i / 20.0;
+    double s = closedMap->GetTMin() + (closedMap->GetTMax() - closedMap->GetTMin()) * i / 20.0;
+    MbCartPoint q;
+    closedMap->PointOn(s, q);
+    EXPECT_NEAR(q.x, At(*ring, t).x, kTol);
+    EXPECT_NEAR(q.y, At(*ring, t).y, kTol);
+  }
   // a quarter circle as a rational quadratic: an arc; the same points with weight 1: no arc
   const double w = std::sqrt(0.5);
   Curve arc = Make(3, false, Points({{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), {1, w, 1}, {0, 0, 0, 1, 1, 1});
