@@ -1,5 +1,7 @@
-// MbNurbs3D: data model, knot-vector forms, the curve interface, evaluation and the stream record. The
-// algorithms are the shared templates of core/nurbs; the sources are split by job: nurbs3d.cpp,
+// MbNurbs3D: data model, knot-vector forms, the curve interface, pieces, the plane map, evaluation and
+// the stream record. The algorithms are the shared templates of core/nurbs; the sources are split by
+// job: nurbs3d.cpp, nurbs3d_init.cpp (the initialisations), nurbs3d_interpolation.cpp (the
+// interpolating cubics), nurbs3d_edit.cpp (point edits, through-points forms, C0 breaking, extension),
 // nurbs3d_step.cpp (the steps), nurbs3d_knots.cpp (knot insertion and removal, the knot-vector forms,
 // decomposition, degree raising, joining).
 #include "vw3curve/freeform/nurbs3d.h"
