@@ -20,20 +20,20 @@
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve2d/curve2d_intersection_param.h"
+#include "vw3surf/elementary/detail/revolution.h"
 #include "vw3surf/elementary/plane.h"
 
 namespace {
 
 constexpr double kTwoPi = Math::PI2;
 // A length off 1 by no more than this is left as it is: dividing by it could only add rounding.
-constexpr double kUnitRounding = 2.220446049250313e-16; // 2^-52
+constexpr double kUnitRounding = detail::kCacheRounding;
 // Relative agreement of radius and height in IsSame.
 constexpr double kSameRelative = 1e-10;
 // The band of section ratios of a nearly round cylinder.
 constexpr double kNearlyRoundBand = 0.01;
-// Sample intervals: a whole turn, the least of a piece, and the v direction.
+// Sample intervals: a whole turn and the v direction.
 constexpr int kUCountClosed = 64;
-constexpr int kUCountMin = 4;
 constexpr int kVCount = 10;
 // NormalU of a general placement gives up where the normal turns this fast against |Pu|^2.
 constexpr double kNormalUGuard = 1000.0;
@@ -49,24 +49,6 @@ constexpr int32_t kLimitsVersion = 0x0580001C;
 MbVector3D Zero() { return MbVector3D(0.0, 0.0, 0.0); }
 
 double Sign(bool positive) { return positive ? 1.0 : -1.0; }
-
-// Equal values always agree; otherwise within tol (which may be 0).
-bool Agree(double a, double b, double tol) { return a == b || std::fabs(a - b) < tol; }
-
-bool SmoothInfo(MbBreakInfo& info, bool closed, double span) {
-  info.Flush();
-  info.closed = closed;
-  info.period = closed ? span : 0.0;
-  return true;
-}
-
-// The angle of (x, y) in [0, 2 pi); 0 at the origin.
-double PolarAngle(double x, double y) {
-  if (x == 0.0 && y == 0.0) return 0.0;
-  double a = std::atan2(y, x);
-  if (a < 0.0) a += kTwoPi;
-  return a;
-}
 
 // Weingarten's dN/du of a surface with Puv = Pvv = 0 (M = N = 0): (L / D) (F Pv - G Pu), which is
 // -(L / E) Pu where Pv is across Pu. Zero where the normal turns too fast against |Pu|^2 (|L| of
@@ -192,8 +174,8 @@ bool MbCylinderSurface::IsSame(const GeometricItem& other) const {
   if (other.IsA() != gt_CylinderSurface) return false;
   const MbCylinderSurface& c = static_cast<const MbCylinderSurface&>(other);
   // Tolerances scale with the magnitudes: a zero or negative radius must still match its copy.
-  if (!Agree(c.radius, radius, std::fabs(radius) * kSameRelative)) return false;
-  if (!Agree(c.height, height, std::fabs(height) * kSameRelative)) return false;
+  if (!detail::Agree(c.radius, radius, std::fabs(radius) * kSameRelative)) return false;
+  if (!detail::Agree(c.height, height, std::fabs(height) * kSameRelative)) return false;
   return detail::SamePlacement(position, c.position);
 }
 
@@ -376,14 +358,7 @@ void MbCylinderSurface::_NormalU(double u, double v, MbVector3D& d) const {
 
 void MbCylinderSurface::_NormalV(double, double, MbVector3D& d) const { d = Zero(); }
 
-int MbCylinderSurface::GetUCount() const {
-  if (uClosed) return kUCountClosed;
-  // Compared as a double first: an open piece spans at most a turn, but the conversion of a
-  // larger number to int would be undefined.
-  const double k = std::trunc((umax - umin - Math3D::paramRegion) * kUCountClosed / kTwoPi) + 1.0;
-  if (!(k > kUCountMin)) return kUCountMin;
-  return k < kUCountClosed ? static_cast<int>(k) : kUCountClosed;
-}
+int MbCylinderSurface::GetUCount() const { return detail::AngleCount(uClosed, umax - umin, kUCountClosed); }
 
 int MbCylinderSurface::GetVCount() const { return kVCount; }
 
@@ -402,12 +377,7 @@ double MbCylinderSurface::StepU(double u, double, double sag) const {
     }
     r *= b;
   }
-  if (!(r > Math3D::determinantMin)) return maxStep;
-  const double t = std::sqrt(8.0 * sag / r);
-  if (t > maxStep) return maxStep;
-  if (t < minStep) return minStep;
-  // A sag that is not a number gives no step of its own.
-  return std::isfinite(t) ? t : maxStep;
+  return detail::ChordStep(r, sag, maxStep, minStep);
 }
 
 double MbCylinderSurface::StepV(double, double, double) const { return GetVMax() - GetVMin(); }
@@ -426,11 +396,11 @@ double MbCylinderSurface::DeviationStepV(double, double, double) const {
 }
 
 bool MbCylinderSurface::GetBreakInfoU(MbBreakInfo& info) const {
-  return SmoothInfo(info, IsUClosed(), GetUMax() - GetUMin());
+  return detail::SmoothBreakInfo(info, IsUClosed(), GetUMax() - GetUMin());
 }
 
 bool MbCylinderSurface::GetBreakInfoV(MbBreakInfo& info) const {
-  return SmoothInfo(info, IsVClosed(), GetVMax() - GetVMin());
+  return detail::SmoothBreakInfo(info, IsVClosed(), GetVMax() - GetVMin());
 }
 
 double MbCylinderSurface::CurvatureU(double, double) const {
@@ -453,8 +423,7 @@ bool MbCylinderSurface::GetCylinderAxis(MbAxis3D& axis) const {
 // ---- projections, intersections, conversions ------------------------------------------------
 
 bool MbCylinderSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
-  MbCartPoint3D q(p);
-  q.Transform(position.GetMatrixInto());
+  const MbCartPoint3D q = detail::LocalPoint(position, p);
   v = height != 0.0 ? q.z / height : 0.0;
   if (!std::isfinite(v)) v = vmin;
   const double rho = std::hypot(q.x, q.y);
@@ -463,7 +432,7 @@ bool MbCylinderSurface::NearPointProjection(const MbCartPoint3D& p, double& u, d
   if (rho < Math3D::paramEpsilon * std::fabs(radius))
     u = umin;
   else
-    u = radius < 0.0 ? PolarAngle(-q.x, -q.y) : PolarAngle(q.x, q.y);
+    u = radius < 0.0 ? detail::PolarAngle(-q.x, -q.y) : detail::PolarAngle(q.x, q.y);
   CorrectParameter(true, false, vmin, vmax, v, GetVRegion());
   CorrectNearParameter(false, uClosed, umin, umax, GetUPeriod(), u, GetURegion());
   if (ext || (u >= umin && u <= umax && v >= vmin && v <= vmax)) return true;
@@ -472,15 +441,14 @@ bool MbCylinderSurface::NearPointProjection(const MbCartPoint3D& p, double& u, d
 }
 
 void MbCylinderSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {
-  MbCartPoint3D q(p);
-  q.Transform(position.GetMatrixInto());
+  const MbCartPoint3D q = detail::LocalPoint(position, p);
   double v = height != 0.0 ? q.z / height : 0.0;
   if (!std::isfinite(v)) v = vmin;
   CorrectParameter(true, false, vmin, vmax, v, GetVRegion());
   const bool onAxis = std::hypot(q.x, q.y) < Math3D::paramEpsilon * std::fabs(radius);
   const double sense = radius < 0.0 ? -1.0 : 1.0;
-  const double near = onAxis ? umin : PolarAngle(sense * q.x, sense * q.y);
-  const double far = onAxis ? umin + Math::PI : PolarAngle(-sense * q.x, -sense * q.y);
+  const double near = onAxis ? umin : detail::PolarAngle(sense * q.x, sense * q.y);
+  const double far = onAxis ? umin + Math::PI : detail::PolarAngle(-sense * q.x, -sense * q.y);
   const bool vInside = v >= vmin && v <= vmax;
   for (double u : {near, far}) {
     CorrectNearParameter(false, uClosed, umin, umax, GetUPeriod(), u, GetURegion());
@@ -829,28 +797,7 @@ bool MbCylinderSurface::GetMatrixToSurface(const MbSurface& other, MbMatrix& mat
     return true;
   }
   if (!SimilarAxisAndRadius(static_cast<const MbCylinderSurface&>(g))) return false;
-  MbCartPoint3D p0;
-  _PointOn(0.0, 0.0, p0);
-  double u0 = g.GetUMin(), v0 = g.GetVMin();
-  g.NearPointProjection(p0, u0, v0, true);
-  MbVector3D du, dv, du2, dv2;
-  _DeriveU(0.0, 0.0, du);
-  _DeriveV(0.0, 0.0, dv);
-  g._DeriveU(u0, v0, du2);
-  g._DeriveV(u0, v0, dv2);
-  const double lu = du2 * du2, lv = dv2 * dv2;
-  const double su = (du2 * du) / (lu == 0.0 ? 1.0 : lu), sv = (dv2 * dv) / (lv == 0.0 ? 1.0 : lv);
-  if (du2 * du > 0.0) {
-    if (u0 > other.GetUMax() + Math3D::paramRegion || u0 > g.GetUMax() - Math3D::paramRegion)
-      u0 -= GetUPeriod();
-  } else if (u0 < other.GetUMin() - Math3D::paramRegion || u0 < g.GetUMin() + Math3D::paramRegion) {
-    u0 += GetUPeriod();
-  }
-  matrix.Init();
-  matrix.El(0, 0) = su;
-  matrix.El(1, 1) = sv;
-  matrix.El(2, 0) = u0;
-  matrix.El(2, 1) = v0;
+  detail::ParamMap(*this, other, g, GetUPeriod(), matrix);
   return true;
 }
 
@@ -861,7 +808,7 @@ void MbCylinderSurface::SetLimit(double ua, double va, double ub, double vb) {
   umax = std::max(ua, ub);
   vmin = std::min(va, vb);
   vmax = std::max(va, vb);
-  uClosed = umax - umin + Math3D::paramEpsilon > GetUPeriod();
+  uClosed = detail::SpansTurn(umin, umax);
   gabarit.SetEmpty();
 }
 
@@ -872,7 +819,7 @@ void MbCylinderSurface::IncludePoint(double u, double v) {
   if (v < vmin) vmin = v, changed = true;
   if (v > vmax) vmax = v, changed = true;
   if (!changed) return;
-  uClosed = umax - umin + Math3D::paramEpsilon > GetUPeriod();
+  uClosed = detail::SpansTurn(umin, umax);
   gabarit.SetEmpty();
 }
 
@@ -887,21 +834,10 @@ double MbCylinderSurface::GetVParamToUnit() const {
 // ---- own operations -------------------------------------------------------------------------
 
 void MbCylinderSurface::CheckParam(double& u, double& v) const {
-  if (uClosed) {
-    if (u < umin || u > umax) u -= std::floor((u - umin) / kTwoPi) * kTwoPi;
-  } else {
-    u = std::min(std::max(u, umin), umax);
-  }
-  v = std::min(std::max(v, vmin), vmax);
+  detail::CorrectAngleParam(uClosed, umin, umax, vmin, vmax, u, v);
 }
 
-void MbCylinderSurface::CalCosSin(double u) const {
-  if (std::fabs(cacheU - u) > kUnitRounding || !(cacheU == cacheU)) {
-    cosU = std::cos(u);
-    sinU = std::sin(u);
-    cacheU = u;
-  }
-}
+void MbCylinderSurface::CalCosSin(double u) const { detail::UpdateCosSin(u, cacheU, cosU, sinU); }
 
 char MbCylinderSurface::CheckType() const {
   if (shapeType != '?') return shapeType;
@@ -973,19 +909,8 @@ void MbCylinderSurface::SectionExtents(double& a, double& b) const {
 
 void MbCylinderSurface::SectionBox(MbCube& box) const {
   box.SetEmpty();
-  const double lz = position.axisZ.Length();
-  const double f = lz > Math3D::lengthEpsilon ? 1.0 / lz : lz;
-  const double k = std::max(position.axisX.Length(), position.axisY.Length());
-  const double scale = std::fabs(radius) * k * f;
-  const MbVector3D& z = position.axisZ;
-  // |Z x e| for the unit vectors of the world axes.
-  const MbVector3D e(std::hypot(z.y, z.z) * scale, std::hypot(z.x, z.z) * scale,
-                     std::hypot(z.x, z.y) * scale);
-  for (double v : {vmin, vmax}) {
-    const MbCartPoint3D centre = position.origin + z * (height * v);
-    box.IncludePoint(centre - e);
-    box.IncludePoint(centre + e);
-  }
+  for (double v : {vmin, vmax})
+    detail::AddSectionBox(box, position, position.origin + position.axisZ * (height * v), radius);
 }
 
 bool MbCylinderSurface::SimilarAxisAndRadius(const MbCylinderSurface& g) const {
@@ -996,8 +921,8 @@ bool MbCylinderSurface::SimilarAxisAndRadius(const MbCylinderSurface& g) const {
   const MbPlacement3D& q = g.position;
   if (!(std::fabs(position.axisX.Length() - position.axisY.Length()) < Math3D::lengthEpsilon)) return false;
   if (!(std::fabs(q.axisX.Length() - q.axisY.Length()) < Math3D::lengthEpsilon)) return false;
-  return Agree(g.radius * q.axisX.Length(), radius * position.axisX.Length(),
-               Math3D::paramEpsilon * std::fabs(radius));
+  return detail::Agree(g.radius * q.axisX.Length(), radius * position.axisX.Length(),
+                       Math3D::paramEpsilon * std::fabs(radius));
 }
 
 void MbCylinderSurface::Read(reader& in, MbCylinderSurface* obj) {
@@ -1024,7 +949,7 @@ void MbCylinderSurface::Read(reader& in, MbCylinderSurface* obj) {
       in.SetError(tapeBadObject);
     }
   }
-  obj->uClosed = obj->umax - obj->umin + Math3D::paramEpsilon > kTwoPi;
+  obj->uClosed = detail::SpansTurn(obj->umin, obj->umax);
   obj->shapeType = '?';
   obj->cacheU = 0.0;
   obj->cosU = 1.0;
