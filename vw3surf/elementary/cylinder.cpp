@@ -26,17 +26,11 @@
 namespace {
 
 constexpr double kTwoPi = Math::PI2;
-// A length off 1 by no more than this is left as it is: dividing by it could only add rounding.
-constexpr double kUnitRounding = detail::kCacheRounding;
 // Relative agreement of radius and height in IsSame.
 constexpr double kSameRelative = 1e-10;
-// The band of section ratios of a nearly round cylinder.
-constexpr double kNearlyRoundBand = 0.01;
 // Sample intervals: a whole turn and the v direction.
 constexpr int kUCountClosed = 64;
 constexpr int kVCount = 10;
-// NormalU of a general placement gives up where the normal turns this fast against |Pu|^2.
-constexpr double kNormalUGuard = 1000.0;
 // Share of a range that one Newton step may take, and the growth allowed against it.
 constexpr double kNewtonRangeShare = 0.1;
 constexpr double kNewtonStepLimit = 1000.0 * 10.0;
@@ -50,17 +44,13 @@ MbVector3D Zero() { return MbVector3D(0.0, 0.0, 0.0); }
 
 double Sign(bool positive) { return positive ? 1.0 : -1.0; }
 
-// Weingarten's dN/du of a surface with Puv = Pvv = 0 (M = N = 0): (L / D) (F Pv - G Pu), which is
-// -(L / E) Pu where Pv is across Pu. Zero where the normal turns too fast against |Pu|^2 (|L| of
-// 1000 E or more) or the first form is singular.
+// dN/du of a surface with Puv = Pvv = 0 (M = N = 0): Weingarten's equations, -(L / E) Pu where Pv
+// is across Pu.
 MbVector3D NormalDerivativeU(const MbVector3D& du, const MbVector3D& duu, const MbVector3D& dv) {
   MbVector3D n = du | dv;
   const double length = n.Length();
   if (length != 0.0) n /= length;
-  const double e = du * du, f = du * dv, g = dv * dv, l = duu * n;
-  const double det = e * g - f * f;
-  if (std::fabs(l) >= kNormalUGuard * e || det == 0.0) return Zero();
-  return (dv * f - du * g) * (l / det);
+  return detail::NormalDerivative(du, dv, duu * n, 0.0, 0.0, true);
 }
 
 } // namespace
@@ -209,19 +199,8 @@ bool MbCylinderSurface::Scale(double sx, double sy, double sz, double&, double&)
   shapeType = '?';
   position.Scale(sx, sy, sz);
   if (!gabarit.IsEmpty()) gabarit.Scale(sx, sy, sz);
-  const double c = position.axisZ.Length();
-  if (!(c > Math3D::determinantMin)) return false;
-  if (std::fabs(c - 1.0) > kUnitRounding) {
-    height *= c;
-    position.axisZ /= c;
-  }
-  const double a = position.axisX.Length();
-  if (!(a > Math3D::determinantMin)) return false;
-  if (std::fabs(a - 1.0) > kUnitRounding) {
-    radius *= a;
-    position.axisX /= a;
-    position.axisY /= a;
-  }
+  double growth = 0.0;
+  detail::FoldScaledAxes(position, radius, height, growth);
   return false;
 }
 
@@ -364,31 +343,16 @@ int MbCylinderSurface::GetVCount() const { return kVCount; }
 
 double MbCylinderSurface::StepU(double u, double, double sag) const {
   const char type = CheckType();
-  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
-  double r = std::fabs(radius);
-  if (type != 'N' && type != 'R' && type != 'C' && type != 'I') {
-    CalCosSin(u);
-    double a = 0.0, b = 0.0;
-    SectionExtents(a, b);
-    if (a < b) {
-      const double k = std::max(a / b, Math3D::constParamRegion);
-      maxStep *= k;
-      minStep *= k;
-    }
-    r *= b;
-  }
-  return detail::ChordStep(r, sag, maxStep, minStep);
+  if (!detail::RoundSection(type)) CalCosSin(u);
+  return detail::SectionStepU(type, position, cosU, sinU, radius, sag);
 }
 
 double MbCylinderSurface::StepV(double, double, double) const { return GetVMax() - GetVMin(); }
 
 double MbCylinderSurface::DeviationStepU(double u, double, double angle) const {
   const char type = CheckType();
-  if (type == 'N' || type == 'R' || type == 'C' || type == 'I') return angle;
-  CalCosSin(u);
-  double a = 0.0, b = 0.0;
-  SectionExtents(a, b);
-  return a < b ? angle * std::max(a / b, Math3D::constParamRegion) : angle;
+  if (!detail::RoundSection(type)) CalCosSin(u);
+  return detail::SectionDeviationStepU(type, position, cosU, sinU, angle);
 }
 
 double MbCylinderSurface::DeviationStepV(double, double, double) const {
@@ -433,26 +397,21 @@ bool MbCylinderSurface::NearPointProjection(const MbCartPoint3D& p, double& u, d
     u = umin;
   else
     u = radius < 0.0 ? detail::PolarAngle(-q.x, -q.y) : detail::PolarAngle(q.x, q.y);
-  CorrectParameter(true, false, vmin, vmax, v, GetVRegion());
-  CorrectNearParameter(false, uClosed, umin, umax, GetUPeriod(), u, GetURegion());
-  if (ext || (u >= umin && u <= umax && v >= vmin && v <= vmax)) return true;
-  CheckParam(u, v);
-  return false;
+  return detail::CorrectFoot(*this, uClosed, umin, umax, vmin, vmax, ext, u, v);
 }
 
 void MbCylinderSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {
   const MbCartPoint3D q = detail::LocalPoint(position, p);
   double v = height != 0.0 ? q.z / height : 0.0;
   if (!std::isfinite(v)) v = vmin;
-  CorrectParameter(true, false, vmin, vmax, v, GetVRegion());
   const bool onAxis = std::hypot(q.x, q.y) < Math3D::paramEpsilon * std::fabs(radius);
   const double sense = radius < 0.0 ? -1.0 : 1.0;
   const double near = onAxis ? umin : detail::PolarAngle(sense * q.x, sense * q.y);
   const double far = onAxis ? umin + Math::PI : detail::PolarAngle(-sense * q.x, -sense * q.y);
-  const bool vInside = v >= vmin && v <= vmax;
   for (double u : {near, far}) {
-    CorrectNearParameter(false, uClosed, umin, umax, GetUPeriod(), u, GetURegion());
-    if (ext || (vInside && u >= umin && u <= umax)) result.Add(MbCartPoint(u, v));
+    double w = v;
+    if (detail::CorrectCandidate(*this, uClosed, umin, umax, vmin, vmax, ext, u, w))
+      result.Add(MbCartPoint(u, w));
   }
 }
 
@@ -723,51 +682,13 @@ MbCurve3D* MbCylinderSurface::CurveV(double u, MbCartPoint* range) {
   return new MbLineSegment3D(a, b);
 }
 
-namespace {
-
-// The angle of dir's part across the cylinder's axis, measured from X towards Y; false for a
-// direction along the axis.
-bool AcrossAngle(const MbPlacement3D& place, const MbVector3D& dir, double& angle) {
-  MbVector3D z = place.axisZ;
-  z.Normalize();
-  if (dir.Colinear(z)) return false;
-  MbVector3D d = dir - z * (dir * z);
-  d.Normalize();
-  const double x = d * place.axisX, y = d * place.axisY;
-  if (x == 0.0 && y == 0.0) return false;
-  angle = std::atan2(y, x);
-  return true;
-}
-
-} // namespace
-
 bool MbCylinderSurface::CreateNormalPlacements(const MbVector3D& dir, double angle,
                                                SArray<MbPlacement3D>& result) {
-  double phi = 0.0;
-  if (!AcrossAngle(position, dir, phi)) return false;
-  const double u = phi + angle + 0.5 * Math::PI;
-  MbVector3D du, dv;
-  _DeriveU(u, vmin, du);
-  _DeriveV(u, vmin, dv);
-  result.Add(MbPlacement3D(position.origin + position.axisZ * (0.5 * height), du, dv, false));
-  return true;
+  return detail::NormalPlacement(*this, position, height, dir, angle, result);
 }
 
 bool MbCylinderSurface::CreateTangentPlacements(const MbVector3D& dir, SArray<MbPlacement3D>& result) {
-  double phi = 0.0;
-  if (!AcrossAngle(position, dir, phi)) return false;
-  const double u = phi + 0.5 * Math::PI, v = 0.5 * (vmin + vmax);
-  MbVector3D n, t;
-  MbCartPoint3D p;
-  _Normal(u, v, n);
-  _TangentV(u, v, t);
-  _PointOn(u, v, p);
-  const MbPlacement3D place(p, n, t, false);
-  result.Add(place);
-  MbPlacement3D turned(place);
-  turned.Rotate(MbAxis3D(position.origin, position.axisZ), Math::PI);
-  result.Add(turned);
-  return true;
+  return detail::TangentPlacements(*this, position, dir, result);
 }
 
 void MbCylinderSurface::CalculateGabarit(MbCube& box) { SectionBox(box); }
@@ -843,40 +764,10 @@ char MbCylinderSurface::CheckType() const {
   if (shapeType != '?') return shapeType;
   // Settling the letter folds the axis lengths into r and h in place: a const operation by
   // contract, since no point of the surface moves.
-  MbPlacement3D& p = const_cast<MbPlacement3D&>(position);
-  const double a = p.axisX.Length();
-  double b = p.axisY.Length();
-  const double c = p.axisZ.Length();
-  if (!(a >= Math3D::determinantMin) || !(b >= Math3D::determinantMin) || !(c >= Math3D::determinantMin)) {
-    shapeType = 'A';
-    return shapeType;
-  }
-  if (std::fabs(c - 1.0) > kUnitRounding) {
-    height *= c;
-    p.axisZ /= c;
-  }
-  if (std::fabs(a - 1.0) > kUnitRounding) {
-    radius *= a;
-    p.axisX /= a;
-    p.axisY /= a;
-    b /= a;
-  }
-  const double g = std::fabs(b - 1.0);
-  const bool round = g < Math3D::constDoubleRegion;
-  if (round && g > kUnitRounding) {
-    p.axisY /= b;
-    b = 1.0;
-  }
-  if (!(std::fabs(p.axisX * p.axisY) < Math3D::constDoubleRegion * b)) {
-    shapeType = 'A';
-    return shapeType;
-  }
-  const bool upright = std::fabs(p.axisX * p.axisZ) < Math3D::constDoubleRegion &&
-                       std::fabs(p.axisY * p.axisZ) < Math3D::constDoubleRegion * b;
-  if (upright)
-    shapeType = round ? 'N' : (g < kNearlyRoundBand ? 'R' : 'O');
-  else
-    shapeType = round ? 'C' : (g < kNearlyRoundBand ? 'I' : 'E');
+  double growth = 0.0;
+  bool rescaled = false;
+  shapeType =
+      detail::SweptSectionShape(const_cast<MbPlacement3D&>(position), radius, height, growth, rescaled);
   return shapeType;
 }
 
@@ -893,18 +784,6 @@ void MbCylinderSurface::CachedNormal(MbVector3D& n) const {
   const double length = n.Length();
   if (length != 0.0) n /= length;
   if ((height < 0.0) == (radius > 0.0)) n = -n;
-}
-
-void MbCylinderSurface::SectionExtents(double& a, double& b) const {
-  const char type = CheckType();
-  if (type == 'O' || type == 'E') {
-    const double ly = position.axisY.Length();
-    a = std::hypot(sinU, ly * cosU);
-    b = std::hypot(cosU, ly * sinU);
-  } else {
-    a = (position.axisY * cosU - position.axisX * sinU).Length();
-    b = (position.axisX * -cosU - position.axisY * sinU).Length();
-  }
 }
 
 void MbCylinderSurface::SectionBox(MbCube& box) const {

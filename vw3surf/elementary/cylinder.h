@@ -267,8 +267,6 @@ private:
   double NormalSign() const;
   // The normal of the current cache.
   void CachedNormal(MbVector3D& n) const;
-  // Axis ratios of the section at the cached u (for the letters 'O', 'E', 'A').
-  void SectionExtents(double& a, double& b) const;
   // The box of the two end sections (CalculateGabarit).
   void SectionBox(MbCube& box) const;
   // Colinear axes, round sections, equal radii in length (the similarity of another

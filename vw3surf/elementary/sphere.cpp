@@ -38,13 +38,8 @@ constexpr double kPoleFactor = 1e-8;
 constexpr double kPoleShift = 2.220446049250313e-15; // 10 * 2^-52
 // Beyond this latitude the parallel's curvature is that of a point.
 constexpr double kPoleLatitude = 1.57079629537897;
-// The normal derivatives of a general placement give up where the second form reaches this many
-// times the first.
-constexpr double kNormalGuard = 1000.0;
 // Streams after this version carry the limits.
 constexpr int32_t kLimitsVersion = 0x0580001C;
-
-MbVector3D Zero() { return MbVector3D(0.0, 0.0, 0.0); }
 
 double ClampLatitude(double v) { return std::min(std::max(v, -kHalfPi), kHalfPi); }
 
@@ -464,11 +459,7 @@ bool MbSphereSurface::NearPointProjection(const MbCartPoint3D& p, double& u, dou
   const double sense = radius < 0.0 ? -1.0 : 1.0;
   u = Math3D::paramEpsilon * std::fabs(radius) > rho ? umin : detail::PolarAngle(sense * q.x, sense * q.y);
   v = (q.z == 0.0 && rho == 0.0) ? 0.0 : std::atan2(sense * q.z, rho);
-  CorrectParameter(true, false, vmin, vmax, v, GetVRegion());
-  CorrectNearParameter(false, uClosed, umin, umax, GetUPeriod(), u, GetURegion());
-  if (ext || (u >= umin && u <= umax && v >= vmin && v <= vmax)) return true;
-  CheckParam(u, v);
-  return false;
+  return detail::CorrectFoot(*this, uClosed, umin, umax, vmin, vmax, ext, u, v);
 }
 
 void MbSphereSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {
@@ -478,21 +469,17 @@ void MbSphereSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint
   const double sense = radius < 0.0 ? -1.0 : 1.0;
   double u = detail::PolarAngle(sense * q.x, sense * q.y);
   double v = (q.z == 0.0 && rho == 0.0) ? 0.0 : std::atan2(sense * q.z, rho);
-  const double near = v;
-  auto correct = [this](double& a, double& b) {
-    CorrectParameter(true, false, vmin, vmax, b, GetVRegion());
-    CorrectNearParameter(false, uClosed, umin, umax, GetUPeriod(), a, GetURegion());
-  };
-  auto inside = [this](double a, double b) { return vmin <= b && b <= vmax && umin <= a && a <= umax; };
-  const double farU = u + Math::PI;
-  correct(u, v);
-  if (ext || inside(u, v)) result.Add(MbCartPoint(u, v));
-  double a = farU, b = -near;
-  correct(a, b);
-  if (result.Count() > 0 && std::fabs(result[0].x - a) < Math::LengthEps &&
-      std::fabs(result[0].y - b) < Math::LengthEps)
+  const double farU = u + Math::PI, farV = -v;
+  if (detail::CorrectCandidate(*this, uClosed, umin, umax, vmin, vmax, ext, u, v))
+    result.Add(MbCartPoint(u, v));
+  u = farU;
+  v = farV;
+  const bool keep = detail::CorrectCandidate(*this, uClosed, umin, umax, vmin, vmax, ext, u, v);
+  // Only the first foot of the list is compared: a foot on the axis has its antipode there too.
+  if (result.Count() > 0 && std::fabs(result[0].x - u) < Math::LengthEps &&
+      std::fabs(result[0].y - v) < Math::LengthEps)
     return;
-  if (ext || inside(a, b)) result.Add(MbCartPoint(a, b));
+  if (keep) result.Add(MbCartPoint(u, v));
 }
 
 void MbSphereSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
@@ -688,17 +675,7 @@ void MbSphereSurface::GeneralNormalDerivative(double u, double v, bool byU, MbVe
   _DeriveUU(u, v, duu);
   _DeriveUV(u, v, duv);
   _DeriveVV(u, v, dvv);
-  const double e = du * du, f = du * dv, g = dv * dv;
-  const double l = duu * n, m = duv * n, nn = dvv * n;
-  const double det = e * g - f * f;
-  // Weingarten's equations; with F = 0 they are -(L/E) Pu - (M/G) Pv and -(M/E) Pu - (N/G) Pv.
-  const double first = byU ? l : m, second = byU ? m : nn;
-  if (std::fabs(first) >= kNormalGuard * std::fabs(e) || std::fabs(second) >= kNormalGuard * std::fabs(g) ||
-      det == 0.0) {
-    d = Zero();
-    return;
-  }
-  d = (du * (f * second - g * first) + dv * (f * first - e * second)) / det;
+  d = detail::NormalDerivative(du, dv, duu * n, duv * n, dvv * n, byU);
 }
 
 void MbSphereSurface::ExtentsU(double& a, double& b) const {
