@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/break_info.h"
@@ -37,8 +36,6 @@ constexpr int kTesselationLeast = 2;
 constexpr double kOffsetRadiusFloor = -0.0001;
 // Below this half-angle the apex is too far away to measure heights from it.
 constexpr double kApexAngle = 3.141592653589793e-8;
-// Streams after this version carry the limits.
-constexpr int32_t kLimitsVersion = 0x0580001C;
 
 MbVector3D Zero() { return MbVector3D(0.0, 0.0, 0.0); }
 
@@ -229,13 +226,7 @@ void MbConeSurface::Rotate(const MbAxis3D& axis, double a) {
   MbElementarySurface::Rotate(axis, a);
 }
 
-double MbConeSurface::DistanceToPoint(const MbCartPoint3D& p) const {
-  double u = umin, v = vmin;
-  NearPointProjection(p, u, v, false);
-  MbCartPoint3D q;
-  PointOn(u, v, q);
-  return q.DistanceToPoint(p);
-}
+double MbConeSurface::DistanceToPoint(const MbCartPoint3D& p) const { return detail::FootDistance(*this, p); }
 
 // ---- MbSurface ------------------------------------------------------------------------------
 
@@ -587,21 +578,13 @@ bool MbConeSurface::GetMatrixToSurface(const MbSurface& other, MbMatrix& matrix)
 }
 
 void MbConeSurface::SetLimit(double ua, double va, double ub, double vb) {
-  umin = std::min(ua, ub);
-  umax = std::max(ua, ub);
-  vmin = std::min(va, vb);
-  vmax = std::max(va, vb);
+  detail::Limits{umin, umax, vmin, vmax}.Order(ua, va, ub, vb);
   uClosed = detail::SpansTurn(umin, umax);
   gabarit.SetEmpty();
 }
 
 void MbConeSurface::IncludePoint(double u, double v) {
-  bool changed = false;
-  if (u < umin) umin = u, changed = true;
-  if (u > umax) umax = u, changed = true;
-  if (v < vmin) vmin = v, changed = true;
-  if (v > vmax) vmax = v, changed = true;
-  if (!changed) return;
+  if (!detail::Limits{umin, umax, vmin, vmax}.Include(u, v)) return;
   uClosed = detail::SpansTurn(umin, umax);
   gabarit.SetEmpty();
 }
@@ -722,23 +705,7 @@ void MbConeSurface::Read(reader& in, MbConeSurface* obj) {
     obj->radius = obj->angle = obj->height = 0.0;
     in.SetError(tapeBadObject);
   }
-  obj->umin = 0.0;
-  obj->umax = kTwoPi;
-  obj->vmin = 0.0;
-  obj->vmax = 1.0;
-  if (in.Version() > kLimitsVersion) {
-    double u1 = 0.0, u2 = 0.0, v1 = 0.0, v2 = 0.0;
-    in >> u1 >> u2 >> v1 >> v2;
-    if (std::isfinite(u1) && std::isfinite(u2) && std::isfinite(v1) && std::isfinite(v2) && u1 <= u2 &&
-        v1 <= v2) {
-      obj->umin = u1;
-      obj->umax = u2;
-      obj->vmin = v1;
-      obj->vmax = v2;
-    } else {
-      in.SetError(tapeBadObject);
-    }
-  }
+  detail::ReadLimits(in, 0.0, 1.0, detail::Limits{obj->umin, obj->umax, obj->vmin, obj->vmax});
   obj->uClosed = detail::SpansTurn(obj->umin, obj->umax);
   obj->heightTan = std::tan(obj->angle) * obj->height;
   if (!std::isfinite(obj->heightTan)) {
@@ -754,8 +721,7 @@ void MbConeSurface::Read(reader& in, MbConeSurface* obj) {
 void MbConeSurface::Write(writer& out, const MbConeSurface* obj) {
   MbElementarySurface::Write(out, obj);
   out << obj->radius << obj->angle << obj->height;
-  // Real documents are always written at the current version; older ones serve tests of readers.
-  if (out.Version() > kLimitsVersion) out << obj->umin << obj->umax << obj->vmin << obj->vmax;
+  detail::WriteLimits(out, obj->umin, obj->umax, obj->vmin, obj->vmax);
 }
 
 TAPE_REGISTER(MbConeSurface);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/break_info.h"
@@ -38,8 +37,6 @@ constexpr double kPoleFactor = 1e-8;
 constexpr double kPoleShift = 2.220446049250313e-15; // 10 * 2^-52
 // Beyond this latitude the parallel's curvature is that of a point.
 constexpr double kPoleLatitude = 1.57079629537897;
-// Streams after this version carry the limits.
-constexpr int32_t kLimitsVersion = 0x0580001C;
 
 double ClampLatitude(double v) { return std::min(std::max(v, -kHalfPi), kHalfPi); }
 
@@ -120,11 +117,7 @@ void MbSphereSurface::Rotate(const MbAxis3D& axis, double angle) {
 }
 
 double MbSphereSurface::DistanceToPoint(const MbCartPoint3D& p) const {
-  double u = umin, v = vmin;
-  NearPointProjection(p, u, v, false);
-  MbCartPoint3D q;
-  PointOn(u, v, q);
-  return q.DistanceToPoint(p);
+  return detail::FootDistance(*this, p);
 }
 
 // ---- MbSurface ------------------------------------------------------------------------------
@@ -577,12 +570,7 @@ void MbSphereSurface::SetLimit(double ua, double va, double ub, double vb) {
 }
 
 void MbSphereSurface::IncludePoint(double u, double v) {
-  bool changed = false;
-  if (u < umin) umin = u, changed = true;
-  if (u > umax) umax = u, changed = true;
-  if (v < vmin) vmin = v, changed = true;
-  if (v > vmax) vmax = v, changed = true;
-  if (!changed) return;
+  if (!detail::Limits{umin, umax, vmin, vmax}.Include(u, v)) return;
   uClosed = detail::SpansTurn(umin, umax);
   gabarit.SetEmpty();
 }
@@ -718,23 +706,7 @@ void MbSphereSurface::Read(reader& in, MbSphereSurface* obj) {
     obj->radius = 0.0;
     in.SetError(tapeBadObject);
   }
-  obj->umin = 0.0;
-  obj->umax = kTwoPi;
-  obj->vmin = -kHalfPi;
-  obj->vmax = kHalfPi;
-  if (in.Version() > kLimitsVersion) {
-    double u1 = 0.0, u2 = 0.0, v1 = 0.0, v2 = 0.0;
-    in >> u1 >> u2 >> v1 >> v2;
-    if (std::isfinite(u1) && std::isfinite(u2) && std::isfinite(v1) && std::isfinite(v2) && u1 <= u2 &&
-        v1 <= v2) {
-      obj->umin = u1;
-      obj->umax = u2;
-      obj->vmin = v1;
-      obj->vmax = v2;
-    } else {
-      in.SetError(tapeBadObject);
-    }
-  }
+  detail::ReadLimits(in, -kHalfPi, kHalfPi, detail::Limits{obj->umin, obj->umax, obj->vmin, obj->vmax});
   obj->uClosed = detail::SpansTurn(obj->umin, obj->umax);
   obj->shapeType = '?';
   obj->cacheU = obj->cacheV = 0.0;
@@ -745,8 +717,7 @@ void MbSphereSurface::Read(reader& in, MbSphereSurface* obj) {
 void MbSphereSurface::Write(writer& out, const MbSphereSurface* obj) {
   MbElementarySurface::Write(out, obj);
   out << obj->radius;
-  // Real documents are always written at the current version; older ones serve tests of readers.
-  if (out.Version() > kLimitsVersion) out << obj->umin << obj->umax << obj->vmin << obj->vmax;
+  detail::WriteLimits(out, obj->umin, obj->umax, obj->vmin, obj->vmax);
 }
 
 TAPE_REGISTER(MbSphereSurface);

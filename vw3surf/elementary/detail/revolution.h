@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/matrix.h"
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -327,6 +329,70 @@ inline MbVector3D NormalDerivative(const MbVector3D& pu, const MbVector3D& pv, d
   if (std::fabs(first) >= kGuard * std::fabs(e) || std::fabs(second) >= kGuard * std::fabs(g) || det == 0.0)
     return MbVector3D(0.0, 0.0, 0.0);
   return (pu * (f * second - g * first) + pv * (f * first - e * second)) / det;
+}
+
+// |p - PointOn(u, v)| at the foot of the surface's NearPointProjection(p, u, v, false).
+inline double FootDistance(const MbSurface& s, const MbCartPoint3D& p) {
+  double u = s.GetUMin(), v = s.GetVMin();
+  s.NearPointProjection(p, u, v, false);
+  MbCartPoint3D q;
+  s.PointOn(u, v, q);
+  return q.DistanceToPoint(p);
+}
+
+// The limits of a parameter rectangle: set in order, or widened to hold (u, v) (true when one
+// moved).
+struct Limits {
+  double& umin;
+  double& umax;
+  double& vmin;
+  double& vmax;
+
+  void Order(double ua, double va, double ub, double vb) {
+    umin = std::min(ua, ub);
+    umax = std::max(ua, ub);
+    vmin = std::min(va, vb);
+    vmax = std::max(va, vb);
+  }
+
+  bool Include(double u, double v) {
+    bool changed = false;
+    if (u < umin) umin = u, changed = true;
+    if (u > umax) umax = u, changed = true;
+    if (v < vmin) vmin = v, changed = true;
+    if (v > vmax) vmax = v, changed = true;
+    return changed;
+  }
+};
+
+// Streams after this version carry the limits of the cylinder, cone and sphere.
+constexpr int32_t kLimitsVersion = 0x0580001C;
+
+// The limits of a record: umin, umax, vmin, vmax from streams after kLimitsVersion, the default
+// domain (u in [0, 2 pi], v from v1 to v2) otherwise and for limits that are not finite or not
+// ordered (which also set tapeBadObject).
+inline void ReadLimits(reader& in, double v1, double v2, Limits limits) {
+  limits.umin = 0.0;
+  limits.umax = kTurn;
+  limits.vmin = v1;
+  limits.vmax = v2;
+  if (!(in.Version() > kLimitsVersion)) return;
+  double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+  in >> a >> b >> c >> d;
+  if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && a <= b && c <= d) {
+    limits.umin = a;
+    limits.umax = b;
+    limits.vmin = c;
+    limits.vmax = d;
+  } else {
+    in.SetError(tapeBadObject);
+  }
+}
+
+// The limits written after kLimitsVersion. Real documents are always written at the current
+// version; older ones serve the tests of readers.
+inline void WriteLimits(writer& out, double umin, double umax, double vmin, double vmax) {
+  if (out.Version() > kLimitsVersion) out << umin << umax << vmin << vmax;
 }
 
 } // namespace detail
