@@ -18,57 +18,22 @@
 #include "testkit/expect_surface.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/elementary/cone.h"
+#include "vw3surf/tests/elementary/revolution_record.h"
 
 namespace {
 
-void AppendDouble(std::vector<uint8_t>& b, double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
-double ReadDouble(const std::vector<uint8_t>& b, size_t at) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(b.at(at + i)) << (8 * i);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-MbPlacement3D Distinct() {
-  MbPlacement3D p;
-  p.origin = MbCartPoint3D(1.5, 2.5, 3.5);
-  p.axisX = MbVector3D(4.5, 5.5, 6.5);
-  p.axisY = MbVector3D(7.5, 8.5, 9.5);
-  p.axisZ = MbVector3D(10.5, 11.5, 12.5);
-  return p;
-}
-
 MbConeSurface DistinctCone() {
-  MbConeSurface c(13.5, 14.5, 15.5, Distinct(), -23.5, 24.5);
+  MbConeSurface c(13.5, 14.5, 15.5, record::Distinct(), -23.5, 24.5);
   c.SetLimit(-21.5, -23.5, 22.5, 24.5);
-  c.gabarit = MbCube(MbCartPoint3D(-31.5, -32.5, -33.5), MbCartPoint3D(34.5, 35.5, 36.5));
+  c.gabarit = record::DistinctBox();
   return c;
 }
 
 // The record's doubles after the class name and the record length: box, placement (origin, X, Y,
 // Z), radius, angle, height, umin, umax, vmin, vmax.
 TEST(ConeRecord, FieldOrder) {
-  const double fields[] = {-31.5, -32.5, -33.5, 34.5, 35.5, 36.5, 1.5,  2.5,  3.5,   4.5,  5.5,   6.5, 7.5,
-                           8.5,   9.5,   10.5,  11.5, 12.5, 13.5, 14.5, 15.5, -21.5, 22.5, -23.5, 24.5};
-  const MbConeSurface c = DistinctCone();
-  writer w;
-  w.writeObjectPointer(&c);
-  const std::vector<uint8_t>& b = w.Bytes();
-  const size_t name = sizeof("MbConeSurface") - 1;
-  const size_t lengthAt = tapeHeaderSize + 3 + name;
-  ASSERT_EQ(std::string(b.begin() + tapeHeaderSize + 3, b.begin() + static_cast<std::ptrdiff_t>(lengthAt)),
-            "MbConeSurface");
-  uint32_t length = 0;
-  for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(b.at(lengthAt + i)) << (8 * i);
-  const size_t count = sizeof(fields) / sizeof(fields[0]);
-  ASSERT_EQ(length, 8 * count);
-  for (size_t i = 0; i < count; ++i) EXPECT_EQ(ReadDouble(b, lengthAt + 4 + 8 * i), fields[i]) << i;
+  record::ExpectFields(DistinctCone(), "MbConeSurface",
+                       record::DistinctFields({13.5, 14.5, 15.5, -21.5, 22.5, -23.5, 24.5}));
 }
 
 TEST(ConeRecord, RoundTripKeepsEveryField) {
@@ -101,17 +66,6 @@ TEST(ConeRecord, RoundTripKeepsEveryField) {
   EXPECT_TRUE(back->IsSame(odd));
 }
 
-// The cylinder's part of the record after a valid elementary part, read at a chosen version.
-std::vector<uint8_t> Record(const std::vector<double>& own) {
-  std::vector<uint8_t> b;
-  const MbCube empty;
-  for (double d : {empty.pmin.x, empty.pmin.y, empty.pmin.z, empty.pmax.x, empty.pmax.y, empty.pmax.z})
-    AppendDouble(b, d);
-  for (double d : {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}) AppendDouble(b, d);
-  for (double d : own) AppendDouble(b, d);
-  return b;
-}
-
 TEST(ConeRecord, StreamsBeforeTheLimitsReadTheDefaultDomain) {
   // Written at the last version without limits, with limits set: they are not carried.
   MbConeSurface c(MbPlacement3D(), 2.0, 0.3, 2.0);
@@ -134,7 +88,7 @@ TEST(ConeRecord, StreamsBeforeTheLimitsReadTheDefaultDomain) {
   EXPECT_EQ(back->GetRadius(), 2.0);
 
   // Bare records: at 0x0580001C the limits that follow are not read; at 0x0580001D they are.
-  const std::vector<uint8_t> bytes = Record({2.0, 0.3, 2.0, 0.0, 1.0, 0.0, 1.5});
+  const std::vector<uint8_t> bytes = record::Record({2.0, 0.3, 2.0, 0.0, 1.0, 0.0, 1.5});
   for (int32_t version : {0x0580001C, 0x0580001D}) {
     reader in(bytes.data(), bytes.size(), version);
     MbConeSurface read{TapeInit()};
@@ -154,7 +108,7 @@ TEST(ConeRecord, DamagedValuesAreRefused) {
   const std::vector<std::vector<double>> badShape = {
       {nan, 0, 1, 0, 1, 0, 1}, {1, inf, 1, 0, 1, 0, 1}, {1, 0, -inf, 0, 1, 0, 1}};
   for (const auto& own : badShape) {
-    const std::vector<uint8_t> bytes = Record(own);
+    const std::vector<uint8_t> bytes = record::Record(own);
     reader in(bytes.data(), bytes.size(), TAPE_CURRENT_VERSION);
     MbConeSurface c{TapeInit()};
     MbConeSurface::Read(in, &c);
@@ -168,7 +122,7 @@ TEST(ConeRecord, DamagedValuesAreRefused) {
                                                       {1, 0, 1, 2, 1, 0, 1},
                                                       {1, 0, 1, 0, 1, 3, 1}};
   for (const auto& own : badLimits) {
-    const std::vector<uint8_t> bytes = Record(own);
+    const std::vector<uint8_t> bytes = record::Record(own);
     reader in(bytes.data(), bytes.size(), TAPE_CURRENT_VERSION);
     MbConeSurface c{TapeInit()};
     MbConeSurface::Read(in, &c);
@@ -181,7 +135,7 @@ TEST(ConeRecord, DamagedValuesAreRefused) {
 }
 
 TEST(ConeRecord, TruncatedAndChangedBytesNeverCrash) {
-  const std::vector<uint8_t> full = Record({2.0, 0.3, 2.0, 0.0, 1.0, 0.0, 1.5});
+  const std::vector<uint8_t> full = record::Record({2.0, 0.3, 2.0, 0.0, 1.0, 0.0, 1.5});
   for (size_t keep = 0; keep < full.size(); keep += 5) {
     std::vector<uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keep));
     reader in(cut.data(), cut.size(), TAPE_CURRENT_VERSION);
@@ -190,27 +144,9 @@ TEST(ConeRecord, TruncatedAndChangedBytesNeverCrash) {
     EXPECT_FALSE(in.Good()) << keep;
     EXPECT_TRUE(std::isfinite(c.StepU(0.0, 0.0, 0.01)));
   }
-  const MbConeSurface c = DistinctCone();
-  writer w;
-  w.writeObjectPointer(&c);
-  const std::vector<uint8_t> good = w.Bytes();
-  std::mt19937 rng(4803);
-  std::uniform_int_distribution<size_t> where(0, good.size() - 1);
-  std::uniform_int_distribution<int> value(0, 255);
-  for (int round = 0; round < 300; ++round) {
-    std::vector<uint8_t> bytes = good;
-    for (int k = 0; k < 1 + round % 4; ++k) bytes[where(rng)] = static_cast<uint8_t>(value(rng));
-    reader r(bytes.data(), bytes.size());
-    std::unique_ptr<TapeBase> got(r.readObjectPointer());
-    const MbConeSurface* back = dynamic_cast<const MbConeSurface*>(got.get());
-    if (back == nullptr) continue;
-    EXPECT_TRUE(std::isfinite(back->GetRadius())) << round;
-    EXPECT_LE(back->GetUMin(), back->GetUMax()) << round;
-    EXPECT_LE(back->GetVMin(), back->GetVMax()) << round;
-    SArray<double> us, vs;
-    back->GetTesselation(0.01, 0, back->GetUMin(), back->GetUMax(), back->GetVMin(), back->GetVMax(), us, vs);
-    EXPECT_LE(us.Count(), static_cast<unsigned>(MbElementarySurface::kMaxTesselationIntervals) + 1) << round;
-  }
+  record::ExpectChangedBytesNeverCrash<MbConeSurface>(DistinctCone(), 4803, [](const MbConeSurface& s) {
+    EXPECT_TRUE(std::isfinite(s.GetRadius()) && std::isfinite(s.GetHeightTan()));
+  });
 }
 
 } // namespace
