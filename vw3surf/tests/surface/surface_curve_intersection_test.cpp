@@ -155,6 +155,30 @@ TEST(SurfaceCurveIntersection, TouchInsideIsNoCrossingButNewtonFindsIt) {
   }
 }
 
+TEST(SurfaceCurveIntersection, TouchOnAnOpenBorderIsKept) {
+  // The cylinder z = u^2 over u in [0, 1] holds its rulings: a segment along one touches the
+  // surface all along. Inside the rectangle only its ends are kept; on the border u = 0 the
+  // touches between them are kept too.
+  Paraboloid trough(4, 6, 1.0, 0.0, 0.0, 0.0, 1.0, -1.0, 1.0);
+  const TestStraight3D inside(MbCartPoint3D(0.5, -0.6, 0.25), MbVector3D(0, 1, 0), 0.0, 1.2);
+  SArray<MbCartPoint> ends;
+  SArray<double> te;
+  trough.CurveIntersection(inside, ends, te, false, false);
+  for (unsigned e = 0; e < te.Count(); ++e) EXPECT_TRUE(te[e] == 0.0 || te[e] == 1.2) << te[e];
+  const TestStraight3D border(MbCartPoint3D(0.0, -0.6, 0.0), MbVector3D(0, 1, 0), 0.0, 1.2);
+  SArray<MbCartPoint> uv;
+  SArray<double> tt;
+  trough.CurveIntersection(border, uv, tt, false, false);
+  bool between = false;
+  for (unsigned e = 0; e < tt.Count(); ++e) between = between || (tt[e] > 0.0 && tt[e] < 1.2);
+  EXPECT_TRUE(between);
+  ASSERT_GE(uv.Count(), 1u);
+  for (unsigned e = 0; e < uv.Count(); ++e) {
+    EXPECT_EQ(uv[e].x, 0.0);
+    EXPECT_NEAR(uv[e].y, tt[e] - 0.6, Math3D::paramRegion);
+  }
+}
+
 TEST(SurfaceCurveIntersection, SeamCrossingWrapsAndSnaps) {
   Tube tube(12, 4, 1.0, 0.0, 0.0, -1.0, 1.0);
   const TestStraight3D across(MbCartPoint3D(3.0, 0.0, 0.2), MbVector3D(-1.0, 0.0, 0.0), 0.0, 5.0);
