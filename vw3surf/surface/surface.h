@@ -8,6 +8,7 @@
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3surf/surface/grid_type.h"
+#include "vw3surf/surface/surface_projection_cache.h"
 
 template <class T>
 class SArray;
@@ -60,8 +61,10 @@ class MbProjCrv;
 class MbSurface : public GeometricItem {
 public:
   // Cached box of the whole rectangle (see above). Public: bounded surfaces fill the cache of
-  // their basis directly.
-  MbCube gabarit;
+  // their basis directly. It counts its SetEmpty calls and assignments: the start grid that the
+  // point projections keep (below) is rebuilt once the box has been emptied, assigned or moved
+  // since it was built.
+  detail::ShapeBox gabarit;
 
   // Empty cache.
   MbSurface() : GeometricItem(), gabarit() {}
@@ -92,7 +95,7 @@ public:
   // Grows box by the cached box, computing the cache through CalculateGabarit when it is empty;
   // box unchanged when the cache stays empty. An empty box comes back equal to the cache.
   void AddYourGabaritTo(MbCube& box) override;
-  // Empties the cached box; nothing else.
+  // Empties the cached box and the kept start grid; nothing else.
   void Refresh() override;
 
   // ---- the operations every surface adds, in their order ------------------------------------
@@ -432,11 +435,26 @@ public:
   // and sets tapeBadObject.
   static void Read(reader& in, MbSurface* obj);
   static void Write(writer& out, const MbSurface* obj);
+
+protected:
+  // Drops what the surface keeps from its shape besides the box (the start grid of the point
+  // projections). Emptying or moving the box does it too, so a shape change that empties the box
+  // as it must needs nothing more; Refresh calls it.
+  void ClearShapeCaches();
+
+private:
+  // The start grid of the projections, kept while the box stands as it was when the grid was
+  // built (see gabarit); copies start without it. Kept only up to detail::kKeptLatticeSamples
+  // samples; a larger grid is built into local for each call. With ring the samples around the
+  // nodes are there too.
+  const detail::ProjectionLattice& StartLattice(bool ring, detail::ProjectionLattice& local) const;
+  mutable detail::ProjectionLattice lattice_;
 };
 
 namespace detail {
 
-// What a surface's Move does to its cache: a filled box moves by shift, an empty one stays empty.
-void MoveGabarit(MbCube& gabarit, const MbVector3D& shift);
+// What a surface's Move does to its cache: a filled box moves by shift, an empty one stays empty;
+// either way the box counts a change, so that the start grid kept from the shape is rebuilt.
+void MoveGabarit(ShapeBox& gabarit, const MbVector3D& shift);
 
 } // namespace detail

@@ -42,23 +42,22 @@ void AddFoot(const MbSurface& s, bool ext, double u, double v, SArray<MbCartPoin
   if (!IsListed(result, u, v, ru, rv)) result.Add(MbCartPoint(u, v));
 }
 
-// The derivative of the distance (along the tangents t, or their parts across the direction d)
-// changes sign across the node, or nearly vanishes on both sides.
-bool IsStartNode(const MbSurface& s, const MbCartPoint3D& p, const MbVector3D* d, double u, double v,
-                 double du, double dv) {
-  auto g = [&](double a, double b, bool alongV) {
-    MbCartPoint3D q;
-    MbVector3D t;
-    s._PointOn(a, b, q);
-    if (alongV)
-      s._TangentV(a, b, t);
-    else
-      s._TangentU(a, b, t);
+// The derivative of the distance (along the tangents, or their parts across the direction d)
+// changes sign across node (i, j) of the lattice, or nearly vanishes on both sides.
+bool IsStartNode(const detail::ProjectionLattice& grid, const MbCartPoint3D& p, const MbVector3D* d, int i,
+                 int j) {
+  auto g = [&](const detail::ProjectionLattice::Sample& s, bool alongV) {
+    MbVector3D t = alongV ? s.tv : s.tu;
     if (d != nullptr) t -= (*d) * (t * (*d));
-    return (q - p) * t;
+    return (s.p - p) * t;
   };
-  if (g(u - du, v, false) * g(u + du, v, false) < detail::kFixedAngleRegion) return true;
-  return g(u, v - dv, true) * g(u, v + dv, true) < detail::kFixedAngleRegion;
+  if (g(grid.At(i - 1, j), false) * g(grid.At(i + 1, j), false) < detail::kFixedAngleRegion) return true;
+  return g(grid.At(i, j - 1), true) * g(grid.At(i, j + 1), true) < detail::kFixedAngleRegion;
+}
+
+bool SameCube(const MbCube& a, const MbCube& b) {
+  return a.pmin.x == b.pmin.x && a.pmin.y == b.pmin.y && a.pmin.z == b.pmin.z && a.pmax.x == b.pmax.x &&
+         a.pmax.y == b.pmax.y && a.pmax.z == b.pmax.z;
 }
 
 } // namespace
@@ -153,6 +152,60 @@ double BorderPointProjection(const MbSurface& surface, int side, const MbCartPoi
   return best;
 }
 
+// ---- the kept start grid ------------------------------------------------------------------
+
+void MbSurface::ClearShapeCaches() { lattice_.Clear(); }
+
+const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::ProjectionLattice& local) const {
+  const int cu = detail::SampleCount(GetUCount()), cv = detail::SampleCount(GetVCount());
+  const double umin = GetUMin(), vmin = GetVMin();
+  const double du = (GetUMax() - umin) / cu, dv = (GetVMax() - vmin) / cv;
+  const bool uc = IsUClosed(), vc = IsVClosed();
+  const size_t samples = static_cast<size_t>(cu + 3) * static_cast<size_t>(cv + 3);
+  detail::ProjectionLattice& grid = samples <= detail::kKeptLatticeSamples ? lattice_ : local;
+  // A grid that is not finite never compares equal and is built anew each time.
+  const bool same = grid.built && grid.changes == gabarit.Changes() && SameCube(grid.box, gabarit) &&
+                    grid.umin == umin && grid.vmin == vmin && grid.du == du && grid.dv == dv &&
+                    grid.cu == cu && grid.cv == cv && grid.uClosed == uc && grid.vClosed == vc;
+  if (!same) {
+    grid.Clear();
+    grid.changes = gabarit.Changes();
+    grid.box = gabarit;
+    grid.umin = umin;
+    grid.vmin = vmin;
+    grid.du = du;
+    grid.dv = dv;
+    grid.cu = cu;
+    grid.cv = cv;
+    grid.uClosed = uc;
+    grid.vClosed = vc;
+    grid.built = true;
+  }
+  if (grid.nodes.empty()) {
+    grid.nodes.reserve(static_cast<size_t>(grid.NodesU()) * static_cast<size_t>(grid.NodesV()));
+    for (int j = 0; j < grid.NodesV(); ++j)
+      for (int i = 0; i < grid.NodesU(); ++i) {
+        double u = grid.U(i), v = grid.V(j);
+        MbCartPoint3D S;
+        PointOn(u, v, S);
+        grid.nodes.push_back(S);
+      }
+  }
+  if (ring && grid.ring.empty()) {
+    grid.ring.reserve(samples);
+    for (int j = -1; j <= cv + 1; ++j)
+      for (int i = -1; i <= cu + 1; ++i) {
+        detail::ProjectionLattice::Sample s;
+        const double u = grid.U(i), v = grid.V(j);
+        _PointOn(u, v, s.p);
+        _TangentU(u, v, s.tu);
+        _TangentV(u, v, s.tv);
+        grid.ring.push_back(s);
+      }
+  }
+  return grid;
+}
+
 // ---- the virtual operations ----------------------------------------------------------------
 
 int MbSurface::PointProjectionNewton(const MbCartPoint3D& p, int iterations, double& u, double& v,
@@ -201,33 +254,38 @@ int MbSurface::PointProjectionNewton(const MbCartPoint3D& p, int iterations, dou
 }
 
 void MbSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {
-  const detail::StartGrid grid(*this, false);
+  detail::ProjectionLattice local;
+  const detail::ProjectionLattice& grid = StartLattice(true, local);
   auto refine = [&](double u, double v) {
     if (PointProjectionNewton(p, detail::kProjectionIterations, u, v, ext) == detail::newton_Found)
       AddFoot(*this, ext, u, v, result);
   };
-  grid.ForEach([&](double u, double v) {
-    if (IsStartNode(*this, p, nullptr, u, v, grid.du, grid.dv)) refine(u, v);
-  });
+  for (int j = 0; j < grid.NodesV(); ++j)
+    for (int i = 0; i < grid.NodesU(); ++i)
+      if (IsStartNode(grid, p, nullptr, i, j)) refine(grid.U(i), grid.V(j));
   // On the extended surface a foot may lie where the coarse sign test sees none.
-  if (ext && result.Count() == 0) grid.ForEach(refine);
+  if (ext && result.Count() == 0)
+    for (int j = 0; j < grid.NodesV(); ++j)
+      for (int i = 0; i < grid.NodesU(); ++i) refine(grid.U(i), grid.V(j));
 }
 
 bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
   const double umin = GetUMin(), umax = GetUMax(), vmin = GetVMin(), vmax = GetVMax();
   const bool uc = IsUClosed(), vc = IsVClosed();
-  const detail::StartGrid grid(*this, false);
   double best = detail::kInfinitelyFar;
-  grid.ForEach([&](double a, double b) {
-    MbCartPoint3D S;
-    PointOn(a, b, S);
-    const double d = S.DistanceToPoint(p);
-    if (d < best) {
-      best = d;
-      u = a;
-      v = b;
-    }
-  });
+  {
+    detail::ProjectionLattice local;
+    const detail::ProjectionLattice& grid = StartLattice(false, local);
+    for (int j = 0; j < grid.NodesV(); ++j)
+      for (int i = 0; i < grid.NodesU(); ++i) {
+        const double d = grid.Node(i, j).DistanceToPoint(p);
+        if (d < best) {
+          best = d;
+          u = grid.U(i);
+          v = grid.V(j);
+        }
+      }
+  }
   auto speed = [this](double a, double b, double floor) {
     MbVector3D su, sv;
     _DeriveU(a, b, su);
@@ -338,14 +396,16 @@ void MbSurface::DirectPointProjection(const MbCartPoint3D& p, MbVector3D& d, SAr
   MbVector3D dir = d;
   const double len = dir.Length();
   if (len != 0.0) dir /= len;
-  const detail::StartGrid grid(*this, false);
-  grid.ForEach([&](double u, double v) {
-    if (!IsStartNode(*this, p, &dir, u, v, grid.du, grid.dv)) return;
-    double t = 0.0;
-    if (DirectPointProjectionNewton(p, dir, detail::kProjectionIterations, u, v, t, ext) ==
-        detail::newton_Found)
-      AddFoot(*this, ext, u, v, result);
-  });
+  detail::ProjectionLattice local;
+  const detail::ProjectionLattice& grid = StartLattice(true, local);
+  for (int j = 0; j < grid.NodesV(); ++j)
+    for (int i = 0; i < grid.NodesU(); ++i) {
+      if (!IsStartNode(grid, p, &dir, i, j)) continue;
+      double u = grid.U(i), v = grid.V(j), t = 0.0;
+      if (DirectPointProjectionNewton(p, dir, detail::kProjectionIterations, u, v, t, ext) ==
+          detail::newton_Found)
+        AddFoot(*this, ext, u, v, result);
+    }
 }
 
 bool MbSurface::NearDirectPointProjection(const MbCartPoint3D& p, MbVector3D& d, double& u, double& v,

@@ -22,6 +22,7 @@ class Counted : public S {
 public:
   template <class... A>
   Counted(int nu, int nv, A... a) : S(a...), nu_(nu), nv_(nv) {}
+  Counted* Duplicate() const override { return new Counted(*this); }
   int GetUCount() const override { return nu_; }
   int GetVCount() const override { return nv_; }
 

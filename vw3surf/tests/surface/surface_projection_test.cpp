@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/thresholds.h"
 #include "testkit/test_surface.h"
+#include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/surface_projection.h"
@@ -372,6 +374,122 @@ TEST(SurfaceProjectionDirect, ZeroDirectionFindsOnlyThePointItself) {
   ASSERT_EQ(hits.Count(), 1u);
   EXPECT_NEAR(hits[0].x, 0.5, Math3D::paramRegion);
   EXPECT_NEAR(hits[0].y, -0.5, Math3D::paramRegion);
+}
+
+// ---- the kept start grid --------------------------------------------------------------------
+
+// A paraboloid that counts the evaluations of its correcting point.
+class CountingParaboloid : public Paraboloid {
+public:
+  using Paraboloid::Paraboloid;
+  using Paraboloid::PointOn;
+  CountingParaboloid* Duplicate() const override { return new CountingParaboloid(*this); }
+  void PointOn(double& u, double& v, MbCartPoint3D& p) const override {
+    ++points;
+    Paraboloid::PointOn(u, v, p);
+  }
+  mutable int points = 0;
+};
+
+TEST(SurfaceProjectionGrid, KeptBetweenCallsAndRebuiltAfterAChange) {
+  CountingParaboloid s(6, 6, 0.6, -0.4, 0.3, -1.5, 1.5, -1.5, 1.5);
+  const MbCartPoint3D p(0.3, 0.2, 1.0);
+  double u = 0, v = 0;
+  s.NearPointProjection(p, u, v, false);
+  const int first = s.points;
+  s.points = 0;
+  s.NearPointProjection(p, u, v, false);
+  // The 49 nodes are not evaluated again.
+  EXPECT_LE(s.points, first - 49);
+  // Moved, it evaluates as much as a fresh copy does.
+  s.Move(MbVector3D(1, 0, 0));
+  std::unique_ptr<CountingParaboloid> fresh(static_cast<CountingParaboloid*>(s.Duplicate()));
+  s.points = 0;
+  fresh->points = 0;
+  s.NearPointProjection(p, u, v, false);
+  fresh->NearPointProjection(p, u, v, false);
+  EXPECT_EQ(s.points, fresh->points);
+}
+
+// Each modifying operation of each class: projecting after it gives what a fresh duplicate gives.
+TEST(SurfaceProjectionGrid, EveryChangeOfShapeIsSeen) {
+  struct Change {
+    std::string name;
+    void (*apply)(MbSurface& s, const MbSurface& other);
+  };
+  MbMatrix3D turn;
+  const std::vector<Change> changes = {
+      {"Move", [](MbSurface& s, const MbSurface&) { s.Move(MbVector3D(0.7, -0.4, 0.9)); }},
+      {"Transform",
+       [](MbSurface& s, const MbSurface&) {
+         MbMatrix3D m;
+         m.el[0][0] = 1.5;
+         m.el[3][1] = 0.5;
+         s.Transform(m);
+       }},
+      {"Rotate",
+       [](MbSurface& s, const MbSurface&) {
+         s.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), 2.0);
+       }},
+      {"SetEqual", [](MbSurface& s, const MbSurface& other) { s.SetEqual(other); }},
+      {"Refresh", [](MbSurface& s, const MbSurface&) { s.Refresh(); }},
+  };
+  struct Shape {
+    std::string name;
+    MbSurface* s;
+    MbSurface* other;
+  };
+  Paraboloid par(6, 6, 0.6, -0.4, 0.3, -1.5, 1.5, -1.5, 1.5),
+      par2(6, 6, -0.5, 0.4, 0.0, -1.5, 1.5, -1.5, 1.5);
+  Tube tube(12, 4, 1.0, 0.2, 0.1, -1.0, 1.0), tube2(12, 4, 0.6, 0.0, 0.3, -1.0, 1.0);
+  ConeCap cap(8, 4, 1.2, 1, 0.0, 2.0 * kPi, 1.0, true), cap2(8, 4, 0.7, 2, 0.0, 2.0 * kPi, 1.0, true);
+  MbPlane plane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 0, 0), MbCartPoint3D(0, 2, 1));
+  MbPlane plane2(MbCartPoint3D(0, 1, 0), MbCartPoint3D(0, 0, 2), MbCartPoint3D(2, 0, 0));
+  const std::vector<Shape> shapes = {{"paraboloid", &par, &par2},
+                                     {"tube", &tube, &tube2},
+                                     {"cone", &cap, &cap2},
+                                     {"plane", &plane, &plane2}};
+  const std::vector<MbCartPoint3D> points = {MbCartPoint3D(0.3, 0.2, 1.0), MbCartPoint3D(-0.8, 0.5, -0.4),
+                                             MbCartPoint3D(1.1, -0.9, 0.3)};
+  for (const Shape& sh : shapes)
+    for (const Change& ch : changes) {
+      std::unique_ptr<MbSurface> s(sh.s->Duplicate());
+      // Fill the kept grid, both parts.
+      for (const MbCartPoint3D& p : points) {
+        double u = 0, v = 0;
+        s->NearPointProjection(p, u, v, false);
+        SArray<MbCartPoint> feet;
+        s->PointProjection(p, feet, false);
+      }
+      ch.apply(*s, *sh.other);
+      std::unique_ptr<MbSurface> fresh(s->Duplicate());
+      for (const MbCartPoint3D& p : points) {
+        double u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+        EXPECT_EQ(s->NearPointProjection(p, u1, v1, false), fresh->NearPointProjection(p, u2, v2, false))
+            << sh.name << " " << ch.name;
+        EXPECT_EQ(u1, u2) << sh.name << " " << ch.name;
+        EXPECT_EQ(v1, v2) << sh.name << " " << ch.name;
+        SArray<MbCartPoint> f1, f2;
+        s->PointProjection(p, f1, false);
+        fresh->PointProjection(p, f2, false);
+        ASSERT_EQ(f1.Count(), f2.Count()) << sh.name << " " << ch.name;
+        for (unsigned k = 0; k < f1.Count(); ++k) {
+          EXPECT_EQ(f1[k].x, f2[k].x) << sh.name << " " << ch.name;
+          EXPECT_EQ(f1[k].y, f2[k].y) << sh.name << " " << ch.name;
+        }
+      }
+    }
+  // The plane's limits.
+  std::unique_ptr<MbPlane> s(plane.Duplicate());
+  double u = 0, v = 0;
+  s->NearPointProjection(points[0], u, v, false);
+  s->SetLimit(-0.5, -0.5, 3.0, 0.5);
+  std::unique_ptr<MbPlane> fresh(s->Duplicate());
+  double u2 = 0, v2 = 0;
+  s->NearPointProjection(points[2], u, v, false);
+  fresh->NearPointProjection(points[2], u2, v2, false);
+  EXPECT_EQ(u, u2);
+  EXPECT_EQ(v, v2);
 }
 
 // ---- the point tests on the real projection ---------------------------------------------------
