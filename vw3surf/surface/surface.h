@@ -42,7 +42,9 @@ class MbProjCrv;
 // The cached box (gabarit) covers the whole rectangle. It is empty after construction and Refresh,
 // filled once by AddYourGabaritTo (through CalculateGabarit), shifted by Move, and stored
 // with the object. Every class's shape-changing operations (Init, SetEqual, Transform, Rotate,
-// SetLimit, ...) empty it; its Move shifts it (detail::MoveGabarit). The whole-surface
+// SetLimit, ...) empty it; its Move shifts it (detail::MoveGabarit). The point projections
+// keep their start grid while the box stands as it was (see gabarit); a class that changes its
+// shape without emptying the box calls ClearShapeCaches. The whole-surface
 // tolerances read the cache as it stands: before the box is computed their factor is 1.
 //
 // Searches append what they find to the caller's arrays and never empty them. Objects returned
@@ -243,8 +245,11 @@ public:
   virtual void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const;
   // (u, v) := the nearest foot: refined from the nearest grid node, or, when that is not accepted
   // and ext is false, the nearest of that node and the feet on the four border sides. True when
-  // the refined foot is accepted (then a foot of PointProjection strictly nearer replaces it) or
-  // p lies on the surface at the answer. (u, v) always receive the best candidate.
+  // the refined foot is accepted or p lies on the surface at the answer; otherwise true too when a
+  // foot of PointProjection is nearer than the answer, which it then becomes. An accepted foot
+  // gives way to a strictly nearer foot of PointProjection where another could hide: the node
+  // distances show a second valley, or the foot lies near a centre of curvature. (u, v) always
+  // receive the best candidate.
   virtual bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const;
   // Newton meeting point of the line p + t direction (direction as given, not normalised here):
   // 1, 0, -1 as PointProjectionNewton; only u and v are restored on -1.

@@ -55,10 +55,37 @@ bool IsStartNode(const detail::ProjectionLattice& grid, const MbCartPoint3D& p, 
   return g(grid.At(i, j - 1), true) * g(grid.At(i, j + 1), true) < detail::kFixedAngleRegion;
 }
 
+// The valleys of the node distances: nodes that no neighbour (of the eight, across the seam of a
+// closed direction) undercuts, each node of a plateau counted; at most two are counted.
+int Valleys(const detail::ProjectionLattice& grid, const MbCartPoint3D& p) {
+  const int nu = grid.NodesU(), nv = grid.NodesV();
+  int count = 0;
+  for (int j = 0; j < nv && count < 2; ++j)
+    for (int i = 0; i < nu && count < 2; ++i) {
+      const double d = grid.Node(i, j).DistanceToPoint(p);
+      bool low = true;
+      for (int dj = -1; dj <= 1 && low; ++dj)
+        for (int di = -1; di <= 1 && low; ++di) {
+          int a = i + di, b = j + dj;
+          if (grid.uClosed) a = (a + nu) % nu;
+          if (grid.vClosed) b = (b + nv) % nv;
+          if (a < 0 || a >= nu || b < 0 || b >= nv || (a == i && b == j)) continue;
+          if (grid.Node(a, b).DistanceToPoint(p) < d) low = false;
+        }
+      if (low) ++count;
+    }
+  return count;
+}
+
 bool SameCube(const MbCube& a, const MbCube& b) {
   return a.pmin.x == b.pmin.x && a.pmin.y == b.pmin.y && a.pmin.z == b.pmin.z && a.pmax.x == b.pmax.x &&
          a.pmax.y == b.pmax.y && a.pmax.z == b.pmax.z;
 }
+
+// The distance's second form at a foot over the first form: (1 - d k1)(1 - d k2) for the
+// principal curvatures k1, k2 bending towards p. Below this share the foot lies near a centre of
+// curvature, where the distance is nearly flat and another foot may lie close by.
+constexpr double kFocalShare = 0.5;
 
 } // namespace
 
@@ -269,13 +296,34 @@ void MbSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& res
       for (int i = 0; i < grid.NodesU(); ++i) refine(grid.U(i), grid.V(j));
 }
 
+namespace {
+
+// Whether a foot (u, v) of p that the refinement from the nearest node found may not be the
+// nearest: the node distances show a second valley, or the foot lies near a centre of curvature.
+bool MayHideNearerFoot(const MbSurface& s, const MbCartPoint3D& p, double u, double v, int valleys) {
+  if (valleys > 1) return true;
+  MbCartPoint3D S;
+  MbVector3D Su, Sv, Suu, Suv, Svv;
+  detail::SurfaceFirst(s, true, u, v, S, Su, Sv);
+  detail::SurfaceSecond(s, true, u, v, Suu, Suv, Svv);
+  const MbVector3D r = S - p;
+  const double g11 = Su * Su, g12 = Su * Sv, g22 = Sv * Sv;
+  const double a11 = g11 + Suu * r, a12 = g12 + Suv * r, a22 = g22 + Svv * r;
+  const double share = (a11 * a22 - a12 * a12) / (g11 * g22 - g12 * g12);
+  return !(share >= kFocalShare);
+}
+
+} // namespace
+
 bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
   const double umin = GetUMin(), umax = GetUMax(), vmin = GetVMin(), vmax = GetVMax();
   const bool uc = IsUClosed(), vc = IsVClosed();
   double best = detail::kInfinitelyFar;
+  int valleys = 0;
   {
     detail::ProjectionLattice local;
     const detail::ProjectionLattice& grid = StartLattice(false, local);
+    valleys = Valleys(grid, p);
     for (int j = 0; j < grid.NodesV(); ++j)
       for (int i = 0; i < grid.NodesU(); ++i) {
         const double d = grid.Node(i, j).DistanceToPoint(p);
@@ -324,7 +372,7 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
         d < speed(fu, fv, kAcceptSpeedFloor) * Math3D::paramRegion) {
       u = fu;
       v = fv;
-      if (d > Math3D::metricEpsilon) nearerFoot(d);
+      if (d > Math3D::metricEpsilon && MayHideNearerFoot(*this, p, fu, fv, valleys)) nearerFoot(d);
       return true;
     }
   }

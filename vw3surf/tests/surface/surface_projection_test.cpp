@@ -203,10 +203,10 @@ TEST(SurfaceProjectionNearest, MatchesDenseReferenceOnRandomPoints) {
   MbPlane plane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 0, 0), MbCartPoint3D(0, 2, 1));
   const std::vector<Case> cases = {
       {"paraboloid", &par}, {"saddle", &saddle}, {"tube", &tube}, {"cone", &cap}, {"plane", &plane}};
-  Draws draw(4 * 100 * cases.size(), 11);
+  Draws draw(4 * 200 * cases.size(), 11);
   for (const Case& c : cases) {
     int wrong = 0, trueButFar = 0;
-    for (int k = 0; k < 100; ++k) {
+    for (int k = 0; k < 200; ++k) {
       double u0 = draw.Next(c.s->GetUMin(), c.s->GetUMax()), v0 = draw.Next(c.s->GetVMin(), c.s->GetVMax());
       const double h = draw.Next(-1.0, 1.0);
       MbVector3D n;
