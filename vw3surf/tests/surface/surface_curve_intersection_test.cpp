@@ -232,4 +232,22 @@ TEST(SurfaceCurveIntersection, EntriesAlreadyThereSuppressTheirPoint) {
   EXPECT_EQ(uv2.Count(), 2u);
 }
 
+TEST(SurfaceCurveIntersection, StepsThatCannotCarryTheWalkLeaveItsEnds) {
+  // The segment from the axis of a tube of radius 0.5 outwards crosses it at t = 0.5. A step
+  // that is not finite and positive ends the walk of the samples at the segment's end.
+  Tube tube(12, 4, 0.5, 0.0, 0.0, -1.0, 1.0);
+  const double nan = std::nan("");
+  for (double step : {nan, 0.0, -1.0, HUGE_VAL}) {
+    BadStepStraight3D seg(step);
+    SArray<MbCartPoint> uv;
+    SArray<double> tt;
+    tube.CurveIntersection(seg, uv, tt, false, false);
+    ASSERT_EQ(tt.Count(), 1u) << step;
+    EXPECT_NEAR(tt[0], 0.5, Math3D::paramRegion) << step;
+    double u = 0, v = 0, t = 0, dist = 1;
+    EXPECT_EQ(tube.NearestPoints(seg, u, v, t, false, false, dist), 1) << step;
+    EXPECT_EQ(dist, 0.0) << step;
+  }
+}
+
 } // namespace
