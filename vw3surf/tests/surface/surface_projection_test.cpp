@@ -141,6 +141,24 @@ TEST(SurfaceProjectionAll, EveryFootIsStationaryAndTheNearestIsAmongThem) {
   }
 }
 
+TEST(SurfaceProjectionAll, TubeFeetLieOnTheRadiusBothWays) {
+  // A straight tube: the feet of a point off the axis are on its radius, near and far side.
+  Tube tube(12, 4, 1.0, 0.0, 0.0, -1.0, 1.0);
+  for (double rho : {0.4, 1.6, 2.5})
+    for (double theta : {0.3, 2.0, 4.4}) {
+      SArray<MbCartPoint> feet;
+      tube.PointProjection(MbCartPoint3D(rho * std::cos(theta), rho * std::sin(theta), 0.35), feet, false);
+      ASSERT_EQ(feet.Count(), 2u) << rho << " " << theta;
+      const double far = std::fmod(theta + kPi, 2.0 * kPi);
+      for (const MbCartPoint& f : feet) {
+        EXPECT_NEAR(f.y, 0.35, 10 * Math3D::paramEpsilon);
+        EXPECT_TRUE(std::fabs(f.x - theta) < 10 * Math3D::paramEpsilon ||
+                    std::fabs(f.x - far) < 10 * Math3D::paramEpsilon)
+            << f.x;
+      }
+    }
+}
+
 TEST(SurfaceProjectionAll, SecondCallAddsNothing) {
   Tube tube(12, 4, 1.0, 0.0, 0.2, -1.0, 1.0);
   const MbCartPoint3D p(0.3, 0.2, 0.1);
@@ -361,6 +379,23 @@ TEST(SurfaceProjectionDirect, RandomLinesAgainstTheClosedForm) {
     }
   }
   EXPECT_GT(checked, 80);
+}
+
+TEST(SurfaceProjectionDirect, PlaneStepsAreNotBounded) {
+  // A line almost along the plane meets it far beyond its limits: one unbounded step there.
+  MbPlane plane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+  MbVector3D d(1.0, 0.0, -1e-4);
+  double u = 0.0, v = 0.0, t = 0.0;
+  EXPECT_EQ(plane.DirectPointProjectionNewton(MbCartPoint3D(0.0, 0.5, 1.0), d, 8, u, v, t, true), 1);
+  EXPECT_NEAR(u, 1e4, 1e4 * Math3D::paramEpsilon);
+  EXPECT_NEAR(v, 0.5, Math3D::paramEpsilon);
+  EXPECT_NEAR(t, 1e4, 1e4 * Math3D::paramEpsilon);
+  // The paraboloid's steps are bounded: the same meeting point far away is refused.
+  Paraboloid flat(2, 2, 0.0, 0.0, 0.0, -1.0, 1.0, -1.0, 1.0);
+  u = v = t = 0.0;
+  EXPECT_EQ(flat.DirectPointProjectionNewton(MbCartPoint3D(0.0, 0.5, 1.0), d, 8, u, v, t, true), -1);
+  EXPECT_EQ(u, 0.0);
+  EXPECT_EQ(v, 0.0);
 }
 
 TEST(SurfaceProjectionDirect, ZeroDirectionFindsOnlyThePointItself) {
