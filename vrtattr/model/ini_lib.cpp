@@ -13,7 +13,7 @@ IniLib::IniLib()
 IniLib::~IniLib() = default;
 
 bool IniLib::StorePath(ItStringCfg& option, const std::string& path) {
-  if (CompareTextNoCase(option.GetValue(), path) == 0) return false;
+  if (CompareFileNamesNoCase(option.GetValue(), path) == 0) return false;
   option.SetValue(path);
   option.SetModified(true);
   return true;

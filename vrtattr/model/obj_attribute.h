@@ -107,6 +107,9 @@ public:
   // in constant time).
   bool CmpPassword(const std::string typed) const;
   bool HasPassword() const { return !password_.IsEmpty(); }
+  // Stores a typed password hashed (empty: none); false, the password unchanged, when the hash cannot
+  // be made.
+  bool SetPassword(const std::string& typed) { return password_.SetTyped(typed); }
   const detail::StoredPassword& GetStoredPassword() const { return password_; }
   // Whether the columns fit the headers: equal counts and kinds, record fields with sub-columns
   // alike, recursively. False for null items.
