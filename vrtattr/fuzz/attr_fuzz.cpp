@@ -10,6 +10,7 @@
 #include "vrtattr/model/attribute_type.h"
 #include "vrtattr/model/header.h"
 #include "vrtattr/model/local_attr_types.h"
+#include "vrtattr/model/lt_attribute.h"
 #include "vrtattr/model/obj_attribute.h"
 
 namespace {
@@ -122,6 +123,30 @@ bool HasNull(const PArray<Column>& columns) {
   return false;
 }
 
+// Reads and writes the cells through the flat interface, as a host does: sizes first, then cells.
+void UseFlat(AtObjAttribute& v) {
+  std::vector<uint8_t> buffer(0xFFFF);
+  const int rows = std::min(v.RowCount(), 16);
+  const unsigned visible = v.GetColumns().Count() > 0 ? v.GetColumns().Count() - 1 : 0;
+  size_t nodes = 0;
+  for (unsigned c = 0; c < visible; ++c) {
+    const int n = LtGetCountCol(v, c);
+    if (n > 0) nodes += static_cast<size_t>(n);
+  }
+  std::vector<unsigned char> allowed(nodes + 1);
+  std::vector<unsigned char> keys(nodes + 1);
+  for (int r = 0; r <= rows; ++r) {
+    const unsigned row = static_cast<unsigned>(r);
+    for (unsigned c = 0; c <= visible; ++c) {
+      LtGetSizeColumn(v, row, c);
+      LtGetAttrValue(v, row, c, allowed.data(), keys.data(), buffer.data(), 300);
+    }
+    if (LtGetAttrRowValue(v, row, allowed.data(), keys.data(), buffer.data(), 0xFFFF) == ltOk &&
+        !v.HasPassword())
+      LtChangeAttrRowValue(v, row, allowed.data(), keys.data(), buffer.data(), 0xFFFF, nullptr);
+  }
+}
+
 // Edits a copy row by row as the value dialogs and the flat interface do; the original stays as read.
 void Use(const AtObjAttribute& v) {
   for (const Column* c : v.GetColumns())
@@ -142,6 +167,7 @@ void Use(const AtObjAttribute& v) {
     copy.SetDef("300", static_cast<int>(i), 0);
     copy.GetVal(static_cast<int>(i), 0);
   }
+  UseFlat(copy);
   AtObjAttribute assigned(false);
   assigned = copy;
   assigned = v;
