@@ -8,6 +8,7 @@
 #include "platform/vw3doc/document/smart_file_name.h"
 #include "platform/vw3doc/tape.h"
 #include "vrtattr/model/attribute_type.h"
+#include "vrtattr/model/doc_attr_container.h"
 #include "vrtattr/model/header.h"
 #include "vrtattr/model/local_attr_types.h"
 #include "vrtattr/model/lt_attribute.h"
@@ -197,9 +198,40 @@ std::vector<uint8_t> Write(const Taken& taken) {
   return out.Bytes();
 }
 
+// The bytes as the document's containers read them: its values (entry 99), then its local types.
+// Used, written back and read again, they come back as many.
+void UseContainers(const uint8_t* data, size_t size) {
+  MdLocalAttrTypesContainer local;
+  MdDocAttrContainer values;
+  MdLocalAttrTypesContainer types;
+  {
+    reader in(data, size);
+    AtObjAttribute::docAttrTypeContainer = &local;
+    const bool read = values.Read(in);
+    AtObjAttribute::docAttrTypeContainer = nullptr;
+    if (read) types.Read(in);
+  }
+  local.GetTypes().StoreTmpStyles();
+  for (AtObjAttribute* v : values.GetValues()) {
+    if (v == nullptr) continue;
+    v->SetPassword("");
+    UseFlat(*v);
+  }
+  for (AtAttributeType* t : types.GetTypes()) t->SetPassword("");
+  writer out;
+  Check(values.Write(out) && types.Write(out));
+  reader in(out.Bytes().data(), out.Bytes().size());
+  MdDocAttrContainer valuesBack;
+  MdLocalAttrTypesContainer typesBack;
+  Check(valuesBack.Read(in) && typesBack.Read(in));
+  Check(valuesBack.GetValues().Count() == values.GetValues().Count());
+  Check(typesBack.GetTypes().Count() == types.GetTypes().Count());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  UseContainers(data, size);
   // Values read hand their local types to the document's container.
   MdLocalAttrTypesContainer local;
   AtObjAttribute::docAttrTypeContainer = &local;
@@ -415,6 +447,24 @@ std::vector<Seed> AttrFuzzSeeds() {
     out.writeObjectPointer(nullptr);
     out.EndRecord();
     seeds.emplace_back("value_old_layout", out.Bytes());
+  }
+  {
+    // A document's containers: two values, then the local types.
+    AtAttributeType t;
+    t.SetNumber(88.0);
+    bool changed = false;
+    t.Add(Header(colString, "s"), 1, changed);
+    MdDocAttrContainer values;
+    values.GetValues().Add(new AtObjAttribute(StHeaderAttr(), t, "", ""));
+    values.GetValues().Add(new AtObjAttribute(StHeaderAttr(), t, "/lib/a.qla", "s"));
+    MdLocalAttrTypesContainer types;
+    types.GetTypes().Add(*new AtAttributeType(t), false);
+    AtObjAttribute::docAttrTypeContainer = &types;
+    writer out;
+    values.Write(out);
+    types.Write(out);
+    AtObjAttribute::docAttrTypeContainer = nullptr;
+    seeds.emplace_back("containers", out.Bytes());
   }
   {
     std::vector<std::unique_ptr<Column>> all;
