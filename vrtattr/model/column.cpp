@@ -83,19 +83,6 @@ usertype& usertype::operator=(const usertype& other) {
   return *this;
 }
 
-void usertype::Assign(const void* data, int32_t length) {
-  unsigned char* fresh = nullptr;
-  if (data != nullptr && length > 0) {
-    fresh = new unsigned char[static_cast<size_t>(length)];
-    std::memcpy(fresh, data, static_cast<size_t>(length));
-  } else {
-    length = 0;
-  }
-  delete[] data_;
-  data_ = fresh;
-  length_ = length;
-}
-
 void usertype::Read(reader& in, usertype* block) {
   block->Assign(nullptr, 0);
   uint16_t length = 0;
@@ -119,6 +106,19 @@ void usertype::Write(writer& out, const usertype* block) {
   }
   out << static_cast<uint16_t>(block->length_);
   if (block->length_ > 0) out.putln(block->data_, static_cast<size_t>(block->length_));
+}
+
+void usertype::Assign(const void* data, int32_t length) {
+  unsigned char* fresh = nullptr;
+  if (data != nullptr && length > 0) {
+    fresh = new unsigned char[static_cast<size_t>(length)];
+    std::memcpy(fresh, data, static_cast<size_t>(length));
+  } else {
+    length = 0;
+  }
+  delete[] data_;
+  data_ = fresh;
+  length_ = length;
 }
 
 // Column ---------------------------------------------------------------------------------------
@@ -377,19 +377,6 @@ void Column::Flush() {
   }
 }
 
-void Column::InsertCopy(int from, int to) {
-  const unsigned at = static_cast<unsigned>(to);
-  const size_t src = static_cast<size_t>(from);
-  if (WithValueStore([&](auto& store) { store.InsertInd(at, store[src]); })) return;
-  if (GetKind() == colString) {
-    const std::string* text = strings_[src];
-    strings_.InsertInd(at, new std::string(text != nullptr ? *text : std::string()));
-  } else if (GetKind() == colRawBlock) {
-    const usertype* block = blocks_[src];
-    blocks_.InsertInd(at, block != nullptr ? new usertype(*block) : nullptr);
-  }
-}
-
 void Column::Copy(int from, int to) {
   const int count = Count();
   if (from == to || !InRange(from, count) || !InRange(to, count)) return;
@@ -475,14 +462,6 @@ Column& Column::operator=(const Column& source) {
     break;
   }
   return *this;
-}
-
-PArray<Column>& Column::FreshSubColumns() {
-  if (sub_ == nullptr)
-    sub_ = new PArray<Column>(0, 1, true);
-  else
-    sub_->Flush(defDelete);
-  return *sub_;
 }
 
 void Column::Init(const StHeader* header) {
@@ -600,6 +579,27 @@ void Column::Write(writer& out, const Column* column) {
     break;
   }
   out << column->fieldKey_;
+}
+
+PArray<Column>& Column::FreshSubColumns() {
+  if (sub_ == nullptr)
+    sub_ = new PArray<Column>(0, 1, true);
+  else
+    sub_->Flush(defDelete);
+  return *sub_;
+}
+
+void Column::InsertCopy(int from, int to) {
+  const unsigned at = static_cast<unsigned>(to);
+  const size_t src = static_cast<size_t>(from);
+  if (WithValueStore([&](auto& store) { store.InsertInd(at, store[src]); })) return;
+  if (GetKind() == colString) {
+    const std::string* text = strings_[src];
+    strings_.InsertInd(at, new std::string(text != nullptr ? *text : std::string()));
+  } else if (GetKind() == colRawBlock) {
+    const usertype* block = blocks_[src];
+    blocks_.InsertInd(at, block != nullptr ? new usertype(*block) : nullptr);
+  }
 }
 
 TAPE_REGISTER(usertype);

@@ -99,30 +99,6 @@ AtObjAttribute& AtObjAttribute::operator=(const AtObjAttribute& other) {
   return *this;
 }
 
-void AtObjAttribute::FillNewRow(const AtAttributeType& type, int row, bool append) {
-  const PArray<StHeader>& headers = type.GetHeaders();
-  for (unsigned i = 0; i < columns_.Count(); ++i) {
-    Column* column = columns_[i];
-    if (column == nullptr) continue;
-    const StHeader* header = HeaderAt(&headers, i);
-    if (i == 0) {
-      NewCell(*column, row, append, kRowHeightText);
-    } else if (column->GetKind() == colRecord) {
-      PArray<Column>* sub = column->GetSubColumns();
-      if (sub == nullptr) continue;
-      const PArray<StHeader>* fields = header != nullptr ? header->GetFieldHeaders() : nullptr;
-      for (unsigned j = 0; j < sub->Count(); ++j) {
-        if ((*sub)[j] == nullptr) continue;
-        const StHeader* field = HeaderAt(fields, j);
-        const char* text = j == 0 ? kRowHeightText : field != nullptr ? field->GetDefault().c_str() : nullptr;
-        NewCell(*(*sub)[j], row, append, text);
-      }
-    } else {
-      NewCell(*column, row, append, header != nullptr ? header->GetDefault().c_str() : nullptr);
-    }
-  }
-}
-
 bool AtObjAttribute::AddRow(const AtAttributeType& type) {
   if (type.GetNumber() != typeNumber_) return false;
   FillNewRow(type, -1, true);
@@ -248,6 +224,81 @@ Column* AtObjAttribute::GetColumn(int column) const {
   return column >= 0 && static_cast<unsigned>(column) < columns_.Count() ? columns_[column] : nullptr;
 }
 
+void AtObjAttribute::Read(reader& in, AtObjAttribute* value) {
+  in >> value->typeName_;
+  value->password_.Read(in);
+  detail::ReadFinite(in, value->typeNumber_);
+  const int32_t version = in.Version();
+  if (version < kObjAttrFileNameVersion) {
+    value->libName_ = MdFileOrLibFragmentName(
+        OpSmartFileName::GetReadAndCheckedOldStringFileName(in, kObjAttrFileNameSignature, true));
+  } else if (version < kObjAttrFragmentVersion) {
+    value->libName_ = MdFileOrLibFragmentName(
+        OpSmartFileName::GetReadAndCheckedStringFileName(in, kObjAttrFileNameSignature, true));
+  } else {
+    if (version < kObjAttrNameFormVersion) {
+      unsigned char skippedByte = 0;
+      uint16_t skippedWord = 0;
+      in >> skippedByte >> skippedWord;
+    }
+    in >> value->libName_;
+  }
+  uint16_t structure = 0;
+  in >> structure;
+  value->structure_ = static_cast<unsigned char>(structure & 3);
+  if (version >= kObjAttrKeysVersion) {
+    for (uint32_t& key : value->keys_) in >> key;
+  } else {
+    for (uint32_t& key : value->keys_) {
+      uint16_t shortKey = 0;
+      in >> shortKey;
+      key = shortKey;
+    }
+  }
+  detail::ReadObjectArray(in, value->columns_);
+  if (in.Good() && !DataBank::normalReadWriteMode && value->libName_.GetFileName().empty())
+    value->ReadLocalType(in);
+  value->Renumber();
+}
+
+void AtObjAttribute::Write(writer& out, const AtObjAttribute* value) {
+  out << value->typeName_;
+  value->password_.Write(out);
+  out << value->typeNumber_ << value->libName_ << static_cast<uint16_t>(value->structure_ & 3);
+  for (uint32_t key : value->keys_) out << key;
+  detail::WriteObjectArray(out, value->columns_);
+  if (DataBank::normalReadWriteMode || !value->libName_.GetFileName().empty()) return;
+  AtAttributeType* local = nullptr;
+  if (docAttrTypeContainer != nullptr)
+    local = docAttrTypeContainer->GetTypes().FindNumber(value->typeNumber_);
+  if (local != nullptr) local->SetFlag(1);
+  out.writeObjectPointer(local);
+}
+
+void AtObjAttribute::FillNewRow(const AtAttributeType& type, int row, bool append) {
+  const PArray<StHeader>& headers = type.GetHeaders();
+  for (unsigned i = 0; i < columns_.Count(); ++i) {
+    Column* column = columns_[i];
+    if (column == nullptr) continue;
+    const StHeader* header = HeaderAt(&headers, i);
+    if (i == 0) {
+      NewCell(*column, row, append, kRowHeightText);
+    } else if (column->GetKind() == colRecord) {
+      PArray<Column>* sub = column->GetSubColumns();
+      if (sub == nullptr) continue;
+      const PArray<StHeader>* fields = header != nullptr ? header->GetFieldHeaders() : nullptr;
+      for (unsigned j = 0; j < sub->Count(); ++j) {
+        if ((*sub)[j] == nullptr) continue;
+        const StHeader* field = HeaderAt(fields, j);
+        const char* text = j == 0 ? kRowHeightText : field != nullptr ? field->GetDefault().c_str() : nullptr;
+        NewCell(*(*sub)[j], row, append, text);
+      }
+    } else {
+      NewCell(*column, row, append, header != nullptr ? header->GetDefault().c_str() : nullptr);
+    }
+  }
+}
+
 void AtObjAttribute::ReadLocalType(reader& in) {
   const uint32_t next = in.RegisteredCount();
   TapeBase* got = in.readObjectPointer();
@@ -298,57 +349,6 @@ void AtObjAttribute::Renumber() {
     else
       columns_.Add(variant);
   }
-}
-
-void AtObjAttribute::Read(reader& in, AtObjAttribute* value) {
-  in >> value->typeName_;
-  value->password_.Read(in);
-  detail::ReadFinite(in, value->typeNumber_);
-  const int32_t version = in.Version();
-  if (version < kObjAttrFileNameVersion) {
-    value->libName_ = MdFileOrLibFragmentName(
-        OpSmartFileName::GetReadAndCheckedOldStringFileName(in, kObjAttrFileNameSignature, true));
-  } else if (version < kObjAttrFragmentVersion) {
-    value->libName_ = MdFileOrLibFragmentName(
-        OpSmartFileName::GetReadAndCheckedStringFileName(in, kObjAttrFileNameSignature, true));
-  } else {
-    if (version < kObjAttrNameFormVersion) {
-      unsigned char skippedByte = 0;
-      uint16_t skippedWord = 0;
-      in >> skippedByte >> skippedWord;
-    }
-    in >> value->libName_;
-  }
-  uint16_t structure = 0;
-  in >> structure;
-  value->structure_ = static_cast<unsigned char>(structure & 3);
-  if (version >= kObjAttrKeysVersion) {
-    for (uint32_t& key : value->keys_) in >> key;
-  } else {
-    for (uint32_t& key : value->keys_) {
-      uint16_t shortKey = 0;
-      in >> shortKey;
-      key = shortKey;
-    }
-  }
-  detail::ReadObjectArray(in, value->columns_);
-  if (in.Good() && !DataBank::normalReadWriteMode && value->libName_.GetFileName().empty())
-    value->ReadLocalType(in);
-  value->Renumber();
-}
-
-void AtObjAttribute::Write(writer& out, const AtObjAttribute* value) {
-  out << value->typeName_;
-  value->password_.Write(out);
-  out << value->typeNumber_ << value->libName_ << static_cast<uint16_t>(value->structure_ & 3);
-  for (uint32_t key : value->keys_) out << key;
-  detail::WriteObjectArray(out, value->columns_);
-  if (DataBank::normalReadWriteMode || !value->libName_.GetFileName().empty()) return;
-  AtAttributeType* local = nullptr;
-  if (docAttrTypeContainer != nullptr)
-    local = docAttrTypeContainer->GetTypes().FindNumber(value->typeNumber_);
-  if (local != nullptr) local->SetFlag(1);
-  out.writeObjectPointer(local);
 }
 
 TAPE_REGISTER(AtObjAttribute);

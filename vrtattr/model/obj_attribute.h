@@ -140,9 +140,11 @@ public:
   static void Write(writer& out, const AtObjAttribute* value);
 
 private:
-  // The defaults of a new row in every column: rows of `column 0` at `at(count)` of each column.
+  // A new row of defaults in every column: appended, or directly after `row`.
   void FillNewRow(const AtAttributeType& type, int row, bool append);
+  // The local type after the columns, handed to docAttrTypeContainer or given back to the reader.
   void ReadLocalType(reader& in);
+  // The renumbering of old built-in types (OldTypeNumberTable).
   void Renumber();
 
   unsigned char structure_;
