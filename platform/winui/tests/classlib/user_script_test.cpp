@@ -1,0 +1,165 @@
+// Scripted user actions: steps refused and recorded, boxes and file dialogs answered, the step
+// limit, and the record and dump keeping masked texts out.
+#include "platform/winui/classlib/user_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/winui/controls/edit.h"
+#include "platform/winui/tests/ui_fixture.h"
+#include "platform/winui/window/clipboard.h"
+
+using namespace uitest;
+
+namespace {
+
+// A dialog whose button 20 shows a question box and keeps the answer.
+class AskingDialog : public ProbeDialog {
+public:
+  using ProbeDialog::ProbeDialog;
+  std::vector<int32_t> answers;
+  bool Find(TEventInfo& info) override { return SearchEntries(table, info) || ProbeDialog::Find(info); }
+  void CmAsk() {
+    answers.push_back(MessageBox(GetHandle(), "Сохранить?", "Вопрос", MB_YESNO | MB_ICONQUESTION));
+  }
+  static const TResponseTableEntry table[];
+};
+const TResponseTableEntry AskingDialog::table[] = {EvCommand<AskingDialog, &AskingDialog::CmAsk>(20), {}};
+
+DialogTemplate Simple() {
+  return MakeTemplate(700, {EditLine(101, 5, 5), PushButton(20, "Ask", 5, 20),
+                            PushButton(IDOK, "OK", 5, 40, true), PushButton(IDCANCEL, "Cancel", 60, 40)});
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+using Script = Scripted;
+
+} // namespace
+
+TEST_F(Script, ADryScriptClosesTheDialogAsEscapeAndSaysSo) {
+  ProbeDialog dialog(nullptr, Simple());
+  script.Tab();
+  EXPECT_EQ(dialog.Execute(), IDCANCEL);
+  EXPECT_EQ(dialog.trace.back(), "2:0"); // closed as by Escape
+  ASSERT_EQ(script.Record().Refused.size(), 1u);
+  EXPECT_TRUE(Contains(script.Record().Refused[0].Reason, "no step left for dialog 700"));
+  EXPECT_TRUE(Contains(script.Record().Refused[0].Tree, "Edit #101")); // the tree, for the failure message
+}
+
+TEST_F(Script, ADialogThatIgnoresEscapeEndsWhenTheScriptRunsDry) {
+  class Stubborn : public ProbeDialog {
+  public:
+    using ProbeDialog::ProbeDialog;
+    void CmCancel() override {}
+  };
+  Stubborn dialog(nullptr, Simple());
+  script.Escape();
+  EXPECT_EQ(dialog.Execute(), IDCANCEL);
+  EXPECT_EQ(script.Record().Refused.size(), 1u);
+}
+
+TEST_F(Script, StepsThatCannotBeDoneAreRecordedAndSkipped) {
+  ProbeDialog dialog(nullptr, Simple());
+  dialog.onSetup = [](ProbeDialog& d) {
+    ::EnableWindow(d.GetDlgItem(20), false);
+    ::ShowWindow(d.GetDlgItem(IDCANCEL), SW_HIDE);
+  };
+  script.Click(55).Click(20).Click(IDCANCEL).Box(IDOK).FileName("a.txt").Click(IDOK).In(999).ChooseItem(101,
+                                                                                                        0);
+  script.Click(IDOK);
+  EXPECT_EQ(dialog.Execute(), IDOK);
+  std::vector<std::string> reasons;
+  for (const RefusedStep& r : script.Record().Refused) reasons.push_back(r.Step + ": " + r.Reason);
+  EXPECT_EQ(reasons, (std::vector<std::string>{
+                         "Click(55): no control 55",
+                         "Click(20): control 20 is disabled",
+                         "Click(2): control 2 is hidden",
+                         "Box(1): no box is shown",
+                         "FileName(\"a.txt\"): no file dialog is shown",
+                         "Click(1).In(999): expected in dialog 999, the active one is 700",
+                         "Choose(101, 0): control 101 has no such item",
+                     }));
+}
+
+TEST_F(Script, BoxesAnswerFromTheScriptAndAreRecorded) {
+  AskingDialog dialog(nullptr, Simple());
+  script.Click(20).Box(IDNO, "Сохранить?").Click(20).Box(IDYES, "Другой текст").Click(20).Click(IDOK);
+  EXPECT_EQ(dialog.Execute(), IDOK);
+  EXPECT_EQ(dialog.answers,
+            (std::vector<int32_t>{IDNO, IDYES, IDYES})); // the third: no answer, the first button
+  ASSERT_EQ(script.Record().Boxes.size(), 3u);
+  EXPECT_EQ(script.Record().Boxes[0].Text, "Сохранить?");
+  EXPECT_EQ(script.Record().Boxes[0].Caption, "Вопрос");
+  EXPECT_EQ(script.Record().Boxes[0].Flags, static_cast<uint32_t>(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(script.Record().Boxes[0].Answer, IDNO);
+  ASSERT_EQ(script.Record().Refused.size(), 2u);
+  EXPECT_TRUE(Contains(script.Record().Refused[0].Reason, "the box says \"Сохранить?\""));
+  EXPECT_TRUE(Contains(script.Record().Refused[1].Reason, "no box answer is next"));
+  EXPECT_EQ(script.Record().Refused[1].Step, "Click(1)"); // the step left in place for the dialog
+}
+
+TEST_F(Script, WithoutAScriptBoxesGoToTheRecorder) {
+  script.Uninstall();
+  EXPECT_EQ(MessageBox(nullptr, "x", "y", MB_YESNO), IDYES);
+  ASSERT_EQ(TheMessageBoxRecorder().Boxes().size(), 1u);
+  EXPECT_TRUE(script.Record().Boxes.empty());
+}
+
+TEST_F(Script, FileDialogsTakeTheirAnswers) {
+  script.FileName("C:\\docs\\a.cdw").FileCancel().Tab();
+  std::string name;
+  EXPECT_TRUE(script.TakeFileAnswer(false, "Открыть", name));
+  EXPECT_EQ(name, "C:\\docs\\a.cdw");
+  EXPECT_FALSE(script.TakeFileAnswer(true, "Сохранить", name));
+  EXPECT_EQ(name, "");
+  EXPECT_FALSE(script.TakeFileAnswer(false, "Открыть", name)); // the next step is no file answer
+  EXPECT_EQ(script.PendingSteps(), 1u);
+  ASSERT_EQ(script.Record().FileDialogs.size(), 3u);
+  EXPECT_TRUE(script.Record().FileDialogs[0].Ok);
+  EXPECT_TRUE(script.Record().FileDialogs[1].Save);
+  EXPECT_EQ(script.Record().Refused.size(), 1u);
+}
+
+TEST_F(Script, TheStepLimitEndsEveryLoop) {
+  script.SetStepLimit(3);
+  for (int i = 0; i < 10; ++i) script.Tab();
+  ProbeDialog first(nullptr, Simple());
+  EXPECT_EQ(first.Execute(), IDCANCEL);
+  EXPECT_EQ(script.StepsRun(), 3);
+  ProbeDialog again(nullptr, Simple()); // reopened: ends at once
+  EXPECT_EQ(again.Execute(), IDCANCEL);
+  EXPECT_EQ(script.StepsRun(), 3);
+  ASSERT_EQ(script.Record().Refused.size(), 2u);
+  EXPECT_TRUE(Contains(script.Record().Refused[0].Reason, "step limit"));
+  EXPECT_TRUE(script.Record().Refused[1].Tree.empty()); // the tree only once
+}
+
+TEST_F(Script, AMaskedEditsTextReachesNoRecordNoDumpAndNoPaint) {
+  ProbeDialog dialog(
+      nullptr, MakeTemplate(700, {EditLine(477, 5, 5, ES_PASSWORD), PushButton(IDOK, "OK", 5, 40, true)}));
+  auto* password = new TEdit(&dialog, 477, 255);
+  std::string dump;
+  std::vector<TDcOp> painted;
+  script.SetText(477, "secret").Inspect([&](TDialog& d) {
+    dump = DumpWindowTree(d.GetHandle());
+    PumpMessages();
+    painted = password->LastPaint();
+  });
+  script.SetText(477, "secret").In(999); // refused: its description must not carry the text
+  script.Key('A', modCtrl).Key('C', modCtrl).Click(IDOK);
+  SetClipboardText("");
+  EXPECT_EQ(dialog.Execute(), IDOK);
+  EXPECT_EQ(password->GetText(), "secret"); // the dialog reads it
+  EXPECT_FALSE(Contains(dump, "secret"));
+  EXPECT_TRUE(Contains(dump, "Edit #477 (masked)"));
+  const std::string record = script.Record().Describe();
+  EXPECT_FALSE(Contains(record, "secret"));
+  EXPECT_TRUE(Contains(record, "SetText(477, (masked))"));
+  for (const TDcOp& op : painted) EXPECT_FALSE(Contains(op.text, "secret"));
+  EXPECT_EQ(GetClipboardText(), ""); // Ctrl+C copied nothing out
+}
