@@ -1,11 +1,11 @@
 #include "platform/winui/classlib/dialog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "platform/winui/base/detail/utf8.h"
 #include "platform/winui/classlib/user_script.h"
 #include "platform/winui/window/control_messages.h"
 #include "platform/winui/window/message_queue.h"
@@ -20,14 +20,6 @@ struct FactoryRegistry {
 FactoryRegistry& Factories() {
   static FactoryRegistry registry;
   return registry;
-}
-
-bool SameClassName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 std::vector<TDialog*>& ModalStack() {
@@ -94,7 +86,7 @@ TWindow* MakeControlOfClass(std::string_view className, TWindow* parent, int32_t
     FactoryRegistry& r = Factories();
     std::lock_guard<std::mutex> guard(r.lock);
     for (auto it = r.entries.rbegin(); it != r.entries.rend() && !factory; ++it)
-      if (SameClassName((*it)->ClassName(), className)) factory = (*it)->Factory();
+      if (detail::EqualNoCase((*it)->ClassName(), className)) factory = (*it)->Factory();
   }
   return factory ? factory(parent, id, style, module) : nullptr;
 }
@@ -217,7 +209,7 @@ bool TDialog::PerformCreate() {
   if (child && (!GetParentO() || !GetParentO()->GetHandle())) return false;
   if (!CreateHandle(child ? GetParentO()->GetHandle() : nullptr)) return false;
   for (const DialogItemTemplate& item : template_.Items)
-    if ((item.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && SameClassName(item.ClassName, "Button"))
+    if ((item.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && detail::EqualNoCase(item.ClassName, "Button"))
       defaultId_ = item.Id;
   if (!CreateItems()) {
     ::DestroyWindow(GetHandle());

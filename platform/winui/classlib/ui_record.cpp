@@ -1,25 +1,17 @@
 #include "platform/winui/classlib/ui_record.h"
 
-#include <cctype>
-
+#include "platform/winui/base/detail/utf8.h"
 #include "platform/winui/classlib/window.h"
 #include "platform/winui/window/control_messages.h"
 #include "platform/winui/window/window.h"
 
 namespace {
 
-bool IsEditClass(const std::string& name) {
-  if (name.size() != 4) return false;
-  const char* edit = "edit";
-  for (size_t i = 0; i < 4; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != edit[i]) return false;
-  return true;
-}
-
 // True when the window's text must not be shown: a masked edit's.
 bool Masked(HWND window) {
   if (const TWindow* object = TWindow::GetWindowPtr(window); object && object->HidesText()) return true;
-  return IsEditClass(GetClassName(window)) && (GetWindowLong(window, GWL_STYLE) & ES_PASSWORD);
+  return detail::EqualNoCase(GetClassName(window), "edit") &&
+         (GetWindowLong(window, GWL_STYLE) & ES_PASSWORD);
 }
 
 void DumpInto(HWND window, int depth, std::string& out) {

@@ -1,7 +1,6 @@
 #include "platform/winui/controls/combo_box.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/codepage/codepage.h"
 #include "platform/winui/base/detail/text_buffer.h"
@@ -10,18 +9,6 @@
 #include "platform/winui/classlib/user_script.h"
 #include "platform/winui/window/message_queue.h"
 #include "platform/winui/window/metrics.h"
-
-namespace {
-
-bool SameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-} // namespace
 
 TComboBox::TComboBox(TWindow* parent, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t style,
                      uint32_t textLimit, TModule* module)
@@ -85,7 +72,7 @@ int32_t TComboBox::FindStringExact(std::string_view text, int32_t start) const {
   const int32_t n = GetCount();
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t i = (start + k + n) % n; // from after `start`, wrapping round
-    if (SameTextNoCase(items_[static_cast<size_t>(i)], text)) return i;
+    if (detail::EqualNoCase(items_[static_cast<size_t>(i)], text)) return i;
   }
   return CB_ERR;
 }
@@ -175,7 +162,7 @@ LRESULT TComboBox::DefWindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
         const int32_t i = (sel_ + k + n) % n;
         const std::string& item = items_[static_cast<size_t>(i)];
         if (item.size() >= typed.size() &&
-            SameTextNoCase(std::string_view(item).substr(0, typed.size()), typed)) {
+            detail::EqualNoCase(std::string_view(item).substr(0, typed.size()), typed)) {
           Choose(i);
           break;
         }

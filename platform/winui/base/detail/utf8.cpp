@@ -1,5 +1,7 @@
 #include "platform/winui/base/detail/utf8.h"
 
+#include <cctype>
+
 namespace detail {
 
 std::u32string Utf8ToCodePoints(std::string_view utf8) {
@@ -57,5 +59,13 @@ std::string CodePointsToUtf8(std::u32string_view text) {
 }
 
 size_t CountCodePoints(std::string_view utf8) { return Utf8ToCodePoints(utf8).size(); }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
 
 } // namespace detail

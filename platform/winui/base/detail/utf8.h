@@ -12,5 +12,7 @@ std::u32string Utf8ToCodePoints(std::string_view utf8);
 std::string CodePointsToUtf8(std::u32string_view text);
 // The number of code points of `utf8`, counted as Utf8ToCodePoints counts them.
 size_t CountCodePoints(std::string_view utf8);
+// True when the texts are equal but for the letter case of ASCII letters (class names, item texts).
+bool EqualNoCase(std::string_view a, std::string_view b);
 
 } // namespace detail

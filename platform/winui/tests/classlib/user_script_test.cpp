@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/winui/controls/control.h"
 #include "platform/winui/controls/edit.h"
 #include "platform/winui/tests/ui_fixture.h"
 #include "platform/winui/window/clipboard.h"
@@ -27,6 +28,26 @@ public:
   static const TResponseTableEntry table[];
 };
 const TResponseTableEntry AskingDialog::table[] = {EvCommand<AskingDialog, &AskingDialog::CmAsk>(20), {}};
+
+// A control that keeps the scroll positions and the choices it is given, answering a choice only
+// of row 3.
+class Target : public TControl {
+public:
+  Target(TWindow* parent, int32_t id) : TControl(parent, id, "Target", nullptr) {}
+  std::vector<std::string> heard;
+  LRESULT DefWindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_VSCROLL || msg == WM_HSCROLL)
+      heard.push_back(std::string(msg == WM_VSCROLL ? "v" : "h") + std::to_string(LoWord(wParam)) + "@" +
+                      std::to_string(HiWord(wParam)));
+    if (msg == WM_SCRIPTCHOICE) {
+      const auto& c = *reinterpret_cast<const ScriptChoice*>(lParam);
+      heard.push_back("choice " + std::to_string(c.kind) + " " + c.text + " " + std::to_string(c.index) +
+                      " " + std::to_string(c.column) + (c.doubleClick ? " twice" : ""));
+      return c.index == 3 || !c.text.empty();
+    }
+    return TControl::DefWindowProc(msg, wParam, lParam);
+  }
+};
 
 DialogTemplate Simple() {
   return MakeTemplate(700, {EditLine(101, 5, 5), PushButton(20, "Ask", 5, 20),
@@ -162,4 +183,17 @@ TEST_F(Script, AMaskedEditsTextReachesNoRecordNoDumpAndNoPaint) {
   EXPECT_TRUE(Contains(record, "SetText(477, (masked))"));
   for (const TDcOp& op : painted) EXPECT_FALSE(Contains(op.text, "secret"));
   EXPECT_EQ(GetClipboardText(), ""); // Ctrl+C copied nothing out
+}
+
+TEST_F(Script, ScrollAndChoiceStepsReachTheControl) {
+  ProbeDialog dialog(nullptr, MakeTemplate(700, {{"", 90, "VBControl", WS_TABSTOP, 5, 5, 100, 50}}));
+  auto* target = new Target(&dialog, 90);
+  script.Scroll(90, true, 7).Scroll(90, false, 2).ChooseGridCell(90, 3, 4).ChooseListRow(90, 3, true);
+  script.ChooseTreeNode(90, "Документ/Лист").ChooseListRow(90, 5).Escape();
+  dialog.Execute();
+  EXPECT_EQ(target->heard,
+            (std::vector<std::string>{"v4@7", "v8@0", "h4@2", "h8@0", "choice 4  3 4", "choice 3  3 -1 twice",
+                                      "choice 2 Документ/Лист -1 -1", "choice 3  5 -1"}));
+  ASSERT_EQ(script.Record().Refused.size(), 1u); // row 5 is not there
+  EXPECT_EQ(script.Record().Refused[0].Step, "Choose(90, 5)");
 }

@@ -180,3 +180,25 @@ TEST(Application, KeepsItsMainWindowAndState) {
   EXPECT_EQ(app->GetMainWindow(), nullptr); // the object went
   EXPECT_EQ(GetAppMainWindow(), nullptr);
 }
+
+TEST(ClassLibWindow, APreProcessorConsumesPostedMessagesOnly) {
+  class Channel : public TWindow {
+  public:
+    using TWindow::TWindow;
+    int handled = 0;
+    bool PreProcessMsg(MSG&) override { return true; }
+    LRESULT DefWindowProc(uint32_t msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_USER + 5) ++handled;
+      return TWindow::DefWindowProc(msg, w, l);
+    }
+  };
+  Channel w(nullptr, "ChannelWindow");
+  w.Attr.Style &= ~static_cast<uint32_t>(WS_VISIBLE);
+  ASSERT_TRUE(w.Create());
+  EXPECT_FALSE(w.IsWindowVisible());
+  w.PostMessage(WM_USER + 5);
+  PumpMessages();
+  EXPECT_EQ(w.handled, 0);
+  w.SendMessage(WM_USER + 5);
+  EXPECT_EQ(w.handled, 1);
+}
