@@ -351,6 +351,10 @@ bool UserScript::TakeFileAnswer(bool save, std::string_view title, std::string& 
   return ok;
 }
 
+void UserScript::RecordHelp(std::string_view file, uint32_t command, uint32_t topic) {
+  record_.Help.push_back({std::string(file), command, topic});
+}
+
 int32_t UserScript::BoxAnswerer::Show(HWND, const std::string& text, const std::string& caption,
                                       uint32_t flags) {
   UserScript& s = script_;

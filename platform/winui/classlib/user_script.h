@@ -113,6 +113,8 @@ public:
   // any other step is left in place, recorded as refused, and the dialog is cancelled. The dialog
   // is recorded.
   bool TakeFileAnswer(bool save, std::string_view title, std::string& name);
+  // For help services: records a request for topic `topic` of help file `file` with `command`.
+  void RecordHelp(std::string_view file, uint32_t command, uint32_t topic);
 
 private:
   struct Step {

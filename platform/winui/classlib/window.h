@@ -2,8 +2,9 @@
 //
 // A `TWindow` is made with its parent object, title and module, and gets its handle from `Create`
 // (PerformCreate makes the handle from `Attr`; SetupWindow then creates the child objects that
-// have no handle yet). A parent owns its child objects and deletes them with itself; the handle
-// goes with its object, and an object outlives its handle (after DestroyWindow it has none).
+// have no handle yet). A parent owns its child objects (made with new) and deletes them with
+// itself; a child deleted first leaves its parent. The handle goes with its object, and an object
+// outlives its handle (after DestroyWindow it has none).
 //
 // Messages reach `HandleMessage`, which looks them up in the response tables through `Find`: a
 // class answers from its own table and else asks its base's, so tables chain down to TWindow's.

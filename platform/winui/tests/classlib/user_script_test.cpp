@@ -144,6 +144,12 @@ TEST_F(Script, FileDialogsTakeTheirAnswers) {
   EXPECT_TRUE(script.Record().FileDialogs[0].Ok);
   EXPECT_TRUE(script.Record().FileDialogs[1].Save);
   EXPECT_EQ(script.Record().Refused.size(), 1u);
+  script.RecordHelp("odma.hlp", 1, 20);
+  ASSERT_EQ(script.Record().Help.size(), 1u);
+  EXPECT_EQ(script.Record().Help[0].Topic, 20u);
+  const std::string text = script.Record().Describe();
+  EXPECT_TRUE(Contains(text, "open file \"Открыть\" -> \"C:\\docs\\a.cdw\"")) << text;
+  EXPECT_TRUE(Contains(text, "help \"odma.hlp\" 1 20")) << text;
 }
 
 TEST_F(Script, TheStepLimitEndsEveryLoop) {
