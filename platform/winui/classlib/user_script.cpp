@@ -1,6 +1,8 @@
 #include "platform/winui/classlib/user_script.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/winui/base/detail/utf8.h"
 #include "platform/winui/classlib/dialog.h"
@@ -9,9 +11,15 @@
 
 namespace {
 
-UserScript*& Installed() {
-  static UserScript* script = nullptr;
-  return script;
+// The scripts installed, the active one last, and the box handler in place before the first.
+struct Installation {
+  std::vector<UserScript*> scripts;
+  MessageBoxHandler* before = nullptr;
+};
+
+Installation& Installed() {
+  static Installation installation;
+  return installation;
 }
 
 // Control `id` below `root`, depth first; null when there is none.
@@ -286,20 +294,26 @@ UserScript& UserScript::In(uint32_t dialogId) {
 
 void UserScript::Install() {
   if (installed_) return;
-  previous_ = Installed();
-  Installed() = this;
-  previousHandler_ = SetMessageBoxHandler(&answerer_);
+  Installation& i = Installed();
+  MessageBoxHandler* replaced = SetMessageBoxHandler(&answerer_);
+  if (i.scripts.empty()) i.before = replaced;
+  i.scripts.push_back(this);
   installed_ = true;
 }
 
 void UserScript::Uninstall() {
   if (!installed_) return;
-  if (Installed() == this) Installed() = previous_;
-  SetMessageBoxHandler(previousHandler_);
+  Installation& i = Installed();
+  // Scripts may leave in any order: the one installed last of those left answers.
+  i.scripts.erase(std::remove(i.scripts.begin(), i.scripts.end(), this), i.scripts.end());
+  SetMessageBoxHandler(i.scripts.empty() ? i.before : &i.scripts.back()->answerer_);
   installed_ = false;
 }
 
-UserScript* UserScript::Active() { return Installed(); }
+UserScript* UserScript::Active() {
+  const Installation& i = Installed();
+  return i.scripts.empty() ? nullptr : i.scripts.back();
+}
 
 void UserScript::RunStep(TDialog& dialog) {
   const HWND handle = dialog.GetHandle();

@@ -91,8 +91,8 @@ public:
   // Makes the step added last run only in the dialog of template `dialogId`.
   UserScript& In(uint32_t dialogId);
 
-  // Makes the script the one that modal loops and boxes answer from (the one installed before is
-  // back after Uninstall).
+  // Makes the script the one that modal loops and boxes answer from; after Uninstall the script
+  // installed last of those still installed answers again (the process's box handler when none is).
   void Install();
   void Uninstall();
   bool IsInstalled() const { return installed_; }
@@ -170,6 +170,4 @@ private:
   int32_t run_ = 0;
   bool installed_ = false;
   bool limitRecorded_ = false;
-  UserScript* previous_ = nullptr;
-  MessageBoxHandler* previousHandler_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,4 +203,21 @@ TEST_F(Script, ScrollAndChoiceStepsReachTheControl) {
                                       "choice 2 Документ/Лист -1 -1", "choice 3  5 -1"}));
   ASSERT_EQ(script.Record().Refused.size(), 1u); // row 5 is not there
   EXPECT_EQ(script.Record().Refused[0].Step, "Choose(90, 5)");
+}
+
+TEST(ScriptInstallation, ScriptsMayLeaveInAnyOrder) {
+  TheMessageBoxRecorder().Clear();
+  auto a = std::make_unique<UserScript>();
+  UserScript b;
+  a->Install();
+  b.Install();
+  EXPECT_EQ(UserScript::Active(), &b);
+  a.reset(); // leaves from below
+  EXPECT_EQ(UserScript::Active(), &b);
+  b.Box(IDNO);
+  EXPECT_EQ(MessageBox(nullptr, "x", "", MB_YESNO), IDNO);
+  b.Uninstall();
+  EXPECT_EQ(UserScript::Active(), nullptr);
+  EXPECT_EQ(MessageBox(nullptr, "x", "", MB_YESNO), IDYES); // the recorder again
+  EXPECT_EQ(TheMessageBoxRecorder().Boxes().size(), 1u);
 }
