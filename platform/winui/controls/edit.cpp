@@ -238,8 +238,19 @@ LRESULT TEdit::DefWindowProc(uint32_t msg, WPARAM wParam, LPARAM lParam) {
   case WM_CLEAR:
     if (anchor_ != caret_) Erase(false);
     return 0;
-  case WM_LBUTTONDOWN:
+  case WM_LBUTTONDOWN: {
+    // The caret goes to the character boundary nearest the point, on the line under it.
+    const TFontMetrics font = GetDialogFontMetrics();
+    int32_t start = 0;
+    if (IsMultiLine()) {
+      const int32_t line = std::max(0, (PointYOf(lParam) - 2) / font.Height);
+      for (int32_t k = 0; k < line && LineEnd(start) < static_cast<int32_t>(text_.size()); ++k)
+        start = LineEnd(start) + 2;
+    }
+    const int32_t column = std::max(0, (PointXOf(lParam) - 2 + font.AveWidth / 2) / font.AveWidth);
+    MoveCaret(std::min(start + column, LineEnd(start)), (wParam & MK_SHIFT) != 0);
     return 0;
+  }
   default:
     return TControl::DefWindowProc(msg, wParam, lParam);
   }

@@ -9,6 +9,7 @@
 // filter on, a character that CP1251 cannot hold cannot be typed. A masked edit (ES_PASSWORD)
 // shows stars, refuses copying its text out and is masked in every record.
 //
+// A click puts the caret at the nearest character boundary (Shift+click extends the selection).
 // Keys: Home, End, Left, Right (Shift extends the selection), Up and Down between lines,
 // Backspace, Delete; Ctrl+Enter breaks a line in any multi-line edit, Enter in one with
 // ES_WANTRETURN (lines are broken by "\r\n"); Ctrl+A selects all, Ctrl+C, Ctrl+X and Ctrl+V copy,

@@ -9,6 +9,7 @@
 #include "platform/winui/tests/ui_fixture.h"
 #include "platform/winui/window/clipboard.h"
 #include "platform/winui/window/message_queue.h"
+#include "platform/winui/window/metrics.h"
 
 using namespace uitest;
 
@@ -320,4 +321,30 @@ TEST_F(Scripted, CtrlEnterBreaksALineInAMultiLineEditOfADialog) {
   script.Type("a").Enter(modCtrl).Type("b").Enter();
   EXPECT_EQ(dialog.Execute(), IDOK); // Enter alone is the default button's
   EXPECT_EQ(text->GetText(), "a\r\nb");
+}
+
+TEST_F(Scripted, AClickPutsTheCaretWhereItFalls) {
+  ProbeDialog dialog(nullptr,
+                     MakeTemplate(800, {EditLine(101, 5, 5, 0, "abcdef"), EditLine(102, 5, 25, 0, "xy"),
+                                        PushButton(IDOK, "OK", 5, 40, true)}));
+  auto* wide = new TEdit(&dialog, 101);
+  auto* shortText = new TEdit(&dialog, 102);
+  TPoint third;
+  script.Inspect([&](TDialog&) {
+    TRect r = wide->GetWindowRect();
+    third = TPoint(r.left + 2 + 2 * GetDialogFontMetrics().AveWidth + 1, r.top + 5); // just after "ab"
+  });
+  script.Click(102).Type("z"); // the centre lies beyond the short text: the caret goes to its end
+  EXPECT_EQ(dialog.Execute(), IDCANCEL);
+  EXPECT_EQ(shortText->GetText(), "xyz");
+  UserScript second;
+  second.Install();
+  ProbeDialog again(nullptr,
+                    MakeTemplate(800, {EditLine(101, 5, 5, 0, "abcdef"), EditLine(102, 5, 25, 0, "xy"),
+                                       PushButton(IDOK, "OK", 5, 40, true)}));
+  auto* edit = new TEdit(&again, 101);
+  second.Click(102).ClickAt(third).Type("-").Enter();
+  EXPECT_EQ(again.Execute(), IDOK);
+  second.Uninstall();
+  EXPECT_EQ(edit->GetText(), "ab-cdef");
 }
