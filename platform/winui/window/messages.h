@@ -68,9 +68,11 @@ enum : uint32_t {
   WM_PASTE = 0x0302,
   WM_CLEAR = 0x0303,
   WM_USER = 0x0400,
+  WM_APP = 0x8000,
   // A scripted choice of an item (wParam 0, lParam a ScriptChoice*), answered nonzero when done.
-  // Controls with items answer it; see classlib/user_script.h.
-  WM_SCRIPTCHOICE = 0x7F00,
+  // Controls with items answer it; see classlib/user_script.h. High in the application's range,
+  // clear of every private message of the system.
+  WM_SCRIPTCHOICE = 0xBF00,
 };
 
 // Answers of WM_NCHITTEST.

@@ -232,6 +232,41 @@ TEST(Edit, SettingTheTextClearsTheModifiedFlagAndTypingSetsIt) {
   EXPECT_EQ(parent.codes, (std::vector<uint32_t>{EN_CHANGE, EN_CHANGE, EN_CHANGE}));
 }
 
+TEST(Edit, TheValidatorChecksTheWholeTextAfterEveryChangeSilently) {
+  // A validator that keeps an error flag, as the attribute dialogs' number validators do.
+  class Flagging : public TFilterValidator {
+  public:
+    explicit Flagging(bool* flag) : TFilterValidator(TCharSet("0-9")), flag_(flag) {}
+    bool IsValid(const char* text) override {
+      *flag_ = std::string(text).size() > 2;
+      return !*flag_;
+    }
+    void Error(TWindow*) override { ++errors; }
+    int errors = 0;
+
+  private:
+    bool* flag_;
+  };
+  Parent parent;
+  ASSERT_TRUE(parent.Create());
+  auto* edit = new TEdit(&parent, 101, "", 0, 0, 100, 20);
+  ASSERT_TRUE(edit->Create());
+  bool flag = false;
+  auto* v = new Flagging(&flag);
+  edit->SetValidator(v);
+  Feed(*edit, {Ch('1'), Ch('x'), Ch('2'), Ch('3')});
+  EXPECT_EQ(edit->GetText(), "123");
+  EXPECT_TRUE(flag); // follows the text
+  Feed(*edit, {Ch(8)});
+  EXPECT_FALSE(flag);
+  edit->SetText("9999");
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(v->errors, 0); // silently
+  EXPECT_FALSE(edit->CanClose());
+  EXPECT_EQ(v->errors, 1);
+  EXPECT_EQ(GetFocus(), edit->GetHandle()); // the failing edit takes the focus
+}
+
 TEST(Edit, ReadsAtMostNCharacters) {
   Parent parent;
   ASSERT_TRUE(parent.Create());
