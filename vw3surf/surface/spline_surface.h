@@ -1,0 +1,266 @@
+// MbSplineSurface: the tensor-product rational B-spline surface (type code 66), open or closed
+// (periodic) in each direction, the form to which every surface converts.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers/array2.h"
+#include "core/containers/sarray.h"
+#include "core/nurbs/homogeneous.h"
+#include "vw3surf/surface/poly_surface.h"
+
+class MbSplineSurfaceData;
+
+// Orders (uDegree, vDegree: polynomial degree plus 1), knot vectors, one weight per control point.
+// A valid surface holds:
+// 1. 2 <= uDegree, vDegree <= nurbs_alg::kMaxOrder (32, the largest order the evaluation supports);
+// 2. uPointCount >= uDegree when open in u, >= 3 when closed; the same for v;
+// 3. weights of the shape of the net, finite and positive;
+// 4. uDegree + uPointCount knots when open in u, uDegree + uPointCount + uDegree - 1 when closed,
+//    finite and non-decreasing, the range [knot uDegree-1, knot count-uDegree] not empty; the same
+//    for v.
+// The range in u is [uKnots[uDegree-1], uKnots[count-uDegree]]; in a closed direction the control
+// indices wrap (basis function i weights column i modulo uPointCount) and the period is the range's
+// length. An empty surface has both orders 0, no points, knots or weights, both flags false; it
+// answers every evaluation with the origin and zero derivatives, its range is [0, 0], and it never
+// indexes its arrays.
+//
+// Evaluation fills the cache of MbPolySurface with weighted sums: term k holds A(k), the sum over
+// the supporting control points of weight x (u-basis derivative) x (v-basis derivative) x point
+// with the derivative orders of the term, and cacheWeight[k] the same sum without the point, W(k).
+// The terms are filled by order at the same parameters: the point and the first derivatives first,
+// the second and the third when asked for. A surface whose weights are all 1 keeps W = 1 and skips
+// the weight sums. Evaluation allocates nothing: the work arrays follow the orders (CatchMemory).
+//
+// One surface must not be evaluated from two threads at once: the evaluation writes the cache, the
+// work arrays and the pole record.
+class MbSplineSurface : public MbPolySurface {
+public:
+  using MbSurface::DeriveU;
+  using MbSurface::DeriveUU;
+  using MbSurface::DeriveUUU;
+  using MbSurface::DeriveUUV;
+  using MbSurface::DeriveUV;
+  using MbSurface::DeriveUVV;
+  using MbSurface::DeriveV;
+  using MbSurface::DeriveVV;
+  using MbSurface::DeriveVVV;
+  using MbSurface::Normal;
+  using MbSurface::PointOn;
+
+  // ---- construction -------------------------------------------------------------------------
+  // The empty surface, to be filled through the Fill arrays and Init(int, int, bool, bool).
+  MbSplineSurface();
+  // Orders, closed flags, net, weights and knot vectors (copied, never adopted). Checks the
+  // invariants for u (the columns, uKnots) and then for v (the rows, vKnots); when one fails the
+  // surface stays empty. No clamping yet: the knot vectors are kept as given.
+  MbSplineSurface(int uDeg, int vDeg, bool uCls, bool vCls, const Array2<MbCartPoint3D>& net,
+                  const Array2<double>& wts, const SArray<double>& uKts, const SArray<double>& vKts);
+  // The net, orders, knots, weights and a copy of the pole record; fresh work arrays, empty cache
+  // and empty cached box.
+  MbSplineSurface(const MbSplineSurface& other);
+  // The empty surface for the reader.
+  explicit MbSplineSurface(TapeInit tag);
+  ~MbSplineSurface() override;
+
+  // Adopts the net, weights and knots the surface holds, with the given orders and flags. On
+  // success: flags, sizes and orders set, knot capacities trimmed, work arrays sized, true. On
+  // failure: the surface cleared to empty, false. Either way the pole record is dropped and
+  // Refresh called.
+  bool Init(int uDeg, int vDeg, bool uCls, bool vCls);
+  // A copy of other (its record copied, this one's deleted first); ends with Refresh.
+  void Init(const MbSplineSurface& other);
+  // The surface of an outside kernel's B-surface arrays: periodic flags, rational flag, the orders,
+  // the vertex counts in u and v, the vertex values (u outermost, 4 per vertex when rational, else
+  // 3) and their number, the knot multiplicities and the distinct knot values of u and v with
+  // their numbers, and a scale for the coordinates. False, nothing changed, for null arrays,
+  // negative or overflowing counts, orders below 2 or above 32, fewer vertices than the order,
+  // multiplicities and values of different or too small counts, a knot expansion that does not
+  // give one knot per vertex and order, or a vertex count that is not the product of the two
+  // counts; false with the surface emptied (as Init(int, int, bool, bool) leaves it) for a value
+  // that is not finite, a rational weight below Math3D::determinantMin or a result that breaks
+  // the invariants. No clamping.
+  bool InitParasolid(bool uPeriodic, bool vPeriodic, bool rational, int uOrder, int vOrder, int uCount,
+                     int vCount, double* vertices, int vertexValues, int* uMults, int uMultCount, int* vMults,
+                     int vMultCount, double* uValues, int uValueCount, double* vValues, int vValueCount,
+                     double scale);
+
+  // Frees the work arrays. CatchMemory frees them and sizes them for the current orders.
+  void FreeMemory();
+  void CatchMemory();
+
+  // ---- GeometricItem ------------------------------------------------------------------------
+  int IsA() const override;
+  MbSplineSurface* Duplicate() const override;
+  // Same type, closed flags, net sizes and orders; every control point equal (point equality);
+  // every weight and knot within Math3D::paramEpsilon. Two empty surfaces are the same.
+  bool IsSame(const GeometricItem& other) const override;
+  // Init(other) and true for a spline surface; false, nothing changed, otherwise.
+  bool SetEqual(const GeometricItem& other) override;
+  // The net mapped as MbPolySurface maps it; the evaluation cache emptied (its terms are weighted
+  // sums), the pole record kept.
+  void Transform(const MbMatrix3D& matrix) override;
+  void Move(const MbVector3D& shift) override;
+  void Rotate(const MbAxis3D& axis, double angle) override;
+  // The cached box emptied and the evaluation cache marked empty; the pole record kept.
+  void Refresh() override;
+
+  // ---- the operations every surface adds ----------------------------------------------------
+  // The control points and the ten cached terms scaled (the cache stays valid: the map is
+  // linear), the cached box emptied. False: ru and rv unwritten.
+  bool Scale(double sx, double sy, double sz, double& ru, double& rv) override;
+  double GetUMin() const override;
+  double GetVMin() const override;
+  double GetUMax() const override;
+  double GetVMax() const override;
+  bool IsUClosed() const override;
+  bool IsVClosed() const override;
+
+  // Corrected into the range (clamped when open, wrapped by the period when closed), returned
+  // corrected. An empty surface gives the origin and zero vectors.
+  void PointOn(double& u, double& v, MbCartPoint3D& p) const override;
+  void DeriveU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveVV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUUU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUUV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUVV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveVVV(double& u, double& v, MbVector3D& d) const override;
+  // DeriveU x DeriveV made unit (zero stays zero). Pv is taken Math3D::paramEpsilon inside a pole
+  // side in u when u lies within paramEpsilon of it, Pu likewise at a pole side in v.
+  void Normal(double& u, double& v, MbVector3D& n) const override;
+  // _CheckParam, then the continuation of MbSurface.
+  void _PointOn(double u, double v, MbCartPoint3D& p) const override;
+  void _DeriveU(double u, double v, MbVector3D& d) const override;
+  void _DeriveV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUU(double u, double v, MbVector3D& d) const override;
+  void _DeriveVV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUUU(double u, double v, MbVector3D& d) const override;
+  void _DeriveUUV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUVV(double u, double v, MbVector3D& d) const override;
+  void _DeriveVVV(double u, double v, MbVector3D& d) const override;
+  // _CheckParam, then the rule of Normal on _DeriveU and _DeriveV.
+  void _Normal(double u, double v, MbVector3D& n) const override;
+  // false, info untouched, in both directions.
+  bool GetBreakInfoU(MbBreakInfo& info) const override;
+  bool GetBreakInfoV(MbBreakInfo& info) const override;
+  // A side that collapses to one point (ChkPole and its kind 'D').
+  bool GetPoleUMin() const override;
+  bool GetPoleUMax() const override;
+  bool GetPoleVMin() const override;
+  bool GetPoleVMax() const override;
+  // (u, v) within Math3D::paramRegion of a pole side.
+  bool IsPole(double u, double v) const override;
+
+  // ---- the operations of the net ------------------------------------------------------------
+  // Refresh.
+  void Rebuild() override;
+
+  // ---- own operations -----------------------------------------------------------------------
+  int GetUDegree() const { return uDegree; }
+  int GetVDegree() const { return vDegree; }
+  const SArray<double>& GetUKnots() const { return uKnots; }
+  const SArray<double>& GetVKnots() const { return vKnots; }
+  const Array2<double>& GetWeights() const { return weights; }
+  // The four arrays for code that fills an empty surface before Init(int, int, bool, bool): null
+  // once the surface has an order.
+  SArray<double>* FillUKnots();
+  SArray<double>* FillVKnots();
+  Array2<MbCartPoint3D>* FillPoints();
+  Array2<double>* FillWeights();
+
+  // Decides the pole kinds still '?' from the net (the record made when missing): a side is 'D'
+  // when every control point of it agrees with its first within a tolerance of
+  // Math3D::approxEpsilon times the sum of the net box's edges (at most 0.01, at least
+  // Math3D::lengthEpsilon and the rounding of the coordinates). True when the kinds are known;
+  // false for an empty net.
+  bool ChkPole() const;
+  // Makes the record when missing, then sets each kind still '?' to the given letter (u-min,
+  // u-max, v-min, v-max); a known kind stays.
+  void SetOriginal(char uMin, char uMax, char vMin, char vMax);
+  // The pole kinds (four letters, '?' when the record is missing).
+  void GetPoleKinds(char kinds[4]) const;
+
+  // Corrects (u, v) and fills the cache for derivatives up to order level (1 .. 3) unless it holds
+  // them already at parameters within Math3D::constDoubleRegion.
+  void CalculateSpline(double& u, double& v, int level = 1) const;
+  // The knot interval i (knots[i-1] < t <= knots[i], an interval of positive length) of the
+  // parameter, clamped in place into the range first; a NaN parameter is taken as the range start.
+  // -1 for a knot vector without an interval of the order.
+  static int KnotIndex(int order, const SArray<double>& knots, double& t);
+  // Basis functions of the order at t (clamped as by KnotIndex): CalculateFunctions fills 4 x
+  // order doubles (values, then first, second and third derivatives), DeriveFunctions 2 x order,
+  // PointFunctions order; each returns the control index of the first function, -1 (nothing
+  // written) when the order is outside [2, 32] or the knots hold no interval.
+  static int CalculateFunctions(int order, const SArray<double>& knots, double& t, double* out);
+  static int DeriveFunctions(int order, const SArray<double>& knots, double& t, double* out);
+  static int PointFunctions(int order, const SArray<double>& knots, double& t, double* out);
+  // The correction of the extending forms: u clamped to u-min only when that side is a pole and
+  // u < u-min, to u-max only at a u-max pole; the same for v; other sides left open.
+  void _CheckParam(double& u, double& v) const;
+  // The correction of the correcting forms: wrapped by the period when closed and outside the
+  // range (the end included stays), clamped when open.
+  void CorrectUParam(double& u) const;
+  void CorrectVParam(double& v) const;
+
+  // Stream layout: the net part of MbPolySurface, uDegree, vDegree (int32), the weights row by
+  // row, the u knot count and knots, the v knot count and knots, and from version 0x05900023 the
+  // four pole flags (bool; read as kinds 'D' and 'B'). The reader refuses as damage (the surface
+  // left empty, tapeBadObject, or tapeBadCount for a count larger than the data) counts that are
+  // negative, knots or weights that are not finite, decreasing knots and records that break the
+  // invariants. It does not clamp. The stored box of an accepted record stays; a refused record
+  // leaves the box empty.
+  static void Read(reader& in, MbSplineSurface* obj);
+  static void Write(writer& out, const MbSplineSurface* obj);
+
+private:
+  MbSplineSurface& operator=(const MbSplineSurface&) = delete;
+
+  // Every invariant holds for these orders and flags on the arrays held.
+  bool Valid(int uDeg, int vDeg, bool uCls, bool vCls) const;
+  // Back to the empty surface (record kept; the caller drops it where the contract says so).
+  void Clear();
+  // The record, made when missing.
+  MbSplineSurfaceData& Data() const;
+  // The weighted net and the polynomial flag, from the net and the weights.
+  void PrepareNet();
+  // The cached terms 0 .. (level) computed at corrected (u, v): the spans, the basis, the sums.
+  void FillCache(double u, double v, int level) const;
+  // The result of term k (0 .. 9) by the rational Leibniz rule from the cached sums.
+  void TermPoint(MbCartPoint3D& p) const;
+  void TermVector(int k, MbVector3D& d) const;
+  // Pv (Pu) at u (v) moved off a pole side, on the correcting (extending) forms.
+  void PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const;
+
+  int uDegree;
+  int vDegree;
+  SArray<double> uKnots;
+  SArray<double> vKnots;
+  Array2<double> weights;
+  mutable MbSplineSurfaceData* data;
+  // The net with its weights multiplied in (w x, w y, w z, w), row-major, and whether every weight
+  // is 1 (then the weight sums are not formed).
+  SArray<nurbs_alg::Hom<3>> weighted;
+  bool polynomial;
+  // Work arrays, sized for the orders by CatchMemory: the basis with three derivatives (4 x order),
+  // the reciprocals of the knot differences of the current span and the basis triangle (order x
+  // order each), scratch for the basis (2 x the larger order) and the row sums (4 x the v order).
+  mutable SArray<double> uBasis;
+  mutable SArray<double> vBasis;
+  mutable SArray<double> uRecip;
+  mutable SArray<double> vRecip;
+  mutable SArray<double> uTriangle;
+  mutable SArray<double> vTriangle;
+  mutable SArray<double> scratch;
+  mutable SArray<nurbs_alg::Hom<3>> rowSums;
+  mutable int32_t uSpan;
+  mutable int32_t vSpan;
+  mutable double uGuess;
+  mutable double vGuess;
+  // Highest derivative order of the terms held in the cache (0: none).
+  mutable int32_t cacheLevel;
+  mutable double cacheWeight[kCacheTerms];
+};
