@@ -286,8 +286,6 @@ void MbSplineSurface::CatchMemory() {
   const unsigned pu = unsigned(uDegree), pv = unsigned(vDegree);
   uBasis.SetCount(4 * pu);
   vBasis.SetCount(4 * pv);
-  uRecip.SetCount(pu * pu);
-  vRecip.SetCount(pv * pv);
   uTriangle.SetCount(pu * pu);
   vTriangle.SetCount(pv * pv);
   scratch.SetCount(2 * std::max(pu, pv));
@@ -565,6 +563,16 @@ void MbSplineSurface::PrepareNet() {
       weighted[i * cols + j] = nurbs_alg::ToHom(points[i][j], w);
     }
   polynomial = ones;
+  // The reciprocals of the knot differences of every span, so that evaluation divides by nothing.
+  auto tables = [](const SArray<double>& knots, int p, SArray<double>& recip) {
+    const unsigned count = knots.Count(), size = unsigned(p * p);
+    recip.SetCount(count * size);
+    for (int b = p - 1; b + p < int(count); ++b)
+      if (knots[unsigned(b)] < knots[unsigned(b + 1)])
+        nurbs_alg::SpanReciprocals<0>(knots.GetAddr(), p, b, recip.GetAddr() + size_t(b) * size);
+  };
+  tables(uKnots, uDegree, uRecip);
+  tables(vKnots, vDegree, vRecip);
   uSpan = vSpan = nurbs_alg::kNoSpan;
   uGuess = vGuess = 0.0;
 }

@@ -95,30 +95,29 @@ void SumTermsFor(const SumJob& j, int pu, int pv) {
     SumTerms<0, 0, NC>(j, pu, pv);
 }
 
-// The basis of one direction at t on span b: reciprocals (when the span changed), the triangle and
-// the derivative rows 0 .. level.
+// The basis of one direction at t on span b from the span's reciprocals: the triangle and the
+// derivative rows 0 .. level.
 template <int P>
-void DirectionBasis(const double* knots, int p, int b, double t, int level, bool newSpan, double* recip,
-                    double* tri, double* scratch, double* basis) {
-  if (newSpan) nurbs_alg::SpanReciprocals<P>(knots, p, b, recip);
+void DirectionBasis(const double* knots, int p, int b, double t, int level, const double* recip, double* tri,
+                    double* scratch, double* basis) {
   nurbs_alg::SpanBasis<P>(knots, p, b, t, recip, tri, scratch);
   nurbs_alg::SpanBasisDerivs<P>(p, level, recip, tri, basis);
 }
 
-void Basis(const double* knots, int p, int b, double t, int level, bool newSpan, double* recip, double* tri,
+void Basis(const double* knots, int p, int b, double t, int level, const double* recip, double* tri,
            double* scratch, double* basis) {
   switch (p) {
   case 2:
-    DirectionBasis<2>(knots, p, b, t, level, newSpan, recip, tri, scratch, basis);
+    DirectionBasis<2>(knots, p, b, t, level, recip, tri, scratch, basis);
     break;
   case 3:
-    DirectionBasis<3>(knots, p, b, t, level, newSpan, recip, tri, scratch, basis);
+    DirectionBasis<3>(knots, p, b, t, level, recip, tri, scratch, basis);
     break;
   case 4:
-    DirectionBasis<4>(knots, p, b, t, level, newSpan, recip, tri, scratch, basis);
+    DirectionBasis<4>(knots, p, b, t, level, recip, tri, scratch, basis);
     break;
   default:
-    DirectionBasis<0>(knots, p, b, t, level, newSpan, recip, tri, scratch, basis);
+    DirectionBasis<0>(knots, p, b, t, level, recip, tri, scratch, basis);
     break;
   }
 }
@@ -285,7 +284,8 @@ int MbSplineSurface::CalculateFunctions(int order, const SArray<double>& knots, 
   if (i < 0 || out == nullptr) return -1;
   double recip[nurbs_alg::kMaxOrder * nurbs_alg::kMaxOrder], tri[nurbs_alg::kMaxOrder * nurbs_alg::kMaxOrder];
   double scratch[2 * nurbs_alg::kMaxOrder];
-  Basis(knots.GetAddr(), order, i - 1, t, 3, true, recip, tri, scratch, out);
+  nurbs_alg::SpanReciprocals<0>(knots.GetAddr(), order, i - 1, recip);
+  Basis(knots.GetAddr(), order, i - 1, t, 3, recip, tri, scratch, out);
   return i - order;
 }
 
@@ -312,7 +312,7 @@ void MbSplineSurface::_CheckParam(double& u, double& v) const {
 }
 
 void MbSplineSurface::CorrectUParam(double& u) const {
-  const double a = GetUMin(), b = GetUMax();
+  const double a = MbSplineSurface::GetUMin(), b = MbSplineSurface::GetUMax();
   if (uClosed) {
     if ((u < a || u > b) && b > a) u -= (b - a) * std::floor((u - a) / (b - a));
   } else if (u < a) {
@@ -323,7 +323,7 @@ void MbSplineSurface::CorrectUParam(double& u) const {
 }
 
 void MbSplineSurface::CorrectVParam(double& v) const {
-  const double a = GetVMin(), b = GetVMax();
+  const double a = MbSplineSurface::GetVMin(), b = MbSplineSurface::GetVMax();
   if (vClosed) {
     if ((v < a || v > b) && b > a) v -= (b - a) * std::floor((v - a) / (b - a));
   } else if (v < a) {
@@ -340,20 +340,13 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   const int bu = fresh ? SpanOf(uKnots, pu, u, uSpan, uGuess) : uSpan;
   const int bv = fresh ? SpanOf(vKnots, pv, v, vSpan, vGuess) : vSpan;
   if (bu < 0 || bv < 0) return; // valid knots always hold a span
-  Basis(uKnots.GetAddr(), pu, bu, u, level, bu != uSpan, uRecip.GetAddr(), uTriangle.GetAddr(),
-        scratch.GetAddr(), uBasis.GetAddr());
-  Basis(vKnots.GetAddr(), pv, bv, v, level, bv != vSpan, vRecip.GetAddr(), vTriangle.GetAddr(),
-        scratch.GetAddr(), vBasis.GetAddr());
+  Basis(uKnots.GetAddr(), pu, bu, u, level, uRecip.GetAddr() + size_t(bu) * size_t(pu * pu),
+        uTriangle.GetAddr(), scratch.GetAddr(), uBasis.GetAddr());
+  Basis(vKnots.GetAddr(), pv, bv, v, level, vRecip.GetAddr() + size_t(bv) * size_t(pv * pv),
+        vTriangle.GetAddr(), scratch.GetAddr(), vBasis.GetAddr());
   uSpan = bu;
   vSpan = bv;
-  Hom<3> terms[kCacheTerms];
-  for (int k = 0; k < kCacheTerms; ++k) {
-    const MbCartPoint3D& c = cache[k];
-    terms[k].c[0] = c.x;
-    terms[k].c[1] = c.y;
-    terms[k].c[2] = c.z;
-    terms[k].c[3] = cacheWeight[k];
-  }
+  Hom<3> terms[kCacheTerms]; // only the terms of orders from .. level are filled and read
   const SumJob job{
       weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
       vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         terms};
