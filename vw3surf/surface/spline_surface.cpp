@@ -128,8 +128,9 @@ MbSplineSurface::MbSplineSurface(int uDeg, int vDeg, bool uCls, bool vCls, const
   vKnots.Adjust();
   weights = wts;
   CatchMemory();
-  // The open directions keep the knots as given until the clamping of the knot editing is built.
   PrepareNet();
+  SetClampedU();
+  SetClampedV();
 }
 
 MbSplineSurface::MbSplineSurface(const MbSplineSurface& other)
@@ -170,6 +171,10 @@ bool MbSplineSurface::Init(int uDeg, int vDeg, bool uCls, bool vCls) {
   delete data;
   data = nullptr;
   Refresh();
+  if (ok) {
+    SetClampedU();
+    SetClampedV();
+  }
   return ok;
 }
 

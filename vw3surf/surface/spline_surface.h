@@ -10,6 +10,12 @@
 #include "vw3surf/surface/poly_surface.h"
 
 class MbSplineSurfaceData;
+class MbCurve3D;
+class MbCartPoint;
+class MbMatrix;
+namespace nurbs_alg {
+struct InsertionStep;
+}
 
 // Orders (uDegree, vDegree: polynomial degree plus 1), knot vectors, one weight per control point.
 // A valid surface holds:
@@ -53,7 +59,8 @@ public:
   MbSplineSurface();
   // Orders, closed flags, net, weights and knot vectors (copied, never adopted). Checks the
   // invariants for u (the columns, uKnots) and then for v (the rows, vKnots); when one fails the
-  // surface stays empty. No clamping yet: the knot vectors are kept as given.
+  // surface stays empty. An open direction is then clamped (SetClampedU, SetClampedV): the same
+  // surface over the same range.
   MbSplineSurface(int uDeg, int vDeg, bool uCls, bool vCls, const Array2<MbCartPoint3D>& net,
                   const Array2<double>& wts, const SArray<double>& uKts, const SArray<double>& vKts);
   // The net, orders, knots, weights and a copy of the pole record; fresh work arrays, empty cache
@@ -64,7 +71,8 @@ public:
   ~MbSplineSurface() override;
 
   // Adopts the net, weights and knots the surface holds, with the given orders and flags. On
-  // success: flags, sizes and orders set, knot capacities trimmed, work arrays sized, true. On
+  // success: flags, sizes and orders set, knot capacities trimmed, work arrays sized, open
+  // directions clamped, true. On
   // failure: the surface cleared to empty, false. Either way the pole record is dropped and
   // Refresh called.
   bool Init(int uDeg, int vDeg, bool uCls, bool vCls);
@@ -154,6 +162,19 @@ public:
   bool GetPoleVMax() const override;
   // (u, v) within Math3D::paramRegion of a pole side.
   bool IsPole(double u, double v) const override;
+  // Closed in u, or every row's first and last control points (and weights) within
+  // Math3D::paramEpsilon in each coordinate. IsVTouch: the first and last rows, column by column.
+  bool IsUTouch() const override;
+  bool IsVTouch() const override;
+  // A new copy (the copy constructor); the range and the flag are not used.
+  MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
+  MbSplineSurface* Nurbs(bool flag) override;
+  // The iso-curve along u at v (CurveU) or along v at u (CurveV) as a new MbNurbs3D of the row or
+  // column that the insertion of the parameter to multiplicity order - 1 leaves there; with a range
+  // (x start, y end) its Trimmed piece instead. Null for the empty surface or a curve the NURBS
+  // refuses. The caller owns the result.
+  MbCurve3D* CurveU(double v, MbCartPoint* range) override;
+  MbCurve3D* CurveV(double u, MbCartPoint* range) override;
 
   // ---- the operations of the net ------------------------------------------------------------
   // Refresh.
@@ -183,6 +204,52 @@ public:
   void SetOriginal(char uMin, char uMax, char vMin, char vMax);
   // The pole kinds (four letters, '?' when the record is missing).
   void GetPoleKinds(char kinds[4]) const;
+
+  // ---- knot and shape editing: every change ends with Refresh; the pole record stays ---------
+  // Uniform knots for count points of the order (emptied first): closed: the n + 2d - 1 integers
+  // -(d - 1) .. n + d - 1, range [0, n]; open: d zeros, 1 .. n - d, d times n - d + 1. Empty for an
+  // order below 1 or (open) fewer points than the order.
+  static void SetKnots(int order, int count, bool closed, SArray<double>& knots);
+  // The order d when 1 < d <= the point count of the direction (else the order stays); the knots of
+  // the direction made uniform (SetKnots) either way, the net kept. Nothing on the empty surface.
+  void SetUDegree(int d);
+  void SetVDegree(int d);
+  // weights[row][column] := w. Indices outside the net and a weight that is not finite are ignored.
+  void ChangeWeight(int row, int column, double w);
+  // The plan of raising the multiplicity of t in the knots by up to times, never above order - 1:
+  // t brought into the range (by whole periods when closed, the range end taken as the start) and
+  // onto a knot within Math3D::paramEpsilon; plan receives one Boehm step per insertion (emptied
+  // first; empty when t has the multiplicity already). False for a knot vector too short for the
+  // order or a parameter that is not finite.
+  static bool KnotInsertionCoefficients(double& t, const SArray<double>& knots, bool closed, int order,
+                                        int times, SArray<nurbs_alg::InsertionStep>& plan);
+  // The plan applied to every row (InsertUKnots) or column (InsertVKnots) of the net: the surface
+  // keeps its shape and gains knots and control points; t returns the value used. Nothing when
+  // times <= 0, the plan is refused or empty, or on the empty surface.
+  void InsertUKnots(double& t, int times);
+  void InsertVKnots(double& t, int times);
+  // An open direction's knot vector brought to the clamped form (order equal knots at both ends)
+  // by insertion at the range ends and removal of the control lines outside: the same surface over
+  // the same range. Nothing for a closed direction or one already clamped.
+  void SetClampedU();
+  void SetClampedV();
+  // Linear reparametrisation onto [ua, ub] x [va, vb]: a direction changes when its new range is
+  // longer than Math3D::paramRegion and an end moves by more than that. Returns the 2D matrix of the
+  // old parameters to the new ones (identity for a direction unchanged).
+  MbMatrix SetLimitParam(double ua, double ub, double va, double vb);
+  // Exported operations that do nothing: 0 (false), the surface unchanged.
+  int BreakUSurface(double t1, double t2, int sense);
+  int BreakVSurface(double t1, double t2, int sense);
+  int DecomposeUSurface();
+  int DecomposeVSurface();
+  int RemoveUKnot(int index, int times, double tolerance);
+  int RemoveVKnot(int index, int times, double tolerance);
+  int RaiseUDegree(int times, double tolerance);
+  int RaiseVDegree(int times, double tolerance);
+  int ReductionUDegree(int times, double tolerance);
+  int ReductionVDegree(int times, double tolerance);
+  void RemoveAllUKnots(double tolerance);
+  void RemoveAllVKnots(double tolerance);
 
   // Corrects (u, v) and fills the cache for derivatives up to order level (1 .. 3) unless it holds
   // them already at parameters within Math3D::constDoubleRegion.
@@ -234,6 +301,11 @@ private:
   void TermVector(int k, MbVector3D& d) const;
   // Pv (Pu) at u (v) moved off a pole side, on the correcting (extending) forms.
   void PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const;
+  // The editing of one direction (u: the columns; v: the rows).
+  void InsertKnotsIn(bool uDirection, double& t, int times);
+  void ClampDirection(bool uDirection);
+  void SetDegreeOf(bool uDirection, int d);
+  MbCurve3D* IsoCurve(bool uDirection, double t, MbCartPoint* range) const;
 
   int uDegree;
   int vDegree;
