@@ -179,6 +179,14 @@ public:
   // ---- the operations of the net ------------------------------------------------------------
   // Refresh.
   void Rebuild() override;
+  // Opens or closes the u direction by its knots alone, the net kept: closing spreads the clamped
+  // end knots by GetUKoef() x GetMeanUParam(range start, range end) (not at all when that is within
+  // Math3D::paramRegion) and continues them by one period (CloseKnotsVector); opening clamps the
+  // closed vector at its range ends (OpenKnotsVector). Then Refresh. Nothing when the flag already
+  // has the value, on the empty surface, or when the direction cannot take the other form (fewer
+  // than 3 points to close).
+  void SetUClosed(bool cls) override;
+  void SetVClosed(bool cls) override;
 
   // ---- own operations -----------------------------------------------------------------------
   int GetUDegree() const { return uDegree; }
@@ -233,6 +241,33 @@ public:
   // the same range. Nothing for a closed direction or one already clamped.
   void SetClampedU();
   void SetClampedV();
+  // A closed-form vector of count points (count + 2 order - 1 knots) to the clamped open form over
+  // its range: the first order - 1 knots become the range start, the end ones the range end, the
+  // last order - 1 dropped. Nothing for another count.
+  static void OpenKnotsVector(int order, int count, SArray<double>& knots);
+  // A clamped open vector (count + order knots) to the closed form: with c = |step| above
+  // Math3D::paramRegion the end knots are spread by c at both ends, then order - 1 knots continue
+  // the vector by one period. Nothing for another count or fewer than 3 points.
+  static void CloseKnotsVector(int order, int count, SArray<double>& knots, double step);
+  // Converts the u direction to the closed form (closed true: the end columns must touch, IsUTouch;
+  // the last column, which repeats the first, is dropped) or back to the clamped open form (the
+  // columns the period wraps onto appended as needed), keeping every point of the surface; the seam
+  // keeps its clamped knots. False, nothing changed, when the direction has that form already, the
+  // knots do not fit the closed form, or the end columns are apart.
+  bool UnClampedU(bool closed);
+  bool UnClampedV(bool closed);
+  // The mean control-polygon distance (MeanControlDistance) of the v iso-curves at ua and ub
+  // (GetMeanVParam: of the u iso-curves at va and vb).
+  double GetMeanUParam(double ua, double ub) const;
+  double GetMeanVParam(double va, double vb) const;
+  // Parameter length per unit of control-polygon distance along u, from the first two knot spans
+  // whose iso-curves are apart: the sum of the span lengths over the sum of their mean distances;
+  // 0 when no span's iso-curves are apart.
+  double GetUKoef() const;
+  double GetVKoef() const;
+  // Over the first min(count of a, count of b) control points of two NURBS curves: the mean of
+  // sqrt(|Pa - Pb|^2 + (wa - wb)^2); 0 when either is not a NURBS curve or has no points.
+  static double MeanControlDistance(const MbCurve3D* a, const MbCurve3D* b);
   // Linear reparametrisation onto [ua, ub] x [va, vb]: a direction changes when its new range is
   // longer than Math3D::paramRegion and an end moves by more than that. Returns the 2D matrix of the
   // old parameters to the new ones (identity for a direction unchanged).
@@ -305,6 +340,10 @@ private:
   void InsertKnotsIn(bool uDirection, double& t, int times);
   void ClampDirection(bool uDirection);
   void SetDegreeOf(bool uDirection, int d);
+  void SetClosedOf(bool uDirection, bool cls);
+  bool UnClamp(bool uDirection, bool closed);
+  double MeanParam(bool uDirection, double a, double b) const;
+  double Koef(bool uDirection) const;
   MbCurve3D* IsoCurve(bool uDirection, double t, MbCartPoint* range) const;
 
   int uDegree;

@@ -2,6 +2,7 @@
 // order, weights, knot insertion on core's Boehm plan, clamping and the linear reparametrisation.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,36 @@ int Multiplicity(const SArray<double>& k, int order, bool closed, double t) {
   for (int i = from; i < to; ++i)
     if (k[unsigned(i)] == t) ++s;
   return s;
+}
+
+// Line operations on a net-shaped array: a line is a column for u, a row for v.
+template <class T>
+void AppendLineCopy(Array2<T>& a, bool u, unsigned from) {
+  if (u) {
+    a.AddColumn();
+    const unsigned last = a.ColumnCount() - 1;
+    for (unsigned i = 0; i < a.RowCount(); ++i) a[i][last] = a[i][from];
+  } else {
+    a.InsertRow(a.RowCount());
+    const unsigned last = a.RowCount() - 1;
+    for (unsigned j = 0; j < a.ColumnCount(); ++j) a[last][j] = a[from][j];
+  }
+}
+
+template <class T>
+void RemoveLastLine(Array2<T>& a, bool u) {
+  if (u)
+    a.RemoveColumn(a.ColumnCount() - 1);
+  else
+    a.RemoveRow(a.RowCount() - 1);
+}
+
+std::vector<double> ToVector(const SArray<double>& k) { return std::vector<double>(k.begin(), k.end()); }
+
+void FromVector(const std::vector<double>& v, SArray<double>& k) {
+  k.Flush();
+  for (double x : v) k.Add(x);
+  k.Adjust();
 }
 
 } // namespace
@@ -78,6 +109,10 @@ MbSplineSurface* MbSplineSurface::Nurbs(bool) { return new MbSplineSurface(*this
 MbCurve3D* MbSplineSurface::CurveU(double v, MbCartPoint* range) { return IsoCurve(true, v, range); }
 
 MbCurve3D* MbSplineSurface::CurveV(double u, MbCartPoint* range) { return IsoCurve(false, u, range); }
+
+void MbSplineSurface::SetUClosed(bool cls) { SetClosedOf(true, cls); }
+
+void MbSplineSurface::SetVClosed(bool cls) { SetClosedOf(false, cls); }
 
 void MbSplineSurface::SetKnots(int order, int count, bool closed, SArray<double>& knots) {
   knots.Flush();
@@ -137,6 +172,48 @@ void MbSplineSurface::InsertVKnots(double& t, int times) { InsertKnotsIn(false, 
 void MbSplineSurface::SetClampedU() { ClampDirection(true); }
 
 void MbSplineSurface::SetClampedV() { ClampDirection(false); }
+
+void MbSplineSurface::OpenKnotsVector(int order, int count, SArray<double>& knots) {
+  std::vector<double> k = ToVector(knots), ends;
+  if (nurbs_alg::OpenKnotsVector(k, count, order, ends)) FromVector(k, knots);
+}
+
+void MbSplineSurface::CloseKnotsVector(int order, int count, SArray<double>& knots, double step) {
+  const double c = std::fabs(step);
+  // a step within the region spreads nothing: the clamped ends stay runs across the seam
+  const std::vector<double> ends(size_t(std::max(order - 1, 0)), c > Math3D::paramRegion ? c : 0.0);
+  std::vector<double> k = ToVector(knots);
+  if (nurbs_alg::CloseKnotsVector(k, count, order, ends, true)) FromVector(k, knots);
+}
+
+bool MbSplineSurface::UnClampedU(bool closed) { return UnClamp(true, closed); }
+
+bool MbSplineSurface::UnClampedV(bool closed) { return UnClamp(false, closed); }
+
+double MbSplineSurface::GetMeanUParam(double ua, double ub) const { return MeanParam(true, ua, ub); }
+
+double MbSplineSurface::GetMeanVParam(double va, double vb) const { return MeanParam(false, va, vb); }
+
+double MbSplineSurface::GetUKoef() const { return Koef(true); }
+
+double MbSplineSurface::GetVKoef() const { return Koef(false); }
+
+double MbSplineSurface::MeanControlDistance(const MbCurve3D* a, const MbCurve3D* b) {
+  const auto* na = dynamic_cast<const MbNurbs3D*>(a);
+  const auto* nb = dynamic_cast<const MbNurbs3D*>(b);
+  if (na == nullptr || nb == nullptr || a->IsA() != gt_Nurbs3D || b->IsA() != gt_Nurbs3D) return 0.0;
+  const unsigned m =
+      std::min({na->pointList.Count(), nb->pointList.Count(), na->weights.Count(), nb->weights.Count()});
+  if (m == 0) return 0.0;
+  double sum = 0.0;
+  for (unsigned i = 0; i < m; ++i) {
+    const MbCartPoint3D &p = na->pointList[i], &q = nb->pointList[i];
+    const double dw = na->weights[i] - nb->weights[i];
+    sum += std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z) +
+                     dw * dw);
+  }
+  return sum / m;
+}
 
 MbMatrix MbSplineSurface::SetLimitParam(double ua, double ub, double va, double vb) {
   MbMatrix m;
@@ -277,6 +354,126 @@ void MbSplineSurface::SetDegreeOf(bool uDirection, int d) {
   SetKnots(order, n, uDirection ? uClosed : vClosed, uDirection ? uKnots : vKnots);
   CatchMemory();
   Refresh();
+}
+
+void MbSplineSurface::SetClosedOf(bool uDirection, bool cls) {
+  bool& flag = uDirection ? uClosed : vClosed;
+  if (uDegree <= 0 || flag == cls) return;
+  SArray<double>& k = uDirection ? uKnots : vKnots;
+  const int order = uDirection ? uDegree : vDegree, n = uDirection ? uPointCount : vPointCount;
+  const unsigned before = k.Count();
+  if (cls) {
+    // the step across the closing gap: the end iso-curves' distance in parameter length
+    const double step = Koef(uDirection) * MeanParam(uDirection, k[unsigned(order - 1)], k[unsigned(n)]);
+    CloseKnotsVector(order, n, k, step);
+  } else {
+    OpenKnotsVector(order, n, k);
+  }
+  // A vector the other form cannot take stays as it was, and so does the flag.
+  if (k.Count() == before) return;
+  flag = cls;
+  Refresh();
+}
+
+bool MbSplineSurface::UnClamp(bool u, bool closed) {
+  bool& flag = u ? uClosed : vClosed;
+  if (uDegree <= 0 || closed == flag) return false;
+  SArray<double>& k = u ? uKnots : vKnots;
+  const int order = u ? uDegree : vDegree, p = order - 1;
+  int& n = u ? uPointCount : vPointCount;
+  auto appendCopy = [&](unsigned from) {
+    AppendLineCopy(points, u, from);
+    AppendLineCopy(weights, u, from);
+    ++n;
+  };
+  auto removeLast = [&]() {
+    RemoveLastLine(points, u);
+    RemoveLastLine(weights, u);
+    --n;
+  };
+  if (!closed) {
+    if (int(k.Count()) != n + 2 * order - 1) return false;
+    flag = false;
+    const int c = int(k.Count()) - order;
+    const double E = k[unsigned(c)];
+    bool clampStart = u; // the v twin clamps the start only after appending the wrap
+    if (k[unsigned(c - p)] == E) {
+      k.SetCount(unsigned(c + 1));
+    } else if (k[unsigned(c + 1 - p)] == E) {
+      k.SetCount(unsigned(c + 2));
+      k[k.Count() - 1] = E;
+      appendCopy(0);
+    } else {
+      // The wrap appended and the ends clamped by insertion: the curve's periodic-to-clamped step on
+      // every line, planned from the knots alone, so that every line gets the same knots.
+      const int rows = vPointCount, cols = uPointCount, lines = u ? rows : cols;
+      std::vector<nurbs_alg::Rep<3>> reps(static_cast<size_t>(lines));
+      for (int l = 0; l < lines; ++l) {
+        nurbs_alg::Rep<3>& r = reps[size_t(l)];
+        r.order = order;
+        r.periodic = true;
+        r.knots = ToVector(k);
+        const Line in = LineOf(u, l, cols);
+        for (int i = 0; i < n; ++i) r.cp.push_back(weighted[unsigned(in.first + size_t(i) * in.stride)]);
+        if (!nurbs_alg::PeriodicToClamped(r) || r.knots != reps[0].knots || r.N() != reps[0].N()) {
+          flag = true;
+          return false;
+        }
+      }
+      const int m = reps.empty() ? n : reps[0].N();
+      const unsigned newRows = unsigned(u ? rows : m), newCols = unsigned(u ? m : cols);
+      points.SetSize(newRows, newCols);
+      weights.SetSize(newRows, newCols);
+      for (int l = 0; l < lines; ++l)
+        for (int i = 0; i < m; ++i) {
+          const Hom<3>& h = reps[size_t(l)].cp[size_t(i)];
+          const unsigned row = unsigned(u ? l : i), col = unsigned(u ? i : l);
+          points[row][col] = nurbs_alg::PointOf<MbCartPoint3D>(h);
+          weights[row][col] = h.W();
+        }
+      n = m;
+      FromVector(reps.empty() ? ToVector(k) : reps[0].knots, k);
+      clampStart = false; // clamped at both ends already
+    }
+    // The start clamped. In a vector whose start knots are the periodic copies of its end this
+    // moves no point: after a run of p or more copies of the end those copies are the range start
+    // already.
+    if (clampStart)
+      for (int i = 0; i < p; ++i) k[unsigned(i)] = k[unsigned(p)];
+    k.Adjust();
+    Refresh();
+    return true;
+  }
+  if (!(u ? IsUTouch() : IsVTouch())) return false;
+  flag = true;
+  k.RemoveInd(k.Count() - 1);
+  const double T = k[k.Count() - 1] - k[unsigned(p)];
+  for (int i = 0; i < p; ++i) k.Add(k[unsigned(order + i)] + T);
+  removeLast();
+  for (int l = 0; l < p; ++l) k[unsigned(l)] = k[unsigned(l + n)] - T;
+  k.Adjust();
+  Refresh();
+  return true;
+}
+
+double MbSplineSurface::MeanParam(bool uDirection, double a, double b) const {
+  // u parameters give the iso-curves along v, and the other way round
+  std::unique_ptr<MbCurve3D> ca(IsoCurve(!uDirection, a, nullptr)), cb(IsoCurve(!uDirection, b, nullptr));
+  return MeanControlDistance(ca.get(), cb.get());
+}
+
+double MbSplineSurface::Koef(bool uDirection) const {
+  const SArray<double>& k = uDirection ? uKnots : vKnots;
+  const int order = uDirection ? uDegree : vDegree, count = int(k.Count());
+  if (order <= 0) return 0.0;
+  double total = 0.0, sum = 0.0;
+  int j = 0;
+  for (int i = order; i <= count - order && j < 2; ++i) {
+    total += MeanParam(uDirection, k[unsigned(i - 1)], k[unsigned(i)]);
+    sum += std::fabs(k[unsigned(i)] - k[unsigned(i - 1)]);
+    if (total > Math3D::lengthEpsilon) ++j;
+  }
+  return j > 0 ? sum / total : 0.0;
 }
 
 MbCurve3D* MbSplineSurface::IsoCurve(bool alongU, double t, MbCartPoint* range) const {

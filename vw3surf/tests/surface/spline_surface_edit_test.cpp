@@ -327,3 +327,112 @@ TEST(SplineSurfaceEdit, CopiesTouchingAndTheEmptyOperations) {
 }
 
 } // namespace
+
+namespace {
+
+// A clamped open surface whose first and last columns coincide (a closed ring of control points with
+// the first repeated), rational.
+std::unique_ptr<MbSplineSurface> TouchingRing() {
+  Rows net = Ring(4, 7);
+  Weights w = Unequal(4, 7);
+  for (size_t i = 0; i < net.size(); ++i) {
+    net[i].push_back(net[i].front());
+    w[i].push_back(w[i].front());
+  }
+  return Own(testkit::MakeSplineSurface(4, 3, false, false, net, w, nurbs_alg::DefineKnots(8, 4, false),
+                                        nurbs_alg::DefineKnots(4, 3, false)));
+}
+
+TEST(SplineSurfaceEdit, ClosingByKnotsAndBack) {
+  auto s = TouchingRing();
+  const std::vector<double> open = Knots(s->GetUKnots());
+  EXPECT_GT(s->GetUKoef(), 0.0);
+  EXPECT_NEAR(s->GetMeanUParam(s->GetUMin(), s->GetUMax()), 0.0, Math3D::metricEpsilon);
+  s->SetUClosed(true);
+  EXPECT_TRUE(s->IsUClosed());
+  EXPECT_EQ(int(s->GetUKnots().Count()), s->GetUPointCount() + 2 * 4 - 1);
+  // the end iso-curves coincide: the step is zero and the seam keeps its runs
+  EXPECT_EQ(s->GetUKnots()[unsigned(s->GetUPointCount())], s->GetUMax());
+  double u = 1.3, v = 0.4;
+  MbCartPoint3D p;
+  s->PointOn(u, v, p);
+  s->SetUClosed(false);
+  EXPECT_FALSE(s->IsUClosed());
+  EXPECT_EQ(Knots(s->GetUKnots()), open);
+  // apart ends: closing spreads the end knots by the measured step
+  auto k = Knotty(false);
+  k->SetUClosed(true);
+  ASSERT_TRUE(k->IsUClosed());
+  const SArray<double>& c = k->GetUKnots();
+  const unsigned n = unsigned(k->GetUPointCount());
+  EXPECT_GT(c[n + 1], c[n]);
+  EXPECT_NEAR(c[n + 2] - c[n + 1], c[n + 1] - c[n], kSame);
+  // a direction too short to close stays open
+  auto t = Own(testkit::MakeSplineSurface(2, 2, false, false, Wavy(2, 2), {}, {0, 0, 1, 1}, {0, 0, 1, 1}));
+  t->SetUClosed(true);
+  EXPECT_FALSE(t->IsUClosed());
+}
+
+TEST(SplineSurfaceEdit, UnclampingKeepsEveryPoint) {
+  // open and touching -> closed -> open, u and v
+  for (bool u : {true, false}) {
+    auto s = TouchingRing();
+    if (!u) {
+      // the same shape with the directions exchanged
+      Rows net = Ring(4, 7);
+      Weights w = Unequal(4, 7);
+      for (size_t i = 0; i < net.size(); ++i) {
+        net[i].push_back(net[i].front());
+        w[i].push_back(w[i].front());
+      }
+      Rows t(8);
+      Weights tw(8);
+      for (size_t i = 0; i < 8; ++i)
+        for (size_t j = 0; j < 4; ++j) {
+          t[i].push_back(net[j][i]);
+          tw[i].push_back(w[j][i]);
+        }
+      s = Own(testkit::MakeSplineSurface(3, 4, false, false, t, tw, nurbs_alg::DefineKnots(4, 3, false),
+                                         nurbs_alg::DefineKnots(8, 4, false)));
+    }
+    SCOPED_TRACE(u ? "u" : "v");
+    const std::vector<MbCartPoint3D> before = Sample(*s);
+    EXPECT_FALSE(u ? s->UnClampedU(false) : s->UnClampedV(false));
+    ASSERT_TRUE(u ? s->UnClampedU(true) : s->UnClampedV(true));
+    EXPECT_TRUE(u ? s->IsUClosed() : s->IsVClosed());
+    EXPECT_EQ(u ? s->GetUPointCount() : s->GetVPointCount(), 7);
+    ExpectSamePoints(before, Sample(*s));
+    ASSERT_TRUE(u ? s->UnClampedU(false) : s->UnClampedV(false));
+    EXPECT_FALSE(u ? s->IsUClosed() : s->IsVClosed());
+    ExpectSamePoints(before, Sample(*s));
+  }
+  // a periodic surface to the clamped form: the wrap appended (seam of multiplicity 1) and after
+  // an insertion at the seam (p copies)
+  for (bool rational : {false, true})
+    for (int seam : {0, 3}) {
+      SCOPED_TRACE(seam);
+      auto s = Closed(rational);
+      double t = 0.0;
+      s->InsertUKnots(t, seam);
+      const std::vector<MbCartPoint3D> before = Sample(*s);
+      ASSERT_TRUE(s->UnClampedU(false));
+      EXPECT_EQ(int(s->GetUKnots().Count()), s->GetUPointCount() + 4);
+      ExpectSamePoints(before, Sample(*s));
+      s->SetClampedU();
+      ExpectSamePoints(before, Sample(*s));
+    }
+  // the end knot with a full run (order copies): only knots dropped
+  auto r = Own(testkit::MakeSplineSurface(3, 2, true, false, Ring(3, 4), Unequal(3, 4),
+                                          {0, 0, 0, 1, 2, 2, 2, 3, 4}, {0, 0, 1, 2, 2}));
+  ASSERT_EQ(r->GetUDegree(), 3);
+  const std::vector<MbCartPoint3D> before = Sample(*r);
+  ASSERT_TRUE(r->UnClampedU(false));
+  EXPECT_EQ(Knots(r->GetUKnots()), (std::vector<double>{0, 0, 0, 1, 2, 2, 2}));
+  ExpectSamePoints(before, Sample(*r));
+  // ends apart: no closing
+  auto k = Knotty(false);
+  EXPECT_FALSE(k->UnClampedU(true));
+  EXPECT_FALSE(k->IsUClosed());
+}
+
+} // namespace
