@@ -162,6 +162,17 @@ public:
   bool GetPoleVMax() const override;
   // (u, v) within Math3D::paramRegion of a pole side.
   bool IsPole(double u, double v) const override;
+  // Sample intervals: the number of control points of the direction (the parameter nets, which
+  // would refine it, are not built: the merge of step lists they need is not in the library yet).
+  int GetUCount() const override;
+  int GetVCount() const override;
+  // Sag steps: _CheckParam, the other parameter moved Math3D::paramEpsilon off a pole side it lies
+  // within paramEpsilon of, then StepD with the length bound 0.39.
+  double StepU(double u, double v, double sag) const override;
+  double StepV(double u, double v, double sag) const override;
+  // Angle steps: corrected and moved off a pole as the sag steps, then DeviationStepD.
+  double DeviationStepU(double u, double v, double angle) const override;
+  double DeviationStepV(double u, double v, double angle) const override;
   // Closed in u, or every row's first and last control points (and weights) within
   // Math3D::paramEpsilon in each coordinate. IsVTouch: the first and last rows, column by column.
   bool IsUTouch() const override;
@@ -286,6 +297,21 @@ public:
   void RemoveAllUKnots(double tolerance);
   void RemoveAllVKnots(double tolerance);
 
+  // ---- steps ---------------------------------------------------------------------------------
+  // The parameter step along the direction (u when uDirection) at (u, v) for a chord within sag
+  // (with useLength the relative change of the first derivative within length too), marching knot
+  // span by knot span forward and backward (the per-span rule SurStep) and weighing the first
+  // derivatives on both sides of every knot reached, across the seam of a closed direction: the sum
+  // of both marches when both reach the ends, the other's when one does, else the smaller; the range
+  // at most, Math3D::paramEpsilon at least. The empty surface answers paramEpsilon.
+  double StepD(bool uDirection, double u, double v, double sag, bool useLength, double length) const;
+  // The same for a tangent turn within angle (SurDeviationStep), ending at a knot where the tangents
+  // of both sides are not parallel within the sine 0.01 or the curvature jumps too far.
+  double DeviationStepD(bool uDirection, double u, double v, double angle) const;
+  // span := first when t <= knots[first], last - 1 when t >= knots[last], else the interval
+  // knots[span] < t <= knots[span + 1].
+  static void FindKnotSpan(double t, const SArray<double>& knots, int& span, int first, int last);
+
   // Corrects (u, v) and fills the cache for derivatives up to order level (1 .. 3) unless it holds
   // them already at parameters within Math3D::constDoubleRegion.
   void CalculateSpline(double& u, double& v, int level = 1) const;
@@ -344,7 +370,9 @@ private:
   bool UnClamp(bool uDirection, bool closed);
   double MeanParam(bool uDirection, double a, double b) const;
   double Koef(bool uDirection) const;
-  MbCurve3D* IsoCurve(bool uDirection, double t, MbCartPoint* range) const;
+  MbCurve3D* IsoCurve(bool alongU, double t, MbCartPoint* range) const;
+  // The other parameter of a step moved off a pole side it lies within Math3D::paramEpsilon of.
+  void MoveOffPole(bool uDirection, double& u, double& v) const;
 
   int uDegree;
   int vDegree;
