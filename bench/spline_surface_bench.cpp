@@ -2,7 +2,8 @@
 // MbSurface&, PointOn and then DeriveU and DeriveV at the same (u, v), the derivatives served by the
 // cache, at 10^6 parameter pairs drawn by splitmix64 (seed 1) as (z >> 11) 2^-53, u first; random or
 // sorted (by u, then v), polynomial or rational (weights 0.7 where i + j is odd). The goal is at most
-// 150 ns per pair for the point and both first derivatives. Also the second derivatives on demand.
+// 150 ns per pair for the point and both first derivatives. Also the second derivatives on demand,
+// and the sag step StepU at 10^5 pairs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,5 +77,23 @@ BENCHMARK(BM_SplineSurfaceSecondDerivatives)
     ->Arg(1)
     ->ArgName("rational")
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// StepU for a sag at 10^5 parameter pairs (splitmix64, seed 1): the knot-span march.
+void BM_SplineSurfaceStepU(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> owned(testkit::BenchSplineSurface(state.range(0) != 0));
+  const MbSurface& s = *owned;
+  const std::vector<double> z = SplitMixUnits(200000, 1);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (size_t i = 0; i < 100000; ++i) sum += s.StepU(z[2 * i], z[2 * i + 1], 0.001);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_SplineSurfaceStepU)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -124,9 +124,19 @@ void Basis(const double* knots, int p, int b, double t, int level, const double*
 
 // Span b of the parameter (already clamped into the range): the interval knots[b] < t <= knots[b+1]
 // of positive length, the hint tried first.
-int SpanOf(const SArray<double>& knots, int p, double t, int32_t hint, double& guess) {
+NURBS_ALG_INLINE int SpanOf(const SArray<double>& knots, int p, double t, int32_t hint, double& guess) {
   if (guess == 0.0) guess = nurbs_alg::SpanGuessScale(knots.GetAddr(), int(knots.Count()), p);
   return nurbs_alg::FindSpan(knots.GetAddr(), int(knots.Count()), p, t, hint, guess);
+}
+
+// The correction of the correcting forms on the range [a, b] of a valid direction in one pass:
+// wrapped by the period when closed (b included stays), clamped when open, NaN to the start.
+inline void CorrectInRange(double& t, double a, double b, bool closed) {
+  if (closed && (t < a || t > b)) t -= (b - a) * std::floor((t - a) / (b - a));
+  if (t > b)
+    t = b;
+  else if (!(t > a))
+    t = a;
 }
 
 // Clamps t into the range of the knots; NaN becomes the range start. False for knots of no range.
@@ -260,11 +270,13 @@ void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
-  CorrectUParam(u);
-  CorrectVParam(v);
-  if (uDegree <= 0 || vDegree <= 0) return; // the empty surface indexes nothing
-  ClampToKnots(uDegree, uKnots, u);
-  ClampToKnots(vDegree, vKnots, v);
+  if (uDegree <= 0 || vDegree <= 0) { // the empty surface indexes nothing
+    CorrectUParam(u);
+    CorrectVParam(v);
+    return;
+  }
+  CorrectInRange(u, uKnots[unsigned(uDegree - 1)], uKnots[uKnots.Count() - unsigned(uDegree)], uClosed);
+  CorrectInRange(v, vKnots[unsigned(vDegree - 1)], vKnots[vKnots.Count() - unsigned(vDegree)], vClosed);
   level = std::clamp(level, 1, 3);
   const double near = Math3D::constDoubleRegion;
   const bool here = cacheLevel > 0 && std::fabs(u - cacheU) < near && std::fabs(v - cacheV) < near;
