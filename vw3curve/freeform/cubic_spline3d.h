@@ -104,7 +104,7 @@ public:
   bool SetLimitParam(double a, double b);
   // An open spline whose end points agree within Math3D::lengthEpsilon in every coordinate becomes
   // closed (last point dropped, parameters kept) and is solved again. True when it is closed.
-  bool ConvertToClosed();
+  virtual bool ConvertToClosed();
   // Puts p at parameter t: the point of a knot within Math3D::paramRegion is replaced, else a knot
   // is inserted (before the range, after it, or inside the segment of t); then Create().
   virtual void InsertPoint(double t, const MbCartPoint3D& p);

@@ -12,6 +12,7 @@
 
 template <class T>
 class PArray;
+class MbBezier3D;
 class MbNurbs;
 class MbPlacement3D;
 namespace nurbs_alg {
@@ -108,6 +109,18 @@ public:
   // copied, each control point (u, v) made origin + u X + v Y; the 2D cached length kept when positive
   // and the axes X, Y unit and orthogonal. Refresh first; every cache empty after.
   void Init(const MbNurbs& flat, const MbPlacement3D& place);
+
+  // The cubic NURBS of the composite Bezier curve with as few knots as its joints allow (a corner
+  // keeps a triple knot, a tangent-continuous joint a double one, a curvature-continuous joint a
+  // single one; a joint whose handles point against each other is a corner): order 4, open, weights 1,
+  // form ncf_BezierCubic, knots from 0 growing by the handle ratios. False, unchanged, for fewer than
+  // 6 Bezier points.
+  bool CreateNURBS4(const MbBezier3D& bezier);
+  // bezier = the composite Bezier curve of this open cubic (every interior knot raised to
+  // multiplicity 3 on a copy; the control polygon handed to InitCtrlPoints). False, bezier
+  // unchanged, unless the order is 4, the curve open with at least 4 control points, and no knot
+  // is of full multiplicity.
+  bool CreateBezier(MbBezier3D& bezier) const;
 
   // ---- knot vector ---------------------------------------------------------------------------
   // Uniform knots for the N points and the order: the periodic form (knot i = i - p + 1, range [0, N])
