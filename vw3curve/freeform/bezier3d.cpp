@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/bezier.h"
@@ -627,6 +628,18 @@ double MbBezier3D::DeviationStep(double t, double angle) const {
     return Finite(h) ? std::clamp(h, lo, hi) : hi;
   }
   return hi;
+}
+
+bool MbBezier3D::GetBreakInfo(MbBreakInfo& info) const {
+  info.Flush();
+  info.closed = closed;
+  info.period = closed ? GetTMax() : 0.0;
+  for (int i = 0; i <= nSplines; ++i) {
+    const bool end = i == 0 || i == nSplines;
+    info.params.Add(double(i));
+    info.items.Add(MbBreakItem(end && !closed ? 2 : 1));
+  }
+  return true;
 }
 
 MbCurve2D* MbBezier3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* range) const {

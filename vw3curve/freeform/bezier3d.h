@@ -135,6 +135,8 @@ public:
   double Step(double t, double sag) const override;
   // angle / (turning rate of the tangent) clamped into [paramDeltaMin, paramDeltaMax / 4].
   double DeviationStep(double t, double angle) const override;
+  // The nodes 0, 1, .., nSplines: kind 1 inside; at the ends 1 when closed, 2 when open. True.
+  bool GetBreakInfo(MbBreakInfo& info) const override;
   // A 2D line when the mapped poles lie on one, else the 2D NURBS of the mapped control polygon;
   // null for fewer than two nodes, a refused range or poles that map onto one point.
   MbCurve2D* GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const override;

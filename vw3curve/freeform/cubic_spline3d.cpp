@@ -628,7 +628,8 @@ bool MbCubicSpline3D::GetBreakInfo(MbBreakInfo& info) const {
   info.period = closed ? GetTMax() - GetTMin() : 0.0;
   for (int i = 0; i <= uppParam; ++i) {
     const bool end = i == 0 || i == uppParam;
-    info.Add(paramList[unsigned(i)], end && !closed ? 2 : 3);
+    info.params.Add(paramList[unsigned(i)]);
+    info.items.Add(MbBreakItem(end && !closed ? 2 : 3));
   }
   return true;
 }

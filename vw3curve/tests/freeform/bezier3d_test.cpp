@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/math3d.h"
@@ -468,4 +470,39 @@ TEST(Bezier3D, RecordRoundTripAndDamage) {
   ASSERT_NE(r, nullptr);
   EXPECT_NE(err & tapeBadObject, 0u);
   EXPECT_EQ(r->pointList.Count(), 0u);
+}
+
+TEST(Bezier3D, FromA2DBezierOnAPlacement) {
+  SArray<MbCartPoint> nodes(0, 2);
+  for (int i = 0; i < 5; ++i) nodes.Add(MbCartPoint(i, std::sin(1.1 * i)));
+  for (bool closed : {false, true}) {
+    MbBezier flat(nodes, closed);
+    const MbPlacement3D place(MbCartPoint3D(1, 2, 3));
+    MbBezier3D b(flat, place);
+    EXPECT_EQ(b.GetTMax(), flat.GetTMax());
+    EXPECT_EQ(b.IsClosed(), closed);
+    for (double t = flat.GetTMin(); t <= flat.GetTMax(); t += 0.1) {
+      double u = t;
+      MbCartPoint q;
+      flat.PointOn(u, q);
+      MbCartPoint3D image;
+      image.Init(q, place);
+      ExpectPoint(At(b, t), image, 1e-12);
+    }
+  }
+}
+
+TEST(Bezier3D, BreaksAtEveryNode) {
+  for (bool closed : {false, true}) {
+    MbBezier3D b(Wave(4), closed, 0);
+    MbBreakInfo info;
+    ASSERT_TRUE(b.GetBreakInfo(info));
+    ASSERT_EQ(info.params.Count(), unsigned(b.nSplines + 1));
+    for (int i = 0; i <= b.nSplines; ++i) {
+      EXPECT_EQ(info.params[unsigned(i)], double(i));
+      const bool end = i == 0 || i == b.nSplines;
+      EXPECT_EQ(info.items[unsigned(i)].kind, end && !closed ? 2 : 1);
+    }
+    EXPECT_EQ(info.closed, closed);
+  }
 }

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "testkit/test_curve3d.h"
@@ -548,4 +550,62 @@ TEST(CubicSpline3D, DamagedRecordsGiveAnEmptySpline) {
   ASSERT_NE(r, nullptr);
   EXPECT_NE(err & tapeBadObject, 0u);
   EXPECT_EQ(r->uppParam, -1);
+}
+
+TEST(CubicSpline3D, FromA2DSplineOnAPlacement) {
+  SArray<MbCartPoint> pts(0, 2);
+  SArray<double> ts(0, 2);
+  for (int i = 0; i < 6; ++i) {
+    pts.Add(MbCartPoint(i, std::sin(1.1 * i)));
+    ts.Add(0.5 * i * i);
+  }
+  MbCubicSpline flat;
+  ASSERT_TRUE(flat.Init(pts, ts, false));
+  const MbPlacement3D place(MbCartPoint3D(1, 2, 3));
+  MbCubicSpline3D s(flat, place);
+  EXPECT_EQ(s.GetTMin(), flat.GetTMin());
+  EXPECT_EQ(s.GetTMax(), flat.GetTMax());
+  for (double t = flat.GetTMin(); t <= flat.GetTMax(); t += 0.1) {
+    double u = t;
+    MbCartPoint q;
+    flat.PointOn(u, q);
+    MbCartPoint3D image;
+    image.Init(q, place);
+    ExpectPoint(At(s, t), image, 1e-11);
+  }
+}
+
+TEST(CubicSpline3D, BreaksAtEveryKnot) {
+  for (bool closed : {false, true}) {
+    MbCubicSpline3D s(Ring(5), closed);
+    MbBreakInfo info;
+    ASSERT_TRUE(s.GetBreakInfo(info));
+    ASSERT_EQ(info.params.Count(), s.paramList.Count());
+    for (unsigned i = 0; i < info.params.Count(); ++i) {
+      EXPECT_EQ(info.params[i], s.paramList[i]);
+      const bool end = i == 0 || i + 1 == info.params.Count();
+      EXPECT_EQ(info.items[i].kind, end && !closed ? 2 : 3);
+    }
+  }
+  MbBreakInfo untouched;
+  untouched.params.Add(7.0);
+  EXPECT_FALSE(MbCubicSpline3D().GetBreakInfo(untouched));
+  EXPECT_EQ(untouched.params.Count(), 1u);
+}
+
+TEST(CubicSpline3D, NotAKnotEndsDropTheSecondAndLastButOnePoints) {
+  // a cubic through seven points: the not-a-knot solve keeps five of them and still reproduces it
+  const std::vector<double> ts = {0, 0.4, 1, 1.5, 2.2, 2.6, 3};
+  Spline s = SampledCubic(ts);
+  ASSERT_EQ(s->pointList.Count(), 7u);
+  MbVector3D s0(0, 0, 0), sn(0, 0, 0);
+  s->Create(s0, sn, true);
+  ASSERT_EQ(s->pointList.Count(), 5u);
+  ASSERT_EQ(s->paramList.Count(), 5u);
+  EXPECT_EQ(s->paramList[1], 1.0);
+  EXPECT_EQ(s->paramList[3], 2.2);
+  EXPECT_EQ(s->secondDers.Count(), 5u);
+  // the removed points still lie on the curve
+  for (double t : {0.4, 2.6}) ExpectPoint(At(*s, t), Cubic(t), 1e-10);
+  for (double t = 0.0; t <= 3.0; t += 0.05) ExpectPoint(At(*s, t), Cubic(t), 1e-10);
 }
