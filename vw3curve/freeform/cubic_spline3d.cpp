@@ -604,6 +604,8 @@ bool MbCubicSpline3D::Nurbs(MbNurbs3D& nurbs, bool) const {
   MbNurbs3D r;
   if (!r.Init(4, false, pts, wts, kts, ncf_FreeForm)) return false;
   r.RemoveAllKnots(Math3D::paramRegion, Math3D::lengthEpsilon);
+  // a closed spline is C2 at its seam too: the periodic form (kept clamped should that refuse)
+  if (closed) r.UnClamped(true);
   nurbs.Init(r);
   nurbs.Refresh();
   return true;

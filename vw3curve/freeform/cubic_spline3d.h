@@ -138,7 +138,7 @@ public:
   // [t0, tm].
   void Inverse() override;
   // Exact NURBS of order 4 with the same parameters (each segment one Bezier piece, knots thinned to
-  // C2); false for m < 1.
+  // C2; a closed spline gives the closed periodic form); false for m < 1.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   // The NURBS of TrimmBreak(t1, t2, sense); false when that gives none.
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;

@@ -365,7 +365,10 @@ TEST(CubicSpline3D, NurbsIsTheSameCurveOverTheSameParameters) {
     EXPECT_DOUBLE_EQ(n.GetTMin(), 1.0);
     EXPECT_DOUBLE_EQ(n.GetTMax(), 3.0);
     EXPECT_EQ(n.order, 4);
+    EXPECT_EQ(n.IsClosed(), closed);
     for (double t = 1.0; t <= 3.0; t += 0.013) ExpectPoint(At(n, t), At(s, t), 1e-9);
+    // a closed spline's NURBS wraps like the spline
+    if (closed) ExpectPoint(At(n, 3.5), At(s, 3.5), 1e-9);
     // C2 spline: the knots keep multiplicity one inside
     for (int i = n.order; i < int(n.knots.Count()) - n.order; ++i) EXPECT_EQ(n.KnotMultiplicity(i), 1);
     MbNurbs3D piece;
