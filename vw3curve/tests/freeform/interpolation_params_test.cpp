@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/containers/parray.h"
+#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/curve/curve.h"
 #include "testkit/expect3d.h"
@@ -406,4 +407,31 @@ TEST(CurveSplineDefaults, GetMapOfTheHelixIsItsCircle) {
   piece->GetLimitPoint(1, q);
   EXPECT_NEAR(q.x, 2.0 * std::cos(1.0), tol);
   EXPECT_NEAR(q.y, 2.0 * std::sin(1.0), tol);
+}
+
+TEST(InterpolationParams, TwoDimensionalFormsSynchronizeAndUnwrap) {
+  MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(2, 0));
+  seg->AddRef();
+  MbCurve2D* c = seg;
+  SynchronizeParam(seg->GetTMin(), seg->GetTMax(), c);
+  EXPECT_EQ(c, seg);
+  SynchronizeParam(10.0, 20.0, c);
+  ASSERT_NE(c, seg);
+  EXPECT_EQ(c->IsA(), mt_ReparamCurve);
+  EXPECT_DOUBLE_EQ(c->GetTMin(), 10.0);
+  EXPECT_DOUBLE_EQ(c->GetTMax(), 20.0);
+  c->AddRef();
+  // the reparametrised curve unwraps to the segment; no trimmed curve on the way
+  MbCurve2D* u = c;
+  double t1 = 0, t2 = 0;
+  int sense = 0;
+  EXPECT_FALSE(AddCrvGetBasisCurve(u, t1, t2, sense));
+  EXPECT_EQ(u, seg);
+  EXPECT_NEAR(t1, seg->GetTMin(), 1e-12);
+  EXPECT_NEAR(t2, seg->GetTMax(), 1e-12);
+  EXPECT_EQ(sense, 1);
+  MbCurve2D* none = nullptr;
+  EXPECT_FALSE(AddCrvGetBasisCurve(none, t1, t2, sense));
+  c->Release();
+  seg->Release();
 }
