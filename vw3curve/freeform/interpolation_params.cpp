@@ -50,9 +50,9 @@ void CreateDevParam(const MbCurve3D& curve, double angle, SArray<double>& params
   double t = tmin;
   for (int k = 0; t < end && k < kMaxSteps; ++k) {
     params.Add(t);
-    const double h = std::min(largest, curve.DeviationStep(t, angle));
+    const double h = curve.DeviationStep(t, angle);
     if (!UsableStep(h)) break;
-    t += h;
+    t += std::min(largest, h);
   }
   params.Add(tmax);
 }

@@ -68,14 +68,11 @@ TEST(InterpolationParams, CreateDevParamAppendsTheWalk) {
   SArray<double> none(0, 2);
   CreateDevParam(FixedStep3D(0.5, 0.0, 1e-7), 0.1, none);
   EXPECT_EQ(none.Count(), 0u);
-  // a step that is not positive ends the walk, one that is not finite gives the largest step; the
-  // end is appended either way
+  // a step that is not finite and positive ends the walk; the end is appended all the same
   for (double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) {
     SArray<double> q(0, 2);
     CreateDevParam(FixedStep3D(bad, 0.0, 1.0), 0.1, q);
-    ASSERT_GE(q.Count(), 2u);
-    EXPECT_EQ(q[q.Count() - 1], 1.0);
-    EXPECT_LE(q.Count(), std::isfinite(bad) ? 2u : 6u);
+    EXPECT_EQ(Vec(q), (std::vector<double>{0, 1}));
   }
 }
 
