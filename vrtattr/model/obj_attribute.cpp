@@ -45,7 +45,7 @@ AtObjAttribute::AtObjAttribute(const StHeaderAttr& keysAndPassword, const AtAttr
                                const std::string& libraryFile, const std::string& section)
     : AtObjAttribute(false) {
   libName_ = MdFileOrLibFragmentName(libraryFile, section);
-  password_.SetStoredOrTyped(keysAndPassword.password);
+  if (!password_.SetStoredOrTyped(keysAndPassword.password)) password_.SetLocked();
   for (int i = 0; i < 4; ++i) keys_[i] = keysAndPassword.keys[i];
   structure_ = static_cast<unsigned char>(type.GetStructure());
   typeName_ = type.GetName();
