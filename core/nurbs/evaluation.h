@@ -274,6 +274,21 @@ NURBS_ALG_INLINE void SpanBasisDerivs(int pr, int nd, const double* recip, const
   const int top = std::min(nd, deg);
 #pragma GCC unroll 8
   for (int r = 0; r <= deg; ++r) ders[r] = N[deg * p + r];
+  if (top == 1 && nd == 1) {
+    // the first derivatives alone, straight from the degree below: deg (N(r-1) / (knot(i+deg) -
+    // knot(i)) - N(r) / (knot(i+deg+1) - knot(i+1))), the missing ends taken as 0
+    const double* Nm = N + (deg - 1) * p;
+    const double* rec = recip + deg * p;
+    double left = 0.0;
+#pragma GCC unroll 8
+    for (int r = 0; r < deg; ++r) {
+      const double q = Nm[r] * rec[r];
+      ders[p + r] = deg * (left - q);
+      left = q;
+    }
+    ders[p + deg] = deg * left;
+    return;
+  }
   double a[2][kMaxOrder];
 #pragma GCC unroll 8
   for (int r = 0; r <= deg; ++r) {
