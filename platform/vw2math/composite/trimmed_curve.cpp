@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "core/containers/sarray.h"
@@ -29,7 +30,8 @@ double WrapInto(double t, double lo, double hi) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
     : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false) {
+      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
+      exactChain(true), leafHeld(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
     // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
     // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
@@ -50,9 +52,13 @@ MbTrimmedCurve::MbTrimmedCurve(TapeInit init) : MbTrimmedCurve(init, detail::New
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
     : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
       trim2(other.trim2), sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax),
-      basisClosed(other.basisClosed), basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks) {}
+      basisClosed(other.basisClosed), basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks),
+      leaf(nullptr), leafShift(0.0), leafSense(1), exactChain(true), leafHeld(false) {
+  SetLeaf();
+}
 
 MbTrimmedCurve::~MbTrimmedCurve() {
+  if (leafHeld) leaf->Release();
   basis->Release();
   if (given != nullptr) given->Release();
 }
@@ -211,7 +217,33 @@ void MbTrimmedCurve::Refresh() {
   basisMax = basis->GetTMax();
   basisClosed = basis->IsClosed();
   basisHasBreaks = basis->GetBreakInfo(basisBreaks);
+  SetLeaf();
   MbCurve2D::Refresh();
+}
+
+void MbTrimmedCurve::SetLeaf() {
+  MbCurve2D* newLeaf = basis;
+  leafShift = trim1;
+  leafSense = sense;
+  exactChain = true;
+  // Only a plain piece is looked through: the kinds built on it evaluate or step in their own way.
+  if (typeid(*basis) == typeid(MbTrimmedCurve)) {
+    const MbTrimmedCurve* inner = static_cast<const MbTrimmedCurve*>(basis);
+    if (inner->leaf != nullptr) {
+      newLeaf = inner->leaf;
+      leafShift = inner->leafShift + inner->leafSense * trim1;
+      leafSense = inner->leafSense * sense;
+      const double len = inner->GetTMax();
+      exactChain = inner->exactChain && !inner->IsClosed() && trim1 >= 0.0 && trim1 <= len && trim2 >= 0.0 &&
+                   trim2 <= len;
+    }
+  }
+  // The basis is held already (its use count stays as it was); a leaf further down is held too.
+  const bool hold = newLeaf != basis;
+  if (hold) newLeaf->AddRef();
+  if (leafHeld) leaf->Release();
+  leaf = newLeaf;
+  leafHeld = hold;
 }
 
 bool MbTrimmedCurve::IsClosed() const {
@@ -225,42 +257,65 @@ double MbTrimmedCurve::CalculateMetricLength() const { return basis->CalculateLe
 
 void MbTrimmedCurve::PointOn(double& t, MbCartPoint& p) const {
   double w = GetBasisParameter(t);
-  basis->PointOn(w, p);
+  if (!exactChain) return basis->PointOn(w, p);
+  w = leafShift + leafSense * t;
+  leaf->PointOn(w, p);
 }
 void MbTrimmedCurve::FirstDer(double& t, MbVector& d) const {
   double w = GetBasisParameter(t);
-  basis->FirstDer(w, d);
-  if (sense < 0) d.Invert();
+  if (!exactChain) {
+    basis->FirstDer(w, d);
+    if (sense < 0) d.Invert();
+    return;
+  }
+  w = leafShift + leafSense * t;
+  leaf->FirstDer(w, d);
+  if (leafSense < 0) d.Invert();
 }
 void MbTrimmedCurve::SecondDer(double& t, MbVector& d) const {
   double w = GetBasisParameter(t);
-  basis->SecondDer(w, d);
+  if (!exactChain) return basis->SecondDer(w, d);
+  w = leafShift + leafSense * t;
+  leaf->SecondDer(w, d);
 }
 void MbTrimmedCurve::ThirdDer(double& t, MbVector& d) const {
   double w = GetBasisParameter(t);
-  basis->ThirdDer(w, d);
-  if (sense < 0) d.Invert();
+  if (!exactChain) {
+    basis->ThirdDer(w, d);
+    if (sense < 0) d.Invert();
+    return;
+  }
+  w = leafShift + leafSense * t;
+  leaf->ThirdDer(w, d);
+  if (leafSense < 0) d.Invert();
 }
-void MbTrimmedCurve::_PointOn(double t, MbCartPoint& p) const { basis->_PointOn(trim1 + sense * t, p); }
+// The extending forms correct nothing at any level of a chain: the leaf is evaluated directly.
+void MbTrimmedCurve::_PointOn(double t, MbCartPoint& p) const {
+  leaf->_PointOn(leafShift + leafSense * t, p);
+}
 void MbTrimmedCurve::_FirstDer(double t, MbVector& d) const {
-  basis->_FirstDer(trim1 + sense * t, d);
-  if (sense < 0) d.Invert();
+  leaf->_FirstDer(leafShift + leafSense * t, d);
+  if (leafSense < 0) d.Invert();
 }
-void MbTrimmedCurve::_SecondDer(double t, MbVector& d) const { basis->_SecondDer(trim1 + sense * t, d); }
+void MbTrimmedCurve::_SecondDer(double t, MbVector& d) const {
+  leaf->_SecondDer(leafShift + leafSense * t, d);
+}
 void MbTrimmedCurve::_ThirdDer(double t, MbVector& d) const {
-  basis->_ThirdDer(trim1 + sense * t, d);
-  if (sense < 0) d.Invert();
+  leaf->_ThirdDer(leafShift + leafSense * t, d);
+  if (leafSense < 0) d.Invert();
 }
-double MbTrimmedCurve::Curvature(double t) const { return basis->Curvature(trim1 + sense * t); }
+double MbTrimmedCurve::Curvature(double t) const { return leaf->Curvature(leafShift + leafSense * t); }
 
 double MbTrimmedCurve::Step(double t, double sag) const {
   double w = GetBasisParameter(t);
-  return basis->Step(w, sag);
+  if (!exactChain) return basis->Step(w, sag);
+  return leaf->Step(leafShift + leafSense * t, sag);
 }
 
 double MbTrimmedCurve::DeviationStep(double t, double angle) const {
   double w = GetBasisParameter(t);
-  return basis->DeviationStep(w, angle);
+  if (!exactChain) return basis->DeviationStep(w, angle);
+  return leaf->DeviationStep(leafShift + leafSense * t, angle);
 }
 
 void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
@@ -379,6 +434,7 @@ void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
   if (!detail::Finite(obj->trim1, obj->trim2, obj->trim2 - obj->trim1)) {
     obj->trim1 = obj->trim2 = 0.0;
     obj->sense = 1;
+    obj->Refresh();
     in.SetError(tapeBadObject);
   }
 }
@@ -391,14 +447,16 @@ void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
     : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false) {
+      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
+      exactChain(true), leafHeld(false) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
 
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
     : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0),
-      basisMax(0.0), basisClosed(false), basisHasBreaks(false) {
+      basisMax(0.0), basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
+      exactChain(true), leafHeld(false) {
   basis->AddRef();
   MbTrimmedCurve::Refresh();
 }

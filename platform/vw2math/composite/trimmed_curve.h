@@ -155,6 +155,18 @@ protected:
   bool basisClosed;
   bool basisHasBreaks;
   MbBreakInfo basisBreaks;
+  // Down a chain of plain pieces (a piece whose basis is a plain piece, and so on), the first basis
+  // that is not one (held), and this piece's parameter on it: leafShift + leafSense * t. The
+  // extending forms evaluate it in one step whatever the chain. exactChain: every piece below lies
+  // within its open basis's range, so no level corrects the parameter and the correcting forms and
+  // steps take the same step too. Set by Refresh with the other basis data.
+  MbCurve2D* leaf;
+  double leafShift;
+  int leafSense;
+  bool exactChain;
+  bool leafHeld; // leaf is not the basis and this piece holds it
+  // Sets leaf, leafShift, leafSense and exactChain from the basis and the trims.
+  void SetLeaf();
 };
 
 class MbLenTrimmedCurve : public MbTrimmedCurve {

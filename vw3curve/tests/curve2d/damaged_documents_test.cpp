@@ -4,14 +4,17 @@
 // written and read back with the same points.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/vw2math/composite/trimmed_curve.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/stream_use.h"
+#include "vw3curve/base/math3d.h"
 
 namespace {
 
@@ -58,6 +61,44 @@ const Damaged kDamaged[] = {
     {"ub-bezier-nan-parameter.tape", tapeBadObject},
     {"ub-polyline-nan-parameter.tape", tapeBadObject},
 };
+
+// A piece read over a piece evaluates its whole chain in one step: every level still gives, by both
+// forms, what its basis gives at the mapped parameter (inside and beyond its range).
+TEST(DamagedChain, EvaluatesAsItsLevels) {
+  const std::vector<uint8_t> bytes = Load("slow-and-roundtrip-deep-chain.tape");
+  ASSERT_FALSE(bytes.empty());
+  reader r(bytes.data(), bytes.size());
+  while (r.BytesLeft() > 0 && r.Good()) r.readObjectPointer();
+  unsigned chained = 0;
+  for (uint32_t i = 0; i < r.RegisteredCount(); ++i) {
+    const MbTrimmedCurve* c = dynamic_cast<const MbTrimmedCurve*>(r.RegisteredObject(i));
+    if (c == nullptr || dynamic_cast<const MbTrimmedCurve*>(&c->GetBasisCurve()) == nullptr) continue;
+    ++chained;
+    const MbCurve2D& b = c->GetBasisCurve();
+    const double len = c->GetTMax();
+    for (double t : {0.0, 0.3 * len, len, -0.25, len + 0.5}) {
+      double w = t;
+      c->ParameterFrom(w);
+      MbCartPoint p, q;
+      MbVector d, e;
+      c->_PointOn(t, p);
+      b._PointOn(w, q);
+      EXPECT_NEAR(p.x, q.x, Math3D::metricEpsilon) << i << " " << t;
+      EXPECT_NEAR(p.y, q.y, Math3D::metricEpsilon) << i << " " << t;
+      c->_FirstDer(t, d);
+      b._FirstDer(w, e);
+      EXPECT_NEAR(std::fabs(d.x), std::fabs(e.x), Math3D::metricEpsilon) << i << " " << t;
+      EXPECT_NEAR(std::fabs(d.y), std::fabs(e.y), Math3D::metricEpsilon) << i << " " << t;
+      if (t < 0.0 || t > len) continue;
+      double u = t;
+      c->PointOn(u, p);
+      b.PointOn(w, q);
+      EXPECT_NEAR(p.x, q.x, Math3D::metricEpsilon) << i << " " << t;
+      EXPECT_NEAR(p.y, q.y, Math3D::metricEpsilon) << i << " " << t;
+    }
+  }
+  EXPECT_GT(chained, 100u);
+}
 
 INSTANTIATE_TEST_SUITE_P(Fuzzed, DamagedDocument, ::testing::ValuesIn(kDamaged),
                          [](const ::testing::TestParamInfo<Damaged>& param) {
