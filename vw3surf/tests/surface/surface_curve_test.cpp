@@ -21,6 +21,7 @@
 #include "testkit/expect_surface.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/plane.h"
 
 namespace {
@@ -54,6 +55,18 @@ public:
     TestParaboloid::_DeriveV(u, v, d);
   }
   mutable int points = 0, derivesU = 0, derivesV = 0;
+};
+
+// The flat paraboloid (u, v, 0) whose iso-lines are straight segments over the range asked.
+class FlatWithIsoLines : public TestParaboloid {
+public:
+  FlatWithIsoLines() : TestParaboloid(0.0, 0.0, 0.0, -1.0, 1.0, -1.0, 1.0) {}
+  MbCurve3D* CurveU(double v, MbCartPoint* range) override {
+    return new MbLineSegment3D(MbCartPoint3D(range->x, v, 0), MbCartPoint3D(range->y, v, 0));
+  }
+  MbCurve3D* CurveV(double u, MbCartPoint* range) override {
+    return new MbLineSegment3D(MbCartPoint3D(u, range->x, 0), MbCartPoint3D(u, range->y, 0));
+  }
 };
 
 MbCartPoint3D At(const MbCurve3D& c, double t) {
@@ -344,6 +357,39 @@ TEST(SurfaceCurve, CrossingsWithParameterLines) {
   ASSERT_EQ(ts.Count(), 2u);
   EXPECT_NEAR(ts[1], 1.0, Math3D::paramEpsilon);
   EXPECT_DOUBLE_EQ(pts[1].x, 0.8);
+}
+
+TEST(SurfaceCurve, IsoCurvesOfStraightParameterLines) {
+  Held s(new FlatWithIsoLines());
+  const struct {
+    const char* what;
+    MbCartPoint p1, p2;
+    bool made;
+  } cases[] = {
+      {"along u, backwards", MbCartPoint(0.8, 0.5), MbCartPoint(0.2, 0.5), true},
+      {"along v", MbCartPoint(0.3, -0.5), MbCartPoint(0.3, 0.5), true},
+      {"oblique", MbCartPoint(0.0, 0.0), MbCartPoint(0.5, 0.5), false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MbSurfaceCurve c(*s.surface, k.p1, k.p2, mt_Undefined); // reparametrised over the UV length
+    std::unique_ptr<MbCurve3D> iso(c.CreateUV());
+    ASSERT_EQ(iso != nullptr, k.made);
+    if (!iso) continue;
+    EXPECT_NEAR(iso->GetTMin(), c.GetTMin(), Math3D::paramEpsilon);
+    EXPECT_NEAR(iso->GetTMax(), c.GetTMax(), Math3D::paramEpsilon);
+    for (double f : {0.0, 0.3, 1.0}) {
+      const double t = c.GetTMin() + f * (c.GetTMax() - c.GetTMin());
+      testkit::ExpectPoint(At(*iso, t), At(c, t));
+    }
+  }
+}
+
+TEST(SurfaceCurve, DistanceToPlaceOnAPlane) {
+  Held s(new MbPlane(MbCartPoint3D(0, 0, 1), MbCartPoint3D(1, 0, 1), MbCartPoint3D(0, 1, 1)));
+  MbSurfaceCurve c(*s.surface, MbCartPoint(-1, 0), MbCartPoint(1, 0), mt_LineSegment);
+  double t = 0.0, angle = 0.0;
+  EXPECT_NEAR(c.DistanceToPlace(MbPlacement3D(), t, angle), 1.0, Math3D::metricEpsilon);
 }
 
 // ---- comparison and carriers ----------------------------------------------------------------
