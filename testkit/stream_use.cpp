@@ -246,6 +246,9 @@ namespace {
 
 // Reads the top-level objects of a stream; each curve is kept (its count raised), anything else
 // given back to the reader.
+// Nested curves used lightly per document.
+constexpr unsigned kNestedUses = 64;
+
 std::vector<TapeBase*> ReadTopLevel(reader& r, unsigned maxTopLevel) {
   std::vector<TapeBase*> top;
   while (r.BytesLeft() > 0 && top.size() < maxTopLevel) {
@@ -279,7 +282,10 @@ StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel) {
     top = ReadTopLevel(r, maxTopLevel);
     out.readError = r.ErrorWord();
     out.topLevel = unsigned(top.size());
-    // Every object the reader made, nested ones included (some may be held by nobody).
+    // Every object the reader made, nested ones included (some may be held by nobody). The nested
+    // ones are used up to kNestedUses of them: each use of a curve nested n deep costs n, so using
+    // all of a deep chain would cost the square of its depth here, not in the library.
+    unsigned nested = 0;
     for (uint32_t i = 0; i < r.RegisteredCount(); ++i) {
       const MbCurve2D* c = dynamic_cast<const MbCurve2D*>(r.RegisteredObject(i));
       if (c == nullptr) continue;
@@ -288,7 +294,7 @@ StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel) {
       for (TapeBase* b : top) atTop = atTop || b == c;
       if (atTop)
         UseCurve2D(*c);
-      else
+      else if (nested++ < kNestedUses)
         UseCurve2DLightly(*c);
     }
     // Every object the reader made is written, in the reader's order, shared ones once (so that

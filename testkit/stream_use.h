@@ -38,7 +38,7 @@ struct StreamUse {
 };
 
 // Reads a whole stream (header first; at most maxTopLevel objects at top level), uses every curve
-// the reader made (the top-level ones by UseCurve2D, the nested ones lightly), writes every object
+// the reader made (the top-level ones by UseCurve2D, the first 64 nested ones lightly), writes every object
 // the reader made back in the reader's order (shared ones once) and reads that stream again. Every
 // object is freed.
 StreamUse UseStream(const void* data, size_t size, unsigned maxTopLevel = 256);

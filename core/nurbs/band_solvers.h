@@ -101,4 +101,148 @@ bool SolveBand(int n, std::vector<std::array<double, 7>>& rows, std::vector<P>& 
   return true;
 }
 
+// The symmetric band system of n rows and half bandwidth k (row i holds columns i-k .. i+k), given as
+// its lower part low[i * (k + 1) + (i - j)] = A[i][j] for j = i-k .. i, factorised as L D L^T in
+// place. A pivot not above minPivot (2^-52 by default) zeroes its column and the unknown it governs,
+// and the factorisation goes on; rhs (n points) receives the solution. False for counts that do not
+// fit or a non-finite result.
+template <class P>
+bool SolveSymmetricBand(int n, int k, std::vector<double>& low, std::vector<P>& rhs,
+                        double minPivot = 2.220446049250313e-16) {
+  constexpr int D = PointDim<P>::value;
+  if (n < 1 || k < 0 || int(low.size()) < n * (k + 1) || int(rhs.size()) < n) return false;
+  auto L = [&](int i, int j) -> double& { return low[size_t(i) * size_t(k + 1) + size_t(i - j)]; };
+  std::vector<double> d(size_t(n), 0.0);
+  for (int j = 0; j < n; ++j) {
+    double dj = L(j, j);
+    for (int m = std::max(0, j - k); m < j; ++m) dj -= L(j, m) * L(j, m) * d[size_t(m)];
+    if (!(dj > minPivot)) {
+      d[size_t(j)] = 0.0;
+      for (int i = j + 1; i <= std::min(n - 1, j + k); ++i) L(i, j) = 0.0;
+      continue;
+    }
+    d[size_t(j)] = dj;
+    for (int i = j + 1; i <= std::min(n - 1, j + k); ++i) {
+      double s = L(i, j);
+      for (int m = std::max(0, i - k); m < j; ++m) s -= L(i, m) * L(j, m) * d[size_t(m)];
+      L(i, j) = s / dj;
+    }
+  }
+  for (int i = 0; i < n; ++i)
+    for (int m = std::max(0, i - k); m < i; ++m)
+      for (int c = 0; c < D; ++c)
+        SetCoord(rhs[size_t(i)], c, Coord(rhs[size_t(i)], c) - L(i, m) * Coord(rhs[size_t(m)], c));
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < D; ++c)
+      SetCoord(rhs[size_t(i)], c, d[size_t(i)] > 0.0 ? Coord(rhs[size_t(i)], c) / d[size_t(i)] : 0.0);
+  for (int i = n - 1; i >= 0; --i)
+    for (int m = i + 1; m <= std::min(n - 1, i + k); ++m)
+      for (int c = 0; c < D; ++c)
+        SetCoord(rhs[size_t(i)], c, Coord(rhs[size_t(i)], c) - L(m, i) * Coord(rhs[size_t(m)], c));
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < D; ++c)
+      if (!std::isfinite(Coord(rhs[size_t(i)], c))) return false;
+  return true;
+}
+
+// A cyclic band matrix of n rows and half bandwidth k: entries only where the cyclic distance of
+// row and column is at most k, stored as the band, a right border of the last k columns and the last
+// k rows in full, so that Gaussian elimination without pivoting fills nothing outside it: memory and
+// time linear in n. With n <= 2k every row is held in full.
+class CyclicBandMatrix {
+public:
+  CyclicBandMatrix(int n, int k)
+      : n_(n), k_(k), b_(n > 2 * k ? n - k : 0), band_(size_t(n) * size_t(2 * k + 1), 0.0),
+        right_(size_t(n) * size_t(k), 0.0), bottom_(size_t(n - b_) * size_t(n), 0.0) {}
+  int Size() const { return n_; }
+  int HalfBand() const { return k_; }
+  // The entry (i, j); any pair may be read (zero outside the pattern), only pattern entries written.
+  double Get(int i, int j) const {
+    const double* p = const_cast<CyclicBandMatrix*>(this)->Slot(i, j);
+    return p != nullptr ? *p : 0.0;
+  }
+  // Adds v to the entry (i, j) (indices taken modulo n); false outside the pattern.
+  bool Add(int i, int j, double v) {
+    double* p = Slot(Wrap(i), Wrap(j));
+    if (p == nullptr) return false;
+    *p += v;
+    return true;
+  }
+  // The storage of entry (i, j) of the pattern (null outside it).
+  double* Slot(int i, int j) {
+    if (i < 0 || j < 0 || i >= n_ || j >= n_) return nullptr;
+    if (i >= b_) return &bottom_[size_t(i - b_) * size_t(n_) + size_t(j)];
+    if (j - i >= -k_ && j - i <= k_) return &band_[size_t(i) * size_t(2 * k_ + 1) + size_t(j - i + k_)];
+    if (j >= b_) return &right_[size_t(i) * size_t(k_) + size_t(j - b_)];
+    return nullptr;
+  }
+  int Border() const { return b_; }
+
+private:
+  int Wrap(int i) const { return ((i % n_) + n_) % n_; }
+  int n_, k_, b_;
+  std::vector<double> band_, right_, bottom_;
+};
+
+// Gaussian elimination without pivoting and back substitution on a cyclic band matrix (destroyed).
+// A pivot of magnitude not above tiny leaves its column uneliminated; in the back substitution its
+// unknown becomes 0 when the remaining value is below tiny too, and otherwise the substitution stops.
+// Unknowns not solved are 0. x receives the n solutions (three or two coordinates). False when the
+// substitution stopped or a result is not finite.
+template <class P>
+bool SolveCyclicBand(CyclicBandMatrix& a, const std::vector<P>& rhs, std::vector<P>& x,
+                     double tiny = 1.1920928955078125e-07) {
+  constexpr int D = PointDim<P>::value;
+  const int n = a.Size(), k = a.HalfBand(), b = a.Border();
+  if (n < 1 || int(rhs.size()) < n) return false;
+  std::vector<P> r(rhs.begin(), rhs.begin() + n);
+  // columns a row holds: its band, and the right border
+  auto rowEnd = [&](int c) { return std::min(n - 1, c + k); };
+  for (int c = 0; c < n; ++c) {
+    const double piv = a.Get(c, c);
+    if (!(std::fabs(piv) > tiny)) continue;
+    const int last = rowEnd(c);
+    auto eliminate = [&](int i) {
+      double* ic = a.Slot(i, c);
+      if (ic == nullptr || *ic == 0.0) return;
+      const double f = *ic / piv;
+      *ic = 0.0;
+      for (int j = c + 1; j <= last; ++j)
+        if (double* ij = a.Slot(i, j)) *ij -= f * a.Get(c, j);
+      for (int j = std::max(last + 1, b); j < n; ++j)
+        if (double* ij = a.Slot(i, j)) *ij -= f * a.Get(c, j);
+      for (int d = 0; d < D; ++d)
+        SetCoord(r[size_t(i)], d, Coord(r[size_t(i)], d) - f * Coord(r[size_t(c)], d));
+    };
+    for (int i = c + 1; i <= std::min(n - 1, c + k); ++i) eliminate(i);
+    for (int i = std::max(c + k + 1, b); i < n; ++i) eliminate(i);
+  }
+  x.assign(size_t(n), P{});
+  for (int d = 0; d < D; ++d)
+    for (int i = 0; i < n; ++i) SetCoord(x[size_t(i)], d, 0.0);
+  for (int i = n - 1; i >= 0; --i) {
+    double s[D];
+    for (int d = 0; d < D; ++d) s[d] = Coord(r[size_t(i)], d);
+    const int last = rowEnd(i);
+    auto sub = [&](int j) {
+      const double aij = a.Get(i, j);
+      if (aij != 0.0)
+        for (int d = 0; d < D; ++d) s[d] -= aij * Coord(x[size_t(j)], d);
+    };
+    for (int j = i + 1; j <= last; ++j) sub(j);
+    for (int j = std::max(last + 1, b); j < n; ++j) sub(j);
+    const double piv = a.Get(i, i);
+    if (!(std::fabs(piv) > tiny)) {
+      for (int d = 0; d < D; ++d)
+        if (!(std::fabs(s[d]) < tiny)) return false;
+      continue; // the unknown stays 0
+    }
+    for (int d = 0; d < D; ++d) SetCoord(x[size_t(i)], d, s[d] / piv);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int d = 0; d < D; ++d)
+      if (!std::isfinite(Coord(x[size_t(i)], d))) return false;
+  return true;
+}
+
 } // namespace nurbs_alg

@@ -68,6 +68,21 @@ struct Hom {
   friend Hom operator*(double s, Hom a) { return a *= s; }
 };
 
+// A homogeneous point is itself a point of D + 1 coordinates for the solvers (its weight solved with
+// the rest).
+template <int D>
+struct PointDim<Hom<D>, void> {
+  static constexpr int value = D + 1;
+};
+template <int D>
+inline double Coord(const Hom<D>& h, int i) {
+  return h.c[i];
+}
+template <int D>
+inline void SetCoord(Hom<D>& h, int i, double v) {
+  h.c[i] = v;
+}
+
 template <class P>
 inline Hom<PointDim<P>::value> ToHom(const P& p, double w) {
   Hom<PointDim<P>::value> h;

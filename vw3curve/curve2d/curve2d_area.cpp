@@ -27,6 +27,7 @@ constexpr double kAreaAccuracy = 1e-13;
 
 double NumericArea(const MbCurve2D& curve, double angle) {
   double sum = 0.0, length = 0.0;
+  int budget = detail::kAdaptiveGaussWalkSplits;
   detail::WalkRule rule;
   rule.endEps = Math3D::paramEpsilon;
   // No quadrature interval crosses a break of the curve: the derivative may jump there.
@@ -49,7 +50,7 @@ double NumericArea(const MbCurve2D& curve, double angle) {
                 curve._FirstDer(u, v);
                 return p.x * v.y - p.y * v.x;
               },
-              kAreaAccuracy, kAreaAccuracy * size);
+              kAreaAccuracy, kAreaAccuracy * size, budget);
           length += v.Length() * (next - t); // v: the derivative at the last node
         });
   }

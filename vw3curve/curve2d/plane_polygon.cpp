@@ -23,6 +23,8 @@ namespace {
 constexpr unsigned kClosedRoom = 70;
 constexpr unsigned kOpenRoom = 40;
 constexpr int kGrowth = 30;
+// Points a walk adds by the array's own growth steps before the polygon doubles its room.
+constexpr unsigned kGrowthBeforeDoubling = 4096;
 // Room per defining point of a point-defined kind: its walk takes a few steps per span.
 constexpr unsigned kRoomPerPoint = 7;
 // The point marker: an octagon of this side (in model units); its diagonal steps are the side
@@ -36,6 +38,17 @@ void AddMapped(MbPolygon3D& polygon, const MbMatrix3D& from, double x, double y)
   MbCartPoint3D q(x, y, 0.0);
   q.Transform(from);
   polygon.Add(MbFloatPoint3D(q));
+}
+
+// A walk can add up to the shared walk cap of points: past the room reserved for a typical curve
+// the polygon doubles its room, so a long walk copies its points a few times, not once per growth
+// step.
+void AddWalked(MbPolygon3D& polygon, const MbMatrix3D& from, double x, double y, unsigned& room) {
+  if (polygon.Count() >= room) {
+    room = 2 * polygon.Count();
+    polygon.ReserveLarge(polygon.Count());
+  }
+  AddMapped(polygon, from, x, y);
 }
 
 void RaiseDelta(MbPolygon3D& polygon, int n) {
@@ -98,12 +111,13 @@ void CalculatePolygon(const MbCurve2D& curve, const MbPlacement3D& place, double
     // move t, or the cap is reached.
     detail::WalkRule rule;
     rule.endEps = Math3D::paramEpsilon;
+    unsigned room = polygon.Count() + kGrowthBeforeDoubling;
     detail::Walk(
         t, curve.GetTMax(), rule, [&](double w) { return Step(curve, w, sag); },
         [&](double, double b) {
           u = b;
           curve.PointOn(u, p);
-          AddMapped(polygon, from, p.x, p.y);
+          AddWalked(polygon, from, p.x, p.y, room);
         });
   }
   polygon.Adjust();

@@ -1,5 +1,7 @@
-// MbNurbs3D: data model, knot-vector forms, the curve interface, evaluation and the stream record. The
-// algorithms are the shared templates of core/nurbs; the sources are split by job: nurbs3d.cpp,
+// MbNurbs3D: data model, knot-vector forms, the curve interface, pieces, the plane map, evaluation and
+// the stream record. The algorithms are the shared templates of core/nurbs; the sources are split by
+// job: nurbs3d.cpp, nurbs3d_init.cpp (the initialisations), nurbs3d_interpolation.cpp (the
+// interpolating cubics), nurbs3d_edit.cpp (point edits, through-points forms, C0 breaking, extension),
 // nurbs3d_step.cpp (the steps), nurbs3d_knots.cpp (knot insertion and removal, the knot-vector forms,
 // decomposition, degree raising, joining).
 #include "vw3curve/freeform/nurbs3d.h"
@@ -13,11 +15,15 @@
 #include "core/nurbs/knot_vector.h"
 #include "core/nurbs/representation.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/curve/functions.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/freeform/curve_recognition.h"
 
 using nurbs_alg::Rep;
 
@@ -55,6 +61,17 @@ MbNurbs3D::MbNurbs3D(const MbNurbs3D& other)
       walkParams_(other.walkParams_), walkSteps_(other.walkSteps_), walkAngle_(other.walkAngle_),
       walkNext_(other.walkNext_), paramToUnit_(other.paramToUnit_), sampleParams_(other.sampleParams_),
       samplePoints_(other.samplePoints_) {}
+
+MbNurbs3D::MbNurbs3D(int ord, const SArray<MbCartPoint3D>& points, bool cls) : MbNurbs3D() {
+  Init(ord, points, cls);
+}
+
+MbNurbs3D::MbNurbs3D(int ord, const SArray<MbCartPoint3D>& points, const SArray<double>& wts, bool cls)
+    : MbNurbs3D() {
+  Init(ord, points, wts, cls);
+}
+
+MbNurbs3D::MbNurbs3D(const MbNurbs& flat, const MbPlacement3D& place) : MbNurbs3D() { Init(flat, place); }
 
 MbNurbs3D::~MbNurbs3D() = default;
 
@@ -360,6 +377,23 @@ void MbNurbs3D::Inverse() {
   FromRep(rep, closed);
 }
 
+bool MbNurbs3D::IsDegenerate() const {
+  const int n = int(pointList.Count());
+  const int minCount = closed ? 3 : int(order);
+  // with at most one point the curve is a point whatever its range says
+  if (n < minCount || n <= 1) return true;
+  for (int i = n - 1; i > 0; --i)
+    if (!(pointList[unsigned(i)] == pointList[unsigned(i - 1)])) return false;
+  return true;
+}
+
+void MbNurbs3D::SetDegenerate() {
+  pointList.Flush();
+  weights.Flush();
+  SyncUppIndex();
+  Refresh();
+}
+
 bool MbNurbs3D::GetBreakInfo(MbBreakInfo& info) const {
   const int k = order, c = int(knots.Count());
   // no knots to read (an empty curve reaches here with order 0 and no knots)
@@ -396,6 +430,25 @@ double MbNurbs3D::GetParamToUnit() const {
 // ---------------------------------------------------------------------------------------------
 // MbPolyCurve3D
 
+bool MbNurbs3D::NurbsPlus(MbNurbs3D& piece, double t1, double t2) const {
+  if (!IsUsable() || !(t2 - t1 > Math3D::paramEpsilon)) return false;
+  // values outside the range would disorder the knots: a range end within tolerance is taken as it
+  if (t1 < tMin - Math3D::paramEpsilon || t2 > tMax + Math3D::paramEpsilon) return false;
+  t1 = std::max(t1, tMin);
+  t2 = std::min(t2, tMax);
+  if (!(t2 - t1 > Math3D::paramEpsilon)) return false;
+  Rep<3> rep = ToRep();
+  if (rep.periodic && !nurbs_alg::PeriodicToClamped(rep)) return false;
+  if (!nurbs_alg::ClampOpen(rep, t1, t2)) return false;
+  const NurbsCurveForm frm = form;
+  if (&piece != this) piece.Init(*this);
+  piece.Refresh();
+  piece.form = frm;
+  piece.FromRep(rep, false);
+  piece.DefaultEndIntervals();
+  return true;
+}
+
 bool MbNurbs3D::Nurbs(MbNurbs3D& copy, bool) const {
   if (&copy != this) copy.Init(*this);
   return true;
@@ -414,17 +467,25 @@ bool MbNurbs3D::Nurbs(MbNurbs3D& piece, double t1, double t2, int sense, bool) c
     if (sense < 0) piece.Inverse();
     return true;
   }
-  if (seam || !(b - a > Math3D::paramEpsilon)) return false;
-  // the cut works on a copy of the representation, so the source keeps its form
-  Rep<3> rep = ToRep();
-  if (rep.periodic && !nurbs_alg::PeriodicToClamped(rep)) return false;
-  if (!nurbs_alg::ClampOpen(rep, std::max(a, rep.TMin()), std::min(b, rep.TMax()))) return false;
-  const NurbsCurveForm frm = form;
-  piece.Refresh();
-  piece.form = frm;
-  piece.FromRep(rep, false);
-  piece.DefaultEndIntervals();
+  if (seam) {
+    // both cuts come from this (const) curve; the result is assembled in a temporary so that a piece
+    // that is this curve itself is never read after it changed
+    MbNurbs3D head, tail;
+    const bool first = NurbsPlus(head, a, tMax);
+    const bool second = NurbsPlus(tail, tMin, b);
+    if (!first && !second) return false;
+    if (first && second)
+      head.AddCurve(tail, true);
+    else if (!first)
+      head.Init(tail);
+    piece.Init(head);
+    piece.Refresh();
+  } else {
+    if (!(b - a > Math3D::paramEpsilon)) return false;
+    if (!NurbsPlus(piece, std::max(a, tMin), std::min(b, tMax))) return false;
+  }
   if (sense < 0) piece.Inverse();
+  if (whole && closed) piece.UnClamped(true);
   return true;
 }
 
@@ -439,6 +500,34 @@ MbCurve3D* MbNurbs3D::TrimmBreak(double t1, double t2, int sense) const {
   if (Nurbs(*piece, t1, t2, sense, false)) return piece;
   delete piece;
   return nullptr;
+}
+
+int MbNurbs3D::GetCount() const { return 2 * int(pointList.Count()); }
+
+MbCurve2D* MbNurbs3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* range) const {
+  if (IsDegenerate()) return nullptr;
+  MbNurbs3D copy;
+  if (range != nullptr) {
+    if (!Nurbs(copy, range->x, range->y, 1, false)) return nullptr;
+  } else {
+    copy.Init(*this);
+    copy.Refresh();
+  }
+  copy.UnClamped(false);
+  if (MbCurve2D* arc = CreateCircle2D(copy, place)) return arc;
+  SArray<MbCartPoint> flat(0, 1);
+  Transform3DTo2D(0, int(copy.pointList.Count()) - 1, copy.pointList, place.GetMatrixInto(), flat);
+  if (IsPointConfluent(flat)) return nullptr;
+  if (MbCurve2D* line = CreateLine2D(0, int(flat.Count()) - 1, flat, copy.closed)) return line;
+  MbNurbs* nurbs = new MbNurbs();
+  if (!nurbs->Init(copy.order, copy.closed, flat, copy.weights, copy.knots, int(copy.form))) {
+    delete nurbs;
+    return nullptr;
+  }
+  nurbs->endIntervals = copy.endIntervals;
+  nurbs->UnClamped(closed);
+  nurbs->RemoveAllKnots(Math3D::paramRegion, Math::FineEps);
+  return nurbs;
 }
 
 // ---------------------------------------------------------------------------------------------

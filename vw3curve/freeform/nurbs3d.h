@@ -12,6 +12,8 @@
 
 template <class T>
 class PArray;
+class MbCurve2D;
+class MbBezier3D;
 class MbNurbs;
 class MbPlacement3D;
 namespace nurbs_alg {
@@ -75,6 +77,12 @@ public:
   explicit MbNurbs3D(TapeInit tag);
   // A complete copy, caches and work tables included.
   MbNurbs3D(const MbNurbs3D& other);
+  // Init(order, points, cls): the empty curve when there are fewer than 2 points.
+  MbNurbs3D(int order, const SArray<MbCartPoint3D>& points, bool cls);
+  // Init(order, points, wts, cls): the empty curve with fewer than 2 points or a bad weight.
+  MbNurbs3D(int order, const SArray<MbCartPoint3D>& points, const SArray<double>& wts, bool cls);
+  // Init(flat, place).
+  MbNurbs3D(const MbNurbs& flat, const MbPlacement3D& place);
   ~MbNurbs3D() override;
 
   using MbCurve3D::FirstDer;
@@ -108,6 +116,30 @@ public:
   // copied, each control point (u, v) made origin + u X + v Y; the 2D cached length kept when positive
   // and the axes X, Y unit and orthogonal. Refresh first; every cache empty after.
   void Init(const MbNurbs& flat, const MbPlacement3D& place);
+  // The B-curve of an outside kernel: poles (x, y, z, or wx, wy, wz, w when rational) times scale,
+  // knots expanded from the values and their multiplicities (ParasolidInitKnots). A closed curve
+  // drops the p - 1 poles the outside kernel repeats at the end and, when knot p-1 also stands i times
+  // just before it, takes i more poles and knots (its periodic tail). Everything is checked before the
+  // curve changes: false, unchanged, for an order outside [2, 32], a null array, negative or
+  // overflowing counts, fewer values than the order, multiplicityCount other than knotValueCount or
+  // below 2, knots ParasolidInitKnots refuses, a pole count other than the knots' (knot count - p),
+  // a value count other than poleCount times the dimension, non-finite values, a rational weight
+  // below Math3D::determinantMin, or a result that cannot be evaluated.
+  bool InitParasolid(int order, bool cls, bool rational, int poleCount, const double* poles, int valueCount,
+                     const int* multiplicities, int multiplicityCount, const double* knotValues,
+                     int knotValueCount, double scale);
+
+  // The cubic NURBS of the composite Bezier curve with as few knots as its joints allow (a corner
+  // keeps a triple knot, a tangent-continuous joint a double one, a curvature-continuous joint a
+  // single one; a joint whose handles point against each other is a corner): order 4, open, weights 1,
+  // form ncf_BezierCubic, knots from 0 growing by the handle ratios. False, unchanged, for fewer than
+  // 6 Bezier points.
+  bool CreateNURBS4(const MbBezier3D& bezier);
+  // bezier = the composite Bezier curve of this open cubic (every interior knot raised to
+  // multiplicity 3 on a copy; the control polygon handed to InitCtrlPoints). False, bezier
+  // unchanged, unless the order is 4, the curve open with at least 4 control points, and no knot
+  // is of full multiplicity.
+  bool CreateBezier(MbBezier3D& bezier) const;
 
   // ---- knot vector ---------------------------------------------------------------------------
   // Uniform knots for the N points and the order: the periodic form (knot i = i - p + 1, range [0, N])
@@ -158,6 +190,37 @@ public:
   // Math3D::paramRegion or both ends already lie within 2^-52 of [t1, t2].
   void SetLimitParam(double t1, double t2);
 
+  // ---- interpolation (order 4) --------------------------------------------------------------------
+  // Every form leaves order 4, form 0, closed false (closed input ends at its first point), clamped
+  // knots copied from the parameters (equal parameter arrays give identical knots), range [t[0],
+  // t[N-1]], endIntervals 1, 1, 1, capacities trimmed, Refresh. False, unchanged, for fewer than 2
+  // parameters, counts that do not fit, parameters that are not finite or do not increase strictly, and
+  // a zero pivot of the sweep. N is the parameter count: the point count, one more when closed (the
+  // first point closes the curve).
+  //
+  // Not-a-knot: N control points, knots t[0] x4, t[2] .. t[N-3], t[N-1] x4; closed input needs 4
+  // parameters at least. Open input of 2 or 3 points: the end-tangent form with the chord's tangent
+  // (the segment) or the parabola's end tangents (the parabola through the three points).
+  bool CreateNURBS4(const SArray<MbCartPoint3D>& points, const SArray<double>& params, bool cls);
+  // The rational not-a-knot form: the curve passes through point i at params[i] with denominator wts[i]
+  // (one weight per point). Equal weights: the points form with every weight that value. Otherwise
+  // the homogeneous points are interpolated (2 open points: as a cubic through the chord of the
+  // homogeneous points; 3: through the homogeneous parabola), and a solved weight of magnitude below
+  // Math3D::determinantMin gives the point (0, 0, 0) with weight Math3D::determinantMin. params is
+  // read only: the caller's values are never changed.
+  bool CreateNURBS4(const SArray<double>& wts, const SArray<MbCartPoint3D>& points, SArray<double>& params,
+                    bool cls);
+  // End conditions: v1 is the first derivative at t[0] when startFirst, else the second (zero: the
+  // natural end); v2 and endFirst likewise at t[N-1]. N + 2 control points, knots t[0] x4, t[1] ..
+  // t[N-2], t[N-1] x4.
+  bool CreateNURBS4(const SArray<MbCartPoint3D>& points, const SArray<double>& params, const MbVector3D& v1,
+                    const MbVector3D& v2, bool cls, bool startFirst, bool endFirst);
+  // Hermite: tangents[i] is the first derivative at params[i] (one tangent per point; a closed curve
+  // ends at the first point with the first tangent). 2N control points, knots t[0] x4, every interior
+  // parameter twice, t[N-1] x4.
+  bool CreateNURBS4(const SArray<MbCartPoint3D>& points, const SArray<MbVector3D>& tangents,
+                    const SArray<double>& params, bool cls);
+
   // ---- GeometricItem and MbCurve3D ------------------------------------------------------------
   int IsA() const override { return gt_Nurbs3D; }
   // A new copy (the copy constructor).
@@ -201,6 +264,11 @@ public:
   void _ThirdDer(double t, MbVector3D& v) const override;
   // Reverses the direction in place, keeping [tMin, tMax] and the form.
   void Inverse() override;
+  // True for fewer points than the order (3 when closed), for at most one point, and when every point
+  // equals the one before it (Math3D equality).
+  bool IsDegenerate() const override;
+  // Empties the points and the weights (order, knots and range stay): a degenerate curve.
+  void SetDegenerate();
   // Sag step: StepD(t, sag, true, 0.39).
   double Step(double t, double sag) const override;
   // Angle step: DeviationStepD(t, angle). The steps of the default walk (angle Math3D::deviateSag,
@@ -223,13 +291,19 @@ public:
   double GetParamToUnit() const override;
 
   // ---- pieces ------------------------------------------------------------------------------------
+  // The piece [t1, t2] (t2 - t1 > Math3D::paramEpsilon, both within the range up to
+  // Math3D::paramEpsilon) into piece: a copy of this curve (closed periodic curves through their
+  // clamped form) cut at t1 and t2, clamped, form kept, range [t1, t2]. False otherwise (piece then
+  // unchanged); this curve is never changed.
+  bool NurbsPlus(MbNurbs3D& piece, double t1, double t2) const;
   // A full copy (Init); always true.
   bool Nurbs(MbNurbs3D& copy, bool approx) const override;
   // The piece from t1 to t2 (from t2 to t1, reversed, for a negative sense) over its own parameters,
   // the pair corrected into the range by CheckTrimmedRgn: a whole closed turn from tMin is a copy;
   // otherwise the piece is cut from a clamped copy (this curve is never changed), clamped, form kept.
-  // False for a degenerate curve, a pair CheckTrimmedRgn refuses, an empty piece, and (not provided
-  // yet) a piece through the seam of a closed curve.
+  // A piece through the seam of a closed curve joins the pieces [a, tMax] and [tMin, b] (parameters
+  // continuing past tMax; form 0), and a whole turn from elsewhere returns to the periodic form. False
+  // for a degenerate curve, a pair CheckTrimmedRgn refuses and an empty piece.
   bool Nurbs(MbNurbs3D& piece, double t1, double t2, int sense, bool approx) const override;
   // Nurbs(piece, t1, t2, 1, false).
   bool Break(MbNurbs3D& piece, double t1, double t2) const;
@@ -238,6 +312,53 @@ public:
   // ---- MbPolyCurve3D ---------------------------------------------------------------------------
   // A new curve filled by Nurbs(piece, t1, t2, sense, false); null when that fails.
   MbCurve3D* TrimmBreak(double t1, double t2, int sense) const override;
+  // Twice the point count.
+  int GetCount() const override;
+  // The curve (or the piece range->x .. range->y) seen in the placement's plane, a new 2D curve: an arc
+  // or circle when CreateCircle2D recognises it, a segment when the mapped control points allow one
+  // (CreateLine2D), else an MbNurbs of the mapped points, weights and knots with its removable knots
+  // removed. Null for a degenerate curve, a refused range, or points that all map to one point. sag is
+  // not used.
+  MbCurve2D* GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const override;
+
+  // ---- point editing -------------------------------------------------------------------------------
+  // Each edit sets form 0 (RemovePoints keeps it) and ends in Rebuild (new uniform knots).
+  // Inserts pt with weight w before index (a negative index counts as 0; beyond the last point:
+  // appended).
+  void AddPoint(int index, const MbCartPoint3D& pt, double w);
+  // Appends pt with weight 1.
+  void AddPoint(const MbCartPoint3D& pt) override;
+  // AddPoint(index, pt, 1).
+  void InsertPoint(int index, const MbCartPoint3D& pt) override;
+  // Does nothing.
+  virtual void InsertPoint(double t, const MbCartPoint3D& pt, double w);
+  // Removes point index and its weight; nothing (no Rebuild) for an index outside the points.
+  void RemovePoint(int index) override;
+  // Empties the points and the weights.
+  void RemovePoints() override;
+  // Moves the control points so that the curve passes through them: the parameters t_i of their
+  // nearest curve points (the ends of an open curve at tMin and tMax) are kept, and every pass moves
+  // point i by the deviation at t_i normal to the tangent there (so the points end on the curve up to
+  // what their tangential offsets at t_i leave, exactly at the ends of an open curve). True when the
+  // normal deviation falls below
+  // Math3D::paramEpsilon times length / n; after 8n + 1 passes the result says whether it is below
+  // Math3D::paramRegion times that (the moved points stay). False, nothing moved, for fewer than 3
+  // points or a failed nearest-point search.
+  bool ThroughPoints();
+  // Every control point replaced by its nearest curve point (the ends of an open curve by the points at
+  // tMin and tMax), weights and knots kept. False, nothing changed, for fewer than 3 points or a failed
+  // search.
+  bool PointsThrough();
+  // An open cubic with at least 4 points cut at its interior knots of multiplicity 3 or more, the
+  // pieces appended to pieces as new order-4 curves of this curve's form (pieces whose points all
+  // coincide left out; with lines a straight piece other than the last as an MbLineSegment3D). True
+  // when something was appended.
+  bool BreakC0NURBS4(PArray<MbCurve3D>& pieces, bool lines) const;
+  // An open curve extended so that its range covers [t1, t2]: an end more than Math3D::paramEpsilon
+  // inside gets a straight piece along its tangent with the curve's speed (joined by AddCurve, form
+  // 0), a nearer one only has its end knots moved. False for a closed curve, an order below 2, a
+  // degenerate curve or t2 <= t1.
+  bool ExtendNurbs(double t1, double t2, bool smooth);
 
   // ---- evaluation ------------------------------------------------------------------------------
   // The p basis functions of order p that do not vanish on span b, at x, into out[0 .. p-1] (out must
@@ -341,6 +462,9 @@ private:
   void FromRep(const nurbs_alg::Rep<3>& rep, bool closedFlag);
   // uppIndex, uppKnot and the range from the arrays, the work tables sized.
   void SyncCounts();
+  // The result of an interpolation: order 4, open, form 0, the points with the weights (all 1 when
+  // null), the knots, endIntervals 1, 1, 1, capacities trimmed, Refresh.
+  void SetCubic(const MbCartPoint3D* cp, const double* w, int n, const double* kn, int kc);
   // endIntervals: the tail intervals of the periodic form, or p-1 equal spans of an open curve.
   void DefaultEndIntervals();
   // The empty curve (the reader's answer to damage).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/nurbs/representation.h"
+#include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
@@ -134,4 +135,56 @@ void MbNurbs3D::Init(const MbNurbs& flat, const MbPlacement3D& place) {
   if (flat.metricLength > 0.0 && std::fabs(lx - 1.0) < Math3D::lengthEpsilon &&
       std::fabs(ly - 1.0) < Math3D::lengthEpsilon && std::fabs(xy) < Math3D::angleEpsilon)
     metricLength = flat.metricLength;
+}
+
+bool MbNurbs3D::InitParasolid(int ord, bool cls, bool rational, int poleCount, const double* poles,
+                              int valueCount, const int* multiplicities, int multiplicityCount,
+                              const double* knotValues, int knotValueCount, double scale) {
+  if (ord < 2 || ord > nurbs_alg::kMaxOrder || poles == nullptr || multiplicities == nullptr ||
+      knotValues == nullptr)
+    return false;
+  if (poleCount < 1 || valueCount < ord || poleCount > INT_MAX / 8 || valueCount > INT_MAX / 2) return false;
+  if (multiplicityCount != knotValueCount || multiplicityCount < 2) return false;
+  if (!std::isfinite(scale)) return false;
+  const int p = ord, dim = rational ? 4 : 3;
+  SArray<double> kts;
+  const int upp = ParasolidInitKnots(p, multiplicities, knotValues, knotValueCount, kts);
+  if (upp < 0 || poleCount != upp - (p - 1)) return false;
+  if (valueCount % dim != 0 || valueCount / dim != poleCount) return false;
+  if (!GoodKnots(kts.GetAddr(), int(kts.Count()))) return false;
+  int n = poleCount;
+  if (cls) {
+    n = poleCount - (p - 1);
+    int i = 0;
+    for (int j = p - 2; j >= 0 && kts[unsigned(j)] == kts[unsigned(p - 1)]; --j) ++i;
+    if (i > 0) {
+      const double base = kts[unsigned(upp - p + 1)], start = kts[unsigned(p - 1)];
+      for (int j = 2 * p - 1 - i; j <= 2 * p - 2; ++j) kts.Add(base + kts[unsigned(j)] - start);
+      n += i;
+    }
+    if (n < 3 || n > poleCount) return false;
+  }
+  SArray<MbCartPoint3D> pts;
+  SArray<double> wts;
+  pts.Reserve(unsigned(n));
+  wts.Reserve(unsigned(n));
+  for (int k = 0; k < n; ++k) {
+    const double* v = poles + size_t(k) * size_t(dim);
+    const double w = rational ? v[3] : 1.0;
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(w))
+      return false;
+    if (rational && !(w >= Math3D::determinantMin)) return false;
+    const double f = rational ? scale / w : scale;
+    pts.Add(MbCartPoint3D(v[0] * f, v[1] * f, v[2] * f));
+    wts.Add(w);
+  }
+  if (!GoodKnots(kts.GetAddr(), int(kts.Count()))) return false;
+  Rep<3> rep = nurbs_alg::MakeRep(p, cls, pts.GetAddr(), wts.GetAddr(), n, kts.GetAddr(), int(kts.Count()));
+  if (!rep.Valid()) return false;
+  // everything is checked: only now does the curve change
+  Refresh();
+  form = ncf_FreeForm;
+  FromRep(rep, cls);
+  DefaultEndIntervals();
+  return true;
 }

@@ -68,4 +68,53 @@ TEST(GaussRule, ExactForPolynomialsUpToDegreeThirteen) {
   EXPECT_NEAR(2.0 / 15.0 - got, error, 1e-3 * error);
 }
 
+// The adaptive rule within a shared budget: a smooth integrand is as accurate as with its own
+// budget, an integrand that is noise everywhere stops at the budget, and an empty budget gives the
+// 7-point rule alone.
+TEST(AdaptiveGauss, SharedBudgetBoundsTheWork) {
+  int calls = 0;
+  auto smooth = [&](double x) {
+    ++calls;
+    return std::exp(x);
+  };
+  int budget = 1000;
+  const double got = detail::AdaptiveGaussIntegral(0.0, 2.0, smooth, 1e-13, 0.0, budget);
+  EXPECT_NEAR(got, std::exp(2.0) - 1.0, 1e-13 * got);
+  EXPECT_LT(budget, 1000);
+  EXPECT_EQ(got, detail::AdaptiveGaussIntegral(0.0, 2.0, smooth, 1e-13));
+
+  // Noise: every interval would split to the limit. Over 1,000 intervals the budget of 50 splits
+  // allows 7 calls per interval plus 14 per split.
+  unsigned seed = 12345;
+  auto noise = [&](double) {
+    ++calls;
+    seed = seed * 1103515245u + 12345u;
+    return double(seed >> 8);
+  };
+  budget = 50;
+  calls = 0;
+  for (int i = 0; i < 1000; ++i) detail::AdaptiveGaussIntegral(i, i + 1.0, noise, 1e-13, 0.0, budget);
+  EXPECT_EQ(budget, 0);
+  EXPECT_EQ(calls, 1000 * 7 + 50 * 14);
+
+  budget = 0;
+  calls = 0;
+  const double rule = detail::AdaptiveGaussIntegral(0.0, 2.0, smooth, 1e-13, 0.0, budget);
+  EXPECT_EQ(calls, 7);
+  EXPECT_EQ(rule, detail::GaussIntegral(0.0, 2.0, smooth));
+}
+
+// An interval only a few rounding units wide is not split: its nodes sample the rounding of the
+// parameter.
+TEST(AdaptiveGauss, NoSplitBelowTheParameterResolution) {
+  int calls = 0;
+  auto f = [&](double x) {
+    ++calls;
+    return std::sin(1e3 * x);
+  };
+  const double a = 1e15;
+  detail::AdaptiveGaussIntegral(a, a + 8.0, f, 1e-13);
+  EXPECT_EQ(calls, 7);
+}
+
 } // namespace

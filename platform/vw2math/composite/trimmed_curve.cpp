@@ -29,7 +29,7 @@ double WrapInto(double t, double lo, double hi) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
     : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false) {
+      basisClosed(false), basisHasBreaks(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
     // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
     // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
@@ -50,7 +50,7 @@ MbTrimmedCurve::MbTrimmedCurve(TapeInit init) : MbTrimmedCurve(init, detail::New
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
     : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
       trim2(other.trim2), sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax),
-      basisClosed(other.basisClosed) {}
+      basisClosed(other.basisClosed), basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks) {}
 
 MbTrimmedCurve::~MbTrimmedCurve() {
   basis->Release();
@@ -210,6 +210,7 @@ void MbTrimmedCurve::Refresh() {
   basisMin = basis->GetTMin();
   basisMax = basis->GetTMax();
   basisClosed = basis->IsClosed();
+  basisHasBreaks = basis->GetBreakInfo(basisBreaks);
   MbCurve2D::Refresh();
 }
 
@@ -318,8 +319,8 @@ bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
   double len = GetTMax();
   bool closed = IsClosed();
   std::vector<double> inside;
-  MbBreakInfo b;
-  if (basis->GetBreakInfo(b)) {
+  const MbBreakInfo& b = basisBreaks;
+  if (basisHasBreaks) {
     double per = basisClosed ? basisMax - basisMin : 0.0;
     for (unsigned i = 0; i < b.Count(); ++i) {
       // Every repetition of a break of a closed basis that falls inside the piece.
@@ -390,14 +391,14 @@ void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
     : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false) {
+      basisClosed(false), basisHasBreaks(false) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
 
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
     : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0),
-      basisMax(0.0), basisClosed(false) {
+      basisMax(0.0), basisClosed(false), basisHasBreaks(false) {
   basis->AddRef();
   MbTrimmedCurve::Refresh();
 }

@@ -14,6 +14,7 @@
 //
 // MbLenTrimmedCurve: the same, caching its bounding rectangle and metric length.
 
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/curve.h"
 
 class MbTrimmedCurve : public MbCurve2D {
@@ -147,10 +148,13 @@ protected:
   double trim1;
   double trim2;
   int sense;
-  // The basis's GetTMin, GetTMax and IsClosed, as Refresh read them.
+  // The basis's GetTMin, GetTMax, IsClosed and GetBreakInfo (with its answer), as Refresh read
+  // them: a chain of pieces asks its bases once, not at every use.
   double basisMin;
   double basisMax;
   bool basisClosed;
+  bool basisHasBreaks;
+  MbBreakInfo basisBreaks;
 };
 
 class MbLenTrimmedCurve : public MbTrimmedCurve {

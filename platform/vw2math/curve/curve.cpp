@@ -235,9 +235,19 @@ double MbCurve2D::CalculateMetricLength() const { return CalculateLength(GetTMin
 
 double MbCurve2D::CalculateLength(double t1, double t2) const {
   if (t1 > t2) std::swap(t1, t2);
-  double sum = 0.0;
+  // A closed curve repeats itself every period: whole turns are measured once, so a range of many
+  // turns costs what one turn does.
+  const double period = GetPeriod();
+  double turns = 0.0;
+  if (period > 0.0 && std::isfinite(period) && std::isfinite(t2 - t1) && t2 - t1 > period) {
+    turns = std::floor((t2 - t1) / period);
+    t2 = t1 + std::fmod(t2 - t1, period);
+  }
+  double sum = turns > 0.0 ? turns * CalculateLength(GetTMin(), GetTMax()) : 0.0;
+  int budget = detail::kAdaptiveGaussWalkSplits;
   // No quadrature interval crosses a break: the speed may jump there.
-  detail::WalkStretches(*this, t1, t2, [&](double a, double b) { sum += detail::PieceLength(*this, a, b); });
+  detail::WalkStretches(*this, t1, t2,
+                        [&](double a, double b) { sum += detail::PieceLength(*this, a, b, budget); });
   return sum;
 }
 
@@ -394,9 +404,10 @@ bool MbCurve2D::NearPointProjection(const MbCartPoint& p, double& t, bool ext) c
 bool MbCurve2D::DistanceAlong(double& t, double len, int sense) const {
   const detail::DistanceTolerances tol{Math::paramRegion, Math::paramEpsilon, Math::deviateSag};
   SArray<double> bounds(0, 8);
+  int budget = detail::kAdaptiveGaussWalkSplits;
   auto length = [&](double a, double b) {
     detail::SmoothStretches(*this, a, b, bounds);
-    return detail::PieceLength(*this, a, b, bounds);
+    return detail::PieceLength(*this, a, b, bounds, budget);
   };
   return detail::DistanceAlongWalk<MbVector>(*this, t, len, sense, tol, length);
 }

@@ -11,6 +11,7 @@
 #include "core/containers/parray.h"
 #include "core/nurbs/band_solvers.h"
 #include "core/nurbs/evaluation.h"
+#include "core/nurbs/interpolation.h"
 #include "core/nurbs/knot_vector.h"
 #include "core/nurbs/representation.h"
 #include "platform/vw2math/pointdef/bezier.h"
@@ -94,31 +95,11 @@ bool MbNurbs::CreateNURBS4(const SArray<MbCartPoint>& points, const SArray<doubl
       MbVector ve = q0 * (h12 / (h01 * h02)) - q1 * (h02 / (h01 * h12)) + q2 * ((h02 + h12) / (h02 * h12));
       return CreateNURBS4(points, params, vs, ve, false, true, true);
     }
-    // not-a-knot ends: knots t0 ×4, t2 … t[n-3], t[n-1] ×4
-    int n = np;
+    // not-a-knot ends: knots t0 ×4, t2 … t[n-3], t[n-1] ×4 (the sweep the 3D curve shares)
+    std::vector<MbCartPoint> rhs;
     std::vector<double> kn;
-    for (int i = 0; i < 4; ++i) kn.push_back(params[0]);
-    for (int i = 2; i <= n - 3; ++i) kn.push_back(params[unsigned(i)]);
-    for (int i = 0; i < 4; ++i) kn.push_back(params[unsigned(n - 1)]);
-    std::vector<std::array<double, 7>> rows(n);
-    for (auto& r : rows) r.fill(0.0);
-    std::vector<MbCartPoint> rhs(points.begin(), points.end());
-    for (int i = 0; i < n; ++i) {
-      double t = params[unsigned(i)];
-      int b = nurbs_alg::FindSpan(kn.data(), int(kn.size()), 4, t);
-      double ders[4][nurbs_alg::kMaxOrder];
-      nurbs_alg::BasisDerivs(kn.data(), 4, b, t, 0, ders);
-      for (int j = 0; j < 4; ++j) {
-        int col = b - 3 + j;
-        int off = col - i + 3;
-        if (off < 0 || off > 6) {
-          if (ders[0][j] != 0.0) return false;
-          continue;
-        }
-        rows[i][off] = ders[0][j];
-      }
-    }
-    return nurbs_alg::SolveBand(n, rows, rhs) && InitOpenCubic(*this, rhs, kn);
+    return nurbs_alg::InterpolateNotAKnot(points.GetAddr(), params.GetAddr(), np, rhs, kn) &&
+           InitOpenCubic(*this, rhs, kn);
   }
   // closed: periodic cubic with a knot at every parameter, interpolating at the knots
   int n = np;
@@ -157,30 +138,11 @@ bool MbNurbs::CreateNURBS4(const SArray<MbCartPoint>& points, const SArray<doubl
   if (nt < 2 || nt != np + (cls ? 1 : 0) || !StrictlyIncreasing(params)) return false;
   std::vector<MbCartPoint> q(points.begin(), points.end());
   if (cls) q.push_back(points[0]);
-  int N = nt, M = N + 2;
+  std::vector<MbCartPoint> rhs;
   std::vector<double> kn;
-  for (int i = 0; i < 3; ++i) kn.push_back(params[0]);
-  for (int i = 0; i < N; ++i) kn.push_back(params[unsigned(i)]);
-  for (int i = 0; i < 3; ++i) kn.push_back(params[unsigned(N - 1)]);
-  std::vector<std::array<double, 7>> rows(M);
-  for (auto& r : rows) r.fill(0.0);
-  std::vector<MbCartPoint> rhs(M);
-  auto setRow = [&](int row, double t, int der, const MbCartPoint& value) {
-    int b = nurbs_alg::FindSpan(kn.data(), int(kn.size()), 4, t);
-    double ders[4][nurbs_alg::kMaxOrder];
-    nurbs_alg::BasisDerivs(kn.data(), 4, b, t, der, ders);
-    for (int j = 0; j < 4; ++j) {
-      int off = (b - 3 + j) - row + 3;
-      if (off >= 0 && off <= 6) rows[row][off] = ders[der][j];
-    }
-    rhs[row] = value;
-  };
-  setRow(0, params[0], 0, q[0]);
-  setRow(1, params[0], startIsFirst ? 1 : 2, MbCartPoint(v1.x, v1.y));
-  for (int i = 1; i <= N - 2; ++i) setRow(i + 1, params[unsigned(i)], 0, q[unsigned(i)]);
-  setRow(M - 2, params[unsigned(N - 1)], endIsFirst ? 1 : 2, MbCartPoint(v2.x, v2.y));
-  setRow(M - 1, params[unsigned(N - 1)], 0, q[unsigned(N - 1)]);
-  return nurbs_alg::SolveBand(M, rows, rhs) && InitOpenCubic(*this, rhs, kn);
+  return nurbs_alg::InterpolateEndConditions(q.data(), params.GetAddr(), nt, v1, v2, startIsFirst, endIsFirst,
+                                             rhs, kn) &&
+         InitOpenCubic(*this, rhs, kn);
 }
 
 bool CreateNURBS4FromUCircleNPar(MbNurbs& nurbs, double radius, double t1, double t2) {

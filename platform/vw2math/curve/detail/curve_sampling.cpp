@@ -63,10 +63,15 @@ void Halve(const MbCurve2D& c, const ProjectionNode& a, const ProjectionNode& b,
 } // namespace
 
 double PieceLength(const MbCurve2D& c, double a, double b) {
+  int budget = kAdaptiveGaussSplits;
+  return PieceLength(c, a, b, budget);
+}
+
+double PieceLength(const MbCurve2D& c, double a, double b, int& budget) {
   if (!c.IsClosed()) {
     const double lo = c.GetTMin(), hi = c.GetTMax();
-    if (a < lo && lo < b) return PieceLength(c, a, lo) + PieceLength(c, lo, b);
-    if (a < hi && hi < b) return PieceLength(c, a, hi) + PieceLength(c, hi, b);
+    if (a < lo && lo < b) return PieceLength(c, a, lo, budget) + PieceLength(c, lo, b, budget);
+    if (a < hi && hi < b) return PieceLength(c, a, hi, budget) + PieceLength(c, hi, b, budget);
   }
   MbVector d;
   return std::fabs(AdaptiveGaussIntegral(
@@ -75,18 +80,18 @@ double PieceLength(const MbCurve2D& c, double a, double b) {
         c._FirstDer(u, d);
         return d.Length();
       },
-      kLengthAccuracy));
+      kLengthAccuracy, 0.0, budget));
 }
 
-double PieceLength(const MbCurve2D& c, double a, double b, const SArray<double>& bounds) {
+double PieceLength(const MbCurve2D& c, double a, double b, const SArray<double>& bounds, int& budget) {
   double sum = 0.0, from = a;
   for (double v : bounds) {
     if (!(v > from)) continue;
     if (!(v < b)) break;
-    sum += PieceLength(c, from, v);
+    sum += PieceLength(c, from, v, budget);
     from = v;
   }
-  return sum + PieceLength(c, from, b);
+  return sum + PieceLength(c, from, b, budget);
 }
 
 void ProjectionSampling::Build(const MbCurve2D& c) {

@@ -48,8 +48,11 @@ constexpr double kLengthAccuracy = 1e-13;
 // that crosses no break; beyond the ends of an open curve the piece is cut at the end, where the
 // speed of the extension has a kink.
 double PieceLength(const MbCurve2D& c, double a, double b);
+// The same, its splits drawn from the budget of a walk (AdaptiveGaussIntegral).
+double PieceLength(const MbCurve2D& c, double a, double b, int& budget);
 // Arc length over [a, b] (a ≤ b), the pieces cut at the ascending bounds that lie inside.
-double PieceLength(const MbCurve2D& c, double a, double b, const SArray<double>& bounds);
+// The splits are drawn from the budget of a walk.
+double PieceLength(const MbCurve2D& c, double a, double b, const SArray<double>& bounds, int& budget);
 
 // One node of a projection sampling.
 struct ProjectionNode {

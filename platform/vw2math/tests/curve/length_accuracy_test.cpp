@@ -166,6 +166,24 @@ TEST(LengthAccuracy, EccentricEllipse) {
   EXPECT_NEAR(e.CalculateLength(t2, t1), part, Math::FineEps * part);
 }
 
+// A range of many turns of a closed curve: whole turns measured once, the rest walked. The arc of
+// the same ellipse over the same range, and the arithmetic-geometric mean per turn, agree.
+TEST(LengthAccuracy, ManyTurnsOfAClosedCurve) {
+  const double a = 5.0, b = 2.0;
+  MbEllipse e(a, b, MbCartPoint(1, 1), 0.3);
+  const double L = EllipsePerimeter(a, b);
+  const double part =
+      double(FineIntegral([&](long double t) { return EllipseSpeed(a, b, t); }, 0.25, 1.0, 2000));
+  for (double turns : {1.0, 7.0, 1000.0, 1e9}) {
+    const double t1 = 0.25, t2 = 1.0 + turns * 2.0 * M_PI;
+    const double want = turns * L + part;
+    EXPECT_NEAR(e.CalculateLength(t1, t2), want, 1e-12 * want) << turns;
+    EXPECT_NEAR(e.CalculateLength(t2, t1), want, 1e-12 * want) << turns;
+  }
+  // A range of exactly one period is one turn.
+  EXPECT_NEAR(e.CalculateLength(0.25, 0.25 + 2.0 * M_PI), L, Math::FineEps * L);
+}
+
 TEST(LengthAccuracy, EveryKindAgainstItsTruth) {
   struct Case {
     std::string name;
