@@ -1,5 +1,6 @@
-// The surface curve's point and first derivative at random parameters, against the two
-// evaluations it is made of (the 2D NURBS and the surface's first derivatives).
+// The surface curve's point and first derivative (a 2D NURBS on the rational bicubic spline fixture)
+// at random parameters, against the evaluations it is made of: the 2D NURBS and the surface's point
+// and first derivatives.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,16 +9,16 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "testkit/nurbs_shapes.h"
-#include "testkit/test_surface.h"
+#include "testkit/spline_surfaces.h"
 #include "vw3surf/surface/surface_curve.h"
 
 namespace {
 
-// A rational cubic 2D NURBS inside [-0.8, 0.8]^2 over [0, 1].
+// A rational cubic 2D NURBS inside [0.15, 0.85]^2 over [0, 1].
 MbNurbs* NewUVNurbs() {
   SArray<MbCartPoint> pts;
   SArray<double> w, k;
-  const double xy[6][2] = {{-0.7, -0.7}, {-0.4, 0.5}, {0.0, -0.3}, {0.2, 0.7}, {0.5, -0.2}, {0.7, 0.3}};
+  const double xy[6][2] = {{0.15, 0.15}, {0.3, 0.75}, {0.5, 0.35}, {0.6, 0.85}, {0.75, 0.4}, {0.85, 0.65}};
   for (const auto& p : xy) {
     pts.Add(MbCartPoint(p[0], p[1]));
     w.Add(1.0);
@@ -37,8 +38,7 @@ const std::vector<double>& Params() {
 }
 
 void BM_SurfaceCurvePointAndDerivative(benchmark::State& state) {
-  TestParaboloid* s = new TestParaboloid(0.5, -0.25, 0.3, -1.0, 1.0, -1.0, 1.0);
-  MbSurfaceCurve c(*s, *NewUVNurbs(), true);
+  MbSurfaceCurve c(*testkit::BenchSplineSurface(true), *NewUVNurbs(), true);
   const std::vector<double>& ts = Params();
   for (auto _ : state) {
     MbCartPoint3D p;
@@ -57,7 +57,7 @@ BENCHMARK(BM_SurfaceCurvePointAndDerivative)->Unit(benchmark::kMillisecond);
 // What the curve asks of its carriers at a parameter: the 2D point and first derivative, the
 // surface's point and two first derivatives.
 void BM_SurfaceCurveCarriers(benchmark::State& state) {
-  TestParaboloid s(0.5, -0.25, 0.3, -1.0, 1.0, -1.0, 1.0);
+  MbSplineSurface* s = testkit::BenchSplineSurface(true);
   MbNurbs* c = NewUVNurbs();
   const std::vector<double>& ts = Params();
   for (auto _ : state) {
@@ -68,14 +68,15 @@ void BM_SurfaceCurveCarriers(benchmark::State& state) {
     for (double t : ts) {
       c->_PointOn(t, uv);
       c->_FirstDer(t, duv);
-      s._PointOn(uv.x, uv.y, p);
-      s._DeriveU(uv.x, uv.y, su);
-      s._DeriveV(uv.x, uv.y, sv);
+      s->_PointOn(uv.x, uv.y, p);
+      s->_DeriveU(uv.x, uv.y, su);
+      s->_DeriveV(uv.x, uv.y, sv);
       sum += su * duv.x + sv * duv.y;
     }
     benchmark::DoNotOptimize(sum);
   }
   delete c;
+  delete s;
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ts.size()));
 }
 BENCHMARK(BM_SurfaceCurveCarriers)->Unit(benchmark::kMillisecond);

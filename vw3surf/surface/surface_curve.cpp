@@ -17,11 +17,14 @@
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/plane_conversion.h"
 #include "vw3curve/curve/plane_curve.h"
-#include "vw3curve/curve/reparam_curve3d.h"
 #include "vw3curve/curve2d/curve2d_equality.h"
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
+#include "vw3curve/freeform/cubic_spline3d.h"
+#include "vw3curve/freeform/curve_recognition.h"
+#include "vw3curve/freeform/interpolation_params.h"
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
+#include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -29,48 +32,6 @@ namespace {
 // t0 of an empty cache, and how near a parameter must be to reuse it.
 constexpr double kNoParam = -1e300;
 constexpr double kCacheEps = 1e-10;
-
-// The surface of a curve made for the stream until its record gives it one: the origin with zero
-// derivatives over the unit square, open. It stands where the empty spline surface will stand.
-class StandInSurface : public MbSurface {
-public:
-  int IsA() const override { return gt_SplineSurface; }
-  MbSurface* Duplicate() const override { return new StandInSurface(); }
-  bool IsSame(const GeometricItem& other) const override { return other.IsA() == IsA(); }
-  bool SetEqual(const GeometricItem&) override { return false; }
-  void Transform(const MbMatrix3D&) override {}
-  void Move(const MbVector3D&) override {}
-  void Rotate(const MbAxis3D&, double) override {}
-  double GetUMin() const override { return 0.0; }
-  double GetVMin() const override { return 0.0; }
-  double GetUMax() const override { return 1.0; }
-  double GetVMax() const override { return 1.0; }
-  bool IsUClosed() const override { return false; }
-  bool IsVClosed() const override { return false; }
-  void PointOn(double& u, double& v, MbCartPoint3D& p) const override {
-    Clamp(u, v);
-    p = MbCartPoint3D();
-  }
-  void DeriveU(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveV(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveUU(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveVV(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveUV(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveUUU(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveUUV(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveUVV(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-  void DeriveVVV(double& u, double& v, MbVector3D& d) const override { Zero(u, v, d); }
-
-private:
-  static void Clamp(double& u, double& v) {
-    u = std::min(1.0, std::max(0.0, u));
-    v = std::min(1.0, std::max(0.0, v));
-  }
-  static void Zero(double& u, double& v, MbVector3D& d) {
-    Clamp(u, v);
-    d = MbVector3D();
-  }
-};
 
 // s.GetSurface() with its use count raised.
 MbSurface* HoldSurface(const MbSurface& s) {
@@ -92,27 +53,6 @@ int Cyclic(int i, int n) {
   int k = (i - 1) % n;
   if (k < 0) k += n;
   return k + 1;
-}
-
-// The 2D curve under trimmed and reparametrised wrappers when it is of the kind wanted; else null.
-const MbCurve2D* UnwrapTo(const MbCurve2D& c, int kind) {
-  const MbCurve2D* at = &c;
-  for (int depth = 0; depth < 64; ++depth) {
-    if (at->IsA() == kind) return at;
-    if (at->IsA() != mt_TrimmedCurve && at->IsA() != mt_ReparamCurve) return nullptr;
-    const MbCurve2D* basis = &at->GetBasisCurve();
-    if (basis == at) return nullptr;
-    at = basis;
-  }
-  return nullptr;
-}
-
-// c brought to the range [t1, t2]: unchanged when its range is that already, else replaced by a
-// reparametrised curve over it.
-void BringToRange(double t1, double t2, MbCurve3D*& c) {
-  const double eps = 2.220446049250313e-16;
-  if (c == nullptr || (std::fabs(c->GetTMin() - t1) <= eps && std::fabs(c->GetTMax() - t2) <= eps)) return;
-  c = new MbReparamCurve3D(*c, t1, t2);
 }
 
 } // namespace
@@ -164,7 +104,7 @@ MbSurfaceCurve::MbSurfaceCurve(const MbSurfaceCurve& other)
 
 MbSurfaceCurve::MbSurfaceCurve(TapeInit tag)
     : MbCurve3D(tag), curve(detail::HoldBasis(*detail::NewStandInBasis(), true)),
-      surface(HoldSurface(*new StandInSurface())), closed(false), t0(kNoParam), ext0(false), uv(), duv(),
+      surface(HoldSurface(*new MbSplineSurface())), closed(false), t0(kNoParam), ext0(false), uv(), duv(),
       su(), sv() {}
 
 MbSurfaceCurve::~MbSurfaceCurve() {
@@ -610,10 +550,10 @@ void MbSurfaceCurve::GetVPairs(double c, SArray<MbCartPoint>& pts, SArray<double
 }
 
 MbCurve3D* MbSurfaceCurve::MakeCurve(bool) const {
-  // The space curve of a projection curve and the cubic spline through this curve come with
-  // their classes.
+  // The space curve of a projection curve comes with that class.
   if (OnPlane()) return MakeCurve3D(*curve, PlanePlacement());
-  return CreateUV();
+  if (MbCurve3D* iso = CreateUV()) return iso;
+  return new MbCubicSpline3D(*this);
 }
 
 MbCurve3D* MbSurfaceCurve::MakeCurve(double t1, double t2, bool flag) const {
@@ -626,7 +566,7 @@ MbCurve3D* MbSurfaceCurve::MakeCurve(double t1, double t2, bool flag) const {
 }
 
 MbCurve3D* MbSurfaceCurve::CreateUV() const {
-  if (UnwrapTo(*curve, mt_LineSegment) == nullptr) return nullptr;
+  if (GetCurveType(*curve, mt_LineSegment) == nullptr) return nullptr;
   const double tmin = GetTMin(), tmax = GetTMax();
   MbCartPoint A, B;
   curve->_PointOn(tmin, A);
@@ -647,7 +587,7 @@ MbCurve3D* MbSurfaceCurve::CreateUV() const {
   MbCurve3D* c = alongV ? surface->CurveV(A.x, &range) : surface->CurveU(A.y, &range);
   if (c == nullptr) return nullptr;
   if (b < a) c->Inverse();
-  BringToRange(tmin, tmax, c);
+  SynchronizeParam(tmin, tmax, c);
   return c;
 }
 

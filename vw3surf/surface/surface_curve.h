@@ -13,8 +13,9 @@ class MbMatrix;
 class MbRect;
 
 // Type code 36. The curve holds its 2D curve and its surface by use counts and is never without
-// either: a curve made for the stream holds stand-ins until its record gives it both (and keeps
-// them when the record lacks one). The surface held is always the GetSurface() of the one given.
+// either: a curve made for the stream holds stand-ins (an empty spline surface, a point curve at
+// the origin) until its record gives it both, and keeps them when the record lacks one. The surface held is
+// always the GetSurface() of the one given.
 //
 // Evaluation goes through a one-point cache: the 2D point and first derivative at t and the
 // surface's first derivatives there (its extending forms, the UV point used as it is). It is keyed
@@ -164,7 +165,8 @@ public:
   void GetUPairs(double c, SArray<MbCartPoint>& pts, SArray<double>& ts) const;
   void GetVPairs(double c, SArray<MbCartPoint>& pts, SArray<double>& ts) const;
   // A new space curve of the same points (the flag is not used): on a plane the analogous 3D curve
-  // of the 2D curve; else the iso-curve of CreateUV; null when neither is made.
+  // of the 2D curve (null when it has none); else the iso-curve of CreateUV; else a cubic spline
+  // interpolating this curve.
   MbCurve3D* MakeCurve(bool flag) const;
   // MakeCurve(true) trimmed to [t1, t2]; null when either step makes nothing.
   MbCurve3D* MakeCurve(double t1, double t2, bool flag) const;

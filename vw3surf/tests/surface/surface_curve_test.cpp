@@ -19,6 +19,7 @@
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "testkit/expect_surface.h"
+#include "testkit/spline_surfaces.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/line_segment3d.h"
@@ -109,6 +110,7 @@ std::vector<SurfaceCase> Surfaces() {
        1.6},
       {"tube", [] { return new TestTube(1.0, 0.2, 0.1, -1.0, 1.0); }, 1.0, 1.6, -0.8, 1.6},
       {"cone cap", [] { return new TestConeCap(1.0, 2, 0.0, 2.0 * kPi, 1.0, true); }, 1.5, 0.8, 0.1, 0.8},
+      {"rational spline", [] { return testkit::BenchSplineSurface(true); }, 0.1, 0.8, 0.1, 0.8},
       {"plane",
        [] { return new MbPlane(MbCartPoint3D(1, 2, 3), MbCartPoint3D(3, 2, 3), MbCartPoint3D(1, 4, 4)); },
        -1.5, 3.0, -1.5, 3.0},
@@ -383,6 +385,22 @@ TEST(SurfaceCurve, IsoCurvesOfStraightParameterLines) {
       testkit::ExpectPoint(At(*iso, t), At(c, t));
     }
   }
+}
+
+TEST(SurfaceCurve, SpaceCurveOfACurvedSurface) {
+  // A cubic spline interpolating the curve: within the accuracy of its sampling.
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  MbSurfaceCurve c(*s.surface, *NewNurbs(), true);
+  std::unique_ptr<MbCurve3D> space(c.MakeCurve(true));
+  ASSERT_NE(space, nullptr);
+  EXPECT_NEAR(space->GetTMin(), c.GetTMin(), Math3D::paramEpsilon);
+  EXPECT_NEAR(space->GetTMax(), c.GetTMax(), Math3D::paramEpsilon);
+  for (double t : {0.0, 0.25, 0.5, 0.8, 1.0})
+    testkit::ExpectPoint(At(*space, t), At(c, t), Math3D::metricAccuracy);
+  std::unique_ptr<MbCurve3D> piece(c.MakeCurve(0.2, 0.6, true));
+  ASSERT_NE(piece, nullptr);
+  testkit::ExpectPoint(At(*piece, piece->GetTMin()), At(c, 0.2), Math3D::metricAccuracy);
+  testkit::ExpectPoint(At(*piece, piece->GetTMax()), At(c, 0.6), Math3D::metricAccuracy);
 }
 
 TEST(SurfaceCurve, DistanceToPlaceOnAPlane) {
