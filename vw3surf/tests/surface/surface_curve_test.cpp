@@ -12,6 +12,7 @@
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/point_curve.h"
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -19,6 +20,7 @@
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "testkit/expect_surface.h"
+#include "testkit/nurbs_shapes.h"
 #include "testkit/spline_surfaces.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/math3d.h"
@@ -318,15 +320,21 @@ TEST(SurfaceCurve, CurvesOwnASurfaceOfCountZero) {
 TEST(SurfaceCurve, NearPointProjectionAgainstDenseSampling) {
   Held s(new TestTube(1.0, 0.2, 0.1, -1.0, 1.0));
   MbSurfaceCurve c(*s.surface, *Mapped(kCurves[2], Surfaces()[1]), true);
-  const MbCartPoint3D targets[] = {{1.5, 0.2, 0.1}, {-0.5, -1.0, 0.4}, {0.0, 2.0, -0.5}};
-  for (const MbCartPoint3D& p : targets) {
-    double t = c.GetTMin();
+  const double a = c.GetTMin(), r = c.GetTMax() - c.GetTMin();
+  std::vector<MbCartPoint3D> dense;
+  for (int i = 0; i <= 4000; ++i) dense.push_back(At(c, a + r * i / 4000.0));
+  for (const MbCartPoint3D& p : PointsNearCurve(c, 40, 44)) {
+    double t = a;
     c.NearPointProjection(p, t, false);
     double best = 1e300;
-    for (int i = 0; i <= 4000; ++i)
-      best = std::min(best, p.DistanceToPoint(At(c, c.GetTMin() + (c.GetTMax() - c.GetTMin()) * i / 4000.0)));
+    for (const MbCartPoint3D& q : dense) best = std::min(best, p.DistanceToPoint(q));
     EXPECT_LE(p.DistanceToPoint(At(c, t)), best + Math3D::metricRegion);
   }
+  // A point curve answers its start.
+  MbSurfaceCurve point(*s.surface, *new MbPointCurve(MbCartPoint(1, 0.3), 0.5, 2.0, false), true);
+  double t = 1.0;
+  EXPECT_TRUE(point.NearPointProjection(MbCartPoint3D(5, 5, 5), t, false));
+  EXPECT_DOUBLE_EQ(t, 0.5);
 }
 
 TEST(SurfaceCurve, StepsArePositive) {
@@ -467,6 +475,81 @@ TEST(SurfaceCurve, SharedSurfaceIsNotMovedThroughTheCurve) {
   MbSurfaceCurve sole(*new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0), *NewLine(), true);
   sole.Move(MbVector3D(1, 2, 3));
   testkit::ExpectPoint(At(sole, 0.5), before + MbVector3D(1, 2, 3));
+}
+
+TEST(SurfaceCurve, EqualityOfCurvesAndTheirCarriers) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  Held t(new TestParaboloid(0.1, 0.1, 0.0, -1.0, 1.0, -1.0, 1.0));
+  MbSurfaceCurve a(*s.surface, MbCartPoint(0.2, 0.3), MbCartPoint(0.8, 0.7), mt_LineSegment);
+  MbSurfaceCurve b(*s.surface, MbCartPoint(0.1, 0.1), MbCartPoint(0.5, 0.2), mt_LineSegment);
+  MbSurfaceCurve arc(*s.surface, *NewArc(), true);
+  EXPECT_TRUE(a.IsEqual(b));
+  EXPECT_TRUE(a.IsCurveEqual(b));
+  EXPECT_FALSE(a.IsEqual(arc));
+  EXPECT_FALSE(a.SetEqual(arc));
+  EXPECT_TRUE(b.SetCurveEqual(a));
+  EXPECT_TRUE(b.IsSame(a));
+  for (double u : {0.0, 0.5, 1.0}) testkit::ExpectPoint(At(b, u), At(a, u));
+  MbSurfaceCurve elsewhere(*t.surface, MbCartPoint(0.1, 0.1), MbCartPoint(0.5, 0.2), mt_LineSegment);
+  EXPECT_FALSE(a.IsSame(elsewhere));
+  // A copy on a copy of the surface.
+  std::unique_ptr<MbCurve3D> dup(a.CurveDuplicate());
+  const MbSurfaceCurve* d = dynamic_cast<const MbSurfaceCurve*>(dup.get());
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(&d->GetSurface(), s.surface);
+  EXPECT_TRUE(d->IsSame(a));
+}
+
+TEST(SurfaceCurve, QueriesOnTheParameterPlane) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  MbSurfaceCurve c(*s.surface, *NewArc(), true);
+  const double t0 = 0.3 * c.GetTMax();
+  double t = t0, u = 0, v = 0;
+  c.GetSurfacePar(t, u, v);
+  MbCartPoint uv;
+  c.GetCurve()._PointOn(t0, uv);
+  EXPECT_DOUBLE_EQ(u, uv.x);
+  EXPECT_DOUBLE_EQ(v, uv.y);
+  MbVector3D n, w, d;
+  c.SurfaceNormal(t, n);
+  testkit::ExpectVector(n, s.surface->Normal(u, v));
+  c.Transversal(t, w);
+  c.FirstDer(t, d);
+  EXPECT_NEAR(w.Length(), 1.0, Math3D::metricEpsilon);
+  EXPECT_NEAR(w * n, 0.0, Math3D::metricEpsilon);
+  EXPECT_NEAR(w * d, 0.0, Math3D::metricEpsilon);
+  MbRect r(0.4, 0.0, 0.4, 0.0);
+  c.CalculateUVLimits(r);
+  EXPECT_NEAR(r.left, 0.2, Math3D::metricEpsilon);
+  EXPECT_DOUBLE_EQ(r.bottom, 0.0); // widened, not emptied first
+  // No break information: the info stays as it was.
+  MbBreakInfo info;
+  info.period = 7.0;
+  EXPECT_FALSE(c.GetBreakInfo(info));
+  EXPECT_DOUBLE_EQ(info.period, 7.0);
+}
+
+TEST(SurfaceCurve, BoxOfAPolylineHoldsItsVertices) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  SArray<MbCartPoint> pts;
+  for (const MbCartPoint& p : {MbCartPoint(-0.5, 0.2), MbCartPoint(0.7, -0.6), MbCartPoint(0.1, 0.9)})
+    pts.Add(p);
+  MbSurfaceCurve c(*s.surface, *new MbPolyline(pts, false), true);
+  MbCube box;
+  c.CalculateGabarit(box);
+  MbCube expected;
+  for (const MbCartPoint& p : pts) expected |= testkit::At(*s.surface, p.x, p.y);
+  testkit::ExpectPoint(box.pmin, expected.pmin);
+  testkit::ExpectPoint(box.pmax, expected.pmax);
+}
+
+TEST(SurfaceCurve, InverseRunsBackwards) {
+  Held s(new TestTube(1.0, 0.2, 0.1, -1.0, 1.0));
+  MbSurfaceCurve c(*s.surface, *Mapped(kCurves[2], Surfaces()[1]), true);
+  const MbCartPoint3D start = At(c, c.GetTMin()), end = At(c, c.GetTMax());
+  c.Inverse();
+  testkit::ExpectPoint(At(c, c.GetTMin()), end);
+  testkit::ExpectPoint(At(c, c.GetTMax()), start);
 }
 
 // ---- stream ---------------------------------------------------------------------------------
