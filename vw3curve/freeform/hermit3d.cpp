@@ -48,7 +48,8 @@ MbHermit3D::MbHermit3D(TapeInit tag)
   hermiteBasis[0] = hermiteBasis[1] = hermiteBasis[2] = hermiteBasis[3] = 0.0;
 }
 
-MbHermit3D::MbHermit3D(const SArray<MbCartPoint3D>& points, bool cls, const MbVector3D& t1, const MbVector3D& t2)
+MbHermit3D::MbHermit3D(const SArray<MbCartPoint3D>& points, bool cls, const MbVector3D& t1,
+                       const MbVector3D& t2)
     : MbHermit3D() {
   Init(points, cls, t1, t2);
 }
@@ -59,7 +60,9 @@ MbHermit3D::MbHermit3D(const SArray<MbCartPoint3D>& points, const SArray<double>
   Init(points, params, cls, t1, t2);
 }
 
-MbHermit3D::MbHermit3D(const MbHermit& curve, const MbPlacement3D& place) : MbHermit3D() { Init(curve, place); }
+MbHermit3D::MbHermit3D(const MbHermit& curve, const MbPlacement3D& place) : MbHermit3D() {
+  Init(curve, place);
+}
 
 MbHermit3D::MbHermit3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2) : MbHermit3D() {
   pointList.Add(p1);
@@ -79,7 +82,8 @@ MbHermit3D::MbHermit3D(const MbHermit3D& other)
 
 MbHermit3D::~MbHermit3D() = default;
 
-void MbHermit3D::Init(const SArray<MbCartPoint3D>& points, bool cls, const MbVector3D& t1, const MbVector3D& t2) {
+void MbHermit3D::Init(const SArray<MbCartPoint3D>& points, bool cls, const MbVector3D& t1,
+                      const MbVector3D& t2) {
   pointList = points;
   SyncUppIndex();
   closed = cls;
@@ -821,16 +825,25 @@ void MbHermit3D::Evaluate(double& t, int k, MbVector3D& out) const {
   double u0 = 0.0, u1 = 0.0, t0 = 0.0, t1 = 0.0;
   if (!LocalCoordinate(t, i0, i1, u0, u1, t0, t1)) {
     // degenerate: the first point (or a point of a zero span) with no derivatives
-    const unsigned at = unsigned(std::clamp<int64_t>(i0, 0, std::max<int64_t>(int64_t(pointList.Count()) - 1, 0)));
+    const unsigned at =
+        unsigned(std::clamp<int64_t>(i0, 0, std::max<int64_t>(int64_t(pointList.Count()) - 1, 0)));
     out = k == 0 && pointList.Count() > 0 ? AsVector(pointList[at]) : MbVector3D();
     return;
   }
   if (lastParam != double(i0)) CalculateCurve(i0, i1, t0, t1);
   switch (k) {
-  case 0: ParamPoint(u0, u1, t0, t1); break;
-  case 1: ParamFirst(u0, u1, t0, t1); break;
-  case 2: ParamSecond(u0, u1, t0, t1); break;
-  default: ParamThird(t0, t1); break;
+  case 0:
+    ParamPoint(u0, u1, t0, t1);
+    break;
+  case 1:
+    ParamFirst(u0, u1, t0, t1);
+    break;
+  case 2:
+    ParamSecond(u0, u1, t0, t1);
+    break;
+  default:
+    ParamThird(t0, t1);
+    break;
   }
   out = AsVector(segStart) * hermiteBasis[0] + AsVector(segEnd) * hermiteBasis[1] +
         segStartTangent * hermiteBasis[2] + segEndTangent * hermiteBasis[3];

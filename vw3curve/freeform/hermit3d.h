@@ -60,8 +60,8 @@ public:
   void Init(const SArray<MbCartPoint3D>& points, bool closed, const MbVector3D& t1, const MbVector3D& t2);
   // Given parameters (one per point, one more when closed), taken as they are; any other count falls
   // back to the chord-length form. Directions are taken when longer than Math3D::paramEpsilon.
-  void Init(const SArray<MbCartPoint3D>& points, const SArray<double>& params, bool closed, const MbVector3D& t1,
-            const MbVector3D& t2);
+  void Init(const SArray<MbCartPoint3D>& points, const SArray<double>& params, bool closed,
+            const MbVector3D& t1, const MbVector3D& t2);
   // Copy as the copy constructor.
   void Init(const MbHermit3D& other);
   // The 2D Hermite curve's nodes, parameters and given end directions placed on place (directions

@@ -63,7 +63,8 @@ MbHermit3D Wavy(bool closed, const MbVector3D& t1 = kNone, const MbVector3D& t2 
 } // namespace
 
 TEST(Hermit3D, ChordLengthParametersMappedOntoTheSegmentCount) {
-  MbHermit3D c(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}), false, kNone, kNone);
+  MbHermit3D c(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}), false, kNone,
+               kNone);
   ASSERT_EQ(c.paramList.Count(), 3u);
   EXPECT_EQ(c.segmentCount, 2);
   EXPECT_NEAR(c.paramList[0], 0.0, Math3D::paramEpsilon);
@@ -71,9 +72,9 @@ TEST(Hermit3D, ChordLengthParametersMappedOntoTheSegmentCount) {
   EXPECT_NEAR(c.paramList[2], 2.0, Math3D::paramEpsilon);
   for (unsigned i = 0; i < 3; ++i) ExpectPoint(At(c, c.paramList[i]), c.pointList[i], Math3D::paramEpsilon);
   // a closed curve of four points has five parameters and returns to point 0
-  MbHermit3D ring(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(1, 1, 0),
-                       MbCartPoint3D(0, 1, 0)}),
-                  true, kNone, kNone);
+  MbHermit3D ring(
+      Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(0, 1, 0)}),
+      true, kNone, kNone);
   ASSERT_EQ(ring.paramList.Count(), 5u);
   EXPECT_EQ(ring.GetTMax(), 4.0);
   ExpectPoint(At(ring, ring.GetTMax()), ring.pointList[0], Math3D::paramEpsilon);
@@ -101,7 +102,8 @@ TEST(Hermit3D, InteriorDerivativeIsTheCentralDifference) {
     MbHermit3D c = Wavy(closed);
     const int n = c.GetPointsCount();
     for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-      const MbCartPoint3D prev = c.pointList[unsigned((i + n - 1) % n)], next = c.pointList[unsigned((i + 1) % n)];
+      const MbCartPoint3D prev = c.pointList[unsigned((i + n - 1) % n)],
+                          next = c.pointList[unsigned((i + 1) % n)];
       const double tp = i > 0 ? c.paramList[unsigned(i - 1)]
                               : c.paramList[0] - (c.paramList[unsigned(n)] - c.paramList[unsigned(n - 1)]);
       const double tn = c.paramList[unsigned(i + 1)];
@@ -141,8 +143,8 @@ TEST(Hermit3D, EndRules) {
   EXPECT_GT(end.z, 0.0);
   // the two Init forms take a direction of length 5e-9 differently
   const MbVector3D tiny(5e-9, 0, 0);
-  MbHermit3D chordForm(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(2, 0, 0)}), false, tiny,
-                       kNone);
+  MbHermit3D chordForm(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(2, 0, 0)}), false,
+                       tiny, kNone);
   MbHermit3D givenForm(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(2, 0, 0)}),
                        Params({0, 1, 2}), false, tiny, kNone);
   EXPECT_TRUE(chordForm.hasStartTangent);
@@ -151,8 +153,8 @@ TEST(Hermit3D, EndRules) {
   // a closed curve takes no directions; a wrong parameter count falls back to chord length
   MbHermit3D ring = Wavy(true, MbVector3D(1, 0, 0), MbVector3D(1, 0, 0));
   EXPECT_FALSE(ring.hasStartTangent || ring.hasEndTangent);
-  MbHermit3D wrong(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}), Params({0, 5}),
-                   false, kNone, kNone);
+  MbHermit3D wrong(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}),
+                   Params({0, 5}), false, kNone, kNone);
   EXPECT_NEAR(wrong.paramList[1], 2.0 / 3.0, Math3D::paramEpsilon);
 }
 
@@ -197,7 +199,8 @@ TEST(Hermit3D, StepsLandJustPastTheNextPoint) {
 }
 
 TEST(Hermit3D, BreaksAtTheNodeParameters) {
-  MbHermit3D c(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}), false, kNone, kNone);
+  MbHermit3D c(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}), false, kNone,
+               kNone);
   MbBreakInfo info;
   ASSERT_TRUE(c.GetBreakInfo(info));
   ASSERT_EQ(info.params.Count(), 3u);
@@ -214,8 +217,8 @@ TEST(Hermit3D, BreaksAtTheNodeParameters) {
 }
 
 TEST(Hermit3D, PointEditingGivesParametersByTheChordRatio) {
-  MbHermit3D c(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 0, 0)}), Params({0, 1, 2}),
-               false, kNone, kNone);
+  MbHermit3D c(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 0, 0)}),
+               Params({0, 1, 2}), false, kNone, kNone);
   c.AddPoint(MbCartPoint3D(4, 0, 0));
   ASSERT_EQ(c.paramList.Count(), 4u);
   EXPECT_NEAR(c.paramList[3], 4.0, Math3D::paramEpsilon);
@@ -270,9 +273,9 @@ TEST(Hermit3D, SetClosedRoundTripStaysInBounds) {
 }
 
 TEST(Hermit3D, BreakCutsThroughTheSeam) {
-  MbHermit3D ring(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(1, 1, 0),
-                       MbCartPoint3D(0, 1, 0)}),
-                  Params({0, 1, 2, 3, 4}), true, kNone, kNone);
+  MbHermit3D ring(
+      Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(0, 1, 0)}),
+      Params({0, 1, 2, 3, 4}), true, kNone, kNone);
   MbHermit3D piece;
   ASSERT_TRUE(ring.Break(piece, 3.5, 0.5));
   ASSERT_EQ(piece.paramList.Count(), 3u);
@@ -373,9 +376,9 @@ TEST(Hermit3D, NurbsFormsAreTheSameCurve) {
 
 TEST(Hermit3D, MapOntoAPlane) {
   const MbPlacement3D xy;
-  MbHermit3D flat(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(3, 0, 0),
-                       MbCartPoint3D(4, 2, 0)}),
-                  false, kNone, kNone);
+  MbHermit3D flat(
+      Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(3, 0, 0), MbCartPoint3D(4, 2, 0)}),
+      false, kNone, kNone);
   std::unique_ptr<MbCurve2D> m(flat.GetMap(xy, 0.1, nullptr));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->IsA(), mt_Nurbs);
@@ -392,8 +395,8 @@ TEST(Hermit3D, MapOntoAPlane) {
   ASSERT_NE(piece, nullptr);
   EXPECT_NEAR(piece->GetTMin(), 0.5, Math3D::paramEpsilon);
   // a straight curve maps to a line; one seen end-on is confluent
-  MbHermit3D straight(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}), false, kNone,
-                      kNone);
+  MbHermit3D straight(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(3, 0, 0)}), false,
+                      kNone, kNone);
   std::unique_ptr<MbCurve2D> line(straight.GetMap(xy, 0.1, nullptr));
   ASSERT_NE(line, nullptr);
   EXPECT_NE(line->IsA(), mt_Nurbs);
@@ -501,8 +504,8 @@ TEST(Hermit3D, OldLayoutDropsEverySecondPoint) {
 }
 
 TEST(Hermit3D, HostileRecordsReadAsAnEmptyCurve) {
-  MbHermit3D three(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 1, 0)}), false, kNone,
-                   kNone);
+  MbHermit3D three(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 1, 0)}), false,
+                   kNone, kNone);
   struct Case {
     int32_t segs;
     std::vector<double> params;
@@ -510,11 +513,11 @@ TEST(Hermit3D, HostileRecordsReadAsAnEmptyCurve) {
   } cases[] = {
       {2000000000, {0, 1, 2}, TAPE_CURRENT_VERSION}, // a count the bytes cannot hold
       {-5, {}, TAPE_CURRENT_VERSION},
-      {3, {0, 1, 2, 3}, TAPE_CURRENT_VERSION},      // more segments than the points allow
-      {2, {0, 2, 1}, TAPE_CURRENT_VERSION},         // decreasing parameters
-      {2, {0, NAN, 2}, TAPE_CURRENT_VERSION},       // not a number
+      {3, {0, 1, 2, 3}, TAPE_CURRENT_VERSION}, // more segments than the points allow
+      {2, {0, 2, 1}, TAPE_CURRENT_VERSION},    // decreasing parameters
+      {2, {0, NAN, 2}, TAPE_CURRENT_VERSION},  // not a number
       {2, {0, 1, INFINITY}, TAPE_CURRENT_VERSION},
-      {2000000000, {}, 0x05900053},                // an old record whose count does not fit
+      {2000000000, {}, 0x05900053}, // an old record whose count does not fit
   };
   for (const Case& k : cases) {
     const std::vector<uint8_t> body = Record(three, k.segs, k.params, k.version > 0x05900053);

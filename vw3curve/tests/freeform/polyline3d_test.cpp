@@ -152,7 +152,8 @@ TEST(Polyline3D, TrimmBreakGivesThePieceEitherWay) {
   MbPolyline3D open(Pts({kA, kB, kC, kD}), false);
   for (int sense : {1, -1}) {
     // backwards the piece runs from t1 down to t2
-    std::unique_ptr<MbCurve3D> piece(sense > 0 ? open.TrimmBreak(0.5, 2.5, sense) : open.TrimmBreak(2.5, 0.5, sense));
+    std::unique_ptr<MbCurve3D> piece(sense > 0 ? open.TrimmBreak(0.5, 2.5, sense)
+                                               : open.TrimmBreak(2.5, 0.5, sense));
     ASSERT_NE(piece, nullptr);
     double lo = piece->GetTMin(), hi = piece->GetTMax();
     MbCartPoint3D a, b;
@@ -423,7 +424,7 @@ TEST(Polyline3D, NurbsPiecesTraceThePolyline) {
     double t1, t2;
     int sense;
   } cases[] = {{false, 0.5, 3.25, 1}, {false, 3.25, 0.5, -1}, {true, 2.5, 1.25, 1}, {true, 3.75, 0.5, 1},
-               {true, 1.25, 3.5, -1}, {true, 0.3, 0.3, 1},   {false, 1.0, 2.0, 1}};
+               {true, 1.25, 3.5, -1}, {true, 0.3, 0.3, 1},    {false, 1.0, 2.0, 1}};
   for (const Case& c : cases) {
     MbPolyline3D p(Pts({kA, kB, kC, kD, kE}), c.closed);
     MbNurbs3D n;
@@ -527,7 +528,8 @@ TEST(Polyline3D, FromAPlanePolylineKeepsItsLengthOnlyUnderAnOrthonormalPlacement
     EXPECT_EQ(a.segmentCount, 2);
     EXPECT_EQ(b.segmentCount, 2);
     double sum = 0.0;
-    for (unsigned i = 0; i + 1 < b.pointList.Count(); ++i) sum += b.pointList[i].DistanceToPoint(b.pointList[i + 1]);
+    for (unsigned i = 0; i + 1 < b.pointList.Count(); ++i)
+      sum += b.pointList[i].DistanceToPoint(b.pointList[i + 1]);
     EXPECT_NEAR(a.GetMetricLength(), sum, Math3D::paramEpsilon);
     EXPECT_NEAR(b.GetMetricLength(), sum, Math3D::paramEpsilon);
     MbCartPoint3D q(pts[2], *pl);
@@ -561,9 +563,9 @@ TEST(Polyline3D, FilletsRoundTheCorners) {
 
   // a closed square rounds all four corners, vertex 0 with the last radius, and reads no point past
   // its end
-  MbPolyline3D square(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(1, 1, 0),
-                           MbCartPoint3D(0, 1, 0)}),
-                      true);
+  MbPolyline3D square(
+      Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(1, 1, 0), MbCartPoint3D(0, 1, 0)}),
+      true);
   SArray<double> four(0, 2);
   for (int i = 0; i < 4; ++i) four.Add(0.1);
   std::unique_ptr<MbContour3D> ring(square.MakeFilletCurve(four));
