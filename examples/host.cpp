@@ -6,6 +6,8 @@
 //
 // Outputs: curves.tape (the stream) and curves.svg (the picture). Exit status 0 when every curve
 // came back with the same points, 1 otherwise.
+//
+// Then the attribute step (attributes.h): types.qla and document.cat, their cells printed.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "examples/attributes.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/ellipse.h"
@@ -266,5 +269,10 @@ int main(int argc, char** argv) {
 
   ReleaseAll(copies);
   ReleaseAll(originals);
+
+  if (!RunAttributeStep(folder)) {
+    std::printf("the attribute step failed\n");
+    ok = false;
+  }
   return ok ? 0 : 1;
 }

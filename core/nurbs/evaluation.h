@@ -212,6 +212,120 @@ struct SpanWork {
   SpanState& state;
 };
 
+// ---- the basis of one span from the reciprocals of its knot differences ----------------------------
+//
+// The fast path shared by the span evaluation of the curves and the tensor-product evaluation of the
+// surfaces: the reciprocals of a span are formed once (when the span changes), the basis at a parameter
+// then costs multiplications only. The order is a template argument P where it is small (the loops
+// unroll) and the run-time value pr otherwise (P = 0). Tables are row-major with rows of p entries.
+
+// recip[j * p + r] = 1 / (knot(b+r+1) - knot(b+1-j+r)), j = 1 .. p-1, r < j: at least knot(b+1) -
+// knot(b), so finite on a span of positive length (the only kind FindSpan gives).
+template <int P>
+NURBS_ALG_INLINE void SpanReciprocals(const double* U, int pr, int b, double* recip) {
+  const int p = (P > 0) ? P : pr, deg = p - 1;
+#pragma GCC unroll 8
+  for (int j = 1; j <= deg; ++j) {
+    double* rj = recip + j * p;
+#pragma GCC unroll 8
+    for (int r = 0; r < j; ++r) rj[r] = 1.0 / (U[b + r + 1] - U[b + 1 - j + r]);
+  }
+}
+
+// The basis triangle of span b at t: N[j * p + r] is basis function r of degree j (every degree kept,
+// row 0 is 1). diff: 2p doubles of scratch, used for orders above the fixed ones (P = 0).
+template <int P>
+NURBS_ALG_INLINE void SpanBasis(const double* U, int pr, int b, double t, const double* recip, double* N,
+                                double* diff) {
+  const int p = (P > 0) ? P : pr, deg = p - 1;
+  constexpr int L = (P > 0) ? P : 1;
+  double leftFixed[L + 1], rightFixed[L + 1];
+  double* left = (P > 0) ? leftFixed : diff;
+  double* right = (P > 0) ? rightFixed : diff + p;
+#pragma GCC unroll 8
+  for (int j = 1; j <= deg; ++j) {
+    left[j] = t - U[b + 1 - j];
+    right[j] = U[b + j] - t;
+  }
+  N[0] = 1.0;
+#pragma GCC unroll 8
+  for (int j = 1; j <= deg; ++j) {
+    const double* prev = N + (j - 1) * p;
+    const double* rj = recip + j * p;
+    double* cur = N + j * p;
+    double saved = 0.0;
+#pragma GCC unroll 8
+    for (int r = 0; r < j; ++r) {
+      double temp = prev[r] * rj[r];
+      cur[r] = saved + right[r + 1] * temp;
+      saved = left[j - r] * temp;
+    }
+    cur[j] = saved;
+  }
+}
+
+// Derivatives 0 .. nd of the p basis functions of the span from its triangle N and reciprocals:
+// ders[k * p + r] is the k-th derivative of the basis function of control point b-p+1+r. Rows beyond
+// the degree are zero. The coefficient recursion of BasisDerivs, its divisions by knot differences
+// taken as products with the reciprocals.
+template <int P>
+NURBS_ALG_INLINE void SpanBasisDerivs(int pr, int nd, const double* recip, const double* N, double* ders) {
+  const int p = (P > 0) ? P : pr, deg = p - 1;
+  const int top = std::min(nd, deg);
+#pragma GCC unroll 8
+  for (int r = 0; r <= deg; ++r) ders[r] = N[deg * p + r];
+  if (top == 1 && nd == 1) {
+    // the first derivatives alone, straight from the degree below: deg (N(r-1) / (knot(i+deg) -
+    // knot(i)) - N(r) / (knot(i+deg+1) - knot(i+1))), the missing ends taken as 0
+    const double* Nm = N + (deg - 1) * p;
+    const double* rec = recip + deg * p;
+    double left = 0.0;
+#pragma GCC unroll 8
+    for (int r = 0; r < deg; ++r) {
+      const double q = Nm[r] * rec[r];
+      ders[p + r] = deg * (left - q);
+      left = q;
+    }
+    ders[p + deg] = deg * left;
+    return;
+  }
+  double a[2][kMaxOrder];
+#pragma GCC unroll 8
+  for (int r = 0; r <= deg; ++r) {
+    int s1 = 0, s2 = 1;
+    a[0][0] = 1.0;
+    for (int k = 1; k <= top; ++k) {
+      double d = 0.0;
+      const int rk = r - k, pk = deg - k;
+      const double* rec = recip + (pk + 1) * p;
+      const double* Nk = N + pk * p;
+      if (r >= k) {
+        a[s2][0] = a[s1][0] * rec[rk];
+        d = a[s2][0] * Nk[rk];
+      }
+      const int j1 = (rk >= -1) ? 1 : -rk;
+      const int j2 = (r - 1 <= pk) ? k - 1 : deg - r;
+      for (int j = j1; j <= j2; ++j) {
+        a[s2][j] = (a[s1][j] - a[s1][j - 1]) * rec[rk + j];
+        d += a[s2][j] * Nk[rk + j];
+      }
+      if (r <= pk) {
+        a[s2][k] = -a[s1][k - 1] * rec[r];
+        d += a[s2][k] * Nk[r];
+      }
+      ders[k * p + r] = d;
+      std::swap(s1, s2);
+    }
+  }
+  double f = deg;
+  for (int k = 1; k <= top; ++k) {
+    for (int r = 0; r <= deg; ++r) ders[k * p + r] *= f;
+    f *= (deg - k);
+  }
+  for (int k = top + 1; k <= nd; ++k)
+    for (int r = 0; r <= deg; ++r) ders[k * p + r] = 0.0;
+}
+
 namespace detail {
 
 // The kernels below take the order as a template argument P where it is small (the loops then unroll
@@ -222,16 +336,7 @@ namespace detail {
 template <int P, class Pt, int D>
 NURBS_ALG_INLINE void BuildSpan(const CurveArrays<Pt>& c, int pr, int b, SpanWork<D>& w) {
   const int p = (P > 0) ? P : pr, deg = p - 1, n = c.n;
-  const double* U = c.knots;
-#pragma GCC unroll 8
-  for (int j = 1; j <= deg; ++j) {
-    double* rj = w.recip + j * p;
-#pragma GCC unroll 8
-    for (int r = 0; r < j; ++r) {
-      // at least knot(b+1) - knot(b): positive on a span of positive length (the only kind found)
-      rj[r] = 1.0 / (U[b + r + 1] - U[b + 1 - j + r]);
-    }
-  }
+  SpanReciprocals<P>(c.knots, pr, b, w.recip);
   int ones = 0;
   const int first = b - deg;
 #pragma GCC unroll 8
@@ -285,30 +390,9 @@ template <int P, int NC, int D>
 NURBS_ALG_INLINE void CombineLevels(const double* U, int pr, int b, double t, int nd, SpanWork<D>& w) {
   const int p = (P > 0) ? P : pr, deg = p - 1;
   constexpr int L = (P > 0) ? P : 1;
-  double leftFixed[L + 1], rightFixed[L + 1], basisFixed[L * L];
-  double* left = (P > 0) ? leftFixed : w.diff;
-  double* right = (P > 0) ? rightFixed : w.diff + p;
+  double basisFixed[L * L];
   double* N = (P > 0) ? basisFixed : w.basis;
-#pragma GCC unroll 8
-  for (int j = 1; j <= deg; ++j) {
-    left[j] = t - U[b + 1 - j];
-    right[j] = U[b + j] - t;
-  }
-  N[0] = 1.0;
-#pragma GCC unroll 8
-  for (int j = 1; j <= deg; ++j) {
-    const double* prev = N + (j - 1) * p;
-    const double* rj = w.recip + j * p;
-    double* cur = N + j * p;
-    double saved = 0.0;
-#pragma GCC unroll 8
-    for (int r = 0; r < j; ++r) {
-      double temp = prev[r] * rj[r];
-      cur[r] = saved + right[r + 1] * temp;
-      saved = left[j - r] * temp;
-    }
-    cur[j] = saved;
-  }
+  SpanBasis<P>(U, pr, b, t, w.recip, N, w.diff);
 #pragma GCC unroll 8
   for (int k = 0; k <= deg; ++k) {
     if (k > nd) break;

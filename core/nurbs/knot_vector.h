@@ -54,12 +54,12 @@ inline bool OpenKnotsVector(std::vector<double>& knots, int n, int p, std::vecto
 }
 
 // Clamped knot vector (n + p knots) to the periodic one (n + 2p - 1): knot n + j = knot n + j - 1 +
-// endIntervals[j - 1] (a missing or non-positive interval counts as 1), then the first and last p-1
-// knots become periodic copies of the intervals at the other end (a copy of a range end is that end
-// exactly, so runs across the seam stay runs). The range becomes [knot p-1, knot n+p-1]. False
-// (nothing changed) for other counts or n < 3.
+// endIntervals[j - 1] (a missing or non-positive interval counts as 1, or as 0 with keepRuns, so that
+// the end knots stay a run), then the first and last p-1 knots become periodic copies of the
+// intervals at the other end (a copy of a range end is that end exactly, so runs across the seam stay
+// runs). The range becomes [knot p-1, knot n+p-1]. False (nothing changed) for other counts or n < 3.
 inline bool CloseKnotsVector(std::vector<double>& knots, int n, int p,
-                             const std::vector<double>& endIntervals) {
+                             const std::vector<double>& endIntervals, bool keepRuns = false) {
   if (p < 2 || n < 3 || int(knots.size()) != n + p) return false;
   const int deg = p - 1;
   std::vector<double> k(knots);
@@ -67,7 +67,7 @@ inline bool CloseKnotsVector(std::vector<double>& knots, int n, int p,
   double base = k[n];
   for (int j = 1; j <= deg; ++j) {
     double e = (size_t(j - 1) < endIntervals.size()) ? endIntervals[j - 1] : 1.0;
-    base += (e > 0.0 ? e : 1.0);
+    base += (e > 0.0 ? e : (keepRuns ? 0.0 : 1.0));
     k[n + j] = base;
   }
   double a = k[deg], b = k[n + deg], T = b - a;

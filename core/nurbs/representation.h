@@ -78,17 +78,22 @@ double PeriodicKnot(const Rep<D>& r, int i) {
   return r.knots[deg + (i - deg - q * n)] + q * r.Period();
 }
 
-// Rebuilds the first and last p-1 knots of a periodic vector from its range knots.
-template <int D>
-void RenewPeriodicCopies(Rep<D>& r) {
-  int n = r.N(), deg = r.Deg();
-  double a = r.knots[deg], b = r.knots[n + deg], T = b - a;
+// Rebuilds the first and last p-1 knots of a periodic vector of order p (n + 2p - 1 knots) from its
+// range knots.
+inline void RenewPeriodicCopies(std::vector<double>& knots, int p) {
+  const int deg = p - 1, n = int(knots.size()) - 2 * p + 1;
+  double a = knots[deg], b = knots[n + deg], T = b - a;
   // values equal to an end of the range copy that end exactly, so runs across the seam stay runs
   for (int j = 1; j <= deg; ++j) {
-    double lo = r.knots[n + deg - j], hi = r.knots[deg + j];
-    r.knots[deg - j] = (lo == b) ? a : lo - T;
-    r.knots[n + deg + j] = (hi == a) ? b : hi + T;
+    double lo = knots[n + deg - j], hi = knots[deg + j];
+    knots[deg - j] = (lo == b) ? a : lo - T;
+    knots[n + deg + j] = (hi == a) ? b : hi + T;
   }
+}
+
+template <int D>
+void RenewPeriodicCopies(Rep<D>& r) {
+  RenewPeriodicCopies(r.knots, r.order);
 }
 
 // The periodic representation rotated so that its stored sequence starts at infinite index s.
@@ -167,23 +172,37 @@ bool CyclicShift(Rep<D>& r, double t, double eps) {
   return true;
 }
 
-// Inserts t once (Boehm). Open form: t must lie in [tMin, tMax]; periodic: t is brought into the range
-// by whole periods. Refused (false) when t would get a multiplicity above the order.
-template <int D>
-bool InsertKnotOnce(Rep<D>& r, double t) {
-  if (!r.Valid()) return false;
-  const int deg = r.Deg(), p = r.order, n = r.N();
-  double tmin = r.TMin(), tmax = r.TMax();
-  if (r.periodic) {
+// One Boehm insertion planned from the knots alone, so that one plan serves every row of points that
+// shares the knots (the curve's points, or each row or column of a surface's net):
+// k      the span: the new knot goes after index k;
+// t      the value inserted (brought into the range);
+// alpha  a_i = (t - knot i) / (knot i+deg - knot i) for i = k-deg+1 .. k (index i - (k-deg+1)).
+struct InsertionStep {
+  int k = -1;
+  double t = 0.0;
+  double alpha[kMaxOrder] = {};
+};
+
+// The plan of inserting t once into the knots of n points of order p (the open form n + p knots, the
+// periodic one n + 2p - 1). Open form: t must lie in [tMin, tMax]; periodic: t is brought into the
+// range by whole periods (the range end is the seam: the range start). False (step unwritten) for
+// knots that do not fit the form, t outside the open range, or t that would get a multiplicity above
+// the order.
+inline bool PlanInsertion(const double* K, int kc, int p, int n, bool periodic, double t,
+                          InsertionStep& step) {
+  if (K == nullptr || p < 2 || p > kMaxOrder || n < 1 || kc != (periodic ? n + 2 * p - 1 : n + p))
+    return false;
+  const int deg = p - 1;
+  double tmin = K[deg], tmax = K[kc - p];
+  if (!(tmax > tmin)) return false;
+  if (periodic) {
     double T = tmax - tmin;
     if (t < tmin || t > tmax) t -= std::floor((t - tmin) / T) * T;
     if (t > tmax) t = tmax;
     if (t >= tmax) t = tmin; // the seam: one point of the period
-  } else if (t < tmin || t > tmax) {
+  } else if (!(t >= tmin && t <= tmax)) {
     return false;
   }
-  const double* K = r.knots.data();
-  int kc = r.K();
   int k;
   if (t >= tmax) {
     k = kc - p - 1;
@@ -196,27 +215,59 @@ bool InsertKnotOnce(Rep<D>& r, double t) {
   for (int i = 0; i < kc; ++i)
     if (K[i] == t) ++mult;
   if (mult >= p) return false;
-  std::vector<Hom<D>> q(n + 1);
-  auto P = [&](int i) -> const Hom<D>& { return r.cp[Mod(i, n)]; };
-  auto modified = [&](int i) {
+  step.k = k;
+  step.t = t;
+  for (int i = k - deg + 1; i <= k; ++i) {
     double den = K[i + deg] - K[i];
-    double a = (den > 0.0) ? (t - K[i]) / den : 0.0;
+    step.alpha[i - (k - deg + 1)] = (den > 0.0) ? (t - K[i]) / den : 0.0;
+  }
+  return true;
+}
+
+// The plan applied to n homogeneous points in[i * inStride] (used cyclically when periodic): the n + 1
+// points of the representation with the new knot, written to out[i * outStride] (out must not overlap
+// in).
+template <int D>
+void ApplyInsertion(const InsertionStep& step, int p, int n, bool periodic, const Hom<D>* in, int inStride,
+                    Hom<D>* out, int outStride) {
+  const int deg = p - 1, k = step.k;
+  auto P = [&](int i) -> const Hom<D>& { return in[size_t(Mod(i, n)) * size_t(inStride)]; };
+  auto modified = [&](int i) {
+    double a = step.alpha[i - (k - deg + 1)];
     return a * P(i) + (1.0 - a) * P(i - 1);
   };
   for (int i = 0; i <= n; ++i) {
+    Hom<D>& q = out[size_t(i) * size_t(outStride)];
     if (i >= k - deg + 1 && i <= k) {
-      q[i] = modified(i);
-    } else if (r.periodic && i + n + 1 >= k - deg + 1 && i + n + 1 <= k) {
-      q[i] = modified(i + n + 1);
+      q = modified(i);
+    } else if (periodic && i + n + 1 >= k - deg + 1 && i + n + 1 <= k) {
+      q = modified(i + n + 1);
     } else if (i <= k - deg) {
-      q[i] = P(i);
+      q = P(i);
     } else {
-      q[i] = P(i - 1);
+      q = P(i - 1);
     }
   }
+}
+
+// The knots of the plan: t inserted after index k, the periodic copies renewed.
+inline void InsertPlannedKnot(const InsertionStep& step, int p, bool periodic, std::vector<double>& knots) {
+  knots.insert(knots.begin() + (step.k + 1), step.t);
+  if (periodic) RenewPeriodicCopies(knots, p);
+}
+
+// Inserts t once (Boehm): the plan of PlanInsertion applied to the representation's points. False
+// (unchanged) when the plan is refused or the representation is not valid.
+template <int D>
+bool InsertKnotOnce(Rep<D>& r, double t) {
+  if (!r.Valid()) return false;
+  InsertionStep step;
+  if (!PlanInsertion(r.knots.data(), r.K(), r.order, r.N(), r.periodic, t, step)) return false;
+  const int n = r.N();
+  std::vector<Hom<D>> q(n + 1);
+  ApplyInsertion<D>(step, r.order, n, r.periodic, r.cp.data(), 1, q.data(), 1);
   r.cp = std::move(q);
-  r.knots.insert(r.knots.begin() + (k + 1), t);
-  if (r.periodic) RenewPeriodicCopies(r);
+  InsertPlannedKnot(step, r.order, r.periodic, r.knots);
   return true;
 }
 

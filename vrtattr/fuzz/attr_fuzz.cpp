@@ -5,9 +5,14 @@
 #include <memory>
 
 #include "platform/vw3doc/containers/sparray.h"
+#include "platform/vw3doc/document/smart_file_name.h"
 #include "platform/vw3doc/tape.h"
 #include "vrtattr/model/attribute_type.h"
+#include "vrtattr/model/doc_attr_container.h"
 #include "vrtattr/model/header.h"
+#include "vrtattr/model/local_attr_types.h"
+#include "vrtattr/model/lt_attribute.h"
+#include "vrtattr/model/obj_attribute.h"
 
 namespace {
 
@@ -21,6 +26,9 @@ void Check(bool ok) {
 struct Taken {
   std::vector<std::unique_ptr<AtAttributeType>> types;
   std::vector<std::unique_ptr<StHeader>> headers;
+  std::vector<std::unique_ptr<AtObjAttribute>> values;
+  std::vector<std::unique_ptr<Column>> columns;
+  std::vector<std::unique_ptr<usertype>> blocks;
 };
 
 Taken ReadAll(reader& in) {
@@ -36,6 +44,12 @@ Taken ReadAll(reader& in) {
       taken.types.emplace_back(t);
     else if (auto* h = fresh ? dynamic_cast<StHeader*>(got) : nullptr)
       taken.headers.emplace_back(h);
+    else if (auto* v = fresh ? dynamic_cast<AtObjAttribute*>(got) : nullptr)
+      taken.values.emplace_back(v);
+    else if (auto* c = fresh ? dynamic_cast<Column*>(got) : nullptr)
+      taken.columns.emplace_back(c);
+    else if (auto* b = fresh ? dynamic_cast<usertype*>(got) : nullptr)
+      taken.blocks.emplace_back(b);
     else
       in.Discard(got);
   }
@@ -90,19 +104,141 @@ void Use(StHeader& h) {
   assigned = h;
 }
 
+// Every cell of a column, sub-columns included, the way the value dialogs walk them.
+size_t Visit(const Column& c) {
+  size_t n = 0;
+  for (int row = 0; row < c.Count(); ++row) {
+    const void* cell = c[row];
+    if (c.GetKind() == colString && cell != nullptr) n += static_cast<const std::string*>(cell)->size();
+    if (c.GetKind() == colRawBlock && cell != nullptr)
+      n += static_cast<size_t>(static_cast<const usertype*>(cell)->GetLength());
+  }
+  if (const PArray<Column>* sub = c.GetSubColumns())
+    for (const Column* s : *sub) n += s != nullptr ? Visit(*s) : 0;
+  return n;
+}
+
+bool HasNull(const PArray<Column>& columns) {
+  for (const Column* c : columns)
+    if (c == nullptr || (c->GetSubColumns() != nullptr && HasNull(*c->GetSubColumns()))) return true;
+  return false;
+}
+
+// Reads and writes the cells through the flat interface, as a host does: sizes first, then cells.
+void UseFlat(AtObjAttribute& v) {
+  std::vector<uint8_t> buffer(0xFFFF);
+  const int rows = std::min(v.RowCount(), 16);
+  const unsigned visible = v.GetColumns().Count() > 0 ? v.GetColumns().Count() - 1 : 0;
+  size_t nodes = 0;
+  for (unsigned c = 0; c < visible; ++c) {
+    const int n = LtGetCountCol(v, c);
+    if (n > 0) nodes += static_cast<size_t>(n);
+  }
+  std::vector<unsigned char> allowed(nodes + 1);
+  std::vector<unsigned char> keys(nodes + 1);
+  for (int r = 0; r <= rows; ++r) {
+    const unsigned row = static_cast<unsigned>(r);
+    for (unsigned c = 0; c <= visible; ++c) {
+      LtGetSizeColumn(v, row, c);
+      LtGetAttrValue(v, row, c, allowed.data(), keys.data(), buffer.data(), 300);
+    }
+    if (LtGetAttrRowValue(v, row, allowed.data(), keys.data(), buffer.data(), 0xFFFF) == ltOk &&
+        !v.HasPassword())
+      LtChangeAttrRowValue(v, row, allowed.data(), keys.data(), buffer.data(), 0xFFFF, nullptr);
+  }
+}
+
+// Edits a copy row by row as the value dialogs and the flat interface do; the original stays as read.
+void Use(const AtObjAttribute& v) {
+  for (const Column* c : v.GetColumns())
+    if (c != nullptr) Visit(*c);
+  AtObjAttribute copy(v);
+  AtAttributeType type;
+  AtObjAttribute::FillType(type.GetHeaders(), copy.GetColumns());
+  // Headers rebuilt from the columns fit them, unless damage left a column null.
+  Check(HasNull(copy.GetColumns()) || AtObjAttribute::CompareArr(type.GetHeaders(), copy.GetColumns()));
+  type.SetNumber(copy.GetTypeNumber());
+  const int rows = copy.RowCount();
+  copy.AddRow(type);
+  copy.AddAfterRow(rows / 2, type);
+  copy.CopyRow(0, rows);
+  copy.MoveRow(rows, 0);
+  copy.DeleteRow(1);
+  for (unsigned i = 0; i < copy.GetColumns().Count(); ++i) {
+    copy.SetDef("300", static_cast<int>(i), 0);
+    copy.GetVal(static_cast<int>(i), 0);
+  }
+  UseFlat(copy);
+  AtObjAttribute assigned(false);
+  assigned = copy;
+  assigned = v;
+}
+
+void Use(const Column& c) {
+  Visit(c);
+  Column copy;
+  copy = c;
+  copy.Build(2);
+  copy.Copy(0, 1);
+  copy.Move(1, 0);
+  copy.BuildAfter(1, 0);
+  copy.Remove(0);
+  copy.SetDef(0, "-7");
+  copy.Flush();
+}
+
 std::vector<uint8_t> Write(const Taken& taken) {
   writer out;
   for (const auto& t : taken.types) out.writeObjectPointer(t.get());
   for (const auto& h : taken.headers) out.writeObjectPointer(h.get());
+  for (const auto& v : taken.values) out.writeObjectPointer(v.get());
+  for (const auto& c : taken.columns) out.writeObjectPointer(c.get());
+  for (const auto& b : taken.blocks) out.writeObjectPointer(b.get());
   Check(out.Good());
   return out.Bytes();
+}
+
+// The bytes as the document's containers read them: its values (entry 99), then its local types.
+// Used, written back and read again, they come back as many.
+void UseContainers(const uint8_t* data, size_t size) {
+  MdLocalAttrTypesContainer local;
+  MdDocAttrContainer values;
+  MdLocalAttrTypesContainer types;
+  {
+    reader in(data, size);
+    AtObjAttribute::docAttrTypeContainer = &local;
+    const bool read = values.Read(in);
+    AtObjAttribute::docAttrTypeContainer = nullptr;
+    if (read) types.Read(in);
+  }
+  local.GetTypes().StoreTmpStyles();
+  for (AtObjAttribute* v : values.GetValues()) {
+    if (v == nullptr) continue;
+    v->SetPassword("");
+    UseFlat(*v);
+  }
+  for (AtAttributeType* t : types.GetTypes()) t->SetPassword("");
+  writer out;
+  Check(values.Write(out) && types.Write(out));
+  reader in(out.Bytes().data(), out.Bytes().size());
+  MdDocAttrContainer valuesBack;
+  MdLocalAttrTypesContainer typesBack;
+  Check(valuesBack.Read(in) && typesBack.Read(in));
+  Check(valuesBack.GetValues().Count() == values.GetValues().Count());
+  Check(typesBack.GetTypes().Count() == types.GetTypes().Count());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  UseContainers(data, size);
+  // Values read hand their local types to the document's container.
+  MdLocalAttrTypesContainer local;
+  AtObjAttribute::docAttrTypeContainer = &local;
   reader in(data, size);
   Taken taken = ReadAll(in);
+  AtObjAttribute::docAttrTypeContainer = nullptr;
+  local.GetTypes().RemoveTmpStyles();
   SPArray<AtAttributeType> byNumber(0, 1, false);
   for (const auto& t : taken.types) {
     Use(*t);
@@ -112,12 +248,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (size_t i = 1; i < byNumber.Count(); ++i) Check(*byNumber[i - 1] < *byNumber[i]);
   for (const auto& h : taken.headers) Use(*h);
+  for (const auto& v : taken.values) {
+    Use(*v);
+    v->SetPassword("");
+  }
+  for (const auto& c : taken.columns) Use(*c);
   // Written back, the objects read back cleanly, and as the same bytes again.
   const std::vector<uint8_t> bytes = Write(taken);
   reader again(bytes.data(), bytes.size());
   Taken back = ReadAll(again);
   Check(again.Good());
   Check(back.types.size() == taken.types.size() && back.headers.size() == taken.headers.size());
+  Check(back.values.size() == taken.values.size() && back.columns.size() == taken.columns.size() &&
+        back.blocks.size() == taken.blocks.size());
   Check(Write(back) == bytes);
   return 0;
 }
@@ -255,6 +398,85 @@ std::vector<Seed> AttrFuzzSeeds() {
     std::vector<uint8_t> bytes = Stream({&t});
     bytes.resize(bytes.size() - 9);
     seeds.emplace_back("damage_cut", bytes);
+  }
+  {
+    // A table value with every column kind, its local type carried along.
+    AtAttributeType t;
+    t.SetNumber(77.0);
+    t.SetStructure(structFixedTable);
+    t.SetRowCount(3);
+    bool changed = false;
+    t.Add(Nested(2), 1, changed);
+    for (unsigned char kind : {colChar, colFloat, colDouble, colString, colRawBlock})
+      t.Add(Header(kind, "v"), 1, changed);
+    AtObjAttribute v(StHeaderAttr(), t, "", "");
+    const int raw = 2; // the raw-block column went in after column 1
+    usertype block("\x01\x02\x03", 3);
+    v.SetVal(&block, raw, 0);
+    MdLocalAttrTypesContainer local;
+    local.GetTypes().Add(*new AtAttributeType(t), false);
+    AtObjAttribute::docAttrTypeContainer = &local;
+    AtObjAttribute w(v);
+    seeds.emplace_back("value_table", Stream({&v, &w}));
+    AtObjAttribute::docAttrTypeContainer = nullptr;
+    std::vector<uint8_t> bytes = Stream({&v});
+    bytes.resize(bytes.size() * 2 / 3);
+    seeds.emplace_back("damage_value_cut", bytes);
+  }
+  {
+    // An old built-in type, renumbered on reading.
+    AtAttributeType t;
+    t.SetNumber(140060674460.0);
+    t.GetHeaders().Flush(defDelete);
+    for (int i = 0; i < 5; ++i) t.GetHeaders().Add(Header(colUnsignedInt, "7"));
+    AtObjAttribute v(StHeaderAttr(), t, "/lib/old.qla", "a|b");
+    seeds.emplace_back("value_renumbered", Stream({&v}));
+  }
+  {
+    // The oldest layout: 16-bit keys, the oldest file-name form, a legacy password.
+    writer out(0x05300001);
+    out.BeginRecord("AtObjAttribute");
+    out << std::string("old") << std::string("legacy") << 5.0;
+    OpSmartFileName::WriteOldStringFileName(out, "", kObjAttrFileNameSignature);
+    out << uint16_t(1) << uint16_t(1) << uint16_t(2) << uint16_t(3) << uint16_t(4);
+    Column rows;
+    rows.SetKind(colUnsignedInt);
+    rows.Build(1);
+    out << static_cast<unsigned char>(1) << uint32_t(1);
+    out.writeObjectPointer(&rows);
+    out.writeObjectPointer(nullptr);
+    out.EndRecord();
+    seeds.emplace_back("value_old_layout", out.Bytes());
+  }
+  {
+    // A document's containers: two values, then the local types.
+    AtAttributeType t;
+    t.SetNumber(88.0);
+    bool changed = false;
+    t.Add(Header(colString, "s"), 1, changed);
+    MdDocAttrContainer values;
+    values.GetValues().Add(new AtObjAttribute(StHeaderAttr(), t, "", ""));
+    values.GetValues().Add(new AtObjAttribute(StHeaderAttr(), t, "/lib/a.qla", "s"));
+    MdLocalAttrTypesContainer types;
+    types.GetTypes().Add(*new AtAttributeType(t), false);
+    AtObjAttribute::docAttrTypeContainer = &types;
+    writer out;
+    values.Write(out);
+    types.Write(out);
+    AtObjAttribute::docAttrTypeContainer = nullptr;
+    seeds.emplace_back("containers", out.Bytes());
+  }
+  {
+    std::vector<std::unique_ptr<Column>> all;
+    for (unsigned char kind = 0; kind <= 12; ++kind) {
+      all.emplace_back(new Column());
+      all.back()->SetKind(kind);
+      all.back()->Build(2);
+      all.back()->SetDef(1, "12");
+    }
+    writer out;
+    for (const auto& c : all) out.writeObjectPointer(c.get());
+    seeds.emplace_back("column_kinds", out.Bytes());
   }
   std::sort(seeds.begin(), seeds.end());
   return seeds;

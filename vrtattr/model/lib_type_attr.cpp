@@ -22,6 +22,29 @@ FileEntry* FindFileIn(DirEntry* dir, const EntryName& name, unsigned char mask) 
   return e != nullptr ? e->AsFile() : nullptr;
 }
 
+// The directories from below the root down to `dir`.
+std::vector<DirEntry*> Chain(DirEntry* dir) {
+  std::vector<DirEntry*> chain;
+  for (DirEntry* d = dir; d != nullptr && !d->IsRoot(); d = d->Parent()) chain.push_back(d);
+  return std::vector<DirEntry*>(chain.rbegin(), chain.rend());
+}
+
+// True when `a` comes before `b` in a depth-first walk that meets directories in creation order
+// (neither holds the other).
+bool DepthFirstBefore(DirEntry* a, DirEntry* b) {
+  const std::vector<DirEntry*> ca = Chain(a);
+  const std::vector<DirEntry*> cb = Chain(b);
+  size_t i = 0;
+  while (i < ca.size() && i < cb.size() && ca[i] == cb[i]) ++i;
+  if (i == ca.size() || i == cb.size()) return ca.size() < cb.size();
+  EntryIterator it(ca[i]->Parent(), 2, EntryName(), 0x80, 0);
+  for (Entry* e = it++; e != nullptr; e = it++) {
+    if (e == ca[i]) return true;
+    if (e == cb[i]) return false;
+  }
+  return false;
+}
+
 std::string TypeName(double number) {
   std::string name;
   CreateNameFromNumber(number, name);
@@ -33,12 +56,13 @@ std::string TypeName(double number) {
 LibTypeAttr::LibTypeAttr(const std::string& path, unsigned short mode)
     : CatalogForTree(path.c_str(), mode, mode >= 2 ? EntryName(TYPES_ATTRIBUTES_LIBRARY) : EntryName(),
                      false),
-      typeDir_(nullptr), oldLayout_(false) {
+      typeDir_(nullptr), oldLayout_(false), indexBuilt_(false), indexCount_(0) {
   SetLayout();
 }
 
 LibTypeAttr::LibTypeAttr(PArray<AtAttributeType>& types)
-    : CatalogForTree(EntryName(TYPES_ATTRIBUTES_LIBRARY)), typeDir_(nullptr), oldLayout_(false) {
+    : CatalogForTree(EntryName(TYPES_ATTRIBUTES_LIBRARY)), typeDir_(nullptr), oldLayout_(false),
+      indexBuilt_(false), indexCount_(0) {
   // A memory catalog starts at the stream's default version; a library in memory is always current.
   if (Version() < kTypeLibraryVersion) SetVersion(kTypeLibraryVersion);
   for (unsigned i = 0; i < types.Count(); ++i) {
@@ -84,6 +108,7 @@ void LibTypeAttr::PutFromCatalogToArrayNew(PArray<AtAttributeType>& out) {
 }
 
 bool LibTypeAttr::AddToLib(AtAttributeType& type, const std::string& section, bool replace) {
+  const bool synced = NameIndexInSync();
   if (replace) {
     std::string found;
     FileEntry* entry = FindEntryInLib(section, type.GetNumber(), found);
@@ -92,7 +117,10 @@ bool LibTypeAttr::AddToLib(AtAttributeType& type, const std::string& section, bo
       return true;
     }
   }
-  if (SetCatalogPointer(section.c_str(), true) != nullptr) ProcWrireTypeAttr(type);
+  DirEntry* target = SetCatalogPointer(section.c_str(), true);
+  // Sections made on the way hold no type yet.
+  NameIndexFollowed(synced);
+  if (target != nullptr) ProcWrireTypeAttr(type);
   return true;
 }
 
@@ -119,7 +147,7 @@ FileEntry* LibTypeAttr::FindEntryInLibNew(const std::string& section, double num
     foundSection = section;
     return FindFileIn(dir, TYPE_FILE_NAME, 0x80);
   }
-  return GetSibling(Root(), name, foundSection);
+  return FindIndexed(name, foundSection);
 }
 
 AtAttributeType* LibTypeAttr::FindInLib(const std::string& section, double number) {
@@ -192,23 +220,32 @@ void LibTypeAttr::WriteType(FileEntry* entry, AtAttributeType* type) {
 }
 
 bool LibTypeAttr::ProcWrireTypeAttr(AtAttributeType& type) {
+  const bool synced = NameIndexInSync();
   const std::string name = TypeName(type.GetNumber());
   DirEntry* parent = GetCurrentDir();
   DirEntry* dir = FindDirIn(parent, name, libTypeDir);
-  if (dir == nullptr) dir = md(name, libTypeDir);
+  if (dir == nullptr) {
+    dir = md(name, libTypeDir);
+    if (dir != nullptr && synced) typeDirs_[name].push_back(dir);
+  }
+  NameIndexFollowed(synced);
   if (dir == nullptr || !Enter(dir)) return false;
   if (FileEntry* old = FindFile(TYPE_FILE_NAME)) del(old);
   FileEntry* file = create(TYPE_FILE_NAME, libTypeFile, iobuf::defaultVersion());
   type.SetPrevNumber(-1.0);
   WriteType(file, &type);
   Enter(parent);
+  NameIndexFollowed(synced);
   return true;
 }
 
 void LibTypeAttr::DeleteAttributeType(const std::string& section, const AtAttributeType& type) {
   std::string found;
   FileEntry* entry = FindEntryInLib(section, type.GetNumber(), found);
+  const bool synced = NameIndexInSync();
+  // The directory stays: the index keeps it and passes it over while it has no file.
   if (entry != nullptr) del(entry);
+  NameIndexFollowed(synced);
 }
 
 void LibTypeAttr::GetSibling(DirEntry* dir, SPArray<AtAttributeType>& sorted) {
@@ -251,6 +288,67 @@ FileEntry* LibTypeAttr::GetSibling(DirEntry* dir, const EntryName& name, std::st
     }
   }
   return nullptr;
+}
+
+void LibTypeAttr::InvalidateNameIndex() {
+  typeDirs_.clear();
+  indexBuilt_ = false;
+}
+
+void LibTypeAttr::BuildNameIndex(DirEntry* dir) {
+  // The walk of GetSibling: type directories are indexed, every other directory is descended into.
+  EntryIterator it(dir, 2, EntryName(), 0x80, 0);
+  for (Entry* e = it++; e != nullptr; e = it++) {
+    DirEntry* sub = e->AsDir();
+    if (sub == nullptr) continue;
+    if ((sub->Attribute() & libTypeDir) != 0) {
+      if (sub->Name().IsText()) typeDirs_[sub->Name().Text()].push_back(sub);
+    } else {
+      BuildNameIndex(sub);
+    }
+  }
+}
+
+FileEntry* LibTypeAttr::FindIndexed(const EntryName& name, std::string& path) {
+  if (!NameIndexInSync()) {
+    InvalidateNameIndex();
+    BuildNameIndex(Root());
+    indexBuilt_ = true;
+    indexCount_ = EntryCount();
+  }
+  if (!name.IsText()) return GetSibling(Root(), name, path);
+  auto found = typeDirs_.find(name.Text());
+  if (found == typeDirs_.end()) return nullptr;
+  DirEntry* best = nullptr;
+  FileEntry* bestFile = nullptr;
+  std::vector<DirEntry*>& dirs = found->second;
+  for (size_t i = 0; i < dirs.size();) {
+    DirEntry* dir = dirs[i];
+    if (!dir->mine(this) || (dir->Attribute() & libTypeDir) == 0 || dir->Name() != name) {
+      dirs.erase(dirs.begin() + static_cast<long>(i)); // gone, or no longer a type of this name
+      continue;
+    }
+    ++i;
+    // Reached by the walk only through sections.
+    bool reachable = true;
+    for (DirEntry* up = dir->Parent(); up != nullptr && !up->IsRoot(); up = up->Parent())
+      reachable = reachable && (up->Attribute() & libTypeDir) == 0;
+    FileEntry* file = reachable ? FindFileIn(dir, TYPE_FILE_NAME, 0x80) : nullptr;
+    if (file == nullptr) continue;
+    if (best == nullptr || DepthFirstBefore(dir, best)) {
+      best = dir;
+      bestFile = file;
+    }
+  }
+  if (best != nullptr) {
+    // The sections walked into, as GetSibling extends the path.
+    const std::vector<DirEntry*> chain = Chain(best->Parent());
+    for (DirEntry* section : chain) {
+      if (!path.empty()) path += "|";
+      path += section->Name().Text();
+    }
+  }
+  return bestFile;
 }
 
 void LibTypeAttr::CopyOut(SPArray<AtAttributeType>& sorted, PArray<AtAttributeType>& out) {

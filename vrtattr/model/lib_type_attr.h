@@ -11,9 +11,20 @@
 // Old layout (below 0x05700002): every type is a file entry named by its number in the type
 // directory ("dir_type" at the root when present, else the root); bit 0 of its attribute set means
 // the type reads with its in-use flag clear.
+//
+// Name index (current layout): the library keeps, from its first search of the whole library on, the
+// type directories of each name, so that a search by name costs no walk of the library: it gives the
+// same directory as the depth-first walk (GetSibling), the first one in depth-first order that is
+// reachable through sections and holds its file. The index follows the library's own changes
+// (AddToLib, ProcWrireTypeAttr, DeleteAttributeType) and is rebuilt when the catalog's entry count
+// changes otherwise; a change made through the catalog that keeps the count (renaming an entry,
+// changing its attribute) is followed by InvalidateNameIndex.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/containers/parray.h"
 #include "platform/vrtsys/catalog/catalog_for_tree.h"
@@ -107,7 +118,20 @@ public:
   // `path` is extended with the sections walked into and restored when the type is not there.
   FileEntry* GetSibling(DirEntry* dir, const EntryName& name, std::string& path);
 
+  // Forgets the name index; the next search by name builds it anew.
+  void InvalidateNameIndex();
+
 private:
+  // The index matches the catalog: built, and no entry added or deleted behind it.
+  bool NameIndexInSync() const { return indexBuilt_ && indexCount_ == EntryCount(); }
+  // After one of the library's own changes that began with the index in sync.
+  void NameIndexFollowed(bool wasInSync) {
+    if (wasInSync) indexCount_ = EntryCount();
+  }
+  void BuildNameIndex(DirEntry* dir);
+  // The search of GetSibling(Root(), name, path) through the index.
+  FileEntry* FindIndexed(const EntryName& name, std::string& path);
+
   void SetLayout();
   // The types of `sorted` copied into `out`, ascending.
   static void CopyOut(SPArray<AtAttributeType>& sorted, PArray<AtAttributeType>& out);
@@ -118,4 +142,8 @@ private:
 
   DirEntry* typeDir_;
   bool oldLayout_;
+  // The type directories of each text name, in no particular order; stale ones are passed over.
+  std::unordered_map<std::string, std::vector<DirEntry*>> typeDirs_;
+  bool indexBuilt_;
+  uint32_t indexCount_;
 };

@@ -192,11 +192,8 @@ void MbCurve3D::_BNormal(double t, MbVector3D& v) const {
   v.Normalize();
 }
 
-// The conversions go through a temporary cubic spline built from the curve; until that class is
-// in the library no conversion is made.
-bool MbCurve3D::Nurbs(MbNurbs3D&, bool) const { return false; }
-
-bool MbCurve3D::Nurbs(MbNurbs3D&, double, double, int, bool) const { return false; }
+// Nurbs (both forms) and GetMap go through a temporary cubic spline: they are defined beside that
+// class (vw3curve/freeform/curve_spline.cpp), which this layer cannot see.
 
 MbCurve3D& MbCurve3D::GetBasisCurve() { return *this; }
 
@@ -517,10 +514,6 @@ void MbCurve3D::GetIsoclinal(const MbVector3D& dir, SArray<double>& params) cons
 }
 
 double MbCurve3D::GetRadius() const { return 0.0; }
-
-// The map goes through a temporary cubic spline built from the (trimmed) curve; until that
-// class is in the library no map is made.
-MbCurve2D* MbCurve3D::GetMap(const MbPlacement3D&, double, MbCartPoint*) const { return nullptr; }
 
 int MbCurve3D::GetCount() const { return 8; }
 

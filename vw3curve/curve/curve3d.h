@@ -100,8 +100,8 @@ public:
   // Reverses the direction of the parameter.
   virtual void Inverse() = 0;
 
-  // The NURBS form of the curve, made through a temporary cubic spline. That class is not in the
-  // library yet: today both forms answer false and leave nurbs untouched.
+  // The NURBS form of the curve: the Nurbs of a temporary MbCubicSpline3D built from the curve (its
+  // approx flag always true); false, nurbs untouched, when the spline gives none.
   virtual bool Nurbs(MbNurbs3D& nurbs, bool approx) const;
   virtual bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const;
   // The curve this one is built on; the curve itself by default.
@@ -203,8 +203,8 @@ public:
   // The radius of a curve that has one; 0.
   virtual double GetRadius() const;
   // A new 2D curve, the curve's map onto the placement's plane (over range->x .. range->y when
-  // given; the curve may correct range), made through a temporary cubic spline. That class is
-  // not in the library yet: today null.
+  // given): the GetMap of a temporary MbCubicSpline3D built from the curve (from its
+  // Trimmed(range->x, range->y, 1) piece when a range is given); null when none is made.
   virtual MbCurve2D* GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const;
   // Sample intervals the curve asks for when others sample it; 8.
   virtual int GetCount() const;

@@ -13,6 +13,7 @@
 template <class T>
 class PArray;
 class MbCurve2D;
+class MbBezier3D;
 class MbNurbs;
 class MbPlacement3D;
 namespace nurbs_alg {
@@ -127,6 +128,18 @@ public:
   bool InitParasolid(int order, bool cls, bool rational, int poleCount, const double* poles, int valueCount,
                      const int* multiplicities, int multiplicityCount, const double* knotValues,
                      int knotValueCount, double scale);
+
+  // The cubic NURBS of the composite Bezier curve with as few knots as its joints allow (a corner
+  // keeps a triple knot, a tangent-continuous joint a double one, a curvature-continuous joint a
+  // single one; a joint whose handles point against each other is a corner): order 4, open, weights 1,
+  // form ncf_BezierCubic, knots from 0 growing by the handle ratios. False, unchanged, for fewer than
+  // 6 Bezier points.
+  bool CreateNURBS4(const MbBezier3D& bezier);
+  // bezier = the composite Bezier curve of this open cubic (every interior knot raised to
+  // multiplicity 3 on a copy; the control polygon handed to InitCtrlPoints). False, bezier
+  // unchanged, unless the order is 4, the curve open with at least 4 control points, and no knot
+  // is of full multiplicity.
+  bool CreateBezier(MbBezier3D& bezier) const;
 
   // ---- knot vector ---------------------------------------------------------------------------
   // Uniform knots for the N points and the order: the periodic form (knot i = i - p + 1, range [0, N])

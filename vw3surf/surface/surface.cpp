@@ -68,7 +68,10 @@ void MbSurface::AddYourGabaritTo(MbCube& box) {
   box.IncludePoint(gabarit.pmax);
 }
 
-void MbSurface::Refresh() { gabarit.SetEmpty(); }
+void MbSurface::Refresh() {
+  gabarit.SetEmpty();
+  ClearShapeCaches();
+}
 
 // ---- the operations every surface adds -------------------------------------------------------
 
@@ -334,7 +337,8 @@ void MbSurface::Write(writer& out, const MbSurface* obj) {
 
 namespace detail {
 
-void MoveGabarit(MbCube& gabarit, const MbVector3D& shift) {
+void MoveGabarit(ShapeBox& gabarit, const MbVector3D& shift) {
+  gabarit.Touch();
   if (gabarit.IsEmpty()) return;
   gabarit.pmin.Move(shift);
   gabarit.pmax.Move(shift);

@@ -8,6 +8,7 @@
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3surf/surface/grid_type.h"
+#include "vw3surf/surface/surface_projection_cache.h"
 
 template <class T>
 class SArray;
@@ -42,7 +43,9 @@ class MbProjCrv;
 // The cached box (gabarit) covers the whole rectangle. It is empty after construction and Refresh,
 // filled once by AddYourGabaritTo (through CalculateGabarit), shifted by Move, and stored
 // with the object. Every class's shape-changing operations (Init, SetEqual, Transform, Rotate,
-// SetLimit, ...) empty it; its Move shifts it (detail::MoveGabarit). The whole-surface
+// SetLimit, ...) empty it; its Move shifts it (detail::MoveGabarit). The point projections
+// keep their start grid while the box stands as it was (see gabarit); a class that changes its
+// shape without emptying the box calls ClearShapeCaches. The whole-surface
 // tolerances read the cache as it stands: before the box is computed their factor is 1.
 //
 // Searches append what they find to the caller's arrays and never empty them. Objects returned
@@ -61,8 +64,10 @@ class MbProjCrv;
 class MbSurface : public GeometricItem {
 public:
   // Cached box of the whole rectangle (see above). Public: bounded surfaces fill the cache of
-  // their basis directly.
-  MbCube gabarit;
+  // their basis directly. It counts its SetEmpty calls and assignments: the start grid that the
+  // point projections keep (below) is rebuilt once the box has been emptied, assigned or moved
+  // since it was built.
+  detail::ShapeBox gabarit;
 
   // Empty cache.
   MbSurface() : GeometricItem(), gabarit() {}
@@ -94,7 +99,7 @@ public:
   // Grows box by the cached box, computing the cache through CalculateGabarit when it is empty;
   // box unchanged when the cache stays empty. An empty box comes back equal to the cache.
   void AddYourGabaritTo(MbCube& box) override;
-  // Empties the cached box; nothing else.
+  // Empties the cached box and the kept start grid; nothing else.
   void Refresh() override;
 
   // ---- the operations every surface adds, in their order ------------------------------------
@@ -230,31 +235,58 @@ public:
   // answers the count of params. Open in both directions: (tmin, tmax) with zero shifts, wherever
   // the curve runs. Entries the arrays held before are left as they were.
   virtual int CurveClassification(MbCurve2D& curve, SArray<double>& params, SArray<MbVector>& shifts) const;
-  // The point projection (pending: the point projection defaults).
-  // Newton foot of p from (u, v): 1, 0, -1. Pending: -1, u and v untouched.
+  // The point projection. The searches start from the grid of GetUCount() x GetVCount()
+  // intervals (nodes (umin + i du, vmin + j dv), the seam node of a closed direction left out),
+  // refine by PointProjectionNewton (8 iterations) and correct a foot into the rectangle (a
+  // closed direction wrapped, a bound snapped to within GetURegion(), GetVRegion()).
+  // Newton foot of p from (u, v), on the extending forms with ext, else on the correcting ones:
+  // 1 converged ((u, v) where the last, small step was measured, or p lies on the surface where a
+  // singular step stopped), 0 iterations used up ((u, v) the last iterate), -1 singular or
+  // diverging ((u, v) restored). A plane's steps are neither bounded nor damped.
   virtual int PointProjectionNewton(const MbCartPoint3D& p, int iterations, double& u, double& v,
                                     bool ext) const;
-  // Appends every foot of p. Pending: appends nothing.
+  // Appends every foot of p started at a grid node where the distance's derivative changes sign,
+  // each once within the regions of the entries (those already in result included). With ext and
+  // an empty result after the grid, every node starts a refinement.
   virtual void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const;
-  // (u, v) := the nearest foot; true when verified or p lies on the surface. Pending: false, u and
-  // v untouched.
+  // (u, v) := the nearest foot: refined from the nearest grid node, or, when that is not accepted
+  // and ext is false, the nearest of that node and the feet on the four border sides. True when
+  // the refined foot is accepted or p lies on the surface at the answer; otherwise true too when a
+  // foot of PointProjection is nearer than the answer, which it then becomes. An accepted foot
+  // gives way to a strictly nearer foot of PointProjection where another could hide: the node
+  // distances show a second valley, or the foot lies near a centre of curvature. (u, v) always
+  // receive the best candidate.
   virtual bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const;
-  // Newton meeting point of the line p + t direction: 1, 0, -1. Pending: -1, untouched.
+  // Newton meeting point of the line p + t direction (direction as given, not normalised here):
+  // 1, 0, -1 as PointProjectionNewton; only u and v are restored on -1.
   virtual int DirectPointProjectionNewton(const MbCartPoint3D& p, MbVector3D& direction, int iterations,
                                           double& u, double& v, double& t, bool ext) const;
-  // Appends every meeting point of the line. Pending: appends nothing.
+  // Appends every meeting point of the line through p along direction (a normalised copy; a zero
+  // direction stays zero and meets the surface only at p), with the correction and duplicate
+  // test of PointProjection. direction is not changed.
   virtual void DirectPointProjection(const MbCartPoint3D& p, MbVector3D& direction,
                                      SArray<MbCartPoint>& result, bool ext) const;
-  // The meeting point nearest to p. Pending: false, untouched.
+  // The meeting point of DirectPointProjection nearest to p (the first of equals); false, (u, v)
+  // untouched, when there is none.
   virtual bool NearDirectPointProjection(const MbCartPoint3D& p, MbVector3D& direction, double& u, double& v,
                                          bool ext) const;
-  // Curve-surface intersection (pending: the curve intersection defaults).
-  // Newton intersection (tangency) point with a curve: 1, 0, -1. Pending: -1, untouched.
+  // Curve-surface intersection: (u, v) on this surface, t on the curve; ext and curveExt let
+  // them leave their ranges (extending forms).
+  // Newton intersection point from (u, v, t): 1 found (also a touch closer than accuracy and than
+  // the metric tolerance of the parameter tolerances), 0 iterations used up (the last iterate),
+  // -1 none ((u, v, t) where the tangency search left them). A refused step goes through
+  // CurveTangentNewton from there and from eight starts half a span around the start.
   virtual int CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int maxIter, double& u, double& v,
                                    double& t, bool ext, bool curveExt) const;
+  // Newton point of tangency or closest approach from (u, v, t) (alternating projections once
+  // the pair is close): 1 found, 0 iterations used up, -1 singular away from a solution; (u, v, t)
+  // at the last iterate.
   virtual int CurveTangentNewton(const MbCurve3D& curve, double accuracy, int maxIter, double& u, double& v,
                                  double& t, bool ext, bool curveExt) const;
-  // Appends every intersection point, (u, v) to uv and t to tt. Pending: appends nothing.
+  // Appends every intersection point, (u, v) to uv and t to tt, in the order of discovery (grid
+  // row, column, curve sample), corrected into the ranges, each once within the three regions of
+  // the entries (those already there included). A tangential touch inside every range is left
+  // out; one on an open border or at a curve end is kept.
   virtual void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
                                  bool ext, bool curveExt) const;
   // Surface-surface intersection (pending: the surface intersection). Newton intersection and
@@ -290,12 +322,21 @@ public:
   virtual bool GetMatrixToSurface(const MbSurface& other, MbMatrix& matrix) const;
   // false.
   virtual bool Salient() const;
-  // Nearest points (pending: the nearest-point defaults). The distances answer 1e300
-  // (detail::kInfinitelyFar), parameters untouched; NearestPoints answers -1 with dist = 1e300.
+  // Nearest points. The distances call NearestPoints with both flags false (no range is
+  // extended) and answer its dist.
   virtual double DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t);
   virtual double DistanceToSurface(MbSurface& other, double& ua, double& va, double& ub, double& vb);
+  // The closest pair of the grid (GetUCount() intervals, the seam node of a closed direction left
+  // out) and the curve's deviation samples (the first of equals), refined as an intersection
+  // (then 1, dist = 0), as a closest approach, then by the foot on the curve and on the surface,
+  // keeping what is nearer. 1 when the pair is a converged intersection or closest approach, else
+  // the closest approach's 0 or -1; (u, v, t) and dist always hold the best pair found. -1 with
+  // dist = 1e300 and nothing written when nothing could be sampled.
   virtual int NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, bool ext, bool curveExt,
                             double& dist);
+  // The same for two surfaces, (ua, va) on this one. The closest pair of the two grids is only
+  // polished by the foot on each surface: the intersection and closest-approach refinements come
+  // with the surface intersection. Until then the answer is 0 (or -1 when nothing was sampled).
   virtual int NearestPoints(MbSurface& other, double& ua, double& va, double& ub, double& vb, bool ext1,
                             bool ext2, double& dist);
   // Placements on the surface normal (tangent) to a direction: false, nothing appended. Classes
@@ -432,11 +473,26 @@ public:
   // and sets tapeBadObject.
   static void Read(reader& in, MbSurface* obj);
   static void Write(writer& out, const MbSurface* obj);
+
+protected:
+  // Drops what the surface keeps from its shape besides the box (the start grid of the point
+  // projections). Emptying or moving the box does it too, so a shape change that empties the box
+  // as it must needs nothing more; Refresh calls it.
+  void ClearShapeCaches();
+
+private:
+  // The start grid of the projections, kept while the box stands as it was when the grid was
+  // built (see gabarit); copies start without it. Kept only up to detail::kKeptLatticeSamples
+  // samples; a larger grid is built into local for each call. With ring the samples around the
+  // nodes are there too.
+  const detail::ProjectionLattice& StartLattice(bool ring, detail::ProjectionLattice& local) const;
+  mutable detail::ProjectionLattice lattice_;
 };
 
 namespace detail {
 
-// What a surface's Move does to its cache: a filled box moves by shift, an empty one stays empty.
-void MoveGabarit(MbCube& gabarit, const MbVector3D& shift);
+// What a surface's Move does to its cache: a filled box moves by shift, an empty one stays empty;
+// either way the box counts a change, so that the start grid kept from the shape is rebuilt.
+void MoveGabarit(ShapeBox& gabarit, const MbVector3D& shift);
 
 } // namespace detail

@@ -20,36 +20,6 @@ MbCurve3D* MbSurface::CurveU(double, MbCartPoint*) { return nullptr; }
 
 MbCurve3D* MbSurface::CurveV(double, MbCartPoint*) { return nullptr; }
 
-int MbSurface::PointProjectionNewton(const MbCartPoint3D&, int, double&, double&, bool) const { return -1; }
-
-void MbSurface::PointProjection(const MbCartPoint3D&, SArray<MbCartPoint>&, bool) const {}
-
-bool MbSurface::NearPointProjection(const MbCartPoint3D&, double&, double&, bool) const { return false; }
-
-int MbSurface::DirectPointProjectionNewton(const MbCartPoint3D&, MbVector3D&, int, double&, double&, double&,
-                                           bool) const {
-  return -1;
-}
-
-void MbSurface::DirectPointProjection(const MbCartPoint3D&, MbVector3D&, SArray<MbCartPoint>&, bool) const {}
-
-bool MbSurface::NearDirectPointProjection(const MbCartPoint3D&, MbVector3D&, double&, double&, bool) const {
-  return false;
-}
-
-int MbSurface::CurveIntersectNewton(const MbCurve3D&, double, int, double&, double&, double&, bool,
-                                    bool) const {
-  return -1;
-}
-
-int MbSurface::CurveTangentNewton(const MbCurve3D&, double, int, double&, double&, double&, bool,
-                                  bool) const {
-  return -1;
-}
-
-void MbSurface::CurveIntersection(const MbCurve3D&, SArray<MbCartPoint>&, SArray<double>&, bool, bool) const {
-}
-
 int MbSurface::SurfaceIntersectNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,
                                       bool, bool) const {
   return -1;
@@ -75,22 +45,6 @@ bool MbSurface::NextIntersection(const MbSurface&, MbVector3D&, double, double&,
                                  bool, bool, double&, double&, double&, double&, bool, bool, double&, double&,
                                  double&, double&, bool, bool) const {
   return false;
-}
-
-double MbSurface::DistanceToCurve(MbCurve3D&, double&, double&, double&) { return detail::kInfinitelyFar; }
-
-double MbSurface::DistanceToSurface(MbSurface&, double&, double&, double&, double&) {
-  return detail::kInfinitelyFar;
-}
-
-int MbSurface::NearestPoints(MbCurve3D&, double&, double&, double&, bool, bool, double& dist) {
-  dist = detail::kInfinitelyFar;
-  return -1;
-}
-
-int MbSurface::NearestPoints(MbSurface&, double&, double&, double&, double&, bool, bool, double& dist) {
-  dist = detail::kInfinitelyFar;
-  return -1;
 }
 
 void MbSurface::CalculateGabarit(MbCube&) {}

@@ -126,6 +126,13 @@ bool StoredPassword::SetStoredOrTyped(const std::string& text) {
 
 void StoredPassword::Clear() { Replace(std::string()); }
 
+// A well-formed hash string whose memory cost (4 GiB) CostBounded refuses: nothing verifies
+// against it, and it is never compared as a legacy text.
+void StoredPassword::SetLocked() {
+  Replace("$argon2id$v=19$m=4194304,t=4,p=1$bG9ja2VkbG9ja2VkbG9ja2Vk$"
+          "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+}
+
 bool StoredPassword::Matches(const std::string& typed) const {
   if (field_.empty()) return true;
   Mac typedMac;

@@ -47,6 +47,9 @@ public:
   // As SetTyped, except that a text that already is a hash string (a stored form handed on) is kept
   // as it stands.
   bool SetStoredOrTyped(const std::string& text);
+  // Makes the field one that no typed text matches: a value that was given a password whose hash
+  // could not be made stays protected (locked) rather than open to everyone.
+  void SetLocked();
   // Removes the protection.
   void Clear();
 

@@ -528,7 +528,6 @@ TEST(Curve3D, ScaleTransformsTheCurveAndKeepsTheParameter) {
 }
 
 TEST(Curve3D, MapOntoAPlacementIsTheFlatCurve) {
-  GTEST_SKIP() << "the map goes through an MbCubicSpline3D, which the library does not have yet";
   // A parabola in the plane z = 0 maps onto the placement at height 2 as the same (x, y) curve,
   // within the sag.
   const double sag = 0.01;

@@ -279,11 +279,18 @@ TEST(PlaneCurve, MapsOntoAnotherPlane) {
   testkit::ExpectPoint(testkit::At(*piece, piece->GetTMin()), start.x - 1.0, start.y - 1.0, 1e-9);
   MbCartPoint refused(0.75, 0.25);
   EXPECT_EQ(seg.GetMap(onto, 0.01, &refused), nullptr);
-  // A kind the factory wraps in a plane curve again is mapped by the interface's default (which
-  // has nothing to give until the cubic spline is in the library), never by another plane curve.
+  // A kind the factory wraps in a plane curve again is mapped by the interface's default (through
+  // a temporary cubic spline), never by another plane curve: the map is the offset line's image.
   MbPlaneCurve offset(
       pl, *new MbOffsetCurve(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2)), 0.5, true), true);
-  EXPECT_EQ(offset.GetMap(onto, 0.01, nullptr), nullptr);
+  std::unique_ptr<MbCurve2D> offsetMap(offset.GetMap(onto, 0.01, nullptr));
+  ASSERT_NE(offsetMap, nullptr);
+  for (double t : {0.0, 0.5, 1.0}) {
+    const double u = offset.GetTMin() + (offset.GetTMax() - offset.GetTMin()) * t;
+    const double v = offsetMap->GetTMin() + (offsetMap->GetTMax() - offsetMap->GetTMin()) * t;
+    MbCartPoint3D p = At(offset, u);
+    testkit::ExpectPoint(testkit::At(*offsetMap, v), p.x - 1.0, p.y - 1.0, 1e-6);
+  }
 }
 
 // ---- holding the 2D curve -------------------------------------------------------------------

@@ -12,9 +12,11 @@
 #include "platform/vw2math/base/break_info.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
+#include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/spiral.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 #include "vw3curve/tests/curve/stream_check3d.h"
 
@@ -517,6 +519,22 @@ TEST(CurveSpiral, StreamWithoutALawKeepsTheStandIn) {
   }
 }
 
-TEST(Spiral, NurbsWaitsForTheCubicSpline) {
-  GTEST_SKIP() << "the conversion through a temporary MbCubicSpline3D waits for that class";
+TEST(Spiral, NurbsFollowsTheSpiral) {
+  // through a temporary cubic spline: within the interpolation's tolerance of the curve's size
+  MbPlacement3D unit;
+  MbConeSpiral s(unit, 1.0, 1.5, 10.0, 2.0);
+  MbNurbs3D n;
+  ASSERT_TRUE(s.Nurbs(n, false));
+  EXPECT_DOUBLE_EQ(n.GetTMin(), s.GetTMin());
+  EXPECT_DOUBLE_EQ(n.GetTMax(), s.GetTMax());
+  MbCube box;
+  s.GetGabarit(box);
+  const double tol = 10.0 * Math3D::approxEpsilon * box.GetDiagonal();
+  for (int i = 0; i <= 200; ++i) {
+    double t = s.GetTMin() + (s.GetTMax() - s.GetTMin()) * i / 200.0, u = t;
+    MbCartPoint3D a, b;
+    s.PointOn(t, a);
+    n.PointOn(u, b);
+    EXPECT_LT(a.DistanceToPoint(b), tol) << t;
+  }
 }

@@ -475,12 +475,12 @@ TEST(SurfacePointTests, DistanceAndIncidenceOnTheProjection) {
   EXPECT_FALSE(failing.IsPointOn(MbCartPoint3D(1.0, 0.5, z)));
   EXPECT_NEAR(failing.DistanceToPoint(MbCartPoint3D(1.0, 0.5, z + 0.25)), 0.25, Math3D::lengthEpsilon);
 
-  // Without a projection of its own the surface measures from (umin, vmin).
+  // Without a projection of its own the surface measures from the foot its default projection
+  // finds: nearer than the point straight above p, and a corner is on the surface.
   TestParaboloid plain(a, 0.0, 0.0, -2.0, 2.0, -2.0, 2.0);
   const MbCartPoint3D p(0.5, 0.5, 0.0);
-  EXPECT_NEAR(plain.DistanceToPoint(p), p.DistanceToPoint(MbCartPoint3D(-2.0, -2.0, 4.0 * a)),
-              Math3D::lengthEpsilon);
-  EXPECT_FALSE(plain.IsPointOn(MbCartPoint3D(-2.0, -2.0, 4.0 * a)));
+  EXPECT_LT(plain.DistanceToPoint(p), a * 0.25);
+  EXPECT_TRUE(plain.IsPointOn(MbCartPoint3D(-2.0, -2.0, 4.0 * a)));
 }
 
 } // namespace

@@ -683,23 +683,7 @@ TEST(SurfacePending, AnswerNothingFound) {
   EXPECT_EQ(s.CurveU(0.5, nullptr), nullptr);
   EXPECT_EQ(s.CurveV(0.5, nullptr), nullptr);
 
-  EXPECT_EQ(s.PointProjectionNewton(p, 8, u, v, false), -1);
-  untouched();
   SArray<MbCartPoint> points;
-  s.PointProjection(p, points, true);
-  EXPECT_FALSE(s.NearPointProjection(p, u, v, false));
-  MbVector3D dir(0, 0, -1);
-  EXPECT_EQ(s.DirectPointProjectionNewton(p, dir, 8, u, v, t, false), -1);
-  s.DirectPointProjection(p, dir, points, false);
-  EXPECT_FALSE(s.NearDirectPointProjection(p, dir, u, v, false));
-  untouched();
-
-  EXPECT_EQ(s.CurveIntersectNewton(line, Math3D::metricEpsilon, 8, u, v, t, false, false), -1);
-  EXPECT_EQ(s.CurveTangentNewton(line, Math3D::metricEpsilon, 8, u, v, t, false, false), -1);
-  SArray<double> tt;
-  s.CurveIntersection(line, points, tt, false, false);
-  EXPECT_EQ(tt.Count(), 0u);
-  untouched();
 
   EXPECT_EQ(s.SurfaceIntersectNewton(other, 0, Math3D::metricEpsilon, 8, u, v, u2, v2, false, false), -1);
   EXPECT_EQ(s.SurfaceTangentNewton(other, 0, Math3D::metricEpsilon, 8, u, v, u2, v2, false, false), -1);
@@ -719,16 +703,6 @@ TEST(SurfacePending, AnswerNothingFound) {
   ExpectVector(direction, 1, 0, 0, 0.0);
   EXPECT_EQ(points.Count(), 0u);
   EXPECT_EQ(list2.Count(), 0u);
-  untouched();
-
-  double dist = 0.0;
-  EXPECT_EQ(s.DistanceToCurve(line, u, v, t), detail::kInfinitelyFar);
-  EXPECT_EQ(s.DistanceToSurface(other, u, v, u2, v2), detail::kInfinitelyFar);
-  EXPECT_EQ(s.NearestPoints(line, u, v, t, false, false, dist), -1);
-  EXPECT_EQ(dist, detail::kInfinitelyFar);
-  dist = 0.0;
-  EXPECT_EQ(s.NearestPoints(other, u, v, u2, v2, false, false, dist), -1);
-  EXPECT_EQ(dist, detail::kInfinitelyFar);
   untouched();
 
   MbCube box(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1));

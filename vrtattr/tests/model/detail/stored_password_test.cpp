@@ -180,3 +180,17 @@ TEST(StoredPassword, MemoReusesOnlyWhatBelongsToTheText) {
   EXPECT_TRUE(a.Matches("один"));
   EXPECT_TRUE(salted.Matches("один"));
 }
+
+// A locked field (a password whose hash could not be made) is matched by no text, the empty one
+// included, and is written and read back locked.
+TEST(StoredPassword, LockedFieldMatchesNothing) {
+  StoredPassword p;
+  p.SetLocked();
+  EXPECT_TRUE(p.IsHashed());
+  for (const char* typed : {"", "locked", "$argon2id$locked", "один"})
+    EXPECT_FALSE(p.Matches(typed)) << typed;
+  StoredPassword copy;
+  copy = p;
+  EXPECT_TRUE(copy.SameStoredForm(p));
+  EXPECT_FALSE(copy.Matches(""));
+}

@@ -1,0 +1,99 @@
+// The spline surface's evaluation on the 20 x 20 bicubic of testkit (BenchSplineSurface): through
+// MbSurface&, PointOn and then DeriveU and DeriveV at the same (u, v), the derivatives served by the
+// cache, at 10^6 parameter pairs drawn by splitmix64 (seed 1) as (z >> 11) 2^-53, u first; random or
+// sorted (by u, then v), polynomial or rational (weights 0.7 where i + j is odd). The goal is at most
+// 150 ns per pair for the point and both first derivatives. Also the second derivatives on demand,
+// and the sag step StepU at 10^5 pairs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "testkit/nurbs_shapes.h"
+#include "testkit/spline_surfaces.h"
+#include "vw3surf/surface/spline_surface.h"
+
+namespace {
+
+constexpr size_t kPairs = 1000000;
+
+std::vector<std::pair<double, double>> Pairs(bool sorted) {
+  const std::vector<double> z = SplitMixUnits(2 * kPairs, 1);
+  std::vector<std::pair<double, double>> uv(kPairs);
+  for (size_t i = 0; i < kPairs; ++i) uv[i] = {z[2 * i], z[2 * i + 1]};
+  if (sorted) std::sort(uv.begin(), uv.end());
+  return uv;
+}
+
+void BM_SplineSurfacePointAndFirstDerivatives(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> owned(testkit::BenchSplineSurface(state.range(0) != 0));
+  const MbSurface& s = *owned;
+  const std::vector<std::pair<double, double>> uv = Pairs(state.range(1) != 0);
+  for (auto _ : state) {
+    MbCartPoint3D p;
+    MbVector3D du, dv, sum;
+    for (const auto& q : uv) {
+      double u = q.first, v = q.second;
+      s.PointOn(u, v, p);
+      s.DeriveU(u, v, du);
+      s.DeriveV(u, v, dv);
+      sum.x += p.z + du.z + dv.z;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(uv.size()));
+}
+BENCHMARK(BM_SplineSurfacePointAndFirstDerivatives)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"rational", "sorted"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SplineSurfaceSecondDerivatives(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> owned(testkit::BenchSplineSurface(state.range(0) != 0));
+  const MbSurface& s = *owned;
+  const std::vector<std::pair<double, double>> uv = Pairs(false);
+  for (auto _ : state) {
+    MbCartPoint3D p;
+    MbVector3D d, sum;
+    for (const auto& q : uv) {
+      double u = q.first, v = q.second;
+      s.PointOn(u, v, p);
+      s.DeriveUU(u, v, d);
+      sum += d;
+      s.DeriveUV(u, v, d);
+      sum += d;
+      s.DeriveVV(u, v, d);
+      sum += d;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(uv.size()));
+}
+BENCHMARK(BM_SplineSurfaceSecondDerivatives)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("rational")
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// StepU for a sag at 10^5 parameter pairs (splitmix64, seed 1): the knot-span march.
+void BM_SplineSurfaceStepU(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> owned(testkit::BenchSplineSurface(state.range(0) != 0));
+  const MbSurface& s = *owned;
+  const std::vector<double> z = SplitMixUnits(200000, 1);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (size_t i = 0; i < 100000; ++i) sum += s.StepU(z[2 * i], z[2 * i + 1], 0.001);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_SplineSurfaceStepU)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
+
+} // namespace

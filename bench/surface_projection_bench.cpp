@@ -1,0 +1,141 @@
+// The point projection and curve intersection defaults of the surface interface through
+// MbSurface&: the nearest foot of 10,000 points near a polynomial patch (each checked against a
+// dense reference, the count of answers that are not the nearest point reported as "wrong"), all
+// feet of the same points, and the crossings of lines.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/sarray.h"
+#include "testkit/nurbs_shapes.h"
+#include "testkit/test_curve3d.h"
+#include "testkit/test_surface.h"
+#include "vw3curve/base/math3d.h"
+
+namespace {
+
+// A patch with the sample counts of a bicubic spline of a few spans in each direction.
+class Patch : public TestParaboloid {
+public:
+  Patch() : TestParaboloid(0.6, -0.4, 0.3, -1.5, 1.5, -1.5, 1.5) {}
+  int GetUCount() const override { return 6; }
+  int GetVCount() const override { return 6; }
+};
+
+constexpr int kPoints = 10000;
+
+// S(u, v) + s N(u, v) with (u, v) over the rectangle and s in [-1, 1], splitmix64 seed 1.
+std::vector<MbCartPoint3D> Points(const MbSurface& s) {
+  const std::vector<double> r = SplitMixUnits(3 * kPoints, 1);
+  std::vector<MbCartPoint3D> pts;
+  pts.reserve(kPoints);
+  for (int k = 0; k < kPoints; ++k) {
+    const double u = s.GetUMin() + (s.GetUMax() - s.GetUMin()) * r[3 * k];
+    const double v = s.GetVMin() + (s.GetVMax() - s.GetVMin()) * r[3 * k + 1];
+    const double h = 2.0 * r[3 * k + 2] - 1.0;
+    MbCartPoint3D q;
+    MbVector3D n;
+    s._PointOn(u, v, q);
+    s._Normal(u, v, n);
+    pts.push_back(q + n * h);
+  }
+  return pts;
+}
+
+// The distance of the nearest point of the rectangle by a 120 x 120 lattice and three zooms.
+double DenseDistance(const MbSurface& s, const MbCartPoint3D& p) {
+  const double umin = s.GetUMin(), umax = s.GetUMax(), vmin = s.GetVMin(), vmax = s.GetVMax();
+  const int n = 120;
+  double bu = umin, bv = vmin, best = 1e300;
+  auto probe = [&](double u, double v) {
+    MbCartPoint3D q;
+    s.PointOn(u, v, q);
+    const double d = q.DistanceToPoint(p);
+    if (d < best) {
+      best = d;
+      bu = u;
+      bv = v;
+    }
+  };
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) probe(umin + (umax - umin) * i / n, vmin + (vmax - vmin) * j / n);
+  double hu = (umax - umin) / n, hv = (vmax - vmin) / n;
+  for (int zoom = 0; zoom < 3; ++zoom) {
+    const double cu = bu, cv = bv;
+    for (int i = -10; i <= 10; ++i)
+      for (int j = -10; j <= 10; ++j)
+        probe(std::min(std::max(cu + hu * i / 5.0, umin), umax),
+              std::min(std::max(cv + hv * j / 5.0, vmin), vmax));
+    hu /= 5.0;
+    hv /= 5.0;
+  }
+  return best;
+}
+
+void BM_SurfaceNearPointProjection(benchmark::State& state) {
+  const Patch patch;
+  const MbSurface& s = patch;
+  const std::vector<MbCartPoint3D> pts = Points(s);
+  std::vector<MbCartPoint> answers(pts.size());
+  for (auto _ : state) {
+    for (size_t k = 0; k < pts.size(); ++k) {
+      double u = 0.0, v = 0.0;
+      benchmark::DoNotOptimize(s.NearPointProjection(pts[k], u, v, false));
+      answers[k] = MbCartPoint(u, v);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pts.size()));
+  int wrong = 0;
+  for (size_t k = 0; k < pts.size(); ++k) {
+    MbCartPoint3D q;
+    s._PointOn(answers[k].x, answers[k].y, q);
+    if (q.DistanceToPoint(pts[k]) > DenseDistance(s, pts[k]) + Math3D::metricPrecision) ++wrong;
+  }
+  state.counters["wrong"] = wrong;
+}
+BENCHMARK(BM_SurfaceNearPointProjection)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SurfacePointProjection(benchmark::State& state) {
+  const Patch patch;
+  const MbSurface& s = patch;
+  const std::vector<MbCartPoint3D> pts = Points(s);
+  SArray<MbCartPoint> feet(0, 8);
+  for (auto _ : state) {
+    for (const MbCartPoint3D& p : pts) {
+      feet.Flush();
+      s.PointProjection(p, feet, false);
+    }
+    benchmark::DoNotOptimize(feet.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pts.size()));
+}
+BENCHMARK(BM_SurfacePointProjection)->Unit(benchmark::kMillisecond);
+
+void BM_SurfaceCurveIntersection(benchmark::State& state) {
+  const Patch patch;
+  const MbSurface& s = patch;
+  const std::vector<double> r = SplitMixUnits(600, 1);
+  std::vector<TestStraight3D> lines;
+  for (int k = 0; k < 100; ++k) {
+    const MbCartPoint3D o(3.0 * r[6 * k] - 1.5, 3.0 * r[6 * k + 1] - 1.5, 2.0 * r[6 * k + 2] - 1.0);
+    const MbVector3D d(2.0 * r[6 * k + 3] - 1.0, 2.0 * r[6 * k + 4] - 1.0, 2.0 * r[6 * k + 5] - 1.0);
+    lines.emplace_back(o, d, -2.0, 2.0);
+  }
+  SArray<MbCartPoint> uv(0, 8);
+  SArray<double> tt(0, 8);
+  for (auto _ : state) {
+    for (const TestStraight3D& line : lines) {
+      uv.Flush();
+      tt.Flush();
+      s.CurveIntersection(line, uv, tt, false, false);
+    }
+    benchmark::DoNotOptimize(tt.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_SurfaceCurveIntersection)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,405 @@
+// MbSplineSurface: the tensor-product rational B-spline surface (type code 66), open or closed
+// (periodic) in each direction, the form to which every surface converts.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers/array2.h"
+#include "core/containers/sarray.h"
+#include "core/nurbs/homogeneous.h"
+#include "vw3surf/surface/poly_surface.h"
+
+class MbSplineSurfaceData;
+class MbCurve3D;
+class MbCartPoint;
+class MbMatrix;
+namespace nurbs_alg {
+struct InsertionStep;
+}
+
+// Orders (uDegree, vDegree: polynomial degree plus 1), knot vectors, one weight per control point.
+// A valid surface holds:
+// 1. 2 <= uDegree, vDegree <= nurbs_alg::kMaxOrder (32, the largest order the evaluation supports);
+// 2. uPointCount >= uDegree when open in u, >= 3 when closed; the same for v;
+// 3. weights of the shape of the net, finite and positive;
+// 4. uDegree + uPointCount knots when open in u, uDegree + uPointCount + uDegree - 1 when closed,
+//    finite and non-decreasing, the range [knot uDegree-1, knot count-uDegree] not empty; the same
+//    for v.
+// The range in u is [uKnots[uDegree-1], uKnots[count-uDegree]]; in a closed direction the control
+// indices wrap (basis function i weights column i modulo uPointCount) and the period is the range's
+// length. An empty surface has both orders 0, no points, knots or weights, both flags false; it
+// answers every evaluation with the origin and zero derivatives, its range is [0, 0], and it never
+// indexes its arrays.
+//
+// Evaluation fills the cache of MbPolySurface with weighted sums: term k holds A(k), the sum over
+// the supporting control points of weight x (u-basis derivative) x (v-basis derivative) x point
+// with the derivative orders of the term, and cacheWeight[k] the same sum without the point, W(k).
+// The terms are filled by order at the same parameters: the point and the first derivatives first,
+// the second and the third when asked for. A surface whose weights are all 1 keeps W = 1 and skips
+// the weight sums. Evaluation allocates nothing: the work arrays follow the orders (CatchMemory).
+//
+// One surface must not be evaluated from two threads at once: the evaluation writes the cache, the
+// work arrays and the pole record.
+class MbSplineSurface : public MbPolySurface {
+public:
+  using MbSurface::DeriveU;
+  using MbSurface::DeriveUU;
+  using MbSurface::DeriveUUU;
+  using MbSurface::DeriveUUV;
+  using MbSurface::DeriveUV;
+  using MbSurface::DeriveUVV;
+  using MbSurface::DeriveV;
+  using MbSurface::DeriveVV;
+  using MbSurface::DeriveVVV;
+  using MbSurface::Normal;
+  using MbSurface::PointOn;
+
+  // ---- construction -------------------------------------------------------------------------
+  // The empty surface, to be filled through the Fill arrays and Init(int, int, bool, bool).
+  MbSplineSurface();
+  // Orders, closed flags, net, weights and knot vectors (copied, never adopted). Checks the
+  // invariants for u (the columns, uKnots) and then for v (the rows, vKnots); when one fails the
+  // surface stays empty. An open direction is then clamped (SetClampedU, SetClampedV): the same
+  // surface over the same range.
+  MbSplineSurface(int uDeg, int vDeg, bool uCls, bool vCls, const Array2<MbCartPoint3D>& net,
+                  const Array2<double>& wts, const SArray<double>& uKts, const SArray<double>& vKts);
+  // The net, orders, knots, weights and a copy of the pole record; fresh work arrays, empty cache
+  // and empty cached box.
+  MbSplineSurface(const MbSplineSurface& other);
+  // The empty surface for the reader.
+  explicit MbSplineSurface(TapeInit tag);
+  ~MbSplineSurface() override;
+
+  // Adopts the net, weights and knots the surface holds, with the given orders and flags. On
+  // success: flags, sizes and orders set, knot capacities trimmed, work arrays sized, open
+  // directions clamped, true. On
+  // failure: the surface cleared to empty, false. Either way the pole record is dropped and
+  // Refresh called.
+  bool Init(int uDeg, int vDeg, bool uCls, bool vCls);
+  // A copy of other (its record copied, this one's deleted first); ends with Refresh.
+  void Init(const MbSplineSurface& other);
+  // The surface of an outside kernel's B-surface arrays: periodic flags, rational flag, the orders,
+  // the vertex counts in u and v, the vertex values (u outermost, 4 per vertex when rational, else
+  // 3) and their number, the knot multiplicities and the distinct knot values of u and v with
+  // their numbers, and a scale for the coordinates. False, nothing changed, for null arrays,
+  // negative or overflowing counts, orders below 2 or above 32, fewer vertices than the order,
+  // multiplicities and values of different or too small counts, a knot expansion that does not
+  // give one knot per vertex and order, or a vertex count that is not the product of the two
+  // counts; false with the surface emptied (as Init(int, int, bool, bool) leaves it) for a value
+  // that is not finite, a rational weight below Math3D::determinantMin or a result that breaks
+  // the invariants. No clamping.
+  bool InitParasolid(bool uPeriodic, bool vPeriodic, bool rational, int uOrder, int vOrder, int uCount,
+                     int vCount, double* vertices, int vertexValues, int* uMults, int uMultCount, int* vMults,
+                     int vMultCount, double* uValues, int uValueCount, double* vValues, int vValueCount,
+                     double scale);
+
+  // Frees the work arrays. CatchMemory frees them and sizes them for the current orders.
+  void FreeMemory();
+  void CatchMemory();
+
+  // ---- GeometricItem ------------------------------------------------------------------------
+  int IsA() const override;
+  MbSplineSurface* Duplicate() const override;
+  // Same type, closed flags, net sizes and orders; every control point equal (point equality);
+  // every weight and knot within Math3D::paramEpsilon. Two empty surfaces are the same.
+  bool IsSame(const GeometricItem& other) const override;
+  // Init(other) and true for a spline surface; false, nothing changed, otherwise.
+  bool SetEqual(const GeometricItem& other) override;
+  // The net mapped as MbPolySurface maps it; the evaluation cache emptied (its terms are weighted
+  // sums), the pole record kept.
+  void Transform(const MbMatrix3D& matrix) override;
+  void Move(const MbVector3D& shift) override;
+  void Rotate(const MbAxis3D& axis, double angle) override;
+  // The cached box emptied and the evaluation cache marked empty; the pole record kept.
+  void Refresh() override;
+
+  // ---- the operations every surface adds ----------------------------------------------------
+  // The control points and the ten cached terms scaled (the cache stays valid: the map is
+  // linear), the cached box emptied. False: ru and rv unwritten.
+  bool Scale(double sx, double sy, double sz, double& ru, double& rv) override;
+  double GetUMin() const override;
+  double GetVMin() const override;
+  double GetUMax() const override;
+  double GetVMax() const override;
+  bool IsUClosed() const override;
+  bool IsVClosed() const override;
+
+  // Corrected into the range (clamped when open, wrapped by the period when closed), returned
+  // corrected. An empty surface gives the origin and zero vectors.
+  void PointOn(double& u, double& v, MbCartPoint3D& p) const override;
+  void DeriveU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveVV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUUU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUUV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUVV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveVVV(double& u, double& v, MbVector3D& d) const override;
+  // DeriveU x DeriveV made unit (zero stays zero). Pv is taken Math3D::paramEpsilon inside a pole
+  // side in u when u lies within paramEpsilon of it, Pu likewise at a pole side in v.
+  void Normal(double& u, double& v, MbVector3D& n) const override;
+  // _CheckParam, then the continuation of MbSurface.
+  void _PointOn(double u, double v, MbCartPoint3D& p) const override;
+  void _DeriveU(double u, double v, MbVector3D& d) const override;
+  void _DeriveV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUU(double u, double v, MbVector3D& d) const override;
+  void _DeriveVV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUUU(double u, double v, MbVector3D& d) const override;
+  void _DeriveUUV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUVV(double u, double v, MbVector3D& d) const override;
+  void _DeriveVVV(double u, double v, MbVector3D& d) const override;
+  // _CheckParam, then the rule of Normal on _DeriveU and _DeriveV.
+  void _Normal(double u, double v, MbVector3D& n) const override;
+  // false, info untouched, in both directions.
+  bool GetBreakInfoU(MbBreakInfo& info) const override;
+  bool GetBreakInfoV(MbBreakInfo& info) const override;
+  // A side that collapses to one point (ChkPole and its kind 'D').
+  bool GetPoleUMin() const override;
+  bool GetPoleUMax() const override;
+  bool GetPoleVMin() const override;
+  bool GetPoleVMax() const override;
+  // (u, v) within Math3D::paramRegion of a pole side.
+  bool IsPole(double u, double v) const override;
+  // Sample intervals: the number of control points of the direction (the parameter nets, which
+  // would refine it, are not built: the merge of step lists they need is not in the library yet).
+  int GetUCount() const override;
+  int GetVCount() const override;
+  // Sag steps: _CheckParam, the other parameter moved Math3D::paramEpsilon off a pole side it lies
+  // within paramEpsilon of, then StepD with the length bound 0.39.
+  double StepU(double u, double v, double sag) const override;
+  double StepV(double u, double v, double sag) const override;
+  // Angle steps: corrected and moved off a pole as the sag steps, then DeviationStepD.
+  double DeviationStepU(double u, double v, double angle) const override;
+  double DeviationStepV(double u, double v, double angle) const override;
+  // Closed in u, or every row's first and last control points (and weights) within
+  // Math3D::paramEpsilon in each coordinate. IsVTouch: the first and last rows, column by column.
+  bool IsUTouch() const override;
+  bool IsVTouch() const override;
+  // A new copy (the copy constructor); the range and the flag are not used.
+  MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
+  MbSplineSurface* Nurbs(bool flag) override;
+  // The iso-curve along u at v (CurveU) or along v at u (CurveV) as a new MbNurbs3D of the row or
+  // column that the insertion of the parameter to multiplicity order - 1 leaves there; with a range
+  // (x start, y end) its Trimmed piece instead. Null for the empty surface or a curve the NURBS
+  // refuses. The caller owns the result.
+  MbCurve3D* CurveU(double v, MbCartPoint* range) override;
+  MbCurve3D* CurveV(double u, MbCartPoint* range) override;
+
+  // ---- the operations of the net ------------------------------------------------------------
+  // Refresh.
+  void Rebuild() override;
+  // Opens or closes the u direction by its knots alone, the net kept: closing spreads the clamped
+  // end knots by GetUKoef() x GetMeanUParam(range start, range end) (not at all when that is within
+  // Math3D::paramRegion) and continues them by one period (CloseKnotsVector); opening clamps the
+  // closed vector at its range ends (OpenKnotsVector). Then Refresh. Nothing when the flag already
+  // has the value, on the empty surface, or when the direction cannot take the other form (fewer
+  // than 3 points to close).
+  void SetUClosed(bool cls) override;
+  void SetVClosed(bool cls) override;
+
+  // ---- own operations -----------------------------------------------------------------------
+  int GetUDegree() const { return uDegree; }
+  int GetVDegree() const { return vDegree; }
+  const SArray<double>& GetUKnots() const { return uKnots; }
+  const SArray<double>& GetVKnots() const { return vKnots; }
+  const Array2<double>& GetWeights() const { return weights; }
+  // The four arrays for code that fills an empty surface before Init(int, int, bool, bool): null
+  // once the surface has an order.
+  SArray<double>* FillUKnots();
+  SArray<double>* FillVKnots();
+  Array2<MbCartPoint3D>* FillPoints();
+  Array2<double>* FillWeights();
+
+  // Decides the pole kinds still '?' from the net (the record made when missing): a side is 'D'
+  // when every control point of it agrees with its first within a tolerance of
+  // Math3D::approxEpsilon times the sum of the net box's edges (at most 0.01, at least
+  // Math3D::lengthEpsilon and the rounding of the coordinates). True when the kinds are known;
+  // false for an empty net.
+  bool ChkPole() const;
+  // Makes the record when missing, then sets each kind still '?' to the given letter (u-min,
+  // u-max, v-min, v-max); a known kind stays.
+  void SetOriginal(char uMin, char uMax, char vMin, char vMax);
+  // The pole kinds (four letters, '?' when the record is missing).
+  void GetPoleKinds(char kinds[4]) const;
+
+  // ---- knot and shape editing: every change ends with Refresh; the pole record stays ---------
+  // Uniform knots for count points of the order (emptied first): closed: the n + 2d - 1 integers
+  // -(d - 1) .. n + d - 1, range [0, n]; open: d zeros, 1 .. n - d, d times n - d + 1. Empty for an
+  // order below 1 or (open) fewer points than the order.
+  static void SetKnots(int order, int count, bool closed, SArray<double>& knots);
+  // The order d when 1 < d <= the point count of the direction (else the order stays); the knots of
+  // the direction made uniform (SetKnots) either way, the net kept. Nothing on the empty surface.
+  void SetUDegree(int d);
+  void SetVDegree(int d);
+  // weights[row][column] := w. Indices outside the net and a weight that is not finite are ignored.
+  void ChangeWeight(int row, int column, double w);
+  // The plan of raising the multiplicity of t in the knots by up to times, never above order - 1:
+  // t brought into the range (by whole periods when closed, the range end taken as the start) and
+  // onto a knot within Math3D::paramEpsilon; plan receives one Boehm step per insertion (emptied
+  // first; empty when t has the multiplicity already). False for a knot vector too short for the
+  // order or a parameter that is not finite.
+  static bool KnotInsertionCoefficients(double& t, const SArray<double>& knots, bool closed, int order,
+                                        int times, SArray<nurbs_alg::InsertionStep>& plan);
+  // The plan applied to every row (InsertUKnots) or column (InsertVKnots) of the net: the surface
+  // keeps its shape and gains knots and control points; t returns the value used. Nothing when
+  // times <= 0, the plan is refused or empty, or on the empty surface.
+  void InsertUKnots(double& t, int times);
+  void InsertVKnots(double& t, int times);
+  // An open direction's knot vector brought to the clamped form (order equal knots at both ends)
+  // by insertion at the range ends and removal of the control lines outside: the same surface over
+  // the same range. Nothing for a closed direction or one already clamped.
+  void SetClampedU();
+  void SetClampedV();
+  // A closed-form vector of count points (count + 2 order - 1 knots) to the clamped open form over
+  // its range: the first order - 1 knots become the range start, the end ones the range end, the
+  // last order - 1 dropped. Nothing for another count.
+  static void OpenKnotsVector(int order, int count, SArray<double>& knots);
+  // A clamped open vector (count + order knots) to the closed form: with c = |step| above
+  // Math3D::paramRegion the end knots are spread by c at both ends, then order - 1 knots continue
+  // the vector by one period. Nothing for another count or fewer than 3 points.
+  static void CloseKnotsVector(int order, int count, SArray<double>& knots, double step);
+  // Converts the u direction to the closed form (closed true: the end columns must touch, IsUTouch;
+  // the last column, which repeats the first, is dropped) or back to the clamped open form (the
+  // columns the period wraps onto appended as needed), keeping every point of the surface; the seam
+  // keeps its clamped knots. False, nothing changed, when the direction has that form already, the
+  // knots do not fit the closed form, or the end columns are apart.
+  bool UnClampedU(bool closed);
+  bool UnClampedV(bool closed);
+  // The mean control-polygon distance (MeanControlDistance) of the v iso-curves at ua and ub
+  // (GetMeanVParam: of the u iso-curves at va and vb).
+  double GetMeanUParam(double ua, double ub) const;
+  double GetMeanVParam(double va, double vb) const;
+  // Parameter length per unit of control-polygon distance along u, from the first two knot spans
+  // whose iso-curves are apart: the sum of the span lengths over the sum of their mean distances;
+  // 0 when no span's iso-curves are apart.
+  double GetUKoef() const;
+  double GetVKoef() const;
+  // Over the first min(count of a, count of b) control points of two NURBS curves: the mean of
+  // sqrt(|Pa - Pb|^2 + (wa - wb)^2); 0 when either is not a NURBS curve or has no points.
+  static double MeanControlDistance(const MbCurve3D* a, const MbCurve3D* b);
+  // Linear reparametrisation onto [ua, ub] x [va, vb]: a direction changes when its new range is
+  // longer than Math3D::paramRegion and an end moves by more than that. Returns the 2D matrix of the
+  // old parameters to the new ones (identity for a direction unchanged).
+  MbMatrix SetLimitParam(double ua, double ub, double va, double vb);
+  // Exported operations that do nothing: 0 (false), the surface unchanged.
+  int BreakUSurface(double t1, double t2, int sense);
+  int BreakVSurface(double t1, double t2, int sense);
+  int DecomposeUSurface();
+  int DecomposeVSurface();
+  int RemoveUKnot(int index, int times, double tolerance);
+  int RemoveVKnot(int index, int times, double tolerance);
+  int RaiseUDegree(int times, double tolerance);
+  int RaiseVDegree(int times, double tolerance);
+  int ReductionUDegree(int times, double tolerance);
+  int ReductionVDegree(int times, double tolerance);
+  void RemoveAllUKnots(double tolerance);
+  void RemoveAllVKnots(double tolerance);
+
+  // ---- steps ---------------------------------------------------------------------------------
+  // The parameter step along the direction (u when uDirection) at (u, v) for a chord within sag
+  // (with useLength the relative change of the first derivative within length too), marching knot
+  // span by knot span forward and backward (the per-span rule SurStep) and weighing the first
+  // derivatives on both sides of every knot reached, across the seam of a closed direction: the sum
+  // of both marches when both reach the ends, the other's when one does, else the smaller; the range
+  // at most, Math3D::paramEpsilon at least. The empty surface answers paramEpsilon.
+  double StepD(bool uDirection, double u, double v, double sag, bool useLength, double length) const;
+  // The same for a tangent turn within angle (SurDeviationStep), ending at a knot where the tangents
+  // of both sides are not parallel within the sine 0.01 or the curvature jumps too far.
+  double DeviationStepD(bool uDirection, double u, double v, double angle) const;
+  // span := first when t <= knots[first], last - 1 when t >= knots[last], else the interval
+  // knots[span] < t <= knots[span + 1].
+  static void FindKnotSpan(double t, const SArray<double>& knots, int& span, int first, int last);
+
+  // Corrects (u, v) and fills the cache for derivatives up to order level (1 .. 3) unless it holds
+  // them already at parameters within Math3D::constDoubleRegion.
+  void CalculateSpline(double& u, double& v, int level = 1) const;
+  // The knot interval i (knots[i-1] < t <= knots[i], an interval of positive length) of the
+  // parameter, clamped in place into the range first; a NaN parameter is taken as the range start.
+  // -1 for a knot vector without an interval of the order.
+  static int KnotIndex(int order, const SArray<double>& knots, double& t);
+  // Basis functions of the order at t (clamped as by KnotIndex): CalculateFunctions fills 4 x
+  // order doubles (values, then first, second and third derivatives), DeriveFunctions 2 x order,
+  // PointFunctions order; each returns the control index of the first function, -1 (nothing
+  // written) when the order is outside [2, 32] or the knots hold no interval.
+  static int CalculateFunctions(int order, const SArray<double>& knots, double& t, double* out);
+  static int DeriveFunctions(int order, const SArray<double>& knots, double& t, double* out);
+  static int PointFunctions(int order, const SArray<double>& knots, double& t, double* out);
+  // The correction of the extending forms: u clamped to u-min only when that side is a pole and
+  // u < u-min, to u-max only at a u-max pole; the same for v; other sides left open.
+  void _CheckParam(double& u, double& v) const;
+  // The correction of the correcting forms: wrapped by the period when closed and outside the
+  // range (the end included stays), clamped when open.
+  void CorrectUParam(double& u) const;
+  void CorrectVParam(double& v) const;
+
+  // Stream layout: the net part of MbPolySurface, uDegree, vDegree (int32), the weights row by
+  // row, the u knot count and knots, the v knot count and knots, and from version 0x05900023 the
+  // four pole flags (bool; read as kinds 'D' and 'B'). The reader refuses as damage (the surface
+  // left empty, tapeBadObject, or tapeBadCount for a count larger than the data) counts that are
+  // negative, knots or weights that are not finite, decreasing knots and records that break the
+  // invariants. It does not clamp. The stored box of an accepted record stays; a refused record
+  // leaves the box empty.
+  static void Read(reader& in, MbSplineSurface* obj);
+  static void Write(writer& out, const MbSplineSurface* obj);
+
+private:
+  MbSplineSurface& operator=(const MbSplineSurface&) = delete;
+
+  // Every invariant holds for these orders and flags on the arrays held.
+  bool Valid(int uDeg, int vDeg, bool uCls, bool vCls) const;
+  // Back to the empty surface (record kept; the caller drops it where the contract says so).
+  void Clear();
+  // The record, made when missing.
+  MbSplineSurfaceData& Data() const;
+  // The weighted net and the polynomial flag, from the net and the weights.
+  void PrepareNet();
+  // The cached terms 0 .. (level) computed at corrected (u, v): the spans, the basis, the sums.
+  void FillCache(double u, double v, int level) const;
+  // The result of term k (0 .. 9) by the rational Leibniz rule from the cached sums.
+  void TermPoint(MbCartPoint3D& p) const;
+  void TermVector(int k, MbVector3D& d) const;
+  // Pv (Pu) at u (v) moved off a pole side, on the correcting (extending) forms.
+  void PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const;
+  // The editing of one direction (u: the columns; v: the rows).
+  void InsertKnotsIn(bool uDirection, double& t, int times);
+  void ClampDirection(bool uDirection);
+  void SetDegreeOf(bool uDirection, int d);
+  void SetClosedOf(bool uDirection, bool cls);
+  bool UnClamp(bool uDirection, bool closed);
+  double MeanParam(bool uDirection, double a, double b) const;
+  double Koef(bool uDirection) const;
+  MbCurve3D* IsoCurve(bool alongU, double t, MbCartPoint* range) const;
+  // The other parameter of a step moved off a pole side it lies within Math3D::paramEpsilon of.
+  void MoveOffPole(bool uDirection, double& u, double& v) const;
+
+  int uDegree;
+  int vDegree;
+  SArray<double> uKnots;
+  SArray<double> vKnots;
+  Array2<double> weights;
+  mutable MbSplineSurfaceData* data;
+  // The net with its weights multiplied in (w x, w y, w z, w), row-major, and whether every weight
+  // is 1 (then the weight sums are not formed).
+  SArray<nurbs_alg::Hom<3>> weighted;
+  bool polynomial;
+  // Work arrays, sized for the orders by CatchMemory: the basis with three derivatives (4 x order),
+  // the reciprocals of the knot differences of the current span and the basis triangle (order x
+  // order each), scratch for the basis (2 x the larger order) and the row sums (4 x the v order).
+  mutable SArray<double> uBasis;
+  mutable SArray<double> vBasis;
+  mutable SArray<double> uRecip;
+  mutable SArray<double> vRecip;
+  mutable SArray<double> uTriangle;
+  mutable SArray<double> vTriangle;
+  mutable SArray<double> scratch;
+  mutable SArray<nurbs_alg::Hom<3>> rowSums;
+  mutable int32_t uSpan;
+  mutable int32_t vSpan;
+  mutable double uGuess;
+  mutable double vGuess;
+  // Highest derivative order of the terms held in the cache (0: none).
+  mutable int32_t cacheLevel;
+  mutable double cacheWeight[kCacheTerms];
+};

@@ -1,0 +1,457 @@
+// Evaluation of the spline surface: the parameter corrections, the basis of each direction from the
+// span tables of core's NURBS evaluation, the weighted sums of the cache and the rational terms.
+#include <algorithm>
+#include <cmath>
+
+#include "core/nurbs/evaluation.h"
+#include "core/nurbs/knot_vector.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/vector3d.h"
+#include "vw3surf/surface/spline_surface.h"
+
+namespace {
+
+using nurbs_alg::Hom;
+
+// What one fill of the sums reads and writes.
+struct SumJob {
+  const Hom<3>* net; // the weighted net, row-major
+  int rows;
+  int cols;
+  int fu; // control index of the first u basis function
+  int fv;
+  const double* Nu; // u basis rows (derivative k at Nu + k * pu)
+  const double* Nv;
+  Hom<3>* R; // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
+  int from;  // first derivative order of the terms to fill
+  int level; // last one
+  Hom<3>* A; // the ten terms
+};
+
+// Index into [0, n) of a control index of a closed direction (never beyond n + order - 1 here, but
+// an order above the count may pass n more than once).
+inline int Wrap(int i, int n) {
+  while (i >= n) i -= n;
+  return i;
+}
+
+// The sums of the terms of derivative orders from .. level. NC components are summed: 3 on a net
+// whose weights are all 1 (the weight component stays as it is), 4 otherwise. PU and PV fix the
+// orders where they are small (0: run-time values pu, pv).
+template <int PU, int PV, int NC>
+void SumTerms(const SumJob& j, int puRun, int pvRun) {
+  const int pu = (PU > 0) ? PU : puRun, pv = (PV > 0) ? PV : pvRun;
+  int colIndex[nurbs_alg::kMaxOrder];
+  const bool wrapU = j.fu + pu > j.cols;
+#pragma GCC unroll 8
+  for (int i = 0; i < pu; ++i) colIndex[i] = wrapU ? Wrap(j.fu + i, j.cols) : j.fu + i;
+  // Row sums of the derivative orders along u that the new terms need and that are not held.
+  const int duFrom = j.from;
+#pragma GCC unroll 8
+  for (int jv = 0; jv < pv; ++jv) {
+    const int r = Wrap(j.fv + jv, j.rows);
+    const Hom<3>* row = j.net + size_t(r) * size_t(j.cols);
+    for (int du = duFrom; du <= j.level; ++du) {
+      const double* N = j.Nu + du * pu;
+      double acc[4] = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+      for (int i = 0; i < pu; ++i) {
+        const Hom<3>& h = row[colIndex[i]];
+#pragma GCC unroll 4
+        for (int c = 0; c < NC; ++c) acc[c] += N[i] * h.c[c];
+      }
+      Hom<3>& out = j.R[du * pv + jv];
+#pragma GCC unroll 4
+      for (int c = 0; c < NC; ++c) out.c[c] = acc[c];
+    }
+  }
+  for (int L = j.from; L <= j.level; ++L) {
+    const int first = L * (L + 1) / 2;
+    for (int du = L; du >= 0; --du) {
+      const int dv = L - du;
+      const double* N = j.Nv + dv * pv;
+      const Hom<3>* R = j.R + du * pv;
+      double acc[4] = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+      for (int jv = 0; jv < pv; ++jv)
+#pragma GCC unroll 4
+        for (int c = 0; c < NC; ++c) acc[c] += N[jv] * R[jv].c[c];
+      Hom<3>& a = j.A[first + (L - du)];
+#pragma GCC unroll 4
+      for (int c = 0; c < NC; ++c) a.c[c] = acc[c];
+    }
+  }
+}
+
+template <int NC>
+void SumTermsFor(const SumJob& j, int pu, int pv) {
+  if (pu == 4 && pv == 4)
+    SumTerms<4, 4, NC>(j, pu, pv);
+  else if (pu == 3 && pv == 3)
+    SumTerms<3, 3, NC>(j, pu, pv);
+  else if (pu == 2 && pv == 2)
+    SumTerms<2, 2, NC>(j, pu, pv);
+  else
+    SumTerms<0, 0, NC>(j, pu, pv);
+}
+
+// The basis of one direction at t on span b from the span's reciprocals: the triangle and the
+// derivative rows 0 .. level.
+template <int P>
+void DirectionBasis(const double* knots, int p, int b, double t, int level, const double* recip, double* tri,
+                    double* scratch, double* basis) {
+  nurbs_alg::SpanBasis<P>(knots, p, b, t, recip, tri, scratch);
+  nurbs_alg::SpanBasisDerivs<P>(p, level, recip, tri, basis);
+}
+
+void Basis(const double* knots, int p, int b, double t, int level, const double* recip, double* tri,
+           double* scratch, double* basis) {
+  switch (p) {
+  case 2:
+    DirectionBasis<2>(knots, p, b, t, level, recip, tri, scratch, basis);
+    break;
+  case 3:
+    DirectionBasis<3>(knots, p, b, t, level, recip, tri, scratch, basis);
+    break;
+  case 4:
+    DirectionBasis<4>(knots, p, b, t, level, recip, tri, scratch, basis);
+    break;
+  default:
+    DirectionBasis<0>(knots, p, b, t, level, recip, tri, scratch, basis);
+    break;
+  }
+}
+
+// Span b of the parameter (already clamped into the range): the interval knots[b] < t <= knots[b+1]
+// of positive length, the hint tried first.
+NURBS_ALG_INLINE int SpanOf(const SArray<double>& knots, int p, double t, int32_t hint, double& guess) {
+  if (guess == 0.0) guess = nurbs_alg::SpanGuessScale(knots.GetAddr(), int(knots.Count()), p);
+  return nurbs_alg::FindSpan(knots.GetAddr(), int(knots.Count()), p, t, hint, guess);
+}
+
+// The correction of the correcting forms on the range [a, b] of a valid direction in one pass:
+// wrapped by the period when closed (b included stays), clamped when open, NaN to the start.
+inline void CorrectInRange(double& t, double a, double b, bool closed) {
+  if (closed && (t < a || t > b)) t -= (b - a) * std::floor((t - a) / (b - a));
+  if (t > b)
+    t = b;
+  else if (!(t > a))
+    t = a;
+}
+
+// Clamps t into the range of the knots; NaN becomes the range start. False for knots of no range.
+bool ClampToKnots(int order, const SArray<double>& knots, double& t) {
+  if (order < 1 || knots.Count() < unsigned(2 * order)) return false;
+  const double a = knots[unsigned(order - 1)], b = knots[knots.Count() - unsigned(order)];
+  if (t > b)
+    t = b;
+  else if (!(t > a))
+    t = a;
+  return true;
+}
+
+void Zero(MbVector3D& d) { d.Init(0.0, 0.0, 0.0); }
+
+} // namespace
+
+void MbSplineSurface::PointOn(double& u, double& v, MbCartPoint3D& p) const {
+  CalculateSpline(u, v, 1);
+  TermPoint(p);
+}
+
+void MbSplineSurface::DeriveU(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 1);
+  TermVector(1, d);
+}
+
+void MbSplineSurface::DeriveV(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 1);
+  TermVector(2, d);
+}
+
+void MbSplineSurface::DeriveUU(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 2);
+  TermVector(3, d);
+}
+
+void MbSplineSurface::DeriveVV(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 2);
+  TermVector(5, d);
+}
+
+void MbSplineSurface::DeriveUV(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 2);
+  TermVector(4, d);
+}
+
+void MbSplineSurface::DeriveUUU(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 3);
+  TermVector(6, d);
+}
+
+void MbSplineSurface::DeriveUUV(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 3);
+  TermVector(7, d);
+}
+
+void MbSplineSurface::DeriveUVV(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 3);
+  TermVector(8, d);
+}
+
+void MbSplineSurface::DeriveVVV(double& u, double& v, MbVector3D& d) const {
+  CalculateSpline(u, v, 3);
+  TermVector(9, d);
+}
+
+void MbSplineSurface::Normal(double& u, double& v, MbVector3D& n) const {
+  CorrectUParam(u);
+  CorrectVParam(v);
+  if (uDegree > 0) {
+    ClampToKnots(uDegree, uKnots, u);
+    ClampToKnots(vDegree, vKnots, v);
+  }
+  PoleShiftedNormal(u, v, false, n);
+}
+
+void MbSplineSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
+  _CheckParam(u, v);
+  MbSurface::_PointOn(u, v, p);
+}
+
+void MbSplineSurface::_DeriveU(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveU(u, v, d);
+}
+
+void MbSplineSurface::_DeriveV(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveV(u, v, d);
+}
+
+void MbSplineSurface::_DeriveUU(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveUU(u, v, d);
+}
+
+void MbSplineSurface::_DeriveVV(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveVV(u, v, d);
+}
+
+void MbSplineSurface::_DeriveUV(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveUV(u, v, d);
+}
+
+void MbSplineSurface::_DeriveUUU(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveUUU(u, v, d);
+}
+
+void MbSplineSurface::_DeriveUUV(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveUUV(u, v, d);
+}
+
+void MbSplineSurface::_DeriveUVV(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveUVV(u, v, d);
+}
+
+void MbSplineSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
+  _CheckParam(u, v);
+  MbSurface::_DeriveVVV(u, v, d);
+}
+
+void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
+  _CheckParam(u, v);
+  PoleShiftedNormal(u, v, true, n);
+}
+
+void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
+  if (uDegree <= 0 || vDegree <= 0) { // the empty surface indexes nothing
+    CorrectUParam(u);
+    CorrectVParam(v);
+    return;
+  }
+  CorrectInRange(u, uKnots[unsigned(uDegree - 1)], uKnots[uKnots.Count() - unsigned(uDegree)], uClosed);
+  CorrectInRange(v, vKnots[unsigned(vDegree - 1)], vKnots[vKnots.Count() - unsigned(vDegree)], vClosed);
+  level = std::clamp(level, 1, 3);
+  const double near = Math3D::constDoubleRegion;
+  const bool here = cacheLevel > 0 && std::fabs(u - cacheU) < near && std::fabs(v - cacheV) < near;
+  if (here && cacheLevel >= level) return;
+  FillCache(here ? cacheU : u, here ? cacheV : v, level);
+}
+
+int MbSplineSurface::KnotIndex(int order, const SArray<double>& knots, double& t) {
+  if (order < 2 || order > nurbs_alg::kMaxOrder || !ClampToKnots(order, knots, t)) return -1;
+  double guess = 0.0;
+  const int b = SpanOf(knots, order, t, -1, guess);
+  return b < 0 ? -1 : b + 1;
+}
+
+int MbSplineSurface::CalculateFunctions(int order, const SArray<double>& knots, double& t, double* out) {
+  const int i = KnotIndex(order, knots, t);
+  if (i < 0 || out == nullptr) return -1;
+  double recip[nurbs_alg::kMaxOrder * nurbs_alg::kMaxOrder], tri[nurbs_alg::kMaxOrder * nurbs_alg::kMaxOrder];
+  double scratch[2 * nurbs_alg::kMaxOrder];
+  nurbs_alg::SpanReciprocals<0>(knots.GetAddr(), order, i - 1, recip);
+  Basis(knots.GetAddr(), order, i - 1, t, 3, recip, tri, scratch, out);
+  return i - order;
+}
+
+int MbSplineSurface::DeriveFunctions(int order, const SArray<double>& knots, double& t, double* out) {
+  double all[4 * nurbs_alg::kMaxOrder];
+  const int first = CalculateFunctions(order, knots, t, all);
+  if (first >= 0 && out != nullptr) std::copy(all, all + 2 * order, out);
+  return first;
+}
+
+int MbSplineSurface::PointFunctions(int order, const SArray<double>& knots, double& t, double* out) {
+  double all[4 * nurbs_alg::kMaxOrder];
+  const int first = CalculateFunctions(order, knots, t, all);
+  if (first >= 0 && out != nullptr) std::copy(all, all + order, out);
+  return first;
+}
+
+void MbSplineSurface::_CheckParam(double& u, double& v) const {
+  if (uDegree <= 0) return;
+  if (u < GetUMin() && GetPoleUMin()) u = GetUMin();
+  if (u > GetUMax() && GetPoleUMax()) u = GetUMax();
+  if (v < GetVMin() && GetPoleVMin()) v = GetVMin();
+  if (v > GetVMax() && GetPoleVMax()) v = GetVMax();
+}
+
+void MbSplineSurface::CorrectUParam(double& u) const {
+  const double a = MbSplineSurface::GetUMin(), b = MbSplineSurface::GetUMax();
+  if (uClosed) {
+    if ((u < a || u > b) && b > a) u -= (b - a) * std::floor((u - a) / (b - a));
+  } else if (u < a) {
+    u = a;
+  } else if (u > b) {
+    u = b;
+  }
+}
+
+void MbSplineSurface::CorrectVParam(double& v) const {
+  const double a = MbSplineSurface::GetVMin(), b = MbSplineSurface::GetVMax();
+  if (vClosed) {
+    if ((v < a || v > b) && b > a) v -= (b - a) * std::floor((v - a) / (b - a));
+  } else if (v < a) {
+    v = a;
+  } else if (v > b) {
+    v = b;
+  }
+}
+
+void MbSplineSurface::FillCache(double u, double v, int level) const {
+  const int pu = uDegree, pv = vDegree;
+  const bool fresh = !(cacheLevel > 0 && u == cacheU && v == cacheV);
+  const int from = fresh ? 0 : cacheLevel + 1;
+  const int bu = fresh ? SpanOf(uKnots, pu, u, uSpan, uGuess) : uSpan;
+  const int bv = fresh ? SpanOf(vKnots, pv, v, vSpan, vGuess) : vSpan;
+  if (bu < 0 || bv < 0) return; // valid knots always hold a span
+  Basis(uKnots.GetAddr(), pu, bu, u, level, uRecip.GetAddr() + size_t(bu) * size_t(pu * pu),
+        uTriangle.GetAddr(), scratch.GetAddr(), uBasis.GetAddr());
+  Basis(vKnots.GetAddr(), pv, bv, v, level, vRecip.GetAddr() + size_t(bv) * size_t(pv * pv),
+        vTriangle.GetAddr(), scratch.GetAddr(), vBasis.GetAddr());
+  uSpan = bu;
+  vSpan = bv;
+  Hom<3> terms[kCacheTerms]; // only the terms of orders from .. level are filled and read
+  const SumJob job{
+      weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
+      vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         terms};
+  if (polynomial)
+    SumTermsFor<3>(job, pu, pv);
+  else
+    SumTermsFor<4>(job, pu, pv);
+  const int firstTerm = from * (from + 1) / 2, lastTerm = (level + 1) * (level + 2) / 2;
+  for (int k = firstTerm; k < lastTerm; ++k) {
+    cache[k].Init(terms[k].c[0], terms[k].c[1], terms[k].c[2]);
+    cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k].c[3];
+  }
+  cacheU = u;
+  cacheV = v;
+  cacheLevel = level;
+}
+
+void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
+  if (uDegree <= 0 || vDegree <= 0) {
+    p.Init(0.0, 0.0, 0.0);
+    return;
+  }
+  if (polynomial) {
+    p = cache[0];
+    return;
+  }
+  const double w = cacheWeight[0], inv = (w != 0.0) ? 1.0 / w : 1.0;
+  p.Init(cache[0].x * inv, cache[0].y * inv, cache[0].z * inv);
+}
+
+void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
+  if (uDegree <= 0 || vDegree <= 0) {
+    Zero(d);
+    return;
+  }
+  if (polynomial) {
+    d.Init(cache[k].x, cache[k].y, cache[k].z);
+    return;
+  }
+  // P(k) from A = W P by the Leibniz rule, lower terms first: term k needs only terms below it.
+  const double* W = cacheWeight;
+  const double inv = (W[0] != 0.0) ? 1.0 / W[0] : 1.0;
+  MbVector3D P[kCacheTerms];
+  auto A = [this](int i) { return MbVector3D(cache[i].x, cache[i].y, cache[i].z); };
+  P[0] = A(0) * inv;
+  if (k == 0) {
+    d = P[0];
+    return;
+  }
+  P[1] = (A(1) - P[0] * W[1]) * inv;
+  P[2] = (A(2) - P[0] * W[2]) * inv;
+  if (k >= 3) {
+    P[3] = (A(3) - P[1] * (2.0 * W[1]) - P[0] * W[3]) * inv;
+    P[4] = (A(4) - P[2] * W[1] - P[1] * W[2] - P[0] * W[4]) * inv;
+    P[5] = (A(5) - P[2] * (2.0 * W[2]) - P[0] * W[5]) * inv;
+  }
+  if (k >= 6) {
+    P[6] = (A(6) - P[3] * (3.0 * W[1]) - P[1] * (3.0 * W[3]) - P[0] * W[6]) * inv;
+    P[7] = (A(7) - P[3] * W[2] - P[4] * (2.0 * W[1]) - P[1] * (2.0 * W[4]) - P[2] * W[3] - P[0] * W[7]) * inv;
+    P[8] = (A(8) - P[5] * W[1] - P[4] * (2.0 * W[2]) - P[2] * (2.0 * W[4]) - P[1] * W[5] - P[0] * W[8]) * inv;
+    P[9] = (A(9) - P[5] * (3.0 * W[2]) - P[2] * (3.0 * W[5]) - P[0] * W[9]) * inv;
+  }
+  d = P[k];
+}
+
+void MbSplineSurface::PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const {
+  const double e = Math3D::paramEpsilon;
+  double uForV = u, vForU = v;
+  if (uDegree > 0) {
+    if (GetPoleUMin() && std::fabs(u - GetUMin()) < e)
+      uForV = GetUMin() + e;
+    else if (GetPoleUMax() && std::fabs(u - GetUMax()) < e)
+      uForV = GetUMax() - e;
+    if (GetPoleVMin() && std::fabs(v - GetVMin()) < e)
+      vForU = GetVMin() + e;
+    else if (GetPoleVMax() && std::fabs(v - GetVMax()) < e)
+      vForU = GetVMax() - e;
+  }
+  MbVector3D du, dv;
+  if (extending) {
+    _DeriveU(u, vForU, du);
+    _DeriveV(uForV, v, dv);
+  } else {
+    double a = u, b = vForU;
+    DeriveU(a, b, du);
+    a = uForV;
+    b = v;
+    DeriveV(a, b, dv);
+  }
+  n = du | dv;
+  const double len = n.Length();
+  if (len > 0.0)
+    n /= len;
+  else
+    Zero(n);
+}

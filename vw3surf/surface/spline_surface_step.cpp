@@ -1,0 +1,143 @@
+// The spline surface's sample counts and parameter steps: the two-way knot-span march of the NURBS
+// curves (the per-span rules SurStep and SurDeviationStep) run along one parameter direction of the
+// surface at the other parameter fixed.
+#include <algorithm>
+#include <cmath>
+
+#include "core/nurbs/evaluation.h"
+#include "platform/vw2math/pointdef/detail/sur_march.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/vector3d.h"
+#include "vw3surf/surface/spline_surface.h"
+
+namespace {
+
+// The length bound of the sag steps: the relative change of the first derivative along one step.
+constexpr double kSagStepLength = 0.39;
+
+// One parameter direction of the surface as the two-way march sees a curve: the derivatives along
+// it at the other parameter fixed, its knots, and the one-sided derivatives at a knot taken
+// Math3D::lengthEpsilon inside the span just finished.
+class DirectionView {
+public:
+  using Vec = MbVector3D;
+  DirectionView(const MbSplineSurface& s, bool u, double other)
+      : s_(s), u_(u), other_(other), knots_(u ? s.GetUKnots() : s.GetVKnots()),
+        order_(u ? s.GetUDegree() : s.GetVDegree()), span_(order_ - 1) {}
+
+  void Derivs(double& t, Vec* d1, Vec* d2, Vec* d3) const {
+    double a = u_ ? t : other_, b = u_ ? other_ : t;
+    if (d1 != nullptr) u_ ? s_.DeriveU(a, b, *d1) : s_.DeriveV(a, b, *d1);
+    if (d2 != nullptr) u_ ? s_.DeriveUU(a, b, *d2) : s_.DeriveVV(a, b, *d2);
+    if (d3 != nullptr) u_ ? s_.DeriveUUU(a, b, *d3) : s_.DeriveVVV(a, b, *d3);
+    if (d1 == nullptr && d2 == nullptr && d3 == nullptr) {
+      MbCartPoint3D p;
+      s_.PointOn(a, b, p);
+    }
+    t = u_ ? a : b;
+    int span = 0;
+    MbSplineSurface::FindKnotSpan(t, knots_, span, order_ - 1, int(knots_.Count()) - order_);
+    span_ = span;
+  }
+  Vec KnotDer(int span, double knot, int der) const {
+    const bool end = span + 1 < int(knots_.Count()) && knot == knots_[unsigned(span + 1)];
+    double t = end ? knot - Math3D::lengthEpsilon : knot + Math3D::lengthEpsilon;
+    Vec d1, d2, d3;
+    Derivs(t, der == 1 ? &d1 : nullptr, der == 2 ? &d2 : nullptr, der == 3 ? &d3 : nullptr);
+    return der == 1 ? d1 : (der == 2 ? d2 : d3);
+  }
+  int LastSpan() const { return span_; }
+  const SArray<double>& Knots() const { return knots_; }
+  int Degree() const { return order_ - 1; }
+  int Count() const { return int(knots_.Count()) - order_; }
+  double Range() const { return u_ ? s_.GetUMax() - s_.GetUMin() : s_.GetVMax() - s_.GetVMin(); }
+  bool Closed() const { return u_ ? s_.IsUClosed() : s_.IsVClosed(); }
+  static double CrossLength(const Vec& a, const Vec& b) { return (a | b).Length(); }
+
+private:
+  const MbSplineSurface& s_;
+  bool u_;
+  double other_;
+  const SArray<double>& knots_;
+  int order_;
+  mutable int span_;
+};
+
+detail::MarchLimits Limits() {
+  return detail::MarchLimits{Math3D::lengthEpsilon, Math3D::paramEpsilon, false};
+}
+
+} // namespace
+
+int MbSplineSurface::GetUCount() const { return uPointCount; }
+
+int MbSplineSurface::GetVCount() const { return vPointCount; }
+
+double MbSplineSurface::StepU(double u, double v, double sag) const {
+  _CheckParam(u, v);
+  MoveOffPole(true, u, v);
+  return StepD(true, u, v, sag, true, kSagStepLength);
+}
+
+double MbSplineSurface::StepV(double u, double v, double sag) const {
+  _CheckParam(u, v);
+  MoveOffPole(false, u, v);
+  return StepD(false, u, v, sag, true, kSagStepLength);
+}
+
+double MbSplineSurface::DeviationStepU(double u, double v, double angle) const {
+  _CheckParam(u, v);
+  MoveOffPole(true, u, v);
+  return DeviationStepD(true, u, v, angle);
+}
+
+double MbSplineSurface::DeviationStepV(double u, double v, double angle) const {
+  _CheckParam(u, v);
+  MoveOffPole(false, u, v);
+  return DeviationStepD(false, u, v, angle);
+}
+
+double MbSplineSurface::StepD(bool uDirection, double u, double v, double sag, bool useLength,
+                              double length) const {
+  if (uDegree <= 0 || !std::isfinite(sag) || !std::isfinite(length)) return Math3D::paramEpsilon;
+  CorrectUParam(u);
+  CorrectVParam(v);
+  const DirectionView view(*this, uDirection, uDirection ? v : u);
+  return detail::NurbsSagMarch(view, uDirection ? u : v, sag, useLength, length, true, Limits());
+}
+
+double MbSplineSurface::DeviationStepD(bool uDirection, double u, double v, double angle) const {
+  if (uDegree <= 0 || !std::isfinite(angle)) return Math3D::paramEpsilon;
+  CorrectUParam(u);
+  CorrectVParam(v);
+  const DirectionView view(*this, uDirection, uDirection ? v : u);
+  return detail::NurbsDeviationMarch(view, uDirection ? u : v, angle, true, Limits());
+}
+
+void MbSplineSurface::FindKnotSpan(double t, const SArray<double>& knots, int& span, int first, int last) {
+  if (first < 0 || last <= first || unsigned(last) >= knots.Count()) {
+    span = first;
+    return;
+  }
+  if (!(t > knots[unsigned(first)])) {
+    span = first; // a parameter that is not a number too
+  } else if (t >= knots[unsigned(last)]) {
+    span = last - 1;
+  } else {
+    const double* k = knots.GetAddr();
+    span = int(std::lower_bound(k + first, k + last + 1, t) - k) - 1;
+  }
+}
+
+void MbSplineSurface::MoveOffPole(bool uDirection, double& u, double& v) const {
+  if (uDegree <= 0) return;
+  const double e = Math3D::paramEpsilon;
+  double& t = uDirection ? v : u;
+  const double a = uDirection ? GetVMin() : GetUMin(), b = uDirection ? GetVMax() : GetUMax();
+  const bool poleA = uDirection ? GetPoleVMin() : GetPoleUMin();
+  const bool poleB = uDirection ? GetPoleVMax() : GetPoleUMax();
+  if (poleA && std::fabs(t - a) < e)
+    t = a + e;
+  else if (poleB && std::fabs(t - b) < e)
+    t = b - e;
+}

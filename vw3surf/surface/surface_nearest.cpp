@@ -1,0 +1,245 @@
+// Nearest points of any surface and a curve or another surface, and the distances built on them:
+// the closest pair of samples, refined as an intersection, as a closest approach and by the two
+// one-sided projections.
+#include <cmath>
+
+#include "core/containers/sarray.h"
+#include "core/numeric/newton.h"
+#include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
+#include "vw3curve/curve/curve3d.h"
+#include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_projection.h"
+
+namespace {
+
+// Iterations of the intersection and closest-approach refinements from the best pair of samples.
+constexpr int kNearestIterations = 24;
+// Rounds of the nearest-point polish at most: each brings the pair nearer by more than the
+// metric tolerance, or the polish ends.
+constexpr int kPolishRounds = 100;
+
+// Corrects (u, v) into the rectangle: wrapped in a closed direction unless ext, snapped to a bound
+// within the region. Without ext the pair is also the one the correcting forms evaluate: a
+// refinement that ran out of iterations leaves its last iterate, which may lie beyond an open
+// border although every evaluation was made at the border.
+void CorrectPair(const MbSurface& s, bool ext, double& u, double& v) {
+  CorrectParameter(ext, s.IsUClosed(), s.GetUMin(), s.GetUMax(), u, s.GetURegion());
+  CorrectParameter(ext, s.IsVClosed(), s.GetVMin(), s.GetVMax(), v, s.GetVRegion());
+  if (!ext) {
+    MbCartPoint3D p;
+    s.PointOn(u, v, p);
+  }
+}
+
+void CorrectCurve(const MbCurve3D& c, bool ext, double& t) {
+  CorrectParameter(ext, c.IsClosed(), c.GetTMin(), c.GetTMax(), t, c.GetTRegion());
+  if (!ext) {
+    MbCartPoint3D p;
+    c.PointOn(t, p);
+  }
+}
+
+MbCartPoint3D SurfaceAt(const MbSurface& s, bool ext, double u, double v) {
+  MbCartPoint3D p;
+  detail::SurfacePoint(s, ext, u, v, p);
+  return p;
+}
+
+MbCartPoint3D CurveAt(const MbCurve3D& c, bool ext, double t) {
+  MbCartPoint3D p;
+  if (ext)
+    c._PointOn(t, p);
+  else
+    c.PointOn(t, p);
+  return p;
+}
+
+// The polish of the surface side: the foot of q on s from (u, v) replaces (u, v) when nearer.
+void PolishOnSurface(const MbSurface& s, bool ext, const MbCartPoint3D& q, double& u, double& v,
+                     double& dist) {
+  double a = u, b = v;
+  if (s.PointProjectionNewton(q, detail::kProjectionIterations, a, b, ext) == detail::newton_Broken) return;
+  CorrectPair(s, ext, a, b);
+  const double d = SurfaceAt(s, ext, a, b).DistanceToPoint(q);
+  if (d < dist) {
+    u = a;
+    v = b;
+    dist = d;
+  }
+}
+
+} // namespace
+
+double MbSurface::DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t) {
+  double dist = detail::kInfinitelyFar;
+  NearestPoints(curve, u, v, t, false, false, dist);
+  return dist;
+}
+
+double MbSurface::DistanceToSurface(MbSurface& other, double& ua, double& va, double& ub, double& vb) {
+  double dist = detail::kInfinitelyFar;
+  NearestPoints(other, ua, va, ub, vb, false, false, dist);
+  return dist;
+}
+
+int MbSurface::NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, bool ext, bool curveExt,
+                             double& dist) {
+  // The curve's samples: from tmin by the deviation step to exactly tmax.
+  SArray<double> ts(0, 1);
+  SArray<MbCartPoint3D> cs(0, 1);
+  auto sample = [&](double w) {
+    double a = w;
+    MbCartPoint3D c;
+    curve.PointOn(a, c);
+    ts.Add(w);
+    cs.Add(c);
+  };
+  detail::WalkRule rule;
+  rule.endEps = Math3D::paramEpsilon;
+  bool first = true;
+  detail::Walk(
+      curve.GetTMin(), curve.GetTMax(), rule,
+      [&](double w) { return curve.DeviationStep(w, Math3D::deviateSag); },
+      [&](double a, double b) {
+        if (first) sample(a);
+        first = false;
+        sample(b);
+      });
+  // The closest pair of samples; a later pair wins only when nearer by more than paramEpsilon (in
+  // the square).
+  double best = detail::kInfinitelyFar;
+  const detail::StartGrid grid(*this, false);
+  grid.ForEach([&](double a, double b) {
+    double x = a, y = b;
+    MbCartPoint3D P;
+    PointOn(x, y, P);
+    for (size_t k = 0; k < ts.Count(); ++k) {
+      const double d2 = (P - cs[k]).Length2();
+      if (best - Math3D::paramEpsilon > d2) {
+        best = d2;
+        u = a;
+        v = b;
+        t = ts[k];
+      }
+    }
+  });
+  if (best == detail::kInfinitelyFar) {
+    // Nothing to compare (a curve or a rectangle that cannot be sampled): no pair at all.
+    dist = detail::kInfinitelyFar;
+    return detail::newton_Broken;
+  }
+  dist = std::sqrt(best);
+
+  double a = u, b = v, c = t;
+  if (CurveIntersectNewton(curve, Math3D::metricEpsilon, kNearestIterations, a, b, c, ext, curveExt) ==
+      detail::newton_Found) {
+    CorrectPair(*this, ext, a, b);
+    CorrectCurve(curve, curveExt, c);
+    u = a;
+    v = b;
+    t = c;
+    dist = 0.0;
+    return detail::newton_Found;
+  }
+  a = u;
+  b = v;
+  c = t;
+  const int result =
+      CurveTangentNewton(curve, Math3D::metricEpsilon, kNearestIterations, a, b, c, ext, curveExt);
+  if (result != detail::newton_Broken) {
+    CorrectPair(*this, ext, a, b);
+    CorrectCurve(curve, curveExt, c);
+    const double d = SurfaceAt(*this, ext, a, b).DistanceToPoint(CurveAt(curve, curveExt, c));
+    if (dist + Math3D::paramEpsilon > d) {
+      u = a;
+      v = b;
+      t = c;
+      dist = d;
+      if (result == detail::newton_Found) return result;
+    }
+  }
+  // The polish: the foot of the surface point on the curve, then the foot of the curve point on
+  // the surface.
+  const MbCartPoint3D P = SurfaceAt(*this, ext, u, v);
+  c = t;
+  if (curve.PointProjectionNewton(P, detail::kProjectionIterations, c, curveExt) != detail::newton_Broken) {
+    CorrectCurve(curve, curveExt, c);
+    const double d = CurveAt(curve, curveExt, c).DistanceToPoint(P);
+    if (d < dist) {
+      t = c;
+      dist = d;
+    }
+  }
+  PolishOnSurface(*this, ext, CurveAt(curve, curveExt, t), u, v, dist);
+  if (result != detail::newton_Found) {
+    // Where the nearest pair lies on a border or a curve end, no refinement converges there and
+    // the one polish only starts towards it: the nearest points of each side to the other follow
+    // in turn while they bring the pair nearer.
+    for (int round = 0; round < kPolishRounds; ++round) {
+      const double before = dist;
+      const MbCartPoint3D S = SurfaceAt(*this, ext, u, v);
+      c = t;
+      curve.NearPointProjection(S, c, curveExt);
+      const double dc = CurveAt(curve, curveExt, c).DistanceToPoint(S);
+      if (dc < dist) {
+        t = c;
+        dist = dc;
+      }
+      const MbCartPoint3D C = CurveAt(curve, curveExt, t);
+      a = u;
+      b = v;
+      NearPointProjection(C, a, b, ext);
+      const double ds = SurfaceAt(*this, ext, a, b).DistanceToPoint(C);
+      if (ds < dist) {
+        u = a;
+        v = b;
+        dist = ds;
+      }
+      if (!(dist < before - Math3D::metricEpsilon)) break;
+    }
+  }
+  return result;
+}
+
+int MbSurface::NearestPoints(MbSurface& other, double& ua, double& va, double& ub, double& vb, bool ext1,
+                             bool ext2, double& dist) {
+  const detail::StartGrid mine(*this, false), theirs(other, false);
+  SArray<MbCartPoint> uv(static_cast<unsigned>(mine.nu) * static_cast<unsigned>(mine.nv), 2);
+  SArray<MbCartPoint3D> ps(static_cast<unsigned>(mine.nu) * static_cast<unsigned>(mine.nv), 2);
+  mine.ForEach([&](double a, double b) {
+    double x = a, y = b;
+    MbCartPoint3D P;
+    PointOn(x, y, P);
+    uv.Add(MbCartPoint(a, b));
+    ps.Add(P);
+  });
+  double best = detail::kInfinitelyFar;
+  theirs.ForEach([&](double a, double b) {
+    double x = a, y = b;
+    MbCartPoint3D Q;
+    other.PointOn(x, y, Q);
+    for (size_t k = 0; k < ps.Count(); ++k) {
+      const double d2 = (Q - ps[k]).Length2();
+      if (best - Math3D::paramEpsilon > d2) {
+        best = d2;
+        ua = uv[k].x;
+        va = uv[k].y;
+        ub = a;
+        vb = b;
+      }
+    }
+  });
+  if (best == detail::kInfinitelyFar) {
+    dist = detail::kInfinitelyFar;
+    return detail::newton_Broken;
+  }
+  dist = std::sqrt(best);
+  // The intersection and closest-approach refinements of the pair belong to the surface
+  // intersection; until they come, the pair of the samples is polished from both sides.
+  PolishOnSurface(*this, ext1, SurfaceAt(other, ext2, ub, vb), ua, va, dist);
+  PolishOnSurface(other, ext2, SurfaceAt(*this, ext1, ua, va), ub, vb, dist);
+  return detail::newton_Budget;
+}

@@ -1,0 +1,475 @@
+// Projection of a point onto any surface, and along a direction: the Newton refinements, the
+// searches over the start grid, and the border helpers of the nearest-foot search.
+#include "vw3surf/surface/surface_projection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/containers/sarray.h"
+#include "core/numeric/newton.h"
+#include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
+
+namespace {
+
+// A Newton step is refused when it would move a parameter by more than this many spans
+// (kProjectionSpanShare of them per limit), over i + 1 for the foot search.
+constexpr double kFootStepBound = 10000.0;
+// The one-parameter refinement refuses a correction of this many parameter units or more.
+constexpr double kIsoLineStepBound = 1000.0;
+// The nearest-foot search accepts a refined foot at no less than this speed: a stationary point
+// still measures its tolerance.
+constexpr double kAcceptSpeedFloor = 1e-4;
+
+bool IsPlaneSurface(const MbSurface& s) { return s.IsA() == gt_Plane; }
+
+// Whether (u, v) lies within the regions of an entry of list.
+bool IsListed(const SArray<MbCartPoint>& list, double u, double v, double ru, double rv) {
+  for (const MbCartPoint& q : list)
+    if (std::fabs(u - q.x) < ru && std::fabs(v - q.y) < rv) return true;
+  return false;
+}
+
+// Corrects a foot of a search into the rectangle (wrapping a closed direction, snapping to a
+// bound within the region) and appends it unless the list already holds it.
+void AddFoot(const MbSurface& s, bool ext, double u, double v, SArray<MbCartPoint>& result) {
+  const bool uc = s.IsUClosed(), vc = s.IsVClosed();
+  const double ru = s.GetURegion(), rv = s.GetVRegion();
+  CorrectParameter(ext && !uc, uc, s.GetUMin(), s.GetUMax(), u, ru);
+  CorrectParameter(ext && !vc, vc, s.GetVMin(), s.GetVMax(), v, rv);
+  if (!IsListed(result, u, v, ru, rv)) result.Add(MbCartPoint(u, v));
+}
+
+// The derivative of the distance (along the tangents, or their parts across the direction d)
+// changes sign across node (i, j) of the lattice, or nearly vanishes on both sides.
+bool IsStartNode(const detail::ProjectionLattice& grid, const MbCartPoint3D& p, const MbVector3D* d, int i,
+                 int j) {
+  auto g = [&](const detail::ProjectionLattice::Sample& s, bool alongV) {
+    MbVector3D t = alongV ? s.tv : s.tu;
+    if (d != nullptr) t -= (*d) * (t * (*d));
+    return (s.p - p) * t;
+  };
+  if (g(grid.At(i - 1, j), false) * g(grid.At(i + 1, j), false) < detail::kFixedAngleRegion) return true;
+  return g(grid.At(i, j - 1), true) * g(grid.At(i, j + 1), true) < detail::kFixedAngleRegion;
+}
+
+// The valleys of the node distances: nodes that no neighbour (of the eight, across the seam of a
+// closed direction) undercuts, each node of a plateau counted; at most two are counted.
+int Valleys(const detail::ProjectionLattice& grid, const MbCartPoint3D& p) {
+  const int nu = grid.NodesU(), nv = grid.NodesV();
+  int count = 0;
+  for (int j = 0; j < nv && count < 2; ++j)
+    for (int i = 0; i < nu && count < 2; ++i) {
+      const double d = grid.Node(i, j).DistanceToPoint(p);
+      bool low = true;
+      for (int dj = -1; dj <= 1 && low; ++dj)
+        for (int di = -1; di <= 1 && low; ++di) {
+          int a = i + di, b = j + dj;
+          if (grid.uClosed) a = (a + nu) % nu;
+          if (grid.vClosed) b = (b + nv) % nv;
+          if (a < 0 || a >= nu || b < 0 || b >= nv || (a == i && b == j)) continue;
+          if (grid.Node(a, b).DistanceToPoint(p) < d) low = false;
+        }
+      if (low) ++count;
+    }
+  return count;
+}
+
+bool SameCube(const MbCube& a, const MbCube& b) {
+  return a.pmin.x == b.pmin.x && a.pmin.y == b.pmin.y && a.pmin.z == b.pmin.z && a.pmax.x == b.pmax.x &&
+         a.pmax.y == b.pmax.y && a.pmax.z == b.pmax.z;
+}
+
+// The distance's second form at a foot over the first form: (1 - d k1)(1 - d k2) for the
+// principal curvatures k1, k2 bending towards p. Below this share the foot lies near a centre of
+// curvature, where the distance is nearly flat and another foot may lie close by.
+constexpr double kFocalShare = 0.5;
+
+} // namespace
+
+// ---- one-parameter refinement and the border --------------------------------------------------
+
+int IsoLinePointProjectionNewton(const MbSurface& surface, const MbCartPoint3D& p, bool alongV,
+                                 int iterations, double& u, double& v) {
+  const double e = alongV ? surface.GetVEpsilon(u, v) : surface.GetUEpsilon(u, v);
+  for (int i = 0; i <= iterations; ++i) {
+    MbCartPoint3D S;
+    MbVector3D D, D2;
+    surface.PointOn(u, v, S);
+    if (alongV) {
+      surface.DeriveV(u, v, D);
+      surface.DeriveVV(u, v, D2);
+    } else {
+      surface.DeriveU(u, v, D);
+      surface.DeriveUU(u, v, D2);
+    }
+    const MbVector3D r = S - p;
+    const double g = D * r, gd = D * D + r * D2;
+    if (!std::isfinite(g) || !std::isfinite(gd) || gd == 0.0 ||
+        std::fabs(g) >= kIsoLineStepBound * std::fabs(gd))
+      return detail::newton_Broken;
+    const double delta = g / gd;
+    if (std::fabs(delta) < e) return detail::newton_Found;
+    (alongV ? v : u) -= delta;
+  }
+  return detail::newton_Budget;
+}
+
+double BorderPointProjection(const MbSurface& surface, int side, const MbCartPoint3D& p, double& u,
+                             double& v) {
+  const bool alongV = side == 2 || side > 3 || side < 1;
+  double fixed = 0.0;
+  switch (side) {
+  case 1:
+    fixed = surface.GetVMin();
+    break;
+  case 2:
+    fixed = surface.GetUMax();
+    break;
+  case 3:
+    fixed = surface.GetVMax();
+    break;
+  default:
+    fixed = surface.GetUMin();
+    break;
+  }
+  const double from = alongV ? surface.GetVMin() : surface.GetUMin();
+  const double to = alongV ? surface.GetVMax() : surface.GetUMax();
+  const int count = detail::SampleCount(alongV ? surface.GetVCount() : surface.GetUCount());
+  const double h = (to - from) / count;
+  auto g = [&](double s) {
+    double a = alongV ? fixed : s, b = alongV ? s : fixed;
+    MbCartPoint3D S;
+    MbVector3D D;
+    surface.PointOn(a, b, S);
+    if (alongV)
+      surface.DeriveV(a, b, D);
+    else
+      surface.DeriveU(a, b, D);
+    return (S - p) * D;
+  };
+  double best = detail::kInfinitelyFar;
+  double prev = g(from);
+  detail::WalkRule rule;
+  rule.endEps = 0.5 * h; // the count steps end at `to`, not one rounding short of it
+  rule.maxIntervals = count;
+  detail::Walk(
+      from, to, rule, [h](double) { return h; },
+      [&](double a, double b) {
+        const double gb = g(b);
+        if (prev * gb <= detail::kFixedAngleRegion) {
+          const double mid = 0.5 * (a + b);
+          double uu = alongV ? fixed : mid, vv = alongV ? mid : fixed;
+          if (IsoLinePointProjectionNewton(surface, p, alongV, detail::kProjectionIterations, uu, vv) ==
+              detail::newton_Found) {
+            MbCartPoint3D S;
+            surface.PointOn(uu, vv, S);
+            const double d = S.DistanceToPoint(p);
+            if (d < best) {
+              best = d;
+              u = uu;
+              v = vv;
+            }
+          }
+        }
+        prev = gb;
+      });
+  return best;
+}
+
+// ---- the kept start grid ------------------------------------------------------------------
+
+void MbSurface::ClearShapeCaches() { lattice_.Clear(); }
+
+const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::ProjectionLattice& local) const {
+  const int cu = detail::SampleCount(GetUCount()), cv = detail::SampleCount(GetVCount());
+  const double umin = GetUMin(), vmin = GetVMin();
+  const double du = (GetUMax() - umin) / cu, dv = (GetVMax() - vmin) / cv;
+  const bool uc = IsUClosed(), vc = IsVClosed();
+  const size_t samples = static_cast<size_t>(cu + 3) * static_cast<size_t>(cv + 3);
+  detail::ProjectionLattice& grid = samples <= detail::kKeptLatticeSamples ? lattice_ : local;
+  // A grid that is not finite never compares equal and is built anew each time.
+  const bool same = grid.built && grid.changes == gabarit.Changes() && SameCube(grid.box, gabarit) &&
+                    grid.umin == umin && grid.vmin == vmin && grid.du == du && grid.dv == dv &&
+                    grid.cu == cu && grid.cv == cv && grid.uClosed == uc && grid.vClosed == vc;
+  if (!same) {
+    grid.Clear();
+    grid.changes = gabarit.Changes();
+    grid.box = gabarit;
+    grid.umin = umin;
+    grid.vmin = vmin;
+    grid.du = du;
+    grid.dv = dv;
+    grid.cu = cu;
+    grid.cv = cv;
+    grid.uClosed = uc;
+    grid.vClosed = vc;
+    grid.built = true;
+  }
+  if (grid.nodes.empty()) {
+    grid.nodes.reserve(static_cast<size_t>(grid.NodesU()) * static_cast<size_t>(grid.NodesV()));
+    for (int j = 0; j < grid.NodesV(); ++j)
+      for (int i = 0; i < grid.NodesU(); ++i) {
+        double u = grid.U(i), v = grid.V(j);
+        MbCartPoint3D S;
+        PointOn(u, v, S);
+        grid.nodes.push_back(S);
+      }
+  }
+  if (ring && grid.ring.empty()) {
+    grid.ring.reserve(samples);
+    for (int j = -1; j <= cv + 1; ++j)
+      for (int i = -1; i <= cu + 1; ++i) {
+        detail::ProjectionLattice::Sample s;
+        const double u = grid.U(i), v = grid.V(j);
+        _PointOn(u, v, s.p);
+        _TangentU(u, v, s.tu);
+        _TangentV(u, v, s.tv);
+        grid.ring.push_back(s);
+      }
+  }
+  return grid;
+}
+
+// ---- the virtual operations ----------------------------------------------------------------
+
+int MbSurface::PointProjectionNewton(const MbCartPoint3D& p, int iterations, double& u, double& v,
+                                     bool ext) const {
+  const double us = u, vs = v;
+  const bool plane = IsPlaneSurface(*this);
+  const double lu = detail::kProjectionSpanShare * (GetUMax() - GetUMin());
+  const double lv = detail::kProjectionSpanShare * (GetVMax() - GetVMin());
+  const double eu = GetUEpsilon(u, v), ev = GetVEpsilon(u, v);
+  double pu = 0.0, pv = 0.0;
+  bool damped = false;
+  detail::NewtonBudget budget(iterations);
+  MbCartPoint3D S;
+  MbVector3D Su, Sv;
+  for (int i = 0;; ++i) {
+    MbVector3D Suu, Suv, Svv;
+    detail::SurfaceFirst(*this, ext, u, v, S, Su, Sv);
+    detail::SurfaceSecond(*this, ext, u, v, Suu, Suv, Svv);
+    const MbVector3D r = S - p;
+    const double gu = Su * r, gv = Sv * r;
+    const double a11 = Su * Su + Suu * r, a12 = Su * Sv + Suv * r, a22 = Sv * Sv + Svv * r;
+    const double det = a11 * a22 - a12 * a12;
+    const double nu = a12 * gv - a22 * gu, nv = a12 * gu - a11 * gv;
+    // A value that is not finite ends the search as a singular system does.
+    if (det == 0.0 || !std::isfinite(det) || !std::isfinite(nu) || !std::isfinite(nv)) break;
+    if (!plane) {
+      const double s = std::fabs(det) * kFootStepBound / (i + 1);
+      if (std::fabs(nu) >= s * lu || std::fabs(nv) >= s * lv) break;
+    }
+    double du = nu / det, dv = nv / det;
+    if (std::fabs(du) < eu && std::fabs(dv) < ev) return detail::newton_Found;
+    if (CorrectNewtonParameter(du, pu, lu, i, !plane, detail::kProjectionStepCap)) damped = true;
+    if (CorrectNewtonParameter(dv, pv, lv, i, !plane, detail::kProjectionStepCap)) damped = true;
+    u += du;
+    v += dv;
+    const bool near = std::fabs(du) < detail::kProjectionNearFactor * eu &&
+                      std::fabs(dv) < detail::kProjectionNearFactor * ev;
+    if (budget.Spent(i, damped, near)) return detail::newton_Budget;
+  }
+  // A singular or refused step: p may still lie on the surface where the search stands.
+  const double tol = std::max(eu * std::max(Su.Length(), 1.0), ev * std::max(Sv.Length(), 1.0));
+  if (p.DistanceToPoint(S) < tol) return detail::newton_Found;
+  u = us;
+  v = vs;
+  return detail::newton_Broken;
+}
+
+void MbSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {
+  detail::ProjectionLattice local;
+  const detail::ProjectionLattice& grid = StartLattice(true, local);
+  auto refine = [&](double u, double v) {
+    if (PointProjectionNewton(p, detail::kProjectionIterations, u, v, ext) == detail::newton_Found)
+      AddFoot(*this, ext, u, v, result);
+  };
+  for (int j = 0; j < grid.NodesV(); ++j)
+    for (int i = 0; i < grid.NodesU(); ++i)
+      if (IsStartNode(grid, p, nullptr, i, j)) refine(grid.U(i), grid.V(j));
+  // On the extended surface a foot may lie where the coarse sign test sees none.
+  if (ext && result.Count() == 0)
+    for (int j = 0; j < grid.NodesV(); ++j)
+      for (int i = 0; i < grid.NodesU(); ++i) refine(grid.U(i), grid.V(j));
+}
+
+namespace {
+
+// Whether a foot (u, v) of p that the refinement from the nearest node found may not be the
+// nearest: the node distances show a second valley, or the foot lies near a centre of curvature.
+bool MayHideNearerFoot(const MbSurface& s, const MbCartPoint3D& p, double u, double v, int valleys) {
+  if (valleys > 1) return true;
+  MbCartPoint3D S;
+  MbVector3D Su, Sv, Suu, Suv, Svv;
+  detail::SurfaceFirst(s, true, u, v, S, Su, Sv);
+  detail::SurfaceSecond(s, true, u, v, Suu, Suv, Svv);
+  const MbVector3D r = S - p;
+  const double g11 = Su * Su, g12 = Su * Sv, g22 = Sv * Sv;
+  const double a11 = g11 + Suu * r, a12 = g12 + Suv * r, a22 = g22 + Svv * r;
+  const double share = (a11 * a22 - a12 * a12) / (g11 * g22 - g12 * g12);
+  return !(share >= kFocalShare);
+}
+
+} // namespace
+
+bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
+  const double umin = GetUMin(), umax = GetUMax(), vmin = GetVMin(), vmax = GetVMax();
+  const bool uc = IsUClosed(), vc = IsVClosed();
+  double best = detail::kInfinitelyFar;
+  int valleys = 0;
+  {
+    detail::ProjectionLattice local;
+    const detail::ProjectionLattice& grid = StartLattice(false, local);
+    valleys = Valleys(grid, p);
+    for (int j = 0; j < grid.NodesV(); ++j)
+      for (int i = 0; i < grid.NodesU(); ++i) {
+        const double d = grid.Node(i, j).DistanceToPoint(p);
+        if (d < best) {
+          best = d;
+          u = grid.U(i);
+          v = grid.V(j);
+        }
+      }
+  }
+  auto speed = [this](double a, double b, double floor) {
+    MbVector3D su, sv;
+    _DeriveU(a, b, su);
+    _DeriveV(a, b, sv);
+    return std::max(std::max(su.Length(), sv.Length()), floor);
+  };
+  // The refinement from the nearest node finds the foot of that node's valley; where the grid
+  // holds another valley, its foot may be nearer. Wherever the answer would stand on a candidate
+  // farther than dist, the feet of the full search compete: a strictly nearer one wins.
+  auto nearerFoot = [&](double dist) {
+    SArray<MbCartPoint> feet(0, 8);
+    PointProjection(p, feet, ext);
+    bool found = false;
+    for (const MbCartPoint& f : feet) {
+      MbCartPoint3D S;
+      _PointOn(f.x, f.y, S);
+      const double e = p.DistanceToPoint(S);
+      if (e + Math3D::metricEpsilon < dist) {
+        dist = e;
+        u = f.x;
+        v = f.y;
+        found = true;
+      }
+    }
+    return found;
+  };
+  double fu = u, fv = v;
+  const double ru = GetURegion(u, v), rv = GetVRegion(u, v);
+  if (PointProjectionNewton(p, detail::kProjectionIterations, fu, fv, ext) == detail::newton_Found) {
+    CorrectParameter(ext, uc, umin, umax, fu, ru);
+    CorrectParameter(ext, vc, vmin, vmax, fv, rv);
+    MbCartPoint3D S;
+    _PointOn(fu, fv, S);
+    const double d = p.DistanceToPoint(S);
+    if (d <= (1.0 + Math3D::paramRegion) * best ||
+        d < speed(fu, fv, kAcceptSpeedFloor) * Math3D::paramRegion) {
+      u = fu;
+      v = fv;
+      if (d > Math3D::metricEpsilon && MayHideNearerFoot(*this, p, fu, fv, valleys)) nearerFoot(d);
+      return true;
+    }
+  }
+  if (!ext) {
+    for (int side = 1; side <= 4; ++side) {
+      double bu = u, bv = v;
+      const double d = BorderPointProjection(*this, side, p, bu, bv);
+      if (d <= best) {
+        best = d;
+        u = bu;
+        v = bv;
+      }
+    }
+  }
+  MbCartPoint3D S;
+  _PointOn(u, v, S);
+  const double d = p.DistanceToPoint(S);
+  if (d < speed(u, v, 1.0) * Math3D::paramRegion) return true;
+  return nearerFoot(d);
+}
+
+int MbSurface::DirectPointProjectionNewton(const MbCartPoint3D& p, MbVector3D& d, int iterations, double& u,
+                                           double& v, double& t, bool ext) const {
+  const double us = u, vs = v;
+  const bool plane = IsPlaneSurface(*this);
+  const double lu = detail::kProjectionSpanShare * (GetUMax() - GetUMin());
+  const double lv = detail::kProjectionSpanShare * (GetVMax() - GetVMin());
+  const double eu = GetUEpsilon(u, v), ev = GetVEpsilon(u, v), et = Math3D::paramEpsilon;
+  const MbVector3D back = -d;
+  double pu = 0.0, pv = 0.0;
+  bool damped = false;
+  detail::NewtonBudget budget(iterations);
+  MbCartPoint3D S, Q;
+  MbVector3D Su, Sv;
+  for (int i = 0;; ++i) {
+    detail::SurfaceFirst(*this, ext, u, v, S, Su, Sv);
+    Q = p + d * t;
+    const MbVector3D F = Q - S;
+    const double D = detail::Det3(Su, Sv, back);
+    const double nu = detail::Det3(F, Sv, back), nv = detail::Det3(Su, F, back), nt = detail::Det3(Su, Sv, F);
+    if (D == 0.0 || !std::isfinite(D) || !std::isfinite(nu) || !std::isfinite(nv) || !std::isfinite(nt))
+      break;
+    // Unlike the foot search, this bound does not shrink with the iterations.
+    if (!plane && (std::fabs(nu) >= std::fabs(D) * kFootStepBound * lu ||
+                   std::fabs(nv) >= std::fabs(D) * kFootStepBound * lv))
+      break;
+    double du = nu / D, dv = nv / D;
+    const double dt = nt / D;
+    if (std::fabs(du) < eu && std::fabs(dv) < ev && std::fabs(dt) < et) return detail::newton_Found;
+    if (CorrectNewtonParameter(du, pu, lu, i, !plane, detail::kProjectionStepCap)) damped = true;
+    if (CorrectNewtonParameter(dv, pv, lv, i, !plane, detail::kProjectionStepCap)) damped = true;
+    u += du;
+    v += dv;
+    t += dt;
+    const bool near = std::fabs(du) < detail::kProjectionNearFactor * eu &&
+                      std::fabs(dv) < detail::kProjectionNearFactor * ev;
+    if (budget.Spent(i, damped, near)) return detail::newton_Budget;
+  }
+  const double tol = std::max(eu * std::max(Su.Length(), 1.0), ev * std::max(Sv.Length(), 1.0));
+  if (S.DistanceToPoint(Q) < tol) return detail::newton_Found;
+  u = us;
+  v = vs;
+  return detail::newton_Broken;
+}
+
+void MbSurface::DirectPointProjection(const MbCartPoint3D& p, MbVector3D& d, SArray<MbCartPoint>& result,
+                                      bool ext) const {
+  // A zero direction stays zero: only starts on p itself can then succeed.
+  MbVector3D dir = d;
+  const double len = dir.Length();
+  if (len != 0.0) dir /= len;
+  detail::ProjectionLattice local;
+  const detail::ProjectionLattice& grid = StartLattice(true, local);
+  for (int j = 0; j < grid.NodesV(); ++j)
+    for (int i = 0; i < grid.NodesU(); ++i) {
+      if (!IsStartNode(grid, p, &dir, i, j)) continue;
+      double u = grid.U(i), v = grid.V(j), t = 0.0;
+      if (DirectPointProjectionNewton(p, dir, detail::kProjectionIterations, u, v, t, ext) ==
+          detail::newton_Found)
+        AddFoot(*this, ext, u, v, result);
+    }
+}
+
+bool MbSurface::NearDirectPointProjection(const MbCartPoint3D& p, MbVector3D& d, double& u, double& v,
+                                          bool ext) const {
+  SArray<MbCartPoint> list(0, 4);
+  DirectPointProjection(p, d, list, ext);
+  double best = detail::kInfinitelyFar;
+  for (const MbCartPoint& q : list) {
+    MbCartPoint3D S;
+    _PointOn(q.x, q.y, S);
+    const double e = p.DistanceToPoint(S);
+    if (e < best) {
+      best = e;
+      u = q.x;
+      v = q.y;
+    }
+  }
+  return list.Count() > 0;
+}

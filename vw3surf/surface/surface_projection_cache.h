@@ -1,0 +1,90 @@
+// What a surface keeps between its point projections: the start grid's points, which do not
+// depend on the projected point, and the box type that tells when they may be out of date.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vw3curve/base/cart_point3d.h"
+#include "vw3curve/base/cube.h"
+#include "vw3curve/base/vector3d.h"
+
+namespace detail {
+
+// The cached box of a surface: an MbCube that counts every SetEmpty and every assignment. Every
+// operation that changes a surface's shape empties its box (or moves it, which changes its
+// value), so caches built from the shape are valid while the count and the value stand as they
+// were when the cache was built.
+class ShapeBox : public MbCube {
+public:
+  ShapeBox() = default;
+  ShapeBox(const ShapeBox& other) = default;
+  // Takes the other's corners; counts as a change.
+  ShapeBox& operator=(const ShapeBox& other) {
+    MbCube::operator=(other);
+    ++changes_;
+    return *this;
+  }
+  ShapeBox& operator=(const MbCube& other) {
+    MbCube::operator=(other);
+    ++changes_;
+    return *this;
+  }
+  void SetEmpty() {
+    MbCube::SetEmpty();
+    ++changes_;
+  }
+  // Counts a change that leaves the corners as they are (the move of an empty box).
+  void Touch() { ++changes_; }
+  uint64_t Changes() const { return changes_; }
+
+private:
+  uint64_t changes_ = 0;
+};
+
+// The start grid of the projections with what it is built from. Copies start empty: a copy of a
+// surface builds its own.
+struct ProjectionLattice {
+  struct Sample {
+    MbCartPoint3D p; // _PointOn
+    MbVector3D tu;   // _TangentU
+    MbVector3D tv;   // _TangentV
+  };
+  // What the lattice was built for: the box's count and corners, the grid.
+  uint64_t changes = 0;
+  MbCube box;
+  double umin = 0.0, vmin = 0.0, du = 0.0, dv = 0.0;
+  int cu = 0, cv = 0;
+  bool uClosed = false, vClosed = false;
+  bool built = false;
+  // PointOn at the nodes, rows (v) outer; empty until asked for.
+  std::vector<MbCartPoint3D> nodes;
+  // The samples at (umin + i du, vmin + j dv) for i = -1 ... cu + 1, j = -1 ... cv + 1, rows
+  // outer; empty until asked for.
+  std::vector<Sample> ring;
+
+  ProjectionLattice() = default;
+  ProjectionLattice(const ProjectionLattice&) {}
+  ProjectionLattice& operator=(const ProjectionLattice&) {
+    Clear();
+    return *this;
+  }
+  void Clear() {
+    built = false;
+    nodes.clear();
+    ring.clear();
+  }
+  // Nodes in u and v: a closed direction leaves out the one on its seam.
+  int NodesU() const { return uClosed ? cu : cu + 1; }
+  int NodesV() const { return vClosed ? cv : cv + 1; }
+  double U(int i) const { return umin + i * du; }
+  double V(int j) const { return vmin + j * dv; }
+  const MbCartPoint3D& Node(int i, int j) const { return nodes[static_cast<size_t>(j) * NodesU() + i]; }
+  const Sample& At(int i, int j) const { return ring[static_cast<size_t>(j + 1) * (cu + 3) + (i + 1)]; }
+};
+
+// A surface keeps its lattice up to this many samples (about 64 x 64 intervals); a larger one is
+// built for each call.
+constexpr size_t kKeptLatticeSamples = 4096;
+
+} // namespace detail

@@ -1,0 +1,571 @@
+// The spline surface's evaluation: known values of the benchmark surface, derivatives against finite
+// differences, the polynomial case, the twin check against the 3D NURBS curve in both directions, the
+// parameter corrections, the cache and its resets, poles and normals, and no allocation.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/nurbs/knot_vector.h"
+#include "testkit/expect3d.h"
+#include "testkit/expect_surface.h"
+#include "testkit/nurbs_shapes.h"
+#include "testkit/spline_surfaces.h"
+#include "vw3curve/base/axis3d.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/spline_surface.h"
+
+// Allocation count: evaluation must allocate nothing. The replacements pair malloc with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<bool> g_countNews{false};
+std::atomic<long> g_news{0};
+void* CountedAlloc(size_t n) noexcept {
+  if (g_countNews.load(std::memory_order_relaxed)) g_news.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+} // namespace
+
+void* operator new(size_t n) {
+  if (void* p = CountedAlloc(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+  if (void* p = CountedAlloc(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using Rows = std::vector<std::vector<MbCartPoint3D>>;
+using Weights = std::vector<std::vector<double>>;
+using testkit::ExpectPoint;
+using testkit::ExpectVector;
+
+// Relative agreement of two evaluations of one value by different algorithms (rounding only).
+const double kSame = 1e4 * Math3D::constDoubleRegion;
+
+std::unique_ptr<MbSplineSurface> Own(MbSplineSurface* s) { return std::unique_ptr<MbSplineSurface>(s); }
+
+// A wavy net of rows x cols points over [0, cols) x [0, rows) with heights from a fixed formula.
+Rows WavyNet(int rows, int cols) {
+  Rows net(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      net[unsigned(i)].push_back(
+          MbCartPoint3D(j + 0.1 * i, i - 0.05 * j, std::sin(0.9 * j) * std::cos(0.7 * i)));
+  return net;
+}
+
+Weights VaryingWeights(int rows, int cols) {
+  Weights w(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(cols)));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      w[unsigned(i)][unsigned(j)] = 0.6 + 0.5 * std::fabs(std::sin(1.3 * i + 0.7 * j));
+  return w;
+}
+
+// A net whose rows go round the z axis: closed in u with cols points per ring.
+Rows RingNet(int rows, int cols) {
+  Rows net(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      const double a = 2.0 * M_PI * j / cols, r = 2.0 + 0.3 * std::sin(1.1 * i) + 0.2 * std::cos(2.0 * j);
+      net[unsigned(i)].push_back(MbCartPoint3D(r * std::cos(a), r * std::sin(a), 0.8 * i));
+    }
+  return net;
+}
+
+// The fixtures of the derivative and twin tables.
+struct Shape {
+  const char* name;
+  int pu, pv;
+  bool uc, vc;
+  int rows, cols;
+  bool rational;
+};
+
+const Shape kShapes[] = {
+    {"bicubic open", 4, 4, false, false, 6, 7, false},
+    {"bicubic open rational", 4, 4, false, false, 6, 7, true},
+    {"quadratic by quartic", 3, 5, false, false, 7, 5, true},
+    {"closed in u", 4, 3, true, false, 5, 6, false},
+    {"closed in u rational", 4, 3, true, false, 5, 6, true},
+    {"closed in both rational", 3, 4, true, true, 5, 6, true},
+    {"order 5 closed on 3 columns", 5, 2, true, false, 3, 3, true},
+};
+
+std::vector<double> Knots(int n, int p, bool closed) {
+  // unequal spans, so that the spans differ: uniform knots stretched by a square
+  std::vector<double> k = nurbs_alg::DefineKnots(n, p, closed);
+  if (!closed)
+    for (double& t : k) t = t + 0.05 * t * t;
+  return k;
+}
+
+std::unique_ptr<MbSplineSurface> Build(const Shape& s) {
+  const Rows net = s.uc ? RingNet(s.rows, s.cols) : WavyNet(s.rows, s.cols);
+  const Weights w = s.rational ? VaryingWeights(s.rows, s.cols) : Weights();
+  return Own(testkit::MakeSplineSurface(s.pu, s.pv, s.uc, s.vc, net, w, Knots(s.cols, s.pu, s.uc),
+                                        Knots(s.rows, s.pv, s.vc)));
+}
+
+// Parameters inside the rectangle, h away from an open border.
+std::vector<std::pair<double, double>> Inside(const MbSurface& s, int n) {
+  std::vector<std::pair<double, double>> uv;
+  const double a = s.GetUMin(), b = s.GetUMax(), c = s.GetVMin(), d = s.GetVMax();
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      uv.push_back(
+          {a + (b - a) * (0.03 + 0.94 * (i + 0.37) / n), c + (d - c) * (0.03 + 0.94 * (j + 0.61) / n)});
+  return uv;
+}
+
+TEST(SplineSurfaceEval, BenchSurfaceKnownValues) {
+  for (bool rational : {false, true}) {
+    auto s = Own(testkit::BenchSplineSurface(rational));
+    ASSERT_EQ(s->GetUDegree(), 4);
+    double u = 0.5, v = 0.5;
+    MbCartPoint3D p;
+    MbVector3D su, sv;
+    s->PointOn(u, v, p);
+    s->DeriveU(u, v, su);
+    s->DeriveV(u, v, sv);
+    if (!rational) {
+      ExpectPoint(p, 5, 5, -0.247916, Math3D::approxEpsilon);
+      ExpectVector(su, 8.947368, 0, 0.656425, Math3D::approxEpsilon);
+      ExpectVector(sv, 0, 8.947368, -7.501547, Math3D::approxEpsilon);
+    }
+    testkit::ExpectCorrectingDerivatives(*s, 0.5, 0.5);
+    testkit::ExpectCorrectingDerivatives(*s, 0.123, 0.877);
+  }
+}
+
+TEST(SplineSurfaceEval, DerivativesAgainstFiniteDifferences) {
+  for (const Shape& sh : kShapes) {
+    SCOPED_TRACE(sh.name);
+    auto s = Build(sh);
+    ASSERT_EQ(s->GetUDegree(), sh.pu);
+    for (auto [u, v] : Inside(*s, 4)) testkit::ExpectCorrectingDerivatives(*s, u, v);
+    testkit::ExpectFormsAgree(*s);
+  }
+}
+
+TEST(SplineSurfaceEval, AllWeightsOneIsThePolynomialSpline) {
+  // The same net with weights 1 and with weights 3: a common factor changes nothing, and the
+  // polynomial path equals the rational one.
+  const Rows net = WavyNet(5, 6);
+  const auto k6 = Knots(6, 4, false), k5 = Knots(5, 3, false);
+  auto a = Own(testkit::MakeSplineSurface(4, 3, false, false, net, {}, k6, k5));
+  auto b = Own(
+      testkit::MakeSplineSurface(4, 3, false, false, net, Weights(5, std::vector<double>(6, 3.0)), k6, k5));
+  for (auto [u, v] : Inside(*a, 5)) {
+    for (int k = 0; k < 10; ++k) {
+      const MbVector3D da = testkit::detail::SurfaceDerivativeOf(*a, k, u, v, false);
+      const MbVector3D db = testkit::detail::SurfaceDerivativeOf(*b, k, u, v, false);
+      testkit::detail::ExpectNearVector(
+          da, db, kSame, testkit::detail::Where(testkit::detail::SurfaceDerivativeName(k), u, v));
+    }
+  }
+}
+
+// The curve of the v-column i at parameter v: its homogeneous point (w P, w) through the 3D NURBS
+// curve (the point) and a weight curve (x = the weight sum).
+struct ColumnEval {
+  std::unique_ptr<MbNurbs3D> curve, weight;
+};
+
+// The iso-curve of the surface at v (u-direction), made of the columns' points and weights at v,
+// each found by the 3D NURBS curve; and the same transposed.
+std::unique_ptr<MbNurbs3D> IsoCurve(const MbSplineSurface& s, double along, bool uDirection) {
+  const Array2<MbCartPoint3D>& net = s.GetPoints();
+  const Array2<double>& w = s.GetWeights();
+  const int lines = uDirection ? s.GetUPointCount() : s.GetVPointCount();
+  const int across = uDirection ? s.GetVPointCount() : s.GetUPointCount();
+  const int pAcross = uDirection ? s.GetVDegree() : s.GetUDegree();
+  const bool closedAcross = uDirection ? s.IsVClosed() : s.IsUClosed();
+  const SArray<double>& kAcross = uDirection ? s.GetVKnots() : s.GetUKnots();
+  const std::vector<double> knotsAcross(kAcross.begin(), kAcross.end());
+  std::vector<MbCartPoint3D> pts;
+  std::vector<double> wts;
+  for (int l = 0; l < lines; ++l) {
+    std::vector<MbCartPoint3D> line, weightLine;
+    std::vector<double> lineW;
+    for (int a = 0; a < across; ++a) {
+      const unsigned r = unsigned(uDirection ? a : l), c = unsigned(uDirection ? l : a);
+      line.push_back(net[r][c]);
+      lineW.push_back(w[r][c]);
+      weightLine.push_back(MbCartPoint3D(w[r][c], 0, 0));
+    }
+    std::unique_ptr<MbNurbs3D> curve(MakeNurbs3D(pAcross, closedAcross, line, lineW, knotsAcross));
+    std::unique_ptr<MbNurbs3D> weight(
+        MakeNurbs3D(pAcross, closedAcross, weightLine, std::vector<double>(lineW.size(), 1.0), knotsAcross));
+    if (!curve || !weight) return nullptr;
+    double t = along;
+    MbCartPoint3D p, ws;
+    curve->PointOn(t, p);
+    t = along;
+    weight->PointOn(t, ws);
+    pts.push_back(p);
+    wts.push_back(ws.x);
+  }
+  const SArray<double>& kAlong = uDirection ? s.GetUKnots() : s.GetVKnots();
+  return std::unique_ptr<MbNurbs3D>(MakeNurbs3D(uDirection ? s.GetUDegree() : s.GetVDegree(),
+                                                uDirection ? s.IsUClosed() : s.IsVClosed(), pts, wts,
+                                                std::vector<double>(kAlong.begin(), kAlong.end())));
+}
+
+TEST(SplineSurfaceEval, TwinOfTheNurbsCurveInBothDirections) {
+  for (const Shape& sh : kShapes) {
+    SCOPED_TRACE(sh.name);
+    if (sh.pu > sh.cols) continue; // the curve takes no more order than points
+    auto s = Build(sh);
+    for (auto [u, v] : Inside(*s, 3)) {
+      auto uCurve = IsoCurve(*s, v, true);
+      auto vCurve = IsoCurve(*s, u, false);
+      ASSERT_TRUE(uCurve && vCurve);
+      double t = u, uu = u, vv = v;
+      MbCartPoint3D pc, ps;
+      MbVector3D dc, ds;
+      uCurve->PointOn(t, pc);
+      t = u;
+      uCurve->FirstDer(t, dc);
+      s->PointOn(uu, vv, ps);
+      ExpectPoint(ps, pc, kSame * (1.0 + MbVector3D(ps.x, ps.y, ps.z).Length()));
+      s->DeriveU(uu, vv, ds);
+      testkit::detail::ExpectNearVector(dc, ds, kSame, "Su");
+      t = v;
+      vCurve->PointOn(t, pc);
+      t = v;
+      vCurve->FirstDer(t, dc);
+      ExpectPoint(ps, pc, kSame * (1.0 + MbVector3D(ps.x, ps.y, ps.z).Length()));
+      s->DeriveV(uu, vv, ds);
+      testkit::detail::ExpectNearVector(dc, ds, kSame, "Sv");
+    }
+  }
+}
+
+TEST(SplineSurfaceEval, NetRowsAtTheClampedEndsAreTheSurfaceBorders) {
+  auto s = Own(testkit::BenchSplineSurface(true));
+  const Array2<MbCartPoint3D>& net = s->GetPoints();
+  for (unsigned row : {0u, 19u}) {
+    std::vector<MbCartPoint3D> pts(net[row], net[row] + 20);
+    std::vector<double> w(s->GetWeights()[row], s->GetWeights()[row] + 20);
+    std::unique_ptr<MbNurbs3D> c(
+        MakeNurbs3D(4, false, pts, w, std::vector<double>(s->GetUKnots().begin(), s->GetUKnots().end())));
+    ASSERT_TRUE(c);
+    for (double u : {0.0, 0.1, 0.37, 0.5, 0.93, 1.0}) {
+      double t = u, uu = u, vv = row == 0 ? 0.0 : 1.0;
+      MbCartPoint3D pc, ps;
+      c->PointOn(t, pc);
+      s->PointOn(uu, vv, ps);
+      ExpectPoint(ps, pc, kSame * 10.0);
+    }
+  }
+}
+
+TEST(SplineSurfaceEval, ExactCylinderPatchLiesOnTheCylinder) {
+  auto s = Own(testkit::QuarterCylinderSurface(2.5, 3.0));
+  for (auto [u, v] : Inside(*s, 7)) {
+    MbCartPoint3D p;
+    s->PointOn(u, v, p);
+    EXPECT_NEAR(std::hypot(p.x, p.y), 2.5, Math3D::metricEpsilon);
+    EXPECT_NEAR(p.z, 3.0 * v, Math3D::metricEpsilon);
+    MbVector3D n;
+    s->Normal(u, v, n);
+    // the outward radial direction, up to the orientation of the parameters
+    EXPECT_NEAR(std::fabs(n.x * p.x + n.y * p.y) / 2.5, 1.0, Math3D::metricEpsilon);
+  }
+  testkit::ExpectCorrectingDerivatives(*s, 0.3, 0.4);
+}
+
+TEST(SplineSurfaceEval, BilinearHasNoSecondDerivativesAlongItsDirections) {
+  auto s = Own(testkit::MakeSplineSurface(2, 2, false, false,
+                                          {{MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0.5)},
+                                           {MbCartPoint3D(0, 1, 0.25), MbCartPoint3D(1, 1, 2)}},
+                                          {}, {0, 0, 1, 1}, {0, 0, 1, 1}));
+  double u = 0.3, v = 0.6;
+  MbVector3D d;
+  s->DeriveUU(u, v, d);
+  ExpectVector(d, 0, 0, 0);
+  s->DeriveVV(u, v, d);
+  ExpectVector(d, 0, 0, 0);
+  s->DeriveUUU(u, v, d);
+  ExpectVector(d, 0, 0, 0);
+  s->DeriveVVV(u, v, d);
+  ExpectVector(d, 0, 0, 0);
+  s->DeriveUV(u, v, d);
+  ExpectVector(d, 0, 0, 2 - 0.5 - 0.25 + 0);
+}
+
+// A closed ring over [0, 4] in u: order 4, 4 columns, the uniform periodic knots.
+std::unique_ptr<MbSplineSurface> Ring() {
+  return Own(testkit::MakeSplineSurface(4, 2, true, false, RingNet(3, 4), {},
+                                        nurbs_alg::DefineKnots(4, 4, true),
+                                        nurbs_alg::DefineKnots(3, 2, false)));
+}
+
+TEST(SplineSurfaceEval, ClosedDirectionWraps) {
+  auto s = Ring();
+  ASSERT_DOUBLE_EQ(s->GetUMin(), 0.0);
+  ASSERT_DOUBLE_EQ(s->GetUMax(), 4.0);
+  double u = -1.0, v = 0.7;
+  MbCartPoint3D p, q;
+  s->PointOn(u, v, p);
+  EXPECT_DOUBLE_EQ(u, 3.0);
+  double u3 = 3.0, v3 = 0.7;
+  s->Refresh();
+  s->PointOn(u3, v3, q);
+  ExpectPoint(p, q);
+  double u4 = 4.0, v4 = 0.7, u0 = 0.0, v0 = 0.7;
+  s->PointOn(u4, v4, p);
+  EXPECT_DOUBLE_EQ(u4, 4.0);
+  s->PointOn(u0, v0, q);
+  ExpectPoint(p, q, kSame * 10.0);
+  // many periods away
+  double uf = 4.0 * 1000 + 1.25, vf = 0.7, u1 = 1.25, v1 = 0.7;
+  s->PointOn(uf, vf, p);
+  s->PointOn(u1, v1, q);
+  EXPECT_NEAR(uf, 1.25, 1e4 * Math3D::constDoubleRegion * 4000);
+  ExpectPoint(p, q, Math3D::metricEpsilon);
+}
+
+TEST(SplineSurfaceEval, OpenDirectionClampsAndTheExtendingFormContinues) {
+  auto s = Own(testkit::MakeSplineSurface(4, 3, false, false, WavyNet(4, 5), {},
+                                          nurbs_alg::DefineKnots(5, 4, false),
+                                          nurbs_alg::DefineKnots(4, 3, false)));
+  ASSERT_DOUBLE_EQ(s->GetUMax(), 2.0);
+  double u = 5.0, v = 0.5, ub = 2.0, vb = 0.5;
+  MbCartPoint3D p, border, ext;
+  s->PointOn(u, v, p);
+  EXPECT_DOUBLE_EQ(u, 2.0);
+  s->PointOn(ub, vb, border);
+  ExpectPoint(p, border);
+  s->_PointOn(5.0, 0.5, ext);
+  MbVector3D du;
+  s->DeriveU(ub, vb, du);
+  ExpectPoint(ext, border + du * 3.0, kSame * 10.0);
+}
+
+// A net whose u-min column collapses to one point: a cone-like cap.
+std::unique_ptr<MbSplineSurface> Cap() {
+  Rows net;
+  for (int i = 0; i < 4; ++i) {
+    const double a = 0.5 * i;
+    net.push_back({MbCartPoint3D(0, 0, 1), MbCartPoint3D(std::cos(a), std::sin(a), 0.6),
+                   MbCartPoint3D(2 * std::cos(a), 2 * std::sin(a), 0.1),
+                   MbCartPoint3D(3 * std::cos(a), 3 * std::sin(a), 0)});
+  }
+  return Own(testkit::MakeSplineSurface(3, 3, false, false, net, {}, {0, 0, 0, 0.5, 1, 1, 1},
+                                        {0, 0, 0, 0.5, 1, 1, 1}));
+}
+
+TEST(SplineSurfaceEval, PoleSidesClampTheExtendingFormAndShiftTheNormal) {
+  auto s = Cap();
+  EXPECT_TRUE(s->GetPoleUMin());
+  EXPECT_FALSE(s->GetPoleUMax());
+  EXPECT_FALSE(s->GetPoleVMin());
+  EXPECT_FALSE(s->GetPoleVMax());
+  EXPECT_TRUE(s->IsPole(0.0, 0.4));
+  EXPECT_FALSE(s->IsPole(0.5, 0.4));
+  // beyond the pole: the pole itself
+  MbCartPoint3D p;
+  s->_PointOn(-0.5, 0.4, p);
+  ExpectPoint(p, 0, 0, 1);
+  // on the pole DeriveV vanishes; the normal still has unit length
+  double u = 0.0, v = 0.4;
+  MbVector3D dv, n;
+  s->DeriveV(u, v, dv);
+  EXPECT_LT(dv.Length(), Math3D::lengthEpsilon);
+  s->Normal(u, v, n);
+  EXPECT_NEAR(n.Length(), 1.0, Math3D::metricEpsilon);
+  s->_Normal(-0.2, 0.4, n);
+  EXPECT_NEAR(n.Length(), 1.0, Math3D::metricEpsilon);
+}
+
+TEST(SplineSurfaceEval, FlatSpotGivesTheZeroNormal) {
+  // every control point on one line: Pu and Pv parallel everywhere
+  Rows net;
+  for (int i = 0; i < 3; ++i)
+    net.push_back({MbCartPoint3D(i, 0, 0), MbCartPoint3D(i + 1, 0, 0), MbCartPoint3D(i + 3, 0, 0)});
+  auto s = Own(testkit::MakeSplineSurface(2, 2, false, false, net, {}, {0, 0, 0.5, 1, 1}, {0, 0, 0.5, 1, 1}));
+  double u = 0.3, v = 0.7;
+  MbVector3D n;
+  s->Normal(u, v, n);
+  ExpectVector(n, 0, 0, 0);
+}
+
+TEST(SplineSurfaceEval, CacheServesTheSameParametersAndResetsOnTransform) {
+  auto s = Own(testkit::BenchSplineSurface(true));
+  double u = 0.41, v = 0.29;
+  MbCartPoint3D p, q;
+  s->PointOn(u, v, p);
+  // within constDoubleRegion the cache answers (the same bits)
+  double u2 = 0.41 + 0.1 * Math3D::constDoubleRegion, v2 = 0.29;
+  s->PointOn(u2, v2, q);
+  EXPECT_EQ(p.x, q.x);
+  EXPECT_EQ(p.z, q.z);
+  // higher terms on demand at the same parameters agree with a fresh evaluation
+  MbVector3D d1, d2;
+  s->DeriveUUV(u, v, d1);
+  auto fresh = Own(testkit::BenchSplineSurface(true));
+  fresh->DeriveUUV(u, v, d2);
+  ExpectVector(d1, d2, kSame * 100);
+  // Transform empties the cache: the point is that of the moved net
+  MbMatrix3D m;
+  m.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), 0.5);
+  s->Transform(m);
+  s->PointOn(u, v, q);
+  MbCartPoint3D moved = p;
+  moved.Transform(m);
+  ExpectPoint(q, moved, Math3D::metricEpsilon);
+  // Scale keeps it valid
+  double ru = 7, rv = 9;
+  MbCartPoint3D before;
+  s->PointOn(u, v, before);
+  EXPECT_FALSE(s->Scale(2, 1, 1, ru, rv));
+  EXPECT_EQ(ru, 7);
+  EXPECT_EQ(rv, 9);
+  s->PointOn(u, v, q);
+  ExpectPoint(q, 2 * before.x, before.y, before.z, Math3D::metricEpsilon);
+  s->Refresh();
+  s->PointOn(u, v, p);
+  ExpectPoint(p, q, Math3D::metricEpsilon);
+}
+
+TEST(SplineSurfaceEval, MoveAndRotateMapThePoints) {
+  auto s = Own(testkit::BenchSplineSurface(false));
+  double u = 0.6, v = 0.2;
+  MbCartPoint3D p, q;
+  s->PointOn(u, v, p);
+  s->Move(MbVector3D(1, -2, 3));
+  s->PointOn(u, v, q);
+  ExpectPoint(q, p.x + 1, p.y - 2, p.z + 3, Math3D::metricEpsilon);
+  const MbAxis3D axis(MbCartPoint3D(1, 1, 0), MbVector3D(1, 0, 0));
+  s->Rotate(axis, 0.8);
+  s->PointOn(u, v, p);
+  q.Rotate(axis, 0.8);
+  ExpectPoint(p, q, Math3D::metricEpsilon);
+}
+
+TEST(SplineSurfaceEval, ParametersThatAreNotNumbersIndexNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Shape& sh : kShapes) {
+    auto s = Build(sh);
+    for (double bad : {nan, inf, -inf}) {
+      double u = bad, v = 0.5 * (s->GetVMin() + s->GetVMax());
+      MbCartPoint3D p;
+      MbVector3D d;
+      s->PointOn(u, v, p);
+      s->DeriveUVV(u, v, d);
+      EXPECT_TRUE(u >= s->GetUMin() && u <= s->GetUMax()) << sh.name;
+      u = 0.5;
+      v = bad;
+      s->DeriveVVV(u, v, d);
+      s->_PointOn(bad, bad, p);
+      s->_Normal(bad, 0.5, d);
+    }
+  }
+  SArray<double> k;
+  for (double t : {0.0, 0.0, 0.0, 1.0, 2.0, 2.0, 2.0}) k.Add(t);
+  double t = nan;
+  EXPECT_EQ(MbSplineSurface::KnotIndex(3, k, t), 3);
+  EXPECT_EQ(t, 0.0);
+}
+
+TEST(SplineSurfaceEval, KnotIndexTakesTheLeftInterval) {
+  SArray<double> k;
+  for (double t : {0.0, 0.0, 0.0, 1.0, 2.0, 2.0, 3.0, 3.0, 3.0}) k.Add(t);
+  struct Case {
+    double t;
+    int index;
+    double clamped;
+  } cases[] = {{-1.0, 3, 0.0}, {0.0, 3, 0.0}, {0.5, 3, 0.5}, {1.0, 3, 1.0}, {1.5, 4, 1.5},
+               {2.0, 4, 2.0},  {2.5, 6, 2.5}, {3.0, 6, 3.0}, {4.0, 6, 3.0}};
+  for (const Case& c : cases) {
+    double t = c.t;
+    EXPECT_EQ(MbSplineSurface::KnotIndex(3, k, t), c.index) << c.t;
+    EXPECT_EQ(t, c.clamped);
+  }
+}
+
+TEST(SplineSurfaceEval, BasisFunctionsSumToOneWithDerivatives) {
+  SArray<double> k;
+  for (double t : {0.0, 0.0, 0.0, 0.0, 0.3, 1.0, 1.7, 2.0, 2.0, 2.0, 2.0}) k.Add(t);
+  for (double x : {0.0, 0.2, 0.3, 1.1, 2.0}) {
+    double t = x, all[16], two[8], one[4];
+    const int first = MbSplineSurface::CalculateFunctions(4, k, t, all);
+    EXPECT_GE(first, 0);
+    double sums[4] = {0, 0, 0, 0};
+    for (int d = 0; d < 4; ++d)
+      for (int i = 0; i < 4; ++i) sums[d] += all[d * 4 + i];
+    EXPECT_NEAR(sums[0], 1.0, kSame);
+    for (int d = 1; d < 4; ++d) EXPECT_NEAR(sums[d], 0.0, kSame * 100);
+    t = x;
+    EXPECT_EQ(MbSplineSurface::DeriveFunctions(4, k, t, two), first);
+    t = x;
+    EXPECT_EQ(MbSplineSurface::PointFunctions(4, k, t, one), first);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(one[i], all[i]);
+      EXPECT_EQ(two[4 + i], all[4 + i]);
+    }
+  }
+}
+
+TEST(SplineSurfaceEval, EmptySurfaceAnswersTheOrigin) {
+  MbSplineSurface s;
+  double u = 0.3, v = 0.4;
+  MbCartPoint3D p(1, 2, 3);
+  MbVector3D d(1, 2, 3);
+  s.PointOn(u, v, p);
+  ExpectPoint(p, 0, 0, 0);
+  for (int k = 1; k < 10; ++k) {
+    d = testkit::detail::SurfaceDerivativeOf(s, k, 0.3, 0.4, false);
+    ExpectVector(d, 0, 0, 0);
+    d = testkit::detail::SurfaceDerivativeOf(s, k, 0.3, 0.4, true);
+    ExpectVector(d, 0, 0, 0);
+  }
+  s.Normal(u, v, d);
+  ExpectVector(d, 0, 0, 0);
+  s._PointOn(7, 8, p);
+  EXPECT_FALSE(s.GetPoleUMin());
+  EXPECT_EQ(s.GetUMin(), 0.0);
+  EXPECT_EQ(s.GetVMax(), 0.0);
+}
+
+TEST(SplineSurfaceEval, EvaluationAllocatesNothing) {
+  auto s = Own(testkit::BenchSplineSurface(true));
+  const std::vector<double> r = SplitMixUnits(2000, 1);
+  const MbSurface& base = *s;
+  MbCartPoint3D p;
+  MbVector3D du, dv, d3;
+  g_news = 0;
+  g_countNews = true;
+  for (size_t i = 0; i < 1000; ++i) {
+    double u = r[2 * i], v = r[2 * i + 1];
+    base.PointOn(u, v, p);
+    base.DeriveU(u, v, du);
+    base.DeriveV(u, v, dv);
+    base.DeriveUVV(u, v, d3);
+  }
+  g_countNews = false;
+  EXPECT_EQ(g_news.load(), 0);
+}
+
+} // namespace
