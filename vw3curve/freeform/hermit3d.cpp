@@ -16,6 +16,7 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
+#include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
 
 namespace {
@@ -282,8 +283,7 @@ void MbHermit3D::ThirdDer(double& t, MbVector3D& d) const { Evaluate(t, 3, d); }
 
 void MbHermit3D::Inverse() {
   if (uppIndex <= 0 || int(pointList.Count()) < 2) return;
-  auto first = pointList.begin() + (closed ? 1 : 0);
-  std::reverse(first, pointList.end());
+  ArInvert(closed ? 1 : 0, uppIndex, pointList);
   const int m = int(paramList.Count());
   if (m >= 2) {
     const double tmin = paramList[0], tmax = paramList[unsigned(m - 1)];

@@ -16,6 +16,7 @@
 #include "vw3curve/curve/contour3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
+#include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
 
 namespace {
@@ -220,7 +221,7 @@ void MbPolyline3D::ThirdDer(double& t, MbVector3D& d) const {
 void MbPolyline3D::Inverse() {
   if (pointList.Count() < 2) return;
   // a closed polyline keeps its first point and runs its cycle the other way
-  std::reverse(pointList.begin() + (closed ? 1 : 0), pointList.end());
+  ArInvert(closed ? 1 : 0, uppIndex, pointList);
 }
 
 bool MbPolyline3D::Nurbs(MbNurbs3D& nurbs, bool) const {
