@@ -19,7 +19,9 @@
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/detail/revolution.h"
+#include "vw3surf/elementary/detail/section_nurbs.h"
 
 namespace {
 
@@ -471,7 +473,21 @@ void MbConeSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>&
     result.Add(MbCartPoint(u, v));
 }
 
-MbSplineSurface* MbConeSurface::Nurbs(double, double, double, double, bool) { return nullptr; }
+MbSplineSurface* MbConeSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {
+  if (!detail::CheckExParamRgn(umin, umax, uClosed, ua, ub) ||
+      !detail::CheckExParamRgn(vmin, vmax, false, va, vb))
+    return nullptr;
+  // signed section radii: a section beyond the apex lies on the other nappe, as the cone's points
+  MbPlacement3D lowPlace = position, highPlace = position;
+  lowPlace.Move(position.axisZ * (height * va));
+  highPlace.Move(position.axisZ * (height * vb));
+  MbNurbs3D low, high;
+  if (!detail::SectionNurbs(lowPlace, SectionRadius(va), ua, ub, flag, low) ||
+      !detail::SectionNurbs(highPlace, SectionRadius(vb), ua, ub, flag, high))
+    return nullptr;
+  low.SetLimitParam(ua, ub);
+  return detail::RuledSections(low, high, va, vb);
+}
 
 MbSplineSurface* MbConeSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }
 

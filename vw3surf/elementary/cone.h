@@ -186,8 +186,10 @@ public:
   // Appends the near foot, then the foot on the generatrix of the opposite half-plane (umin + pi
   // on the axis), each only when ext or inside the rectangle.
   void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const override;
-  // The exact rational form between two section circles. The spline surface class is not in the
-  // library yet: null for now.
+  // The exact rational form ruled between the section circles of signed radii rho(va) and rho(vb)
+  // over [ua, ub], v knots (va, va, vb, vb). New (use count 0); null when an interval is shorter
+  // than Math3D::paramRegion (u of a closed cone lengthened by whole turns) or a circle cannot be
+  // converted. The points at the u knots (the quarter-turn joints) and at every v are the cone's.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
   MbSplineSurface* Nurbs(bool flag) override;
   // A copy whose sections grow by d cos(angle) (in units of |X|; shrink when left-handed) and whose

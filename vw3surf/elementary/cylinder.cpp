@@ -19,7 +19,9 @@
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve2d/curve2d_intersection_param.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/detail/revolution.h"
+#include "vw3surf/elementary/detail/section_nurbs.h"
 #include "vw3surf/elementary/plane.h"
 
 namespace {
@@ -644,7 +646,19 @@ int MbCylinderSurface::CurveTangentNewton(const MbCurve3D& curve, double eps, in
   return 0;
 }
 
-MbSplineSurface* MbCylinderSurface::Nurbs(double, double, double, double, bool) { return nullptr; }
+MbSplineSurface* MbCylinderSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {
+  if (!detail::CheckExParamRgn(umin, umax, uClosed, ua, ub) ||
+      !detail::CheckExParamRgn(vmin, vmax, false, va, vb))
+    return nullptr;
+  MbPlacement3D place = position;
+  place.Move(position.axisZ * (height * va));
+  MbNurbs3D section;
+  if (!detail::SectionNurbs(place, radius, ua, ub, flag, section)) return nullptr;
+  section.SetLimitParam(ua, ub);
+  MbNurbs3D top(section);
+  top.Move(position.axisZ * ((vb - va) * height));
+  return detail::RuledSections(section, top, va, vb);
+}
 
 MbSplineSurface* MbCylinderSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }
 

@@ -196,8 +196,11 @@ public:
   // The same with a curve: 1, 0, -1.
   int CurveTangentNewton(const MbCurve3D& curve, double eps, int iterations, double& u, double& v, double& t,
                          bool ext, bool curveExt) const override;
-  // The exact rational form (the circle's NURBS swept linearly in v). The spline surface class is
-  // not in the library yet: null for now.
+  // The exact rational form: the NURBS of the section circle at va over [ua, ub] swept linearly in v,
+  // rows differing by (vb - va) h Z, v knots (va, va, vb, vb). New (use count 0); null when an
+  // interval is shorter than Math3D::paramRegion (u of a closed cylinder lengthened by whole turns)
+  // or the circle cannot be converted. The points at the u knots (the angles of the quarter-turn
+  // joints) and at every v are the cylinder's at the same parameters.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
   MbSplineSurface* Nurbs(bool flag) override;
   // A copy with radius r + d (r - d when left-handed; d measured in units of |X|), box emptied;

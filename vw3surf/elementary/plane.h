@@ -5,6 +5,9 @@
 
 class MbLine3D;
 class MbCurve3D;
+class MbCurve2D;
+class MbCube;
+class MbVector;
 
 // P(u, v) = O + u X + v Y; the axes may have any length and angle (the shape letter classifies
 // them: 'N', 'R', 'O' or 'A'). The normal is the unit vector of X x Y. Open in both directions.
@@ -175,6 +178,93 @@ public:
   double GetUParamToUnit() const override;
   double GetVParamToUnit() const override;
 
+  // ---- projections and intersections (plane_projection.cpp) ----------------------------------
+  // |(p - O) . N|, N the unit X x Y computed directly (the letter not settled).
+  double DistanceToPoint(const MbCartPoint3D& p) const override;
+  // Appends the one foot (u, v) of p (MbPlacement3D::PointProjection), wherever it lies; ext unused.
+  void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& uv, bool ext) const override;
+  // (u, v) := the foot of p; true.
+  bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const override;
+  // Appends (u, v) of the point where the line p + t dir meets the plane (t of any sign): the
+  // crossing when |N . dir| > pi 1e-8; for a parallel line p's own foot when p lies within pi 1e-8
+  // of the plane, else nothing. ext unused; dir not changed.
+  void DirectPointProjection(const MbCartPoint3D& p, MbVector3D& dir, SArray<MbCartPoint>& uv,
+                             bool ext) const override;
+  // That point's (u, v) and true; false, u and v untouched, when there is none.
+  bool NearDirectPointProjection(const MbCartPoint3D& p, MbVector3D& dir, double& u, double& v,
+                                 bool ext) const override;
+  // Newton on the curve parameter alone for N . (C(t) - O) = 0 from t (extending forms of the curve
+  // with curveExt): 1 with (u, v) the foot of the common point, 0 otherwise (a curve running
+  // parallel off the plane, or iterations used up); t keeps its last value either way. The plane is
+  // unbounded: ext is not looked at.
+  int CurveIntersectNewton(const MbCurve3D& curve, double metricEps, int iterations, double& u, double& v,
+                           double& t, bool ext, bool curveExt) const override;
+  // Appends every crossing, (u, v) to uv and the curve parameter to tt in step. A plane curve (and a
+  // surface curve on a plane) goes through PlaneCurveIntersection; any other curve is sampled by its
+  // deviation steps, each sample near the plane refined by CurveIntersectNewton, and a point is kept
+  // unless it repeats an entry of the lists (all three regions) or is a touch inside an open curve
+  // or anywhere on a closed one (a touch at an open curve's end is kept). A curve lying in the plane
+  // or in a parallel one gives nothing. ext is not looked at.
+  void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext,
+                         bool curveExt) const override;
+  // The same Newton with the other surface's iso-line along its u (free 0) or v (free != 0) from
+  // (u2, v2): 1 found ((u1, v1) the foot); 0 not converged and -1 when that iso-line runs parallel
+  // to the plane off it, both with the four parameters restored.
+  int SurfaceIntersectNewton(const MbSurface& other, int free, double metricEps, int iterations, double& u1,
+                             double& v1, double& u2, double& v2, bool ext1, bool ext2) const override;
+  // As SurfaceIntersectNewton, the free parameter of the other surface alternating from step to
+  // step from the given one; where a step along the current one is refused (parallel), the search
+  // goes on by SurfaceIntersectNewton along the other parameter with the iteration limit reached.
+  int SwitchSurface(const MbSurface& other, int free, double metricEps, int iterations, double& u1,
+                    double& v1, double& u2, double& v2, bool ext1, bool ext2) const;
+  // The crossings of the 2D curve lying in the plane of place with this plane, appended as by
+  // CurveIntersection; nothing when the two planes are parallel. With curveExt an open curve's
+  // ends are searched for a transversal crossing the 2D intersection missed (added once; a tangent
+  // end is not added).
+  void PlaneCurveIntersection(const MbPlacement3D& place, const MbCurve2D& curve, SArray<MbCartPoint>& uv,
+                              SArray<double>& tt, bool ext, bool curveExt) const;
+
+  // ---- box, conversions, side tests (plane_conversion.cpp) -----------------------------------
+  // box := the four corners' box (emptied first).
+  void CalculateGabarit(MbCube& box) override;
+  // New bilinear spline surface (orders 2, 2, open) of [u1, u2] x [v1, v2] with the plane's
+  // parametrisation; null when a span is below Math3D::paramEpsilon (a reversed one included).
+  MbSplineSurface* Nurbs(double u1, double u2, double v1, double v2, bool flag) override;
+  // The same over the limits, with the same null for a span below Math3D::paramEpsilon (the default
+  // zero limits give null).
+  MbSplineSurface* Nurbs(bool flag) override;
+  // New copy (limits and letter) moved by d along the unit normal.
+  MbSurface* Offset(double d, bool same) override;
+  // New MbLineSegment3D along u at v from range.x to range.y (umin to umax); along v at u.
+  MbCurve3D* CurveU(double v, MbCartPoint* range) override;
+  MbCurve3D* CurveV(double u, MbCartPoint* range) override;
+  // +1 on the side the normal points to, -1 on the other, 0 when within 4 pi 1e-7: of the height
+  // within unit distance of the origin, of the cosine to the plane farther away.
+  int PointRelative(const MbCartPoint3D& p) const override;
+  // For a surface standing for a plane: whether the placements are Complanar; else false.
+  bool IsSimilarToSurface(const MbSurface& other) const override;
+  // For a surface standing for a plane: matrix := the map of (u, v) into the other's parameters,
+  // answer Complanar; else false, matrix untouched.
+  bool GetMatrixToSurface(const MbSurface& other, MbMatrix& matrix) const override;
+  // No inner lines: appends va, vb to vs and ua, ub to us, each pair ascending.
+  void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
+                      SArray<double>& vs) const override;
+  // Widens the limits by IncludePoint to hold the feet of the box's eight vertices; nothing for an
+  // empty box.
+  void IncludeCube(MbCube& box);
+  // Whether s may meet the plane: for a non-planar s its box (filled from s when empty: this writes
+  // into s) cut by the plane; for a planar one whether its corners lie on both sides or one of them
+  // within Math3D::paramRegion of the plane (so a surface touching it counts as meeting).
+  bool CubeIntersection(MbSurface& s) const;
+  // The contact lines of a fillet (mode 0, radius |dist|) or chamfer (other modes, distances) band
+  // between this plane and other: appends two points to uv1 (this plane's parameters) and two to
+  // uv2 (other's), the ends of segments parallel to the common line (oriented by the curve's
+  // tangent at its start) covering both rectangles along it and |dist1| + |dist2| beyond each end.
+  // The signs of dist1 and dist2 choose the side of the other plane. False, nothing appended, for
+  // parallel planes or a line missing a rectangle.
+  bool PlanesSmooth(int mode, MbCurve3D& curve, MbPlane& other, double dist1, double dist2,
+                    SArray<MbCartPoint>& uv1, SArray<MbCartPoint>& uv2);
+
   // ---- operations of other subsystems -------------------------------------------------------
   // A plane has no outline: adds nothing, true.
   bool GetOut(MbOutData& data) const override;
@@ -225,3 +315,9 @@ private:
 // The line common to the two planes (new, use count 0, the caller's), through the point and along
 // the direction MbPlacement3D::PlanesIntersection gives; null for parallel planes.
 MbLine3D* PlanesIntersection(const MbPlane& a, const MbPlane& b);
+// The parameter interval [t1, t2] of the 2D line p + t dir inside the rectangle: each coordinate
+// whose direction component exceeds 0.001 in magnitude narrows it (a smaller one imposes nothing,
+// wherever p lies). False when no component counts or the interval is not longer than
+// Math3D::paramRegion (the line misses the rectangle or grazes it); t1, t2 written either way.
+bool LineClassification(const MbCartPoint& p, const MbVector& dir, double umin, double vmin, double umax,
+                        double vmax, double& t1, double& t2);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/array2.h"
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/mb_math.h"
@@ -17,7 +18,10 @@
 #include "vw3curve/curve/circle3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/detail/placement_checks3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/detail/revolution.h"
+#include "vw3surf/elementary/detail/section_nurbs.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -488,7 +492,53 @@ bool MbSphereSurface::SphereCircleIntersection(const MbSphereSurface&, const MbC
   return false;
 }
 
-MbSplineSurface* MbSphereSurface::Nurbs(double, double, double, double, bool) { return nullptr; }
+MbSplineSurface* MbSphereSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {
+  if (!detail::CheckExParamRgn(umin, umax, uClosed, ua, ub) ||
+      !detail::CheckExParamRgn(vmin, vmax, false, va, vb))
+    return nullptr;
+  const MbVector3D& z = position.axisZ;
+  MbPlacement3D meridianPlace = position;
+  meridianPlace.axisY = z;
+  meridianPlace.axisZ = position.axisX | z;
+  meridianPlace.left = false;
+  MbNurbs3D meridian;
+  if (!detail::SectionNurbs(meridianPlace, radius, va, vb, flag, meridian)) return nullptr;
+  const int nv = int(meridian.pointList.Count());
+  if (int(meridian.weights.Count()) != nv) return nullptr;
+  Array2<MbCartPoint3D> net;
+  Array2<double> wts;
+  MbNurbs3D parallel;
+  for (int i = 0; i < nv; ++i) {
+    const MbVector3D w = meridian.pointList[size_t(i)] - position.origin;
+    const double h = z * w;
+    const MbVector3D across = w - z * h;
+    // the parallel's radius keeps the side of X the meridian point lies on, so that a sphere of
+    // negative radius gets its own parametrisation (points at u + pi), not the mirrored one
+    const double rho = (across * position.axisX) < 0.0 ? -across.Length() : across.Length();
+    MbPlacement3D parallelPlace = position;
+    parallelPlace.Move(z * h);
+    if (!detail::SectionNurbs(parallelPlace, rho, ua, ub, flag, parallel)) return nullptr;
+    const int nu = int(parallel.pointList.Count());
+    if (i == 0) {
+      net.SetSize(unsigned(nv), unsigned(nu));
+      wts.SetSize(unsigned(nv), unsigned(nu));
+    }
+    if (nu != int(net.ColumnCount()) || int(parallel.weights.Count()) != nu) return nullptr;
+    for (int j = 0; j < nu; ++j) {
+      net(unsigned(i), unsigned(j)) = parallel.pointList[size_t(j)];
+      wts(unsigned(i), unsigned(j)) = meridian.weights[size_t(i)] * parallel.weights[size_t(j)];
+    }
+  }
+  parallel.SetLimitParam(ua, ub);
+  meridian.SetLimitParam(va, vb);
+  MbSplineSurface* s = new MbSplineSurface(parallel.order, meridian.order, false, false, net, wts,
+                                           parallel.knots, meridian.knots);
+  if (s->GetUDegree() == 0) { // refused: the surface stayed empty
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
 
 MbSplineSurface* MbSphereSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }
 

@@ -181,8 +181,11 @@ public:
   // default search takes the case).
   static bool SphereCircleIntersection(const MbSphereSurface& sphere, const MbCircle3D& circle,
                                        SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext);
-  // The exact tensor product of the meridian arc and the parallels. The spline surface class is
-  // not in the library yet: null for now.
+  // The exact tensor product of the meridian arc over [va, vb] and the parallels through its control
+  // points over [ua, ub] (weights multiplied). New (use count 0); null when an interval is shorter
+  // than Math3D::paramRegion (u of a closed sphere lengthened by whole turns) or a circle cannot be
+  // converted. The points at the knots (the quarter-turn joints of both directions) are the
+  // sphere's; between them the net lies on the sphere with other parameters.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
   MbSplineSurface* Nurbs(bool flag) override;
   // A copy (limits, caches, letter) with radius r + d (r - d when left-handed; d in units of |X|),

@@ -21,6 +21,7 @@
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -493,7 +494,8 @@ TEST(ConeProjection, NearestFootAgreesWithBruteForce) {
 
 TEST(ConeConversion, NurbsOffsetAndIsoCurves) {
   MbConeSurface c(Standard(), 1.0, kPi / 6, 1.0);
-  EXPECT_EQ(c.Nurbs(false), nullptr);
+  std::unique_ptr<MbSurface> exact(c.Nurbs(false)); // checked in revolution_nurbs_test.cpp
+  EXPECT_NE(exact, nullptr);
   std::unique_ptr<MbSurface> out(c.Offset(0.5, false));
   ASSERT_NE(out, nullptr);
   EXPECT_NEAR(out->GetRadius(), 1.0 + 0.5 * std::cos(kPi / 6), 1e-15);

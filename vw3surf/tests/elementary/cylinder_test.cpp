@@ -22,6 +22,7 @@
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -745,10 +746,12 @@ TEST(CylinderTangency, SurfaceLineTouchingACoaxialCylinder) {
 
 // ---- conversions ----------------------------------------------------------------------------
 
-TEST(CylinderConversion, NurbsWaitsForTheSplineSurface) {
+TEST(CylinderConversion, NurbsOverTheWholeTurnAndNullOnAShortV) {
+  // the exact form itself is checked against the surface in revolution_nurbs_test.cpp
   MbCylinderSurface c(Standard(), 1.0, 2.0);
-  EXPECT_EQ(c.Nurbs(false), nullptr);
-  EXPECT_EQ(c.Nurbs(0.0, k2Pi, 0.0, 1.0, false), nullptr);
+  std::unique_ptr<MbSurface> whole(c.Nurbs(false));
+  EXPECT_NE(whole, nullptr);
+  EXPECT_EQ(c.Nurbs(0.0, k2Pi, 0.5, 0.5 + 0.5 * Math3D::paramRegion, false), nullptr);
 }
 
 TEST(CylinderConversion, OffsetAlongTheNormal) {

@@ -19,6 +19,7 @@
 #include "vw3curve/curve/circle3d.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -446,7 +447,8 @@ TEST(SphereIntersection, CircleFallsBackToTheDefault) {
 
 TEST(SphereConversion, NurbsOffsetAndIsoCurves) {
   MbSphereSurface s(Standard(), 1.5);
-  EXPECT_EQ(s.Nurbs(false), nullptr);
+  std::unique_ptr<MbSurface> exact(s.Nurbs(false)); // checked in revolution_nurbs_test.cpp
+  EXPECT_NE(exact, nullptr);
   EXPECT_EQ(s.Offset(-1.5, false), nullptr);
   std::unique_ptr<MbSurface> out(s.Offset(0.5, false));
   ASSERT_NE(out, nullptr);

@@ -1,0 +1,28 @@
+// Steps the exact spline forms of the cylinder, cone and sphere share: the check of a requested
+// parameter interval, the NURBS of a section circle and the ruled net between two sections.
+#pragma once
+
+class MbNurbs3D;
+class MbPlacement3D;
+class MbSplineSurface;
+
+namespace detail {
+
+// True when t2 - t1 >= Math3D::paramRegion. Otherwise, for a closed range, the period tmax - tmin
+// is added to t2 until that holds, and true; for an open range (or a closed one whose period is
+// not positive and finite) false with t1, t2 unchanged.
+bool CheckExParamRgn(double tmin, double tmax, bool closed, double& t1, double& t2);
+
+// The exact rational form of the circle of the given (signed) radius on place over [t1, t2], sense
+// 1, made non-periodic (UnClamped(false)); false, nurbs in an unspecified state, when the circle
+// cannot be converted.
+bool SectionNurbs(const MbPlacement3D& place, double radius, double t1, double t2, bool flag,
+                  MbNurbs3D& nurbs);
+
+// The surface ruled linearly in v over [va, vb] between two sections of one knot vector and one set
+// of weights: row 0 the points of a, row 1 those of b, the weights of a in both rows, u knots of a,
+// v knots (va, va, vb, vb). New (use count 0, the caller's); null when the counts of a and b differ
+// or the spline surface refuses the data.
+MbSplineSurface* RuledSections(const MbNurbs3D& a, const MbNurbs3D& b, double va, double vb);
+
+} // namespace detail
