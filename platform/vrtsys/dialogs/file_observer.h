@@ -12,7 +12,8 @@
 // than RestartObserve; the restart that ends a stop takes every file's present state as the new
 // baseline, so that what was written meanwhile (by the window itself) is never reported.
 // Registrations end with Unregister or with their window (a window found gone in Check is
-// forgotten). Only the files named by the callers are looked at; nothing else is read.
+// forgotten; handles are never given twice, so no later window is told). Only the files named by the callers
+// are looked at; nothing else is read.
 #pragma once
 
 #include <cstddef>
