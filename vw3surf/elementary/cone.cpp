@@ -19,6 +19,7 @@
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/detail/revolution.h"
 #include "vw3surf/elementary/detail/section_nurbs.h"
@@ -474,8 +475,7 @@ void MbConeSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>&
 }
 
 MbSplineSurface* MbConeSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {
-  if (!detail::CheckExParamRgn(umin, umax, uClosed, ua, ub) ||
-      !detail::CheckExParamRgn(vmin, vmax, false, va, vb))
+  if (!CheckExParamRgn(umin, umax, uClosed, ua, ub) || !CheckExParamRgn(vmin, vmax, false, va, vb))
     return nullptr;
   // signed section radii: a section beyond the apex lies on the other nappe, as the cone's points
   MbPlacement3D lowPlace = position, highPlace = position;

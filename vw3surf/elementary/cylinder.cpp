@@ -19,6 +19,7 @@
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve2d/curve2d_intersection_param.h"
+#include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/detail/revolution.h"
 #include "vw3surf/elementary/detail/section_nurbs.h"
@@ -647,8 +648,7 @@ int MbCylinderSurface::CurveTangentNewton(const MbCurve3D& curve, double eps, in
 }
 
 MbSplineSurface* MbCylinderSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {
-  if (!detail::CheckExParamRgn(umin, umax, uClosed, ua, ub) ||
-      !detail::CheckExParamRgn(vmin, vmax, false, va, vb))
+  if (!CheckExParamRgn(umin, umax, uClosed, ua, ub) || !CheckExParamRgn(vmin, vmax, false, va, vb))
     return nullptr;
   MbPlacement3D place = position;
   place.Move(position.axisZ * (height * va));

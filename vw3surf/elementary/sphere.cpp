@@ -18,6 +18,7 @@
 #include "vw3curve/curve/circle3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/detail/placement_checks3d.h"
+#include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/detail/revolution.h"
 #include "vw3surf/elementary/detail/section_nurbs.h"
@@ -493,8 +494,7 @@ bool MbSphereSurface::SphereCircleIntersection(const MbSphereSurface&, const MbC
 }
 
 MbSplineSurface* MbSphereSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {
-  if (!detail::CheckExParamRgn(umin, umax, uClosed, ua, ub) ||
-      !detail::CheckExParamRgn(vmin, vmax, false, va, vb))
+  if (!CheckExParamRgn(umin, umax, uClosed, ua, ub) || !CheckExParamRgn(vmin, vmax, false, va, vb))
     return nullptr;
   const MbVector3D& z = position.axisZ;
   MbPlacement3D meridianPlace = position;

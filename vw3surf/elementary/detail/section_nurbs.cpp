@@ -12,23 +12,6 @@
 
 namespace detail {
 
-namespace {
-// More periods than this never make a usable interval of a sane range: the walk stops there.
-constexpr int kMaxPeriods = 1 << 20;
-} // namespace
-
-bool CheckExParamRgn(double tmin, double tmax, bool closed, double& t1, double& t2) {
-  if (t2 - t1 >= Math3D::paramRegion) return true;
-  if (!closed) return false;
-  const double period = tmax - tmin;
-  if (!std::isfinite(period) || !(period > 0.0) || !std::isfinite(t1) || !std::isfinite(t2)) return false;
-  double end = t2;
-  for (int i = 0; i < kMaxPeriods && !(end - t1 >= Math3D::paramRegion); ++i) end += period;
-  if (!(end - t1 >= Math3D::paramRegion)) return false;
-  t2 = end;
-  return true;
-}
-
 bool SectionNurbs(const MbPlacement3D& place, double radius, double t1, double t2, bool flag,
                   MbNurbs3D& nurbs) {
   const MbCircle3D circle(place, radius);

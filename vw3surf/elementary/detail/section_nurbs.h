@@ -8,11 +8,6 @@ class MbSplineSurface;
 
 namespace detail {
 
-// True when t2 - t1 >= Math3D::paramRegion. Otherwise, for a closed range, the period tmax - tmin
-// is added to t2 until that holds, and true; for an open range (or a closed one whose period is
-// not positive and finite) false with t1, t2 unchanged.
-bool CheckExParamRgn(double tmin, double tmax, bool closed, double& t1, double& t2);
-
 // The exact rational form of the circle of the given (signed) radius on place over [t1, t2], sense
 // 1, made non-periodic (UnClamped(false)); false, nurbs in an unspecified state, when the circle
 // cannot be converted.
