@@ -182,7 +182,7 @@ HTREEITEM TTreeWindow::GetPrevSiblingItem(HTREEITEM item) const {
 
 HTREEITEM TTreeWindow::GetNextVisibleItem(HTREEITEM item) const {
   const Node* n = NodeOf(item);
-  if (!n || RowOf(item) < 0) return nullptr;
+  if (!n || !IsShown(item)) return nullptr;
   if (n->expanded && n->firstChild) return n->firstChild;
   for (HTREEITEM at = item; at; at = NodeOf(at)->parent)
     if (NodeOf(at)->next) return NodeOf(at)->next;
@@ -191,7 +191,7 @@ HTREEITEM TTreeWindow::GetNextVisibleItem(HTREEITEM item) const {
 
 HTREEITEM TTreeWindow::GetPrevVisibleItem(HTREEITEM item) const {
   const Node* n = NodeOf(item);
-  if (!n || RowOf(item) < 0) return nullptr;
+  if (!n || !IsShown(item)) return nullptr;
   if (!n->prev) return n->parent;
   HTREEITEM at = n->prev;
   while (NodeOf(at)->expanded && NodeOf(at)->lastChild) at = NodeOf(at)->lastChild;
@@ -475,11 +475,16 @@ int32_t TTreeWindow::Depth(HTREEITEM item) const {
   return depth;
 }
 
-int32_t TTreeWindow::RowOf(HTREEITEM item) const {
+bool TTreeWindow::IsShown(HTREEITEM item) const {
   const Node* n = NodeOf(item);
-  if (!n) return -1;
+  if (!n) return false;
   for (const Node* p = NodeOf(n->parent); p; p = NodeOf(p->parent))
-    if (!p->expanded) return -1;
+    if (!p->expanded) return false;
+  return true;
+}
+
+int32_t TTreeWindow::RowOf(HTREEITEM item) const {
+  if (!IsShown(item)) return -1;
   // The rows before the item: those of the earlier siblings' shown subtrees, on every level up.
   std::vector<HTREEITEM> stack;
   int32_t row = 0;

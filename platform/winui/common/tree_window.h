@@ -212,6 +212,8 @@ private:
   TVITEM ItemOf(HTREEITEM item) const;
   LRESULT NotifyTree(int32_t code, uint32_t action, HTREEITEM oldItem, HTREEITEM newItem);
   int32_t Depth(HTREEITEM item) const;
+  // True for an item whose ancestors are all expanded.
+  bool IsShown(HTREEITEM item) const;
   // The row of a visible item counted from the first item of the tree, or -1.
   int32_t RowOf(HTREEITEM item) const;
   HTREEITEM ItemAtRow(int32_t row) const;

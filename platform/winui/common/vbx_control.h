@@ -13,8 +13,9 @@
 // their response tables (EvNmNotify(id, VBXN_CLICK)). A click or double click first makes the cell
 // under the point current (SelChange when it changed), then fires Click (or DblClick); a point on
 // the fixed row or column snaps to the first visible scrolling row or column on that axis. Keys
-// fire KeyDown and move nothing. WM_HSCROLL and WM_VSCROLL pass the window's response tables first
-// and then move the first visible column (44) or row (43) by a line, a page or to a position.
+// fire KeyDown and move nothing; setting properties fires nothing. WM_HSCROLL and WM_VSCROLL pass the
+// window's response tables first and then move the first visible column (44) or row (43) by a line, a page or
+// to a position.
 #pragma once
 
 #include <cstdint>
