@@ -52,21 +52,3 @@ LRESULT TControl::NotifyParentNm(int32_t code) {
                                 reinterpret_cast<LPARAM>(&header))
                 : 0;
 }
-
-namespace {
-
-// Template controls of the classes whose own objects come later stand as plain controls.
-template <const char* Name>
-TWindow* MakePlain(TWindow* parent, int32_t id, uint32_t, TModule* module) {
-  return new TControl(parent, id, Name, module);
-}
-
-constexpr char treeViewClass[] = "SysTreeView32";
-constexpr char listViewClass[] = "SysListView32";
-constexpr char vbxClass[] = "VBControl";
-
-const ControlClassRegistration treeViews(treeViewClass, MakePlain<treeViewClass>);
-const ControlClassRegistration listViews(listViewClass, MakePlain<listViewClass>);
-const ControlClassRegistration vbxControls(vbxClass, MakePlain<vbxClass>);
-
-} // namespace
