@@ -196,6 +196,22 @@ TEST(SplineSurfaceNet, IntervalAcrossTheClosedSeamRunsPastTheRangeEnd) {
   EXPECT_EQ(us[us.Count() - 1], 2.0 + period);
 }
 
+TEST(SplineSurfaceNet, TessellationAcrossTheClosedSeam) {
+  auto s = Own(Ring());
+  const double period = s->GetUMax() - s->GetUMin();
+  SArray<double> us, vs;
+  s->GetTesselation(0.01, 0, 5.5, 0.5, 0.0, 2.0, us, vs);
+  const std::vector<double> u = Vec(us);
+  ASSERT_GE(u.size(), 3u);
+  EXPECT_EQ(u.front(), 5.5);
+  EXPECT_EQ(u.back(), 0.5 + period);
+  ExpectAscending(u);
+  // the chords of the ring's border line within the sag, the seam crossed
+  for (size_t i = 1; i < u.size(); ++i) EXPECT_LE(ChordSagU(*s, 0.0, u[i - 1], u[i]), 1.5 * 0.01) << u[i];
+  EXPECT_EQ(Vec(vs).front(), 0.0);
+  EXPECT_EQ(Vec(vs).back(), 2.0);
+}
+
 TEST(SplineSurfaceNet, SelectNetParamsTable) {
   SArray<double> net;
   for (double t : {0.0, 1.0, 2.0, 3.0, 4.0}) net.Add(t);
