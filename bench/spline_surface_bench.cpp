@@ -3,7 +3,9 @@
 // cache, at 10^6 parameter pairs drawn by splitmix64 (seed 1) as (z >> 11) 2^-53, u first; random or
 // sorted (by u, then v), polynomial or rational (weights 0.7 where i + j is odd). The goal is at most
 // 150 ns per pair for the point and both first derivatives. Also the second derivatives on demand,
-// and the sag step StepU at 10^5 pairs.
+// the sag step StepU at 10^5 pairs, the building of the parameter nets (CreateParamNet after a
+// Refresh that drops them), the display grid of the whole surface (GetTesselation) in sag and angle
+// mode, and the angle step DeviationStepU at 10^5 pairs read from the net.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,5 +97,55 @@ void BM_SplineSurfaceStepU(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_SplineSurfaceStepU)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The parameter nets built anew: Refresh drops them, CreateParamNet walks the iso-curves.
+void BM_SplineSurfaceCreateParamNet(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> s(testkit::BenchSplineSurface(state.range(0) != 0));
+  for (auto _ : state) {
+    s->Refresh();
+    benchmark::DoNotOptimize(s->CreateParamNet());
+  }
+  state.counters["uNet"] = double(s->GetUCount());
+  state.counters["vNet"] = double(s->GetVCount());
+}
+BENCHMARK(BM_SplineSurfaceCreateParamNet)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
+
+// The grid of the whole surface over the kept nets: sag 0.01 (kind 0) or angle 0.1 (kind 1).
+void BM_SplineSurfaceGetTesselation(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> s(testkit::BenchSplineSurface(false));
+  const bool angle = state.range(0) != 0;
+  s->CreateParamNet();
+  SArray<double> us, vs;
+  for (auto _ : state) {
+    s->GetTesselation(angle ? 0.1 : 0.01, angle ? 1 : 0, 0.0, 1.0, 0.0, 1.0, us, vs);
+    benchmark::DoNotOptimize(us.Count() + vs.Count());
+  }
+  state.counters["us"] = double(us.Count());
+  state.counters["vs"] = double(vs.Count());
+}
+BENCHMARK(BM_SplineSurfaceGetTesselation)->Arg(0)->Arg(1)->ArgName("angle")->Unit(benchmark::kMillisecond);
+
+// DeviationStepU for the net angle at 10^5 pairs (splitmix64, seed 1): a binary search in the net.
+void BM_SplineSurfaceDeviationStepU(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> owned(testkit::BenchSplineSurface(false));
+  const MbSurface& s = *owned;
+  const std::vector<double> z = SplitMixUnits(200000, 1);
+  const double angle = state.range(0) / 100.0;
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (size_t i = 0; i < 100000; ++i) sum += s.DeviationStepU(z[2 * i], z[2 * i + 1], angle);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_SplineSurfaceDeviationStepU)
+    ->Arg(30)
+    ->Arg(10)
+    ->ArgName("angle_x100")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

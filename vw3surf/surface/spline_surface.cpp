@@ -347,6 +347,7 @@ void MbSplineSurface::Refresh() {
   ClearCache();
   cacheLevel = 0;
   PrepareNet();
+  DropNets(); // the parameter nets follow the shape, the pole kinds stay
 }
 
 // ---- the operations every surface adds ------------------------------------------------------
@@ -370,6 +371,7 @@ bool MbSplineSurface::Scale(double sx, double sy, double sz, double&, double&) {
     h.c[2] *= sz;
   }
   gabarit.SetEmpty();
+  DropNets(); // a scale changes the turns of the iso-curves
   return false;
 }
 

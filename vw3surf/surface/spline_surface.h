@@ -13,6 +13,7 @@ class MbSplineSurfaceData;
 class MbCurve3D;
 class MbCartPoint;
 class MbMatrix;
+class MbParamInterval;
 namespace nurbs_alg {
 struct InsertionStep;
 }
@@ -110,12 +111,13 @@ public:
   void Transform(const MbMatrix3D& matrix) override;
   void Move(const MbVector3D& shift) override;
   void Rotate(const MbAxis3D& axis, double angle) override;
-  // The cached box emptied and the evaluation cache marked empty; the pole record kept.
+  // The cached box emptied, the evaluation cache marked empty and the parameter nets dropped; the
+  // pole kinds kept.
   void Refresh() override;
 
   // ---- the operations every surface adds ----------------------------------------------------
   // The control points and the ten cached terms scaled (the cache stays valid: the map is
-  // linear), the cached box emptied. False: ru and rv unwritten.
+  // linear), the cached box and the parameter nets emptied. False: ru and rv unwritten.
   bool Scale(double sx, double sy, double sz, double& ru, double& rv) override;
   double GetUMin() const override;
   double GetVMin() const override;
@@ -162,15 +164,27 @@ public:
   bool GetPoleVMax() const override;
   // (u, v) within Math3D::paramRegion of a pole side.
   bool IsPole(double u, double v) const override;
-  // Sample intervals: the number of control points of the direction (the parameter nets, which
-  // would refine it, are not built: the merge of step lists they need is not in the library yet).
+  // Sample intervals: the number of values of the parameter net of the direction (CreateParamNet);
+  // the number of control points of the direction when the nets cannot be built.
   int GetUCount() const override;
   int GetVCount() const override;
+  // The display grid of [ua, ub] x [va, vb]: us and vs are replaced (not appended to). With the nets
+  // inside the region (GetParamNet): us merges (CreateStepParams) the u iso-curves at every v of the
+  // v net stepped over [ua, ub], vs the v iso-curves at every u of the u net over [va, vb]; angle
+  // steps with x an angle when kind > 0, else sag steps with x a sag. A failed u merge leaves us
+  // empty and vs as it was. When the nets cannot be built, the default grid of MbSurface.
+  void GetTesselation(double x, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
+                      SArray<double>& vs) const override;
   // Sag steps: _CheckParam, the other parameter moved Math3D::paramEpsilon off a pole side it lies
   // within paramEpsilon of, then StepD with the length bound 0.39.
   double StepU(double u, double v, double sag) const override;
   double StepV(double u, double v, double sag) const override;
-  // Angle steps: corrected and moved off a pole as the sag steps, then DeviationStepD.
+  // Angle steps: corrected and moved off a pole as the sag steps; then read from the parameter net
+  // (built for MbSplineSurfaceData::kNetAngle): the local net interval, bounded by its neighbours (by
+  // the seam's when closed) and, for an angle below the net angle, by angle |D1| / |D2|; an angle
+  // above the net angle (by more than 5 %) adds the smaller of the steps for the angle left taken
+  // from both ends. That recursion stops after kMaxNetStepDepth levels, where the step is the range.
+  // DeviationStepD when the net cannot be built or has fewer than two values.
   double DeviationStepU(double u, double v, double angle) const override;
   double DeviationStepV(double u, double v, double angle) const override;
   // Closed in u, or every row's first and last control points (and weights) within
@@ -223,6 +237,43 @@ public:
   void SetOriginal(char uMin, char uMax, char vMin, char vMax);
   // The pole kinds (four letters, '?' when the record is missing).
   void GetPoleKinds(char kinds[4]) const;
+
+  // ---- parameter nets: built once per surface state, dropped by Refresh ------------------------
+  // The levels of the two-sided recursion of the angle steps before the step becomes the range.
+  static constexpr int kMaxNetStepDepth = 12;
+  // Builds the u and v nets when both are empty (the record made when missing): the u net merges
+  // the angle walks (kNetAngle) of the u iso-curves at the v range ends (moved by
+  // Math3D::constParamRegion off a pole side) and at the Greville abscissae of the rows where the
+  // net turns (SkipFlatRows); the v net the v iso-curves at every value of the u net. A net's end
+  // at a pole side moves a third of the way to its neighbour. True when the nets exist; false, both
+  // nets left empty, on the empty surface or when a merge fails.
+  bool CreateParamNet() const;
+  // The nets (emptied first), each whole when its interval is null, else its part within the
+  // interval: the interval's ends are corrected in place (wrapped when closed, clamped and made
+  // ascending when open; closed: an end not above the start plus Math3D::constDoubleRegion moved up
+  // by one period), and the list runs from the start through the net values to the end, past the
+  // range end shifted by the period when the interval crosses the seam (SelectNetParams). The
+  // result of CreateParamNet.
+  bool GetParamNet(SArray<double>& uList, SArray<double>& vList, MbParamInterval* uInterval,
+                   MbParamInterval* vInterval) const;
+  // list := the walk along the u iso-curve at v (CurveU; StepCurveVParams: the v iso-curve at u)
+  // over the interval: its start, then t + DeviationStepDPlus(t, x) in angle mode, else
+  // t + StepDPlus(t, x, true, 0.3), until t passes the end (the interval's, or the end of an open
+  // curve ending earlier, less Math3D::paramRegion), where the interval's end is taken. A step that
+  // is not finite and positive ends the walk at the interval's end. Without an iso-curve, or for x
+  // not finite and positive: the interval's two ends. list is emptied first.
+  static void StepCurveUParams(bool angleMode, const MbSplineSurface& surface, double x, double v,
+                               const MbParamInterval& interval, SArray<double>& list);
+  static void StepCurveVParams(bool angleMode, const MbSplineSurface& surface, double x, double u,
+                               const MbParamInterval& interval, SArray<double>& list);
+  // Raises the row index i (at least 1) while i < bound and the sum over the rows passed of the
+  // largest sine of the turn of the net across row i (over the columns; rows taken modulo the row
+  // count) stays within limit; stops at a row with a leg shorter than Math3D::determinantMin.
+  static void SkipFlatRows(const Array2<MbCartPoint3D>& net, double limit, int bound, int& i);
+  // Appends to list the part of the ascending net within [interval.begin, interval.end] as
+  // GetParamNet describes it; tmin, tmax: the range of the direction (the period when closed).
+  static void SelectNetParams(const SArray<double>& net, double tmin, double tmax, bool closed,
+                              MbParamInterval& interval, SArray<double>& list);
 
   // ---- knot and shape editing: every change ends with Refresh; the pole record stays ---------
   // Uniform knots for count points of the order (emptied first): closed: the n + 2d - 1 integers
@@ -373,6 +424,11 @@ private:
   MbCurve3D* IsoCurve(bool alongU, double t, MbCartPoint* range) const;
   // The other parameter of a step moved off a pole side it lies within Math3D::paramEpsilon of.
   void MoveOffPole(bool uDirection, double& u, double& v) const;
+  // The angle step from the net of the direction at corrected (u, v); false when there is no net of
+  // at least two values.
+  bool NetDeviationStep(bool uDirection, double u, double v, double angle, double& step) const;
+  // Empties both parameter nets (the pole kinds stay).
+  void DropNets() const;
 
   int uDegree;
   int vDegree;
@@ -402,4 +458,6 @@ private:
   // Highest derivative order of the terms held in the cache (0: none).
   mutable int32_t cacheLevel;
   mutable double cacheWeight[kCacheTerms];
+  // The level of the angle step's recursion under way (0: none).
+  mutable int32_t netStepDepth = 0;
 };

@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "core/nurbs/evaluation.h"
+#include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/detail/sur_march.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/vector3d.h"
 #include "vw3surf/surface/spline_surface.h"
+#include "vw3surf/surface/spline_surface_data.h"
 
 namespace {
 
@@ -69,10 +71,6 @@ detail::MarchLimits Limits() {
 
 } // namespace
 
-int MbSplineSurface::GetUCount() const { return uPointCount; }
-
-int MbSplineSurface::GetVCount() const { return vPointCount; }
-
 double MbSplineSurface::StepU(double u, double v, double sag) const {
   _CheckParam(u, v);
   MoveOffPole(true, u, v);
@@ -88,12 +86,16 @@ double MbSplineSurface::StepV(double u, double v, double sag) const {
 double MbSplineSurface::DeviationStepU(double u, double v, double angle) const {
   _CheckParam(u, v);
   MoveOffPole(true, u, v);
+  double step = 0.0;
+  if (NetDeviationStep(true, u, v, angle, step)) return step;
   return DeviationStepD(true, u, v, angle);
 }
 
 double MbSplineSurface::DeviationStepV(double u, double v, double angle) const {
   _CheckParam(u, v);
   MoveOffPole(false, u, v);
+  double step = 0.0;
+  if (NetDeviationStep(false, u, v, angle, step)) return step;
   return DeviationStepD(false, u, v, angle);
 }
 
@@ -140,4 +142,57 @@ void MbSplineSurface::MoveOffPole(bool uDirection, double& u, double& v) const {
     t = a + e;
   else if (poleB && std::fabs(t - b) < e)
     t = b - e;
+}
+
+bool MbSplineSurface::NetDeviationStep(bool uDirection, double u, double v, double angle,
+                                       double& step) const {
+  if (uDegree <= 0 || !std::isfinite(angle) || !std::isfinite(u) || !std::isfinite(v)) return false;
+  const bool closed = uDirection ? uClosed : vClosed;
+  const double tmin = uDirection ? GetUMin() : GetVMin(), tmax = uDirection ? GetUMax() : GetVMax();
+  // The two-sided recursion below doubles its calls per level: past the cap the step is the range.
+  if (netStepDepth >= kMaxNetStepDepth) {
+    step = std::max(tmax - tmin, Math3D::paramEpsilon);
+    return true;
+  }
+  if (!CreateParamNet()) return false;
+  const SArray<double>& net = uDirection ? data->uNet : data->vNet;
+  const int n = int(net.Count());
+  if (n < 2) return false;
+  if (closed) uDirection ? CorrectUParam(u) : CorrectVParam(v);
+  const double t = uDirection ? u : v;
+  int k = 0;
+  if (t <= net[0])
+    k = 0;
+  else if (t >= net[unsigned(n - 1)])
+    k = n - 1;
+  else
+    ArFind(net, t, k);
+  auto at = [&](int i) { return net[unsigned(i)]; };
+  double h = k == 0 ? at(1) - tmin : at(k) - at(k - 1);
+  if (k >= 2)
+    h = std::min(h, t - at(k - 2));
+  else if (closed)
+    h = std::min(h, (tmax - at(n - 2)) + (t - tmin));
+  if (k < n - 1)
+    h = std::min(h, at(k + 1) - t);
+  else if (closed)
+    h = std::min(h, (tmax - t) + at(1) - tmin);
+  const double netAngle = data->netAngle, tol = 0.05 * netAngle;
+  if (netAngle - tol > angle) {
+    MbVector3D d1, d2;
+    uDirection ? _DeriveU(u, v, d1) : _DeriveV(u, v, d1);
+    uDirection ? _DeriveUU(u, v, d2) : _DeriveVV(u, v, d2);
+    const double l1 = d1.Length(), l2 = d2.Length();
+    if (h * l2 > angle * l1) h = angle * l1 / l2 + Math3D::constParamRegion;
+  }
+  if (angle > netAngle + tol) {
+    const double rest = angle - netAngle;
+    ++netStepDepth;
+    const double ahead = uDirection ? DeviationStepU(u + h, v, rest) : DeviationStepV(u, v + h, rest);
+    const double behind = uDirection ? DeviationStepU(u - h, v, rest) : DeviationStepV(u, v - h, rest);
+    --netStepDepth;
+    h += std::min(ahead, behind);
+  }
+  step = std::isfinite(h) ? std::max(h, Math3D::paramEpsilon) : Math3D::paramEpsilon;
+  return true;
 }

@@ -41,10 +41,14 @@ double ChordSagU(const MbSplineSurface& s, double v, double a, double b) {
   return worst;
 }
 
-TEST(SplineSurfaceStep, SampleCountsAreTheNetSizes) {
+TEST(SplineSurfaceStep, SampleCountsAreTheParameterNetSizes) {
   auto s = Own(testkit::QuarterCylinderSurface(1.0, 2.0));
-  EXPECT_EQ(s->GetUCount(), 3);
-  EXPECT_EQ(s->GetVCount(), 2);
+  SArray<double> us, vs;
+  ASSERT_TRUE(s->GetParamNet(us, vs, nullptr, nullptr));
+  EXPECT_EQ(s->GetUCount(), int(us.Count()));
+  EXPECT_EQ(s->GetVCount(), int(vs.Count()));
+  EXPECT_GT(s->GetUCount(), 3); // the arc is refined beyond its three control points
+  EXPECT_EQ(s->GetVCount(), 2); // the straight rulings are not
 }
 
 TEST(SplineSurfaceStep, SagStepKeepsTheChordWithinTheSag) {
@@ -76,7 +80,8 @@ TEST(SplineSurfaceStep, BorderRowStepsAsItsNurbsCurve) {
     for (double sag : {0.05, 0.002}) {
       const double hs = s->StepU(u, 0.0, sag), hc = c->StepD(u, sag, true, 0.39);
       EXPECT_NEAR(hs, hc, 1e-6 * hc) << u << " " << sag;
-      const double as = s->DeviationStepU(u, 0.0, 0.2), ac = c->DeviationStepD(u, 0.2);
+      // the angle march (the step the net falls back to)
+      const double as = s->DeviationStepD(true, u, 0.0, 0.2), ac = c->DeviationStepD(u, 0.2);
       EXPECT_NEAR(as, ac, 1e-6 * ac) << u;
     }
 }
@@ -109,7 +114,7 @@ TEST(SplineSurfaceStep, ACreaseEndsTheAngleMarch) {
   auto s =
       Own(testkit::MakeSplineSurface(3, 2, false, false, net, {}, {0, 0, 0, 1, 1, 2, 2, 2}, {0, 0, 1, 1}));
   ASSERT_EQ(s->GetUDegree(), 3);
-  const double h = s->DeviationStepU(0.9, 0.5, 0.5);
+  const double h = s->DeviationStepD(true, 0.9, 0.5, 0.5);
   EXPECT_LE(h, 0.1 + Math3D::paramRegion);
   // the sag step goes on across it (its chord test sees only the corner's sag)
   EXPECT_GT(s->StepU(0.9, 0.5, 10.0), 0.1);
