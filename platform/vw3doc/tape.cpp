@@ -540,6 +540,9 @@ TapeBase* reader::readObjectPointer() {
       SetError(tapeCycle);
       return nullptr;
     }
+    // A refused object stays refused: taken at another place it would nest there as deep as its
+    // record needed where it was refused, and no writer can write that.
+    if (e->refused) return nullptr;
     if (e->handed != std::numeric_limits<uint32_t>::max()) ++e->handed;
     return e->obj;
   }
@@ -577,7 +580,7 @@ TapeBase* reader::readObjectPointer() {
     return nullptr;
   }
   size_t at = table_.size();
-  table_.push_back(Entry{index, obj, true, 1, 0});
+  table_.push_back(Entry{index, obj, true, 1, 0, false});
   bool outer = tooDeep_;
   tooDeep_ = false;
   ReadRecordInto(cls, as, length);
@@ -586,8 +589,9 @@ TapeBase* reader::readObjectPointer() {
   tooDeep_ = outer;
   if (refused) {
     // Its record needs a level more than fits (what a writer would refuse to write): the object is
-    // refused whole, as if its hand-out had been discarded. A later back reference may still take it.
+    // refused whole, as if its hand-out had been discarded, and a later back reference gives null too.
     table_[at].discarded = 1;
+    table_[at].refused = true;
     return nullptr;
   }
   return obj;

@@ -312,6 +312,7 @@ private:
     bool reading;
     uint32_t handed;    // times readObjectPointer gave obj out (UINT32_MAX: too many, always kept)
     uint32_t discarded; // times obj was given back through Discard
+    bool refused;       // its record needed a level more than fits: never handed out again
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the

@@ -681,6 +681,44 @@ TEST(Tape, NestingDepthIsCapped) {
     EXPECT_EQ(As<Node>(last)->kids, (std::vector<TapeBase*>{nullptr}));
     FreeChain(head);
   }
+  {
+    // A node refused at the limit stays refused: a later back reference to it, from a record as
+    // deep as the one that held it, gives null, so what the reader hands out writes again cleanly.
+    auto chain = Chain(tapeMaxDepth + 1);
+    writer w;
+    w.writeObjectPointer(chain[0].get()); // node tapeMaxDepth - 1 (table index 511) is refused
+    const unsigned nodes = tapeMaxDepth - 1;
+    for (unsigned i = 0; i < nodes; ++i) {
+      w.BeginRecord("Node");
+      w << int32_t(i) << std::string() << uint32_t(0) << uint32_t(1);
+    }
+    w << uint8_t(1) << uint32_t(tapeMaxDepth - 1); // back reference to the refused node
+    for (unsigned i = 0; i < nodes; ++i) {
+      w << uint8_t(0);
+      w.EndRecord();
+    }
+    reader r = ReaderOver(w);
+    TapeBase* first = r.readObjectPointer();
+    TapeBase* second = r.readObjectPointer();
+    EXPECT_TRUE(r.ErrorWord() & tapeDepth);
+    EXPECT_EQ(ChainLength(first), tapeMaxDepth - 1);
+    EXPECT_EQ(ChainLength(second), nodes);
+    TapeBase* last = second;
+    for (unsigned i = 1; i < nodes; ++i) last = As<Node>(last)->kids[0];
+    EXPECT_EQ(As<Node>(last)->kids, (std::vector<TapeBase*>{nullptr}));
+    writer again;
+    again.writeObjectPointer(first);
+    again.writeObjectPointer(second);
+    EXPECT_TRUE(again.Good()) << std::hex << again.ErrorWord();
+    reader back = ReaderOver(again);
+    TapeBase* copy1 = back.readObjectPointer();
+    TapeBase* copy2 = back.readObjectPointer();
+    EXPECT_TRUE(back.Good()) << std::hex << back.ErrorWord();
+    FreeChain(copy1);
+    FreeChain(copy2);
+    FreeChain(first);
+    FreeChain(second);
+  }
 }
 
 TEST(Tape, CheckCount) {
