@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <typeinfo>
@@ -454,6 +455,23 @@ const Hostile kHostile[] = {
        w.EndRecord();
      }},
 };
+
+// Found by the fuzz target: a line whose stored direction is finite but so long that its length
+// overflows was kept, and then was not the same curve as its own copy.
+TEST(CurvePersistenceDamaged, LineOfAnOverflowingDirectionIsRefused) {
+  writer w;
+  w.BeginRecord("MbLine3D");
+  w << 0.0 << 1.0 << 2.0 << 1.35e155 << 1.35e155 << -5e-152;
+  w.EndRecord();
+  std::vector<uint8_t> bytes = w.Bytes();
+  uint32_t error = 0;
+  std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(bytes, error));
+  EXPECT_TRUE(error & tapeBadObject);
+  auto* line = dynamic_cast<MbLine3D*>(got.get());
+  ASSERT_NE(line, nullptr);
+  std::unique_ptr<GeometricItem> copy(line->Duplicate());
+  EXPECT_TRUE(copy->IsSame(*line));
+}
 
 TEST(CurvePersistenceDamaged, HostileRecordsSetTheErrorWord) {
   for (const Hostile& h : kHostile) {
