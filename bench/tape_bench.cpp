@@ -1,6 +1,7 @@
 // Object stream: writing and reading 100,000 small objects, a tenth of the references shared.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -90,5 +91,20 @@ void BM_TapeRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_TapeRead)->Unit(benchmark::kMillisecond);
+
+// A plain copy of the same bytes, the floor that writing and reading are measured against.
+void BM_TapeMemcpySameBytes(benchmark::State& state) {
+  writer w;
+  Write(TheScene(), w);
+  const std::vector<uint8_t>& bytes = w.Bytes();
+  std::vector<uint8_t> copy(bytes.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_TapeMemcpySameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace

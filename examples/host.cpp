@@ -7,6 +7,9 @@
 // Outputs: curves.tape (the stream) and curves.svg (the picture). Exit status 0 when every curve
 // came back with the same points, 1 otherwise.
 //
+// Then the same for 3D curves (a helix, a NURBS, an arc, an ellipse, a contour of segments and
+// arcs, a plane curve): curves3d.tape, and curves3d.svg with their polygons seen on a view plane.
+//
 // Then the attribute step (attributes.h): types.qla and document.cat, their cells printed.
 #include <cmath>
 #include <cstdint>
@@ -28,7 +31,14 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/polygon3d.h"
+#include "vw3curve/curve/arc3d.h"
+#include "vw3curve/curve/contour3d.h"
+#include "vw3curve/curve/ellipse3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/plane_curve.h"
+#include "vw3curve/curve/spiral.h"
 #include "vw3curve/curve2d/plane_polygon.h"
+#include "vw3curve/freeform/nurbs3d.h"
 
 namespace {
 
@@ -226,6 +236,203 @@ bool WriteSvg(const std::string& path, const Drawing& drawing, const std::vector
   return std::fclose(f) == 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The 3D step
+
+struct Item3D {
+  std::string name;
+  MbCurve3D* curve; // one use count held
+};
+
+using Model = std::vector<Item3D>;
+
+void Add(Model& model, const std::string& name, MbCurve3D* curve) {
+  ++curve->useCount;
+  model.push_back({name, curve});
+}
+
+void ReleaseAll(Model& model) {
+  for (Item3D& item : model) item.curve->Release();
+  model.clear();
+}
+
+// The model: each curve in a cell of its own along x, at heights that show in an oblique view.
+void BuildCurves3D(Model& model) {
+  // A helix of radius 30 and five turns of pitch 12, as a cone spiral of equal radii.
+  Add(model, "helix", new MbConeSpiral(MbPlacement3D(MbCartPoint3D(40, 40, 0)), 30, 30, 60, 12));
+
+  SArray<MbCartPoint3D> points;
+  for (int i = 0; i < 7; ++i)
+    points.Add(MbCartPoint3D(110 + 12 * i, 40 + 25 * std::sin(1.1 * i), 10 * (i % 3)));
+  Add(model, "NURBS", new MbNurbs3D(4, points, false));
+
+  // An arc of 270 degrees standing upright (in the x-z plane).
+  MbPlacement3D upright(MbCartPoint3D(240, 40, 30), MbVector3D(0, -1, 0), MbVector3D(1, 0, 0), false);
+  Add(model, "arc", new MbArc3D(upright, 30, Degrees(270)));
+
+  MbPlacement3D tilted(MbCartPoint3D(330, 40, 20), MbVector3D(1, 0, 2), MbVector3D(0, 1, 0), false);
+  Add(model, "ellipse", new MbEllipse3D(tilted, 35, 18));
+
+  // A slot: two straight sides joined by half circles, rising along z as it goes round.
+  MbContour3D* slot = new MbContour3D();
+  MbCartPoint3D a(420, 20, 0), b(470, 20, 10), c(470, 60, 10), d(420, 60, 0);
+  slot->AddSegment(*new MbLineSegment3D(a, b), true);
+  slot->AddSegment(*new MbArc3D(b, MbCartPoint3D(490, 40, 10), c, 0), true);
+  slot->AddSegment(*new MbLineSegment3D(c, d), true);
+  slot->AddSegment(*new MbArc3D(d, MbCartPoint3D(400, 40, 0), a, 0), true);
+  Add(model, "contour", slot);
+
+  // A 2D spline through points, set in a plane slanted about the x axis.
+  MbCubicSpline* flat = new MbCubicSpline();
+  SArray<MbCartPoint> flatPoints = Points({{0, 0}, {15, 30}, {35, 10}, {55, 35}, {70, 5}});
+  flat->Init(flatPoints, ChordParams(flatPoints), false);
+  MbPlacement3D slanted(MbCartPoint3D(520, 20, 0), MbVector3D(0, -1, 1), MbVector3D(1, 0, 0), false);
+  Add(model, "plane curve", new MbPlaneCurve(slanted, *flat, true));
+}
+
+bool WriteCurves3D(const std::string& path, const Model& model) {
+  TapeFileSink sink(path.c_str());
+  bool ok = sink.IsOpen();
+  {
+    writer out(sink);
+    out << uint32_t(model.size());
+    for (const Item3D& item : model) {
+      out << item.name;
+      item.curve->SetFlag(item.curve->GetUseCount() > 1 ? 1 : 0);
+      out.writeObjectPointer(item.curve);
+    }
+    ok = out.Flush() && out.Good() && ok;
+  }
+  return sink.Close() && ok;
+}
+
+bool ReadCurves3D(const std::string& path, Model& model) {
+  TapeFileSource source(path.c_str());
+  reader in(source);
+  uint32_t count = 0;
+  in >> count;
+  bool ok = in.CheckCount(count, 5);
+  for (uint32_t i = 0; i < count && in.Good(); ++i) {
+    std::string name;
+    in >> name;
+    TapeBase* obj = in.readObjectPointer();
+    if (MbCurve3D* curve = dynamic_cast<MbCurve3D*>(obj)) {
+      Add(model, name, curve);
+    } else {
+      in.Discard(obj);
+      std::printf("%s: no curve read\n", name.c_str());
+      ok = false;
+    }
+  }
+  if (!in.Good())
+    std::printf("reading %s failed (error word 0x%08x)\n", path.c_str(), unsigned(in.ErrorWord()));
+  return ok && in.Good() && model.size() == count;
+}
+
+// Largest distance between the two curves' points at samples + 1 common parameters.
+double Deviation3D(const MbCurve3D& a, const MbCurve3D& b, int samples) {
+  if (std::fabs(a.GetTMin() - b.GetTMin()) > Math::paramEpsilon ||
+      std::fabs(a.GetTMax() - b.GetTMax()) > Math::paramEpsilon)
+    return HUGE_VAL;
+  double worst = 0.0;
+  for (int i = 0; i <= samples; ++i) {
+    double ta = a.GetTMin() + (a.GetTMax() - a.GetTMin()) * i / samples, tb = ta;
+    MbCartPoint3D pa, pb;
+    a.PointOn(ta, pa);
+    b.PointOn(tb, pb);
+    worst = std::fmax(worst, pa.DistanceToPoint(pb));
+  }
+  return worst;
+}
+
+// The polygons seen on the view plane (each point projected along the plane's normal), one
+// polyline each with its name below it.
+bool WriteViewSvg(const std::string& path, const Model& model, const std::vector<MbPolygon3D>& polygons,
+                  const MbPlacement3D& view) {
+  std::vector<std::vector<MbCartPoint>> seen(polygons.size());
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  for (size_t i = 0; i < polygons.size(); ++i)
+    for (const MbFloatPoint3D& p : polygons[i]) {
+      double u = 0, v = 0;
+      view.PointProjection(MbCartPoint3D(p.x, p.y, p.z), u, v);
+      seen[i].push_back(MbCartPoint(u, v));
+      minX = std::fmin(minX, u), maxX = std::fmax(maxX, u);
+      minY = std::fmin(minY, v), maxY = std::fmax(maxY, v);
+    }
+  if (!(minX <= maxX)) return false;
+  const double scale = 1.6, margin = 30.0, labelRoom = 24.0;
+  auto sx = [&](double x) { return margin + (x - minX) * scale; };
+  auto sy = [&](double y) { return margin + (maxY - y) * scale; };
+  static const char* const colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#17becf"};
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  double width = sx(maxX) + margin, height = sy(minY) + margin + labelRoom;
+  std::fprintf(
+      f,
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\">\n"
+      "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+      width, height, width, height);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const char* colour = colours[i % (sizeof colours / sizeof *colours)];
+    std::fprintf(
+        f, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" stroke-linejoin=\"round\" points=\"",
+        colour);
+    double lowest = HUGE_VAL, left = HUGE_VAL, right = -HUGE_VAL;
+    for (const MbCartPoint& p : seen[i]) {
+      std::fprintf(f, "%.2f,%.2f ", sx(p.x), sy(p.y));
+      lowest = std::fmin(lowest, p.y), left = std::fmin(left, p.x), right = std::fmax(right, p.x);
+    }
+    std::fprintf(f, "\"/>\n");
+    std::fprintf(
+        f,
+        "<text x=\"%.2f\" y=\"%.2f\" font-family=\"sans-serif\" font-size=\"13\" text-anchor=\"middle\" "
+        "fill=\"%s\">%s (%u points)</text>\n",
+        sx((left + right) / 2), sy(lowest) + 20, colour, model[i].name.c_str(), polygons[i].Count());
+  }
+  std::fprintf(f, "</svg>\n");
+  return std::fclose(f) == 0;
+}
+
+// Builds, writes, reads back, compares and draws the 3D curves; false on any failure.
+bool RunCurve3DStep(const std::string& folder) {
+  const std::string tapePath = folder + "/curves3d.tape", svgPath = folder + "/curves3d.svg";
+  Model originals, copies;
+  BuildCurves3D(originals);
+  bool ok = WriteCurves3D(tapePath, originals);
+  if (!ok) std::printf("could not write %s\n", tapePath.c_str());
+  if (ok && !ReadCurves3D(tapePath, copies)) {
+    std::printf("could not read %s back\n", tapePath.c_str());
+    ok = false;
+  }
+  if (ok) {
+    std::printf("%zu 3D curves written to and read back from %s:\n", copies.size(), tapePath.c_str());
+    const int samples = 64;
+    for (size_t i = 0; i < originals.size(); ++i) {
+      double d = Deviation3D(*originals[i].curve, *copies[i].curve, samples);
+      bool same = copies[i].name == originals[i].name && copies[i].curve->IsSame(*originals[i].curve) &&
+                  d <= Math::LengthEps;
+      std::printf("  %-13s %s (%d points compared, largest distance %g)\n", copies[i].name.c_str(),
+                  same ? "same curve" : "DIFFERENT", samples + 1, d);
+      ok = ok && same;
+    }
+    std::vector<MbPolygon3D> polygons(copies.size());
+    for (size_t i = 0; i < copies.size(); ++i)
+      copies[i].curve->CalculatePolygon(Math3D::visualSag, polygons[i]);
+    // An oblique view: looking down at the model from the front, tilted by 35 degrees.
+    MbPlacement3D view(MbCartPoint3D(0, 0, 0), MbVector3D(0, -std::cos(Degrees(35)), std::sin(Degrees(35))),
+                       MbVector3D(1, 0, 0), false);
+    if (WriteViewSvg(svgPath, copies, polygons, view)) {
+      std::printf("3D polygons at sag %g seen on a view plane in %s\n", Math3D::visualSag, svgPath.c_str());
+    } else {
+      std::printf("could not write %s\n", svgPath.c_str());
+      ok = false;
+    }
+  }
+  ReleaseAll(copies);
+  ReleaseAll(originals);
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -269,6 +476,11 @@ int main(int argc, char** argv) {
 
   ReleaseAll(copies);
   ReleaseAll(originals);
+
+  if (!RunCurve3DStep(folder)) {
+    std::printf("the 3D curve step failed\n");
+    ok = false;
+  }
 
   if (!RunAttributeStep(folder)) {
     std::printf("the attribute step failed\n");

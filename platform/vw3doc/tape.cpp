@@ -36,6 +36,20 @@ void FromLittle(T& v) {
 #endif
 }
 
+// The largest buffer a finished writer leaves to the next one on its thread. Fresh memory of
+// that size costs a page fault per page on first use, which is most of what writing a large
+// stream costs otherwise; a buffer beyond the cap is freed as before.
+constexpr size_t kSpareCap = size_t(64) << 20;
+thread_local std::vector<uint8_t> spareBuffer;
+
+constexpr unsigned kSharedBitsLog = 16;
+
+size_t SharedBit(const void* obj) {
+  // Objects are at least 8-byte aligned; the multiplication spreads the rest over the bits.
+  uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(obj)) >> 3) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> (64 - kSharedBitsLog));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -222,6 +236,8 @@ void reader::Restart(TapeSource& source, int32_t version) {
   ReleaseObjects();
   table_.clear();
   classes_.clear();
+  casts_.clear();
+  castTypes_.clear();
   positions_.clear();
   fileSource_.reset();
   error_ = 0;
@@ -248,6 +264,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   tooDeep_ = false;
   tableCount_ = 0;
   positioned_ = 0;
+  lastClassIndex_ = 0;
   version_ = version;
   if (!source_->IsOpen()) {
     SetError(tapeIoError | tapeEndOfData);
@@ -491,7 +508,10 @@ bool reader::ReadClassRef(uint8_t tag, const TapeClass*& cls) {
     std::string name(n, '\0');
     if (n && !Take(&name[0], n)) return false;
     cls = TapeClass::Find(name);
+    lastClassIndex_ = static_cast<uint32_t>(classes_.size());
     classes_.push_back(cls);
+    casts_.emplace_back(false, 0);
+    castTypes_.push_back(nullptr);
     return true;
   }
   uint32_t index = 0;
@@ -502,7 +522,21 @@ bool reader::ReadClassRef(uint8_t tag, const TapeClass*& cls) {
     return false;
   }
   cls = classes_[index];
+  lastClassIndex_ = index;
   return true;
+}
+
+void* reader::CastCreated(uint32_t classIndex, const TapeClass* cls, TapeBase* obj) {
+  // What one class's Create makes is of one type, at one offset from its TapeBase part; the first
+  // object's cast gives the offset, and each later one is checked to be of that type.
+  if (classIndex < casts_.size() && casts_[classIndex].first && typeid(*obj) == *castTypes_[classIndex])
+    return reinterpret_cast<char*>(obj) + casts_[classIndex].second;
+  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
+  if (as && classIndex < casts_.size()) {
+    casts_[classIndex] = {true, static_cast<char*>(as) - reinterpret_cast<char*>(obj)};
+    castTypes_[classIndex] = &typeid(*obj);
+  }
+  return as;
 }
 
 void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
@@ -569,7 +603,7 @@ TapeBase* reader::readObjectPointer() {
   } else if (!cls) {
     SetError(tapeUnknownClass);
   } else if ((obj = cls->Create() ? cls->Create()() : nullptr) == nullptr ||
-             (as = cls->Cast() ? cls->Cast()(obj) : nullptr) == nullptr) {
+             (as = CastCreated(lastClassIndex_, cls, obj)) == nullptr) {
     delete obj;
     obj = nullptr;
     SetError(tapeUnknownClass);
@@ -636,14 +670,16 @@ void reader::readObject(TapeBase* obj) {
 
 writer::writer(int32_t version)
     : iobuf(version), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
-      lastClass_(nullptr), lastGeneration_(0) {
+      lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
+      lastRefClass_(nullptr), lastRefIndex_(0) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
 
 writer::writer(TapeSink& sink, int32_t version)
     : iobuf(version), sink_(&sink), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
-      lastClass_(nullptr), lastGeneration_(0) {
+      lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
+      lastRefClass_(nullptr), lastRefIndex_(0) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
@@ -651,7 +687,8 @@ writer::writer(TapeSink& sink, int32_t version)
 
 writer::writer(const char* file, int mode, Catalog* catalog)
     : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0),
-      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0) {
+      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
+      lastRefClass_(nullptr), lastRefIndex_(0) {
   if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
   sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
   if (!sink_->IsOpen()) SetError(tapeIoError);
@@ -664,6 +701,7 @@ writer::~writer() {
     while (!open_.empty()) EndRecord();
     Flush();
   }
+  if (buf_.capacity() <= kSpareCap && buf_.capacity() > spareBuffer.capacity()) spareBuffer.swap(buf_);
 }
 
 bool writer::Close() {
@@ -694,6 +732,8 @@ void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t
   classes_.clear();
   classIndex_.clear();
   unsharedOpen_.clear();
+  lastRefClass_ = nullptr;
+  std::fill(sharedBits_.begin(), sharedBits_.end(), 0);
   version_ = version;
   error_ = sink.IsOpen() ? 0u : static_cast<uint32_t>(tapeIoError);
 }
@@ -710,7 +750,14 @@ bool writer::Flush() {
 
 void writer::PutBytes(const void* data, size_t n) {
   // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
-  if (buf_.size() - used_ < n) buf_.resize(std::max<size_t>({buf_.size() * 2, used_ + n, 4096}));
+  if (buf_.size() - used_ < n) {
+    size_t want = std::max<size_t>({buf_.size() * 2, used_ + n, 4096});
+    if (buf_.empty() && spareBuffer.capacity() >= want) {
+      buf_.swap(spareBuffer); // its pages are mapped already
+      want = buf_.capacity();
+    }
+    buf_.resize(want);
+  }
   std::memcpy(buf_.data() + used_, data, n);
   used_ += n;
   if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
@@ -820,10 +867,17 @@ void writer::WriteClassRefByName(const std::string& name) {
 }
 
 void writer::WriteClassRef(const TapeClass* cls) {
+  if (cls == lastRefClass_) {
+    PutValue<uint8_t>(kTagNewByIndex);
+    PutValue<uint32_t>(lastRefIndex_);
+    return;
+  }
   auto it = classIndex_.find(cls);
   if (it != classIndex_.end()) {
     PutValue<uint8_t>(kTagNewByIndex);
     PutValue<uint32_t>(it->second);
+    lastRefClass_ = cls;
+    lastRefIndex_ = it->second;
     return;
   }
   WriteClassRefByName(cls->Name());
@@ -860,7 +914,7 @@ const std::vector<uint8_t>& writer::Bytes() const {
 
 void writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
   size_t at = OpenRecord();
-  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
+  void* as = CastFor(cls, obj);
   if (as && cls->Write())
     cls->Write()(*this, as);
   else
@@ -878,11 +932,13 @@ void writer::writeObjectPointer(const TapeBase* obj) {
     PutValue<uint8_t>(kTagNull);
     return;
   }
-  auto found = objects_.find(obj);
-  if (found != objects_.end()) {
-    PutValue<uint8_t>(kTagBackRef);
-    PutValue<uint32_t>(found->second);
-    return;
+  if (MaybeShared(obj)) {
+    auto found = objects_.find(obj);
+    if (found != objects_.end()) {
+      PutValue<uint8_t>(kTagBackRef);
+      PutValue<uint32_t>(found->second);
+      return;
+    }
   }
   // An unshared object is entered nowhere but here while its own record is written, so that a
   // reference back to it (a cycle) is written as such instead of recursing without end.
@@ -908,13 +964,39 @@ void writer::writeObjectPointer(const TapeBase* obj) {
   }
   uint32_t index = tableCount_++;
   bool shared = obj->GetFlag() != 0;
-  if (shared)
+  if (shared) {
     objects_.emplace(obj, index);
-  else
+    MarkShared(obj);
+  } else
     unsharedOpen_.emplace_back(obj, index);
   WriteClassRef(cls);
   WriteRecord(cls, obj);
   if (!shared) unsharedOpen_.pop_back();
+}
+
+bool writer::MaybeShared(const TapeBase* obj) const {
+  if (sharedBits_.empty()) return false;
+  size_t bit = SharedBit(obj);
+  return (sharedBits_[bit >> 6] >> (bit & 63)) & 1u;
+}
+
+void writer::MarkShared(const TapeBase* obj) {
+  if (sharedBits_.empty()) sharedBits_.assign((size_t(1) << kSharedBitsLog) / 64, 0);
+  size_t bit = SharedBit(obj);
+  sharedBits_[bit >> 6] |= uint64_t(1) << (bit & 63);
+}
+
+void* writer::CastFor(const TapeClass* cls, const TapeBase* obj) {
+  // An object of one dynamic type always sits at the same offset from its TapeBase part, so the
+  // cast of the type met last is remembered as an offset.
+  if (cls == lastClass_ && lastCastKnown_ && lastType_ && *lastType_ == typeid(*obj))
+    return const_cast<char*>(reinterpret_cast<const char*>(obj)) + lastCastOffset_;
+  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
+  if (as && cls == lastClass_ && lastType_ && *lastType_ == typeid(*obj)) {
+    lastCastOffset_ = static_cast<char*>(as) - reinterpret_cast<const char*>(obj);
+    lastCastKnown_ = true;
+  }
+  return as;
 }
 
 const TapeClass* writer::ClassOf(const TapeBase* obj) {
@@ -927,6 +1009,7 @@ const TapeClass* writer::ClassOf(const TapeBase* obj) {
     lastType_ = &type;
     lastClass_ = cls;
     lastGeneration_ = generation;
+    lastCastKnown_ = false;
   }
   return cls;
 }

@@ -330,6 +330,7 @@ private:
   bool TakeInto(T& v);
   bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
   Entry* FindEntry(uint32_t index);
+  void* CastCreated(uint32_t classIndex, const TapeClass* cls, TapeBase* obj);
   void ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
   void TooDeep();
   void Abandon();
@@ -350,6 +351,11 @@ private:
   std::vector<Entry> table_;
   uint32_t tableCount_;
   std::vector<const TapeClass*> classes_; // null for a name not registered
+  // Per class index: the byte offset of the class's cast of the objects its Create makes (all of
+  // one type, so one offset), once known.
+  std::vector<std::pair<bool, std::ptrdiff_t>> casts_;
+  std::vector<const std::type_info*> castTypes_;
+  uint32_t lastClassIndex_; // index of the class read last, for the cast offset
   // Table position of each object, for Discard: built only once something is discarded, and
   // brought up to date at each Discard (the latest entry wins when an address was reused).
   std::unordered_map<const TapeBase*, size_t> positions_;
@@ -451,6 +457,16 @@ private:
   const std::type_info* lastType_; // the class of the previous object, most often the next one's
   const TapeClass* lastClass_;
   uint64_t lastGeneration_;
+  std::ptrdiff_t lastCastOffset_; // lastClass_'s cast of an object of lastType_, as a byte offset
+  bool lastCastKnown_;
+  const TapeClass* lastRefClass_; // the class whose index WriteClassRef wrote last
+  uint32_t lastRefIndex_;
+  // One bit per hash of the objects in objects_: most objects are not shared, and a clear bit
+  // answers for them without a look-up in the map.
+  std::vector<uint64_t> sharedBits_;
+  bool MaybeShared(const TapeBase* obj) const;
+  void MarkShared(const TapeBase* obj);
+  void* CastFor(const TapeClass* cls, const TapeBase* obj);
 };
 
 // TAPE_REGISTER(X) registers class X under the name "X". X needs X(TapeInit), static void

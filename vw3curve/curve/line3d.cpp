@@ -205,7 +205,9 @@ void MbLine3D::Read(reader& in, MbLine3D* obj) {
   in >> obj->origin >> obj->direction;
   obj->tmin = -kDefaultRange;
   obj->tmax = kDefaultRange;
-  if (!detail::IsFinite(obj->origin) || !detail::IsFinite(obj->direction)) {
+  // A direction too long for its length to be finite is damage as well: nothing compares with it.
+  if (!detail::IsFinite(obj->origin) || !detail::IsFinite(obj->direction) ||
+      !std::isfinite(obj->direction.Length())) {
     obj->origin.Init(0.0, 0.0, 0.0);
     obj->direction.Init(0.0, 0.0, 0.0);
     in.SetError(tapeBadObject);

@@ -15,6 +15,7 @@
 #include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/circle3d.h"
 #include "vw3curve/curve/contour3d.h"
+#include "vw3curve/curve/detail/point_curve_lift.h"
 #include "vw3curve/curve/ellipse3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
@@ -66,12 +67,13 @@ MbCurve3D* MakeCurve3D(const MbCurve2D& c, const MbPlacement3D& pl) {
   case mt_Arc:
     if (const MbArc* arc = dynamic_cast<const MbArc*>(&c)) return new MbArc3D(*arc, pl);
     return nullptr;
-  case mt_Polyline:
   case mt_Bezier:
-  case mt_Hermit:
   case mt_Nurbs:
   case mt_CubicSpline:
-    return nullptr; // waits for MbPolyline3D, MbBezier3D, MbHermit3D, MbNurbs3D and MbCubicSpline3D
+    return detail::LiftPointCurve(c, pl);
+  case mt_Polyline:
+  case mt_Hermit:
+    return nullptr; // waits for MbPolyline3D and MbHermit3D to take a 2D curve
   case mt_OffsetCurve:
   case mt_OffsetExtendedCurve:
     return new MbPlaneCurve(pl, c, false);
@@ -179,6 +181,5 @@ void MapConverter(const MbCurve2D& c, PArray<MbCurve2D>& list) {
     list.Add(ConvertedDuplicate(*contour->GetSegment(i), converted));
 }
 
-MbCurve2D* GetMapFlat(const MbCurve3D&, const MbPlacement3D&) {
-  return nullptr; // waits for GetFlatCurve (the curve-building functions)
-}
+// GetMapFlat is defined with the curve-building functions it forwards to
+// (vw3curve/freeform/curve_lift.cpp).

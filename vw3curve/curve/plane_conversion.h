@@ -16,8 +16,9 @@ class MbPlacement3D;
 // (pieces that fail are left out; null when none is left); the offset kinds an MbPlaneCurve over a
 // copy of c. Null for any other kind, and for wrappers whose basis gives null.
 //
-// Not in the library yet, so null today: circles, ellipses and arcs (the conics of space), and
-// polylines, Bezier, Hermite, NURBS and cubic spline curves (the point-defined curves of space).
+// Circles, ellipses and arcs give MbCircle3D, MbEllipse3D and MbArc3D; Bezier, NURBS and cubic
+// spline curves MbBezier3D, MbNurbs3D and MbCubicSpline3D by their constructors from a 2D curve on
+// a placement. Not in the library yet, so null today: polylines and Hermite curves.
 MbCurve3D* MakeCurve3D(const MbCurve2D& c, const MbPlacement3D& pl);
 
 // Replaces the curve behind c by one that the mapping code handles; true when it did (the curve c
@@ -43,5 +44,5 @@ bool MapConverter(MbCurve2D*& c);
 void MapConverter(const MbCurve2D& c, PArray<MbCurve2D>& list);
 
 // The flat image of c on pl's plane as the curve-building function GetFlatCurve makes it, returned
-// unchanged. That function is not in the library yet: null today.
+// unchanged (new, use count 0, or null).
 MbCurve2D* GetMapFlat(const MbCurve3D& c, const MbPlacement3D& pl);

@@ -18,6 +18,7 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/freeform/detail/spline_system.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -683,6 +684,19 @@ MbCurve2D* MbCubicSpline3D::GetMap(const MbPlacement3D& place, double, MbCartPoi
   double ts = s, te = e;
   SecondDerLine(ts, m0);
   SecondDerLine(te, m1);
+  if (MbCurve2D* circle = CreateCircle2D(q, cls)) {
+    // Points on a circle do not make the spline one: its bending at both ends must be the circle's.
+    auto sameWay = [](const MbVector& a, const MbVector& b) {
+      double dot = a.x * b.x + a.y * b.y, cross = a.x * b.y - a.y * b.x;
+      return dot > 0.0 && std::fabs(cross) < 0.01 * a.Length() * b.Length();
+    };
+    double c0 = circle->GetTMin(), c1 = circle->GetTMax();
+    MbVector d0, d1;
+    circle->SecondDer(c0, d0);
+    circle->SecondDer(c1, d1);
+    if (sameWay(d0, vimage(m0)) && sameWay(d1, vimage(m1))) return circle;
+    delete circle;
+  }
   MbNurbs* nurbs = new MbNurbs();
   if (!nurbs->CreateNURBS4(q, pars, vimage(m0), vimage(m1), cls, false, false)) {
     delete nurbs;

@@ -25,15 +25,20 @@
 #include "platform/vw2math/composite/offset_curve.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/pointdef/bezier.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/hermit.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "testkit/expect3d.h"
 #include "testkit/sampling.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/contour3d.h"
+#include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve/plane_conversion.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
+#include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 #include "vw3curve/tests/curve/plane_check3d.h"
 
@@ -194,9 +199,59 @@ TEST(MakeCurve3D, ConicsBecomeTheirSpaceKinds) {
   }
 }
 
-TEST(MakeCurve3D, PointDefinedKindsWaitForTheirClasses) {
-  GTEST_SKIP() << "polylines, Bezier, Hermite, NURBS and cubic spline curves wait for MbPolyline3D, "
-                  "MbBezier3D, MbHermit3D, MbNurbs3D and MbCubicSpline3D";
+SArray<MbCartPoint> PlanePoints() {
+  SArray<MbCartPoint> p;
+  for (int i = 0; i < 7; ++i) p.Add(MbCartPoint(1.5 * i, std::sin(0.8 * i) + 0.1 * i * i));
+  return p;
+}
+
+SArray<double> Spacing(unsigned n) {
+  SArray<double> t;
+  for (unsigned i = 0; i < n; ++i) t.Add(0.5 * i + 0.05 * i * i);
+  return t;
+}
+
+TEST(MakeCurve3D, PointDefinedKindsGiveTheirSpaceClasses) {
+  const MbPlacement3D pl(MbCartPoint3D(1, -2, 3), MbVector3D(1, 1, 1), MbVector3D(1, -1, 0), false);
+  const struct {
+    const char* what;
+    std::function<MbCurve2D*()> make;
+    int kind;
+  } cases[] = {
+      {"Bezier", [] { return new MbBezier(PlanePoints(), false); }, gt_Bezier3D},
+      {"NURBS",
+       [] {
+         auto* n = new MbNurbs();
+         n->CreateNURBS4(PlanePoints(), Spacing(PlanePoints().Count()), false);
+         return n;
+       },
+       gt_Nurbs3D},
+      {"cubic spline",
+       [] {
+         auto* c = new MbCubicSpline();
+         c->Init(PlanePoints(), Spacing(PlanePoints().Count()), false);
+         return c;
+       },
+       gt_CubicSpline3D},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::unique_ptr<MbCurve2D> flat(k.make());
+    std::unique_ptr<MbCurve3D> c(MakeCurve3D(*flat, pl));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->IsA(), k.kind);
+    EXPECT_EQ(c->GetUseCount(), 0);
+    // The same curve carried into space: the point at each parameter is the image of the flat one.
+    ASSERT_NEAR(c->GetTMin(), flat->GetTMin(), Math3D::paramEpsilon);
+    ASSERT_NEAR(c->GetTMax(), flat->GetTMax(), Math3D::paramEpsilon);
+    for (int i = 0; i <= 20; ++i) {
+      double t = flat->GetTMin() + (flat->GetTMax() - flat->GetTMin()) * i / 20;
+      ExpectSame(At(*c, t), Image(pl, testkit::At(*flat, t)), 1e-9);
+    }
+  }
+  // Polylines and Hermite curves have no space form that takes a 2D curve yet.
+  std::unique_ptr<MbCurve2D> hermit(NewHermit());
+  EXPECT_EQ(MakeCurve3D(*hermit, pl), nullptr);
 }
 
 // ---- MapConverter ---------------------------------------------------------------------------
@@ -332,6 +387,27 @@ TEST(MapConverter, ListGetsNewCurvesOnly) {
   EXPECT_EQ(&overLine.GetBasisCurve(), line);
 }
 
-TEST(GetMapFlat, WaitsForTheCurveBuildingFunctions) {
-  GTEST_SKIP() << "the flat image waits for GetFlatCurve (the curve-building functions)";
+TEST(GetMapFlat, IsTheFlatCurveOfTheCurveBuildingFunctions) {
+  const MbPlacement3D pl(MbCartPoint3D(1, -2, 3), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false);
+  // A segment in the plane: a flat MbLineSeg between the local images of its ends.
+  MbLineSegment3D seg(MbCartPoint3D(2, -2, 3), MbCartPoint3D(4, 1, 3));
+  std::unique_ptr<MbCurve2D> a(GetMapFlat(seg, pl)), b(GetFlatCurve(seg, pl));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->IsA(), mt_LineSeg);
+  EXPECT_TRUE(a->IsSame(*b));
+  MbCartPoint p;
+  double t0 = a->GetTMin();
+  a->PointOn(t0, p);
+  EXPECT_NEAR(p.x, 1.0, Math3D::metricEpsilon);
+  EXPECT_NEAR(p.y, 0.0, Math3D::metricEpsilon);
+  // A curve of a NURBS in space: whatever GetFlatCurve makes, GetMapFlat hands on unchanged.
+  std::unique_ptr<MbCurve2D> flat(new MbBezier(PlanePoints(), false));
+  std::unique_ptr<MbCurve3D> c(MakeCurve3D(*flat, pl));
+  ASSERT_NE(c, nullptr);
+  std::unique_ptr<MbCurve2D> m(GetMapFlat(*c, pl)), n(GetFlatCurve(*c, pl));
+  ASSERT_EQ(m == nullptr, n == nullptr);
+  if (m) {
+    EXPECT_TRUE(m->IsSame(*n));
+  }
 }

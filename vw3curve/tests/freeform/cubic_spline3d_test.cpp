@@ -405,6 +405,43 @@ TEST(CubicSpline3D, GetMapOfCollinearPointsIsALine) {
   EXPECT_EQ(up.GetMap(place, Math3D::visualSag, nullptr), nullptr);
 }
 
+// Points on a circle of radius 2 about (1, -1) in the plane z = 3, n of them over the angle span.
+SArray<MbCartPoint3D> CirclePoints(int n, double span) {
+  SArray<MbCartPoint3D> p(0, 2);
+  for (int i = 0; i < n; ++i) {
+    double a = span * i / (span >= 2 * M_PI ? n : n - 1);
+    p.Add(MbCartPoint3D(1 + 2 * std::cos(a), -1 + 2 * std::sin(a), 3));
+  }
+  return p;
+}
+
+TEST(CubicSpline3D, GetMapRecognisesACircleBentAsTheSpline) {
+  MbPlacement3D place;
+  // A closed spline through points of a circle bends towards its centre everywhere: a circle.
+  MbCubicSpline3D ring(CirclePoints(12, 2 * M_PI), true);
+  std::unique_ptr<MbCurve2D> c(ring.GetMap(place, Math3D::visualSag, nullptr));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->IsA(), mt_Circle);
+  for (double t = c->GetTMin(); t <= c->GetTMax(); t += 0.3) {
+    double u = t;
+    MbCartPoint q;
+    c->PointOn(u, q);
+    EXPECT_NEAR(q.DistanceToPoint(MbCartPoint(1, -1)), 2.0, Math3D::paramRegion * 8);
+  }
+  // An open spline through the points of a half circle whose ends do not bend as the circle does
+  // (a natural spline's second derivative vanishes there) is no circle: a NURBS.
+  SArray<MbCartPoint3D> half = CirclePoints(7, M_PI);
+  MbCubicSpline3D straightEnds(half, false);
+  MbVector3D m;
+  double t0 = straightEnds.GetTMin();
+  straightEnds.SecondDer(t0, m);
+  std::unique_ptr<MbCurve2D> other(straightEnds.GetMap(place, Math3D::visualSag, nullptr));
+  ASSERT_NE(other, nullptr);
+  if (m.Length() < Math3D::lengthEpsilon) {
+    EXPECT_EQ(other->IsA(), mt_Nurbs);
+  }
+}
+
 TEST(CubicSpline3D, StepsNeverFallBelowTheFixedRegion) {
   MbCubicSpline3D line(Pts({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}), false);
   MbCubicSpline3D ring(Ring(8), true);

@@ -1,0 +1,551 @@
+// The 3D curves as a whole in the object stream: every class is registered under its name, and a
+// document of curves of every class, with shared parts, reads back the same with its sharing and
+// use counts kept; damaged copies of that document are refused cleanly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw3doc/tape.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/arc3d.h"
+#include "vw3curve/curve/circle3d.h"
+#include "vw3curve/curve/contour3d.h"
+#include "vw3curve/curve/ellipse3d.h"
+#include "vw3curve/curve/line3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/plane_curve.h"
+#include "vw3curve/curve/reparam_curve3d.h"
+#include "vw3curve/curve/spiral.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
+#include "vw3curve/freeform/bezier3d.h"
+#include "vw3curve/freeform/cubic_spline3d.h"
+#include "vw3curve/freeform/cubic_spline4d.h"
+#include "vw3curve/freeform/nurbs3d.h"
+#include "vw3curve/freeform/polyline3d.h"
+#include "vw3curve/tests/curve/stream_check3d.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime calls these hooks at every allocation (the test binary's operator new is
+// replaced elsewhere, so the hooks are how this file sees each size).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#define CURVE_PERSISTENCE_WATCH_ALLOCS 1
+#endif
+
+namespace {
+
+// Switch a row on once its class is built.
+constexpr bool kHermiteBuilt = false; // MbHermit3D
+constexpr bool kPolylineRowOn = true; // MbPolyline3D
+
+struct Registered {
+  const char* name;
+  bool built;
+};
+
+// Every class the library registers with the object stream.
+const Registered kClasses[] = {
+    {"MbArc3D", true},
+    {"MbBezier3D", true},
+    {"MbCircle3D", true},
+    {"MbConeSpiral", true},
+    {"MbContour3D", true},
+    {"MbCurveSpiral", true},
+    {"MbCubicSpline3D", true},
+    {"MbCubicSpline4D", true},
+    {"MbEllipse3D", true},
+    {"MbHermit3D", kHermiteBuilt},
+    {"MbLine3D", true},
+    {"MbLineSegment3D", true},
+    {"MbNurbs3D", true},
+    {"MbPlaneCurve", true},
+    {"MbPolyline3D", kPolylineRowOn},
+    {"MbReparamCurve3D", true},
+    {"MbTrimmedCurve3D", true},
+};
+
+TEST(CurveRegistration, EveryClassCreatesAnEmptyObjectOfItsOwn) {
+  EXPECT_EQ(sizeof(kClasses) / sizeof(kClasses[0]), 17u);
+  for (const Registered& row : kClasses) {
+    SCOPED_TRACE(row.name);
+    if (!row.built) {
+      // Expected once built: registered, creating an object of its class with use count 0.
+      std::cout << "[ SKIPPED  ] " << row.name << " is not built yet\n";
+      continue;
+    }
+    const TapeClass* cls = TapeClass::Find(row.name);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->Name(), row.name);
+    ASSERT_NE(cls->Create(), nullptr);
+    TapeBase* obj = cls->Create()();
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(TapeClass::FindOf(obj), cls); // exactly its class, not a base or another
+    EXPECT_NE(cls->Cast()(obj), nullptr);
+    auto* item = dynamic_cast<GeometricItem*>(obj);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetUseCount(), 0);
+    EXPECT_TRUE(item->IsACurve3D());
+    delete obj;
+  }
+}
+
+TEST(CurveRegistration, HermiteCurveRegistered) {
+  if (!kHermiteBuilt)
+    GTEST_SKIP() << "MbHermit3D is built in parallel; expected registered as \"MbHermit3D\"";
+  EXPECT_NE(TapeClass::Find("MbHermit3D"), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A document of curves of every class
+
+template <class T>
+T* Hold(T* c) {
+  ++c->useCount;
+  return c;
+}
+
+SArray<MbCartPoint3D> Points(std::initializer_list<MbCartPoint3D> l) {
+  SArray<MbCartPoint3D> a;
+  for (const MbCartPoint3D& p : l) a.Add(p);
+  return a;
+}
+
+SArray<double> Numbers(std::initializer_list<double> l) {
+  SArray<double> a;
+  for (double v : l) a.Add(v);
+  return a;
+}
+
+// The curves of the document and the parts they share: a basis held by two trimmed curves, a 2D
+// curve held by two plane curves, a contour whose segments share a basis.
+struct Document {
+  std::vector<MbCurve3D*> curves; // each held once by the document
+  MbNurbs3D* sharedBasis = nullptr;
+  MbCurve2D* shared2D = nullptr;
+  MbCircle3D* contourBasis = nullptr;
+
+  Document() {
+    MbPlacement3D tilted(MbCartPoint3D(1, 2, 3), MbVector3D(0, 1, 1), MbVector3D(1, 0, 0), false);
+    SArray<MbCartPoint3D> pts =
+        Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 0), MbCartPoint3D(3, 2, 1),
+                MbCartPoint3D(4, 0, 2), MbCartPoint3D(6, 1, 2)});
+    Add(new MbLine3D(MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 3, 4)));
+    Add(new MbLineSegment3D(MbCartPoint3D(-1, 0, 2), MbCartPoint3D(2, 3, 4)));
+    Add(new MbCircle3D(tilted, 2.5));
+    Add(new MbArc3D(tilted, 1.5, 2.0));
+    Add(new MbEllipse3D(tilted, 3.0, 1.25));
+    Add(new MbConeSpiral(tilted, 1.0, 2.0, 5.0, 1.25));
+    Add(new MbCurveSpiral(tilted, 1.5, 0.75, 0.0, 10.0));
+    Add(new MbBezier3D(Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 0), MbCartPoint3D(3, 2, 1),
+                               MbCartPoint3D(4, 0, 2)}),
+                       false, 0));
+    Add(new MbCubicSpline3D(pts, false));
+    Add(new MbCubicSpline4D(pts, Numbers({0, 1, 2.5, 3, 4.5}), Numbers({1, 2, 0.5, 1, 1.5}), false));
+    if (kPolylineRowOn) Add(new MbPolyline3D(pts, false));
+
+    sharedBasis = Hold(new MbNurbs3D(3, pts, false));
+    Add(new MbTrimmedCurve3D(*sharedBasis, 0.2, 0.6, 1, true));
+    Add(new MbTrimmedCurve3D(*sharedBasis, 0.7, 0.3, -1, true));
+    Add(new MbReparamCurve3D(*sharedBasis, 2.0, 7.0));
+
+    shared2D = new MbArc(MbCartPoint(1, 1), 2.0, 0.25, 2.5, 1);
+    shared2D->AddRef();
+    Add(new MbPlaneCurve(tilted, *shared2D, true));
+    Add(new MbPlaneCurve(MbPlacement3D(MbCartPoint3D(0, 0, 5)), *shared2D, true));
+
+    contourBasis = Hold(new MbCircle3D(MbPlacement3D(MbCartPoint3D(0, 0, -2)), 3.0));
+    auto* contour = new MbContour3D();
+    contour->AddSegment(*new MbTrimmedCurve3D(*contourBasis, 0.0, M_PI, 1, true), true);
+    contour->AddSegment(*new MbTrimmedCurve3D(*contourBasis, M_PI, 2 * M_PI, 1, true), true);
+    Add(contour);
+    // A contour of a segment and an arc nested as a segment of another contour.
+    auto* inner = new MbContour3D();
+    inner->AddSegment(*new MbLineSegment3D(MbCartPoint3D(3, 0, 0), MbCartPoint3D(3, 4, 0)), true);
+    auto* outer = new MbContour3D();
+    outer->AddSegment(*new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(3, 0, 0)), true);
+    outer->AddSegment(*inner, true);
+    Add(outer);
+  }
+  Document(const Document&) = delete;
+  ~Document() {
+    for (MbCurve3D* c : curves) c->Release();
+    sharedBasis->Release();
+    contourBasis->Release();
+    shared2D->Release();
+  }
+  void Add(MbCurve3D* c) { curves.push_back(Hold(c)); }
+
+  std::vector<uint8_t> Write() const {
+    writer w;
+    w << static_cast<int32_t>(curves.size());
+    for (MbCurve3D* c : curves) {
+      c->SetFlag(c->GetUseCount() > 1 ? 1 : 0);
+      w.writeObjectPointer(c);
+    }
+    EXPECT_TRUE(w.Good()) << w.ErrorWord();
+    return w.Bytes();
+  }
+};
+
+// Reads a document as a host would: a count, then that many curve references (at most the
+// bytes left allow); each curve read is held once. Returns the reader's error word.
+uint32_t ReadDocument(const uint8_t* data, size_t size, std::vector<MbCurve3D*>& out) {
+  reader r(data, size);
+  int32_t n = 0;
+  r >> n;
+  if (n < 0 || !r.CheckCount(static_cast<uint64_t>(n), 1)) n = 0;
+  for (int32_t i = 0; i < n && r.Good(); ++i) {
+    TapeBase* got = r.readObjectPointer();
+    auto* c = dynamic_cast<MbCurve3D*>(got);
+    if (c) {
+      out.push_back(Hold(c));
+    } else {
+      r.Discard(got);
+      out.push_back(nullptr);
+    }
+  }
+  return r.ErrorWord();
+}
+
+void ReleaseAll(std::vector<MbCurve3D*>& curves) {
+  for (MbCurve3D* c : curves)
+    if (c) c->Release();
+  curves.clear();
+}
+
+TEST(CurvePersistence, DocumentOfEveryClassReadsBackTheSame) {
+  Document doc;
+  std::vector<uint8_t> bytes = doc.Write();
+  std::vector<MbCurve3D*> back;
+  uint32_t word = ReadDocument(bytes.data(), bytes.size(), back);
+  EXPECT_EQ(word & ~static_cast<uint32_t>(tapeEndOfData), 0u) << std::hex << word;
+  ASSERT_EQ(back.size(), doc.curves.size());
+  for (size_t i = 0; i < back.size(); ++i) {
+    SCOPED_TRACE(typeid(*doc.curves[i]).name());
+    ASSERT_NE(back[i], nullptr);
+    EXPECT_EQ(typeid(*back[i]), typeid(*doc.curves[i]));
+    EXPECT_TRUE(back[i]->IsSame(*doc.curves[i]));
+    EXPECT_EQ(back[i]->GetUseCount(), 1);
+    // Same points where the curve is defined, within the stream's exact copy of the values.
+    for (double s : {0.0, 0.25, 0.5, 1.0}) {
+      double t = back[i]->GetTMin() + s * (back[i]->GetTMax() - back[i]->GetTMin());
+      double u = t;
+      MbCartPoint3D p, q;
+      back[i]->PointOn(t, p);
+      doc.curves[i]->PointOn(u, q);
+      EXPECT_LE(p.DistanceToPoint(q), Math3D::metricEpsilon);
+    }
+  }
+  ReleaseAll(back);
+}
+
+// Index of the first curve of the given class in the document.
+template <class T>
+std::vector<size_t> IndexesOf(const std::vector<MbCurve3D*>& curves) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < curves.size(); ++i)
+    if (dynamic_cast<T*>(curves[i]) && typeid(*curves[i]) == typeid(T)) at.push_back(i);
+  return at;
+}
+
+TEST(CurvePersistence, SharedPartsStaySharedWithTheirUseCounts) {
+  Document doc;
+  std::vector<uint8_t> bytes = doc.Write();
+  std::vector<MbCurve3D*> back;
+  ReadDocument(bytes.data(), bytes.size(), back);
+  ASSERT_EQ(back.size(), doc.curves.size());
+
+  // The basis held by the two trimmed curves and the reparametrised curve.
+  std::vector<size_t> trimmed = IndexesOf<MbTrimmedCurve3D>(back);
+  std::vector<size_t> reparam = IndexesOf<MbReparamCurve3D>(back);
+  ASSERT_EQ(trimmed.size(), 2u);
+  ASSERT_EQ(reparam.size(), 1u);
+  auto& t1 = static_cast<MbTrimmedCurve3D&>(*back[trimmed[0]]);
+  auto& t2 = static_cast<MbTrimmedCurve3D&>(*back[trimmed[1]]);
+  auto& rp = static_cast<MbReparamCurve3D&>(*back[reparam[0]]);
+  EXPECT_EQ(&t1.GetBasisCurve(), &t2.GetBasisCurve());
+  EXPECT_EQ(&t1.GetBasisCurve(), &rp.GetBasisCurve());
+  EXPECT_EQ(t1.GetBasisCurve().GetUseCount(), 3);
+  EXPECT_TRUE(t1.GetBasisCurve().IsSame(*doc.sharedBasis));
+
+  // The 2D curve held by the two plane curves.
+  std::vector<size_t> plane = IndexesOf<MbPlaneCurve>(back);
+  ASSERT_EQ(plane.size(), 2u);
+  const MbCurve2D& c1 = static_cast<MbPlaneCurve&>(*back[plane[0]]).GetCurve();
+  const MbCurve2D& c2 = static_cast<MbPlaneCurve&>(*back[plane[1]]).GetCurve();
+  EXPECT_EQ(&c1, &c2);
+  EXPECT_EQ(c1.GetUseCount(), 2);
+
+  // The contour whose two segments trim one circle.
+  std::vector<size_t> contours = IndexesOf<MbContour3D>(back);
+  ASSERT_EQ(contours.size(), 2u);
+  auto& contour = static_cast<MbContour3D&>(*back[contours[0]]);
+  ASSERT_EQ(contour.GetSegmentsCount(), 2u);
+  auto* s1 = dynamic_cast<MbTrimmedCurve3D*>(contour.GetSegment(0));
+  auto* s2 = dynamic_cast<MbTrimmedCurve3D*>(contour.GetSegment(1));
+  ASSERT_TRUE(s1 && s2);
+  EXPECT_EQ(&s1->GetBasisCurve(), &s2->GetBasisCurve());
+  EXPECT_EQ(s1->GetBasisCurve().GetUseCount(), 2);
+  EXPECT_EQ(s1->GetUseCount(), 1);
+
+  // Freeing the document frees every part: LeakSanitizer sees what is left over.
+  ReleaseAll(back);
+}
+
+TEST(CurvePersistence, WritingWhatWasReadGivesTheSameBytes) {
+  Document doc;
+  std::vector<uint8_t> bytes = doc.Write();
+  std::vector<MbCurve3D*> back;
+  ReadDocument(bytes.data(), bytes.size(), back);
+  writer w;
+  w << static_cast<int32_t>(back.size());
+  for (MbCurve3D* c : back) {
+    c->SetFlag(c->GetUseCount() > 1 ? 1 : 0);
+    w.writeObjectPointer(c);
+  }
+  EXPECT_EQ(w.Bytes(), bytes);
+  ReleaseAll(back);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged documents: every prefix, every single-byte change, random splices. None crashes,
+// hangs, leaks or makes an allocation out of proportion to the input.
+
+#ifdef CURVE_PERSISTENCE_WATCH_ALLOCS
+size_t g_largest = 0;
+bool g_watch = false;
+void OnMalloc(const volatile void*, size_t n) {
+  if (g_watch && n > g_largest) {
+    g_largest = n;
+  }
+}
+void OnFree(const volatile void*) {}
+
+// Using what was read may cache as much as its own bounded walks need: only reading is watched.
+void PauseWatch(bool pause) { g_watch = !pause; }
+
+struct Watch {
+  Watch() {
+    g_largest = 0;
+    g_watch = true;
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+  }
+  ~Watch() { g_watch = false; }
+  size_t Largest() const { return g_largest; }
+};
+#else
+void PauseWatch(bool) {}
+struct Watch {
+  size_t Largest() const { return 0; }
+};
+#endif
+
+// A fixed allowance plus a small multiple of the input. The allowance covers what reading an
+// intact document allocates anyway (caches, tables), which depends on no count in the input.
+size_t Allowance(size_t inputSize) { return 64 * 1024 + 16 * inputSize; }
+
+uint32_t ReadAndFree(const std::vector<uint8_t>& bytes, bool use) {
+  std::vector<MbCurve3D*> back;
+  uint32_t word = ReadDocument(bytes.data(), bytes.size(), back);
+  PauseWatch(true);
+  // What was read is used a little, as a host would, whatever its values.
+  for (MbCurve3D* c : use ? back : std::vector<MbCurve3D*>()) {
+    if (!c) continue;
+    MbCartPoint3D p;
+    double t = 0.5 * (c->GetTMin() + c->GetTMax());
+    c->PointOn(t, p);
+    MbCube box;
+    c->AddYourGabaritTo(box);
+  }
+  ReleaseAll(back);
+  PauseWatch(false);
+  return word;
+}
+
+// A crafted record, with the stream's own primitives.
+struct Hostile {
+  const char* what;
+  void (*write)(writer& w);
+};
+
+void SelfReference(writer& w) { w << static_cast<uint8_t>(1) << static_cast<uint32_t>(0); }
+void Stray(writer& w) {
+  stream3d_test::StrayObject stray;
+  w.writeObjectPointer(&stray);
+}
+void Segment(writer& w) {
+  MbLineSegment3D seg(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0));
+  w.writeObjectPointer(&seg);
+}
+
+const Hostile kHostile[] = {
+    {"contour of a negative count",
+     [](writer& w) {
+       w.BeginRecord("MbContour3D");
+       w << static_cast<int32_t>(-5) << 1.0 << false;
+       w.EndRecord();
+     }},
+    {"contour of a huge count",
+     [](writer& w) {
+       w.BeginRecord("MbContour3D");
+       w << static_cast<int32_t>(0x7FFFFFFF);
+       Segment(w);
+       w << 1.0 << false;
+       w.EndRecord();
+     }},
+    {"contour holding itself",
+     [](writer& w) {
+       w.BeginRecord("MbContour3D");
+       w << static_cast<int32_t>(2);
+       Segment(w);
+       SelfReference(w);
+       w << 1.0 << false;
+       w.EndRecord();
+     }},
+    {"contour holding what is no curve",
+     [](writer& w) {
+       w.BeginRecord("MbContour3D");
+       w << static_cast<int32_t>(1);
+       Stray(w);
+       w << 1.0 << false;
+       w.EndRecord();
+     }},
+    {"trimmed curve over itself",
+     [](writer& w) {
+       w.BeginRecord("MbTrimmedCurve3D");
+       SelfReference(w);
+       w << 0.0 << 1.0 << static_cast<int32_t>(1);
+       w.EndRecord();
+     }},
+    {"trimmed curve over what is no curve",
+     [](writer& w) {
+       w.BeginRecord("MbTrimmedCurve3D");
+       Stray(w);
+       w << 0.0 << 1.0 << static_cast<int32_t>(1);
+       w.EndRecord();
+     }},
+    {"reparametrised curve over itself",
+     [](writer& w) {
+       w.BeginRecord("MbReparamCurve3D");
+       SelfReference(w);
+       w << 0.0 << 1.0;
+       w.EndRecord();
+     }},
+    {"plane curve holding a 3D curve for its 2D curve",
+     [](writer& w) {
+       w.BeginRecord("MbPlaneCurve");
+       w << MbPlacement3D();
+       Segment(w);
+       w.EndRecord();
+     }},
+    {"trimmed curve of non-finite ends",
+     [](writer& w) {
+       w.BeginRecord("MbTrimmedCurve3D");
+       Segment(w);
+       w << std::nan("") << HUGE_VAL << static_cast<int32_t>(1);
+       w.EndRecord();
+     }},
+};
+
+// Found by the fuzz target: a line whose stored direction is finite but so long that its length
+// overflows was kept, and then was not the same curve as its own copy.
+TEST(CurvePersistenceDamaged, LineOfAnOverflowingDirectionIsRefused) {
+  writer w;
+  w.BeginRecord("MbLine3D");
+  w << 0.0 << 1.0 << 2.0 << 1.35e155 << 1.35e155 << -5e-152;
+  w.EndRecord();
+  std::vector<uint8_t> bytes = w.Bytes();
+  uint32_t error = 0;
+  std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(bytes, error));
+  EXPECT_TRUE(error & tapeBadObject);
+  auto* line = dynamic_cast<MbLine3D*>(got.get());
+  ASSERT_NE(line, nullptr);
+  std::unique_ptr<GeometricItem> copy(line->Duplicate());
+  EXPECT_TRUE(copy->IsSame(*line));
+}
+
+TEST(CurvePersistenceDamaged, HostileRecordsSetTheErrorWord) {
+  for (const Hostile& h : kHostile) {
+    SCOPED_TRACE(h.what);
+    writer w;
+    w << static_cast<int32_t>(1);
+    h.write(w);
+    std::vector<uint8_t> bytes = w.Bytes();
+    Watch watch;
+    std::vector<MbCurve3D*> back;
+    uint32_t word = ReadDocument(bytes.data(), bytes.size(), back);
+    EXPECT_NE(word & ~static_cast<uint32_t>(tapeNoFailureMask), 0u) << std::hex << word;
+    for (MbCurve3D* c : back) {
+      if (!c) continue;
+      // Whatever was kept is a sound curve.
+      MbCartPoint3D p;
+      double t = 0.5 * (c->GetTMin() + c->GetTMax());
+      c->PointOn(t, p);
+      MbCube box;
+      c->AddYourGabaritTo(box);
+      EXPECT_TRUE(std::isfinite(c->GetTMin()) && std::isfinite(c->GetTMax()));
+    }
+    ReleaseAll(back);
+    EXPECT_LE(watch.Largest(), Allowance(bytes.size()));
+  }
+  EXPECT_EQ(stream3d_test::StrayObject::live, 0);
+}
+
+TEST(CurvePersistenceDamaged, EveryPrefixIsRefused) {
+  Document doc;
+  std::vector<uint8_t> bytes = doc.Write();
+  Watch watch;
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + n); // exact size: ASan sees overreads
+    uint32_t word = ReadAndFree(prefix, n % 16 == 0);
+    EXPECT_NE(word & ~static_cast<uint32_t>(tapeNoFailureMask), 0u) << n;
+  }
+  EXPECT_LE(watch.Largest(), Allowance(bytes.size()));
+}
+
+TEST(CurvePersistenceDamaged, EverySingleByteChange) {
+  Document doc;
+  std::vector<uint8_t> bytes = doc.Write();
+  Watch watch;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    for (uint8_t v : {0x00, 0x01, 0x80, 0xFF}) {
+      std::vector<uint8_t> m = bytes;
+      m[at] = v;
+      ReadAndFree(m, (at + v) % 32 == 0);
+    }
+  }
+  EXPECT_LE(watch.Largest(), Allowance(bytes.size()));
+}
+
+TEST(CurvePersistenceDamaged, RandomBytesAndSplices) {
+  Document doc;
+  std::vector<uint8_t> bytes = doc.Write();
+  std::mt19937 rng(36);
+  Watch watch;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<uint8_t> m = bytes;
+    if (round % 2) {
+      // Random bytes after the header and the count.
+      for (size_t k = tapeHeaderSize + 4; k < m.size(); ++k)
+        if (rng() % 8 == 0) m[k] = static_cast<uint8_t>(rng() % 5 ? rng() % 4 : rng());
+    } else {
+      // Sound pieces in wrong places.
+      size_t from = rng() % m.size(), to = rng() % m.size(), len = 1 + rng() % 24;
+      for (size_t k = 0; k < len && from + k < m.size() && to + k < m.size(); ++k)
+        m[to + k] = bytes[from + k];
+    }
+    ReadAndFree(m, round % 4 == 0);
+  }
+  EXPECT_LE(watch.Largest(), Allowance(bytes.size()));
+}
+
+} // namespace
