@@ -11,10 +11,6 @@
 
 // ---- the operations every surface adds -------------------------------------------------------
 
-MbSplineSurface* MbSurface::Nurbs(double, double, double, double, bool) { return nullptr; }
-
-MbSplineSurface* MbSurface::Nurbs(bool) { return nullptr; }
-
 MbSurface* MbSurface::Offset(double, bool) { return nullptr; }
 
 int MbSurface::SurfaceIntersectNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,

@@ -680,8 +680,6 @@ TEST(SurfacePending, AnswerNothingFound) {
     EXPECT_EQ(v2, 0.375);
   };
 
-  EXPECT_EQ(s.Nurbs(-1.0, 1.0, -1.0, 2.0, false), nullptr);
-  EXPECT_EQ(s.Nurbs(true), nullptr);
   EXPECT_EQ(s.Offset(1.0, true), nullptr);
 
   SArray<MbCartPoint> points;
