@@ -68,7 +68,16 @@ TEST(DamagedChain, EvaluatesAsItsLevels) {
   const std::vector<uint8_t> bytes = Load("slow-and-roundtrip-deep-chain.tape");
   ASSERT_FALSE(bytes.empty());
   reader r(bytes.data(), bytes.size());
-  while (r.BytesLeft() > 0 && r.Good()) r.readObjectPointer();
+  std::vector<MbCurve2D*> top;
+  while (r.BytesLeft() > 0 && r.Good()) {
+    TapeBase* got = r.readObjectPointer();
+    if (MbCurve2D* c = dynamic_cast<MbCurve2D*>(got)) {
+      c->AddRef();
+      top.push_back(c);
+    } else {
+      r.Discard(got);
+    }
+  }
   unsigned chained = 0;
   for (uint32_t i = 0; i < r.RegisteredCount(); ++i) {
     const MbTrimmedCurve* c = dynamic_cast<const MbTrimmedCurve*>(r.RegisteredObject(i));
@@ -98,6 +107,7 @@ TEST(DamagedChain, EvaluatesAsItsLevels) {
     }
   }
   EXPECT_GT(chained, 100u);
+  for (MbCurve2D* c : top) c->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzzed, DamagedDocument, ::testing::ValuesIn(kDamaged),
