@@ -29,6 +29,7 @@ class MbContour;
 class MbSplineSurface;
 class MbOutData;
 class MbProjCrv;
+class MbRect;
 
 // Evaluation comes in two forms:
 // * correcting forms (PointOn, DeriveU, ..., Normal) take u and v by reference and correct them
@@ -210,15 +211,17 @@ public:
   // The surface itself.
   virtual const MbSurface& GetSurface() const;
   virtual const MbSurface& GetBasisSurface() const;
-  // New spline surface of [ua, ub] x [va, vb] (of the whole rectangle). Pending (the generic
-  // spline conversion): null.
+  // New bicubic, non-rational spline surface of [ua, ub] x [va, vb] (of the whole rectangle),
+  // open in both directions with all weights 1, interpolating the surface on a grid chosen from
+  // its iso-lines; flag unused. Null when a region is refused by CheckExParamRgn or a parameter
+  // list cannot be made. The use count of this surface is the same afterwards.
   virtual MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag);
   virtual MbSplineSurface* Nurbs(bool flag);
   // New surface at distance along the normal (holding this one when same). Pending (the offset
   // surface): null.
   virtual MbSurface* Offset(double distance, bool same);
-  // New space curve of the u iso-line at v (the v iso-line at u), over range (x start, y end) or
-  // the whole rectangle. Pending (the box and iso-curve defaults): null.
+  // New cubic spline of the u iso-line at v (the v iso-line at u), over range (x start, y end,
+  // taken unclipped) or the whole rectangle, sampled from a surface curve over that segment.
   virtual MbCurve3D* CurveU(double v, MbCartPoint* range);
   virtual MbCurve3D* CurveV(double u, MbCartPoint* range);
   // Side of the surface on which p lies: +1 along the normal, -1 against it, 0 on it, seen from
@@ -343,6 +346,22 @@ public:
   // with closed forms override them.
   virtual bool CreateNormalPlacements(const MbVector3D& dir, double angle, SArray<MbPlacement3D>& result);
   virtual bool CreateTangentPlacements(const MbVector3D& dir, SArray<MbPlacement3D>& result);
+  // Placements where the tangent of the middle v iso-line (u moving; the Uconst twin: the middle
+  // u iso-line, v moving) makes angle (reduced into (-pi, pi]) with dir or -dir, appended in
+  // ascending order of the moving parameter, of two within the region the first kept. normal:
+  // X along the other tangent, Y along the normal, coplanar neighbours reduced to the first;
+  // else Z along the normal, X along the other tangent. True when result holds any placement.
+  bool CreateVconstPlacements(const MbVector3D& dir, double angle, bool normal,
+                              SArray<MbPlacement3D>& result);
+  bool CreateUconstPlacements(const MbVector3D& dir, double angle, bool normal,
+                              SArray<MbPlacement3D>& result);
+  // Newton on the angle between dir and the tangent of the moving parameter (0: u, else v):
+  // 1 found, 0 iteration limit, -1 failure.
+  int PlacementNewton(const MbVector3D& dir, double angle, int moving, int maxIter, double& u,
+                      double& v) const;
+  // Newton on dir . Su = dir . Sv = 0 (normal parallel to dir): 1 found, 0 iteration limit (u, v
+  // at the last iterate), -1 failure with (u, v) restored.
+  int IsoclinalNewton(const MbVector3D& dir, int maxIter, double& u, double& v) const;
   // A border degenerates to a point; (u, v) lies on such a pole: false.
   virtual bool GetPoleUMin() const;
   virtual bool GetPoleUMax() const;
@@ -363,9 +382,20 @@ public:
   virtual void CalculateGrid(double sag, MbeGridType type, MbGrid& grid, int sense);
   // area := 0, volume := 0, vector := 0; false.
   virtual bool GetAreaVolume(double& area, double& volume, MbVector3D& vector);
-  // Writes the box of the whole rectangle into box. Pending (the box and iso-curve defaults): box
-  // untouched.
+  // Writes the box of the whole rectangle into box (its contents replaced): the GetUCount() x
+  // GetVCount() lattice (a count below 1 taken as 1), each cell whose derivative components
+  // suggest an inner extreme refined by IsoclinalNewton along that axis.
   virtual void CalculateGabarit(MbCube& box);
+  // Writes the rectangle the surface covers in place's local x, y into rect: the lattice, then
+  // the four extremes each refined by one isoclinal search.
+  void CalculateRect(const MbPlacement3D& place, MbRect& rect) const;
+  // True for a plane or any planar surface, with the plane's placement (of another planar
+  // surface: at the middle of the rectangle, X along DeriveU, Z along the normal) written when
+  // place is not null; false otherwise.
+  bool GetPlacement(MbPlacement3D* place) const;
+  // True with the plane's placement (X normalised, Y made orthogonal, right-handed) when
+  // GetSurface() is a plane; false, place untouched, otherwise.
+  bool GetPlanePlacement(MbPlacement3D& place) const;
   // New closed contour of four new segments from (umin, vmin), counter-clockwise for sense, else
   // clockwise; new segment of side k (0 bottom, 1 right, 2 top, 3 left, any int cyclically) from
   // corner k + 1 to corner k + 2, reversed for !sense.

@@ -11,15 +11,7 @@
 
 // ---- the operations every surface adds -------------------------------------------------------
 
-MbSplineSurface* MbSurface::Nurbs(double, double, double, double, bool) { return nullptr; }
-
-MbSplineSurface* MbSurface::Nurbs(bool) { return nullptr; }
-
 MbSurface* MbSurface::Offset(double, bool) { return nullptr; }
-
-MbCurve3D* MbSurface::CurveU(double, MbCartPoint*) { return nullptr; }
-
-MbCurve3D* MbSurface::CurveV(double, MbCartPoint*) { return nullptr; }
 
 int MbSurface::SurfaceIntersectNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,
                                       bool, bool) const {
@@ -47,8 +39,6 @@ bool MbSurface::NextIntersection(const MbSurface&, MbVector3D&, double, double&,
                                  double&, double&, bool, bool) const {
   return false;
 }
-
-void MbSurface::CalculateGabarit(MbCube&) {}
 
 bool MbSurface::GetOut(MbOutData&) const { return false; }
 

@@ -337,13 +337,16 @@ TEST(SurfaceBox, GrowsTheBoxGivenAndLeavesALargerOneAlone) {
   ExpectPoint(side.pmax, MbCartPoint3D(11, 11, 11), 0.0);
 }
 
-TEST(SurfaceBox, NoBoxWhileTheSurfaceGivesNone) {
-  // The default CalculateGabarit finds nothing yet: the box passed in comes back untouched.
+TEST(SurfaceBox, TheDefaultBoxFillsTheCache) {
+  // The default CalculateGabarit fills the cache; the box passed in grows to the union.
   TestParaboloid s(0.5, -0.25, 0.3, -1.0, 1.0, -1.0, 2.0);
   MbCube box(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1));
   s.AddYourGabaritTo(box);
-  ExpectSameCube(box, MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1)));
-  EXPECT_TRUE(s.gabarit.IsEmpty());
+  ASSERT_FALSE(s.gabarit.IsEmpty());
+  const MbCube expected = Computed(s);
+  ExpectSameCube(s.gabarit, expected);
+  ExpectPoint(box.pmin, expected.pmin, 0.0);
+  ExpectPoint(box.pmax, MbCartPoint3D(1, 2, 1), 0.0);
 }
 
 TEST(SurfaceBox, CopiesTakeTheCacheOver) {
@@ -677,11 +680,7 @@ TEST(SurfacePending, AnswerNothingFound) {
     EXPECT_EQ(v2, 0.375);
   };
 
-  EXPECT_EQ(s.Nurbs(-1.0, 1.0, -1.0, 2.0, false), nullptr);
-  EXPECT_EQ(s.Nurbs(true), nullptr);
   EXPECT_EQ(s.Offset(1.0, true), nullptr);
-  EXPECT_EQ(s.CurveU(0.5, nullptr), nullptr);
-  EXPECT_EQ(s.CurveV(0.5, nullptr), nullptr);
 
   SArray<MbCartPoint> points;
 
@@ -704,10 +703,6 @@ TEST(SurfacePending, AnswerNothingFound) {
   EXPECT_EQ(points.Count(), 0u);
   EXPECT_EQ(list2.Count(), 0u);
   untouched();
-
-  MbCube box(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1));
-  s.CalculateGabarit(box);
-  ExpectSameCube(box, MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1)));
 }
 
 } // namespace
