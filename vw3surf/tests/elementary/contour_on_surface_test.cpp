@@ -9,12 +9,16 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/base/rect.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "testkit/test_surface.h"
+#include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/base/mesh.h"
+#include "vw3curve/base/polygon3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/plane.h"
 
@@ -360,6 +364,68 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
     }
   }
   contour->Release();
+}
+
+TEST(ContourOnSurface, WalksEndOnAnEmptyContour) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  MbContourOnSurface c(*s.surface);
+  MbPolygon3D poly;
+  c.CalculatePolygon(0.01, poly); // the steps are 0 there: the guarded walk ends
+  EXPECT_EQ(c.CalculateMetricLength(), 0.0);
+  MbMesh mesh;
+  c.CalculateMesh(0.01, mesh);
+  EXPECT_EQ(mesh.polygons.Count(), 0u);
+  EXPECT_EQ(mesh.itemType, 3);
+}
+
+TEST(ContourOnSurface, MeshBoxAndLength) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  MbContourOnSurface c(*s.surface, *SquareWithArc(), true);
+  MbMesh mesh;
+  c.CalculateMesh(0.001, mesh);
+  EXPECT_EQ(mesh.polygons.Count(), 4u);
+  EXPECT_EQ(mesh.item, &c);
+  EXPECT_EQ(mesh.itemType, 3);
+  MbCube box;
+  c.CalculateGabarit(box);
+  for (double t : {0.2, 1.5, 3.3, 5.5}) {
+    const MbCartPoint3D p = At(c, t);
+    EXPECT_TRUE(p.x >= box.pmin.x - 1e-9 && p.x <= box.pmax.x + 1e-9);
+    EXPECT_TRUE(p.z >= box.pmin.z - 1e-9 && p.z <= box.pmax.z + 1e-9);
+  }
+  // A polyline through many points of the curve is a little shorter than the curve.
+  double chord = 0.0;
+  MbCartPoint3D prev = At(c, 0.0);
+  for (int k = 1; k <= 4000; ++k) {
+    const MbCartPoint3D p = At(c, c.GetTMax() * k / 4000.0);
+    chord += p.DistanceToPoint(prev);
+    prev = p;
+  }
+  EXPECT_NEAR(c.CalculateMetricLength(), chord, 1e-4 * chord);
+}
+
+TEST(ContourOnSurface, CarrierBorneMovesTheContour) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  Held t(new TestParaboloid(0.1, 0.2, -0.3, -1.0, 1.0, -1.0, 1.0));
+  MbContourOnSurface c(*s.surface, 1);
+  MbMatrix m;
+  m.Move(0.5, 0.25);
+  EXPECT_FALSE(c.ChangeCarrierBorne(*t.surface, *s.surface, m)); // t is not the carrier
+  ASSERT_TRUE(c.ChangeCarrierBorne(*s.surface, *t.surface, m));
+  EXPECT_EQ(&c.GetSurface(), t.surface);
+  MbCartPoint p;
+  c.FindCorner(0, p);
+  EXPECT_DOUBLE_EQ(p.x, -0.5);
+  EXPECT_DOUBLE_EQ(p.y, -0.75);
+  c.ChangeCarrier(*t.surface, *s.surface);
+  EXPECT_EQ(&c.GetSurface(), s.surface);
+}
+
+TEST(ContourOnSurface, SoleCarrierIsTransformed) {
+  MbContourOnSurface c(*new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0), 1);
+  const MbCartPoint3D before = At(c, 0.5);
+  c.Move(MbVector3D(1, 2, 3));
+  testkit::ExpectPoint(At(c, 0.5), MbCartPoint3D(before.x + 1, before.y + 2, before.z + 3), 1e-12);
 }
 
 } // namespace
