@@ -1,0 +1,143 @@
+// A curve given by a 2D contour in the parameter plane of a surface (its carrier): the point at t
+// is the carrier's point at the (u, v) the contour gives at t. Type code 33.
+#pragma once
+
+#include <vector>
+
+#include "platform/vw2math/composite/contour.h"
+#include "vw3curve/curve/curve3d.h"
+
+class MbSurface;
+class MbSurfaceCurve;
+class MbMatrix;
+class MbRect;
+class MbVector3D;
+
+// The carrier and the contour are held by use counts and never null: an object made for the
+// stream holds stand-ins (an empty spline surface, an empty contour) until its record gives it
+// both, and keeps them (tapeBadObject set) when the record lacks one or gives a carrier that
+// is not one (a curve-bounded surface whose GetSurface() does not lead to its basis: it may hold
+// this contour). A contour without segments answers as the Part says: FindSegment −1,
+// DistanceToPoint 1e150, false from the projections and conversions; its evaluations leave the
+// outputs unchanged.
+//
+// The segment search runs on a prefix sum of the segment spans (reach[i] = the sum of the spans of
+// segments 0..i), cached by CalculateParamLength with the contour's own data. A change to the
+// shared contour made by another holder reaches the cache at the next Refresh; a change of the
+// segment count is noticed by the search itself.
+class MbContourOnSurface : public MbCurve3D {
+public:
+  using MbCurve3D::FirstDer;
+  using MbCurve3D::PointOn;
+  using MbCurve3D::SecondDer;
+  using MbCurve3D::ThirdDer;
+
+  // The carrier s.GetSurface(); the contour c itself (same) or its Duplicate; CalculateParamLength.
+  MbContourOnSurface(const MbSurface& s, const MbContour& c, bool same);
+  // The border rectangle of s's limits: counterclockwise for sense > 0, clockwise otherwise; closed.
+  MbContourOnSurface(const MbSurface& s, int sense);
+  // An empty contour on s.GetSurface(); nothing recomputed.
+  explicit MbContourOnSurface(const MbSurface& s);
+  // The other's carrier shared, its contour duplicated; CalculateParamLength.
+  MbContourOnSurface(const MbContourOnSurface& other);
+  // The object of the stream: stand-ins for both.
+  explicit MbContourOnSurface(TapeInit tag);
+  ~MbContourOnSurface() override;
+  MbContourOnSurface& operator=(const MbContourOnSurface&) = delete;
+
+  // ---- own operations -----------------------------------------------------------------------
+  bool SetCurveEqual(const GeometricItem& other);
+  bool IsCurveEqual(const GeometricItem& other) const;
+  // The segment of t (t corrected: clamped on an open contour, shifted by whole periods on a
+  // closed one) and the segment parameter s. A joint belongs to the later segment, tmax to the
+  // last one. −1 and s = 0 without segments.
+  int FindSegment(double& t, double& s) const;
+  // Corners (see the Part); nothing written without segments.
+  void FindCorner(int k, MbCartPoint& p) const;
+  void FindCorner(int k, MbCartPoint3D& p) const;
+  int GetSegmentsCount() const { return static_cast<int>(contour->GetSegmentsCount()); }
+  const MbCurve2D* GetSegment(int i) const {
+    return i < 0 ? nullptr : contour->GetSegment(static_cast<size_t>(i));
+  }
+  void AddSegment(MbCurve2D& c);
+  void AddSegment(MbCurve2D& c, double t1, double t2, int sense);
+  void AddSegment(MbSurfaceCurve& c);
+  void AddSegment(MbSurfaceCurve& c, double t1, double t2, int sense);
+  void NormalizeOrientation();
+  void ChangeContour(MbContour& c);
+  // The carrier's _Normal under the point at t; nothing without segments.
+  void SurfaceNormal(double t, MbVector3D& n) const;
+  void GetSurfacePar(double& t, double& u, double& v) const;
+  const MbSurface& GetSurface() const { return *surface; }
+  const MbContour& GetContour() const { return *contour; }
+  MbContour& SetContour() { return *contour; }
+  // The area cache (0: not computed).
+  double GetAreaCache() const { return area; }
+
+  static void Read(reader& in, MbContourOnSurface* obj);
+  static void Write(writer& out, const MbContourOnSurface* obj);
+
+  // ---- virtual operations added ---------------------------------------------------------------
+  virtual void CalculateParamLength() const;
+  virtual void CalculateUVLimits(MbRect& r);
+  virtual bool ChangeCarrierBorne(MbSurface& oldSurface, MbSurface& replacement, MbMatrix& m);
+  virtual bool ChangeSurface(MbSurface& s);
+
+  // ---- GeometricItem and MbCurve3D ------------------------------------------------------------
+  int IsA() const override;
+  MbContourOnSurface* Duplicate() const override;
+  MbCurve3D* CurveDuplicate() const override;
+  bool IsSame(const GeometricItem& other) const override;
+  bool IsEqual(const GeometricItem& other) const override;
+  bool SetEqual(const GeometricItem& other) override;
+  void Transform(const MbMatrix3D& m) override;
+  void Move(const MbVector3D& v) override;
+  void Rotate(const MbAxis3D& axis, double angle) override;
+  bool Scale(double sx, double sy, double sz, double& factor) override;
+  void Refresh() override;
+  void Inverse() override;
+  double GetTMin() const override;
+  double GetTMax() const override;
+  bool IsClosed() const override;
+  void PointOn(double& t, MbCartPoint3D& p) const override;
+  void FirstDer(double& t, MbVector3D& d) const override;
+  void SecondDer(double& t, MbVector3D& d) const override;
+  void ThirdDer(double& t, MbVector3D& d) const override;
+  void _PointOn(double t, MbCartPoint3D& p) const override;
+  void _FirstDer(double t, MbVector3D& d) const override;
+  void _SecondDer(double t, MbVector3D& d) const override;
+  void _ThirdDer(double t, MbVector3D& d) const override;
+  double Step(double t, double sag) const override;
+  double DeviationStep(double t, double angle) const override;
+  bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
+  bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
+  MbCurve3D* Trimmed(double t1, double t2, int sense) const override;
+  bool GetBreakInfo(MbBreakInfo& info) const override;
+  void CalculateGabarit(MbCube& cube) override;
+  double CalculateMetricLength() const override;
+  double DistanceToPoint(const MbCartPoint3D& p) const override;
+  bool IsPlanar() const override;
+  // One polygon per segment from its temporary surface curve; item this curve, type mit_Contour3D.
+  void CalculateMesh(double sag, MbMesh& mesh) override;
+  // The GetMap of a temporary 3D contour of the segments' surface curves.
+  MbCurve2D* GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const override;
+  void ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& newCarrier) override;
+  void PointProjection(const MbCartPoint3D& p, SArray<double>& ts, bool ext) const override;
+  bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
+
+private:
+  // The contour parameter of segment i's start (the sum of the spans before it).
+  double Offset(int i) const;
+  // Rebuilds reach when it does not match the segments.
+  void CheckReach() const;
+  // The chain rule at (u, v) with the 2D derivatives d1 (d2, d3).
+  void Chain1(const MbCartPoint& uv, const MbVector& d1, MbVector3D& d) const;
+  void Chain2(const MbCartPoint& uv, const MbVector& d1, const MbVector& d2, MbVector3D& d) const;
+  void Chain3(const MbCartPoint& uv, const MbVector& d1, const MbVector& d2, const MbVector& d3,
+              MbVector3D& d) const;
+
+  MbSurface* surface;
+  MbContour* contour;
+  mutable double area;
+  mutable std::vector<double> reach;
+};
