@@ -162,13 +162,17 @@ int MbContourOnSurface::FindSegment(double& t, double& s) const {
 void MbContourOnSurface::FindCorner(int k, MbCartPoint& p) const {
   const int n = GetSegmentsCount();
   if (n == 0) return;
-  while (k < 0) k += n;
+  // Whole turns by arithmetic: a loop of k += n would run 2^31 / n times for INT_MIN.
+  if (k < 0) {
+    k %= n;
+    if (k < 0) k += n;
+  }
   if (contour->IsClosed()) {
     const MbCurve2D* c = contour->GetSegment(static_cast<size_t>(k % n));
     c->_PointOn(c->GetTMin(), p);
     return;
   }
-  while (k > n) k -= n;
+  if (k > n) k = (k - 1) % n + 1;
   if (k == n) {
     const MbCurve2D* c = contour->GetSegment(static_cast<size_t>(n - 1));
     c->_PointOn(c->GetTMax(), p);
