@@ -44,7 +44,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 namespace {
 
 // Switch a row on once its class is built.
-constexpr bool kHermiteBuilt = true; // MbHermit3D
+constexpr bool kHermiteBuilt = true;  // MbHermit3D
 constexpr bool kPolylineRowOn = true; // MbPolyline3D
 
 struct Registered {
