@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "odmagate/provider/options_dialogs.h"
 #include "odmagate/provider/os_provider.h"
 #include "odmagate/provider/os_provider_sink.h"
 #include "platform/dynload/library.h"
@@ -14,11 +15,6 @@ namespace {
 
 const char* const fullNameValue = "FullName";
 const char* const tuningWritten = "Enable";
-
-OptionsDialogRunner& Runner() {
-  static OptionsDialogRunner runner;
-  return runner;
-}
 
 // The text of value `valueName` (null: the default value) of `key`; false when it is missing or
 // not a text.
@@ -160,13 +156,14 @@ int32_t WriteOptions(const std::string& dmsId, const std::string& format, const 
   });
 }
 
-OptionsDialogRunner SetOptionsDialogRunner(OptionsDialogRunner runner) {
-  return std::exchange(Runner(), std::move(runner));
-}
-
 bool OpenOptionsDialog(HWND parent, const PArray<AttrID>& offered, const std::string& caption) {
-  const OptionsDialogRunner& runner = Runner();
-  return runner && runner(parent, offered, caption, UseFullOptions());
+  TWindow* owner = parent ? TWindow::GetWindowPtr(parent) : nullptr;
+  if (UseFullOptions()) {
+    ODMAOptions dialog(owner, offered, caption);
+    return dialog.Execute() == IDOK;
+  }
+  ODMAOptionsSimple dialog(owner, caption);
+  return dialog.Execute() == IDOK;
 }
 
 namespace {

@@ -1,12 +1,10 @@
 // The provider's settings under HKEY_CLASSES_ROOT and the logic of its options dialogs: the
 // installed document management systems, the host attributes offered for linking, the checks of
-// a dialog's OK and the writes that follow. The dialogs themselves run through a seam (a runner
-// the host of the dialogs sets; tests set their own); without one the options end as cancelled.
+// a dialog's OK and the writes that follow. The dialogs themselves are in options_dialogs.h.
 // Texts are code-page (CP1251) bytes.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/containers/parray.h"
@@ -62,11 +60,6 @@ uint32_t CheckSimpleOptions(const std::string& format);
 // the registry's failure.
 int32_t WriteOptions(const std::string& dmsId, const std::string& format, const PArray<AttrTransfer>* links);
 
-// Runs an options dialog modally over `parent`: the full one when `full`, else the simple one;
-// true when it ended with OK (its writes done).
-using OptionsDialogRunner =
-    std::function<bool(HWND parent, const PArray<AttrID>& offered, const std::string& caption, bool full)>;
-// Sets the runner (an empty one: none), giving the one set before.
-OptionsDialogRunner SetOptionsDialogRunner(OptionsDialogRunner runner);
-// Runs the dialog UseFullOptions chooses through the runner set; false (cancelled) without one.
+// Runs the dialog UseFullOptions chooses (options_dialogs.h) modally over `parent`; true when it
+// ended with OK (its writes done).
 bool OpenOptionsDialog(HWND parent, const PArray<AttrID>& offered, const std::string& caption);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "odmagate/provider/messages.h"
+#include "odmagate/provider/options_dialogs.h"
 #include "odmagate/tests/provider/hosted_provider.h"
 #include "platform/dynload/library.h"
+#include "platform/winui/classlib/user_script.h"
 
 using odmagate_test::Boxes;
 using odmagate_test::HostedProviderTest;
@@ -30,18 +32,6 @@ AttrTransfer* Link(const std::string& name, int32_t id) {
   link->id = id;
   return link;
 }
-
-// Sets a runner for the test's lifetime.
-class ScopedRunner {
-public:
-  explicit ScopedRunner(OptionsDialogRunner runner) : old_(SetOptionsDialogRunner(std::move(runner))) {}
-  ~ScopedRunner() { SetOptionsDialogRunner(std::move(old_)); }
-  ScopedRunner(const ScopedRunner&) = delete;
-  ScopedRunner& operator=(const ScopedRunner&) = delete;
-
-private:
-  OptionsDialogRunner old_;
-};
 
 } // namespace
 
@@ -230,63 +220,47 @@ TEST_F(SettingsTest, TuningWithANewDmsConfirmedRegistersAgain) {
   hostSink_->answers.mainWindow = 0x1234;
   Start();
   EXPECT_EQ(provider_->GetDmsId(), "DMS-A");
-  std::vector<std::string> offeredNames;
-  HWND parent = nullptr;
-  bool full = true;
-  ScopedRunner runner(
-      [&](HWND owner, const PArray<AttrID>& offered, const std::string& caption, bool isFull) {
-        parent = owner;
-        full = isFull;
-        EXPECT_EQ(caption, "Vertal.ODMA Connection Manager");
-        for (unsigned i = 0; i < offered.Count(); ++i)
-          offeredNames.push_back(offered[i]->name + "=" + std::to_string(offered[i]->id));
-        PArray<AttrTransfer> links;
-        links.Add(Link("Designation", 5));
-        int32_t at = 0;
-        EXPECT_EQ(CheckFullOptions(links, offered, "%s=%s", &at), 0u);
-        return WriteOptions("DMS-B", "%s=%s", &links) == ERROR_SUCCESS;
-      });
+  UserScript script;
+  script.Install();
+  std::string caption;
+  script.In(simpleOptionsDialogId)
+      .Inspect([&](TDialog& d) { caption = d.GetWindowText(); })
+      .ChooseItem(optDmsId, 1)
+      .SetText(optFormatId, "%s=%s")
+      .Click(IDOK);
   Dms().ClearLog();
   EXPECT_FALSE(provider_->XFSVC_Tuning(0));
-  EXPECT_EQ(parent, WindowOfHandleNumber(0x1234)); // the host's main window
-  EXPECT_FALSE(full);
-  EXPECT_EQ(offeredNames, (std::vector<std::string>{"Designation=5", "Name=7"}));
+  EXPECT_TRUE(script.Record().Refused.empty()) << script.Record().Describe();
+  EXPECT_EQ(caption, "Vertal.ODMA Connection Manager");
   EXPECT_EQ(provider_->GetDmsId(), "DMS-B");
-  EXPECT_EQ(provider_->GetLinks().Count(), 1u);
   EXPECT_EQ(Dms().Log(),
             (std::vector<std::string>{"ODMUnRegisterApp", "ODMRegisterApp 200 ODMA32.Vertal5 4660"}));
   EXPECT_TRUE(provider_->IsRegistered());
   // The same DMS confirmed again: settings reread, the registration kept.
+  script.In(simpleOptionsDialogId).Click(IDOK);
   Dms().ClearLog();
   EXPECT_FALSE(provider_->XFSVC_Tuning(0x99));
-  EXPECT_EQ(parent, WindowOfHandleNumber(0x99));
+  EXPECT_TRUE(script.Record().Refused.empty()) << script.Record().Describe();
   EXPECT_TRUE(Dms().Log().empty());
+  script.Uninstall();
 }
 
 TEST_F(SettingsTest, TuningCancelledOrWithoutASinkChangesNothing) {
+  UserScript script;
+  script.Install();
   EXPECT_FALSE(provider_->XFSVC_Tuning(0)); // no sink: no dialog
-  bool ran = false;
-  {
-    ScopedRunner runner([&](HWND, const PArray<AttrID>&, const std::string&, bool) {
-      ran = true;
-      return false;
-    });
-    EXPECT_FALSE(provider_->XFSVC_Tuning(0));
-    EXPECT_FALSE(ran);
-    auto* sink = new HostProviderSinkInterface;
-    sink->AddRef();
-    ASSERT_TRUE(provider_->XFSVC_SetSink2(sink));
-    Dms().ClearLog();
-    EXPECT_FALSE(provider_->XFSVC_Tuning(0));
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(Dms().Log().empty());
-    provider_->XFSVC_Shutdown();
-    sink->Release();
-  }
-  // Without a runner the dialog counts as cancelled.
-  Start();
+  EXPECT_TRUE(script.Record().Dialogs.empty());
+  auto* sink = new HostProviderSinkInterface;
+  sink->AddRef();
+  ASSERT_TRUE(provider_->XFSVC_SetSink2(sink));
+  script.In(simpleOptionsDialogId).SetText(optFormatId, "%s:%s").Click(IDCANCEL);
   Dms().ClearLog();
   EXPECT_FALSE(provider_->XFSVC_Tuning(0));
+  EXPECT_TRUE(script.Record().Refused.empty()) << script.Record().Describe();
   EXPECT_TRUE(Dms().Log().empty());
+  EXPECT_EQ(DefaultOf(formatKey), "<missing>");
+  provider_->XFSVC_Shutdown();
+  sink->Release();
+  script.Uninstall();
   EXPECT_TRUE(Boxes().empty());
 }
