@@ -394,6 +394,23 @@ TEST_F(TreeTest, OneDoubleClickNotificationIsPosted) {
   EXPECT_EQ(owner.doubleClicks, 1);
 }
 
+TEST_F(TreeTest, TenThousandEntriesLoad) {
+  CatalogForTree big{EntryName(libraryName)};
+  for (int s = 0; s < 100; ++s) {
+    big.Enter(big.Root());
+    big.Enter(big.md(EntryName("S" + std::to_string(s)), 4));
+    for (int t = 0; t < 99; ++t) big.md(EntryName(s * 100 + t), 8);
+  }
+  TestTree* tree = MakeTree(&big);
+  ASSERT_TRUE(tree->SetNewNameCatalog());
+  EXPECT_EQ(tree->GetCount(), 1 + 100 * 100);
+  EXPECT_EQ(liveExtras, 9900);
+  ASSERT_TRUE(tree->SetCurrentNode("S99|9998"));
+  EXPECT_EQ(tree->GetPathInCatalog(), "S99|9998");
+  tree->DeleteCatalog();
+  EXPECT_EQ(liveExtras, 0);
+}
+
 // In a dialog: the user picks a node, presses a button (the focus leaves the tree) and the
 // command works on the node picked.
 TEST_F(TreeTest, PreviousSelectionRestoredAfterTheFocusMoved) {
