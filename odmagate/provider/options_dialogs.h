@@ -1,4 +1,4 @@
-// The options dialogs of the provider (Part 18.106): the full one, ODMAOptions (template 2000),
+// The options dialogs of the provider: the full one, ODMAOptions (template 2000),
 // with the DMS, the attribute links and the format, and the simple one, ODMAOptionsSimple
 // (template 2001), with the DMS and the format. Both are modal, translated at set-up, and check
 // and write through the settings code (settings.h); their boxes carry the dialog's caption and

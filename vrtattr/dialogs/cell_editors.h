@@ -1,4 +1,4 @@
-// The grid's in-cell editors (Part 16.102): an edit, a drop-down list and a button placed over one
+// The grid's in-cell editors: an edit, a drop-down list and a button placed over one
 // cell, children of the dialog that owns the grid. The arrow keys and Enter move the editing to a
 // neighbouring cell by posting the messages below to the parent (Enter in an edit is sent).
 #pragma once
@@ -9,7 +9,7 @@
 #include "platform/winui/controls/combo_box.h"
 #include "platform/winui/controls/edit.h"
 
-// The private messages of the grid's editors (Part 16.101).
+// The private messages of the grid's editors, which the attribute grid handles.
 enum : uint32_t {
   wmCellLeft = 1732,
   wmCellRight = 1733,

@@ -1,4 +1,4 @@
-// The attribute dialogs' small dialogs (Part 16.113): the password prompt, the question asked when
+// The attribute dialogs' small dialogs: the password prompt, the question asked when
 // a type being saved exists already, the column key dialog and the type-kind message. Texts of the
 // model are code-page (CP1251) text. Templates and strings are the library module's ("atr.dll").
 //

@@ -1,7 +1,7 @@
-// The attribute dialogs' validators of edits (Part 16.113): a real number and a signed 32-bit whole
+// The attribute dialogs' validators of edits: a real number and a signed 32-bit whole
 // number, each within a range. Each keeps an error flag, a byte owned by its creator: 0 at
-// construction and after every check that passes, 1 after every check that fails (the grid of
-// Part 16.101 reads it). Their messages are strings of the library's module shown through the
+// construction and after every check that passes, 1 after every check that fails (the attribute
+// grid reads it). Their messages are strings of the library's module shown through the
 // system library's message box.
 #pragma once
 

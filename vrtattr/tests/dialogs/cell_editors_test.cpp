@@ -1,4 +1,4 @@
-// The in-cell editors of Part 16.102 in a test dialog that records the messages they post.
+// The grid's in-cell editors in a test dialog that records the messages they post.
 #include "vrtattr/dialogs/cell_editors.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The small dialogs of Part 16.113 run by scripts: the password prompt, the overwrite question,
+// The attribute dialogs' small dialogs run by scripts: the password prompt, the overwrite question,
 // the column key dialog and the type-kind message.
 #include "vrtattr/dialogs/small_dialogs.h"
 

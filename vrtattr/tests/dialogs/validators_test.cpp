@@ -1,4 +1,4 @@
-// The validators of Part 16.113: the edge cases as one table, the error flag and the messages.
+// The attribute dialogs' validators: the edge cases as one table, the error flag and the messages.
 #include "vrtattr/dialogs/validators.h"
 
 #include <gtest/gtest.h>
