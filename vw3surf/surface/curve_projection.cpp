@@ -13,6 +13,7 @@
 #include "vw3surf/surface/param_point_list.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/surface/surface_projection.h"
 
 namespace {
 
@@ -97,8 +98,9 @@ bool CurveProjectionPoints(const MbSurface& s, const MbCurve3D& c, MbVector3D* d
       MbCartPoint3D q;
       c._PointOn(t, q);
       double nu = u, nv = v, w = 0.0;
-      const int r = d != nullptr ? s.DirectPointProjectionNewton(q, *d, 8, nu, nv, w, true)
-                                 : s.PointProjectionNewton(q, 8, nu, nv, true);
+      const int r = d != nullptr
+                        ? s.DirectPointProjectionNewton(q, *d, detail::kProjectionIterations, nu, nv, w, true)
+                        : s.PointProjectionNewton(q, detail::kProjectionIterations, nu, nv, true);
       if (r != 1) return false;
       CorrectParameter(false, uclosed, umin, umax, nu, ru);
       CorrectParameter(false, vclosed, vmin, vmax, nv, rv);

@@ -149,7 +149,7 @@ TestHelix3D* CircleAt(double z, double t1, double t2) {
 
 // ---- exact paths and straight images ----------------------------------------------------------
 
-TEST(CurveProjection, ACurveOnAPlaneIsMappedExactly) {
+TEST(CurveProjectionOnSurface, ACurveOnAPlaneIsMappedExactly) {
   // A plane through (0, 0, 1) whose axes are not unit: the map must use the plane's own
   // coordinates, so that the image evaluated on the plane is the curve.
   MbPlacement3D place;
@@ -196,7 +196,7 @@ TEST(CurveProjection, ACurveOnAPlaneIsMappedExactly) {
   }
 }
 
-TEST(CurveProjection, ASegmentAlongACylinderBecomesALineSegment) {
+TEST(CurveProjectionOnSurface, ASegmentAlongACylinderBecomesALineSegment) {
   Held<MbCylinderSurface> cyl(Cylinder());
   const double a = 1.2;
   const MbLineSegment3D segment(MbCartPoint3D(2 * std::cos(a), 2 * std::sin(a), 0.3),
@@ -212,7 +212,7 @@ TEST(CurveProjection, ASegmentAlongACylinderBecomesALineSegment) {
   EXPECT_NEAR(ends[1].y, 0.9, Math3D::paramPrecision);
 }
 
-TEST(CurveProjection, AHelixOnACylinderUnwindsIntoOneStraightSegment) {
+TEST(CurveProjectionOnSurface, AHelixOnACylinderUnwindsIntoOneStraightSegment) {
   // (2 cos t, 2 sin t, 0.1 t) over two turns: u = t, v = 0.1 t / 3 in the unwound parameter plane.
   Held<MbCylinderSurface> cyl(Cylinder());
   const TestHelix3D helix(2.0, 0.1, 1.0, 13.0);
@@ -231,7 +231,7 @@ TEST(CurveProjection, AHelixOnACylinderUnwindsIntoOneStraightSegment) {
 
 // ---- seams ------------------------------------------------------------------------------------
 
-TEST(CurveProjection, ACircleAcrossTheSeamKeepsIncreasingPastUmax) {
+TEST(CurveProjectionOnSurface, ACircleAcrossTheSeamKeepsIncreasingPastUmax) {
   Held<MbCylinderSurface> cyl(Cylinder());
   std::unique_ptr<TestHelix3D> circle(CircleAt(1.5, 5.0, 7.5));
   std::unique_ptr<MbCurve2D> image(CurveProjection(*cyl, *circle, 5.0, 7.5, Math3D::deviateSag, nullptr));
@@ -264,7 +264,7 @@ TEST(CurveProjection, ACircleAcrossTheSeamKeepsIncreasingPastUmax) {
   EXPECT_NEAR(e3[1].x, Math::PI2 - 1.0, Math3D::paramPrecision);
 }
 
-TEST(CurveProjection, GreatCirclesOnASphereStayContinuousAcrossTheSeam) {
+TEST(CurveProjectionOnSurface, GreatCirclesOnASphereStayContinuousAcrossTheSeam) {
   // Seeded tilted great circles of the sphere of radius 3: the u image winds once round, never
   // jumps by a period, starts in the range and lies on the circle within the sag.
   Held<MbSphereSurface> sphere(new MbSphereSurface(MbPlacement3D(), 3.0));
@@ -342,7 +342,7 @@ double DenseDistance(const MbSurface& s, const MbCartPoint3D& p) {
   return best;
 }
 
-TEST(CurveProjection, ANurbsCurveOnTheSplineFixtureLiesOnItsImage) {
+TEST(CurveProjectionOnSurface, ANurbsCurveOnTheSplineFixtureLiesOnItsImage) {
   Held<MbSplineSurface> fixture(testkit::BenchSplineSurface(false));
   std::unique_ptr<MbNurbs3D> curve(CurveOnFixture(*fixture, 100));
   for (double sag : {0.01, 0.001}) {
@@ -378,7 +378,7 @@ TEST(CurveProjection, ANurbsCurveOnTheSplineFixtureLiesOnItsImage) {
 
 // ---- directions -----------------------------------------------------------------------------------
 
-TEST(CurveProjection, AlongADirectionTheImageIsSampledAndTheDirectionNormalised) {
+TEST(CurveProjectionOnSurface, AlongADirectionTheImageIsSampledAndTheDirectionNormalised) {
   // The line (t, 0, 1) meets the plane z = 0 along (1, 0, -2) at (t + 0.5, 0): sampled, though a
   // plane, because a direction is given.
   MbPlane ground;
@@ -411,7 +411,7 @@ TEST(CurveProjection, AlongADirectionTheImageIsSampledAndTheDirectionNormalised)
   EXPECT_NEAR(x.Length(), 1.0, Math3D::paramEpsilon);
 }
 
-TEST(CurveProjection, NoFirstFootNoImage) {
+TEST(CurveProjectionOnSurface, NoFirstFootNoImage) {
   // A direction parallel to the plane meets it nowhere.
   MbPlane ground;
   const TestStraight3D line(MbCartPoint3D(0, 0, 1), MbVector3D(1, 0, 0), 0.0, 1.0);
@@ -465,7 +465,7 @@ private:
 
 } // namespace
 
-TEST(CurveProjection, ACurveThatStopsProjectingGivesTheImageOfItsFirstPart) {
+TEST(CurveProjectionOnSurface, ACurveThatStopsProjectingGivesTheImageOfItsFirstPart) {
   Held<CappedCylinder> cyl(new CappedCylinder(1.5));
   const MbLineSegment3D segment(MbCartPoint3D(2, 0, 0.3), MbCartPoint3D(2, 0, 2.7));
   std::unique_ptr<MbCurve2D> image(CurveProjection(*cyl, segment, 0.0, 1.0, Math3D::deviateSag, nullptr));
@@ -477,7 +477,7 @@ TEST(CurveProjection, ACurveThatStopsProjectingGivesTheImageOfItsFirstPart) {
   EXPECT_LE(ends[1].y, 0.5 + Math3D::paramPrecision); // nothing above the failing height
 }
 
-TEST(CurveProjection, ACurveStepThatIsNotFiniteAndPositiveEndsTheWalkThere) {
+TEST(CurveProjectionOnSurface, ACurveStepThatIsNotFiniteAndPositiveEndsTheWalkThere) {
   MbPlane ground;
   for (double bad : {kNaN, kInf, -kInf, 0.0, -0.1}) {
     const SpoilingLine line(bad);
