@@ -107,6 +107,19 @@ TRect TVbxGrid::CellRectInParent(int32_t col, int32_t row) const {
   return r.Offset(line + at.x, line + at.y);
 }
 
+bool TVbxGrid::PassClickOn(TPoint at) {
+  if (!GetHandle()) return false;
+  ::ClientToScreen(GetHandle(), at);
+  const HWND under = ::WindowFromPoint(at);
+  if (!under || under == GetHandle()) return false;
+  ::SetFocus(under);
+  ::ScreenToClient(under, at);
+  const LPARAM point = MakePointLParam(at.x, at.y);
+  ::SendMessage(under, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  if (::IsWindow(under)) ::SendMessage(under, WM_LBUTTONUP, 0, point);
+  return true;
+}
+
 void TVbxGrid::CopyRowUnchecked(int32_t from, int32_t to) {
   for (int32_t c = 1; c < GetCols(); ++c) SetCellText(to, c, GetCellText(from, c));
   int32_t height = 0;

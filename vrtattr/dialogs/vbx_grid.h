@@ -52,6 +52,12 @@ public:
   // the client rectangle moved by (line width + control left, line width + control top).
   TRect CellRectInParent(int32_t col, int32_t row) const;
 
+  // A click the grid reported at client point `at` while another window lies over the grid there
+  // (an in-cell editor over its cell) is that window's: it gets the focus, a left button press and a
+  // release at that point, and the result is true. False, nothing done, when the grid itself is the
+  // window under the point.
+  bool PassClickOn(TPoint at);
+
   // Row operations on the texts of columns 1 .. cols - 1 and the row heights (column 0 stays, so
   // NumberRows after them renumbers). Each is false, nothing changed, for a row outside the data
   // rows.

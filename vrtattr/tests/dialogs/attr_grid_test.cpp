@@ -209,20 +209,6 @@ public:
   std::vector<int32_t> columnsSeen;
 
 private:
-  // A click the grid reports while the mouse is over another window (an editor over the cell)
-  // is that window's.
-  bool PassedOn(const NMVBXEVENT& event) {
-    TPoint at = event.point;
-    ::ClientToScreen(grid->GetHandle(), at);
-    const HWND under = ::WindowFromPoint(at);
-    if (!under || under == grid->GetHandle()) return false;
-    grid->SetLive(false);
-    ::SetFocus(under);
-    ::ScreenToClient(under, at);
-    ::SendMessage(under, WM_LBUTTONDOWN, MK_LBUTTON, MakePointLParam(at.x, at.y));
-    ::SendMessage(under, WM_LBUTTONUP, 0, MakePointLParam(at.x, at.y));
-    return true;
-  }
   void CompleteMove() {
     if (!grid->IsPending()) return;
     if (grid->MoveRow(moveFrom, grid->GetRow())) modified = true;
@@ -230,7 +216,7 @@ private:
   LRESULT Clicked(NMHDR& header, bool twice) {
     const auto& event = reinterpret_cast<const NMVBXEVENT&>(header);
     grid->SetLive(true);
-    if (!PassedOn(event)) {
+    if (!grid->PassClickOn(event.point)) {
       CompleteMove();
       const int32_t row = grid->GetRow();
       const int32_t col = grid->GetCol();
@@ -448,16 +434,24 @@ TEST_F(ValueGridTest, AListClosedUnchangedLeavesTheFlagClear) {
 
 TEST_F(ValueGridTest, ClicksOnCellsTheEditorAndTheTitles) {
   ValueGridDialog d;
+  bool editorClicked = false;
   script.Type("x")
       .ChooseGridCell(gridId, 3, 2) // another cell: the editor goes there
       .Inspect(Note(d))
       .ChooseGridCell(gridId, 3, 2) // the editor's own cell: the click is the editor's
       .Inspect(Note(d))
+      .Inspect([&](TDialog&) {
+        int32_t start = -1, end = -1;
+        d.grid->GetEditEditor()->GetSelection(start, end);
+        // It has the focus back and the click put its caret into the text (the selection is gone).
+        editorClicked = GetFocus() == d.grid->GetEditEditor()->GetHandle() && start == end;
+      })
       .ChooseGridCell(gridId, 0, 1) // a title: the editor closes, the first row is current
       .Inspect(Note(d))
       .Click(IDOK);
   EXPECT_EQ(Run(d), IDOK);
   EXPECT_EQ(seen, (std::vector<std::string>{"3,2:7", "3,2:7", "1,1:-"}));
+  EXPECT_TRUE(editorClicked);
   EXPECT_EQ(d.grid->GetCellText(1, 1), "x");
   EXPECT_TRUE(d.modified);
 }

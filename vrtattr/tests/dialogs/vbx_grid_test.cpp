@@ -287,10 +287,12 @@ public:
     End();
     return 0;
   }
-  LRESULT Click(NMHDR&) {
+  LRESULT Click(NMHDR& header) {
     grid->SetLive(true);
-    End();
-    Begin();
+    if (!grid->PassClickOn(reinterpret_cast<const NMVBXEVENT&>(header).point)) {
+      End();
+      Begin();
+    }
     grid->SetLive(false);
     return 0;
   }
