@@ -99,27 +99,13 @@ void AtVbxGrid::SetupWindow() {
   SetRow(1);
 }
 
-int32_t AtVbxGrid::GetRow() {
-  int32_t value = 0;
-  if (live_ && GetProp(VBXP_ROW, value)) cachedRow_ = value;
-  return cachedRow_;
-}
+int32_t AtVbxGrid::GetRow() { return ReadCurrent(VBXP_ROW, cachedRow_, live_ != 0); }
 
-void AtVbxGrid::SetRow(int32_t row) {
-  SetProp(VBXP_ROW, row);
-  cachedRow_ = row;
-}
+void AtVbxGrid::SetRow(int32_t row) { WriteCurrent(VBXP_ROW, row, cachedRow_); }
 
-int32_t AtVbxGrid::GetCol() {
-  int32_t value = 0;
-  if (live_ && GetProp(VBXP_COL, value)) cachedCol_ = value;
-  return cachedCol_;
-}
+int32_t AtVbxGrid::GetCol() { return ReadCurrent(VBXP_COL, cachedCol_, live_ != 0); }
 
-void AtVbxGrid::SetCol(int32_t col) {
-  SetProp(VBXP_COL, col);
-  cachedCol_ = col;
-}
+void AtVbxGrid::SetCol(int32_t col) { WriteCurrent(VBXP_COL, col, cachedCol_); }
 
 TRect AtVbxGrid::CellRect(int32_t col, int32_t row) const { return TVbxControl::CellRect(row, col); }
 

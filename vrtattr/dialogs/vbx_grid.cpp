@@ -120,12 +120,6 @@ bool TVbxGrid::PassClickOn(TPoint at) {
   return true;
 }
 
-void TVbxGrid::CopyRowUnchecked(int32_t from, int32_t to) {
-  for (int32_t c = 1; c < GetCols(); ++c) SetCellText(to, c, GetCellText(from, c));
-  int32_t height = 0;
-  if (GetProp(VBXP_ROWHEIGHT, height, from)) SetProp(VBXP_ROWHEIGHT, height, to);
-}
-
 bool TVbxGrid::CopyRowCells(int32_t from, int32_t to) {
   if (!IsDataRow(from) || !IsDataRow(to)) return false;
   CopyRowUnchecked(from, to);
@@ -184,6 +178,23 @@ LRESULT TVbxGrid::EvDeleteEditors(WPARAM, LPARAM) {
   return 0;
 }
 
+int32_t TVbxGrid::ReadCurrent(int32_t prop, int32_t& cache, bool live) const {
+  int32_t value = 0;
+  if (live && GetProp(prop, value)) cache = value;
+  return cache;
+}
+
+void TVbxGrid::WriteCurrent(int32_t prop, int32_t value, int32_t& cache) {
+  SetProp(prop, value);
+  cache = value;
+}
+
+void TVbxGrid::CopyRowUnchecked(int32_t from, int32_t to) {
+  for (int32_t c = 1; c < GetCols(); ++c) SetCellText(to, c, GetCellText(from, c));
+  int32_t height = 0;
+  if (GetProp(VBXP_ROWHEIGHT, height, from)) SetProp(VBXP_ROWHEIGHT, height, to);
+}
+
 bool TVbxGrid::ParentHolds(const TWindow* child) const {
   const TWindow* parent = GetParentO();
   if (!parent) return false;
@@ -212,27 +223,13 @@ AtTypeVbxGrid::AtTypeVbxGrid(TWindow* parent, int32_t resourceId, TWindow* owner
 
 AtTypeVbxGrid::~AtTypeVbxGrid() = default;
 
-int32_t AtTypeVbxGrid::GetRow() {
-  int32_t value = 0;
-  if (live_ && GetProp(VBXP_ROW, value)) cachedRow_ = value;
-  return cachedRow_;
-}
+int32_t AtTypeVbxGrid::GetRow() { return ReadCurrent(VBXP_ROW, cachedRow_, live_ != 0); }
 
-void AtTypeVbxGrid::SetRow(int32_t row) {
-  SetProp(VBXP_ROW, row);
-  cachedRow_ = row;
-}
+void AtTypeVbxGrid::SetRow(int32_t row) { WriteCurrent(VBXP_ROW, row, cachedRow_); }
 
-int32_t AtTypeVbxGrid::GetCol() {
-  int32_t value = 0;
-  if (live_ && GetProp(VBXP_COL, value)) cachedCol_ = value;
-  return cachedCol_;
-}
+int32_t AtTypeVbxGrid::GetCol() { return ReadCurrent(VBXP_COL, cachedCol_, live_ != 0); }
 
-void AtTypeVbxGrid::SetCol(int32_t col) {
-  SetProp(VBXP_COL, col);
-  cachedCol_ = col;
-}
+void AtTypeVbxGrid::SetCol(int32_t col) { WriteCurrent(VBXP_COL, col, cachedCol_); }
 
 bool AtTypeVbxGrid::Find(TEventInfo& info) { return SearchEntries(table_, info) || TVbxGrid::Find(info); }
 

@@ -82,6 +82,10 @@ public:
   LRESULT EvDeleteEditors(WPARAM wParam, LPARAM lParam);
 
 protected:
+  // A table's current row or column (`prop` 27 or 28) kept in `cache`: read from the control only
+  // while `live` (and when it answers); a write goes to both.
+  int32_t ReadCurrent(int32_t prop, int32_t& cache, bool live) const;
+  void WriteCurrent(int32_t prop, int32_t value, int32_t& cache);
   // Row `from` (texts of columns 1.., height) over row `to`; both in the table.
   void CopyRowUnchecked(int32_t from, int32_t to);
   bool IsDataRow(int32_t row) const { return row >= 1 && row < GetRows(); }

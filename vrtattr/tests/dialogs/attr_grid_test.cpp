@@ -383,6 +383,30 @@ TEST_F(ValueGridTest, ARefusedNumberHoldsTheTableUntilCorrectedOrCancelled) {
   EXPECT_FALSE(d.grid->HasError());
 }
 
+TEST_F(ValueGridTest, ScrollingClosesTheEditorFirst) {
+  struct Case {
+    bool vertical;
+    int32_t prop;
+  };
+  for (const Case& c : {Case{false, VBXP_LEFTCOL}, Case{true, VBXP_TOPROW}}) {
+    ValueGridDialog d(false, 6);
+    int32_t first = 0;
+    bool open = true;
+    script.Type("q")
+        .Scroll(gridId, c.vertical, 2)
+        .Inspect([&](TDialog&) {
+          d.grid->GetProp(c.prop, first);
+          open = d.grid->IsEditorOpen();
+        })
+        .Click(IDOK);
+    EXPECT_EQ(Run(d), IDOK);
+    EXPECT_EQ(first, 2) << c.vertical;
+    EXPECT_FALSE(open) << c.vertical;
+    EXPECT_EQ(d.grid->GetCellText(1, 1), "q") << c.vertical;
+    EXPECT_TRUE(d.modified) << c.vertical;
+  }
+}
+
 TEST_F(ValueGridTest, CancelClosesARefusedFieldAndKeepsTheCell) {
   ValueGridDialog d;
   script.Key(VK_RIGHT, modCtrl).Type("500").Click(IDCANCEL);
