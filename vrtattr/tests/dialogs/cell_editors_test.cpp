@@ -85,6 +85,12 @@ public:
     }
     ::SetFocus(editor->GetHandle());
   }
+  // Set-up gave the editor the focus: answering 0 keeps it there (otherwise the dialog moves it to
+  // its first tab stop, and the keys go to that button instead).
+  bool EvInitDialog(HWND focus) override {
+    SiDialog::EvInitDialog(focus);
+    return !keepSetupFocus;
+  }
 
   bool Find(TEventInfo& info) override { return SearchEntries(table_, info) || SiDialog::Find(info); }
 
@@ -96,6 +102,7 @@ public:
   void CmOther() { Note(otherId); }
 
   std::vector<uint32_t> got;
+  bool keepSetupFocus = true;
   char error = 0;
   TControl* editor = nullptr;
 
@@ -211,6 +218,35 @@ TEST_F(CellEditorsTest, DownInAnOpenAndAClosedList) {
   EXPECT_TRUE(dropped);
   EXPECT_EQ(selected, 1);
   EXPECT_EQ(d.got, (std::vector<uint32_t>{wmCellDown}));
+}
+
+TEST_F(CellEditorsTest, ButtonArrowsPostAfterTheirNormalProcessing) {
+  CellDialog d(Kind::button);
+  bool focused = false;
+  script.Inspect([&](TDialog&) { focused = GetFocus() == d.editor->GetHandle(); })
+      .Key(VK_UP)
+      .Key(VK_DOWN)
+      .Key(VK_LEFT)
+      .Key(VK_RIGHT)
+      .Key(VK_UP, modCtrl)
+      .Inspect([&](TDialog&) { focused = focused && GetFocus() == d.editor->GetHandle(); })
+      .Click(IDCANCEL);
+  d.Execute();
+  EXPECT_TRUE(script.Record().Refused.empty()) << script.Record().Describe();
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(d.got, (std::vector<uint32_t>{wmCellUp, wmCellDown, wmCellLeft, wmCellRight, wmCellUp}));
+}
+
+TEST_F(CellEditorsTest, AnInitAnsweringTrueTakesTheFocusFromTheButton) {
+  // What kept Up from posting: the dialog gave the focus to its first tab stop after set-up, so
+  // the key went to that button and only moved the focus within the group.
+  CellDialog d(Kind::button);
+  d.keepSetupFocus = false;
+  int32_t focusId = 0;
+  script.Inspect([&](TDialog&) { focusId = GetDlgCtrlID(GetFocus()); }).Key(VK_UP).Click(IDCANCEL);
+  d.Execute();
+  EXPECT_EQ(focusId, otherId);
+  EXPECT_TRUE(d.got.empty());
 }
 
 TEST_F(CellEditorsTest, ButtonWantsArrows) {
