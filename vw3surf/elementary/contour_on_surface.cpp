@@ -793,7 +793,9 @@ bool MbContourOnSurface::NearPointProjection(const MbCartPoint3D& p, double& t, 
 
 // ---- the record ----------------------------------------------------------------------------
 
-void MbContourOnSurface::Read(reader& in, MbContourOnSurface* obj) {
+void MbContourOnSurface::Read(reader& in, MbContourOnSurface* obj) { ReadRecord(in, obj, false); }
+
+void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly) {
   MbCurve3D::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
   if (MbContour* c = dynamic_cast<MbContour*>(got)) {
@@ -809,7 +811,8 @@ void MbContourOnSurface::Read(reader& in, MbContourOnSurface* obj) {
   MbSurface* carrier = s != nullptr ? const_cast<MbSurface*>(&s->GetSurface()) : nullptr;
   // A carrier that does not lead to a basis (a curve-bounded surface, which may hold this
   // contour) would recurse in evaluation: refused.
-  if (carrier != nullptr && carrier->IsA() != gt_CurveBoundedSurface) {
+  if (carrier != nullptr && carrier->IsA() != gt_CurveBoundedSurface &&
+      (!planeOnly || carrier->IsA() == gt_Plane)) {
     ++carrier->useCount;
     obj->surface->Release();
     obj->surface = carrier;

@@ -125,7 +125,10 @@ public:
   void PointProjection(const MbCartPoint3D& p, SArray<double>& ts, bool ext) const override;
   bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
 
-private:
+protected:
+  // The record's reading; with planeOnly a carrier that is not a plane is refused like a missing
+  // one (the stand-in kept, tapeBadObject set).
+  static void ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly);
   // The contour parameter of segment i's start (the sum of the spans before it).
   double Offset(int i) const;
   // Rebuilds reach when it does not match the segments.
