@@ -177,6 +177,8 @@ protected:
   // The record's reading; with planeOnly a carrier that is not a plane is refused like a missing
   // one (the stand-in kept, tapeBadObject set).
   static void ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly);
+  // GetUPairs (alongU, the line v = value) and GetVPairs (the line u = value).
+  void Pairs(bool alongU, double value, SArray<MbCartPoint>& pairs) const;
   // The contour parameter of segment i's start (the sum of the spans before it).
   double Offset(int i) const;
   // Rebuilds reach when it does not match the segments.
