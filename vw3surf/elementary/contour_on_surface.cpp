@@ -129,13 +129,15 @@ bool MbContourOnSurface::SetCurveEqual(const GeometricItem& other) {
 
 void MbContourOnSurface::CheckReach() const {
   const size_t n = contour->GetSegmentsCount();
-  if (reach.size() == n) return;
+  if (reach.size() == n && rects.size() == n) return;
   reach.resize(n);
+  rects.assign(n, MbRect());
   double g = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const MbCurve2D* c = contour->GetSegment(i);
     g += c->GetTMax() - c->GetTMin();
     reach[i] = g;
+    c->AddYourGabaritTo(rects[i]);
   }
 }
 
@@ -422,16 +424,23 @@ double MbContourOnSurface::DistanceToBorder(const MbCartPoint& p) const {
   const bool closed = IsClosed();
   double epsBest = eps0, best = 1e300, side = 0.0;
   const size_t n = contour->GetSegmentsCount();
+  CheckReach();
   for (size_t i = 0; i < n; ++i) {
     const MbCurve2D* c = contour->GetSegment(i);
     if (c->GetMetricLength() < Math3D::paramRegion) continue;
+    // The segment lies in its rectangle: one whose rectangle is farther than best (with a margin
+    // for the rectangle's own accuracy) would be passed over below anyway.
+    const MbRect& r = rects[i];
+    const double rx = std::max({r.left - p.x, p.x - r.right, 0.0}),
+                 ry = std::max({r.bottom - p.y, p.y - r.top, 0.0});
+    if (std::hypot(rx, ry) - 2.0 * eps0 > best) continue;
     double t = c->PointProjection(p);
     MbCartPoint q;
     c->PointOn(t, q);
-    const double de = GetDistanceEpsilon(*c, t);
     const double d = std::hypot(p.x - q.x, p.y - q.y);
     if (d < eps0) return 0.0;
     if (d - eps0 > best) continue;
+    const double de = GetDistanceEpsilon(*c, t);
     // The side's normal at the foot point; at a joint the mean of both sides'.
     MbVector nrm;
     double turn = 0.0;
@@ -554,12 +563,14 @@ void MbContourOnSurface::CalculateParamLength() const {
   const size_t n = contour->GetSegmentsCount();
   MbRect rect;
   reach.resize(n);
+  rects.assign(n, MbRect());
   double g = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const MbCurve2D* c = contour->GetSegment(i);
     g += c->GetTMax() - c->GetTMin();
     reach[i] = g;
-    c->AddYourGabaritTo(rect);
+    c->AddYourGabaritTo(rects[i]);
+    rect.Include(rects[i]);
   }
   contour->SetParamLength(g);
   contour->SetMetricLength(-1.0);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/composite/contour.h"
 #include "vw3curve/curve/curve3d.h"
 
@@ -25,7 +26,8 @@ class SArray;
 // outputs unchanged.
 //
 // The segment search runs on a prefix sum of the segment spans (reach[i] = the sum of the spans of
-// segments 0..i), cached by CalculateParamLength with the contour's own data. A change to the
+// segments 0..i), cached by CalculateParamLength with the contour's own data and each segment's
+// rectangle (which lets DistanceToBorder skip segments that cannot be nearer). A change to the
 // shared contour made by another holder reaches the cache at the next Refresh; a change of the
 // segment count is noticed by the search itself.
 class MbContourOnSurface : public MbCurve3D {
@@ -193,4 +195,6 @@ protected:
   MbContour* contour;
   mutable double area;
   mutable std::vector<double> reach;
+  // Each segment's rectangle, cached with reach.
+  mutable std::vector<MbRect> rects;
 };

@@ -348,6 +348,54 @@ TEST(ContourDistance, HoleTouchingTheOuterLoop) {
   }
 }
 
+// A hole joined to the outer loop by a bridge (a cut run up and back down), the runs in three
+// orders: beside the bridge the two runs are equally near with opposite sides. The rays meet both
+// runs in one point, which the intersection reports once, so they leave the tie open and the run
+// met first gives the side: only the distance is pinned there.
+TEST(ContourDistance, BesideABridgeToAHole) {
+  HeldPlane h;
+  const Points outer = {{2, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+  const Points hole = {{2, 1}, {1.5, 1.5}, {2, 2}, {2.5, 1.5}}; // clockwise, from the bridge's top
+  for (int order = 0; order < 3; ++order) {
+    SCOPED_TRACE(order);
+    MbContour* c = new MbContour();
+    auto loop = [c](const Points& l) {
+      for (size_t i = 0; i < l.size(); ++i) c->AddSegment(new MbLineSegment(l[i], l[(i + 1) % l.size()]));
+    };
+    auto up = [c] { c->AddSegment(new MbLineSegment(MbCartPoint(2, 0), MbCartPoint(2, 1))); };
+    auto down = [c] { c->AddSegment(new MbLineSegment(MbCartPoint(2, 1), MbCartPoint(2, 0))); };
+    if (order == 0) {
+      loop(outer);
+      up();
+      loop(hole);
+      down();
+    }
+    if (order == 1) {
+      up();
+      loop(hole);
+      down();
+      loop(outer);
+    }
+    if (order == 2) {
+      loop(hole);
+      down();
+      loop(outer);
+      up();
+    }
+    MbContourOnSurface bridged(*h.plane, *c, true);
+    ASSERT_TRUE(bridged.IsClosed());
+    EXPECT_NEAR(bridged.Area(), 15.5, Math3D::paramEpsilon);
+    EXPECT_EQ(bridged.PointClassification(MbCartPoint(2.0, 1.5)), -1); // in the hole
+    EXPECT_EQ(bridged.PointClassification(MbCartPoint(0.5, 0.5)), 1);
+    EXPECT_EQ(bridged.PointClassification(MbCartPoint(3.5, 0.5)), 1);
+    for (double x : {1.9, 2.1})
+      for (double y : {0.3, 0.5, 0.7}) {
+        EXPECT_NEAR(std::fabs(bridged.DistanceToBorder(MbCartPoint(x, y))), 0.1, 1e-9) << x << ", " << y;
+        EXPECT_NE(bridged.PointClassification(MbCartPoint(x, y)), 0);
+      }
+  }
+}
+
 // Seeded random points against dense samples of the contour: the distance and its sign.
 TEST(ContourDistance, MatchesBruteForceOnRandomPoints) {
   HeldPlane h;
