@@ -261,7 +261,10 @@ double MbContourOnPlane::DeviationStep(double t, double angle) const {
 double MbContourOnPlane::CalculateMetricLength() const {
   const MbPlacement3D& pl = GetPlacement();
   const double lx = pl.GetAxisX().Length(), ly = pl.GetAxisY().Length();
-  if (std::fabs(lx - ly) < Math3D::paramEpsilon) return lx * contour->CalculateMetricLength();
+  // Only orthogonal axes of one length scale every direction alike.
+  const double cosine = std::fabs(pl.GetAxisX() * pl.GetAxisY());
+  if (std::fabs(lx - ly) < Math3D::paramEpsilon && cosine <= Math3D::paramEpsilon * lx * ly)
+    return lx * contour->CalculateMetricLength();
   return MbCurve3D::CalculateMetricLength();
 }
 
@@ -332,38 +335,42 @@ void PlanePieces(const MbCurve2D& curve, const MbPlacement3D& place, PArray<MbCu
 
 void CurveDuplicate(const MbCurve3D& curve, PArray<MbCurve3D>& pieces) {
   switch (curve.IsA()) {
-  case gt_Polyline3D: {
-    const MbPolyline3D& poly = static_cast<const MbPolyline3D&>(curve);
-    const int points = poly.GetPointsCount();
-    const int spans = poly.GetCount();
-    for (int i = 0; i < spans && points > 0; ++i) {
-      MbCartPoint3D a, b;
-      poly.GetPoint(i % points, a);
-      poly.GetPoint((i + 1) % points, b);
-      pieces.Add(new MbLineSegment3D(a, b));
+  case gt_Polyline3D:
+    if (const MbPolyline3D* poly = dynamic_cast<const MbPolyline3D*>(&curve)) {
+      const int points = poly->GetPointsCount();
+      const int spans = poly->GetCount();
+      for (int i = 0; i < spans && points > 0; ++i) {
+        MbCartPoint3D a, b;
+        poly->GetPoint(i % points, a);
+        poly->GetPoint((i + 1) % points, b);
+        pieces.Add(new MbLineSegment3D(a, b));
+      }
+      return;
     }
-    return;
-  }
-  case gt_PlaneCurve: {
-    const MbPlaneCurve& pc = static_cast<const MbPlaneCurve&>(curve);
-    PlanePieces(pc.GetCurve(), pc.GetPlacement(), pieces);
-    return;
-  }
-  case gt_Contour3D: {
-    const MbContour3D& c3 = static_cast<const MbContour3D&>(curve);
-    for (unsigned i = 0; i < c3.GetSegmentsCount(); ++i)
-      if (const MbCurve3D* seg = c3.GetSegment(i)) CurveDuplicate(*seg, pieces);
-    return;
-  }
-  case gt_ContourOnPlane: {
-    const MbContourOnPlane& cp = static_cast<const MbContourOnPlane&>(curve);
-    PlanePieces(cp.GetContour(), cp.GetPlacement(), pieces);
-    return;
-  }
+    break;
+  case gt_PlaneCurve:
+    if (const MbPlaneCurve* pc = dynamic_cast<const MbPlaneCurve*>(&curve)) {
+      PlanePieces(pc->GetCurve(), pc->GetPlacement(), pieces);
+      return;
+    }
+    break;
+  case gt_Contour3D:
+    if (const MbContour3D* c3 = dynamic_cast<const MbContour3D*>(&curve)) {
+      for (unsigned i = 0; i < c3->GetSegmentsCount(); ++i)
+        if (const MbCurve3D* seg = c3->GetSegment(i)) CurveDuplicate(*seg, pieces);
+      return;
+    }
+    break;
+  case gt_ContourOnPlane:
+    if (const MbContourOnPlane* cp = dynamic_cast<const MbContourOnPlane*>(&curve)) {
+      PlanePieces(cp->GetContour(), cp->GetPlacement(), pieces);
+      return;
+    }
+    break;
   default:
-    pieces.Add(curve.Duplicate());
-    return;
+    break;
   }
+  pieces.Add(curve.Duplicate());
 }
 
 MbCurve3D* CurveDuplicate(const MbCurve3D& curve) {

@@ -90,7 +90,8 @@ public:
   double Step(double t, double sag) const override;
   // The 2D contour's DeviationStep.
   double DeviationStep(double t, double angle) const override;
-  // |X| times the 2D length for axes of equal length, the integration of the base otherwise.
+  // |X| times the 2D length for orthogonal axes of equal length, the integration of the base
+  // otherwise.
   double CalculateMetricLength() const override;
   double GetLengthEvaluation() const override;
   MbCurve3D* Trimmed(double t1, double t2, int sense) const override;

@@ -8,6 +8,7 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/mb_math.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/cube.h"
@@ -114,7 +115,17 @@ TEST(ContourOnPlane, CurvatureDividedByTheMeanAxisLength) {
   const double a = 1.0, b = 0.5;
   const double h = (a - b) * (a - b) / ((a + b) * (a + b));
   const double halfEllipse = M_PI * (a + b) * (1.0 + 3.0 * h / (10.0 + std::sqrt(4.0 - 3.0 * h))) * 0.5;
-  EXPECT_NEAR(c.CalculateMetricLength(), 2.0 + 1.0 + 1.0 + halfEllipse, 1e-4);
+  EXPECT_NEAR(c.CalculateMetricLength(), 2.0 + 1.0 + 1.0 + halfEllipse, Math3D::paramAccuracy);
+}
+
+TEST(ContourOnPlane, LengthOnObliqueAxesOfOneLength) {
+  // X and Y of length 1 at 60 degrees: the triangle (0, 0), (1, 0), (0, 1) becomes equilateral.
+  MbPlacement3D pl;
+  pl.InitXY(MbCartPoint3D(0.0, 0.0, 0.0), MbVector3D(1.0, 0.0, 0.0), MbVector3D(0.5, std::sqrt(0.75), 0.0),
+            false);
+  Held<MbPlane> plane(new MbPlane(pl));
+  MbContourOnPlane c(*plane, *Polygon({{0, 0}, {1, 0}, {0, 1}}), true);
+  EXPECT_NEAR(c.CalculateMetricLength(), 3.0, Math3D::metricRegion);
 }
 
 TEST(ContourOnPlane, ChangeSurfaceRefusesAnythingButAPlane) {
@@ -182,7 +193,7 @@ TEST(ContourOnPlane, StepOfALineSegmentIsNotCutToItsSpan) {
   MbContourOnPlane onPlane(*plane, *c, false);
   MbContourOnSurface general(*plane, *c, true);
   // Inside the side the step reaches just past its end.
-  EXPECT_NEAR(onPlane.Step(1.5, 0.01), 0.5 + Math3D::paramEpsilon, 1e-12);
+  EXPECT_NEAR(onPlane.Step(1.5, 0.01), 0.5 + Math3D::paramEpsilon, Math::LengthEps);
   // Within paramNear of its end the end rule leaves the side's own step: far past the end.
   const double nearEnd = 2.0 - 0.5 * Math3D::paramNear;
   EXPECT_GT(onPlane.Step(nearEnd, 0.01), 100.0 * Math3D::paramNear);
@@ -221,7 +232,7 @@ TEST(ContourOnPlane, BuildersMakeContoursOnCopiesOfThePlacement) {
   ASSERT_NE(thin.obj, nullptr);
   samePlacement(line.GetPlacement(), thin->GetPlacement(), 0.0);
   EXPECT_TRUE(thin->IsClosed());
-  EXPECT_NEAR(std::fabs(thin->Area()), 0.3, 1e-6);
+  EXPECT_NEAR(std::fabs(thin->Area()), 0.3, Math3D::paramRegion);
   // Builders that fail give null: an empty contour has no offset.
   MbContourOnPlane empty(*plane);
   EXPECT_EQ(empty.CreateMovedOffsetContour(0.0, 0.1), nullptr);
@@ -257,7 +268,7 @@ TEST(ContourOnPlane, WeightCentreOfTheWire) {
   MbCartPoint3D c, want;
   square.CalculateWeightCentre(c);
   square.GetPlacement().PointOn(1.0, 1.0, want);
-  testkit::ExpectPoint(c, want, 1e-6);
+  testkit::ExpectPoint(c, want, Math3D::paramRegion);
 }
 
 TEST(CurveDuplicate, BreaksSpaceCurvesIntoSimpleOnes) {

@@ -225,7 +225,7 @@ TEST(ContourPairs, MatchTheCrossingsOfRandomStars) {
       SArray<MbCartPoint> got;
       c.GetUPairs(v, got);
       ASSERT_EQ(got.Count(), want.size());
-      for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i].x, want[i], 1e-9);
+      for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i].x, want[i], Math3D::paramEpsilon);
     }
   }
 }
@@ -249,7 +249,7 @@ TEST(ContourArea, ClosedFormsAndTheCache) {
   for (int k = 0; k < 10; ++k) {
     const Points star = RandomStar(rng, 5 + k);
     MbContourOnSurface c(*h.plane, *Polygon(star), true);
-    EXPECT_NEAR(c.Area(), Shoelace(star), 1e-12);
+    EXPECT_NEAR(c.Area(), Shoelace(star), Math::LengthEps);
   }
   MbContourOnSurface open(*h.plane, *Polygon(kSquare), true);
   open.SetContour().DeleteSegment(3);
@@ -281,7 +281,7 @@ TEST(ContourDistance, CornersAndCusps) {
   MbContourOnSurface square(*h.plane, *Polygon(kSquare), true);
   MbContourOnSurface cusped(*h.plane, *Cusped(), true);
   MbContourOnSurface l(*h.plane, *Polygon(kL), true);
-  const double tol = 1e-9;
+  const double tol = Math3D::paramEpsilon;
   const struct {
     const char* what;
     const MbContourOnSurface* c;
@@ -331,7 +331,7 @@ TEST(ContourDistance, HoleTouchingTheOuterLoop) {
     MbContourOnSurface both(*h.plane, *c, true);
     ASSERT_TRUE(both.IsClosed());
     EXPECT_NEAR(both.Area(), 14.0, Math3D::paramEpsilon);
-    EXPECT_NEAR(both.DistanceToBorder(MbCartPoint(2.0, -0.1)), -0.1, 1e-9);
+    EXPECT_NEAR(both.DistanceToBorder(MbCartPoint(2.0, -0.1)), -0.1, Math3D::paramEpsilon);
     EXPECT_EQ(both.PointClassification(MbCartPoint(2.0, -0.1)), -1);
     EXPECT_EQ(both.PointClassification(MbCartPoint(2.0, 1.0)), -1); // in the hole
     EXPECT_EQ(both.PointClassification(MbCartPoint(0.5, 0.3)), 1);
@@ -341,7 +341,7 @@ TEST(ContourDistance, HoleTouchingTheOuterLoop) {
       for (double r : {0.05, 0.3}) {
         const MbCartPoint p(2.0 + r * std::cos(k * M_PI / 36.0 + 0.01), r * std::sin(k * M_PI / 36.0 + 0.01));
         const double d = both.DistanceToBorder(p);
-        EXPECT_NEAR(std::fabs(d), ChainDistance(chain, p), 1e-9) << k << " " << r;
+        EXPECT_NEAR(std::fabs(d), ChainDistance(chain, p), Math3D::paramEpsilon) << k << " " << r;
         EXPECT_EQ(d > 0.0, ChainInside(chain, p)) << k << " " << r;
       }
     }
@@ -390,7 +390,8 @@ TEST(ContourDistance, BesideABridgeToAHole) {
     EXPECT_EQ(bridged.PointClassification(MbCartPoint(3.5, 0.5)), 1);
     for (double x : {1.9, 2.1})
       for (double y : {0.3, 0.5, 0.7}) {
-        EXPECT_NEAR(std::fabs(bridged.DistanceToBorder(MbCartPoint(x, y))), 0.1, 1e-9) << x << ", " << y;
+        EXPECT_NEAR(std::fabs(bridged.DistanceToBorder(MbCartPoint(x, y))), 0.1, Math3D::paramEpsilon)
+            << x << ", " << y;
         EXPECT_NE(bridged.PointClassification(MbCartPoint(x, y)), 0);
       }
   }
@@ -422,7 +423,7 @@ TEST(ContourDistance, MatchesBruteForceOnRandomPoints) {
       if (truth < 1e-4) continue; // too near the border for the samples to tell the side
       const bool inside = ChainInside(chain, p);
       const double d = c.DistanceToBorder(p);
-      EXPECT_NEAR(std::fabs(d), truth, 1e-6) << p.x << ", " << p.y;
+      EXPECT_NEAR(std::fabs(d), truth, Math3D::paramRegion) << p.x << ", " << p.y;
       EXPECT_EQ(d > 0.0, inside) << p.x << ", " << p.y;
       EXPECT_EQ(c.PointClassification(p), inside ? 1 : -1) << p.x << ", " << p.y;
       ++measured;
@@ -492,8 +493,8 @@ TEST(ContourIntersection, SegmentsAgainstSampledCrossings) {
       MbCartPoint pc, ps;
       c.GetContour().PointOn(tc, pc);
       seg.PointOn(ts, ps);
-      EXPECT_NEAR(pc.x, ps.x, 1e-7);
-      EXPECT_NEAR(pc.y, ps.y, 1e-7);
+      EXPECT_NEAR(pc.x, ps.x, Math3D::paramRegion);
+      EXPECT_NEAR(pc.y, ps.y, Math3D::paramRegion);
     }
     total += changes;
   }
@@ -507,8 +508,8 @@ TEST(ContourIntersection, SegmentsAgainstSampledCrossings) {
     double a = t1[i], b = t2[i];
     c.GetContour().PointOn(a, p1);
     other.GetContour().PointOn(b, p2);
-    EXPECT_NEAR(p1.x, p2.x, 1e-7);
-    EXPECT_NEAR(p1.y, p2.y, 1e-7);
+    EXPECT_NEAR(p1.x, p2.x, Math3D::paramRegion);
+    EXPECT_NEAR(p1.y, p2.y, Math3D::paramRegion);
   }
 }
 
@@ -516,7 +517,7 @@ TEST(ContourPolygon, TwiceTheAreaWithoutTheClosingPoint) {
   HeldPlane h;
   MbContourOnSurface square(*h.plane, *Polygon(kSquare), true);
   SArray<MbCartPoint> poly;
-  EXPECT_NEAR(square.CreatePoly(0.01, 0, poly), 2.0, 1e-12);
+  EXPECT_NEAR(square.CreatePoly(0.01, 0, poly), 2.0, Math::LengthEps);
   ASSERT_EQ(poly.Count(), 4u);
   EXPECT_EQ(poly[0].x, 0.0);
   EXPECT_EQ(poly[0].y, 0.0);
@@ -527,8 +528,10 @@ TEST(ContourPolygon, TwiceTheAreaWithoutTheClosingPoint) {
     const double sag = mode > 0 ? Math3D::deviateSag : 0.001;
     const double twice = arc.CreatePoly(sag, mode, p);
     Points pts(p.begin(), p.end());
-    EXPECT_NEAR(twice, 2.0 * Shoelace(pts), 1e-12); // the answer is the closed polygon's
+    EXPECT_NEAR(twice, 2.0 * Shoelace(pts), Math::LengthEps); // the answer is the closed polygon's
+    // The chords cut the arc's segments off: the polygon holds a little less than the contour.
     EXPECT_NEAR(0.5 * twice, 1.0 + M_PI / 8.0, 0.02);
+    EXPECT_LT(0.5 * twice, 1.0 + M_PI / 8.0);
     EXPECT_GT(p.Count(), 8u);
     EXPECT_GT(std::hypot(p[p.Count() - 1].x, p[p.Count() - 1].y), 0.1); // not back at the start
   }
