@@ -309,7 +309,7 @@ bool TypeAttrTree::CopyOrCutToBuf(bool copy) {
   bool done = true;
   if (!copy) {
     done = DeleteNode(false);
-    prevSel_ = nullptr;
+    prevSel_ = rootItem_;
     done = CloseCatalog() && done;
   }
   return done;
