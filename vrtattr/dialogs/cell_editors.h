@@ -17,7 +17,9 @@ enum : uint32_t {
   wmCellDown = 1735,
   wmCellEnter = 1736,
   wmCellClose = 1737,
+  wmCellOpen = 1737, // a dialog to itself: open the first editor once it is shown
   wmCellButton = 1742,
+  wmCellChanged = 1742, // from the grid: the current cell changed (first parameter: its column)
 };
 
 class EditTbl : public TEdit {
