@@ -16,6 +16,7 @@
 #include "platform/winui/window/window.h"
 #include "vrtattr/dialogs/type_attr_tree.h"
 #include "vrtattr/dialogs/type_catalogue.h"
+#include "vrtattr/dialogs/type_structure_dialogs.h"
 #include "vrtattr/model/header.h"
 #include "vrtattr/model/obj_attribute.h"
 
@@ -101,8 +102,13 @@ TEST_F(NewTypeTest, StringAndNumberTypesHaveTwoHeaders) {
   }
 }
 
-TEST_F(NewTypeTest, TableTypeKeepsItsNumberWhenTheStructureDialogChangesNothing) {
-  script.SetText(idNewTypeName, "Table").Click(idStructFixed).SetText(idRowCount, "12").Click(IDOK);
+TEST_F(NewTypeTest, TableTypeWhoseStructureDialogIsCancelledKeepsItsNumber) {
+  script.SetText(idNewTypeName, "Table")
+      .Click(idStructFixed)
+      .SetText(idRowCount, "12")
+      .Click(IDOK)
+      .Click(IDCANCEL)
+      .In(idViewTypeAtrDlg);
   std::unique_ptr<AtAttributeType> type(CreateNewAttributeType(nullptr, first));
   ASSERT_NE(type, nullptr) << Why();
   EXPECT_TRUE(script.Record().Refused.empty()) << Why();
@@ -111,6 +117,24 @@ TEST_F(NewTypeTest, TableTypeKeepsItsNumberWhenTheStructureDialogChangesNothing)
   // The default columns of a new type stay.
   EXPECT_EQ(type->GetHeaders().Count(), AtAttributeType().GetHeaders().Count());
   ExpectFreshNumber(*type);
+}
+
+TEST_F(NewTypeTest, TableTypeRenumberedByTheStructureDialogMarksNoPredecessor) {
+  // Making the fixed table variable there is a new structure: a fresh number, and the number it
+  // had then (0) as the previous one.
+  script.SetText(idNewTypeName, "Table")
+      .Click(idStructFixed)
+      .Click(IDOK)
+      .Click(idTypeVariable)
+      .Click(IDOK)
+      .In(idViewTypeAtrDlg);
+  std::unique_ptr<AtAttributeType> type(CreateNewAttributeType(nullptr, first));
+  ASSERT_NE(type, nullptr) << Why();
+  EXPECT_TRUE(script.Record().Refused.empty()) << Why();
+  EXPECT_EQ(type->GetStructure(), structVariableTable);
+  EXPECT_GE(type->GetNumber(), lowestNumber);
+  EXPECT_LT(type->GetNumber(), highestNumber);
+  EXPECT_EQ(type->GetPrevNumber(), 0.0);
 }
 
 TEST_F(NewTypeTest, CancelGivesNothing) {
@@ -129,7 +153,9 @@ TEST_F(NewTypeTest, EmptyNameAndRefusedRowCountKeepTheDialogOpen) {
       .Box(IDOK, "Значение должно быть в диапазоне от 1 до 100.") // as the focus leaves the edit
       .Box(IDOK, "Значение должно быть в диапазоне от 1 до 100.") // as OK asks the edits
       .SetText(idRowCount, "100")
-      .Click(IDOK);
+      .Click(IDOK)
+      .Click(IDCANCEL)
+      .In(idViewTypeAtrDlg);
   std::unique_ptr<AtAttributeType> type(CreateNewAttributeType(nullptr, first));
   ASSERT_NE(type, nullptr) << Why();
   EXPECT_TRUE(script.Record().Refused.empty()) << Why();
@@ -187,7 +213,9 @@ TEST_F(NewTypeTest, PrototypeGivesItsColumnsButNotItsPasswordOrNumber) {
         EXPECT_TRUE(Dialog(d).IsPrototypeAssigned());
         EXPECT_TRUE(IsWindowVisible(d.GetDlgItem(idCancelPrototype)));
       })
-      .Click(IDOK);
+      .Click(IDOK)
+      .Click(IDCANCEL)
+      .In(idViewTypeAtrDlg);
   std::unique_ptr<AtAttributeType> type(CreateNewAttributeType(nullptr, first));
   ASSERT_NE(type, nullptr) << Why();
   EXPECT_TRUE(script.Record().Refused.empty()) << Why();
@@ -216,7 +244,9 @@ TEST_F(NewTypeTest, CancelledPrototypeLeavesTheDefaultColumns) {
       .Click(idOpenPrototype)
       .Inspect([&](TDialog& d) { EXPECT_TRUE(IsWindowVisible(d.GetDlgItem(idCancelPrototype))); })
       .Click(idCancelPrototype)
-      .Click(IDOK);
+      .Click(IDOK)
+      .Click(IDCANCEL)
+      .In(idViewTypeAtrDlg);
   std::unique_ptr<AtAttributeType> type(CreateNewAttributeType(nullptr, first));
   ASSERT_NE(type, nullptr) << Why();
   EXPECT_TRUE(script.Record().Refused.empty()) << Why();

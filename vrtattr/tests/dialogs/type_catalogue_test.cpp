@@ -20,6 +20,7 @@
 #include "vrtattr/dialogs/new_type_dialog.h"
 #include "vrtattr/dialogs/small_dialogs.h"
 #include "vrtattr/dialogs/type_attr_tree.h"
+#include "vrtattr/dialogs/type_structure_dialogs.h"
 #include "vrtattr/model/ini_lib.h"
 #include "vrtattr/model/obj_attribute.h"
 
@@ -277,20 +278,55 @@ TEST_F(TypeCatalogueTest, EditBehindAPasswordAsksWithAMaskedEmptyPrompt) {
   EXPECT_EQ(local.Count(), 2u);
 }
 
-TEST_F(TypeCatalogueTest, EditWithTheRightPasswordReachesTheStructureDialog) {
-  // The structure dialog reports no change here, so the type is not written back and the flag
-  // stays clear; with the password passed the dialog ran once.
+TEST_F(TypeCatalogueTest, EditWithTheRightPasswordWritesTheTypeBack) {
   SetPaths("", second);
   script.ChooseTreeNode(idLeftTree, rootLabel + "|Secret")
       .Click(idEditCmd)
       .SetText(idPasswordEdit, "pw")
       .Click(IDOK)
       .In(idPasswordDlg)
+      .SetText(idTypeName, "Renamed")
+      .Click(IDOK)
+      .In(idViewTypeAtrDlg)
       .Click(idExitCmd);
-  EXPECT_FALSE(CreateEditAtributeTypes(&local, nullptr));
-  EXPECT_EQ(script.Record().Refused.size(), 0u) << Why();
-  EXPECT_EQ(local.Count(), 2u);
-  EXPECT_TRUE(HoldsNumber(local, 1e11 + 21));
+  EXPECT_TRUE(CreateEditAtributeTypes(&local, nullptr));
+  EXPECT_TRUE(Clean()) << Why();
+  ASSERT_EQ(local.Count(), 2u);
+  const AtAttributeType* edited = nullptr;
+  for (size_t i = 0; i < local.Count(); ++i)
+    if (local[i]->GetNumber() == 1e11 + 21) edited = local[i];
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->GetName(), "Renamed");
+  EXPECT_TRUE(edited->HasPassword());
+  EXPECT_TRUE(edited->CmpPassword("pw"));
+}
+
+TEST_F(TypeCatalogueTest, RenumberedEditAsksWhetherToReplaceTheOldType) {
+  struct Case {
+    int32_t answer;
+    bool changed;
+    size_t count;
+    bool oldKept;
+  };
+  for (const Case& c : {Case{idOverWriteCancel, false, 1, true}, Case{idOverWriteReplace, true, 1, false},
+                        Case{idOverWriteKeep, true, 2, true}}) {
+    PArray<AtAttributeType> types;
+    types.Add(MakeType("Table", structFixedTable, 1e11 + 30));
+    SetPaths("", second);
+    // A table made variable is a new structure: the type gets a new number.
+    script.ChooseTreeNode(idLeftTree, rootLabel + "|Table")
+        .Click(idEditCmd)
+        .Click(idTypeVariable)
+        .Click(IDOK)
+        .In(idViewTypeAtrDlg)
+        .Click(c.answer)
+        .In(idOverWriteTypeDlg)
+        .Click(idExitCmd);
+    EXPECT_EQ(CreateEditAtributeTypes(&types, nullptr), c.changed);
+    EXPECT_TRUE(Clean()) << Why();
+    EXPECT_EQ(types.Count(), c.count);
+    EXPECT_EQ(HoldsNumber(types, 1e11 + 30), c.oldKept);
+  }
 }
 
 TEST_F(TypeCatalogueTest, RenameOfASectionIsNoChange) {
