@@ -176,6 +176,31 @@ TEST_F(TypeAttrTreeTest, ALoadReadsEachTypeFileOnce) {
   EXPECT_EQ(tree->TypeFilesRead(), 7);
 }
 
+TEST_F(TypeAttrTreeTest, OldLibraryIsConvertedWhenLoaded) {
+  const std::string old = dir + "/old.qla";
+  {
+    // The old layout: every type a file entry in "dir_type", named by its number.
+    Catalog cat(old.c_str(), catalogNewReadWrite, EntryName(LibTypeAttr::TYPES_ATTRIBUTES_LIBRARY));
+    ASSERT_TRUE(cat.SetVersion(0x05600000));
+    ASSERT_TRUE(cat.Enter(cat.md("dir_type", 0)));
+    FileEntry* f = cat.create(DirName(5.0), 0, 0x05600000);
+    ASSERT_TRUE(cat.Open(f, entryWrite));
+    AtAttributeType t;
+    t.SetName("Old");
+    t.SetNumber(5.0);
+    cat.Out().writeObjectPointer(&t);
+    cat.CloseStream();
+  }
+  TypeAttrTree* tree = MakeTree(old);
+  ASSERT_NE(tree->GetLibrary(), nullptr);
+  EXPECT_FALSE(tree->GetLibrary()->IsOldLayout());
+  EXPECT_FALSE(tree->IsReadOnly());
+  EXPECT_EQ(Labels(*tree, tree->RootNode().GetChild()), (std::vector<std::string>{"Old"}));
+  LibTypeAttr reread(old, catalogRead);
+  EXPECT_FALSE(reread.IsOldLayout());
+  EXPECT_TRUE(Clean()) << script.Record().Describe();
+}
+
 TEST_F(TypeAttrTreeTest, KeyFilterShowsOnlyMatchingTypes) {
   // Only key 2 is used: its value 5 passes whatever the other keys hold.
   DialogTemplate t{0,
