@@ -248,6 +248,27 @@ TEST_F(TypeCatalogueTest, NewTypeInTheLocalTypesSetsTheChangedFlag) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(TypeCatalogueTest, ViewShowsTheSelectedTypeAndChangesNothing) {
+  std::string shownName;
+  script.ChooseTreeNode(idLeftTree, rootLabel + "|Parts|Mass")
+      .Click(idViewCmd)
+      .Inspect([&](TDialog& d) { shownName = GetWindowText(d.GetDlgItem(idTypeName)); })
+      .Escape()
+      .In(idViewSimpleTypeAtrDlg)
+      // A table type shows in the structure dialog, read-only.
+      .ChooseTreeNode(idLeftTree, rootLabel + "|Parts|Bolts|Thread")
+      .Click(idViewCmd)
+      .Escape()
+      .In(idViewTypeAtrDlg)
+      // A section shows nothing.
+      .ChooseTreeNode(idLeftTree, rootLabel + "|Parts")
+      .Click(idExitCmd);
+  EXPECT_FALSE(CreateEditAtributeTypes(&local, nullptr));
+  EXPECT_TRUE(Clean()) << Why();
+  EXPECT_EQ(shownName, "Mass");
+  EXPECT_EQ(SectionIn(first, 1e11 + 1), "Parts");
+}
+
 TEST_F(TypeCatalogueTest, EditBehindAPasswordAsksWithAMaskedEmptyPrompt) {
   SetPaths("", second);
   const std::string secretNode = rootLabel + "|Secret";
