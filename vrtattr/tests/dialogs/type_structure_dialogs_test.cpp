@@ -12,6 +12,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/winui/classlib/dialog.h"
 #include "platform/winui/classlib/user_script.h"
+#include "platform/winui/common/vbx_control.h"
 #include "platform/winui/controls/edit.h"
 #include "platform/winui/window/control_messages.h"
 #include "platform/winui/window/message_box.h"
@@ -554,6 +555,54 @@ TEST_F(TypeStructureTest, SimpleTypeKeysCountAsChanged) {
   EXPECT_TRUE(ChangeNewType(nullptr, value));
   ExpectNoRefusal();
   EXPECT_EQ(value.GetKey(1), 33u);
+}
+
+TEST_F(TypeStructureTest, ArrowsAndScrollingMoveTheEditor) {
+  AtAttributeType type = TableType({colInt, colString});
+  std::vector<int32_t> editors;
+  const auto note = [&](TDialog& d) {
+    TWindow* editor = static_cast<detail::StructureGridDialog&>(d).GetCellEditor();
+    editors.push_back(editor ? editor->GetId() : 0);
+  };
+  script.SetText(idCellEdit, "Имя")
+      .Key(VK_RIGHT, modCtrl)
+      .Inspect(note)
+      .Key(VK_RIGHT)
+      .Inspect(note)
+      .Key(VK_DOWN)
+      .Inspect(note)
+      .Key(VK_LEFT)
+      .Inspect(note)
+      .Scroll(idTypeGrid, true, 1)
+      .Inspect(note)
+      .Click(IDOK);
+  EXPECT_TRUE(ChangeNewType(nullptr, type));
+  ExpectNoRefusal();
+  EXPECT_EQ(editors,
+            (std::vector<int32_t>{idTypeCellType, idTypeCellRange, idTypeCellRange, idTypeCellType, 0}));
+  EXPECT_EQ(Cp1251ToUtf8(Column(type, 1).GetName()), "Имя");
+}
+
+TEST_F(TypeStructureTest, RecordMadeThroughTheKindDialogShowsItsFields) {
+  AtAttributeType type = TableType({colString});
+  int32_t fieldRows = 0;
+  script.ChooseGridCell(idTypeGrid, 1, 2)
+      .Click(idTypeCellType)
+      .Check(idKindRecord)
+      .Click(IDOK)
+      .ChooseGridCell(idTypeGrid, 1, 3)
+      .Click(idTypeCellRecord)
+      .Inspect([&](TDialog& d) { fieldRows = GridOf(d).GetRows(); })
+      .Inspect([&](TDialog& d) { GridOf(d).SetProp(VBXP_COLWIDTH, 77, 2); })
+      .Click(idRecordOk)
+      .Click(IDCANCEL);
+  EXPECT_FALSE(ChangeNewType(nullptr, type));
+  ExpectNoRefusal();
+  EXPECT_EQ(Column(type, 1).GetKind(), colRecord);
+  ASSERT_NE(Column(type, 1).GetFieldHeaders(), nullptr);
+  EXPECT_EQ(Column(type, 1).GetFieldHeaders()->Count(), 2u);
+  EXPECT_EQ(fieldRows, 2);
+  EXPECT_EQ(type.GetColumnWidth(2), 77);
 }
 
 TEST_F(TypeStructureTest, GridFitsTheRowCountEditAndTheScreen) {
