@@ -175,7 +175,8 @@ void StructureGridDialog::SetUpGrid(int32_t right, bool widenGrid) {
   grid_->SetProp(VBXP_ROWS, std::max(1, count));
   for (int32_t row = 1; row < count; ++row) FillRow(row);
 
-  gridWidth_ = std::min(GridWidth(), GetSystemMetrics(SM_CXSCREEN) - gridPos_.x - nonClientWidth_);
+  gridWidth_ =
+      std::min(GridWidth(), GetSystemMetrics(SM_CXSCREEN) - 1 - gridPos_.x - nonClientWidth_ - gridMargin);
   grid_->NumberRows();
   FitWindow(right, widenGrid);
 }
@@ -445,7 +446,8 @@ void StructureGridDialog::FitWindow(int32_t right, bool widenGrid) {
     gridHeight_ += 2 * fontHeight_ + 1;
     if (grid_->GetRows() == 2) gridHeight_ += 3 * fontHeight_ + 2;
   }
-  gridHeight_ = std::min(gridHeight_, screenHeight - gridPos_.y - nonClientHeight_ - gridMargin);
+  // The grid's top, the frame and the grid fit on the screen with the bottom edge on its last line.
+  gridHeight_ = std::min(gridHeight_, screenHeight - 1 - gridPos_.y - nonClientHeight_ - gridMargin);
   int32_t clientWidth = gridPos_.x + gridWidth_;
   if (right > clientWidth) {
     clientWidth = right;

@@ -14,22 +14,12 @@
 #include "platform/winui/window/metrics.h"
 #include "platform/winui/window/window.h"
 #include "vrtattr/model/header.h"
+#include "vrtattr/tests/dialogs/scripted_dialog_test.h"
 
 namespace {
 
-class ColumnDialogsTest : public testing::Test {
+class ColumnDialogsTest : public ScriptedDialogTest {
 protected:
-  void SetUp() override {
-    TheMessageBoxRecorder().Clear();
-    script.Install();
-  }
-  void TearDown() override {
-    EXPECT_EQ(script.PendingSteps(), 0u) << script.Record().Describe();
-    script.Uninstall();
-    TheMessageBoxRecorder().Clear();
-  }
-  void ExpectNoRefusal() { EXPECT_TRUE(script.Record().Refused.empty()) << script.Record().Describe(); }
-  UserScript script;
 };
 
 StHeader Header(unsigned char kind, double min = 0, double max = 0) {

@@ -10,22 +10,11 @@
 #include "platform/winui/controls/edit.h"
 #include "platform/winui/window/message_box.h"
 #include "platform/winui/window/window.h"
+#include "vrtattr/tests/dialogs/scripted_dialog_test.h"
 
 namespace {
 
-class KeyDialogTest : public testing::Test {
-protected:
-  void SetUp() override {
-    TheMessageBoxRecorder().Clear();
-    script.Install();
-  }
-  void TearDown() override {
-    EXPECT_EQ(script.PendingSteps(), 0u) << script.Record().Describe();
-    script.Uninstall();
-    TheMessageBoxRecorder().Clear();
-  }
-  UserScript script;
-};
+class KeyDialogTest : public ScriptedDialogTest {};
 
 TEST_F(KeyDialogTest, ShowsTheKeysAndOkSetsTheChangedByteEvenUnaltered) {
   std::string shown[3];

@@ -12,9 +12,11 @@
 #include "platform/codepage/codepage.h"
 #include "platform/winui/classlib/dialog.h"
 #include "platform/winui/classlib/user_script.h"
+#include "platform/winui/common/vbx_control.h"
 #include "platform/winui/controls/edit.h"
 #include "platform/winui/window/control_messages.h"
 #include "platform/winui/window/message_box.h"
+#include "platform/winui/window/metrics.h"
 #include "platform/winui/window/window.h"
 #include "vrtattr/dialogs/column_dialogs.h"
 #include "vrtattr/dialogs/detail/structure_grid_dialog.h"
@@ -24,6 +26,7 @@
 #include "vrtattr/dialogs/vbx_grid.h"
 #include "vrtattr/model/attribute_type.h"
 #include "vrtattr/model/header.h"
+#include "vrtattr/tests/dialogs/scripted_dialog_test.h"
 
 namespace {
 
@@ -32,19 +35,8 @@ using detail::idStructAdd;
 using detail::idStructDelete;
 using detail::idStructMove;
 
-class TypeStructureTest : public testing::Test {
+class TypeStructureTest : public ScriptedDialogTest {
 protected:
-  void SetUp() override {
-    TheMessageBoxRecorder().Clear();
-    script.Install();
-  }
-  void TearDown() override {
-    EXPECT_EQ(script.PendingSteps(), 0u) << script.Record().Describe();
-    script.Uninstall();
-    TheMessageBoxRecorder().Clear();
-  }
-  void ExpectNoRefusal() { EXPECT_TRUE(script.Record().Refused.empty()) << script.Record().Describe(); }
-  UserScript script;
 };
 
 // A table type whose visible columns are `kinds` (header 0 kept as the service column).
@@ -563,6 +555,79 @@ TEST_F(TypeStructureTest, SimpleTypeKeysCountAsChanged) {
   EXPECT_TRUE(ChangeNewType(nullptr, value));
   ExpectNoRefusal();
   EXPECT_EQ(value.GetKey(1), 33u);
+}
+
+TEST_F(TypeStructureTest, ArrowsAndScrollingMoveTheEditor) {
+  AtAttributeType type = TableType({colInt, colString});
+  std::vector<int32_t> editors;
+  const auto note = [&](TDialog& d) {
+    TWindow* editor = static_cast<detail::StructureGridDialog&>(d).GetCellEditor();
+    editors.push_back(editor ? editor->GetId() : 0);
+  };
+  script.SetText(idCellEdit, "Имя")
+      .Key(VK_RIGHT, modCtrl)
+      .Inspect(note)
+      .Key(VK_RIGHT)
+      .Inspect(note)
+      .Key(VK_DOWN)
+      .Inspect(note)
+      .Key(VK_LEFT)
+      .Inspect(note)
+      .Scroll(idTypeGrid, true, 1)
+      .Inspect(note)
+      .Click(IDOK);
+  EXPECT_TRUE(ChangeNewType(nullptr, type));
+  ExpectNoRefusal();
+  EXPECT_EQ(editors,
+            (std::vector<int32_t>{idTypeCellType, idTypeCellRange, idTypeCellRange, idTypeCellType, 0}));
+  EXPECT_EQ(Cp1251ToUtf8(Column(type, 1).GetName()), "Имя");
+}
+
+TEST_F(TypeStructureTest, RecordMadeThroughTheKindDialogShowsItsFields) {
+  AtAttributeType type = TableType({colString});
+  int32_t fieldRows = 0;
+  script.ChooseGridCell(idTypeGrid, 1, 2)
+      .Click(idTypeCellType)
+      .Check(idKindRecord)
+      .Click(IDOK)
+      .ChooseGridCell(idTypeGrid, 1, 3)
+      .Click(idTypeCellRecord)
+      .Inspect([&](TDialog& d) { fieldRows = GridOf(d).GetRows(); })
+      .Inspect([&](TDialog& d) { GridOf(d).SetProp(VBXP_COLWIDTH, 77, 2); })
+      .Click(idRecordOk)
+      .Click(IDCANCEL);
+  EXPECT_FALSE(ChangeNewType(nullptr, type));
+  ExpectNoRefusal();
+  EXPECT_EQ(Column(type, 1).GetKind(), colRecord);
+  ASSERT_NE(Column(type, 1).GetFieldHeaders(), nullptr);
+  EXPECT_EQ(Column(type, 1).GetFieldHeaders()->Count(), 2u);
+  EXPECT_EQ(fieldRows, 2);
+  EXPECT_EQ(type.GetColumnWidth(2), 77);
+}
+
+TEST_F(TypeStructureTest, GridFitsTheRowCountEditAndTheScreen) {
+  AtAttributeType narrow = TableType({colInt}, structFixedTable);
+  for (int i = 1; i <= 4; ++i) narrow.SetColumnWidth(i, 10);
+  TRect grid, edit, window;
+  script
+      .Inspect([&](TDialog& d) {
+        ::GetWindowRect(GridOf(d).GetHandle(), grid);
+        ::GetWindowRect(d.GetDlgItem(idTypeRowCount), edit);
+      })
+      .Click(IDCANCEL);
+  ChangeNewType(nullptr, narrow);
+  EXPECT_EQ(grid.right, edit.right + 8);
+
+  std::vector<unsigned char> many(80, colInt);
+  AtAttributeType tall = TableType(many);
+  for (int i = 1; i <= 4; ++i) tall.SetColumnWidth(i, 600);
+  script.Inspect([&](TDialog& d) { window = d.GetWindowRect(); }).Click(IDCANCEL);
+  ChangeNewType(nullptr, tall);
+  EXPECT_GE(window.top, 0);
+  EXPECT_GE(window.left, 0);
+  EXPECT_LE(window.bottom, GetSystemMetrics(SM_CYSCREEN) - 1);
+  EXPECT_LE(window.right, GetSystemMetrics(SM_CXSCREEN) - 1);
+  ExpectNoRefusal();
 }
 
 TEST_F(TypeStructureTest, NonTableGivenToTheGridDialogCancels) {
