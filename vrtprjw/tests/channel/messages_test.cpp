@@ -1348,3 +1348,79 @@ INSTANTIATE_TEST_SUITE_P(Table, ChannelMessages, ::testing::ValuesIn(Rows()),
                          });
 
 } // namespace
+
+namespace {
+
+const uint32_t everyMessage[] = {0x605, 0x606, 0x685, 0x687, 0x688, 0x689, 0x68A, 0x68B, 0x68C, 0x68D,
+                                 0x68E, 0x68F, 0x690, 0x691, 0x692, 0x693, 0x694, 0x695, 0x696, 0x697,
+                                 0x698, 0x699, 0x69A, 0x69B, 0x69C, 0x69D, 0x69E, 0x69F, 0x6A1, 0x6A3,
+                                 0x6A4, 0x6A5, 0x6A6, 0x6A7, 0x6A8, 0x6A9, 0x6AA, 0x6AB, 0x6AC, 0x6AD,
+                                 0x6AE, 0x6AF, 0x6B0, 0x6BB, 0x6DA, 0x6EC};
+
+using ChannelObjects = ChannelFixture;
+
+TEST_F(ChannelObjects, TheTableHasEveryMessage) {
+  EXPECT_EQ(std::size(everyMessage), 46u);
+  for (uint32_t msg : everyMessage) {
+    TEventInfo info(msg);
+    EXPECT_TRUE(channel->Find(info)) << std::hex << msg;
+  }
+  for (uint32_t command : {0x6D8u, 0x6D9u}) {
+    TEventInfo info(WM_COMMAND, command, 0);
+    EXPECT_TRUE(channel->Find(info)) << std::hex << command;
+  }
+  TEventInfo other(0x6A0);
+  EXPECT_FALSE(channel->Find(other));
+}
+
+TEST_F(ChannelObjects, AMissingObjectAnswersOneWithoutACall) {
+  for (uint32_t msg : everyMessage) {
+    recorder.Clear();
+    EXPECT_EQ(Send(msg, 0, 0), 1) << std::hex << msg;
+    if (msg == 0x6A9) {
+      // Its bool is the sender's to give; without one the work is done and nothing written.
+      EXPECT_EQ(Calls(), (Lines{"GetActiveWorkWindow()"}));
+      continue;
+    }
+    EXPECT_EQ(Calls(), Lines{}) << std::hex << msg;
+  }
+  // A pointer to a missing description.
+  slot = nullptr;
+  documentSlot = nullptr;
+  for (uint32_t msg : {0x68Fu, 0x693u, 0x6A3u, 0x6A5u}) {
+    recorder.Clear();
+    EXPECT_EQ(Send(msg, W(&row), P(&slot)), 1) << std::hex << msg;
+    EXPECT_EQ(Calls(), Lines{}) << std::hex << msg;
+  }
+  EXPECT_EQ(Send(0x6AF, 0, P(&documentSlot)), 1);
+  EXPECT_EQ(Calls(), Lines{});
+  EXPECT_TRUE(host.requests.empty());
+}
+
+TEST_F(ChannelObjects, AnObjectOfAnotherClassAnswersOneWithoutACall) {
+  // A sheet where a description, a document, a container or an object is expected, and a drawing
+  // where a sheet is.
+  const uint32_t byObject[] = {0x685, 0x688, 0x68B, 0x68C, 0x68D, 0x690, 0x691, 0x692,
+                               0x694, 0x695, 0x696, 0x69B, 0x69F, 0x6A1, 0x6A4, 0x6A6,
+                               0x6A7, 0x6A8, 0x6AA, 0x6AB, 0x6AC, 0x6AD, 0x6AE, 0x6B0};
+  for (uint32_t msg : byObject) {
+    recorder.Clear();
+    EXPECT_EQ(Send(msg, W(&row), P(&sheet)), 1) << std::hex << msg;
+    EXPECT_EQ(Calls(), Lines{}) << std::hex << msg;
+  }
+  EXPECT_EQ(Send(0x6DA, 3, P(&sheet)), 1);
+  EXPECT_EQ(Send(0x6EC, 0, P(&drawing)), 1);
+  EXPECT_EQ(Send(0x6BB, W(&sheet), P(&object)), 1);
+  EXPECT_EQ(Send(0x689, W(&sheet), P("a.spw")), 1);
+  static std::string name = "a.spw";
+  EXPECT_EQ(Send(0x68A, W(&sheet), P(&name)), 1);
+  EdObject* wrong = &sheet;
+  for (uint32_t msg : {0x68Fu, 0x693u, 0x6A3u, 0x6A5u, 0x6AFu}) {
+    bool flag = false;
+    EXPECT_EQ(Send(msg, W(&flag), P(&wrong)), 1) << std::hex << msg;
+  }
+  EXPECT_EQ(Calls(), Lines{});
+  EXPECT_TRUE(host.requests.empty());
+}
+
+} // namespace
