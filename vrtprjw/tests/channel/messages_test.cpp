@@ -1174,21 +1174,7 @@ std::vector<Row> Rows() {
 
   // 0x6A9: attribute types of the active specification.
   static bool typesResult;
-  add({"AttributeTypesOfTheActiveSpecification",
-       0x6A9,
-       [](F& f) {
-         typesResult = false;
-         f.recorder.Answer("GetActiveWorkWindow", EdValue(static_cast<TWindow*>(&f.work)));
-         f.recorder.Answer("GetFrameWindow", EdValue(&f.frame));
-         f.recorder.Answer("SpcBlindArr::GetActiveSpcDocumentEditor", EdValue(&f.sed));
-         return Params{W(&typesResult), 0};
-       },
-       {"GetActiveWorkWindow()", "SpcBlindArr::GetActiveSpcDocumentEditor(work)", "GetFrameWindow()"},
-       [](F& f) {
-         EXPECT_TRUE(typesResult);
-         // The catalogue's provisional body reports no change: the document is not marked.
-         EXPECT_EQ(f.spcDocument.flags2, 0u);
-       }});
+  // The path through the catalogue itself: attribute_types_test.cpp.
   add({"AttributeTypesWithAWorkWindowOfAnotherClass",
        0x6A9,
        [](F& f) {
