@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -30,8 +31,8 @@ double WrapInto(double t, double lo, double hi) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
     : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
-      exactChain(true), leafHeld(false) {
+      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
+      leafHi(0.0), chainLo(0.0), chainHi(0.0), exactChain(true), leafHeld(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
     // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
     // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
@@ -53,7 +54,8 @@ MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
     : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
       trim2(other.trim2), sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax),
       basisClosed(other.basisClosed), basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks),
-      leaf(nullptr), leafShift(0.0), leafSense(1), exactChain(true), leafHeld(false) {
+      leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0),
+      exactChain(true), leafHeld(false) {
   SetLeaf();
 }
 
@@ -222,28 +224,45 @@ void MbTrimmedCurve::Refresh() {
 }
 
 void MbTrimmedCurve::SetLeaf() {
+  constexpr double inf = std::numeric_limits<double>::infinity();
   MbCurve2D* newLeaf = basis;
   leafShift = trim1;
   leafSense = sense;
+  leafLo = -inf;
+  leafHi = inf;
   exactChain = true;
-  // Only a plain piece is looked through: the kinds built on it evaluate or step in their own way.
+  // Only an open plain piece is looked through: the kinds built on it evaluate or step in their own
+  // way, and a whole loop wraps the parameter instead of clamping it.
   if (typeid(*basis) == typeid(MbTrimmedCurve)) {
     const MbTrimmedCurve* inner = static_cast<const MbTrimmedCurve*>(basis);
-    if (inner->leaf != nullptr) {
+    if (inner->leaf != nullptr && !inner->IsClosed()) {
       newLeaf = inner->leaf;
       leafShift = inner->leafShift + inner->leafSense * trim1;
       leafSense = inner->leafSense * sense;
-      const double len = inner->GetTMax();
-      exactChain = inner->exactChain && !inner->IsClosed() && trim1 >= 0.0 && trim1 <= len && trim2 >= 0.0 &&
-                   trim2 <= len;
+      leafLo = inner->chainLo;
+      leafHi = inner->chainHi;
+      exactChain =
+          inner->exactChain && std::isfinite(leafShift) && std::isfinite(leafLo) && std::isfinite(leafHi);
     }
   }
+  // This piece's own range in leaf parameters, then the clamps below: clamping into [a, b] after
+  // [c, d] is clamping into [clamp(c), clamp(d)] (a single point when the two do not meet).
+  double a = leafShift, b = leafShift + leafSense * GetTMax();
+  if (a > b) std::swap(a, b);
+  chainLo = std::clamp(a, leafLo, leafHi);
+  chainHi = std::clamp(b, leafLo, leafHi);
+  if (!std::isfinite(chainLo) || !std::isfinite(chainHi)) exactChain = false;
   // The basis is held already (its use count stays as it was); a leaf further down is held too.
   const bool hold = newLeaf != basis;
   if (hold) newLeaf->AddRef();
   if (leafHeld) leaf->Release();
   leaf = newLeaf;
   leafHeld = hold;
+}
+
+double MbTrimmedCurve::LeafParameter(double t) const {
+  double w = leafShift + leafSense * t;
+  return w < leafLo ? leafLo : (w > leafHi ? leafHi : w);
 }
 
 bool MbTrimmedCurve::IsClosed() const {
@@ -258,7 +277,7 @@ double MbTrimmedCurve::CalculateMetricLength() const { return basis->CalculateLe
 void MbTrimmedCurve::PointOn(double& t, MbCartPoint& p) const {
   double w = GetBasisParameter(t);
   if (!exactChain) return basis->PointOn(w, p);
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->PointOn(w, p);
 }
 void MbTrimmedCurve::FirstDer(double& t, MbVector& d) const {
@@ -268,14 +287,14 @@ void MbTrimmedCurve::FirstDer(double& t, MbVector& d) const {
     if (sense < 0) d.Invert();
     return;
   }
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->FirstDer(w, d);
   if (leafSense < 0) d.Invert();
 }
 void MbTrimmedCurve::SecondDer(double& t, MbVector& d) const {
   double w = GetBasisParameter(t);
   if (!exactChain) return basis->SecondDer(w, d);
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->SecondDer(w, d);
 }
 void MbTrimmedCurve::ThirdDer(double& t, MbVector& d) const {
@@ -285,7 +304,7 @@ void MbTrimmedCurve::ThirdDer(double& t, MbVector& d) const {
     if (sense < 0) d.Invert();
     return;
   }
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->ThirdDer(w, d);
   if (leafSense < 0) d.Invert();
 }
@@ -309,13 +328,13 @@ double MbTrimmedCurve::Curvature(double t) const { return leaf->Curvature(leafSh
 double MbTrimmedCurve::Step(double t, double sag) const {
   double w = GetBasisParameter(t);
   if (!exactChain) return basis->Step(w, sag);
-  return leaf->Step(leafShift + leafSense * t, sag);
+  return leaf->Step(LeafParameter(t), sag);
 }
 
 double MbTrimmedCurve::DeviationStep(double t, double angle) const {
   double w = GetBasisParameter(t);
   if (!exactChain) return basis->DeviationStep(w, angle);
-  return leaf->DeviationStep(leafShift + leafSense * t, angle);
+  return leaf->DeviationStep(LeafParameter(t), angle);
 }
 
 void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
@@ -447,8 +466,8 @@ void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
     : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
-      exactChain(true), leafHeld(false) {
+      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
+      leafHi(0.0), chainLo(0.0), chainHi(0.0), exactChain(true), leafHeld(false) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
@@ -456,7 +475,7 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s,
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
     : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0),
       basisMax(0.0), basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
-      exactChain(true), leafHeld(false) {
+      leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0), exactChain(true), leafHeld(false) {
   basis->AddRef();
   MbTrimmedCurve::Refresh();
 }

@@ -155,16 +155,25 @@ protected:
   bool basisClosed;
   bool basisHasBreaks;
   MbBreakInfo basisBreaks;
-  // Down a chain of plain pieces (a piece whose basis is a plain piece, and so on), the first basis
-  // that is not one (held), and this piece's parameter on it: leafShift + leafSense * t. The
-  // extending forms evaluate it in one step whatever the chain. exactChain: every piece below lies
-  // within its open basis's range, so no level corrects the parameter and the correcting forms and
-  // steps take the same step too. Set by Refresh with the other basis data.
+  // Down a chain of open plain pieces (a piece whose basis is a plain piece that is not a whole
+  // loop, and so on), the first basis that is not one (held), and this piece's parameter on it:
+  // leafShift + leafSense * t. Each level below clamps the parameter into its own range; clamps
+  // into intervals compose into one clamp, so every level below this one amounts to clamping the
+  // leaf parameter into [leafLo, leafHi] (infinite when the basis is the leaf), and the whole
+  // piece, its own range included, to [chainLo, chainHi]. Every form then evaluates or steps in one
+  // step whatever the depth. exactChain: the composed values are finite (otherwise level by level).
+  // Set by Refresh with the other basis data.
   MbCurve2D* leaf;
   double leafShift;
   int leafSense;
+  double leafLo;
+  double leafHi;
+  double chainLo;
+  double chainHi;
   bool exactChain;
   bool leafHeld; // leaf is not the basis and this piece holds it
+  // The leaf parameter of own parameter t (already corrected into this piece's range).
+  double LeafParameter(double t) const;
   // Sets leaf, leafShift, leafSense and exactChain from the basis and the trims.
   void SetLeaf();
 };

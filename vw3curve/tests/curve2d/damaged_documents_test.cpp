@@ -58,6 +58,7 @@ const Damaged kDamaged[] = {
     {"roundtrip-infinite-axis.tape", tapeBadObject},
     {"roundtrip-ulp-drift.tape", tapeTruncated},
     {"slow-and-roundtrip-deep-chain.tape", tapeBadObject | tapeDepth},
+    {"slow-chain-clamped-levels.tape", tapeBadObject | tapeDepth},
     {"ub-bezier-nan-parameter.tape", tapeBadObject},
     {"ub-polyline-nan-parameter.tape", tapeBadObject},
 };
