@@ -32,7 +32,8 @@ double WrapInto(double t, double lo, double hi) {
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
     : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
       basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
-      leafHi(0.0), chainLo(0.0), chainHi(0.0), exactChain(true), leafHeld(false) {
+      leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
+      exactChain(true), leafHeld(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
     // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
     // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
@@ -55,7 +56,7 @@ MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
       trim2(other.trim2), sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax),
       basisClosed(other.basisClosed), basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks),
       leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0),
-      exactChain(true), leafHeld(false) {
+      leafMin(0.0), leafMax(0.0), leafClosed(false), exactChain(true), leafHeld(false) {
   SetLeaf();
 }
 
@@ -230,6 +231,9 @@ void MbTrimmedCurve::SetLeaf() {
   leafSense = sense;
   leafLo = -inf;
   leafHi = inf;
+  leafMin = basisMin;
+  leafMax = basisMax;
+  leafClosed = basisClosed && basisMax > basisMin;
   exactChain = true;
   // Only an open plain piece is looked through: the kinds built on it evaluate or step in their own
   // way, and a whole loop wraps the parameter instead of clamping it.
@@ -241,6 +245,9 @@ void MbTrimmedCurve::SetLeaf() {
       leafSense = inner->leafSense * sense;
       leafLo = inner->chainLo;
       leafHi = inner->chainHi;
+      leafMin = inner->leafMin;
+      leafMax = inner->leafMax;
+      leafClosed = inner->leafClosed;
       exactChain =
           inner->exactChain && std::isfinite(leafShift) && std::isfinite(leafLo) && std::isfinite(leafHi);
     }
@@ -326,15 +333,32 @@ void MbTrimmedCurve::_ThirdDer(double t, MbVector& d) const {
 double MbTrimmedCurve::Curvature(double t) const { return leaf->Curvature(leafShift + leafSense * t); }
 
 double MbTrimmedCurve::Step(double t, double sag) const {
-  double w = GetBasisParameter(t);
-  if (!exactChain) return basis->Step(w, sag);
-  return leaf->Step(LeafParameter(t), sag);
+  return ChainedStep(t, [sag](const MbCurve2D& c, double u) { return c.Step(u, sag); });
 }
 
 double MbTrimmedCurve::DeviationStep(double t, double angle) const {
+  return ChainedStep(t, [angle](const MbCurve2D& c, double u) { return c.DeviationStep(u, angle); });
+}
+
+double MbTrimmedCurve::ChainedStep(double t,
+                                   const std::function<double(const MbCurve2D&, double)>& leafStep) const {
   double w = GetBasisParameter(t);
-  if (!exactChain) return basis->DeviationStep(w, angle);
-  return leaf->DeviationStep(LeafParameter(t), angle);
+  if (!exactChain) {
+    if (basisClosed) w = WrapInto(w, basisMin, basisMax);
+    return leafStep(*basis, w);
+  }
+  auto onLeaf = [&](double u) { return leafStep(*leaf, leafClosed ? WrapInto(u, leafMin, leafMax) : u); };
+  const double u = leafShift + leafSense * t;
+  if (u >= leafLo && u <= leafHi) return onLeaf(u);
+  // Where a level below clamps the parameter the point stands still: nothing bends or sags until
+  // the parameter comes back to the clamp's edge (or, moving away from it, up to this piece's end),
+  // so the step crosses that stretch at once and goes on by the leaf's step at the edge.
+  const bool below = u < leafLo;
+  const double edge = below ? leafLo : leafHi;
+  const double onward = onLeaf(edge);
+  const bool returning = below == (leafSense > 0);
+  if (returning) return std::fabs(edge - u) + onward;
+  return std::max(onward, GetTMax() - t);
 }
 
 void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
@@ -467,7 +491,8 @@ void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
     : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
       basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
-      leafHi(0.0), chainLo(0.0), chainHi(0.0), exactChain(true), leafHeld(false) {
+      leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
+      exactChain(true), leafHeld(false) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
@@ -475,7 +500,8 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s,
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
     : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0),
       basisMax(0.0), basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
-      leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0), exactChain(true), leafHeld(false) {
+      leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
+      exactChain(true), leafHeld(false) {
   basis->AddRef();
   MbTrimmedCurve::Refresh();
 }

@@ -59,6 +59,7 @@ const Damaged kDamaged[] = {
     {"roundtrip-ulp-drift.tape", tapeTruncated},
     {"slow-and-roundtrip-deep-chain.tape", tapeBadObject | tapeDepth},
     {"slow-chain-clamped-levels.tape", tapeBadObject | tapeDepth},
+    {"slow-chain-projection-regions.tape", tapeTruncated | tapeBadObject | tapeBadReference},
     {"ub-bezier-nan-parameter.tape", tapeBadObject},
     {"ub-polyline-nan-parameter.tape", tapeBadObject},
 };

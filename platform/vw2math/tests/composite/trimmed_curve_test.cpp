@@ -339,7 +339,21 @@ TEST(TrimmedCurve, ChainOfPiecesClampsAsItsLevels) {
           leaf->FirstDer(u, e);
           EXPECT_NEAR(d.x, sign * e.x, 1e-9) << leafKind << " " << round << " " << k << " " << f;
           EXPECT_NEAR(d.y, sign * e.y, 1e-9) << leafKind << " " << round << " " << k << " " << f;
-          EXPECT_NEAR(c->DeviationStep(f * len, 0.1), leaf->DeviationStep(w, 0.1), 1e-9);
+          // The step is at least the leaf's, and the tangent turns by no more than the angle over it
+          // (a stretch where a level clamps stands still and is crossed at once).
+          const double t0 = std::min(std::max(f * len, 0.0), len);
+          const double step = c->DeviationStep(t0, 0.1);
+          EXPECT_GE(step, leaf->DeviationStep(w, 0.1) - 1e-12);
+          MbVector d0;
+          double s0 = t0;
+          c->FirstDer(s0, d0);
+          for (int i = 1; i <= 50; ++i) {
+            double s1 = std::min(t0 + step * i / 50.0, len);
+            MbVector d1;
+            c->FirstDer(s1, d1);
+            EXPECT_LE(std::fabs(d0.Angle(d1)), 0.1 + 1e-9)
+                << leafKind << " " << round << " " << k << " " << f;
+          }
         }
       }
       for (MbTrimmedCurve* c : levels) c->Release();
