@@ -292,12 +292,17 @@ double Step(const MbCurve2D& curve, double t, double sag) {
   case mt_EllipseArc:
   case mt_TrimmedCurve:
     if (const MbTrimmedCurve* tc = dynamic_cast<const MbTrimmedCurve*>(&curve)) {
+      if (kind == mt_TrimmedCurve) {
+        // A chain of pieces asks its first basis that is not a piece, once.
+        step = tc->ChainedStep(t, [sag](const MbCurve2D& c, double u) { return Step(c, u, sag); });
+        break;
+      }
       curve.CorrectParameter(t);
       tc->ParameterFrom(t);
       // An arc evens its basis's step once, over its own range below: the basis's step evened
       // over the whole turn and then again over the arc would overstep the sag.
       const MbCurve2D& basis = tc->GetBasisCurve();
-      if (kind == mt_TrimmedCurve || !ConicStep(basis, t, sag, step)) step = Step(basis, t, sag);
+      if (!ConicStep(basis, t, sag, step)) step = Step(basis, t, sag);
     } else {
       handled = false;
     }

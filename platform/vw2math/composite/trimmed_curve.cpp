@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -30,7 +31,8 @@ double WrapInto(double t, double lo, double hi) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
     : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
+      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
+      leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
       exactChain(true), leafHeld(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
     // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
@@ -53,7 +55,8 @@ MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
     : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
       trim2(other.trim2), sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax),
       basisClosed(other.basisClosed), basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks),
-      leaf(nullptr), leafShift(0.0), leafSense(1), exactChain(true), leafHeld(false) {
+      leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0),
+      leafMin(0.0), leafMax(0.0), leafClosed(false), exactChain(true), leafHeld(false) {
   SetLeaf();
 }
 
@@ -222,28 +225,51 @@ void MbTrimmedCurve::Refresh() {
 }
 
 void MbTrimmedCurve::SetLeaf() {
+  constexpr double inf = std::numeric_limits<double>::infinity();
   MbCurve2D* newLeaf = basis;
   leafShift = trim1;
   leafSense = sense;
+  leafLo = -inf;
+  leafHi = inf;
+  leafMin = basisMin;
+  leafMax = basisMax;
+  leafClosed = basisClosed && basisMax > basisMin;
   exactChain = true;
-  // Only a plain piece is looked through: the kinds built on it evaluate or step in their own way.
+  // Only an open plain piece is looked through: the kinds built on it evaluate or step in their own
+  // way, and a whole loop wraps the parameter instead of clamping it.
   if (typeid(*basis) == typeid(MbTrimmedCurve)) {
     const MbTrimmedCurve* inner = static_cast<const MbTrimmedCurve*>(basis);
-    if (inner->leaf != nullptr) {
+    if (inner->leaf != nullptr && !inner->IsClosed()) {
       newLeaf = inner->leaf;
       leafShift = inner->leafShift + inner->leafSense * trim1;
       leafSense = inner->leafSense * sense;
-      const double len = inner->GetTMax();
-      exactChain = inner->exactChain && !inner->IsClosed() && trim1 >= 0.0 && trim1 <= len && trim2 >= 0.0 &&
-                   trim2 <= len;
+      leafLo = inner->chainLo;
+      leafHi = inner->chainHi;
+      leafMin = inner->leafMin;
+      leafMax = inner->leafMax;
+      leafClosed = inner->leafClosed;
+      exactChain =
+          inner->exactChain && std::isfinite(leafShift) && std::isfinite(leafLo) && std::isfinite(leafHi);
     }
   }
+  // This piece's own range in leaf parameters, then the clamps below: clamping into [a, b] after
+  // [c, d] is clamping into [clamp(c), clamp(d)] (a single point when the two do not meet).
+  double a = leafShift, b = leafShift + leafSense * GetTMax();
+  if (a > b) std::swap(a, b);
+  chainLo = std::clamp(a, leafLo, leafHi);
+  chainHi = std::clamp(b, leafLo, leafHi);
+  if (!std::isfinite(chainLo) || !std::isfinite(chainHi)) exactChain = false;
   // The basis is held already (its use count stays as it was); a leaf further down is held too.
   const bool hold = newLeaf != basis;
   if (hold) newLeaf->AddRef();
   if (leafHeld) leaf->Release();
   leaf = newLeaf;
   leafHeld = hold;
+}
+
+double MbTrimmedCurve::LeafParameter(double t) const {
+  double w = leafShift + leafSense * t;
+  return w < leafLo ? leafLo : (w > leafHi ? leafHi : w);
 }
 
 bool MbTrimmedCurve::IsClosed() const {
@@ -258,7 +284,7 @@ double MbTrimmedCurve::CalculateMetricLength() const { return basis->CalculateLe
 void MbTrimmedCurve::PointOn(double& t, MbCartPoint& p) const {
   double w = GetBasisParameter(t);
   if (!exactChain) return basis->PointOn(w, p);
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->PointOn(w, p);
 }
 void MbTrimmedCurve::FirstDer(double& t, MbVector& d) const {
@@ -268,14 +294,14 @@ void MbTrimmedCurve::FirstDer(double& t, MbVector& d) const {
     if (sense < 0) d.Invert();
     return;
   }
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->FirstDer(w, d);
   if (leafSense < 0) d.Invert();
 }
 void MbTrimmedCurve::SecondDer(double& t, MbVector& d) const {
   double w = GetBasisParameter(t);
   if (!exactChain) return basis->SecondDer(w, d);
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->SecondDer(w, d);
 }
 void MbTrimmedCurve::ThirdDer(double& t, MbVector& d) const {
@@ -285,7 +311,7 @@ void MbTrimmedCurve::ThirdDer(double& t, MbVector& d) const {
     if (sense < 0) d.Invert();
     return;
   }
-  w = leafShift + leafSense * t;
+  w = LeafParameter(t);
   leaf->ThirdDer(w, d);
   if (leafSense < 0) d.Invert();
 }
@@ -307,15 +333,32 @@ void MbTrimmedCurve::_ThirdDer(double t, MbVector& d) const {
 double MbTrimmedCurve::Curvature(double t) const { return leaf->Curvature(leafShift + leafSense * t); }
 
 double MbTrimmedCurve::Step(double t, double sag) const {
-  double w = GetBasisParameter(t);
-  if (!exactChain) return basis->Step(w, sag);
-  return leaf->Step(leafShift + leafSense * t, sag);
+  return ChainedStep(t, [sag](const MbCurve2D& c, double u) { return c.Step(u, sag); });
 }
 
 double MbTrimmedCurve::DeviationStep(double t, double angle) const {
+  return ChainedStep(t, [angle](const MbCurve2D& c, double u) { return c.DeviationStep(u, angle); });
+}
+
+double MbTrimmedCurve::ChainedStep(double t,
+                                   const std::function<double(const MbCurve2D&, double)>& leafStep) const {
   double w = GetBasisParameter(t);
-  if (!exactChain) return basis->DeviationStep(w, angle);
-  return leaf->DeviationStep(leafShift + leafSense * t, angle);
+  if (!exactChain) {
+    if (basisClosed) w = WrapInto(w, basisMin, basisMax);
+    return leafStep(*basis, w);
+  }
+  auto onLeaf = [&](double u) { return leafStep(*leaf, leafClosed ? WrapInto(u, leafMin, leafMax) : u); };
+  const double u = leafShift + leafSense * t;
+  if (u >= leafLo && u <= leafHi) return onLeaf(u);
+  // Where a level below clamps the parameter the point stands still: nothing bends or sags until
+  // the parameter comes back to the clamp's edge (or, moving away from it, up to this piece's end),
+  // so the step crosses that stretch at once and goes on by the leaf's step at the edge.
+  const bool below = u < leafLo;
+  const double edge = below ? leafLo : leafHi;
+  const double onward = onLeaf(edge);
+  const bool returning = below == (leafSense > 0);
+  if (returning) return std::fabs(edge - u) + onward;
+  return std::max(onward, GetTMax() - t);
 }
 
 void MbTrimmedCurve::IntersectHorizontal(double y, SArray<double>& result) const { Crossings(1, y, result); }
@@ -447,7 +490,8 @@ void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
     : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
+      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
+      leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
       exactChain(true), leafHeld(false) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
@@ -456,6 +500,7 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s,
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
     : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0),
       basisMax(0.0), basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
+      leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
       exactChain(true), leafHeld(false) {
   basis->AddRef();
   MbTrimmedCurve::Refresh();

@@ -14,6 +14,8 @@
 //
 // MbLenTrimmedCurve: the same, caching its bounding rectangle and metric length.
 
+#include <functional>
+
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/curve/curve.h"
 
@@ -100,6 +102,12 @@ public:
   // The basis's steps at the basis parameter.
   double Step(double t, double sag) const override;
   double DeviationStep(double t, double angle) const override;
+  // A step at own t (corrected into the piece) made from leafStep(curve, u), asked of the basis at
+  // the basis parameter or, down a chain of plain pieces, of the first basis that is not one at its
+  // parameter (wrapped into its range when it is closed): the chain takes one step at any depth,
+  // and a stretch where a level clamps the parameter (the point stands still there) is crossed at
+  // once.
+  double ChainedStep(double t, const std::function<double(const MbCurve2D&, double)>& leafStep) const;
 
   // On a line, circle, ellipse or segment basis: the basis's closed-form crossings that fall in
   // the piece (an end within Math::LengthEps of the line is taken at exactly that end; the end of
@@ -155,16 +163,29 @@ protected:
   bool basisClosed;
   bool basisHasBreaks;
   MbBreakInfo basisBreaks;
-  // Down a chain of plain pieces (a piece whose basis is a plain piece, and so on), the first basis
-  // that is not one (held), and this piece's parameter on it: leafShift + leafSense * t. The
-  // extending forms evaluate it in one step whatever the chain. exactChain: every piece below lies
-  // within its open basis's range, so no level corrects the parameter and the correcting forms and
-  // steps take the same step too. Set by Refresh with the other basis data.
+  // Down a chain of open plain pieces (a piece whose basis is a plain piece that is not a whole
+  // loop, and so on), the first basis that is not one (held), and this piece's parameter on it:
+  // leafShift + leafSense * t. Each level below clamps the parameter into its own range; clamps
+  // into intervals compose into one clamp, so every level below this one amounts to clamping the
+  // leaf parameter into [leafLo, leafHi] (infinite when the basis is the leaf), and the whole
+  // piece, its own range included, to [chainLo, chainHi]. Every form then evaluates or steps in one
+  // step whatever the depth. exactChain: the composed values are finite (otherwise level by level).
+  // Set by Refresh with the other basis data.
   MbCurve2D* leaf;
   double leafShift;
   int leafSense;
+  double leafLo;
+  double leafHi;
+  double chainLo;
+  double chainHi;
+  // The leaf's range and closure (as the level over it read them).
+  double leafMin;
+  double leafMax;
+  bool leafClosed;
   bool exactChain;
   bool leafHeld; // leaf is not the basis and this piece holds it
+  // The leaf parameter of own parameter t (already corrected into this piece's range).
+  double LeafParameter(double t) const;
   // Sets leaf, leafShift, leafSense and exactChain from the basis and the trims.
   void SetLeaf();
 };

@@ -58,6 +58,8 @@ const Damaged kDamaged[] = {
     {"roundtrip-infinite-axis.tape", tapeBadObject},
     {"roundtrip-ulp-drift.tape", tapeTruncated},
     {"slow-and-roundtrip-deep-chain.tape", tapeBadObject | tapeDepth},
+    {"slow-chain-clamped-levels.tape", tapeBadObject | tapeDepth},
+    {"slow-chain-projection-regions.tape", tapeTruncated | tapeBadObject | tapeBadReference},
     {"ub-bezier-nan-parameter.tape", tapeBadObject},
     {"ub-polyline-nan-parameter.tape", tapeBadObject},
 };

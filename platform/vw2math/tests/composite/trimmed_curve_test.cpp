@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/composite/contour.h"
@@ -267,4 +271,92 @@ TEST(TrimmedCurve, WrappersHandedANewWrapperKeepIt) {
   MbReparamCurve* re = new MbReparamCurve(*new MbReparamCurve(*NewCircle(), 0.0, 1.0), 5.0, 6.0);
   ExpectPoint(At(*re, 5.5), -1.0, 0.0, 1e-12);
   delete re;
+}
+
+// A chain of plain pieces (a piece whose basis is a plain piece, as a stream can make it) whose trims
+// leave their basis's range: each level clamps (or wraps, when it is a whole loop) its parameter, and
+// the chain gives what that level-by-level rule gives, by the correcting forms and the steps, at
+// every depth.
+TEST(TrimmedCurve, ChainOfPiecesClampsAsItsLevels) {
+  std::mt19937 rng(68);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int leafKind = 0; leafKind < 2; ++leafKind) {
+    for (int round = 0; round < 20; ++round) {
+      MbCurve2D* leaf = leafKind == 0 ? static_cast<MbCurve2D*>(NewSegment10()) : NewCircle();
+      // Over the circle the first level is now and then a whole loop, so that the levels over it wrap.
+      const bool loop = leafKind == 1 && round % 3 == 0;
+      std::vector<MbTrimmedCurve*> levels;
+      levels.push_back(loop ? new MbTrimmedCurve(*leaf, 1.0, 1.0, 1)
+                            : new MbTrimmedCurve(*leaf, 0.2, 0.9, 1));
+      levels.back()->AddRef();
+      ASSERT_EQ(levels.back()->IsClosed(), loop);
+      const int depth = 1 + round * 3;
+      for (int k = 0; k < depth; ++k) {
+        MbTrimmedCurve* below = levels.back();
+        const double len = below->GetTMax();
+        // Ends anywhere in [-len, 2 len]: most levels reach beyond the one below.
+        double a = len * (3.0 * unit(rng) - 1.0), b = len * (3.0 * unit(rng) - 1.0);
+        const int s = b >= a ? 1 : -1;
+        // A line basis takes the trims as they are; the piece then moves onto the level below.
+        MbTrimmedCurve* piece =
+            new MbTrimmedCurve(*new MbLine(MbCartPoint(0, 0), MbCartPoint(1, 0)), a, b, s);
+        piece->AddRef();
+        ASSERT_TRUE(piece->SetBasisCurve(*below));
+        ASSERT_EQ(piece->GetTrim1(), a);
+        levels.push_back(piece);
+      }
+      // The rule level by level, from the top piece down to the leaf.
+      auto leafParameter = [&](size_t top, double t) {
+        for (size_t k = top + 1; k-- > 0;) {
+          const MbTrimmedCurve* c = levels[k];
+          const double len = c->GetTMax();
+          if (c->IsClosed())
+            t -= std::floor(t / len) * len;
+          else
+            t = std::min(std::max(t, 0.0), len);
+          t = c->GetTrim1() + c->GetSense() * t;
+        }
+        return t;
+      };
+      for (size_t k = 0; k < levels.size(); ++k) {
+        const MbTrimmedCurve* c = levels[k];
+        int sign = 1;
+        for (size_t j = 0; j <= k; ++j) sign *= levels[j]->GetSense();
+        const double len = c->GetTMax();
+        for (double f : {-0.5, 0.0, 0.1, 0.5, 0.77, 1.0, 1.5}) {
+          double t = f * len;
+          const double w = leafParameter(k, t);
+          MbCartPoint p, q;
+          MbVector d, e;
+          c->PointOn(t, p);
+          double u = w;
+          leaf->PointOn(u, q);
+          EXPECT_NEAR(p.x, q.x, 1e-9) << leafKind << " " << round << " " << k << " " << f;
+          EXPECT_NEAR(p.y, q.y, 1e-9) << leafKind << " " << round << " " << k << " " << f;
+          t = f * len;
+          c->FirstDer(t, d);
+          u = w;
+          leaf->FirstDer(u, e);
+          EXPECT_NEAR(d.x, sign * e.x, 1e-9) << leafKind << " " << round << " " << k << " " << f;
+          EXPECT_NEAR(d.y, sign * e.y, 1e-9) << leafKind << " " << round << " " << k << " " << f;
+          // The step is at least the leaf's, and the tangent turns by no more than the angle over it
+          // (a stretch where a level clamps stands still and is crossed at once).
+          const double t0 = std::min(std::max(f * len, 0.0), len);
+          const double step = c->DeviationStep(t0, 0.1);
+          EXPECT_GE(step, leaf->DeviationStep(w, 0.1) - 1e-12);
+          MbVector d0;
+          double s0 = t0;
+          c->FirstDer(s0, d0);
+          for (int i = 1; i <= 50; ++i) {
+            double s1 = std::min(t0 + step * i / 50.0, len);
+            MbVector d1;
+            c->FirstDer(s1, d1);
+            EXPECT_LE(std::fabs(d0.Angle(d1)), 0.1 + 1e-9)
+                << leafKind << " " << round << " " << k << " " << f;
+          }
+        }
+      }
+      for (MbTrimmedCurve* c : levels) c->Release();
+    }
+  }
 }
