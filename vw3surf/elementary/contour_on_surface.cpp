@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
+#include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/rect.h"
@@ -14,8 +16,10 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/curve/contour3d.h"
+#include "vw3curve/curve2d/curve2d_area.h"
 #include "vw3curve/curve2d/curve2d_contour_correct.h"
 #include "vw3curve/curve2d/curve2d_equality.h"
+#include "vw3curve/curve2d/curve2d_intersection.h"
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -125,13 +129,15 @@ bool MbContourOnSurface::SetCurveEqual(const GeometricItem& other) {
 
 void MbContourOnSurface::CheckReach() const {
   const size_t n = contour->GetSegmentsCount();
-  if (reach.size() == n) return;
+  if (reach.size() == n && rects.size() == n) return;
   reach.resize(n);
+  rects.assign(n, MbRect());
   double g = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const MbCurve2D* c = contour->GetSegment(i);
     g += c->GetTMax() - c->GetTMin();
     reach[i] = g;
+    c->AddYourGabaritTo(rects[i]);
   }
 }
 
@@ -252,6 +258,304 @@ void MbContourOnSurface::GetSurfacePar(double& t, double& u, double& v) const {
   v = uv.y;
 }
 
+// ---- queries in the parameter plane --------------------------------------------------------
+
+namespace {
+
+// The unit left normal of the curve at t: the unit tangent turned by +90°; zero where the curve
+// does not move.
+MbVector LeftNormal(const MbCurve2D& c, double t) {
+  MbVector d;
+  c.FirstDer(t, d);
+  const double l = std::hypot(d.x, d.y);
+  if (!(l > 0.0) || !std::isfinite(l)) return MbVector(0.0, 0.0);
+  return MbVector(-d.y / l, d.x / l);
+}
+
+// The normal at a joint of seg (at parameter t) and its neighbour nb (at t2): the mean of the two
+// sides' normals, taken a little away from the joint and farther while the two sides face each
+// other across a cusp. sense = +1 when the joint is seg's end, −1 when it is seg's start. turn
+// receives the cross product of the incoming side's normal with the outgoing one's (positive for
+// a left turn).
+MbVector JointNormal(const MbCurve2D& seg, double t, const MbCurve2D& nb, double t2, int sense,
+                     double& turn) {
+  const double h = 0.01 * std::min(seg.GetMetricLength(), nb.GetMetricLength());
+  double a = t, b = t2;
+  seg.DistanceAlong(a, h, -sense);
+  nb.DistanceAlong(b, h, sense);
+  const double da = seg.IsA() == mt_Polyline ? 1.0 : std::max(std::fabs(a - t), Math3D::paramNear);
+  const double db = nb.IsA() == mt_Polyline ? 1.0 : std::max(std::fabs(b - t2), Math3D::paramNear);
+  MbVector nA, nB;
+  for (int k = 0; k < 6; ++k) {
+    t -= sense * da;
+    t2 += sense * db;
+    nA = LeftNormal(seg, t);
+    nB = LeftNormal(nb, t2);
+    if (std::fabs(nA.x * nB.y - nA.y * nB.x) >= 0.005 || nA * nB >= 0.005) break;
+  }
+  turn = sense * (nA.x * nB.y - nA.y * nB.x);
+  MbVector n = nA + nB;
+  const double l = std::hypot(n.x, n.y);
+  return l > 0.0 ? n / l : nA;
+}
+
+// Whether a ray from p, the direction dir turned by angle, crosses the contour an odd number of
+// times ahead of p (inside); false when the whole line crosses it an odd number of times
+// (undecided).
+bool RayInside(const MbContour& contour, const MbCartPoint& p, MbDirection dir, double angle, double xEps,
+               double yEps, bool& inside) {
+  dir.Rotate(MbDirection(angle));
+  MbLine line(p, dir);
+  SArray<double> onContour(0, 8), onLine(0, 8);
+  ContourCurveIntersection(contour, line, onContour, onLine, xEps, yEps, false);
+  if (onLine.Count() % 2 != 0) return false;
+  unsigned ahead = 0;
+  for (double t : onLine)
+    if (t > -Math3D::paramEpsilon) ++ahead;
+  inside = ahead % 2 != 0;
+  return true;
+}
+
+} // namespace
+
+void MbContourOnSurface::Pairs(bool alongU, double value, SArray<MbCartPoint>& pairs) const {
+  const double e = Math::LengthEps;
+  // The line's own coordinate (v for the line v = const) is the across one.
+  auto across = [alongU](const MbVector& d) { return alongU ? d.y : d.x; };
+  auto reaches = [&](const MbRect& r) {
+    if (RectEmpty(r)) return false;
+    return alongU ? r.bottom - e < value && value < r.top + e : r.left - e < value && value < r.right + e;
+  };
+  MbRect rect;
+  contour->AddYourGabaritTo(rect);
+  if (!reaches(rect)) return;
+  const unsigned base = pairs.Count();
+  const bool closed = IsClosed();
+  const double tmin = GetTMin(), tmax = GetTMax();
+  const double region = Math3D::paramRegion;
+  auto derivative = [this](double t) {
+    MbVector d;
+    contour->FirstDer(t, d);
+    return d;
+  };
+  std::vector<double> accepted;
+  SArray<double> found(0, 4);
+  double g = 0.0;
+  const size_t n = contour->GetSegmentsCount();
+  for (size_t i = 0; i < n; ++i) {
+    const MbCurve2D* c = contour->GetSegment(i);
+    MbRect own;
+    c->AddYourGabaritTo(own);
+    if (reaches(own)) {
+      found.Flush();
+      if (alongU)
+        c->IntersectHorizontal(value, found);
+      else
+        c->IntersectVertical(value, found);
+      for (unsigned k = 0; k < found.Count(); ++k) {
+        double s = found[k];
+        double tc = g + s - c->GetTMin();
+        if (closed && k + 1 == found.Count() && std::fabs(tc - tmax) < region) tc = tmin;
+        bool taken = false;
+        for (double a : accepted) taken = taken || std::fabs(tc - a) < region;
+        if (taken) continue;
+        if (!accepted.empty()) {
+          const double dB = across(derivative(tc - region)), dA = across(derivative(tc + region));
+          if (dB * dA < -region) continue; // the contour turns back: it touches the line
+          if (std::fabs(dB) < Math3D::angleEpsilon && std::fabs(dA) < Math3D::angleEpsilon) continue;
+        }
+        accepted.push_back(tc);
+        MbCartPoint p;
+        c->PointOn(s, p);
+        pairs.Add(alongU ? MbCartPoint(p.x, value) : MbCartPoint(value, p.y));
+      }
+    }
+    g += c->GetTMax() - c->GetTMin();
+  }
+  // The two ends of the contour on the line at one point: one of them goes when they touch.
+  size_t first = accepted.size(), second = accepted.size();
+  for (size_t k = accepted.size(); k-- > 0;) {
+    if (std::fabs(accepted[k] - tmin) < region) first = k;
+    if (std::fabs(accepted[k] - tmax) < region) second = k;
+  }
+  if (first < accepted.size() && second < accepted.size() && first != second) {
+    const MbCartPoint& a = pairs[base + first];
+    const MbCartPoint& b = pairs[base + second];
+    if (std::fabs(alongU ? a.x - b.x : a.y - b.y) < region) {
+      const double dB = across(derivative(tmax - region)), dA = across(derivative(tmin + region));
+      if (dB * dA < -region || (std::fabs(dB) < Math3D::angleEpsilon && std::fabs(dA) < Math3D::angleEpsilon))
+        pairs.RemoveInd(static_cast<unsigned>(base + second));
+    }
+  }
+  // A strict order on the coordinate, kept stable for equal ones.
+  if (alongU)
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const MbCartPoint& a, const MbCartPoint& b) { return a.x < b.x; });
+  else
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const MbCartPoint& a, const MbCartPoint& b) { return a.y < b.y; });
+}
+
+void MbContourOnSurface::GetUPairs(double v, SArray<MbCartPoint>& pairs) const { Pairs(true, v, pairs); }
+
+void MbContourOnSurface::GetVPairs(double u, SArray<MbCartPoint>& pairs) const { Pairs(false, u, pairs); }
+
+double MbContourOnSurface::Area() const {
+  if (!IsClosed()) return 0.0;
+  if (std::fabs(area) < Math3D::paramEpsilon) area = AreaSign(*contour, Math3D::deviateSag, true);
+  return area;
+}
+
+int MbContourOnSurface::PointClassification(const MbCartPoint& p) const {
+  MbRect r;
+  contour->AddYourGabaritTo(r);
+  const double acc = Math3D::paramAccuracy;
+  if (!(p.x >= r.left - acc && p.x <= r.right + acc && p.y >= r.bottom - acc && p.y <= r.top + acc))
+    return -1;
+  const double d = DistanceToBorder(p);
+  const double tol = std::max(surface->GetURegion(), surface->GetVRegion());
+  if (std::fabs(d) < tol) return 0;
+  return d >= 0.0 ? 1 : -1;
+}
+
+double MbContourOnSurface::DistanceToBorder(const MbCartPoint& p) const {
+  const double eps0 = std::max(surface->GetURegion(), surface->GetVRegion());
+  const double xEps = surface->GetUEpsilon(), yEps = surface->GetVEpsilon();
+  const bool closed = IsClosed();
+  double epsBest = eps0, best = 1e300, side = 0.0;
+  const size_t n = contour->GetSegmentsCount();
+  CheckReach();
+  for (size_t i = 0; i < n; ++i) {
+    const MbCurve2D* c = contour->GetSegment(i);
+    if (c->GetMetricLength() < Math3D::paramRegion) continue;
+    // The segment lies in its rectangle: one whose rectangle is farther than best (with a margin
+    // for the rectangle's own accuracy) would be passed over below anyway.
+    const MbRect& r = rects[i];
+    const double rx = std::max({r.left - p.x, p.x - r.right, 0.0}),
+                 ry = std::max({r.bottom - p.y, p.y - r.top, 0.0});
+    if (std::hypot(rx, ry) - 2.0 * eps0 > best) continue;
+    double t = c->PointProjection(p);
+    MbCartPoint q;
+    c->PointOn(t, q);
+    const double d = std::hypot(p.x - q.x, p.y - q.y);
+    if (d < eps0) return 0.0;
+    if (d - eps0 > best) continue;
+    const double de = GetDistanceEpsilon(*c, t);
+    // The side's normal at the foot point; at a joint the mean of both sides'.
+    MbVector nrm;
+    double turn = 0.0;
+    if (std::fabs(t - c->GetTMax()) < eps0) {
+      size_t j = (i + 1) % n;
+      if (contour->GetSegment(j)->GetMetricLength() < Math3D::paramRegion) j = (i + 2) % n;
+      const MbCurve2D* nb = contour->GetSegment(j);
+      nrm = JointNormal(*c, t, *nb, nb->GetTMin(), 1, turn);
+    } else if (std::fabs(t - c->GetTMin()) < eps0) {
+      size_t j = (i + n - 1) % n;
+      if (contour->GetSegment(j)->GetMetricLength() < Math3D::paramRegion) j = (i + 2 * n - 2) % n;
+      const MbCurve2D* nb = contour->GetSegment(j);
+      nrm = JointNormal(*c, t, *nb, nb->GetTMax(), -1, turn);
+    } else {
+      nrm = LeftNormal(*c, t);
+    }
+    MbVector w(p.x - q.x, p.y - q.y);
+    const double wl = std::hypot(w.x, w.y);
+    if (wl > 0.0) w = w / wl;
+    double s = w * nrm;
+    // A point whose nearest point is a corner lies in the corner's normal cone: outside at a left
+    // turn, inside at a right one. The mean normal says the same wherever it is well defined, but
+    // at a cusp, taken away from the corner, it can tilt across w: the turn decides the side.
+    if (std::fabs(turn) >= 0.005)
+      s = turn > 0.0 ? -std::max(std::fabs(s), 0.0001) : std::max(std::fabs(s), 0.0001);
+    bool settled = false;
+    if (std::fabs(d - best) < std::max(epsBest, de) && std::fabs(std::fabs(s) - std::fabs(side)) < 0.0001 &&
+        s * side < 0.0 && closed) {
+      // Two sides as near and facing opposite ways: rays a little to either side of the foot
+      // point tell whether p lies inside.
+      const MbDirection dir(p, q);
+      bool in1 = false, in2 = false;
+      if (RayInside(*contour, p, dir, 0.1, xEps, yEps, in1) &&
+          RayInside(*contour, p, dir, -0.1, xEps, yEps, in2) && in1 == in2) {
+        best = std::min(d, best);
+        side = in1 ? std::fabs(std::min(s, side)) : -std::fabs(std::max(s, side));
+        epsBest = std::max(de, epsBest);
+        settled = true;
+      }
+    }
+    if (!settled && (d + eps0 < best || (std::fabs(d - best) < eps0 && std::fabs(side) < std::fabs(s)))) {
+      best = d;
+      side = s;
+      epsBest = de;
+    }
+  }
+  if (closed) {
+    if (Area() < 0.0) side = -side;
+  } else {
+    side = 0.0;
+  }
+  return side >= 0.0 ? best : -best;
+}
+
+int MbContourOnSurface::ContourClassification(MbContourOnSurface& other, bool crossings) const {
+  if (crossings) {
+    SArray<double> params1(0, 4), params2(0, 4);
+    if (ContourOnSurfaceIntersection(other, params1, params2) > 0) return 0;
+  }
+  const double k = 0.543656365691809;
+  const size_t n = other.contour->GetSegmentsCount();
+  for (size_t i = 0; i < n; ++i) {
+    const MbCurve2D* c = other.contour->GetSegment(i);
+    const double a = c->GetTMin(), b = c->GetTMax();
+    for (double t : {a * k + b * (1.0 - k), a * (1.0 - k) + b * k}) {
+      MbCartPoint p;
+      c->PointOn(t, p);
+      const int answer = PointClassification(p);
+      if (answer != 0) return answer;
+    }
+  }
+  return n == 0 ? -1 : 0;
+}
+
+int MbContourOnSurface::SegmentIntersection(MbCurve2D& curve, SArray<double>& params1,
+                                            SArray<double>& params2) const {
+  ContourCurveIntersection(*contour, curve, params1, params2, surface->GetUEpsilon(), surface->GetVEpsilon(),
+                           false);
+  return static_cast<int>(params1.Count());
+}
+
+int MbContourOnSurface::SurfaceCurveIntersection(MbSurfaceCurve& curve, SArray<double>& params1,
+                                                 SArray<double>& params2) const {
+  return SegmentIntersection(curve.SetCurve(), params1, params2);
+}
+
+int MbContourOnSurface::ContourOnSurfaceIntersection(MbContourOnSurface& other, SArray<double>& params1,
+                                                     SArray<double>& params2) const {
+  ContourContourIntersection(*contour, *other.contour, params1, params2, surface->GetUEpsilon(),
+                             surface->GetVEpsilon(), false);
+  return static_cast<int>(params1.Count());
+}
+
+double MbContourOnSurface::CreatePoly(double sag, int mode, SArray<MbCartPoint>& poly) const {
+  if (contour->GetSegmentsCount() == 0) return 0.0;
+  const double tmin = GetTMin(), tmax = GetTMax();
+  double sum = 0.0;
+  MbCartPoint c;
+  double t0 = tmin;
+  contour->PointOn(t0, c);
+  detail::WalkRule rule;
+  rule.endEps = Math3D::paramEpsilon;
+  // A step that does not move (a contour that has shrunk to a point) ends the walk at tmax.
+  detail::Walk(
+      tmin, tmax, rule, [&](double t) { return mode > 0 ? DeviationStep(t, sag) : Step(t, sag); },
+      [&](double, double b) {
+        poly.Add(c);
+        const MbCartPoint o = c;
+        double tb = b;
+        contour->PointOn(tb, c);
+        sum += o.x * c.y - o.y * c.x;
+      });
+  return sum;
+}
+
 // ---- caches --------------------------------------------------------------------------------
 
 void MbContourOnSurface::CalculateParamLength() const {
@@ -259,12 +563,14 @@ void MbContourOnSurface::CalculateParamLength() const {
   const size_t n = contour->GetSegmentsCount();
   MbRect rect;
   reach.resize(n);
+  rects.assign(n, MbRect());
   double g = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const MbCurve2D* c = contour->GetSegment(i);
     g += c->GetTMax() - c->GetTMin();
     reach[i] = g;
-    c->AddYourGabaritTo(rect);
+    c->AddYourGabaritTo(rects[i]);
+    rect.Include(rects[i]);
   }
   contour->SetParamLength(g);
   contour->SetMetricLength(-1.0);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/composite/contour.h"
 #include "vw3curve/curve/curve3d.h"
 
@@ -12,6 +13,9 @@ class MbSurfaceCurve;
 class MbMatrix;
 class MbRect;
 class MbVector3D;
+class MbCartPoint;
+template <class T>
+class SArray;
 
 // The carrier and the contour are held by use counts and never null: an object made for the
 // stream holds stand-ins (an empty spline surface, an empty contour) until its record gives it
@@ -22,7 +26,8 @@ class MbVector3D;
 // outputs unchanged.
 //
 // The segment search runs on a prefix sum of the segment spans (reach[i] = the sum of the spans of
-// segments 0..i), cached by CalculateParamLength with the contour's own data. A change to the
+// segments 0..i), cached by CalculateParamLength with the contour's own data and each segment's
+// rectangle (which lets DistanceToBorder skip segments that cannot be nearer). A change to the
 // shared contour made by another holder reaches the cache at the next Refresh; a change of the
 // segment count is noticed by the search itself.
 class MbContourOnSurface : public MbCurve3D {
@@ -73,6 +78,51 @@ public:
   MbContour& SetContour() { return *contour; }
   // The area cache (0: not computed).
   double GetAreaCache() const { return area; }
+
+  // ---- queries in the parameter plane --------------------------------------------------------
+  // Classification answers −1 outside, 0 on the border, +1 inside; the answer follows the sign
+  // of the contour's area, so a clockwise contour (a hole) classifies its own inside as +1 too.
+
+  // Appends the crossings of the contour with the line v = const as points (u, v), each crossing
+  // once (a vertex, the closing point of a closed contour), then sorts the WHOLE array by u,
+  // points that were in it before the call included: callers append contour after contour into
+  // one array and take its points two by two as the intervals inside. Equal u keep their order.
+  // A touching line is kept when met before any other crossing of this call and dropped after
+  // one. Nothing appended and the array left unsorted when the contour's rectangle does not
+  // reach the line.
+  void GetUPairs(double v, SArray<MbCartPoint>& pairs) const;
+  // The same for the line u = const, sorted by v.
+  void GetVPairs(double u, SArray<MbCartPoint>& pairs) const;
+  // The signed area in the parameter plane (positive counterclockwise); 0 for an open contour.
+  // Cached until a change made through this class (a cache below Math3D::paramEpsilon in
+  // magnitude is recomputed, so a contour of area 0 is recomputed each time).
+  double Area() const;
+  // −1 for a point outside the contour's rectangle grown by Math3D::paramAccuracy (every point
+  // when there are no segments); otherwise 0 within the carrier's larger region of the border,
+  // else the sign of DistanceToBorder.
+  int PointClassification(const MbCartPoint& p) const;
+  // The distance of p to the contour, positive inside (the sign follows the area); 0 within the
+  // carrier's larger region of it; unsigned for an open contour; 1e300 when no segment could be
+  // measured. Near a corner the side is judged by the mean of the two edges' normals (taken
+  // farther from a cusp); a tie between two sides is settled by rays.
+  double DistanceToBorder(const MbCartPoint& p) const;
+  // Where other lies against this contour: 0 when crossings is set and they cross; else the
+  // first non-zero PointClassification of two probes per segment of other; 0 when every probe
+  // lies on the border; −1 when other has no segments.
+  int ContourClassification(MbContourOnSurface& other, bool crossings) const;
+  // The crossings with a 2D curve (with the curve of a surface curve, whose surface is not
+  // compared; with another contour), appended to params1 (on this contour) and params2 (on the
+  // other) as the 2D intersection drivers give them with the carrier's epsilons; the arrays are
+  // not emptied. The answer is the count of params1 after the call.
+  int SegmentIntersection(MbCurve2D& curve, SArray<double>& params1, SArray<double>& params2) const;
+  int SurfaceCurveIntersection(MbSurfaceCurve& curve, SArray<double>& params1, SArray<double>& params2) const;
+  int ContourOnSurfaceIntersection(MbContourOnSurface& other, SArray<double>& params1,
+                                   SArray<double>& params2) const;
+  // Appends the polygon of the contour walked by this object's own steps (DeviationStep with sag
+  // as the angle for mode > 0, Step with the sag otherwise), from GetTMin on, leaving out the
+  // point at GetTMax; answers twice the signed area of the closed polygon. The walk is bounded and
+  // a step that does not move ends it at GetTMax. Nothing appended without segments (answer 0).
+  double CreatePoly(double sag, int mode, SArray<MbCartPoint>& poly) const;
 
   static void Read(reader& in, MbContourOnSurface* obj);
   static void Write(writer& out, const MbContourOnSurface* obj);
@@ -129,6 +179,8 @@ protected:
   // The record's reading; with planeOnly a carrier that is not a plane is refused like a missing
   // one (the stand-in kept, tapeBadObject set).
   static void ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly);
+  // GetUPairs (alongU, the line v = value) and GetVPairs (the line u = value).
+  void Pairs(bool alongU, double value, SArray<MbCartPoint>& pairs) const;
   // The contour parameter of segment i's start (the sum of the spans before it).
   double Offset(int i) const;
   // Rebuilds reach when it does not match the segments.
@@ -143,4 +195,6 @@ protected:
   MbContour* contour;
   mutable double area;
   mutable std::vector<double> reach;
+  // Each segment's rectangle, cached with reach.
+  mutable std::vector<MbRect> rects;
 };
