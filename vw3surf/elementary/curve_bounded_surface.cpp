@@ -12,8 +12,6 @@
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
-#include "vw3curve/curve2d/curve2d_area.h"
-#include "vw3curve/curve2d/curve2d_intersection.h"
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3surf/elementary/contour_on_plane.h"
@@ -99,6 +97,15 @@ double CuspStep(const MbCurve2D& c, double t, double step, int sense) {
   double s = t;
   c.DistanceAlong(s, step, sense);
   return std::max(std::fabs(s - t), Math3D::paramNear);
+}
+
+// Whether every point of the rectangle lies farther than reach from p; false for an empty one
+// (a curve whose box could not be made is measured).
+bool OutOfReach(const MbRect& r, const MbCartPoint& p, double reach) {
+  if (r.IsEmpty()) return false;
+  const double dx = std::max(std::max(r.left - p.x, p.x - r.right), 0.0);
+  const double dy = std::max(std::max(r.bottom - p.y, p.y - r.top), 0.0);
+  return dx * dx + dy * dy > reach * reach;
 }
 
 } // namespace
@@ -563,11 +570,9 @@ int MbCurveBoundedSurface::PointClassification(const MbCartPoint& uv) const {
   return d >= 0.0 ? 1 : -1;
 }
 
-int MbCurveBoundedSurface::RayInside(const MbLine& ray) const {
+int MbCurveBoundedSurface::RayInside(MbLine& ray) const {
   SArray<double> onRay(0, 8), onContour(0, 8);
-  const double ue = GetUEpsilon(), ve = GetVEpsilon();
-  for (const MbContourOnSurface* c : curves)
-    ContourCurveIntersection(c->GetContour(), ray, onContour, onRay, ue, ve, false);
+  for (const MbContourOnSurface* c : curves) c->SegmentIntersection(ray, onContour, onRay);
   if (onRay.Count() % 2 != 0) return -1;
   unsigned ahead = 0;
   for (double t : onRay)
@@ -582,12 +587,21 @@ double MbCurveBoundedSurface::DistanceToBorder(const MbCartPoint& p, double& eps
   double D = 1e300, S = 0.0;
   const bool far = p.x < umin - kFarMargin || p.x > umax + kFarMargin || p.y < vmin - kFarMargin ||
                    p.y > vmax + kFarMargin;
+  MbRect box;
   for (const MbContourOnSurface* k : curves) {
     const MbContour& contour = k->GetContour();
     const int n = static_cast<int>(contour.GetSegmentsCount());
     const bool closed = contour.IsClosed();
+    // A segment lies in its rectangle: one whose rectangle is out of reach of the best distance
+    // would be passed over below, so skipping it keeps the same candidates in the same order.
+    box = MbRect();
+    contour.AddYourGabaritTo(box);
+    if (OutOfReach(box, p, D + 2.0 * e0)) continue;
     for (int j = 0; j < n; ++j) {
       const MbCurve2D& seg = *contour.GetSegment(static_cast<size_t>(j));
+      box = MbRect();
+      seg.AddYourGabaritTo(box);
+      if (OutOfReach(box, p, D + 2.0 * e0)) continue;
       const double len = seg.GetMetricLength();
       if (!(len >= Math3D::paramRegion)) continue;
       double t = seg.PointProjection(p);
@@ -668,7 +682,7 @@ int MbCurveBoundedSurface::CurveClassification(MbCurve2D& curve, SArray<double>&
   params.Reserve(2 * curves.Count());
   SArray<double> work(0, 8);
   for (const MbContourOnSurface* c : curves) {
-    ContourCurveIntersection(c->GetContour(), curve, work, params, ue, ve, false);
+    c->SegmentIntersection(curve, work, params);
     work.Flush();
   }
   std::sort(params.begin() + first, params.end());
@@ -782,6 +796,7 @@ int MbCurveBoundedSurface::PairsPointClassification(const MbCartPoint& uv) const
 
 int MbCurveBoundedSurface::GetUPairs(double v, SArray<MbCartPoint>& pairs) const {
   pairs.Reserve(2 * std::max(1u, curves.Count()));
+  for (const MbContourOnSurface* c : curves) c->GetUPairs(v, pairs);
   if (curves.Count() == 0) {
     pairs.Add(MbCartPoint(umin, v));
     pairs.Add(MbCartPoint(umax, v));
@@ -791,6 +806,7 @@ int MbCurveBoundedSurface::GetUPairs(double v, SArray<MbCartPoint>& pairs) const
 
 int MbCurveBoundedSurface::GetVPairs(double u, SArray<MbCartPoint>& pairs) const {
   pairs.Reserve(2 * std::max(1u, curves.Count()));
+  for (const MbContourOnSurface* c : curves) c->GetVPairs(u, pairs);
   if (curves.Count() == 0) {
     pairs.Add(MbCartPoint(u, vmin));
     pairs.Add(MbCartPoint(u, vmax));
@@ -948,11 +964,6 @@ int MbCurveBoundedSurface::GetSegmentsCount(int i) const {
   return curves[static_cast<size_t>(i)]->GetSegmentsCount();
 }
 
-double MbCurveBoundedSurface::ContourArea(int i) const {
-  const MbContour& c = curves[static_cast<size_t>(i)]->GetContour();
-  return c.IsClosed() ? AreaSign(c, Math3D::deviateSag, false) : 0.0;
-}
-
 void MbCurveBoundedSurface::NormalizeCurvesOrientation() {
   const int n = GetCurvesCount();
   if (n == 0) return;
@@ -960,7 +971,7 @@ void MbCurveBoundedSurface::NormalizeCurvesOrientation() {
   int k = -1;
   double largest = 0.0;
   for (int i = 0; i < n; ++i) {
-    const double a = ContourArea(i);
+    const double a = curves[static_cast<size_t>(i)]->Area();
     areas.Add(a);
     if (std::fabs(a) > largest) {
       largest = std::fabs(a);

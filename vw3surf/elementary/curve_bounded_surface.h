@@ -292,11 +292,9 @@ private:
   void CheckParam(double& u, double& v) const;
   // A new contour (count 0) of c on the basis: an MbContourOnPlane on a plane.
   MbContourOnSurface* Wrap(MbContour& c, bool same) const;
-  // The signed area of contour i (0 for an open contour).
-  double ContourArea(int i) const;
   // The parity of the contours' crossings ahead of the ray's origin: 1 odd, 0 even, -1 when the
   // crossings along the whole line do not pair up.
-  int RayInside(const MbLine& ray) const;
+  int RayInside(MbLine& ray) const;
 
   MbSurface* basisSurface;
   PArray<MbContourOnSurface> curves;

@@ -750,6 +750,53 @@ TEST(CurveBoundedSurface, PairsWithoutContours) {
   testkit::ExpectPoint(pairs[4], 0.5, 7.0);
 }
 
+// The pairs of an iso-line, checked against the classification of points along it.
+TEST(CurveBoundedSurface, PairsAlongIsoLines) {
+  Held<MbCurveBoundedSurface> s(
+      OnPlane({Rect(0, 0, 10, 10, true), Rect(3, 3, 6, 5, false), Rect(7, 1, 8, 9, false)}));
+  for (double v : {0.5, 2.0, 4.0, 6.5}) {
+    SCOPED_TRACE(v);
+    SArray<MbCartPoint> pairs;
+    const int n = s->GetUPairs(v, pairs);
+    ASSERT_EQ(n, static_cast<int>(pairs.Count()));
+    ASSERT_EQ(n % 2, 0);
+    for (int i = 0; i + 1 < n; ++i) {
+      EXPECT_EQ(pairs[i].y, v);
+      EXPECT_LE(pairs[i].x, pairs[i + 1].x);
+      const MbCartPoint mid(0.5 * (pairs[i].x + pairs[i + 1].x), v);
+      EXPECT_EQ(s->PointClassification(mid), i % 2 == 0 ? 1 : -1) << mid.x;
+    }
+    EXPECT_EQ(s->PointClassification(pairs[0]), 0);
+  }
+  SArray<MbCartPoint> vpairs;
+  EXPECT_EQ(s->GetVPairs(7.5, vpairs), 4);
+  testkit::ExpectPoint(vpairs[1], 7.5, 1.0);
+  testkit::ExpectPoint(vpairs[2], 7.5, 9.0);
+}
+
+// A band across the seam of a closed basis: the region's parameters run past the basis's range.
+TEST(CurveBoundedSurface, BandAcrossTheSeam) {
+  Held<TestTube> tube(new TestTube(1.0, 0.0, 0.0, 0.0, 1.0));
+  PArray<MbContour> contours(0, 1, false);
+  contours.Add(Polygon(Rect(5.5, 0.2, 2.0 * kPi + 0.5, 0.8, true)));
+  Held<MbCurveBoundedSurface> s(new MbCurveBoundedSurface(*tube, contours, true));
+  EXPECT_EQ(s->GetUMin(), 5.5);
+  EXPECT_EQ(s->GetUMax(), 2.0 * kPi + 0.5);
+  EXPECT_FALSE(s->IsUTouch());
+  EXPECT_EQ(s->PointClassification(MbCartPoint(6.5, 0.5)), 1);
+  EXPECT_EQ(s->PointClassification(MbCartPoint(3.0, 0.5)), -1);
+  EXPECT_EQ(s->PointClassification(MbCartPoint(6.5, 0.9)), -1);
+  // Past the seam the point is the tube's at the same angle.
+  MbCartPoint3D p, q;
+  double u = 2.0 * kPi + 0.25, v = 0.5;
+  s->PointOn(u, v, p);
+  EXPECT_EQ(u, 2.0 * kPi + 0.25);
+  tube->_PointOn(0.25, 0.5, q);
+  testkit::ExpectPoint(p, q, 1e-12);
+  double eps = 0.0;
+  EXPECT_NEAR(s->DistanceToBorder(MbCartPoint(6.5, 0.5), eps), 2.0 * kPi + 0.5 - 6.5, 1e-12);
+}
+
 TEST(CurveBoundedSurface, DistanceToPointInsideAndOutside) {
   Held<MbCurveBoundedSurface> s(OnPlane({Rect(0, 0, 2, 1, true)}));
   EXPECT_NEAR(s->DistanceToPoint(MbCartPoint3D(1.0, 0.5, 3.0)), 3.0, 1e-9);
