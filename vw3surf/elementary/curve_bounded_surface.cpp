@@ -790,6 +790,28 @@ double MbCurveBoundedSurface::GetVParamToUnit() const { return basisSurface->Get
 
 // ---- own operations ------------------------------------------------------------------------
 
+bool MbCurveBoundedSurface::IsCurveEqual(const GeometricItem& other) const {
+  if (other.IsA() != IsA()) return false;
+  const MbCurveBoundedSurface* o = dynamic_cast<const MbCurveBoundedSurface*>(&other);
+  if (o == nullptr || o->curves.Count() != curves.Count()) return false;
+  for (unsigned i = 0; i < curves.Count(); ++i)
+    if (!curves[i]->IsCurveEqual(*o->curves[i])) return false;
+  return true;
+}
+
+bool MbCurveBoundedSurface::SetCurveEqual(const GeometricItem& other) {
+  if (!IsCurveEqual(other)) return false;
+  const MbCurveBoundedSurface& o = static_cast<const MbCurveBoundedSurface&>(other);
+  for (unsigned i = 0; i < curves.Count(); ++i)
+    if (curves[i] != o.curves[i]) curves[i]->SetCurveEqual(*o.curves[i]);
+  umin = o.umin;
+  vmin = o.vmin;
+  umax = o.umax;
+  vmax = o.vmax;
+  gabarit.SetEmpty();
+  return true;
+}
+
 int MbCurveBoundedSurface::PairsPointClassification(const MbCartPoint& uv) const {
   return PointClassification(uv);
 }

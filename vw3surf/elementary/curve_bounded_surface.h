@@ -18,9 +18,11 @@ class MbLine;
 // use count. Orientation is the caller's until NormalizeCurvesOrientation: the region lies on the
 // left of every contour once the outer contour runs counter-clockwise and the holes clockwise.
 // The constructors, AddContour and the reader accept contours as they come: an empty contour
-// contributes nothing to the limits or the classification; an open one counts by its unsigned
-// distance (it has no inside); one whose carrier is not this basis is kept on its own carrier
-// (only the constructors that say so rebase it).
+// contributes nothing to the limits or the classification; one whose carrier is not this basis is
+// kept on its own carrier (only the constructors that say so rebase it). CalculateUVLimits marks
+// every contour closed, so a contour with a gap between its last and first segment is measured
+// as closed (the gap itself is no border); a contour not marked closed (given by AddCurve or
+// read) counts by its unsigned distance: it has no inside.
 //
 // Limits: the rectangle of CalculateUVLimits (the contours' box snapped onto the basis limits
 // within the regions) or, without contours, the basis limits; CalculateUVLimits pushes them to
@@ -224,6 +226,11 @@ public:
   double GetVParamToUnit() const override;
 
   // ---- own operations -----------------------------------------------------------------------
+  // Both bounded, as many contours, each IsCurveEqual its counterpart (the bases not compared).
+  bool IsCurveEqual(const GeometricItem& other) const;
+  // After the IsCurveEqual checks: each contour SetCurveEqual its counterpart, limits copied, box
+  // emptied; false, nothing changed, otherwise.
+  bool SetCurveEqual(const GeometricItem& other);
   // The same value as PointClassification.
   int PairsPointClassification(const MbCartPoint& uv) const;
   // Appends the crossings of the line v = const (u = const) with each contour in order, each

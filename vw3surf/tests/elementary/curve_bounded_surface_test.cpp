@@ -26,6 +26,7 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
 #include "vw3surf/surface/spline_surface.h"
+#include "vw3surf/surface/surface_curve.h"
 
 namespace {
 
@@ -414,6 +415,56 @@ TEST(CurveBoundedSurface, CarrierBorneMovesTheLimitsWithTheContours) {
   EXPECT_EQ(&s->GetSurface(), next.obj);
 }
 
+TEST(CurveBoundedSurface, CopiesAndNewBases) {
+  Held<MbCurveBoundedSurface> s(OnPlane({Rect(0, 0, 5, 5, true)}));
+  s->SetLimit(1, 1, 2, 2);
+  // The spline surface is the basis's, not cut to the region.
+  std::unique_ptr<MbSplineSurface> nurbs(s->Nurbs(false));
+  ASSERT_NE(nurbs, nullptr);
+  EXPECT_NEAR(nurbs->GetUMax() - nurbs->GetUMin(), s->GetSurface().GetUMax() - s->GetSurface().GetUMin(),
+              1e-12);
+  // The offset holds the region on the basis's offset.
+  std::unique_ptr<MbSurface> offset(s->Offset(1.5, false));
+  ASSERT_NE(offset, nullptr);
+  ASSERT_EQ(offset->IsA(), gt_CurveBoundedSurface);
+  EXPECT_EQ(offset->GetUMin(), 1.0);
+  EXPECT_EQ(offset->GetVMax(), 2.0);
+  MbCartPoint3D p;
+  double u = 1.5, v = 1.5;
+  offset->PointOn(u, v, p);
+  EXPECT_NEAR(std::fabs(p.z), 1.5, 1e-12);
+  EXPECT_TRUE(s->IsSameBase(s->GetSurface()));
+  EXPECT_FALSE(offset->IsSameBase(*s.obj));
+  // A private copy of the basis keeps the region.
+  const MbSurface* shared = &s->GetSurface();
+  Held<MbSurface> keep(const_cast<MbSurface*>(shared));
+  s->NewBasisSurface();
+  EXPECT_NE(&s->GetSurface(), shared);
+  EXPECT_TRUE(s->GetSurface().IsSame(*shared));
+  EXPECT_EQ(&s->GetCurve(0)->GetSurface(), &s->GetSurface());
+  EXPECT_EQ(s->GetUMax(), 5.0);
+  std::unique_ptr<MbCurveBoundedSurface> moved(s->DuplicateSurface(const_cast<MbSurface&>(*shared)));
+  EXPECT_EQ(&moved->GetSurface(), shared);
+  EXPECT_EQ(moved->GetCurvesCount(), 1);
+  EXPECT_TRUE(moved->GetCurve(0)->IsCurveEqual(*s->GetCurve(0)));
+  // SetEqual copies the limits of an equal one and refuses another.
+  std::unique_ptr<MbCurveBoundedSurface> twin(s->Duplicate());
+  twin->SetLimit(0, 0, 1, 1);
+  EXPECT_TRUE(twin->SetEqual(*s.obj));
+  EXPECT_EQ(twin->GetUMax(), 5.0);
+  Held<MbCurveBoundedSurface> other(OnPlane({Rect(0, 0, 1, 1, true), Rect(0.2, 0.2, 0.4, 0.4, false)}));
+  EXPECT_FALSE(twin->SetEqual(*other.obj));
+  EXPECT_FALSE(twin->SetCurveEqual(*other.obj));
+  EXPECT_EQ(twin->GetUMax(), 5.0);
+  // SetCurveEqual takes the other's contour shapes and limits, on its own basis.
+  Held<MbCurveBoundedSurface> square(OnPlane({Rect(0, 0, 3, 3, true)}));
+  ASSERT_TRUE(twin->IsCurveEqual(*square.obj));
+  EXPECT_TRUE(twin->SetCurveEqual(*square.obj));
+  EXPECT_EQ(twin->GetUMax(), 3.0);
+  EXPECT_EQ(twin->PointClassification(MbCartPoint(4, 4)), -1);
+  EXPECT_NE(&twin->GetSurface(), &square->GetSurface());
+}
+
 TEST(CurveBoundedSurface, TransformsItsSharedBasis) {
   Held<MbCurveBoundedSurface> s(OnPlane({Rect(0, 0, 1, 1, true)}));
   MbCube box;
@@ -452,6 +503,10 @@ TEST(CurveBoundedSurface, BoundarySegmentsForTheSurfaceCurve) {
     EXPECT_NE(seg.get(), want);
     EXPECT_TRUE(seg->IsSame(*want)) << k.i << ", " << k.j;
   }
+  // The surface curve takes its segment from here.
+  MbSurfaceCurve sc(*s, 2, 3, mt_LineSegment);
+  EXPECT_TRUE(sc.GetCurve().IsSame(*s->GetCurve(1)->GetSegment(2)));
+  EXPECT_EQ(&sc.GetSurface(), &s->GetSurface());
   Held<MbPlane> plane(new MbPlane());
   MbCurveBoundedSurface empty(*plane, 0.0, 1.0, 0.0, 1.0);
   EXPECT_EQ(detail::NewBoundarySegment(empty, 1, 1), nullptr);
@@ -619,11 +674,20 @@ TEST(CurveBoundedSurface, SquareDistances) {
 }
 
 TEST(CurveBoundedSurface, FarPointStaysOutsideWhenAHoleTies) {
-  // A hole whose wrong-side candidate ties with the outer one for a point 0.006 outside.
-  Held<MbCurveBoundedSurface> s(OnPlane({Rect(0, 0, 10, 10, true), Rect(2, -0.012, 4, 3, false)}));
-  double eps = 0.0;
-  EXPECT_LT(s->DistanceToBorder(MbCartPoint(3, -0.006), eps), 0.0);
-  EXPECT_EQ(s->PointClassification(MbCartPoint(3, -0.006)), -1);
+  // The hole shares the bottom side: below it, its candidate ties with the outer one on the other
+  // side. Far below (beyond 0.005) the answer is negative whichever contour comes first; nearer,
+  // the rays decide.
+  const Loop outer = Rect(0, 0, 10, 10, true), hole = Rect(2, 0, 4, 2, false);
+  for (bool holeFirst : {false, true}) {
+    SCOPED_TRACE(holeFirst ? "hole first" : "outer first");
+    Held<MbCurveBoundedSurface> s(
+        OnPlane(holeFirst ? std::vector<Loop>{hole, outer} : std::vector<Loop>{outer, hole}));
+    double eps = 0.0;
+    EXPECT_NEAR(s->DistanceToBorder(MbCartPoint(3, -0.006), eps), -0.006, 1e-12);
+    EXPECT_EQ(s->PointClassification(MbCartPoint(3, -0.006)), -1);
+    EXPECT_NEAR(s->DistanceToBorder(MbCartPoint(3, -0.004), eps), -0.004, 1e-12);
+    EXPECT_EQ(s->PointClassification(MbCartPoint(3, -0.004)), -1);
+  }
 }
 
 TEST(CurveBoundedSurface, ConvexCornerBisector) {
@@ -697,6 +761,30 @@ TEST(CurveBoundedSurface, ClassificationAgreesWithBruteForce) {
     }
     EXPECT_GT(checked, 1000);
   }
+}
+
+// A contour that is not marked closed has no inside: its distance is unsigned on both sides.
+TEST(CurveBoundedSurface, OpenContourCountsByItsUnsignedDistance) {
+  Held<MbPlane> plane(new MbPlane());
+  MbCurveBoundedSurface s(*plane, 0.0, 10.0, 0.0, 10.0);
+  MbContour* open = new MbContour();
+  open->AddSegment(new MbLineSegment(MbCartPoint(1, 5), MbCartPoint(9, 5)));
+  open->AddSegment(new MbLineSegment(MbCartPoint(9, 5), MbCartPoint(9, 8)));
+  MbContourOnSurface* c = new MbContourOnSurface(*plane, *open, true);
+  s.AddCurve(*c);
+  ASSERT_FALSE(c->IsClosed());
+  double eps = 0.0;
+  EXPECT_NEAR(s.DistanceToBorder(MbCartPoint(5, 6), eps), 1.0, 1e-12);
+  EXPECT_NEAR(s.DistanceToBorder(MbCartPoint(5, 4), eps), 1.0, 1e-12);
+  EXPECT_NEAR(s.DistanceToBorder(MbCartPoint(10, 5), eps), 1.0, 1e-12);
+  EXPECT_NEAR(s.DistanceToBorder(MbCartPoint(0, 5), eps), 1.0, 1e-12);
+  EXPECT_EQ(s.PointClassification(MbCartPoint(5, 5)), 0);
+  EXPECT_EQ(s.PointClassification(MbCartPoint(5, 4)), 1);
+  // Once the limits are computed it is marked closed and has an inside.
+  s.CalculateUVLimits();
+  EXPECT_TRUE(c->IsClosed());
+  EXPECT_EQ(s.GetUMin(), 1.0);
+  EXPECT_EQ(s.GetVMax(), 8.0);
 }
 
 TEST(CurveBoundedSurface, CurveClassificationAgainstTheSquare) {
