@@ -243,6 +243,16 @@ TEST(CurveBoundedSurface, EvaluatesAsTheBasis) {
     testkit::ExpectVector(a, b, 0.0);
   }
   EXPECT_EQ(s->CurvatureU(0.1, 0.2), basis->CurvatureU(0.1, 0.2));
+  // Comparisons with other surfaces are the basis's.
+  EXPECT_TRUE(s->IsSimilarToSurface(*basis));
+  MbMatrix m;
+  m.SetEl(2, 0, 9.0);
+  EXPECT_TRUE(s->GetMatrixToSurface(*basis, m));
+  EXPECT_EQ(m(2, 0), 0.0);
+  Held<TestParaboloid> stranger(new TestParaboloid(0.7, 0.2, 0.5, -1.0, 2.0, -3.0, 4.0));
+  EXPECT_FALSE(s->IsSimilarToSurface(*stranger));
+  EXPECT_FALSE(s->IsSameBase(*stranger));
+  EXPECT_TRUE(s->IsSameBase(*basis));
   EXPECT_EQ(s->GetUParamToUnit(), basis->GetUParamToUnit());
   EXPECT_EQ(s->IsPlanar(), basis->IsPlanar());
 }
