@@ -7,7 +7,6 @@
 #include "vw3surf/surface/surface.h"
 
 #include "core/numeric/thresholds.h"
-#include "vw3surf/surface/detail/surface_curve_boundary.h"
 
 // ---- the operations every surface adds -------------------------------------------------------
 
@@ -43,7 +42,3 @@ bool MbSurface::NextIntersection(const MbSurface&, MbVector3D&, double, double&,
 bool MbSurface::GetOut(MbOutData&) const { return false; }
 
 bool MbSurface::GetPrj(MbProjCrv&) const { return false; }
-
-// ---- what the bounded surface answers the surface curve -------------------------------------
-
-MbCurve2D* detail::NewBoundarySegment(const MbSurface&, int, int) { return nullptr; }
