@@ -79,6 +79,8 @@ void CorrectNearParameter(bool noWrap, bool closed, double tmin, double tmax, do
 void CorrectCycleParameter(double tmin, double tmax, bool& inFirstThird, bool& inLastThird, double& shift,
                            double t) {
   double period = tmax - tmin;
+  // A value or a range that is not a number lies in no third: nothing is tracked.
+  if (!std::isfinite(t) || !std::isfinite(period)) return;
   if (t < (2.0 * tmin + tmax) / 3.0) {
     if (inLastThird) {
       inLastThird = false;

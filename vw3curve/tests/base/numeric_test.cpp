@@ -127,6 +127,16 @@ TEST(CorrectCycleParameter, CountsSeamCrossings) {
   // Through the middle third nothing counts.
   for (double t : {0.5, 0.1}) CorrectCycleParameter(0, 1, first, last, shift, t);
   EXPECT_EQ(shift, -1.0);
+
+  // A value that is not a number (or an infinite range) lies in no third: flags and shift stay.
+  first = true;
+  last = false;
+  shift = 0.0;
+  CorrectCycleParameter(0, 1, first, last, shift, std::nan(""));
+  CorrectCycleParameter(0, HUGE_VAL, first, last, shift, 0.9);
+  EXPECT_EQ(shift, 0.0);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(last);
 }
 
 TEST(CorrectNewtonParameter, DampsSteps) {
