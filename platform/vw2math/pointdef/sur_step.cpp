@@ -54,6 +54,9 @@ double SagReach(double S, double d2, double d3) {
     }
     h = nh;
   }
+  // A start that overflows (derivatives far below the allowance) stays infinite through Newton: the
+  // reach lies beyond every double, as for a straight piece.
+  if (!std::isfinite(h)) return kInf;
   // Never overshoot the allowance. A few shrinks of a few ulps settle a converged reach; one that
   // Newton left far above (derivatives of extreme sizes) is found by halving, then bisection, so
   // that the work stays bounded whatever the sizes.

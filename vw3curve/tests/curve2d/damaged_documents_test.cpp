@@ -60,6 +60,7 @@ const Damaged kDamaged[] = {
     {"slow-and-roundtrip-deep-chain.tape", tapeBadObject | tapeDepth},
     {"slow-chain-clamped-levels.tape", tapeBadObject | tapeDepth},
     {"slow-chain-projection-regions.tape", tapeTruncated | tapeBadObject | tapeBadReference},
+    {"slow-nurbs-step-fuzzed.tape", tapeBadReference},
     {"ub-bezier-nan-parameter.tape", tapeBadObject},
     {"ub-polyline-nan-parameter.tape", tapeBadObject},
 };

@@ -41,6 +41,19 @@ TEST(SurStep, StraightSpanRunsToTheKnotAndReportsIt) {
   }
 }
 
+// Derivatives so small that the sag reach overflows a double (a fuzzed record): the piece is as
+// good as straight and the march goes to the span's end at once instead of spinning.
+TEST(SurStep, ReachBeyondEveryDoubleGoesToTheSpanEnd) {
+  SArray<double> k = Values({0, 0, 0, 0, 10, 10, 10, 10});
+  for (double d : {1e-320, 4.9e-324}) {
+    double S = 0.5, t = 1.0, step = 0.0, turn = 0.0;
+    int span = 3;
+    const int code = SurStep(false, t, step, k, span, 3, 4, true, turn, S, 1.0, 0.0, 0.0, d, 0.0, 0.1 * S);
+    EXPECT_EQ(code, -2) << d;
+    EXPECT_EQ(t, 10.0) << d;
+  }
+}
+
 TEST(SurStep, SagAllowanceLimitsTheStepInsideASpan) {
   SArray<double> k = Values({0, 0, 0, 0, 10, 10, 10, 10});
   // constant second derivative 2: h = sqrt(8 sag / 2)
