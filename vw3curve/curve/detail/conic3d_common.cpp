@@ -65,9 +65,12 @@ void CircleNormal(const MbPlacement3D& pl, double radius, double c, double s, Mb
 
 char CircleCheckType(MbPlacement3D& pl, double& radius) {
   double lx = pl.axisX.Length();
-  if (!(lx > Math3D::determinantMin)) return 'A';
+  if (!(lx > Math3D::determinantMin) || !std::isfinite(lx)) return 'A';
   double ly = pl.axisY.Length();
-  if (!(ly > Math3D::determinantMin)) return 'A';
+  if (!(ly > Math3D::determinantMin) || !std::isfinite(ly)) return 'A';
+  // A normalisation that overflows would leave a curve that is no number, not even the same as its
+  // own copy: such a system is left as it stands.
+  if (!std::isfinite(radius * lx)) return 'A';
   if (std::fabs(lx - 1.0) > kConicRound) {
     radius *= lx;
     pl.axisX /= lx;

@@ -116,6 +116,27 @@ TEST(Circle3D, CheckTypeClassifiesAndNormalises) {
   }
 }
 
+// Found by the 3D curve fuzz target: an arc read with axes of length 1e84 and a radius of 1e227
+// folded them into an infinite radius, and was then not the same curve as its own copy.
+TEST(Circle3D, CheckTypeLeavesASystemWhoseFoldingWouldOverflow) {
+  const double big = 5e83;
+  MbPlacement3D huge;
+  huge.axisX = MbVector3D(big, big, big);
+  huge.axisY = MbVector3D(-big, big, 0.0);
+  for (double radius : {-4.6e227, 1e300}) {
+    SCOPED_TRACE(radius);
+    MbCircle3D circle(huge, radius);
+    MbArc3D arc(huge, radius, -2.0);
+    EXPECT_EQ(circle.CheckType(), 'A');
+    EXPECT_EQ(arc.CheckType(), 'A');
+    EXPECT_EQ(circle.radius, radius);
+    ExpectVector(circle.position.axisX, huge.axisX, 0.0);
+    std::unique_ptr<MbCurve3D> copy(arc.Duplicate());
+    EXPECT_TRUE(copy->IsSame(arc));
+    EXPECT_TRUE(std::isfinite(arc.radius));
+  }
+}
+
 TEST(Circle3D, CheckTypeLeavesObliqueAxesAndKeepsHandedness) {
   MbPlacement3D oblique = Oblique();
   oblique.axisY += oblique.axisX * 0.1;
