@@ -70,7 +70,9 @@ char CircleCheckType(MbPlacement3D& pl, double& radius) {
   if (!(ly > Math3D::determinantMin) || !std::isfinite(ly)) return 'A';
   // A normalisation that overflows would leave a curve that is no number, not even the same as its
   // own copy: such a system is left as it stands.
-  if (!std::isfinite(radius * lx)) return 'A';
+  // (the folded y axis must have a length: a fold by a tiny x may make it too long for one, and the
+  // normal and every measure of it would be no number)
+  if (!std::isfinite(radius * lx) || !std::isfinite((pl.axisY / lx).Length())) return 'A';
   if (std::fabs(lx - 1.0) > kConicRound) {
     radius *= lx;
     pl.axisX /= lx;

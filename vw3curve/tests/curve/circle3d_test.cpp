@@ -13,6 +13,7 @@
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/mb_math.h"
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -135,6 +136,35 @@ TEST(Circle3D, CheckTypeLeavesASystemWhoseFoldingWouldOverflow) {
     EXPECT_TRUE(copy->IsSame(arc));
     EXPECT_TRUE(std::isfinite(arc.radius));
   }
+}
+
+// Found by the 3D curve fuzz target: an arc of an x axis 3e-162 long folded it into the radius and
+// its y axis into one 2e161 long, too long for its length to be a number: its normal became the
+// zero vector and, written, the arc read back as damage. Such a system is left as it stands.
+TEST(Circle3D, CheckTypeLeavesAYAxisThatWouldFoldBeyondALength) {
+  MbPlacement3D thin;
+  thin.axisX = MbVector3D(-3.1e-162, 2e-317, 0.0);
+  thin.axisY = MbVector3D(0.0, std::sqrt(0.5), -std::sqrt(0.5));
+  thin.axisZ = MbVector3D(0.0, std::sqrt(0.5), std::sqrt(0.5));
+  MbArc3D arc(thin, 2.0, 1.0);
+  EXPECT_EQ(arc.CheckType(), 'A');
+  ExpectVector(arc.position.axisX, thin.axisX, 0.0);
+  ExpectVector(arc.position.axisZ, thin.axisZ, 0.0);
+  EXPECT_EQ(arc.radius, 2.0);
+  writer w;
+  w.writeObjectPointer(&arc);
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> back(r.readObjectPointer());
+  EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, 0u);
+  ASSERT_NE(dynamic_cast<MbArc3D*>(back.get()), nullptr);
+  EXPECT_TRUE(static_cast<MbArc3D&>(*back).IsSame(arc));
+
+  MbPlacement3D worse = thin;
+  worse.axisX = MbVector3D(1e-200, 0.0, 0.0);
+  worse.axisY = MbVector3D(0.0, 1e200, 0.0);
+  MbCircle3D circle(worse, 1.0);
+  EXPECT_EQ(circle.CheckType(), 'A');
+  ExpectVector(circle.position.axisY, worse.axisY, 0.0);
 }
 
 TEST(Circle3D, CheckTypeLeavesObliqueAxesAndKeepsHandedness) {
