@@ -288,6 +288,12 @@ void RepairPlacement(reader& in, MbPlacement3D& pl) {
     damaged = true;
   } else if (!Finite(pl.axisZ) || !(pl.axisZ.Length() > Math3D::determinantMin)) {
     pl.axisZ = pl.axisX | pl.axisY;
+    // Long axes give a normal too long for its length to be a number (Normalize would make it
+    // zero, and the system read again would be damage again): scaled down first.
+    if (!std::isfinite(pl.axisZ.Length())) {
+      const MbVector3D z = pl.axisZ;
+      pl.axisZ = z / std::fmax(std::fabs(z.x), std::fmax(std::fabs(z.y), std::fabs(z.z)));
+    }
     pl.axisZ.Normalize();
     pl.left = false;
     damaged = true;

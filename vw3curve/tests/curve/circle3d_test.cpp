@@ -167,6 +167,33 @@ TEST(Circle3D, CheckTypeLeavesAYAxisThatWouldFoldBeyondALength) {
   ExpectVector(circle.position.axisY, worse.axisY, 0.0);
 }
 
+// Found by the 3D curve fuzz target: an arc record with axes 1e84 long and no z axis was
+// repaired to the zero normal (its length overflowed), so that, written back, it was damage again.
+TEST(Circle3D, RepairedNormalOfLongAxesIsAUnitVector) {
+  const double a = 5e83;
+  MbPlacement3D stored;
+  stored.axisX = MbVector3D(a, a, a);
+  stored.axisY = MbVector3D(a, a, 0.0);
+  stored.axisZ = MbVector3D(0.0, 0.0, 0.0);
+  writer w;
+  w.BeginRecord("MbArc3D");
+  w << stored << 3.0 << 1.5;
+  w.EndRecord();
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> got(r.readObjectPointer());
+  EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u); // repaired
+  auto* arc = dynamic_cast<MbArc3D*>(got.get());
+  ASSERT_NE(arc, nullptr);
+  EXPECT_NEAR(arc->position.axisZ.Length(), 1.0, kExact);
+  writer again;
+  again.writeObjectPointer(arc);
+  reader back(again.Bytes().data(), again.Bytes().size());
+  std::unique_ptr<TapeBase> copy(back.readObjectPointer());
+  EXPECT_EQ(back.ErrorWord() & ~tapeNoFailureMask, 0u);
+  ASSERT_NE(dynamic_cast<MbArc3D*>(copy.get()), nullptr);
+  EXPECT_TRUE(static_cast<MbArc3D&>(*copy).IsSame(*arc));
+}
+
 TEST(Circle3D, CheckTypeLeavesObliqueAxesAndKeepsHandedness) {
   MbPlacement3D oblique = Oblique();
   oblique.axisY += oblique.axisX * 0.1;
