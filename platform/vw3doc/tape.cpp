@@ -5,6 +5,22 @@
 #include <limits>
 #include <typeindex>
 
+#include "platform/vw3doc/detail/object_pool.h"
+
+// The address checker must see each object on its own; every other build pools them.
+#if !defined(VW_TAPE_POOL)
+#if defined(__SANITIZE_ADDRESS__)
+#define VW_TAPE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VW_TAPE_POOL 0
+#endif
+#endif
+#endif
+#if !defined(VW_TAPE_POOL)
+#define VW_TAPE_POOL 1
+#endif
+
 namespace {
 
 constexpr uint8_t kMagic[4] = {'V', 'W', 'T', 'P'};
@@ -141,6 +157,18 @@ const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
 TapeBase::~TapeBase() {}
 void TapeBase::dummy() {}
 
+void* TapeBase::operator new(size_t size) {
+  if (VW_TAPE_POOL) return detail::PoolAllocate(size);
+  return ::operator new(size);
+}
+
+void TapeBase::operator delete(void* p, size_t size) noexcept {
+  if (VW_TAPE_POOL)
+    detail::PoolFree(p, size);
+  else
+    ::operator delete(p);
+}
+
 TapeSource::~TapeSource() {}
 TapeSink::~TapeSink() {}
 
@@ -262,6 +290,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   limit_ = kNoLimit;
   depth_ = 0;
   tooDeep_ = false;
+  below_ = 0;
   tableCount_ = 0;
   positioned_ = 0;
   lastClassIndex_ = 0;
@@ -539,13 +568,25 @@ void* reader::CastCreated(uint32_t classIndex, const TapeClass* cls, TapeBase* o
   return as;
 }
 
-void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
+unsigned reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
   uint64_t savedLimit = limit_;
   limit_ = Position() + length;
   UpdateStop();
+  const unsigned outerBelow = below_;
+  const uint64_t failuresBefore = failures_;
+  below_ = 0;
   ++depth_;
   if (cls->Read()) cls->Read()(*this, obj);
+  unsigned height = below_ + 1;
+  if (failures_ != failuresBefore && height < 2) {
+    // Written back, the object is what its class made of a damaged record, which may hold an
+    // embedded record or a pointer where the damage stood: one level more, which does not fit at
+    // the deepest level.
+    height = 2;
+    if (depth_ >= tapeMaxDepth) TooDeep();
+  }
   --depth_;
+  below_ = outerBelow;
   uint64_t left = BytesLeft();
   if (left > 0) {
     SetError(tapeSkipped);
@@ -554,12 +595,14 @@ void reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
   limit_ = savedLimit;
   UpdateStop();
   CheckEnd();
+  return height;
 }
 
 TapeBase* reader::readObjectPointer() {
   uint8_t tag = TakeValue<uint8_t>();
-  // Inside a record at the deepest level only a back reference fits, whatever else follows.
-  if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
+  // Inside a record at the deepest level no pointer fits, whatever follows: even a back reference
+  // stands for its object's record one level deeper.
+  if (depth_ >= tapeMaxDepth) TooDeep();
   if (tag == kTagNull) return nullptr;
   if (tag == kTagBackRef) {
     uint32_t index = 0;
@@ -577,6 +620,13 @@ TapeBase* reader::readObjectPointer() {
     // A refused object stays refused: taken at another place it would nest there as deep as its
     // record needed where it was refused, and no writer can write that.
     if (e->refused) return nullptr;
+    // The object may be written back here in full (its first taker may have let it go): its
+    // records must fit below this one.
+    if (depth_ + e->height > tapeMaxDepth) {
+      TooDeep();
+      return nullptr;
+    }
+    below_ = std::max<unsigned>(below_, e->height);
     if (e->handed != std::numeric_limits<uint32_t>::max()) ++e->handed;
     return e->obj;
   }
@@ -614,11 +664,12 @@ TapeBase* reader::readObjectPointer() {
     return nullptr;
   }
   size_t at = table_.size();
-  table_.push_back(Entry{index, obj, true, 1, 0, false});
+  table_.push_back(Entry{index, obj, true, 1, 0, false, 0});
   bool outer = tooDeep_;
   tooDeep_ = false;
-  ReadRecordInto(cls, as, length);
+  const unsigned height = ReadRecordInto(cls, as, length);
   table_[at].reading = false;
+  table_[at].height = static_cast<uint16_t>(height);
   bool refused = tooDeep_;
   tooDeep_ = outer;
   if (refused) {
@@ -628,12 +679,16 @@ TapeBase* reader::readObjectPointer() {
     table_[at].refused = true;
     return nullptr;
   }
+  below_ = std::max(below_, height);
   return obj;
 }
 
 void reader::readObject(TapeBase* obj) {
   uint8_t tag = TakeValue<uint8_t>();
   if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
+  // Whatever the stream holds here (a null record leaves obj as it was), its holder writes obj
+  // back as a record.
+  if (obj) below_ = std::max(below_, 1u);
   if (tag == kTagNull) return;
   if (tag != kTagNewByName && tag != kTagNewByIndex) {
     SetError(tapeBadReference);
@@ -662,23 +717,23 @@ void reader::readObject(TapeBase* obj) {
     CheckEnd();
     return;
   }
-  ReadRecordInto(cls, as, length);
+  below_ = std::max(below_, ReadRecordInto(cls, as, length));
 }
 
 // ---------------------------------------------------------------------------------------------
 // writer
 
 writer::writer(int32_t version)
-    : iobuf(version), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
-      lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
+    : iobuf(version), sink_(nullptr), used_(0), depth_(0), below_(0), tableCount_(0), classBase_(0),
+      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
       lastRefClass_(nullptr), lastRefIndex_(0) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
 
 writer::writer(TapeSink& sink, int32_t version)
-    : iobuf(version), sink_(&sink), used_(0), depth_(0), tableCount_(0), classBase_(0), lastType_(nullptr),
-      lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
+    : iobuf(version), sink_(&sink), used_(0), depth_(0), below_(0), tableCount_(0), classBase_(0),
+      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
       lastRefClass_(nullptr), lastRefIndex_(0) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
@@ -686,9 +741,9 @@ writer::writer(TapeSink& sink, int32_t version)
 }
 
 writer::writer(const char* file, int mode, Catalog* catalog)
-    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), used_(0), depth_(0), tableCount_(0), classBase_(0),
-      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
-      lastRefClass_(nullptr), lastRefIndex_(0) {
+    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), used_(0), depth_(0), below_(0), tableCount_(0),
+      classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
+      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
   if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
   sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
   if (!sink_->IsOpen()) SetError(tapeIoError);
@@ -722,11 +777,12 @@ void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t
   used_ = 0;
   open_.clear();
   depth_ = 0;
+  below_ = 0;
   tableCount_ = objects;
   classBase_ = classes;
   // A map that once held many items keeps its buckets, and clearing walks them all.
   if (objects_.bucket_count() > 1024)
-    std::unordered_map<const TapeBase*, uint32_t>().swap(objects_);
+    std::unordered_map<const TapeBase*, Shared>().swap(objects_);
   else
     objects_.clear();
   classes_.clear();
@@ -912,7 +968,9 @@ const std::vector<uint8_t>& writer::Bytes() const {
   return buf_;
 }
 
-void writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
+unsigned writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
+  const unsigned outerBelow = below_;
+  below_ = 0;
   size_t at = OpenRecord();
   void* as = CastFor(cls, obj);
   if (as && cls->Write())
@@ -920,6 +978,9 @@ void writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
   else
     SetError(tapeUnknownClass);
   CloseRecord(at);
+  const unsigned height = below_ + 1;
+  below_ = std::max(outerBelow, height);
+  return height;
 }
 
 // Class names longer than a uint16 length cannot be framed.
@@ -935,8 +996,13 @@ void writer::writeObjectPointer(const TapeBase* obj) {
   if (MaybeShared(obj)) {
     auto found = objects_.find(obj);
     if (found != objects_.end()) {
+      // A reader may write the object back here in full: its records must fit below this one (a
+      // record still being written, a cycle, is no pointer a reader takes).
+      const unsigned height = found->second.height;
+      if (depth_ >= tapeMaxDepth || depth_ + height > tapeMaxDepth) SetError(tapeDepth);
+      below_ = std::max(below_, height);
       PutValue<uint8_t>(kTagBackRef);
-      PutValue<uint32_t>(found->second);
+      PutValue<uint32_t>(found->second.index);
       return;
     }
   }
@@ -944,6 +1010,7 @@ void writer::writeObjectPointer(const TapeBase* obj) {
   // reference back to it (a cycle) is written as such instead of recursing without end.
   for (const auto& open : unsharedOpen_) {
     if (open.first == obj) {
+      if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
       PutValue<uint8_t>(kTagBackRef);
       PutValue<uint32_t>(open.second);
       return;
@@ -964,14 +1031,19 @@ void writer::writeObjectPointer(const TapeBase* obj) {
   }
   uint32_t index = tableCount_++;
   bool shared = obj->GetFlag() != 0;
+  // Elements of an unordered map keep their place while it grows.
+  Shared* slot = nullptr;
   if (shared) {
-    objects_.emplace(obj, index);
+    slot = &objects_.emplace(obj, Shared{index, 0}).first->second;
     MarkShared(obj);
   } else
     unsharedOpen_.emplace_back(obj, index);
   WriteClassRef(cls);
-  WriteRecord(cls, obj);
-  if (!shared) unsharedOpen_.pop_back();
+  const unsigned height = WriteRecord(cls, obj);
+  if (shared)
+    slot->height = height;
+  else
+    unsharedOpen_.pop_back();
 }
 
 bool writer::MaybeShared(const TapeBase* obj) const {
@@ -1017,6 +1089,8 @@ const TapeClass* writer::ClassOf(const TapeBase* obj) {
 void writer::writeObject(const TapeBase* obj) {
   if (!obj) {
     if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
+    // A reader leaves its own object in place of a null record, which it writes back as a record.
+    below_ = std::max(below_, 1u);
     PutValue<uint8_t>(kTagNull);
     return;
   }

@@ -26,16 +26,21 @@
 // Record:         whatever the class's Write wrote. The record length lets a reader skip a record
 //                 of an unknown class, and bounds a class's Read: reads past the record's end give
 //                 zeros and a failure bit; bytes a Read leaves unread are skipped.
-// Nesting:        records nest at most tapeMaxDepth deep. A record at that depth holds no object
-//                 pointer but back references, not even a null one, and no embedded record: its
-//                 holder would stand in for the missing object one level deeper, which would not
-//                 fit. A writer reports tapeDepth for such a pointer (and writes a null tag); a
-//                 reader refuses the innermost object around it whole (its taker gets null,
-//                 tapeDepth; a later back reference may still take it). So a writer can write
-//                 again every object a reader made, in the reader's order (RegisteredObject), and
-//                 that stream reads back the same. (Objects written in another order may nest
-//                 deeper than they did: an object first given to a taker that discarded it, then
-//                 referred to from deep down, is written in full down there.)
+// Nesting:        records nest at most tapeMaxDepth deep, counted as if every back reference
+//                 stood for its object's records written in full: an object's height is 1 + the
+//                 largest height of what its record holds (new objects, embedded records and
+//                 objects referred back to), and a pointer inside a record at level L (the top
+//                 level's records are at level 1) fits when L + height <= tapeMaxDepth. So a
+//                 record at that depth holds no object pointer at all, not even a null one (its
+//                 holder would stand in for the missing object one level deeper), nor an embedded
+//                 record. A writer reports tapeDepth for a pointer that does not fit (a new
+//                 object's becomes a null tag, a back reference is written as it is); a reader
+//                 refuses the innermost object around it whole (its taker gets null, tapeDepth; a
+//                 later back reference that fits may still take it). A record read with a failure
+//                 is written back as its class writes what it made of it, which may hold an
+//                 embedded record or a pointer where the damage stood: the reader counts it at
+//                 least two levels high, so it refuses such a record at the deepest level. So
+//                 what a reader hands out, written back in any order, nests no deeper than fits.
 //
 // Error word (reader and writer, 32 bits; ORed in, never cleared)
 // ---------------------------------------------------------------
@@ -101,6 +106,12 @@ public:
   TapeBase& operator=(const TapeBase&) { return *this; }
   virtual ~TapeBase();
   virtual void dummy();
+
+  // Persistent objects come from small-block pools (platform/vw3doc/detail/object_pool.h), each
+  // still deleted on its own; a build with the address checker takes them from operator new, so
+  // that the checker sees every object.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 
   unsigned char GetFlag() const { return tapeFlag_; }
   void SetFlag(unsigned char flag) { tapeFlag_ = flag; }
@@ -218,7 +229,10 @@ class iobuf {
 public:
   int32_t Version() const { return version_; }
   uint32_t ErrorWord() const { return error_; }
-  void SetError(uint32_t bits) { error_ |= bits; }
+  void SetError(uint32_t bits) {
+    error_ |= bits;
+    if (bits & ~tapeNoFailureMask) ++failures_;
+  }
   bool Good() const { return (error_ & ~tapeNoFailureMask) == 0; }
   static int32_t defaultVersion() { return TAPE_CURRENT_VERSION; }
   // The catalog whose stream this is; null for streams over memory and plain files.
@@ -227,9 +241,11 @@ public:
   DirEntry* GetDirectory() const { return directory_; }
 
 protected:
-  explicit iobuf(int32_t version) : version_(version), error_(0), catalog_(nullptr), directory_(nullptr) {}
+  explicit iobuf(int32_t version)
+      : version_(version), error_(0), failures_(0), catalog_(nullptr), directory_(nullptr) {}
   int32_t version_;
   uint32_t error_;
+  uint64_t failures_; // SetError calls with a failure bit, so that a record can tell one of its own
 
 private:
   friend class Catalog;
@@ -313,6 +329,7 @@ private:
     uint32_t handed;    // times readObjectPointer gave obj out (UINT32_MAX: too many, always kept)
     uint32_t discarded; // times obj was given back through Discard
     bool refused;       // its record needed a level more than fits: never handed out again
+    uint16_t height;    // levels of records it stands for (see Nesting above); 0 while reading
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
@@ -331,7 +348,8 @@ private:
   bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
   Entry* FindEntry(uint32_t index);
   void* CastCreated(uint32_t classIndex, const TapeClass* cls, TapeBase* obj);
-  void ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
+  // Reads the record and gives its height (see Nesting above).
+  unsigned ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
   void TooDeep();
   void Abandon();
   void CheckEnd();
@@ -347,7 +365,8 @@ private:
   uint64_t consumed_;    // bytes before chunk_
   uint64_t limit_;       // absolute end of the current record (or of everything)
   unsigned depth_;
-  bool tooDeep_; // the record being read asked for a level beyond tapeMaxDepth
+  bool tooDeep_;   // the record being read asked for a level beyond tapeMaxDepth
+  unsigned below_; // the largest height of what the record being read holds so far
   std::vector<Entry> table_;
   uint32_t tableCount_;
   std::vector<const TapeClass*> classes_; // null for a name not registered
@@ -439,7 +458,8 @@ private:
   void WriteClassRefByName(const std::string& name);
   size_t OpenRecord();
   void CloseRecord(size_t lengthAt);
-  void WriteRecord(const TapeClass* cls, const TapeBase* obj);
+  // Writes the record and gives its height (see Nesting above).
+  unsigned WriteRecord(const TapeClass* cls, const TapeBase* obj);
   const TapeClass* ClassOf(const TapeBase* obj);
 
   TapeSink* sink_;
@@ -448,9 +468,14 @@ private:
   size_t used_;
   std::vector<size_t> open_; // length positions of the records open
   unsigned depth_;
+  unsigned below_; // the largest height of what the record being written holds so far
   uint32_t tableCount_;
   uint32_t classBase_; // class indexes taken by the earlier part of a body being continued
-  std::unordered_map<const TapeBase*, uint32_t> objects_;
+  struct Shared {
+    uint32_t index;
+    unsigned height; // 0 while its record is being written
+  };
+  std::unordered_map<const TapeBase*, Shared> objects_;
   std::unordered_map<std::string, uint32_t> classes_;
   std::unordered_map<const TapeClass*, uint32_t> classIndex_;      // saves hashing names per object
   std::vector<std::pair<const TapeBase*, uint32_t>> unsharedOpen_; // unshared objects being written

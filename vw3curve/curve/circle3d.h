@@ -12,7 +12,8 @@ class MbCircle;
 //   'N' a true circle: X unit, Y within 10 * 2^-52 of unit length and orthogonal to X;
 //   'R' orthogonal axes with |Y| differing from |X| by less than 0.10001 of it (nearly round);
 //   'E' orthogonal axes with a larger difference;
-//   'A' axes of no length or not orthogonal.
+//   'A' axes of no length or not orthogonal, or a system whose folding (below) would overflow,
+//       which is left as it stands.
 // CheckType folds the length of X into the radius (X and Y divided by it), rounds a nearly unit Y
 // to unit length and recomputes Z from X and Y; callers that branch on the mark then read
 // `position` and `radius` directly, so these fields are caches that const operations rewrite.

@@ -433,13 +433,7 @@ void MbContour3D::Inverse() {
   Changed();
 }
 
-bool MbContour3D::Nurbs(MbNurbs3D&, bool) const {
-  return false; // waits for MbNurbs3D (AddCurve, SetLimitParam)
-}
-
-bool MbContour3D::Nurbs(MbNurbs3D&, double, double, int, bool) const {
-  return false; // waits for MbNurbs3D (AddCurve, SetLimitParam, Inverse)
-}
+// Nurbs (both forms) is defined with the NURBS class (vw3curve/freeform/curve_nurbs.cpp).
 
 MbCurve3D* MbContour3D::Trimmed(double t1, double t2, int sense) const {
   const unsigned n = segments.Count();

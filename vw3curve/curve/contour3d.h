@@ -144,9 +144,16 @@ public:
   // The segment order reversed and every segment reversed once; paramLength -1.
   void Inverse() override;
 
-  // The segments' NURBS joined in order. The conversion waits for the NURBS curve class: false,
-  // nurbs untouched, until it is in the library.
+  // The segments' NURBS joined in order: the first segment that converts fills nurbs, each later one
+  // that converts is appended (MbNurbs3D::AddCurve, smooth), those that do not are left out; the
+  // range then [0, its length]. False, nurbs untouched, when no segment converts.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
+  // The piece from t1 to t2 (run backwards for sense < 1; across the seam of a closed contour as
+  // CheckTrimmedRgn reports it) as one NURBS: within one segment that segment's piece (over its
+  // own parameters), else the pieces of the end segments and the whole segments between them
+  // joined as above (pieces shorter than Math3D::paramRegion left out), over [T1, T1 + length]
+  // with T1 the lower end. False for no segments, a range CheckTrimmedRgn refuses or nothing
+  // converted.
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // The piece from t1 to t2 (run backwards for sense < 1; on a closed contour across the seam as
   // CheckTrimmedRgn reports it): null without segments; an MbLineSegment3D between the points of a

@@ -110,12 +110,17 @@ char MbEllipse3D::CheckType() const {
   shapeMark = 'A';
   MbPlacement3D& pl = position;
   double lx = pl.axisX.Length();
-  if (!(lx > Math3D::determinantMin)) return shapeMark;
+  double ly = pl.axisY.Length();
+  // A normalisation that overflows would leave a curve that is no number, not even the same as its
+  // own copy: such a system is left as it stands.
+  if (!(lx > Math3D::determinantMin) || !(ly > Math3D::determinantMin) || !std::isfinite(lx) ||
+      !std::isfinite(ly) || !std::isfinite(radiusA * lx) || !std::isfinite(radiusB * ly))
+    return shapeMark;
   if (std::fabs(lx - 1.0) > detail::kConicRound) {
     radiusA *= lx;
     pl.axisX /= lx;
   }
-  double ly = pl.axisY.Length();
+  ly = pl.axisY.Length();
   if (!(ly > Math3D::determinantMin)) return shapeMark;
   if (std::fabs(ly - 1.0) > detail::kConicRound) {
     radiusB *= ly;

@@ -13,7 +13,8 @@ class MbEllipse;
 //   'C' a circle: ||a| - |b|| below (|a| + |b|) * 10 * 2^-52;
 //   'E' semi-axes differing by less than 5 % of their sum (nearly round);
 //   'N' a proper ellipse;
-//   'A' axes of no length or not orthogonal.
+//   'A' axes of no length or not orthogonal, or a system whose folding (below) would overflow,
+//       which is left as it stands.
 // CheckType folds the length of each axis into its own semi-axis, makes Y exactly orthogonal to X
 // when it is within 10 * 2^-52 of it and recomputes Z; the fields are caches that const
 // operations rewrite. Transform, Rotate, Scale, Read and Init from a placement reset the mark;

@@ -70,10 +70,9 @@ MbCurve3D* MakeCurve3D(const MbCurve2D& c, const MbPlacement3D& pl) {
   case mt_Bezier:
   case mt_Nurbs:
   case mt_CubicSpline:
-    return detail::LiftPointCurve(c, pl);
   case mt_Polyline:
   case mt_Hermit:
-    return nullptr; // waits for MbPolyline3D and MbHermit3D to take a 2D curve
+    return detail::LiftPointCurve(c, pl);
   case mt_OffsetCurve:
   case mt_OffsetExtendedCurve:
     return new MbPlaneCurve(pl, c, false);

@@ -21,6 +21,7 @@
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/plane_conversion.h"
 #include "vw3curve/curve2d/curve2d_projection.h"
+#include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 
 namespace {
@@ -188,8 +189,10 @@ void MbPlaneCurve::_Normal(double t, MbVector3D& n) const {
 
 void MbPlaneCurve::Inverse() { curve->Inverse(); }
 
-MbCurve3D* MbPlaneCurve::Trimmed(double, double, int) const {
-  return nullptr; // waits for the 2D CreateCurveSegment; then a new MbPlaneCurve(position, *piece, true)
+MbCurve3D* MbPlaneCurve::Trimmed(double t1, double t2, int sense) const {
+  MbCurve2D* piece = CreateCurveSegment(*curve, t1, t2, sense);
+  if (piece == nullptr) return nullptr;
+  return new MbPlaneCurve(position, *piece, true);
 }
 
 double MbPlaneCurve::Curvature(double t) const {

@@ -104,9 +104,8 @@ public:
   // the 2D curve has no NURBS form.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
-  // A new plane curve on position over the 2D piece from t1 to t2 (CreateCurveSegment); null when
-  // no piece is made. The 2D piece waits for the 2D construction functions: null until they are
-  // in the library.
+  // A new plane curve on position over the 2D piece from t1 to t2 (CreateCurveSegment, which
+  // holds the piece itself); null when no piece is made.
   MbCurve3D* Trimmed(double t1, double t2, int sense) const override;
   // The 2D curvature at t times 2 / (|x| + |y|).
   double Curvature(double t) const override;

@@ -240,14 +240,29 @@ void MbBezier3D::EvaluateSlope0(int k) {
   if (k < 0 || 3 * k + 1 >= int(pointList.Count()) || N < 1) return;
   const MbCartPoint3D Pk = NodePole(k, 1);
   const MbCartPoint3D Pp = NodePole(k - 1, 1), Pn = NodePole(k + 1, 1);
-  const double s1 = Pk.DistanceToPoint(Pp), s2 = Pn.DistanceToPoint(Pk);
-  if (s1 < Math3D::lengthEpsilon || s2 < Math3D::lengthEpsilon) {
+  MbVector3D d1 = Pk - Pp, d2 = Pn - Pk;
+  double s1 = d1.Length(), s2 = d2.Length();
+  // Nodes far out may have distances too large for doubles though the controls are not: the rule
+  // is of degree one in the two chords, so it is taken on them scaled down, then scaled back.
+  double scale = 1.0;
+  if (!std::isfinite(s1) || !std::isfinite(s2)) {
+    scale = std::max({std::fabs(d1.x), std::fabs(d1.y), std::fabs(d1.z), std::fabs(d2.x), std::fabs(d2.y),
+                      std::fabs(d2.z)});
+    if (std::isfinite(scale)) {
+      d1 = d1 / scale;
+      d2 = d2 / scale;
+      s1 = d1.Length();
+      s2 = d2.Length();
+    }
+  }
+  if (!std::isfinite(scale) || s1 * scale < Math3D::lengthEpsilon || s2 * scale < Math3D::lengthEpsilon) {
+    // coincident nodes, or chords that are no numbers: the controls stay on the node
     NodePole(k, 0) = Pk;
     NodePole(k, 2) = Pk;
   } else {
-    const MbVector3D T = ((Pk - Pp) * (s2 / s1) + (Pn - Pk) * (s1 / s2)) * (1.0 / (3.0 * (s1 + s2)));
-    NodePole(k, 0) = Pk - T * s1;
-    NodePole(k, 2) = Pk + T * s2;
+    const MbVector3D T = (d1 * (s2 / s1) + d2 * (s1 / s2)) * (1.0 / (3.0 * (s1 + s2)));
+    NodePole(k, 0) = Pk - T * (s1 * scale);
+    NodePole(k, 2) = Pk + T * (s2 * scale);
   }
   if (!closed) EndRules(k);
 }
@@ -294,10 +309,24 @@ void MbBezier3D::EvaluateSlope1(int k) {
     }
   }
   MbVector3D V[4], U[4];
+  bool lengthsFinite = true;
   for (int i = 0; i < 4; ++i) {
     V[i] = Q[i + 1] - Q[i];
-    U[i] = Unit(V[i]);
+    lengthsFinite = lengthsFinite && std::isfinite(V[i].Length());
   }
+  // As in the three-point rule, chords too long for their lengths are taken scaled down (the rule
+  // is of degree one in them); chords that are no numbers leave the controls where they are.
+  double scale = 1.0;
+  if (!lengthsFinite) {
+    scale = 0.0;
+    for (const MbVector3D& v : V) scale = std::max({scale, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!std::isfinite(scale)) {
+      if (!closed) EndRules(k);
+      return;
+    }
+    for (MbVector3D& v : V) v = v / scale;
+  }
+  for (int i = 0; i < 4; ++i) U[i] = Unit(V[i]);
   const double w1 = (U[0] | U[1]).Length(), w2 = (U[2] | U[3]).Length();
   MbVector3D T(0.0, 0.0, 0.0);
   if (w1 + w2 > Math3D::lengthEpsilon) {
@@ -305,10 +334,10 @@ void MbBezier3D::EvaluateSlope1(int k) {
     T = V[1] * (1.0 - a) + V[2] * a;
   }
   const double lt = T.Length();
-  if (lt > Math3D::lengthEpsilon) {
+  if (lt * scale > Math3D::lengthEpsilon) {
     const MbCartPoint3D Pk = NodePole(k, 1);
-    NodePole(k, 0) = Pk - T * (V[1].Length() / (3.0 * lt));
-    NodePole(k, 2) = Pk + T * (V[2].Length() / (3.0 * lt));
+    NodePole(k, 0) = Pk - T * (V[1].Length() / (3.0 * lt) * scale);
+    NodePole(k, 2) = Pk + T * (V[2].Length() / (3.0 * lt) * scale);
   }
   if (!closed) EndRules(k);
 }

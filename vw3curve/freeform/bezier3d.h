@@ -70,6 +70,7 @@ public:
   // The piece count from the pole count and the closed flag.
   void SetNSplines();
   // Lk and Rk of node k by the three-point or five-point rule (with the end rules of an open curve).
+  // Both rules are of degree one in the chords, and take chords whose lengths overflow scaled down.
   void EvaluateSlope0(int k);
   void EvaluateSlope1(int k);
   void EvaluateSlope(int k);

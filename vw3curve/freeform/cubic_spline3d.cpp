@@ -953,7 +953,7 @@ void MbCubicSpline3D::Read(reader& in, MbCubicSpline3D* obj) {
     ok = points >= 2 && ParamCountsFit(unsigned(points), obj->paramList.Count(), obj->closed) &&
          Increasing(obj->paramList);
   }
-  if (!ok) {
+  auto refuse = [&in, obj] {
     in.SetError(tapeBadObject);
     obj->pointList.Flush();
     obj->secondDers.Flush();
@@ -961,6 +961,9 @@ void MbCubicSpline3D::Read(reader& in, MbCubicSpline3D* obj) {
     obj->closed = false;
     obj->SyncCounts();
     obj->Refresh();
+  };
+  if (!ok) {
+    refuse();
     return;
   }
   obj->SyncCounts();
@@ -972,6 +975,13 @@ void MbCubicSpline3D::Read(reader& in, MbCubicSpline3D* obj) {
     obj->Create();
     obj->cube = box;
     obj->metricLength = length;
+    // Points far out or parameters close together may solve to derivatives that are no numbers,
+    // with which the spline is not even the same as its own copy: damage as well.
+    for (const MbVector3D& v : obj->secondDers)
+      if (!Finite(v)) {
+        refuse();
+        return;
+      }
   }
 }
 

@@ -185,7 +185,8 @@ public:
   // Record after the MbPolyCurve3D one: m (int32) and the m + 1 parameters; the reader solves.
   // Streams of version 0x0580001C or older hold n + 1 second derivatives, then m, parameters 0 .. m,
   // nothing solved. Counts beyond the bytes left, counts that do not fit the points, non-finite
-  // values and parameters that do not increase are damage (tapeBadObject, an empty spline).
+  // values, parameters that do not increase and a solve to derivatives that are not finite are
+  // damage (tapeBadObject, an empty spline).
   static void Read(reader& in, MbCubicSpline3D* obj);
   static void Write(writer& out, const MbCubicSpline3D* obj);
 

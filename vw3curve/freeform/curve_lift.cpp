@@ -5,12 +5,16 @@
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
+#include "platform/vw2math/pointdef/hermit.h"
 #include "platform/vw2math/pointdef/nurbs.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/curve/plane_conversion.h"
 #include "vw3curve/freeform/bezier3d.h"
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
+#include "vw3curve/freeform/hermit3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3curve/freeform/polyline3d.h"
 
 namespace detail {
 
@@ -25,6 +29,13 @@ MbCurve3D* LiftPointCurve(const MbCurve2D& c, const MbPlacement3D& pl) {
   case mt_CubicSpline:
     if (const MbCubicSpline* spline = dynamic_cast<const MbCubicSpline*>(&c))
       return new MbCubicSpline3D(*spline, pl);
+    return nullptr;
+  case mt_Polyline:
+    if (const MbPolyline* polyline = dynamic_cast<const MbPolyline*>(&c))
+      return new MbPolyline3D(*polyline, pl);
+    return nullptr;
+  case mt_Hermit:
+    if (const MbHermit* hermit = dynamic_cast<const MbHermit*>(&c)) return new MbHermit3D(*hermit, pl);
     return nullptr;
   default:
     return nullptr;

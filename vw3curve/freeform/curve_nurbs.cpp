@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
+#include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/circle3d.h"
+#include "vw3curve/curve/contour3d.h"
 #include "vw3curve/curve/ellipse3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
@@ -126,6 +129,85 @@ bool MbTrimmedCurve3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
 bool MbTrimmedCurve3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sns, bool approx) const {
   const double w1 = GetBasisParameter(t1), w2 = GetBasisParameter(t2);
   return basisCurve->Nurbs(nurbs, w1, w2, sns * sense, approx);
+}
+
+namespace {
+
+// Joins the NURBS of a contour's pieces in order: the first piece that converts fills the result,
+// each later one is appended smoothly, pieces that do not convert are left out.
+class PieceJoin {
+public:
+  explicit PieceJoin(bool approx) : approx_(approx) {}
+  void Whole(const MbCurve3D& c) {
+    if (!any_)
+      any_ = c.Nurbs(joined_, approx_);
+    else if (c.Nurbs(piece_, approx_))
+      joined_.AddCurve(piece_, true);
+  }
+  void Part(const MbCurve3D& c, double t1, double t2) {
+    if (!(t2 - t1 > Math3D::paramRegion)) return;
+    if (!any_)
+      any_ = c.Nurbs(joined_, t1, t2, 1, approx_);
+    else if (c.Nurbs(piece_, t1, t2, 1, approx_))
+      joined_.AddCurve(piece_, true);
+  }
+  bool Any() const { return any_; }
+  MbNurbs3D& Joined() { return joined_; }
+
+private:
+  bool approx_;
+  bool any_ = false;
+  MbNurbs3D joined_;
+  MbNurbs3D piece_;
+};
+
+} // namespace
+
+bool MbContour3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  PieceJoin join(approx);
+  for (const MbCurve3D* s : segments) join.Whole(*s);
+  if (!join.Any()) return false;
+  MbNurbs3D& joined = join.Joined();
+  joined.SetLimitParam(0.0, joined.GetTMax() - joined.GetTMin());
+  nurbs.Init(joined);
+  nurbs.Refresh();
+  return true;
+}
+
+bool MbContour3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const {
+  const unsigned n = segments.Count();
+  if (n == 0) return false;
+  MbCartPoint range(sense < 1 ? t2 : t1, sense < 1 ? t1 : t2);
+  bool whole = false, seam = false;
+  if (!CheckTrimmedRgn(0.0, GetTMax(), IsClosed(), range, whole, seam)) return false;
+  double T1 = range.x, T2 = range.y, u1 = 0.0, u2 = 0.0;
+  const int i = FindSegment(T1, u1), j = FindSegment(T2, u2);
+  if (i < 0 || j < 0) return false;
+  const MbCurve3D& si = *segments[unsigned(i)];
+  const MbCurve3D& sj = *segments[unsigned(j)];
+  if (!seam && i == j) {
+    MbNurbs3D piece;
+    if (!si.Nurbs(piece, u1, u2, 1, approx)) return false;
+    // run backwards as the pieces of several segments are
+    if (sense < 1) piece.Inverse();
+    nurbs.Init(piece);
+    nurbs.Refresh();
+    return true;
+  }
+  PieceJoin join(approx);
+  join.Part(si, u1, si.GetTMax());
+  const unsigned end = seam ? n : unsigned(j);
+  for (unsigned k = unsigned(i) + 1; k < end; ++k) join.Whole(*segments[k]);
+  if (seam)
+    for (unsigned k = 0; k < unsigned(j); ++k) join.Whole(*segments[k]);
+  join.Part(sj, sj.GetTMin(), u2);
+  if (!join.Any()) return false;
+  MbNurbs3D& joined = join.Joined();
+  joined.SetLimitParam(T1, T1 + joined.GetTMax() - joined.GetTMin());
+  if (sense < 1) joined.Inverse();
+  nurbs.Init(joined);
+  nurbs.Refresh();
+  return true;
 }
 
 bool MbReparamCurve3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {

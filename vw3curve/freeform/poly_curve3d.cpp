@@ -156,5 +156,10 @@ void MbPolyCurve3D::Write(writer& out, const MbPolyCurve3D* obj) {
   MbCurve3D::Write(out, obj);
   out << int32_t(int32_t(obj->pointList.Count()) - 1);
   for (const MbCartPoint3D& p : obj->pointList) out << p;
-  out << obj->metricLength << obj->cube.pmin << obj->cube.pmax << char(obj->closed ? 1 : 0);
+  // Caches filled by use may overflow (a curve too large for doubles has an infinite length); they
+  // are written as not yet known, which a reader takes, since it refuses values that are not finite.
+  const bool cubeKnown = Finite(obj->cube.pmin) && Finite(obj->cube.pmax);
+  const MbCube cube = cubeKnown ? obj->cube : MbCube();
+  out << (std::isfinite(obj->metricLength) ? obj->metricLength : -1.0) << cube.pmin << cube.pmax
+      << char(obj->closed ? 1 : 0);
 }

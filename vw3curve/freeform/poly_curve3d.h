@@ -85,7 +85,8 @@ public:
 
   // Base record: uppIndex, the points, metricLength, the box corners, closed (one char). The reader
   // bounds the point count by the bytes left and refuses non-finite values (tapeBadObject, no
-  // points); lastParam is never read.
+  // points); lastParam is never read. The writer writes a length or box that is not finite as not
+  // yet known (-1, the empty box), so that what it writes reads back.
   static void Read(reader& in, MbPolyCurve3D* obj);
   static void Write(writer& out, const MbPolyCurve3D* obj);
 

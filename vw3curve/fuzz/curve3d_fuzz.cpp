@@ -45,7 +45,9 @@ void Use(MbCurve3D& c) {
   std::unique_ptr<GeometricItem> copy(c.Duplicate());
   // A copy of the same class must be the same curve (a weighted spline's Duplicate is unweighted,
   // of another class, and is not compared).
-  if (copy && typeid(*copy) == typeid(c) && !copy->IsSame(c)) std::abort();
+  if (!copy) return;
+  const GeometricItem& same = *copy;
+  if (typeid(same) == typeid(c) && !copy->IsSame(c)) std::abort();
 }
 
 void ReleaseAll(std::vector<MbCurve3D*>& curves) {

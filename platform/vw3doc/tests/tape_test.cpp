@@ -625,13 +625,15 @@ TEST(Tape, NestingDepthIsCapped) {
     EXPECT_TRUE(r.ErrorWord() & tapeDepth);
     FreeChain(head);
   }
-  {
-    // At the deepest level a record may still refer back to an object read before.
+  for (unsigned nodes : {tapeMaxDepth - 2, tapeMaxDepth - 1}) {
+    // A record may refer back to an object read before where that object's record would fit if
+    // written there in full: one level above the deepest, not at it.
+    const bool fits = nodes + 1 < tapeMaxDepth; // the taker's record is at level nodes + 1
+    SCOPED_TRACE(nodes);
     writer w;
     w.BeginRecord("Leaf");
     w << int32_t(7);
     w.EndRecord();
-    const unsigned nodes = tapeMaxDepth - 1;
     for (unsigned i = 0; i < nodes; ++i) {
       w.BeginRecord("Node");
       w << int32_t(i) << std::string() << uint32_t(0) << uint32_t(1);
@@ -646,15 +648,21 @@ TEST(Tape, NestingDepthIsCapped) {
     reader r = ReaderOver(w);
     Leaf* leaf = As<Leaf>(r.readObjectPointer());
     TapeBase* head = r.readObjectPointer();
-    EXPECT_TRUE(r.Good());
+    EXPECT_EQ(r.Good(), fits);
+    EXPECT_EQ((r.ErrorWord() & tapeDepth) != 0, !fits);
     EXPECT_EQ(ChainLength(head), nodes);
     TapeBase* last = head;
     for (unsigned i = 1; i < nodes; ++i) last = As<Node>(last)->kids[0];
     LeafTaker* taker = As<LeafTaker>(As<Node>(last)->kids[0]);
-    ASSERT_NE(taker, nullptr);
-    EXPECT_EQ(taker->leaf, leaf);
     FreeChain(head);
-    delete taker; // and the leaf it kept
+    if (fits) {
+      ASSERT_NE(taker, nullptr);
+      EXPECT_EQ(taker->leaf, leaf);
+      delete taker; // and the leaf it kept
+    } else {
+      EXPECT_EQ(taker, nullptr); // refused whole, freed by the reader
+      delete leaf;
+    }
   }
   {
     // Anything but a back reference there, even a new object whose length does not fit, refuses
@@ -716,6 +724,126 @@ TEST(Tape, NestingDepthIsCapped) {
     EXPECT_TRUE(back.Good()) << std::hex << back.ErrorWord();
     FreeChain(copy1);
     FreeChain(copy2);
+    FreeChain(first);
+    FreeChain(second);
+  }
+}
+
+namespace {
+// Crafts the records of a chain of Nodes: Open the next one (its kid count), Close the innermost
+// (a null embedded Leaf: the node keeps its own, which it writes back, so a node at the end of a
+// chain is two levels high, as written).
+struct CraftedChain {
+  writer& w;
+  void Open(unsigned id, uint32_t kids) {
+    w.BeginRecord("Node");
+    w << int32_t(id) << std::string() << uint32_t(0) << kids;
+  }
+  void Close(unsigned count = 1) {
+    for (unsigned i = 0; i < count; ++i) {
+      w << uint8_t(0);
+      w.EndRecord();
+    }
+  }
+};
+
+// The node `steps` kids below b (first kids), or null.
+TapeBase* Below(TapeBase* b, unsigned steps) {
+  for (unsigned i = 0; i < steps && b; ++i) {
+    Node* n = As<Node>(b);
+    b = n && !n->kids.empty() ? n->kids[0] : nullptr;
+  }
+  return b;
+}
+
+// Writes what a reader made back, every object shared, from `top`; true when the writer reports
+// nothing and its stream reads back without failure to the same bytes.
+bool WritesBackCleanly(const reader& r, const std::vector<TapeBase*>& top) {
+  for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
+    if (TapeBase* obj = r.RegisteredObject(i)) obj->SetFlag(1);
+  writer w;
+  for (const TapeBase* obj : top) w.writeObjectPointer(obj);
+  if (!w.Good()) return false;
+  reader back = ReaderOver(w);
+  std::vector<TapeBase*> copies;
+  while (back.BytesLeft() > 0) copies.push_back(back.readObjectPointer());
+  bool good = back.Good();
+  for (uint32_t i = 0; i < back.RegisteredCount(); ++i)
+    if (TapeBase* obj = back.RegisteredObject(i)) obj->SetFlag(1);
+  writer again;
+  for (const TapeBase* obj : copies) again.writeObjectPointer(obj);
+  good = good && again.Bytes() == w.Bytes();
+  FreeAll(back);
+  return good;
+}
+} // namespace
+
+TEST(Tape, WhatIsReadWritesBackWithinTheDepth) {
+  {
+    // Found by the fuzz target: the deepest record whose kid count is refused read without a depth
+    // error, but its class writes back its embedded leaf, which does not fit there.
+    writer w;
+    CraftedChain chain{w};
+    for (unsigned i = 0; i < tapeMaxDepth; ++i) chain.Open(i, i + 1 < tapeMaxDepth ? 1 : 0x7FFFFFFF);
+    chain.Close(tapeMaxDepth);
+    reader r = ReaderOver(w);
+    TapeBase* head = r.readObjectPointer();
+    EXPECT_TRUE(r.ErrorWord() & tapeBadCount);
+    EXPECT_TRUE(r.ErrorWord() & tapeDepth); // refused whole
+    EXPECT_EQ(ChainLength(head), tapeMaxDepth - 1);
+    EXPECT_TRUE(WritesBackCleanly(r, {head}));
+    FreeChain(head);
+  }
+  const unsigned tall = 100; // nodes of a chain the first taker lets go, tall + 1 levels high
+  for (unsigned level : {tapeMaxDepth - tall - 1, tapeMaxDepth - tall}) {
+    // A LeafTaker refuses the chain it reads; a record at `level` then refers back to that chain,
+    // which written back goes there in full: it must fit below that record.
+    const bool fits = level + tall + 1 <= tapeMaxDepth;
+    SCOPED_TRACE(level);
+    writer w;
+    CraftedChain chain{w};
+    w.BeginRecord("LeafTaker");
+    for (unsigned i = 0; i < tall; ++i) chain.Open(i, i + 1 < tall ? 1 : 0);
+    chain.Close(tall);
+    w.EndRecord();
+    for (unsigned i = 0; i < level; ++i) chain.Open(i, 1);
+    w << uint8_t(1) << uint32_t(1); // back reference to the head of the refused chain
+    chain.Close(level);
+    reader r = ReaderOver(w);
+    std::unique_ptr<TapeBase> taker(r.readObjectPointer());
+    ASSERT_NE(As<LeafTaker>(taker.get()), nullptr);
+    TapeBase* head = r.readObjectPointer();
+    EXPECT_EQ(r.Good(), fits);
+    EXPECT_EQ((r.ErrorWord() & tapeDepth) != 0, !fits);
+    // Refused, the record holding the reference leaves its holder a null kid.
+    EXPECT_EQ(ChainLength(head), fits ? level + tall : level - 1);
+    EXPECT_TRUE(WritesBackCleanly(r, {head}));
+    if (!fits) FreeChain(Below(r.RegisteredObject(1), 1)); // the reader frees the head it gave back
+    FreeChain(head);
+  }
+  for (unsigned level : {tapeMaxDepth - tall - 1, tapeMaxDepth - tall}) {
+    // The writer counts a back reference as the records it stands for, as the reader does: a tall
+    // shared chain referred to from deep down is reported where it would not fit, and read back
+    // the reader agrees.
+    const bool fits = level + tall + 1 <= tapeMaxDepth;
+    SCOPED_TRACE(level);
+    auto shared = Chain(tall);
+    auto deep = Chain(level);
+    for (auto& n : shared) n->SetFlag(1);
+    deep.back()->kids = {shared.front().get()};
+    writer w;
+    w.writeObjectPointer(shared.front().get());
+    w.writeObjectPointer(deep.front().get());
+    EXPECT_EQ(w.Good(), fits);
+    EXPECT_EQ((w.ErrorWord() & tapeDepth) != 0, !fits);
+    reader r = ReaderOver(w);
+    TapeBase* first = r.readObjectPointer();
+    TapeBase* second = r.readObjectPointer();
+    EXPECT_EQ(r.Good(), fits);
+    EXPECT_EQ(ChainLength(first), tall);
+    EXPECT_EQ(ChainLength(second), fits ? level + tall : level - 1);
+    Node* last = As<Node>(Below(second, level - 1));
+    if (fits && last) last->kids.clear(); // the shared chain is freed through `first`
     FreeChain(first);
     FreeChain(second);
   }

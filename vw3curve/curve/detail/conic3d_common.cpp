@@ -65,9 +65,14 @@ void CircleNormal(const MbPlacement3D& pl, double radius, double c, double s, Mb
 
 char CircleCheckType(MbPlacement3D& pl, double& radius) {
   double lx = pl.axisX.Length();
-  if (!(lx > Math3D::determinantMin)) return 'A';
+  if (!(lx > Math3D::determinantMin) || !std::isfinite(lx)) return 'A';
   double ly = pl.axisY.Length();
-  if (!(ly > Math3D::determinantMin)) return 'A';
+  if (!(ly > Math3D::determinantMin) || !std::isfinite(ly)) return 'A';
+  // A normalisation that overflows would leave a curve that is no number, not even the same as its
+  // own copy: such a system is left as it stands.
+  // (the folded y axis must have a length: a fold by a tiny x may make it too long for one, and the
+  // normal and every measure of it would be no number)
+  if (!std::isfinite(radius * lx) || !std::isfinite((pl.axisY / lx).Length())) return 'A';
   if (std::fabs(lx - 1.0) > kConicRound) {
     radius *= lx;
     pl.axisX /= lx;
@@ -283,6 +288,12 @@ void RepairPlacement(reader& in, MbPlacement3D& pl) {
     damaged = true;
   } else if (!Finite(pl.axisZ) || !(pl.axisZ.Length() > Math3D::determinantMin)) {
     pl.axisZ = pl.axisX | pl.axisY;
+    // Long axes give a normal too long for its length to be a number (Normalize would make it
+    // zero, and the system read again would be damage again): scaled down first.
+    if (!std::isfinite(pl.axisZ.Length())) {
+      const MbVector3D z = pl.axisZ;
+      pl.axisZ = z / std::fmax(std::fabs(z.x), std::fmax(std::fabs(z.y), std::fabs(z.z)));
+    }
     pl.axisZ.Normalize();
     pl.left = false;
     damaged = true;

@@ -31,7 +31,9 @@ void ConicThirdDer(const MbPlacement3D& pl, double a, double b, double c, double
 // The unit normal of a true circle towards its centre: -(c X + s Y), negated for a negative radius.
 void CircleNormal(const MbPlacement3D& pl, double radius, double c, double s, MbVector3D& n);
 
-// The shape mark of a circular system (circle and arc; see circle3d.h), normalising pl and radius.
+// The shape mark of a circular system (circle and arc; see circle3d.h), normalising pl and radius;
+// 'A', both unchanged, when an axis length, the length of the folded y axis or the normalised
+// radius would not be finite.
 char CircleCheckType(MbPlacement3D& pl, double& radius);
 // The scaling of a circular system: pl scaled, Z made unit, a length of X other than 1 folded
 // into the radius (X and Y divided by it).

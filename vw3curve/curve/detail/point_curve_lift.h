@@ -10,9 +10,9 @@ class MbPlacement3D;
 namespace detail {
 
 // A new space curve (use count 0) of the point-defined 2D curve c on pl: a Bezier curve gives an
-// MbBezier3D, a NURBS an MbNurbs3D, a cubic spline an MbCubicSpline3D, each by its class's
-// constructor from a 2D curve and a placement; null for any other kind (polylines and Hermite
-// curves among them, until their space classes take a 2D curve).
+// MbBezier3D, a NURBS an MbNurbs3D, a cubic spline an MbCubicSpline3D, a polyline an MbPolyline3D,
+// a Hermite curve an MbHermit3D, each by its class's constructor from a 2D curve and a placement;
+// null for any other kind.
 MbCurve3D* LiftPointCurve(const MbCurve2D& c, const MbPlacement3D& pl);
 
 } // namespace detail

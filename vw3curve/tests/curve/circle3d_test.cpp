@@ -13,6 +13,7 @@
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/mb_math.h"
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -114,6 +115,83 @@ TEST(Circle3D, CheckTypeClassifiesAndNormalises) {
     // The mark once settled is returned as it is.
     EXPECT_EQ(circle.CheckType(), c.mark);
   }
+}
+
+// Found by the 3D curve fuzz target: an arc read with axes of length 1e84 and a radius of 1e227
+// folded them into an infinite radius, and was then not the same curve as its own copy.
+TEST(Circle3D, CheckTypeLeavesASystemWhoseFoldingWouldOverflow) {
+  const double big = 5e83;
+  MbPlacement3D huge;
+  huge.axisX = MbVector3D(big, big, big);
+  huge.axisY = MbVector3D(-big, big, 0.0);
+  for (double radius : {-4.6e227, 1e300}) {
+    SCOPED_TRACE(radius);
+    MbCircle3D circle(huge, radius);
+    MbArc3D arc(huge, radius, -2.0);
+    EXPECT_EQ(circle.CheckType(), 'A');
+    EXPECT_EQ(arc.CheckType(), 'A');
+    EXPECT_EQ(circle.radius, radius);
+    ExpectVector(circle.position.axisX, huge.axisX, 0.0);
+    std::unique_ptr<MbCurve3D> copy(arc.Duplicate());
+    EXPECT_TRUE(copy->IsSame(arc));
+    EXPECT_TRUE(std::isfinite(arc.radius));
+  }
+}
+
+// Found by the 3D curve fuzz target: an arc of an x axis 3e-162 long folded it into the radius and
+// its y axis into one 2e161 long, too long for its length to be a number: its normal became the
+// zero vector and, written, the arc read back as damage. Such a system is left as it stands.
+TEST(Circle3D, CheckTypeLeavesAYAxisThatWouldFoldBeyondALength) {
+  MbPlacement3D thin;
+  thin.axisX = MbVector3D(-3.1e-162, 2e-317, 0.0);
+  thin.axisY = MbVector3D(0.0, std::sqrt(0.5), -std::sqrt(0.5));
+  thin.axisZ = MbVector3D(0.0, std::sqrt(0.5), std::sqrt(0.5));
+  MbArc3D arc(thin, 2.0, 1.0);
+  EXPECT_EQ(arc.CheckType(), 'A');
+  ExpectVector(arc.position.axisX, thin.axisX, 0.0);
+  ExpectVector(arc.position.axisZ, thin.axisZ, 0.0);
+  EXPECT_EQ(arc.radius, 2.0);
+  writer w;
+  w.writeObjectPointer(&arc);
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> back(r.readObjectPointer());
+  EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, 0u);
+  ASSERT_NE(dynamic_cast<MbArc3D*>(back.get()), nullptr);
+  EXPECT_TRUE(static_cast<MbArc3D&>(*back).IsSame(arc));
+
+  MbPlacement3D worse = thin;
+  worse.axisX = MbVector3D(1e-200, 0.0, 0.0);
+  worse.axisY = MbVector3D(0.0, 1e200, 0.0);
+  MbCircle3D circle(worse, 1.0);
+  EXPECT_EQ(circle.CheckType(), 'A');
+  ExpectVector(circle.position.axisY, worse.axisY, 0.0);
+}
+
+// Found by the 3D curve fuzz target: an arc record with axes 1e84 long and no z axis was
+// repaired to the zero normal (its length overflowed), so that, written back, it was damage again.
+TEST(Circle3D, RepairedNormalOfLongAxesIsAUnitVector) {
+  const double a = 5e83;
+  MbPlacement3D stored;
+  stored.axisX = MbVector3D(a, a, a);
+  stored.axisY = MbVector3D(a, a, 0.0);
+  stored.axisZ = MbVector3D(0.0, 0.0, 0.0);
+  writer w;
+  w.BeginRecord("MbArc3D");
+  w << stored << 3.0 << 1.5;
+  w.EndRecord();
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> got(r.readObjectPointer());
+  EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u); // repaired
+  auto* arc = dynamic_cast<MbArc3D*>(got.get());
+  ASSERT_NE(arc, nullptr);
+  EXPECT_NEAR(arc->position.axisZ.Length(), 1.0, kExact);
+  writer again;
+  again.writeObjectPointer(arc);
+  reader back(again.Bytes().data(), again.Bytes().size());
+  std::unique_ptr<TapeBase> copy(back.readObjectPointer());
+  EXPECT_EQ(back.ErrorWord() & ~tapeNoFailureMask, 0u);
+  ASSERT_NE(dynamic_cast<MbArc3D*>(copy.get()), nullptr);
+  EXPECT_TRUE(static_cast<MbArc3D&>(*copy).IsSame(*arc));
 }
 
 TEST(Circle3D, CheckTypeLeavesObliqueAxesAndKeepsHandedness) {

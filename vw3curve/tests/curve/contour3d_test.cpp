@@ -22,11 +22,13 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/contour3d.h"
 #include "vw3curve/curve/line3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve/reparam_curve3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 #include "vw3curve/tests/curve/stream_check3d.h"
 
@@ -340,8 +342,81 @@ TEST(Contour3D, MapsOntoAPlane) {
   EXPECT_EQ(MbContour3D().GetMap(pl, 0.01, nullptr), nullptr);
 }
 
-TEST(Contour3D, NurbsWaitsForTheNurbsCurve) {
-  GTEST_SKIP() << "joining the segments' NURBS waits for MbNurbs3D (AddCurve, SetLimitParam)";
+namespace {
+
+// A segment, a quarter arc about (2, 1, 0) and a segment: from the origin to (2, 0, 0), round to
+// (3, 1, 0), then up to (3, 3, 0).
+MbContour3D* NewSegmentArcSegment() {
+  MbContour3D* c = new MbContour3D();
+  c->AddSegment(*new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 0, 0)), true);
+  c->AddSegment(
+      *new MbArc3D(MbCartPoint3D(2, 1, 0), MbVector3D(0, 0, 1), MbVector3D(0, -1, 0), 1.0, 0.5 * kPi), true);
+  c->AddSegment(*new MbLineSegment3D(MbCartPoint3D(3, 1, 0), MbCartPoint3D(3, 3, 0)), true);
+  return c;
+}
+
+// Every point of the NURBS, densely sampled, lies on the contour; it runs from `from` to `to`.
+void ExpectOnContour(const MbNurbs3D& nurbs, const MbContour3D& c, const MbCartPoint3D& from,
+                     const MbCartPoint3D& to) {
+  ExpectSame(At(nurbs, nurbs.GetTMin()), from, kEps);
+  ExpectSame(At(nurbs, nurbs.GetTMax()), to, kEps);
+  for (int k = 0; k <= 200; ++k) {
+    const MbCartPoint3D q = At(nurbs, nurbs.GetTMin() + (nurbs.GetTMax() - nurbs.GetTMin()) * k / 200);
+    EXPECT_LT(c.DistanceToPoint(q), kEps) << k;
+  }
+}
+
+} // namespace
+
+TEST(Contour3D, NurbsJoinsTheSegments) {
+  std::unique_ptr<MbContour3D> square(NewSquare());
+  MbNurbs3D nurbs;
+  ASSERT_TRUE(square->Nurbs(nurbs, false));
+  // Straight pieces keep the parameter: the NURBS is the contour at every parameter.
+  EXPECT_NEAR(nurbs.GetTMin(), 0.0, Math3D::paramEpsilon);
+  EXPECT_NEAR(nurbs.GetTMax(), 4.0, Math3D::paramEpsilon);
+  for (int k = 0; k <= 40; ++k) ExpectSame(At(nurbs, 0.1 * k), At(*square, 0.1 * k), kEps);
+
+  std::unique_ptr<MbContour3D> bent(NewSegmentArcSegment());
+  MbNurbs3D joined;
+  ASSERT_TRUE(bent->Nurbs(joined, false));
+  EXPECT_NEAR(joined.GetTMin(), 0.0, Math3D::paramEpsilon);
+  ExpectOnContour(joined, *bent, MbCartPoint3D(0, 0, 0), MbCartPoint3D(3, 3, 0));
+
+  // Nothing to convert: false, the curve given untouched.
+  MbNurbs3D untouched(nurbs);
+  EXPECT_FALSE(MbContour3D().Nurbs(untouched, false));
+  EXPECT_TRUE(untouched.IsSame(nurbs));
+}
+
+TEST(Contour3D, NurbsOfAPiece) {
+  std::unique_ptr<MbContour3D> square(NewSquare());
+  std::unique_ptr<MbContour3D> bent(NewSegmentArcSegment());
+  const struct {
+    const char* what;
+    const MbContour3D* c;
+    double t1, t2;
+    int sense;
+  } cases[] = {
+      {"within one segment", square.get(), 1.2, 1.8, 1},
+      {"within one segment, backwards", square.get(), 1.8, 1.2, -1},
+      {"over three segments", square.get(), 0.5, 2.5, 1},
+      {"over three segments, backwards", square.get(), 2.5, 0.5, -1},
+      {"across the seam", square.get(), 3.5, 0.5, 1},
+      // segments over [0, 1], the arc over its angle: the contour's range is [0, 2 + pi / 2]
+      {"over the arc", bent.get(), 0.5, 1.5 + 0.5 * kPi, 1},
+      {"over the arc, backwards", bent.get(), 1.5 + 0.5 * kPi, 0.5, -1},
+      {"within the arc", bent.get(), 1.2, 1.0 + 0.4 * kPi, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MbNurbs3D nurbs;
+    ASSERT_TRUE(k.c->Nurbs(nurbs, k.t1, k.t2, k.sense, false));
+    // From the point at t1 to the point at t2, whichever way it runs.
+    ExpectOnContour(nurbs, *k.c, At(*k.c, k.t1), At(*k.c, k.t2));
+  }
+  MbNurbs3D none;
+  EXPECT_FALSE(MbContour3D().Nurbs(none, 0.0, 1.0, 1, false));
 }
 
 TEST(Contour3D, CornerAngles) {

@@ -68,9 +68,13 @@ TEST(Ellipse3D, CheckTypeClassifiesAndNormalises) {
   } cases[] = {
       {3.0, 1.0, 1.0, 1.0, 'N', 3.0, 1.0},   // each axis into its own semi-axis
       {1.0, 1.0, 1.0, 1.04, 'E', 1.0, 1.04}, // 0.04 < 0.05 * 2.04
-      {1.0, 1.0, 1.0, 1.2, 'N', 1.0, 1.2},   {2.0, 2.0, 1.0, 1.0, 'C', 2.0, 2.0},
+      {1.0, 1.0, 1.0, 1.2, 'N', 1.0, 1.2},
+      {2.0, 2.0, 1.0, 1.0, 'C', 2.0, 2.0},
       {1.0, 1.0, 2.0, -2.0, 'C', 2.0, -2.0}, // signs kept, sizes compared
       {1.0, 0.0, 1.0, 1.0, 'A', 1.0, 1.0},   // no y axis
+      // a folding that would overflow leaves the system as it stands (found by the fuzz target)
+      {1e84, 1.0, 1e300, 1.0, 'A', 1e300, 1.0},
+      {1.0, 1e84, 1.0, -1e300, 'A', 1.0, -1e300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lx << " " << c.ly << " " << c.a << " " << c.b);

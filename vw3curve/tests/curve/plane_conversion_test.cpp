@@ -233,6 +233,12 @@ TEST(MakeCurve3D, PointDefinedKindsGiveTheirSpaceClasses) {
          return c;
        },
        gt_CubicSpline3D},
+      {"open polyline", [] { return new MbPolyline(PlanePoints(), false); }, gt_Polyline3D},
+      {"closed polyline", [] { return new MbPolyline(PlanePoints(), true); }, gt_Polyline3D},
+      {"Hermite", [] { return NewHermit(); }, gt_Hermit3D},
+      {"Hermite with end tangents",
+       [] { return new MbHermit(PlanePoints(), false, MbVector(1.0, -2.0), MbVector(0.5, 3.0)); },
+       gt_Hermit3D},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -249,9 +255,6 @@ TEST(MakeCurve3D, PointDefinedKindsGiveTheirSpaceClasses) {
       ExpectSame(At(*c, t), Image(pl, testkit::At(*flat, t)), 1e-9);
     }
   }
-  // Polylines and Hermite curves have no space form that takes a 2D curve yet.
-  std::unique_ptr<MbCurve2D> hermit(NewHermit());
-  EXPECT_EQ(MakeCurve3D(*hermit, pl), nullptr);
 }
 
 // ---- MapConverter ---------------------------------------------------------------------------

@@ -326,8 +326,32 @@ TEST(PlaneCurve, HoldingAndReplacingThe2DCurve) {
   EXPECT_FALSE(moved.IsSame(c));
 }
 
-TEST(PlaneCurve, PiecesWaitForThe2DConstruction) {
-  GTEST_SKIP() << "Trimmed waits for the 2D CreateCurveSegment";
+TEST(PlaneCurve, PiecesOfThe2DCurve) {
+  const MbPlacement3D pl = Oblique();
+  MbPlaneCurve c(pl, *new MbCircle(MbCartPoint(1, 2), 3.0), true);
+  const struct {
+    const char* what;
+    double t1, t2;
+    int sense;
+  } cases[] = {
+      {"along", 0.5, 2.0, 1},
+      {"against", 2.0, 0.5, -1},
+      {"across the seam", 5.5, 1.0, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::unique_ptr<MbCurve3D> piece(c.Trimmed(k.t1, k.t2, k.sense));
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->IsA(), gt_PlaneCurve);
+    EXPECT_EQ(piece->GetUseCount(), 0);
+    ExpectSame(At(*piece, piece->GetTMin()), At(c, k.t1), kEps);
+    ExpectSame(At(*piece, piece->GetTMax()), At(c, k.t2), kEps);
+    for (int i = 0; i <= 20; ++i) {
+      const double t = piece->GetTMin() + (piece->GetTMax() - piece->GetTMin()) * i / 20;
+      EXPECT_LT(c.DistanceToPoint(At(*piece, t)), kEps) << t;
+    }
+  }
+  EXPECT_EQ(c.Trimmed(std::nan(""), 1.0, 1), nullptr);
 }
 
 TEST(PlaneCurve, EqualityWaitsForThe2DConstruction) {

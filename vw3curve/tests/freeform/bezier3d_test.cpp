@@ -81,6 +81,29 @@ TEST(Bezier3D, ThreePointRuleOnALine) {
   for (double t = 0.0; t <= 2.0; t += 0.1) ExpectVector(D1(b, t), 1, 0, 0, 1e-14);
 }
 
+// Nodes so far out that their distances overflow gave controls that were no numbers: the rule is
+// of degree one in the chords, so the curve of nodes scaled by 1e200 is the scaled curve.
+TEST(Bezier3D, SlopesOfFarNodesAreTheScaledSlopes) {
+  const double big = 1e200;
+  const std::initializer_list<MbCartPoint3D> unit = {
+      {-1, 0, 0}, {1, 1, 0}, {-1, 1, 1}, {1, -1, 1}, {0, -1, 0}};
+  std::vector<MbCartPoint3D> far;
+  for (const MbCartPoint3D& p : unit) far.push_back(MbCartPoint3D(p.x * big, p.y * big, p.z * big));
+  for (int form : {0, 1})
+    for (bool closed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << form << " " << closed);
+      MbBezier3D small(Pts(unit), closed, form);
+      MbBezier3D large(Pts({far[0], far[1], far[2], far[3], far[4]}), closed, form);
+      ASSERT_EQ(large.pointList.Count(), small.pointList.Count());
+      for (unsigned i = 0; i < large.pointList.Count(); ++i) {
+        const MbCartPoint3D& p = large.pointList[i];
+        const MbCartPoint3D& q = small.pointList[i];
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+        ExpectPoint(MbCartPoint3D(p.x / big, p.y / big, p.z / big), q.x, q.y, q.z, Math3D::paramEpsilon);
+      }
+    }
+}
+
 TEST(Bezier3D, TwoNodesGiveTheSegment) {
   for (int form : {0, 1}) {
     MbBezier3D b(Pts({{1, 1, 1}, {4, 5, 1}}), false, form);

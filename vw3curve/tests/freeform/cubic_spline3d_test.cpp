@@ -567,6 +567,9 @@ TEST(CubicSpline3D, DamagedRecordsGiveAnEmptySpline) {
       {{0, 1, 2}, 2},       // too few for the points
       {{0, 1, 2, 3, 4}, 4}, // too many
       {{}, 0x7FFFFFF0},     // beyond the bytes left
+      // increasing, but so close that the solve gives derivatives that are no numbers (found by
+      // the 3D curve fuzz target: that spline was not the same as its own copy)
+      {{0, 1e-300, 2e-300, 3}, 3},
   };
   for (const Case& c : cases) {
     uint32_t err = 0;

@@ -29,6 +29,7 @@
 #include "vw3curve/freeform/bezier3d.h"
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/cubic_spline4d.h"
+#include "vw3curve/freeform/hermit3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3curve/freeform/polyline3d.h"
 #include "vw3curve/tests/curve/stream_check3d.h"
@@ -151,6 +152,7 @@ struct Document {
     Add(new MbCubicSpline3D(pts, false));
     Add(new MbCubicSpline4D(pts, Numbers({0, 1, 2.5, 3, 4.5}), Numbers({1, 2, 0.5, 1, 1.5}), false));
     if (kPolylineRowOn) Add(new MbPolyline3D(pts, false));
+    if (kHermiteBuilt) Add(new MbHermit3D(pts, false, MbVector3D(1, 0, 0), MbVector3D(0, 1, 1)));
 
     sharedBasis = Hold(new MbNurbs3D(3, pts, false));
     Add(new MbTrimmedCurve3D(*sharedBasis, 0.2, 0.6, 1, true));
@@ -371,6 +373,91 @@ uint32_t ReadAndFree(const std::vector<uint8_t>& bytes, bool use) {
   return word;
 }
 
+// A record in a layout older than the writer's, crafted as a bare body of its version, and the
+// curve it stands for.
+struct OldLayout {
+  const char* what;
+  int32_t version; // the last version of that layout
+  void (*write)(writer& w);
+  MbCurve3D* (*expected)();
+};
+
+MbCartPoint3D At(const MbCurve3D& c, double t) {
+  MbCartPoint3D p;
+  c.PointOn(t, p);
+  return p;
+}
+
+const MbCartPoint3D kOldA(1, 2, 3), kOldB(-4, 5, 0.5), kOldC(2, -1, 4), kOldD(6, 0, 1);
+
+SArray<MbCartPoint3D> OldPoints() { return Points({kOldA, kOldB, kOldC, kOldD}); }
+
+// A cubic spline whose second derivatives are its own, not what the points would solve for.
+MbCubicSpline3D* OwnBendSpline() {
+  auto* s = new MbCubicSpline3D(OldPoints(), false);
+  for (MbVector3D& v : s->secondDers) v = v * 0.5 + MbVector3D(1, 0, -1);
+  return s;
+}
+
+const OldLayout kOldLayouts[] = {
+    {"point records with three leading bytes", 0x05700000 - 1,
+     [](writer& w) {
+       w.BeginRecord("MbLineSegment3D");
+       for (const MbCartPoint3D& p : {kOldA, kOldB}) w << char(7) << char(8) << char(9) << p.x << p.y << p.z;
+       w.EndRecord();
+     },
+     []() -> MbCurve3D* { return new MbLineSegment3D(kOldA, kOldB); }},
+    {"cubic spline of stored second derivatives", 0x0580001C,
+     [](writer& w) {
+       std::unique_ptr<MbCubicSpline3D> s(OwnBendSpline());
+       w.BeginRecord("MbCubicSpline3D");
+       MbPolyCurve3D::Write(w, s.get());
+       for (const MbVector3D& v : s->secondDers) w << v;
+       w << int32_t(s->pointList.Count() - 1);
+       w.EndRecord();
+     },
+     []() -> MbCurve3D* { return OwnBendSpline(); }},
+    {"Hermite curve of every second point", 0x05900053,
+     [](writer& w) {
+       // The old layout held a vector after each point; the reader keeps the points only.
+       MbPolyline3D stored(Points({kOldA, MbCartPoint3D(9, 9, 9), kOldB, MbCartPoint3D(9, 9, 9), kOldC,
+                                   MbCartPoint3D(9, 9, 9)}),
+                           false);
+       w.BeginRecord("MbHermit3D");
+       MbPolyCurve3D::Write(w, &stored);
+       w << int32_t(2);
+       w.EndRecord();
+     },
+     []() -> MbCurve3D* {
+       // the old layout's nodes are at 0, 1, 2
+       return new MbHermit3D(Points({kOldA, kOldB, kOldC}), Numbers({0, 1, 2}), false, MbVector3D(0, 0, 0),
+                             MbVector3D(0, 0, 0));
+     }},
+};
+
+TEST(CurvePersistence, OlderLayoutsReadFromCraftedBytes) {
+  for (const OldLayout& row : kOldLayouts) {
+    SCOPED_TRACE(row.what);
+    writer w(row.version);
+    row.write(w);
+    const std::vector<uint8_t> body(w.Bytes().begin() + tapeHeaderSize, w.Bytes().end());
+    std::unique_ptr<MbCurve3D> expected(row.expected());
+    for (int32_t version : {row.version, row.version + 1}) {
+      reader r(body.data(), body.size(), version);
+      std::unique_ptr<TapeBase> got(r.readObjectPointer());
+      auto* c = dynamic_cast<MbCurve3D*>(got.get());
+      ASSERT_NE(c, nullptr);
+      bool same = (r.ErrorWord() & ~tapeNoFailureMask) == 0 && c->IsSame(*expected);
+      for (double s : {0.0, 0.3, 0.5, 0.8, 1.0}) {
+        double t = expected->GetTMin() + s * (expected->GetTMax() - expected->GetTMin());
+        same = same && At(*c, t).DistanceToPoint(At(*expected, t)) <= Math3D::metricEpsilon;
+      }
+      // Its own version reads the curve it stood for; one version on, the newer layout does not.
+      EXPECT_EQ(same, version == row.version) << std::hex << version << " " << r.ErrorWord();
+    }
+  }
+}
+
 // A crafted record, with the stream's own primitives.
 struct Hostile {
   const char* what;
@@ -471,6 +558,44 @@ TEST(CurvePersistenceDamaged, LineOfAnOverflowingDirectionIsRefused) {
   ASSERT_NE(line, nullptr);
   std::unique_ptr<GeometricItem> copy(line->Duplicate());
   EXPECT_TRUE(copy->IsSame(*line));
+}
+
+// Found by the fuzz target: a point-defined curve whose poles are far enough out has an infinite
+// length once it is measured; that cache was written as it stood, and the reader, which
+// refuses values that are not numbers, read back an empty curve.
+TEST(CurvePersistence, CurveWhoseLengthOverflowsWritesWhatReadsBack) {
+  SArray<MbCartPoint3D> nodes;
+  nodes.Add(MbCartPoint3D(-1e200, 0.0, 0.0));
+  nodes.Add(MbCartPoint3D(1e200, 1e200, 0.0));
+  nodes.Add(MbCartPoint3D(-1e200, 1e200, 1e200));
+  // The Bezier curve by its control polygon, as a reader takes its poles.
+  auto* fromPoles = new MbBezier3D();
+  fromPoles->InitCtrlPoints(
+      Points({MbCartPoint3D(-1e200, 0, 0), MbCartPoint3D(-5e199, 1e200, 0), MbCartPoint3D(5e199, 1e200, 0),
+              MbCartPoint3D(1e200, 1e200, 0), MbCartPoint3D(1e200, 0, 1e200), MbCartPoint3D(0, -1e200, 1e200),
+              MbCartPoint3D(-1e200, 1e200, 1e200)}));
+  std::unique_ptr<MbCurve3D> bezier(fromPoles);
+  std::unique_ptr<MbCurve3D> polyline(new MbPolyline3D(nodes, true));
+  for (MbCurve3D* curve : {bezier.get(), polyline.get()}) {
+    SCOPED_TRACE(typeid(*curve).name());
+    ASSERT_FALSE(std::isfinite(curve->GetMetricLength())); // what the writer must not store
+    MbCube box;
+    curve->AddYourGabaritTo(box);
+    writer w;
+    w.writeObjectPointer(curve);
+    ASSERT_TRUE(w.Good());
+    uint32_t error = 0;
+    std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(w.Bytes(), error));
+    EXPECT_EQ(error & ~tapeNoFailureMask, 0u);
+    auto* back = dynamic_cast<MbCurve3D*>(got.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsSame(*curve));
+    // The length was stored as not known: measured again, it overflows as the original did.
+    EXPECT_FALSE(std::isfinite(back->GetMetricLength()));
+    MbCube backBox;
+    back->AddYourGabaritTo(backBox);
+    EXPECT_TRUE(backBox.pmin == box.pmin && backBox.pmax == box.pmax);
+  }
 }
 
 TEST(CurvePersistenceDamaged, HostileRecordsSetTheErrorWord) {
