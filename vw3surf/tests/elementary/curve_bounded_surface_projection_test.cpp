@@ -1,6 +1,8 @@
 // The point projection of the bounded surface: feet a period across the seam of a cylinder, the
 // default search for a region without contours, the nearest point against dense sampling of the
 // region, the filters of all feet, and curve images on bounded regions.
+#include "vw3surf/elementary/curve_bounded_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
-#include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/curve_projection.h"
@@ -268,6 +270,26 @@ TEST(CurveBoundedSurfaceProjection, NearestPointAgreesWithDenseSampling) {
     // Both paths were taken: feet inside the region and nearest border points.
     EXPECT_GT(inside, 0);
     EXPECT_GT(border, 0);
+  }
+}
+
+TEST(CurveBoundedSurfaceProjection, BeyondTheRegionTheNearestBorderPointAnswersFalse) {
+  // A point whose plane foot lies beyond the corner (2, 2) of the region; a contour without
+  // segments (first or last) has no point to offer and does not stand in the way.
+  Held<MbPlane> plane(new MbPlane());
+  for (bool emptyFirst : {false, true}) {
+    Held<MbCurveBoundedSurface> s(Bounded(*plane, {Rect(2, 2, 3, 3, true)}));
+    s->AddCurve(*new MbContourOnSurface(*plane));
+    if (emptyFirst) s->ReplaceCurve(1);
+    ASSERT_EQ(s->GetCurvesCount(), 2);
+    double u = 0.0, v = 0.0;
+    EXPECT_FALSE(s->NearPointProjection(MbCartPoint3D(0.1, 0.1, 1.0), u, v, false)) << emptyFirst;
+    EXPECT_NEAR(u, 2.0, Math3D::paramRegion) << emptyFirst;
+    EXPECT_NEAR(v, 2.0, Math3D::paramRegion) << emptyFirst;
+    // A point over the region has its foot.
+    EXPECT_TRUE(s->NearPointProjection(MbCartPoint3D(2.5, 2.25, 1.0), u, v, false)) << emptyFirst;
+    EXPECT_NEAR(u, 2.5, Math3D::paramRegion);
+    EXPECT_NEAR(v, 2.25, Math3D::paramRegion);
   }
 }
 
