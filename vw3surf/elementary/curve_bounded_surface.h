@@ -205,6 +205,26 @@ public:
   // parameter appended; entries held before are left as they were. Answers the count of params.
   int CurveClassification(MbCurve2D& curve, SArray<double>& params, SArray<MbVector>& shifts) const override;
 
+  // Point projection: the basis's, kept to the region. A foot the basis gives outside the region
+  // on a basis closed in u (v) is tried once more a period away (P = the basis's u (v) span) when
+  // the region reaches across that seam (its umin below the basis's umin: u - P; its umax above
+  // the basis's umax: u + P), u before v; the first copy not classified outside stands.
+  // (u, v) := the nearest foot. The basis's foot (extended) when it is found and ext is set or it
+  // is not outside the region; with ext as well the period copy of a foot outside, when that lies
+  // inside, so that an image started here stays in the region's parameters. When the basis finds
+  // none: the default search of this surface (extended) in the same way. Else, without contours,
+  // the default search with the caller's ext; with contours, the nearest point of the nearest
+  // contour (its parameter point) and false. True when an accepted foot was found.
+  bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const override;
+  // Appends the basis's feet (extended). Without ext, then every entry of result (those held
+  // before the call included), from the last to the first: its period copies that are not outside
+  // appended behind the walk, and the entry removed when it is outside.
+  void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const override;
+  // Appends the basis's meeting points (extended); without ext every entry of result (those held
+  // before included) that is outside the region is removed. No period copies.
+  void DirectPointProjection(const MbCartPoint3D& p, MbVector3D& direction, SArray<MbCartPoint>& result,
+                             bool ext) const override;
+
   // Against a surface whose GetSurface() is an offset surface (of another basis) the offset
   // surface's answer seen from this one (the matrix inverted); otherwise the basis's.
   bool IsSimilarToSurface(const MbSurface& other) const override;
