@@ -73,6 +73,13 @@ char CircleCheckType(MbPlacement3D& pl, double& radius) {
   // (the folded y axis must have a length: a fold by a tiny x may make it too long for one, and the
   // normal and every measure of it would be no number)
   if (!std::isfinite(radius * lx) || !std::isfinite((pl.axisY / lx).Length())) return 'A';
+  // Nor may the fold leave a y axis or a normal too short to count (a fold by a huge x): the system
+  // written then would read back as damage.
+  {
+    const double k = std::fabs(lx - 1.0) > kConicRound ? lx : 1.0;
+    const MbVector3D fx = pl.axisX / k, fy = pl.axisY / k;
+    if (!(fy.Length() > Math3D::determinantMin) || !((fx | fy).Length() > Math3D::determinantMin)) return 'A';
+  }
   if (std::fabs(lx - 1.0) > kConicRound) {
     radius *= lx;
     pl.axisX /= lx;

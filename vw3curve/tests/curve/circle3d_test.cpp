@@ -167,6 +167,29 @@ TEST(Circle3D, CheckTypeLeavesAYAxisThatWouldFoldBeyondALength) {
   ExpectVector(circle.position.axisY, worse.axisY, 0.0);
 }
 
+// Found by the 3D curve fuzz target: a circle of an x axis 1.3e58 long and a y axis 1.5e-151 long
+// folded them into a y axis and a normal 1.2e-209 long, too short to count: written, it read back
+// as damage. Such a system is left as it stands.
+TEST(Circle3D, CheckTypeLeavesAYAxisThatWouldFoldTooShort) {
+  MbPlacement3D flat;
+  flat.axisX = MbVector3D(-1.255e58, 0.0, 0.0);
+  flat.axisY = MbVector3D(0.0, 0.0, -1.45e-151);
+  flat.axisZ = MbVector3D(0.0, 1.0, 0.0);
+  MbCircle3D circle(flat, -1.45e-151);
+  MbCartPoint3D p;
+  double t = 1.0;
+  circle.PointOn(t, p); // settles the mark
+  EXPECT_EQ(circle.CheckType(), 'A');
+  ExpectVector(circle.position.axisY, flat.axisY, 0.0);
+  writer w;
+  w.writeObjectPointer(&circle);
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> back(r.readObjectPointer());
+  EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, 0u);
+  ASSERT_NE(dynamic_cast<MbCircle3D*>(back.get()), nullptr);
+  EXPECT_TRUE(static_cast<MbCircle3D&>(*back).IsSame(circle));
+}
+
 // Found by the 3D curve fuzz target: an arc record with axes 1e84 long and no z axis was
 // repaired to the zero normal (its length overflowed), so that, written back, it was damage again.
 TEST(Circle3D, RepairedNormalOfLongAxesIsAUnitVector) {
