@@ -536,6 +536,68 @@ TEST_F(TableValueTest, KeysAndPasswordChangeTheValueAtOnce) {
   EXPECT_FALSE(value->CmpPassword(""));
 }
 
+TEST_F(TableValueTest, TheFieldKeyOfTheCurrentColumnIsSetAtOnce) {
+  Open(structVariableTable);
+  script.Key(VK_RIGHT, modCtrl)
+      .Click(idTableFieldKey)
+      .SetText(idColumnKeyEdit, "9")
+      .Click(IDOK)
+      .Click(IDCANCEL);
+  EXPECT_FALSE(Edit(*value));
+  want->SetKeyColumn(2, 9);
+  ExpectSameValue(*value, *want);
+}
+
+TEST_F(TableValueTest, CellTextsFollowTheKinds) {
+  auto t = std::make_unique<AtAttributeType>();
+  t->SetName(Cp("Виды"));
+  t->SetStructure(structFixedTable);
+  PArray<StHeader>& h = t->GetHeaders();
+  h.Flush(defDelete);
+  h.Add(Header(colUnsignedInt, "25"));
+  h.Add(Header(colChar, "-5"));
+  h.Add(Header(colUnsignedChar, "200"));
+  h.Add(Header(colUnsignedInt, "4000000000"));
+  h.Add(Header(colLong, "-70000"));
+  h.Add(Header(colFloat, "0.125"));
+  h.Add(Header(colDouble, "12"));
+  StHeader* list = Header(colString, "два");
+  auto* choices = new PArray<std::string>();
+  for (const char* c : {"один", "два"}) choices->Add(new std::string(Cp(c)));
+  list->SetValueList(choices);
+  h.Add(list);
+  UseTypes(*t);
+  AtObjAttribute v(StHeaderAttr(), *t, "", "");
+  std::vector<std::string> texts;
+  bool listColumn = false;
+  script
+      .Inspect([&](TDialog& d) {
+        AtVbxGrid& grid = *Table(d).GetGrid();
+        for (int32_t c = 0; c < grid.GetCols(); ++c) texts.push_back(grid.GetCellText(1, c));
+        listColumn = Table(d).GetDescriptions()[7]->EditorKind() == ccList;
+      })
+      .Click(IDCANCEL);
+  EXPECT_FALSE(Edit(v));
+  EXPECT_EQ(texts, (std::vector<std::string>{"1", "-5", "200", "4000000000", "-70000", "1.250000e-01",
+                                             "1.20000000000000e+01", "два"}));
+  EXPECT_TRUE(listColumn);
+}
+
+TEST_F(TableValueTest, StoringBackKeepsTheExactValueOfAnUntouchedReal) {
+  Open(structVariableTable);
+  // Seven significant digits ("%.6e") do not give this float back.
+  const float wide = 16777215.0f;
+  Both([&](AtObjAttribute& v) {
+    float f = wide;
+    v.SetVal(&f, 2, 0);
+  });
+  script.Type("6").Click(idTableOk);
+  EXPECT_TRUE(Edit(*value));
+  want->SetDef("6", 1, 0);
+  ExpectSameValue(*value, *want);
+  EXPECT_EQ(*static_cast<float*>(value->GetVal(2, 0)), wide);
+}
+
 // ---- record values ----
 
 TEST_F(TableValueTest, ARecordIsEditedAndAForbiddenFieldKeepsItsCell) {
