@@ -449,6 +449,26 @@ TEST_F(TableValueTest, MissingFieldKeysComeFromTheHeaders) {
   }
 }
 
+TEST_F(TableValueTest, AReadOnlyDialogLeavesMissingFieldKeysAlone) {
+  Open(structVariableTable);
+  Both([](AtObjAttribute& v) { v.SetKeyColumn(1, 255); });
+  script.Click(IDCANCEL);
+  EXPECT_FALSE(Edit(*value, true));
+  ExpectSameValue(*value, *want);
+  EXPECT_FALSE(TypeCatalogueChanged);
+}
+
+TEST_F(TableValueTest, NextWithoutAChangeAsksNothing) {
+  Open(structVariableTable);
+  previous = 1;
+  script.Key(VK_RIGHT, modCtrl).Click(idValuePrevious);
+  EXPECT_FALSE(Edit(*value));
+  EXPECT_EQ(previous, 1);
+  EXPECT_EQ(next, 0);
+  EXPECT_TRUE(script.Record().Boxes.empty());
+  ExpectSameValue(*value, *want);
+}
+
 TEST_F(TableValueTest, NextAfterAnEditAnsweredNoKeepsOnlyTheRowChanges) {
   Open(structVariableTable);
   next = 1;
