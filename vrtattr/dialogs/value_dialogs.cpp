@@ -193,11 +193,34 @@ long WholeCell(const Column& column, int32_t row) {
   case colUnsignedInt:
     return static_cast<long>(*static_cast<const uint32_t*>(cell));
   case colFloat:
-    return static_cast<long>(*static_cast<const float*>(cell));
+    return static_cast<long>(detail::TruncateToLong(*static_cast<const float*>(cell)));
   case colDouble:
-    return static_cast<long>(*static_cast<const double*>(cell));
-  default:
+    return static_cast<long>(detail::TruncateToLong(*static_cast<const double*>(cell)));
+  case colInt:
+  case colLong:
     return *static_cast<const int32_t*>(cell);
+  default:
+    return 0;
+  }
+}
+
+// The number a cell of kinds 1 to 7 holds (0 for other kinds and missing cells).
+double RealCell(const Column& column, int32_t row) {
+  const void* cell = column[row];
+  if (!cell) return 0;
+  switch (column.GetKind()) {
+  case colFloat:
+    return *static_cast<const float*>(cell);
+  case colDouble:
+    return *static_cast<const double*>(cell);
+  case colChar:
+  case colUnsignedChar:
+  case colInt:
+  case colUnsignedInt:
+  case colLong:
+    return static_cast<double>(WholeCell(column, row));
+  default:
+    return 0;
   }
 }
 
@@ -262,14 +285,16 @@ void ViewBodyStrAtrDlg::SetupWindow() {
     EndDialog(IDCANCEL);
     return;
   }
+  // The cell is read by the column's kind: a damaged value may hold another kind there.
+  const Column* cell = value.GetColumn(1);
   if (IsNumber()) {
-    const auto* number = static_cast<const double*>(value.GetVal(1, 0));
     char text[64];
-    std::snprintf(text, sizeof text, "%.14e", number ? *number : 0.0);
+    std::snprintf(text, sizeof text, "%.14e", cell ? RealCell(*cell, 0) : 0.0);
     edit_->SetText(text);
     edit_->SetValidator(new TFloatValidator(-numberLimit, numberLimit, &error_));
   } else {
-    const auto* text = static_cast<const std::string*>(value.GetVal(1, 0));
+    const auto* text =
+        cell && cell->GetKind() == colString ? static_cast<const std::string*>((*cell)[0]) : nullptr;
     edit_->SetText(Cp1251ToUtf8(text ? *text : std::string()));
   }
   edit_->ClearModify();
@@ -290,14 +315,9 @@ void ViewBodyStrAtrDlg::CmOk() {
     // A refused number stays in the edit: nothing reaches the value until it passes.
     if (IsNumber() && !edit_->IsValid(true)) return;
     SetByte(args_.modified);
+    // The column's own conversion: a validated number reads as atof reads it, a text stays as typed.
     const std::string text = Utf8ToCp1251(edit_->GetText(textChars));
-    if (IsNumber()) {
-      double number = detail::ReadReal(text);
-      args_.value->SetVal(&number, 1, 0);
-    } else {
-      std::string copy = text;
-      args_.value->SetVal(&copy, 1, 0);
-    }
+    args_.value->SetDef(text.c_str(), 1, 0);
   }
   EndDialog(IDOK);
 }
@@ -460,9 +480,9 @@ void ValueGridDialog::StoreColumn(int32_t col) {
   if (kind < colChar || kind > colString) return;
   for (int32_t row = 1; row < grid_->GetRows(); ++row) {
     const std::string text = grid_->GetCellTextCp(row, col);
-    // The shown text of a real number carries fewer digits than the cell: an untouched cell keeps
+    // The shown text of a real number carries fewer digits than the cell: an untouched real keeps
     // its exact value.
-    if (text == CellText(col, row)) continue;
+    if ((kind == colFloat || kind == colDouble) && text == CellText(col, row)) continue;
     column->SetDef(ModelRow(row), text.c_str());
   }
 }

@@ -150,8 +150,8 @@ protected:
   std::string CellText(int32_t col, int32_t row) const;
   void FillCell(int32_t col, int32_t row);
   void FillColumn(int32_t col);
-  // The grid column's texts back into its model column (allowed columns of kinds 1 to 8 only); a cell
-  // whose text is still the one its value shows keeps its exact value.
+  // The grid column's texts back into its model column (allowed columns of kinds 1 to 8 only, by the
+  // column's own conversion); a real cell whose text is still the one it showed keeps its exact value.
   void StoreColumn(int32_t col);
   void SetModified();
   bool Modified() const { return modified_ && *modified_; }

@@ -177,6 +177,24 @@ TEST_F(ValueDialogTest, ARefusedNumberLeavesTheValueUntouchedUntilCorrected) {
   EXPECT_TRUE(TypeCatalogueChanged);
 }
 
+TEST_F(ValueDialogTest, ANumberValueHoldingAnotherKindIsReadByItsKind) {
+  auto t = ScalarType(structNumber);
+  PArray<StHeader>& h = t->GetHeaders();
+  h.Flush(defDelete);
+  h.Add(Header(colUnsignedInt, "25"));
+  h.Add(Header(colString, "abc"));
+  AtObjAttribute value(StHeaderAttr(), *t, "", "");
+  std::string shown;
+  script.Inspect([&](TDialog& d) { shown = ::GetWindowText(d.GetDlgItem(idValueEdit)); })
+      .SetText(idValueEdit, "3")
+      .Click(IDOK);
+  EXPECT_TRUE(Edit(value));
+  EXPECT_EQ(shown, "0.00000000000000e+00");
+  AtObjAttribute want(StHeaderAttr(), *t, "", "");
+  want.SetDef("3", 1, 0);
+  ExpectSameValue(value, want);
+}
+
 TEST_F(ValueDialogTest, AStringIsStoredAsCodePageText) {
   auto t = ScalarType(structString);
   AtObjAttribute value(StHeaderAttr(), *t, "", "");
