@@ -109,7 +109,7 @@ void StructureGridDialog::BeginCellEdit() {
     return;
   }
   if (readOnly_) {
-    grid_->SetFocus();
+    if (col != 4 || !OpenReadOnlyValueCell(row, cell)) grid_->SetFocus();
     return;
   }
   SetChanged();
@@ -155,6 +155,8 @@ void StructureGridDialog::EndCellEdit(bool keepMove) {
 }
 
 void StructureGridDialog::ShowRecordStructure(int32_t) {}
+
+bool StructureGridDialog::OpenReadOnlyValueCell(int32_t, const TRect&) { return false; }
 
 void StructureGridDialog::SetUpGrid(int32_t right, bool widenGrid) {
   const TRect window = GetWindowRect();
@@ -229,6 +231,14 @@ TRect StructureGridDialog::ControlRect(int32_t id) const {
   ::ScreenToClient(GetHandle(), topLeft);
   ::ScreenToClient(GetHandle(), bottomRight);
   return TRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+void StructureGridDialog::MakeCellButton(int32_t id, uint32_t textId, const TRect& cell) {
+  MakeButton(Editor::cellButton, id, textId, cell);
+}
+
+void StructureGridDialog::FocusEditor() {
+  if (editor_ && editor_->GetHandle()) editor_->SetFocus();
 }
 
 void StructureGridDialog::CmAdd() {
@@ -410,10 +420,6 @@ void StructureGridDialog::CloseEditor() {
   editorKind_ = Editor::none;
   validationError_ = false;
   grid_->DeleteEditorLater(editor);
-}
-
-void StructureGridDialog::FocusEditor() {
-  if (editor_ && editor_->GetHandle()) editor_->SetFocus();
 }
 
 void StructureGridDialog::Raise(TWindow& editor) {

@@ -80,6 +80,10 @@ protected:
   virtual void SetColumnSize(int32_t i, int32_t width) = 0;
   // The record button of row `row`: the record's own structure. Nothing here.
   virtual void ShowRecordStructure(int32_t row);
+  // The value cell (column 4) of `row` in the read-only form, placed at `cell` (already made
+  // visible): true when it opened an editor (a cell button); false lets the grid take the focus.
+  // Nothing here.
+  virtual bool OpenReadOnlyValueCell(int32_t row, const TRect& cell);
 
   // Measures the window, fills the grid, sizes it and fits the dialog: `right` is the right edge
   // (client pixels) the client area must reach; with `widenGrid` the grid reaches it as well.
@@ -99,6 +103,13 @@ protected:
   TPoint CellScreenPoint(int32_t row, int32_t col) const;
   // Control `id`'s rectangle in the client area.
   TRect ControlRect(int32_t id) const;
+  // A cell button of command `id` with string `textId` over `cell`, kept as the open editor (closed
+  // by EndCellEdit); it takes the focus.
+  void MakeCellButton(int32_t id, uint32_t textId, const TRect& cell);
+  // The row of the open editor (or of the last one).
+  int32_t EditRow() const { return editRow_; }
+  // Gives the open editor the focus, if there is one.
+  void FocusEditor();
 
   void CmAdd();
   void CmDelete();
@@ -109,14 +120,22 @@ protected:
   void CmListButton();
 
 private:
-  enum class Editor : uint8_t { none, edit, typeButton, rangeButton, recordButton, listButton, combo };
+  enum class Editor : uint8_t {
+    none,
+    edit,
+    typeButton,
+    rangeButton,
+    recordButton,
+    listButton,
+    combo,
+    cellButton
+  };
 
   void FillRow(int32_t row);
   void MakeButton(Editor kind, int32_t id, uint32_t textId, const TRect& cell);
   void MakeEdit(StHeader& header, const TRect& cell);
   void MakeCombo(StHeader& header, const TRect& cell);
   void CloseEditor();
-  void FocusEditor();
   static void Raise(TWindow& editor);
   void Navigate(int32_t dCol, int32_t dRow);
   void MoveRow(int32_t from, int32_t to);
