@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
 #include "testkit/test_surface.h"
@@ -282,6 +284,37 @@ TEST(CurveBoundedSurfaceRegion, SegmentsWrapAndCopy) {
   EXPECT_EQ(a.y, base->GetPoint1().y);
 }
 
+// A half disc: the line from (0, 0) to (2, 0), then the arc back over the top.
+TEST(CurveBoundedSurfaceRegion, ArcSegmentsCopyOnlyAsCurves) {
+  Held<MbPlane> plane(new MbPlane());
+  MbContour* c = new MbContour();
+  c->AddSegment(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(2, 0)));
+  c->AddSegment(new MbArc(MbCartPoint(1, 0), 1.0, 0.0, kPi, 1));
+  c->SetClosed(true);
+  PArray<MbContour> contours(0, 1, false);
+  contours.Add(c);
+  Held<MbCurveBoundedSurface> s(new MbCurveBoundedSurface(*plane, contours, true));
+  const MbCurve2D* arc = s->GetSegment(0, 1);
+  ASSERT_NE(arc, nullptr);
+  // The line-segment form has no arc to give.
+  EXPECT_EQ(s->MakeSegment(1, true), nullptr);
+  Owned<MbLineSegment> line(s->MakeSegment(0, true));
+  ASSERT_NE(line.obj, nullptr);
+  EXPECT_EQ(line->GetPoint2().x, 2.0);
+  for (bool sense : {true, false}) {
+    Owned<MbCurve2D> copy(s->MakeSegment(0, -1, sense));
+    ASSERT_NE(copy.obj, nullptr);
+    EXPECT_NE(copy.obj, arc);
+    EXPECT_EQ(copy->IsA(), arc->IsA());
+    MbCartPoint a, b;
+    copy->_PointOn(copy->GetTMin(), a);
+    arc->_PointOn(sense ? arc->GetTMin() : arc->GetTMax(), b);
+    EXPECT_NEAR(a.x, b.x, Math3D::paramAccuracy) << sense;
+    EXPECT_NEAR(a.y, b.y, Math3D::paramAccuracy) << sense;
+    EXPECT_NEAR(a.x, sense ? 2.0 : 0.0, Math3D::paramAccuracy) << sense;
+  }
+}
+
 TEST(CurveBoundedSurfaceRegion, BorderContourCopies) {
   Held<MbPlane> plane(new MbPlane());
   Held<MbCurveBoundedSurface> s(SquareWithHole(*plane));
@@ -359,6 +392,46 @@ TEST(CurveBoundedSurfaceRegion, LineThroughThePlaneRegion) {
     EXPECT_NEAR(uv[2].y, c.y, Math3D::paramAccuracy);
     EXPECT_NEAR(t[2], 0.5, Math3D::paramAccuracy);
   }
+}
+
+// Seeded slanted lines: each crosses z = 0 at t = 0.5 over (x, y); a point is kept with ext false
+// exactly when it lies in the square and not in the hole (points near the border are skipped).
+TEST(CurveBoundedSurfaceRegion, PlaneRegionCrossingsAgreeWithTheEvenOddRule) {
+  Held<MbPlane> plane(new MbPlane());
+  Held<MbCurveBoundedSurface> s(SquareWithHole(*plane));
+  std::mt19937 rng(53);
+  std::uniform_real_distribution<double> ux(-0.5, 4.5), uy(-0.5, 3.5), slope(-1.0, 1.0);
+  auto inside = [](double x, double y) {
+    const bool square = x > 0 && x < 4 && y > 0 && y < 3;
+    const bool hole = x > 1 && x < 2 && y > 1 && y < 2;
+    return square && !hole;
+  };
+  auto nearBorder = [](double x, double y) {
+    const double m = 1e-3;
+    auto near = [m](double a, double b) { return std::fabs(a - b) < m; };
+    return near(x, 0) || near(x, 4) || near(y, 0) || near(y, 3) || near(x, 1) || near(x, 2) || near(y, 1) ||
+           near(y, 2);
+  };
+  int tested = 0;
+  for (int i = 0; i < 300; ++i) {
+    const double x = ux(rng), y = uy(rng), dx = slope(rng), dy = slope(rng);
+    if (nearBorder(x, y)) continue;
+    ++tested;
+    MbLineSegment3D line(MbCartPoint3D(x - dx, y - dy, -1.0), MbCartPoint3D(x + dx, y + dy, 1.0));
+    for (bool ext : {false, true}) {
+      SArray<MbCartPoint> uv(0, 2);
+      SArray<double> t(0, 2);
+      s->CurveIntersection(line, uv, t, ext, false);
+      const unsigned expected = (ext || inside(x, y)) ? 1u : 0u;
+      ASSERT_EQ(uv.Count(), expected) << x << " " << y << " " << ext;
+      ASSERT_EQ(t.Count(), expected);
+      if (expected == 0) continue;
+      EXPECT_NEAR(uv[0].x, x, Math3D::paramAccuracy);
+      EXPECT_NEAR(uv[0].y, y, Math3D::paramAccuracy);
+      EXPECT_NEAR(t[0], 0.5, Math3D::paramAccuracy);
+    }
+  }
+  EXPECT_GT(tested, 250);
 }
 
 // The band u in [0.5, 2], v in [0.2, 0.8] of the unit cylinder, with or without a hole around
