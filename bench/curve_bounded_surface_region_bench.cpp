@@ -44,7 +44,7 @@ MbCurveBoundedSurface* NewStarRegion(const MbSurface& basis, int n) {
 struct Fixture {
   MbSurface* basis;
   MbCurveBoundedSurface* region;
-  explicit Fixture(int n) : basis(BenchSplineSurface(false)) {
+  explicit Fixture(int n) : basis(testkit::BenchSplineSurface(false)) {
     ++basis->useCount;
     region = NewStarRegion(*basis, n);
     ++region->useCount;
