@@ -102,12 +102,16 @@ void MbCurveBoundedSurface::GetLimitPoint(int k, MbCartPoint& uv) const {
 
 void MbCurveBoundedSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv,
                                               SArray<double>& tt, bool ext, bool curveExt) const {
+  if (curves.Count() == 0) {
+    MbSurface::CurveIntersection(curve, uv, tt, ext, curveExt);
+    return;
+  }
   const unsigned uvStart = uv.Count(), tStart = tt.Count();
   if (basisSurface->IsA() == gt_Plane)
     basisSurface->CurveIntersection(curve, uv, tt, true, curveExt);
   else
     MbSurface::CurveIntersection(curve, uv, tt, ext, curveExt);
-  if (ext || curves.Count() == 0) return;
+  if (ext) return;
   if (uv.Count() < uvStart || tt.Count() < tStart) return;
   // Only this call's pairs are filtered: what the caller held stays.
   const unsigned added = std::min(uv.Count() - uvStart, tt.Count() - tStart);

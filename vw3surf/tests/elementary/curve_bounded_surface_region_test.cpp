@@ -22,6 +22,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/detail/bounded_grid_loops.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
 
 namespace {
 
@@ -434,6 +435,26 @@ TEST(CurveBoundedSurfaceRegion, PlaneRegionCrossingsAgreeWithTheEvenOddRule) {
   EXPECT_GT(tested, 250);
 }
 
+// Without contours the base's search runs over the limits, also on a plane.
+TEST(CurveBoundedSurfaceRegion, NoContoursIntersectOverTheLimits) {
+  Held<MbPlane> plane(new MbPlane());
+  Held<MbCurveBoundedSurface> s(new MbCurveBoundedSurface(*plane, 0.0, 2.0, 0.0, 1.0));
+  struct Case {
+    double x;
+    unsigned found;
+  } cases[] = {{0.5, 1}, {1.5, 1}, {3.0, 0}};
+  for (const Case& c : cases) {
+    MbLineSegment3D line(MbCartPoint3D(c.x, 0.5, -1.0), MbCartPoint3D(c.x, 0.5, 1.0));
+    SArray<MbCartPoint> uv(0, 2);
+    SArray<double> t(0, 2);
+    s->CurveIntersection(line, uv, t, false, false);
+    ASSERT_EQ(uv.Count(), c.found) << c.x;
+    if (c.found == 0) continue;
+    EXPECT_NEAR(uv[0].x, c.x, Math3D::paramAccuracy);
+    EXPECT_NEAR(t[0], 0.5, Math3D::paramAccuracy);
+  }
+}
+
 // The band u in [0.5, 2], v in [0.2, 0.8] of the unit cylinder, with or without a hole around
 // the crossing of the line y = 0.6, z = 0.5 (at x = 0.8, u = atan2(0.6, 0.8)).
 TEST(CurveBoundedSurfaceRegion, LineThroughACylinderBand) {
@@ -501,6 +522,24 @@ TEST(CurveBoundedSurfaceRegion, DistanceToAParallelPlane) {
   MbCartPoint3D p, q;
   s->PointOn(ua, va, p);
   other->PointOn(ub, vb, q);
+  EXPECT_NEAR(p.DistanceToPoint(q), d, Math3D::metricAccuracy);
+}
+
+// A ball of radius 0.5 over the hole's centre, 2 above the plane: the region's foot (1.5, 1.5)
+// lies in the hole, so the nearest point of the hole's border is taken, an edge mid-point at
+// sqrt(0.5^2 + 2^2) from the centre.
+TEST(CurveBoundedSurfaceRegion, DistanceToSurfaceTakesAContourWhenTheFootIsOutside) {
+  Held<MbPlane> plane(new MbPlane());
+  Held<MbCurveBoundedSurface> s(SquareWithHole(*plane));
+  Held<MbSphereSurface> ball(new MbSphereSurface(MbCartPoint3D(1.5, 1.5, 2.0), 0.5));
+  double ua = 0, va = 0, ub = 0, vb = 0;
+  const double d = s->DistanceToSurface(*ball, ua, va, ub, vb);
+  EXPECT_NEAR(d, std::sqrt(4.25) - 0.5, Math3D::metricAccuracy);
+  EXPECT_NEAR(std::hypot(ua - 1.5, va - 1.5), 0.5, Math3D::paramAccuracy);
+  EXPECT_EQ(s->PointClassification(MbCartPoint(ua, va)), 0);
+  MbCartPoint3D p, q;
+  s->PointOn(ua, va, p);
+  ball->PointOn(ub, vb, q);
   EXPECT_NEAR(p.DistanceToPoint(q), d, Math3D::metricAccuracy);
 }
 
