@@ -8,6 +8,10 @@
 class MbContourOnSurface;
 class MbContour;
 class MbLine;
+class MbLineSegment;
+class MbCurve2D;
+class MbCube;
+class MbMesh;
 
 // The basis is GetSurface() of the surface given to a constructor or carrier change (so never a
 // bounded surface), held by a use count and never null: an object made for the stream holds a
@@ -236,6 +240,54 @@ public:
   // The basis's lines.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
+  // ---- box, mesh, border pieces, curve intersections and distances of the region ------------
+  // Without contours each of these is the base's default over the limits, except
+  // CalculateHideMesh (the basis's). CalculateMesh stays the base's (it calls CalculateHideMesh);
+  // GetAreaVolume stays the base's (false with zeros). CalculateGrid stays the base's quadrangle
+  // grid over the limits (holes and the region's border are not cut out) until the region
+  // triangulation takes the loops of detail::BoundedGridLoops.
+
+  // Every contour's polylines (MbContourOnSurface::CalculateMesh) appended; item this surface,
+  // type mit_Surface.
+  void CalculateHideMesh(double sag, MbMesh& mesh) override;
+  // Corner k of contour 0: the start of its segment k - 1, k taken cyclically over the n segments
+  // (0 is the start of the last segment, n + 1 that of segment 0). The rectangle corners of the
+  // base when there are no contours or contour 0 has no segments.
+  void GetLimitPoint(int k, MbCartPoint3D& p) const override;
+  void GetLimitPoint(int k, MbCartPoint& uv) const override;
+  using MbSurface::GetLimitPoint;
+  // Appends the intersection points with curve as the base search (on a plane basis the plane's
+  // exact one, unlimited in the plane) finds them; with ext false the points this call appended
+  // that lie outside the region (PointClassification -1) are removed again, pairs kept aligned.
+  // Entries held before the call are never touched. With ext true points in holes are kept.
+  void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext,
+                         bool curveExt) const override;
+  // The base's nearest pair, replaced by the nearest pair of a contour when that is nearer or
+  // the base's foot (u, v) lies outside the region; answers the distance of the pair kept.
+  double DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t) override;
+  // The same with other: the base's pair (its surface–surface refinement waits for the surface
+  // intersection), replaced by other's DistanceToCurve to a contour when nearer or when either
+  // foot lies outside its surface's region.
+  double DistanceToSurface(MbSurface& other, double& ua, double& va, double& ub, double& vb) override;
+  // Replaces box: on a plane the box of contour 0 (holes do not change it); on another basis the
+  // union of the contours' boxes, with the basis's cached box (filled when empty) when the region
+  // spans the whole basis, else with a lattice over the limits and the isoclinal extremes that
+  // lie in the region.
+  void CalculateGabarit(MbCube& box) override;
+  // A new copy of contour 0's 2D contour, reversed when sense is false; the base's rectangle
+  // when there are no contours or contour 0 has no segments.
+  MbContour* MakeContour(bool sense) const override;
+  // A new copy of segment k (taken cyclically) of contour 0 when that segment is a line segment,
+  // reversed when sense is false; null for a segment of another kind (MakeSegment(0, k, sense)
+  // copies any kind). The base's side k when there are no contours or contour 0 has no segments.
+  MbLineSegment* MakeSegment(int k, bool sense) const override;
+  // A new copy of segment k (taken cyclically) of contour i, reversed when sense is false; the
+  // base's side k for i out of range or a contour without segments.
+  MbCurve2D* MakeSegment(int i, int k, bool sense) const;
+  // Segment k of contour i themselves (owned by the contour), both indices taken cyclically
+  // (negative ones too); null without contours or when that contour has no segments.
+  MbCurve2D* GetSegment(int i, int k) const;
+
   // Limits ordered; pushed to the basis; box emptied.
   void SetLimit(double ua, double va, double ub, double vb) override;
   // The limits widened to hold (u, v); only when one moved: pushed to the basis, box emptied.
