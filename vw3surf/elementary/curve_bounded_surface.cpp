@@ -760,6 +760,16 @@ void MbCurveBoundedSurface::GetTesselation(double sag, int kind, double ua, doub
   basisSurface->GetTesselation(sag, kind, ua, ub, va, vb, us, vs);
 }
 
+MbCurve3D* MbCurveBoundedSurface::CurveU(double v, MbCartPoint* range) {
+  MbCartPoint r = range != nullptr ? *range : MbCartPoint(umin, umax);
+  return basisSurface->CurveU(v, &r);
+}
+
+MbCurve3D* MbCurveBoundedSurface::CurveV(double u, MbCartPoint* range) {
+  MbCartPoint r = range != nullptr ? *range : MbCartPoint(vmin, vmax);
+  return basisSurface->CurveV(u, &r);
+}
+
 void MbCurveBoundedSurface::SetLimit(double ua, double va, double ub, double vb) {
   umin = std::min(ua, ub);
   umax = std::max(ua, ub);

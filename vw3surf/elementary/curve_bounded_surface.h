@@ -240,6 +240,10 @@ public:
   // The basis's lines.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
+  // The basis's iso-line at v (at u) over range when given, else over the region's (umin, umax)
+  // ((vmin, vmax)).
+  MbCurve3D* CurveU(double v, MbCartPoint* range) override;
+  MbCurve3D* CurveV(double u, MbCartPoint* range) override;
   // ---- box, mesh, border pieces, curve intersections and distances of the region ------------
   // Without contours each of these is the base's default over the limits, except
   // CalculateHideMesh (the basis's). CalculateMesh stays the base's (it calls CalculateHideMesh);

@@ -904,3 +904,51 @@ TEST(CurveBoundedSurface, DistanceToPointInsideAndOutside) {
 }
 
 } // namespace
+
+namespace {
+
+// Iso-lines run over the region's range unless a range is given, and lie on the basis.
+TEST(CurveBoundedSurface, IsoLinesOverTheRegionsRange) {
+  MbPlacement3D place;
+  Held<MbCylinderSurface> cyl(new MbCylinderSurface(place, 1.0, 1.0));
+  PArray<MbContour> contours(0, 1, false);
+  contours.Add(Polygon(Rect(0.5, 0.2, 2.0, 0.6, true)));
+  Held<MbCurveBoundedSurface> s(new MbCurveBoundedSurface(*cyl, contours, true));
+  ASSERT_NEAR(s->GetUMin(), 0.5, 1e-12);
+  ASSERT_NEAR(s->GetUMax(), 2.0, 1e-12);
+  struct Case {
+    bool alongU;
+    double at;
+    bool ranged;
+    double a, b; // the expected range
+  } cases[] = {{true, 0.4, false, 0.5, 2.0},
+               {true, 0.4, true, 1.0, 1.5},
+               {false, 1.0, false, 0.2, 0.6},
+               {false, 1.0, true, 0.3, 0.35}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.alongU << " " << c.ranged);
+    MbCartPoint range(c.a, c.b);
+    std::unique_ptr<MbCurve3D> iso(c.alongU ? s->CurveU(c.at, c.ranged ? &range : nullptr)
+                                            : s->CurveV(c.at, c.ranged ? &range : nullptr));
+    ASSERT_NE(iso, nullptr);
+    for (int i = 0; i <= 4; ++i) {
+      const double f = i / 4.0;
+      double t = iso->GetTMin() + f * (iso->GetTMax() - iso->GetTMin());
+      MbCartPoint3D p, q;
+      iso->PointOn(t, p);
+      const double w = c.a + f * (c.b - c.a);
+      double u = c.alongU ? w : c.at, v = c.alongU ? c.at : w;
+      cyl->PointOn(u, v, q);
+      if (i == 0 || i == 4) {
+        EXPECT_NEAR(p.DistanceToPoint(q), 0.0, Math3D::metricRegion) << i;
+      }
+      // Every point on the cylinder of radius 1 about z, at the iso-line's height or angle.
+      EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-6) << i;
+      if (c.alongU) {
+        EXPECT_NEAR(p.z, c.at, 1e-9) << i;
+      }
+    }
+  }
+}
+
+} // namespace
