@@ -47,6 +47,9 @@ void VrtDocInfoAndAttrDialog::TabControlSelectionProcessing(ItTabControl* tab) {
   VrtDocumentInfoDialog::TabControlSelectionProcessing(tab);
   if (tab && tab->GetSel() == docInfoAttributePage) {
     tree_->BringWindowToTop();
+    // The page's buttons lie on the tab control too: above it, so that they can be reached.
+    for (int32_t id : buttons)
+      if (const HWND button = GetDlgItem(id)) ::BringWindowToTop(button);
     tree_->SetFocus();
     tree_->UpdateButtons();
   }
