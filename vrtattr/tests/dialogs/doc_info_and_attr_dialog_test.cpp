@@ -41,6 +41,17 @@ AtAttributeType* MakeType(const std::string& name, StructureKind kind, double nu
   type->SetName(name);
   type->SetStructure(kind);
   type->SetNumber(number);
+  if (kind == structString || kind == structNumber) {
+    // A row column and the one cell of the text or number.
+    PArray<StHeader>& headers = type->GetHeaders();
+    headers.Flush(defDelete);
+    for (unsigned char k : {static_cast<unsigned char>(colUnsignedInt),
+                            static_cast<unsigned char>(kind == structNumber ? colDouble : colString)}) {
+      auto* header = new StHeader();
+      header->SetKind(k);
+      headers.Add(header);
+    }
+  }
   return type;
 }
 

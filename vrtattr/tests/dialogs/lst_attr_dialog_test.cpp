@@ -26,6 +26,7 @@
 #include "platform/winui/window/window.h"
 #include "vrtattr/dialogs/small_dialogs.h"
 #include "vrtattr/dialogs/type_catalogue.h"
+#include "vrtattr/dialogs/value_dialogs.h"
 #include "vrtattr/model/ini_lib.h"
 #include "vrtattr/model/obj_attribute.h"
 #include "vrtattr/tests/dialogs/fake_value_editor.h"
@@ -62,12 +63,29 @@ AtAttributeType* MakeType(const std::string& name, StructureKind kind, double nu
   type->SetName(name);
   type->SetStructure(kind);
   type->SetNumber(number);
+  if (kind == structString || kind == structNumber) {
+    // A row column and the one cell of the text or number.
+    PArray<StHeader>& headers = type->GetHeaders();
+    headers.Flush(defDelete);
+    for (unsigned char k : {static_cast<unsigned char>(colUnsignedInt),
+                            static_cast<unsigned char>(kind == structNumber ? colDouble : colString)}) {
+      auto* header = new StHeader();
+      header->SetKind(k);
+      headers.Add(header);
+    }
+  }
   return type;
 }
 
 // A value of a local type (no library file name) or of a library type.
 AtObjAttribute* MakeValue(const AtAttributeType& type, const std::string& library = "") {
   return new AtObjAttribute(StHeaderAttr{}, type, library, "");
+}
+
+// The text of a string value.
+std::string TextOf(const AtObjAttribute& value) {
+  const auto* text = static_cast<const std::string*>(value.GetVal(1, 0));
+  return text ? *text : "(none)";
 }
 
 bool Enabled(TDialog& d, int32_t id) { return IsWindowEnabled(d.GetDlgItem(id)); }
@@ -776,6 +794,59 @@ TEST_F(LstAttrDlgTest, DoubleClickOnARootViewsNothing) {
   script.Click(idAttrExit);
   EXPECT_FALSE(Run(nullptr)) << Why();
   EXPECT_TRUE(editor.calls.empty());
+}
+
+// ---- with the library's own value dialogs ----
+
+class LstAttrDlgWithValueDialogsTest : public LstAttrDlgTest {
+protected:
+  void SetUp() override {
+    LstAttrDlgTest::SetUp();
+    editor.Uninstall();
+  }
+  void TearDown() override {
+    editor.Install();
+    LstAttrDlgTest::TearDown();
+  }
+};
+
+TEST_F(LstAttrDlgWithValueDialogsTest, ANewStringValueIsFilledInTheStringDialog) {
+  script.ChooseTreeNode(idAttrTree, objectRoot)
+      .Click(idAttrNew)
+      .ChooseTreeNode(idLeftTree, typeRoot + "|Colour")
+      .In(idChoiceTypeDlg)
+      .Click(idExitCmd)
+      .Inspect([](TDialog& d) { EXPECT_EQ(d.GetWindowText(), "Заполните содержимое атрибута"); })
+      .In(idStringValueDlg)
+      .SetText(idValueEdit, "красный")
+      .Click(IDOK)
+      .Click(idAttrExit);
+  EXPECT_TRUE(Run(nullptr)) << Why();
+  ExpectNoRefusal();
+  ASSERT_EQ(objects.Count(), 1u);
+  EXPECT_EQ(TextOf(*objects[0]), Utf8ToCp1251("красный"));
+}
+
+TEST_F(LstAttrDlgWithValueDialogsTest, NextInTheNumberDialogWalksIntoTheGroupBranch) {
+  objects.Add(MakeValue(*mass));
+  group.Add(MakeValue(*colour));
+  script.ChooseTreeNode(idAttrTree, objectRoot + "|Mass")
+      .Click(idAttrEdit)
+      .Click(idValueNext)
+      .In(idNumberValueDlg)
+      .Box(IDYES, "Вы начинаете редактировать групповые атрибуты!\nРедактировать?")
+      .Inspect([](TDialog& d) {
+        EXPECT_EQ(d.GetWindowText(), "Атрибут группы. Colour");
+        EXPECT_FALSE(Enabled(d, idValueNext));
+        EXPECT_TRUE(Enabled(d, idValuePrevious));
+      })
+      .In(idStringValueDlg)
+      .SetText(idValueEdit, "синий")
+      .Click(IDOK)
+      .Click(idAttrExit);
+  EXPECT_TRUE(Run(nullptr)) << Why();
+  ExpectNoRefusal();
+  EXPECT_EQ(TextOf(*group[0]), Utf8ToCp1251("синий"));
 }
 
 } // namespace
