@@ -356,6 +356,11 @@ void AttrTree::PasteFromClipboard() {
     KeptObjects kept; // destroyed after the reader: every type read goes, also on failure
     std::vector<const AtAttributeType*> stored;
     reader in(AttrClipboardFile().c_str(), 1, nullptr);
+    if (!in.Good()) {
+      detail::ReleaseAttrClipboard();
+      UpdateButtons();
+      return;
+    }
     while (in.Good() && (in.ErrorWord() & tapeEndOfData) == 0) {
       TapeBase* obj = in.readObjectPointer();
       if (!obj) {

@@ -28,6 +28,7 @@
 #include "vrtattr/dialogs/type_catalogue.h"
 #include "vrtattr/dialogs/value_dialogs.h"
 #include "vrtattr/model/ini_lib.h"
+#include "vrtattr/model/lib_type_attr.h"
 #include "vrtattr/model/obj_attribute.h"
 #include "vrtattr/tests/dialogs/fake_value_editor.h"
 #include "vrtattr/tests/dialogs/scripted_dialog_test.h"
@@ -296,6 +297,50 @@ TEST_F(LstAttrDlgTest, NewIsRefusedWithoutAChoice) {
   EXPECT_FALSE(Run(nullptr)) << Why();
   EXPECT_EQ(objects.Count(), 0u);
   EXPECT_TRUE(editor.calls.empty());
+}
+
+TEST_F(LstAttrDlgTest, NewValueFromALibraryKeepsItsLibraryAndTheChooserPathIsRemembered) {
+  char pattern[] = "/tmp/lst_attr_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string library = dir + "/types.qla";
+  {
+    LibTypeAttr lib(library, catalogReadWrite);
+    std::unique_ptr<AtAttributeType> bolt(MakeType("Bolt", structNumber, 1e11 + 70));
+    lib.AddToLib(*bolt, "Parts", false);
+    lib.Close();
+  }
+  GetIniLib().FirstPath().SetValue(library);
+  GetIniLib().FirstPath().SetModified(false);
+  script.ChooseTreeNode(idAttrTree, objectRoot)
+      .Click(idAttrNew)
+      .ChooseTreeNode(idLeftTree, typeRoot + "|Parts|Bolt")
+      .In(idChoiceTypeDlg)
+      .Click(idExitCmd)
+      .Click(idAttrExit);
+  EXPECT_TRUE(Run(nullptr)) << Why();
+  ExpectNoRefusal();
+  ASSERT_EQ(objects.Count(), 1u);
+  EXPECT_EQ(objects[0]->GetLibName().GetFileName(), library);
+  EXPECT_EQ(objects[0]->GetTypeNumber(), 1e11 + 70);
+  EXPECT_FALSE(GetIniLib().FirstPath().IsModified()); // the same library
+  // The chooser switched to the document's types: the option follows, marked changed.
+  script.ChooseTreeNode(idAttrTree, objectRoot)
+      .Click(idAttrNew)
+      .Click(idDocumentCmd)
+      .In(idChoiceTypeDlg)
+      .ChooseTreeNode(idLeftTree, typeRoot + "|Mass")
+      .Click(idExitCmd)
+      .Click(idAttrExit);
+  EXPECT_TRUE(Run(nullptr)) << Why();
+  ExpectNoRefusal();
+  ASSERT_EQ(objects.Count(), 2u);
+  EXPECT_TRUE(objects[1]->GetLibName().GetFileName().empty());
+  EXPECT_EQ(GetIniLib().FirstPath().GetValue(), "");
+  EXPECT_TRUE(GetIniLib().FirstPath().IsModified());
+  GetIniLib().FirstPath().SetModified(false);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 // ---- viewing and editing ----
@@ -728,6 +773,25 @@ TEST_F(LstAttrDlgTest, ATruncatedClipboardEndsThePasteAsAFailure) {
   EXPECT_EQ(objects.Count(), 1u);
   EXPECT_TRUE(AttrClipboardFile().empty());
   EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(LstAttrDlgTest, AClipboardFileThatCannotBeOpenedEmptiesTheClipboard) {
+  objects.Add(MakeValue(*mass));
+  script.ChooseTreeNode(idAttrTree, objectRoot + "|Mass").Click(idAttrCopy).Escape();
+  EXPECT_FALSE(Run(nullptr)) << Why();
+  const std::string file = AttrClipboardFile();
+  ASSERT_TRUE(std::filesystem::remove(file));
+  script.ChooseTreeNode(idAttrTree, objectRoot)
+      .Click(idAttrPaste)
+      .Inspect([](TDialog& d) {
+        EXPECT_FALSE(Enabled(d, idAttrPaste));
+        EXPECT_FALSE(TreeOf(d).IsModified());
+      })
+      .Click(idAttrExit);
+  EXPECT_FALSE(Run(nullptr)) << Why();
+  ExpectNoRefusal();
+  EXPECT_EQ(objects.Count(), 1u);
+  EXPECT_TRUE(AttrClipboardFile().empty());
 }
 
 TEST(AttrClipboard, NoFileIsLeftWhenTheLibraryUnloads) {
