@@ -88,7 +88,11 @@ public:
   // Installs the pictures and builds the roots and one item per value (not owned), roots expanded.
   void SetupWindow() override;
 
-  // Enables the host's buttons by the selection (see the rules in the source).
+  // Enables the host's buttons by the selection. Nothing selected: all disabled. New: unless a group
+  // item is selected, the tree is read-only or the selection is document-locked (a document item
+  // while an object or group array is given). A value: View and Copy; Edit, Delete and Cut unless
+  // read-only or document-locked. A root: Copy when its array holds values. Paste: a clipboard, and
+  // not group, read-only or document-locked.
   void UpdateButtons();
   // Chooses a type, makes a value of it, lets the user fill it (also kept unfilled) and adds an
   // owning item under the selected root; nothing without a choice.
