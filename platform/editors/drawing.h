@@ -17,7 +17,7 @@ public:
 
 class GrSheet : public EdObject {
 public:
-  SpcVisualDescription* spc = nullptr; // the sheet's specification
+  SpcVisualDescription* spc = nullptr; // the sheet's parts list
   ED_OPS_GrSheet(ED_DECLARE)
 };
 

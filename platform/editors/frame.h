@@ -1,4 +1,4 @@
-// The frame services of the outside editors: the MDI child base, the specification edit window
+// The frame services of the outside editors: the MDI child base, the parts list edit window
 // and the frame's windows.
 #pragma once
 
@@ -12,7 +12,7 @@ public:
   const char* GetClassName() override;
 };
 
-// The frame's work window of a specification document.
+// The frame's work window of a parts list document.
 class ApSpcEdit : public TWindow {
 public:
   explicit ApSpcEdit(TWindow* parent = nullptr, const char* title = nullptr);

@@ -1,4 +1,4 @@
-// The stand-in of the outside drawing and specification editors: every operation of their
+// The stand-in of the outside drawing and parts list editors: every operation of their
 // classes and functions (operations.h) forwards its name, its object and its arguments to one
 // installable implementation, which gives the answer. Without an implementation every operation
 // answers zero, false, null or an empty string and does nothing.

@@ -3,7 +3,7 @@
 #include "platform/editors/drawing.h"
 #include "platform/editors/frame.h"
 #include "platform/editors/implementation.h"
-#include "platform/editors/specification.h"
+#include "platform/editors/parts_list.h"
 
 #define ED_UNPACK(...) __VA_ARGS__
 #define ED_DEFINE(kind, C, R, N, P, A) ED_DEFINE_##kind(C, R, N, P, A)

@@ -99,7 +99,7 @@ struct SelectGroupsContainer;
 
 #define ED_OPS_SpcObject(X)                                                                                  \
   X(M, SpcObject, std::string, GetText, (), ())                                                              \
-  X(M, SpcObject, void, SetSpecification, (SpcVisualDescription * description), (description))               \
+  X(M, SpcObject, void, SetPartsList, (SpcVisualDescription * description), (description))                   \
   X(M, SpcObject, void, SetLinkObject, (SpcLinkObject * link), (link))
 
 #define ED_OPS_SpcLinkObject(X) X(M, SpcLinkObject, SpcObject*, GetTarget, (int32_t which), (which))

@@ -5,7 +5,7 @@
 
 #include "platform/editors/drawing.h"
 #include "platform/editors/frame.h"
-#include "platform/editors/specification.h"
+#include "platform/editors/parts_list.h"
 #include "platform/vrtsys/dialogs/file_observer.h"
 #include "platform/vrtsys/files/file_names.h"
 #include "platform/vrtsys/system/message.h"
@@ -69,7 +69,7 @@ void MarkDrawingChanged(SpcVisualDescription* d, GrDocumentVisualEditor* v) {
   if (v->editor) v->editor->flags |= 0x02;
 }
 
-// Opens the specification named `name`; `opened` tells whether it was opened for this call.
+// Opens the parts list named `name`; `opened` tells whether it was opened for this call.
 SpcDocumentEditor* Open(const std::string& name, bool flag, bool& opened) {
   opened = false;
   return GetSpcDocumentEditor(name.c_str(), &opened, flag);
@@ -194,7 +194,7 @@ const TResponseTableEntry ApChannelWindow::table[] = {
     EvMessage<ApChannelWindow, &ApChannelWindow::EvNewSection>(0x691),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvSelection>(0x692),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvGeometry>(0x693),
-    EvMessage<ApChannelWindow, &ApChannelWindow::EvNewSpecification>(0x694),
+    EvMessage<ApChannelWindow, &ApChannelWindow::EvNewPartsList>(0x694),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvRegulateLeaders>(0x695),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvCopy>(0x696),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvLinkerDocuments>(0x697),
@@ -211,7 +211,7 @@ const TResponseTableEntry ApChannelWindow::table[] = {
     EvMessage<ApChannelWindow, &ApChannelWindow::EvPositionLeaders>(0x6A4),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvEditability>(0x6A5),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvColumnCheck>(0x6A6),
-    EvMessage<ApChannelWindow, &ApChannelWindow::EvSheetSpecification>(0x6A7),
+    EvMessage<ApChannelWindow, &ApChannelWindow::EvSheetPartsList>(0x6A7),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvZone>(0x6A8),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvAttributeTypes>(0x6A9),
     EvMessage<ApChannelWindow, &ApChannelWindow::EvEditList>(0x6AA),
@@ -339,7 +339,7 @@ LRESULT ApChannelWindow::EvStrictDocument(WPARAM wParam, LPARAM lParam) {
   SpcDocumentEditor* editor =
       GetStrictSpcDocumentEditor(name, &opened, false, link->name.c_str(), link->identifier);
   if (editor) {
-    if (editor->document) target->SetSpecification(editor->document->description);
+    if (editor->document) target->SetPartsList(editor->document->description);
     Release(editor, opened);
   } else if (!IsDocumentNew(name)) {
     name[0] = '\0';
@@ -364,7 +364,7 @@ LRESULT ApChannelWindow::EvStampRefresh(WPARAM wParam, LPARAM lParam) {
       drawing->flags |= 0x02;
       if (sheet->spc && sheet->spc->visual) Refill(sheet->spc);
     }
-  } else if (type == docTypeSpecification) {
+  } else if (type == docTypePartsList) {
     bool opened = false;
     SpcDocumentEditor* editor = Open(*name, true, opened);
     if (editor) {
@@ -601,7 +601,7 @@ LRESULT ApChannelWindow::EvGeometry(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-LRESULT ApChannelWindow::EvNewSpecification(WPARAM, LPARAM lParam) {
+LRESULT ApChannelWindow::EvNewPartsList(WPARAM, LPARAM lParam) {
   CmSpcDescription* d = As<CmSpcDescription>(lParam);
   if (!d) return 1;
   SpcBufferStyle* style = d->GetBufferStyle(true);
@@ -855,7 +855,7 @@ LRESULT ApChannelWindow::EvColumnCheck(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-LRESULT ApChannelWindow::EvSheetSpecification(WPARAM wParam, LPARAM lParam) {
+LRESULT ApChannelWindow::EvSheetPartsList(WPARAM wParam, LPARAM lParam) {
   SpcVisualDescription* d = As<SpcVisualDescription>(lParam);
   if (!d) return 1;
   GrSheetEditor* editor = dynamic_cast<GrSheetEditor*>(VisualOf(d));

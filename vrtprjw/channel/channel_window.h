@@ -1,6 +1,6 @@
 // The channel window: an invisible child of the application's main window, titled
-// "ChannelWindow", through which the outside drawing and specification editors keep drawings and
-// specifications in step. They send it private messages (0x605 to 0x6EC) whose parameters point
+// "ChannelWindow", through which the outside drawing and parts list editors keep drawings and
+// parts lists in step. They send it private messages (0x605 to 0x6EC) whose parameters point
 // to their own objects; each is handled by calls into their libraries (platform/editors), with
 // results written back into the objects received. The commands 0x6D8 and 0x6D9 set and clear the
 // in-place edit flag.
@@ -8,7 +8,7 @@
 // Only the host's own code can reach the window (no message crosses processes), yet every handler
 // tests each pointer it uses (a missing one answers 1 at once) and the class of each object by
 // its dynamic type. Every handler answers 1, except 0x6EC (the stamp result) and 0x68F for a
-// description that is not a drawing's (the main window's answer to 0x70E). Specification
+// description that is not a drawing's (the main window's answer to 0x70E). PartsList
 // documents a handler opens are saved (where it changed them) and their editors deleted before it
 // returns; documents already open are marked modified and redrawn.
 #pragma once
@@ -62,7 +62,7 @@ private:
   LRESULT EvNewSection(WPARAM, LPARAM);         // 0x691
   LRESULT EvSelection(WPARAM, LPARAM);          // 0x692
   LRESULT EvGeometry(WPARAM, LPARAM);           // 0x693
-  LRESULT EvNewSpecification(WPARAM, LPARAM);   // 0x694
+  LRESULT EvNewPartsList(WPARAM, LPARAM);       // 0x694
   LRESULT EvRegulateLeaders(WPARAM, LPARAM);    // 0x695
   LRESULT EvCopy(WPARAM, LPARAM);               // 0x696
   LRESULT EvLinkerDocuments(WPARAM, LPARAM);    // 0x697
@@ -79,7 +79,7 @@ private:
   LRESULT EvPositionLeaders(WPARAM, LPARAM);    // 0x6A4
   LRESULT EvEditability(WPARAM, LPARAM);        // 0x6A5
   LRESULT EvColumnCheck(WPARAM, LPARAM);        // 0x6A6
-  LRESULT EvSheetSpecification(WPARAM, LPARAM); // 0x6A7
+  LRESULT EvSheetPartsList(WPARAM, LPARAM);     // 0x6A7
   LRESULT EvZone(WPARAM, LPARAM);               // 0x6A8
   LRESULT EvAttributeTypes(WPARAM, LPARAM);     // 0x6A9
   LRESULT EvEditList(WPARAM, LPARAM);           // 0x6AA

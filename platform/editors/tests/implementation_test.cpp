@@ -6,7 +6,7 @@
 #include "platform/editors/drawing.h"
 #include "platform/editors/frame.h"
 #include "platform/editors/implementation.h"
-#include "platform/editors/specification.h"
+#include "platform/editors/parts_list.h"
 
 namespace {
 

@@ -100,7 +100,7 @@ std::string VrtDocumentInfoDialog::DocTypeText(SysDocumentType type) {
     return "Чертёж";
   case docTypePart:
     return "Деталь";
-  case docTypeSpecification:
+  case docTypePartsList:
     return "Спецификация";
   case docTypeAssembly:
     return "Сборка";

@@ -30,7 +30,7 @@ int32_t IOSDirExtract(const std::string& path, std::string& directory);
 int32_t IOSPureFileExtract(const std::string& path, std::string& bareName);
 
 // The type of the document in the file `name`: the number that names its catalog (docTypeDrawing,
-// docTypeSpecification, ...), docTypeAny (0) when the file does not open as a catalog or its
+// docTypePartsList, ...), docTypeAny (0) when the file does not open as a catalog or its
 // catalog is named by a text. The file is always read, whatever `checkFile` says: this system
 // knows a document's type only from its catalog.
 SysDocumentType GetDocType(const char* name, bool checkFile);

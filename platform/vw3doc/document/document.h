@@ -16,7 +16,7 @@ enum : SysDocumentType {
   docTypeAny = 0, // a reader that asks for this type takes any
   docTypeDrawing = 1,
   docTypePart = 4,
-  docTypeSpecification = 5,
+  docTypePartsList = 5,
   docTypeAssembly = 6,
 };
 

@@ -1,4 +1,4 @@
-// Message 0x6A9 runs the type catalogue over the active specification's local types, scripted.
+// Message 0x6A9 runs the type catalogue over the active parts list's local types, scripted.
 #include <gtest/gtest.h>
 
 #include <memory>

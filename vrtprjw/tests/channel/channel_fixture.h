@@ -12,7 +12,7 @@
 #include "platform/editors/drawing.h"
 #include "platform/editors/frame.h"
 #include "platform/editors/implementation.h"
-#include "platform/editors/specification.h"
+#include "platform/editors/parts_list.h"
 #include "platform/winui/classlib/application.h"
 #include "vrtprjw/channel/channel_window.h"
 
@@ -132,7 +132,7 @@ public:
   SpcStyle style{"ГОСТ 2.106", 1.5, 8};
   SpcTuningStyle tuning;
   SpcTuningSection section;
-  SpcBufferStyle buffer{"spec.spw", "", 0.0, false, nullptr};
+  SpcBufferStyle buffer{"parts.spw", "", 0.0, false, nullptr};
   SpcObject object;
   SpcObject current;
   SpcObject found;
@@ -167,7 +167,7 @@ private:
     doc.spcDocument = &spcDocument;
     cm.editWindow = &editWindow;
     spcDocument.description = &doc;
-    spcDocument.name = "spec.spw";
+    spcDocument.name = "parts.spw";
     object.identifier = 11;
     object.description = &gr;
     link.name = "link";

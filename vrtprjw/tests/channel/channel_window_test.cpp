@@ -76,7 +76,7 @@ TEST_F(ChannelWindowHost, FileChangesArriveFromTheObserverAndEndWithTheWindow) {
   SyFileObserver::Reset();
   const std::string file = TempFile("observed.spw");
   std::ofstream(file) << "first";
-  // The specification library registers the files the window shows.
+  // The parts list library registers the files the window shows.
   recorder.Answer("SpcBlindArr::RegisterObservedFiles", [&](const EdCall& call) {
     SyFileObserver::Register(static_cast<const TWindow*>(call.args[0].p)->GetHandle(), {file});
     return EdValue();

@@ -93,7 +93,7 @@ std::vector<Row> Rows() {
        },
        {}});
 
-  // 0x685: deleting a specification document.
+  // 0x685: deleting a parts list document.
   add({"DeleteDocumentOfADocumentDescription",
        0x685,
        [](F& f) {
@@ -171,7 +171,7 @@ std::vector<Row> Rows() {
 
   // 0x689: strict lookup of a linked document.
   static char strictName[32];
-  add({"StrictLookupGivesTheTargetTheSpecification",
+  add({"StrictLookupGivesTheTargetThePartsList",
        0x689,
        [](F& f) {
          std::strcpy(strictName, "b.spw");
@@ -185,7 +185,7 @@ std::vector<Row> Rows() {
          return Params{W(&f.link), P(strictName)};
        },
        {"link->GetTarget(0)", "GetStrictSpcDocumentEditor(\"b.spw\", &0, false, \"link\", 2.5)",
-        "target->SetSpecification(doc)", "delete newed"},
+        "target->SetPartsList(doc)", "delete newed"},
        [](F&) { EXPECT_STREQ(strictName, "b.spw"); }});
   for (bool isNew : {false, true})
     add({isNew ? "StrictLookupKeepsTheNameOfANewDocument" : "StrictLookupForgetsTheNameOfAMissingDocument",
@@ -211,7 +211,7 @@ std::vector<Row> Rows() {
   // 0x68A: stamp refresh by the document's type.
   static std::string stampName;
   const std::string drawing = DocumentFile(docTypeDrawing);
-  const std::string specification = DocumentFile(docTypeSpecification);
+  const std::string partsList = DocumentFile(docTypePartsList);
   const std::string part = DocumentFile(docTypePart);
   add({"StampRefreshOfADrawing",
        0x68A,
@@ -226,16 +226,15 @@ std::vector<Row> Rows() {
         "SpcBlindArr::GetGrDocumentEditor(true, \"" + drawing + "\", null, &0, 1)", "sheet->GetStamp()",
         "target->SetLinkObject(link)", "gr->FillCommonArray(0, 0, true)", "gr->InvalidateEditWindow(false)"},
        [](F& f) { EXPECT_EQ(f.drawing.flags, 0x02u); }});
-  add({"StampRefreshOfASpecification",
+  add({"StampRefreshOfAPartsList",
        0x68A,
-       [specification](F& f) {
-         stampName = specification;
-         f.OpenAnswers({specification});
+       [partsList](F& f) {
+         stampName = partsList;
+         f.OpenAnswers({partsList});
          return Params{W(&f.link), P(&stampName)};
        },
-       {"IsDocumentNew(\"" + specification + "\")",
-        "GetSpcDocumentEditor(\"" + specification + "\", &0, true)", "doc->SetLinkObject(link)",
-        "spcdoc->Save(null, false)", "delete newed"}});
+       {"IsDocumentNew(\"" + partsList + "\")", "GetSpcDocumentEditor(\"" + partsList + "\", &0, true)",
+        "doc->SetLinkObject(link)", "spcdoc->Save(null, false)", "delete newed"}});
   add({"StampRefreshOfAnotherType",
        0x68A,
        [part](F& f) {
@@ -253,7 +252,7 @@ std::vector<Row> Rows() {
        {"IsDocumentNew(\"" + drawing + "\")"}});
 
   // 0x68B: style change and sheet move.
-  add({"SheetMovesToTheSpecificationOfTheChangedStyle",
+  add({"SheetMovesToThePartsListOfTheChangedStyle",
        0x68B,
        [](F& f) {
          f.cm.documentName = "old.spw";
@@ -271,7 +270,7 @@ std::vector<Row> Rows() {
         "spcdoc->AddSheetToSPC(cm, false)", "sed->DeleteSheetFromSPC(\"Лист 1\", true)",
         "doc->FillCommonArray(0, 0, true)", "spcdoc->SetAutoModified(true)",
         "doc->InvalidateEditWindow(false)", "spcdoc->Save(null, false)", "delete newed"}});
-  add({"SheetMovesIntoANewSpecification",
+  add({"SheetMovesIntoANewPartsList",
        0x68B,
        [](F& f) {
          f.buffer.name = "new.spw";
@@ -300,7 +299,7 @@ std::vector<Row> Rows() {
        {"GetSpcDocumentEditor(\"old.spw\", &0, false)", "cm->GetBufferStyle(false)", "cm->IsChangedStyle(1)",
         "name->GetText()", "cm->IsChangedStyle(2)", "cm->SetChangedStyle(false)"}});
 
-  // 0x68C: the specification style dialog, its three branches and a cancel.
+  // 0x68C: the parts list style dialog, its three branches and a cancel.
   add({"StyleDialogOfAModelDescriptionWithAnEditWindow",
        0x68C,
        [](F& f) {
@@ -359,11 +358,11 @@ std::vector<Row> Rows() {
            t.columns = 2;
            sortMode = 1;
          });
-         f.OpenAnswers({"spec.spw"});
+         f.OpenAnswers({"parts.spw"});
          return Params{W(&f.row), P(&f.cm)};
        },
        {"cm->GetSpcStyle()", "CreateSpcStyleDlg(null, ptr, ptr, &0, false)", "dlg->Execute()",
-        "cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, true)",
+        "cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, true)",
         "spcdoc->SetAutoModified(true)", "newed->ChangeDrawTable(1, true, &5, cm, false)",
         "spcdoc->Save(null, false)", "delete newed", "delete dlg"},
        [](F& f) {
@@ -736,8 +735,8 @@ std::vector<Row> Rows() {
        },
        {"SpcBlindArr::GetSpcDescriptionEditor(cm)", "Change3DGeometry(obj, cm)"}});
 
-  // 0x694: new specification.
-  add({"NewSpecificationOfAnExistingDocument",
+  // 0x694: new parts list.
+  add({"NewPartsListOfAnExistingDocument",
        0x694,
        [](F& f) {
          f.buffer.styleName = "Форма 1";
@@ -745,21 +744,21 @@ std::vector<Row> Rows() {
          f.buffer.editRequest = true;
          return Params{0, P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, false)",
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, false)",
         "doc->Equal(\"Форма 1\", 2)"},
        [](F& f) { EXPECT_TRUE(f.buffer.editRequest); }});
-  add({"NewSpecificationOpenedToEditWithEqualStyle",
+  add({"NewPartsListOpenedToEditWithEqualStyle",
        0x694,
        [](F& f) {
          f.buffer.editRequest = true;
-         f.OpenAnswers({"spec.spw"});
+         f.OpenAnswers({"parts.spw"});
          f.recorder.Answer("SpcDescription::Equal", EdValue(true));
          return Params{0, P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, false)", "doc->Equal(\"\", 0)",
-        "delete newed", "_EditSpecificationDocument(\"spec.spw\", false, false, true, null)"},
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, false)", "doc->Equal(\"\", 0)",
+        "delete newed", "_EditSpecificationDocument(\"parts.spw\", false, false, true, null)"},
        [](F& f) { EXPECT_FALSE(f.buffer.editRequest); }});
-  add({"NewSpecificationMadeAndEdited",
+  add({"NewPartsListMadeAndEdited",
        0x694,
        [](F& f) {
          f.buffer.editRequest = true;
@@ -783,18 +782,18 @@ std::vector<Row> Rows() {
          });
          return Params{0, P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, false)",
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, false)",
         "SpcBlindArr::RegisterNewSpcDocument(ptr)", "newdoc->Init(null)", "newdoc->Save(null, false)",
         "cm->ReplaceDefTuningOnNew()", "delete newed", "cm->SetEditOptions(ptr)",
-        "_EditSpecificationDocument(\"spec.spw\", false, false, true, ptr)"},
+        "_EditSpecificationDocument(\"parts.spw\", false, false, true, ptr)"},
        [](F& f) { EXPECT_FALSE(f.buffer.editRequest); }});
-  add({"NewSpecificationNotTakenByTheLibrary",
+  add({"NewPartsListNotTakenByTheLibrary",
        0x694,
        [](F& f) {
          f.recorder.Answer("GetSpcDocumentEditor", EdValue(nullptr));
          return Params{0, P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, false)",
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, false)",
         "SpcBlindArr::RegisterNewSpcDocument(ptr)", "cm->ReplaceDefTuningOnNew()"}});
 
   // 0x695: leaders.
@@ -901,9 +900,9 @@ std::vector<Row> Rows() {
        {"SpcBlindArr::CheckSpcDocInWork(\"a.spw\")"},
        [](F&) { EXPECT_TRUE(inWork); }});
 
-  // 0x69E: a sheet leaves its specifications; the list is emptied.
+  // 0x69E: a sheet leaves its parts lists; the list is emptied.
   static SpcSheetRecord sheetRecord;
-  add({"DeleteSheetFromSpecifications",
+  add({"DeleteSheetFromPartsLists",
        0x69E,
        [](F& f) {
          sheetRecord = {"Лист 2", {"a.spw", "b.spw"}};
@@ -916,8 +915,8 @@ std::vector<Row> Rows() {
         "spcdoc->SetAutoModified(true)", "doc->InvalidateEditWindow(false)"},
        [](F&) { EXPECT_TRUE(sheetRecord.documents.empty()); }});
 
-  // 0x69F: buffer style from a specification.
-  add({"BufferStyleFromASpecification",
+  // 0x69F: buffer style from a parts list.
+  add({"BufferStyleFromAPartsList",
        0x69F,
        [](F& f) {
          f.OpenAnswers({"a.spw"});
@@ -931,7 +930,7 @@ std::vector<Row> Rows() {
          EXPECT_EQ(f.buffer.value, 1.5);
          EXPECT_EQ(f.cm.exchange, 1);
        }});
-  add({"BufferStyleWithoutSpecification",
+  add({"BufferStyleWithoutPartsList",
        0x69F,
        [](F& f) {
          f.recorder.Answer("GetSpcDocumentEditor", EdValue(nullptr));
@@ -948,7 +947,7 @@ std::vector<Row> Rows() {
            "TuningSectionCode4"},
           {"TuningSectionCode0OfKind1", "TuningSectionCode1OfKind1", "TuningSectionCode2OfKind1",
            "TuningSectionCode3OfKind1", "TuningSectionCode4OfKind1"}};
-      Lines calls{"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, false)",
+      Lines calls{"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, false)",
                   "doctuning->GetSpcTuningSection(2)", "section->Assign(cmsection)",
                   "spcdoc->SetAutoModified(true)"};
       if (code == 0 || code == 3) calls.push_back("sed->ChangeDrawTable(0, false, &5, cm, false)");
@@ -976,15 +975,15 @@ std::vector<Row> Rows() {
   add({"TuningSectionMissingClosesTheDocument",
        0x6A1,
        [](F& f) {
-         f.OpenAnswers({"spec.spw"});
+         f.OpenAnswers({"parts.spw"});
          return Params{W(&f.row), P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, false)",
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, false)",
         "doctuning->GetSpcTuningSection(0)", "spcdoc->Save(null, false)", "delete newed"}});
 
   // 0x6A3: partners.
   static SArray<uint16_t> partners;
-  add({"PartnersOfAModelMarkTheVisualSpecification",
+  add({"PartnersOfAModelMarkTheVisualPartsList",
        0x6A3,
        [](F& f) {
          f.slot = &f.cm;
@@ -1097,12 +1096,12 @@ std::vector<Row> Rows() {
   add({"ColumnCheckOfTheFirstKindSavesWhatItOpened",
        0x6A6,
        [](F& f) {
-         f.OpenAnswers({"spec.spw"});
+         f.OpenAnswers({"parts.spw"});
          f.spcDocument.flags = 0x10;
          f.recorder.Answer("SpcVisualDescription::CheckColumns", EdValue(true));
          return Params{1, P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, true)", "doc->CheckPutColumns()",
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, true)", "doc->CheckPutColumns()",
         "doc->CheckColumns(1, true, true)", "spcdoc->Save(null, false)", "delete newed"},
        [](F& f) {
          EXPECT_TRUE(f.cm.columnResult1);
@@ -1113,11 +1112,11 @@ std::vector<Row> Rows() {
        0x6A6,
        [](F& f) {
          f.cm.code = 1;
-         f.OpenAnswers({"spec.spw"});
+         f.OpenAnswers({"parts.spw"});
          f.recorder.Answer("SpcVisualDescription::CheckColumns", EdValue(true));
          return Params{0, P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, true)", "doc->CheckPutColumns()",
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, true)", "doc->CheckPutColumns()",
         "doc->CheckColumns(2, false, true)", "delete newed"},
        [](F& f) { EXPECT_TRUE(f.cm.columnResult2); }});
   add({"ColumnCheckOfAnOpenDocument",
@@ -1125,18 +1124,18 @@ std::vector<Row> Rows() {
        [](F& f) {
          return Params{1, P(&f.cm)};
        },
-       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"spec.spw\", &0, true)",
+       {"cm->GetBufferStyle(true)", "GetSpcDocumentEditor(\"parts.spw\", &0, true)",
         "doc->CheckColumns(1, true, true)"}});
 
-  // 0x6A7, 0x6A8: the sheet's specification and zones.
-  add({"SheetSpecificationClearedWhenInvalid",
+  // 0x6A7, 0x6A8: the sheet's parts list and zones.
+  add({"SheetPartsListClearedWhenInvalid",
        0x6A7,
        [](F& f) {
          return Params{1, P(&f.gr)};
        },
        {"SpcBlindArr::GetGrDocumentVisualEditor(drawing)", "gr->CheckSheetSpc()",
         "sheet->SetSheetSpc(null, true)", "vis->SetSheetSpcEnableVisible(true)"}});
-  add({"SheetSpecificationKeptWhenValid",
+  add({"SheetPartsListKeptWhenValid",
        0x6A7,
        [](F& f) {
          f.recorder.Answer("SpcVisualDescription::CheckSheetSpc", EdValue(true));
@@ -1144,7 +1143,7 @@ std::vector<Row> Rows() {
        },
        {"SpcBlindArr::GetGrDocumentVisualEditor(drawing)", "gr->CheckSheetSpc()",
         "vis->SetSheetSpcEnableVisible(false)"}});
-  add({"SheetSpecificationWithAVisualEditorOfAnotherClass",
+  add({"SheetPartsListWithAVisualEditorOfAnotherClass",
        0x6A7,
        [](F& f) {
          static GrDocumentVisualEditor plain;
@@ -1172,7 +1171,7 @@ std::vector<Row> Rows() {
        },
        {"SpcBlindArr::GetSpcDescriptionEditor(cm)", "ded->SetEnableZone(true)"}});
 
-  // 0x6A9: attribute types of the active specification.
+  // 0x6A9: attribute types of the active parts list.
   static bool typesResult;
   // The path through the catalogue itself: attribute_types_test.cpp.
   add({"AttributeTypesWithAWorkWindowOfAnotherClass",
@@ -1184,7 +1183,7 @@ std::vector<Row> Rows() {
        },
        {"GetActiveWorkWindow()"},
        [](F&) { EXPECT_FALSE(typesResult); }});
-  add({"AttributeTypesWithoutActiveSpecification",
+  add({"AttributeTypesWithoutActivePartsList",
        0x6A9,
        [](F& f) {
          typesResult = true;
@@ -1215,7 +1214,7 @@ std::vector<Row> Rows() {
        [](F& f) {
          return Params{W("новая.spw"), P(&f.spcDocument)};
        },
-       {"SpcBlindArr::GetSpcDocumentEditor(spcdoc)", "sed->CheckAndSaveAs(\"новая.spw\", \"spec.spw\")"}});
+       {"SpcBlindArr::GetSpcDocumentEditor(spcdoc)", "sed->CheckAndSaveAs(\"новая.spw\", \"parts.spw\")"}});
   add({"ChangeDrawTableOfADocument",
        0x6AD,
        [](F& f) {
@@ -1239,7 +1238,7 @@ std::vector<Row> Rows() {
          {"SpcBlindArr::GetSpcDescriptionEditor(doc)",
           std::string("ded->") + (exchange ? "GetCommentObject" : "GetSpcObject") + "(18, 6.5, 2)"},
          [](F& f) { EXPECT_EQ(f.doc.foundObject, &f.found); }});
-  add({"SheetSpecificationRefreshOfADrawing",
+  add({"SheetPartsListRefreshOfADrawing",
        0x6AF,
        [](F& f) {
          f.style.kind = 1;
@@ -1250,7 +1249,7 @@ std::vector<Row> Rows() {
        {"SpcBlindArr::GetGrDocumentVisualEditor(drawing)", "gr->GetSpcStyle()",
         "vis->SetSheetSpcEnableVisible(false)", "gr->FillCommonArray(0, 0, true)",
         "gr->InvalidateEditWindow(false)", "vis->SetSheetSpcEnableVisible(true)"}});
-  add({"SheetSpecificationRefreshOfASpecification",
+  add({"SheetPartsListRefreshOfAPartsList",
        0x6AF,
        [](F& f) {
          f.style.kind = 9;
@@ -1259,7 +1258,7 @@ std::vector<Row> Rows() {
          return Params{0, P(&f.documentSlot)};
        },
        {"doc->GetSpcStyle()", "doc->FillCommonArray(0, 0, true)", "doc->InvalidateEditWindow(false)"}});
-  add({"SheetSpecificationRefreshOfAnotherStyleKind",
+  add({"SheetPartsListRefreshOfAnotherStyleKind",
        0x6AF,
        [](F& f) {
          f.style.kind = 2;
@@ -1268,7 +1267,7 @@ std::vector<Row> Rows() {
          return Params{0, P(&f.documentSlot)};
        },
        {"doc->GetSpcStyle()"}});
-  add({"SheetSpecificationRefreshOfAnotherClass",
+  add({"SheetPartsListRefreshOfAnotherClass",
        0x6AF,
        [](F& f) {
          f.documentSlot = &f.cm;

@@ -15,7 +15,7 @@ namespace {
 
 class TestDocument : public VertalDocument {
 public:
-  SysDocumentType GetDocType() const override { return docTypeSpecification; }
+  SysDocumentType GetDocType() const override { return docTypePartsList; }
   void GetExternalFilesNames(SPArray<VrtDocExternalFileUse>& list) const override {
     AddFileNameWithCheck(list, externalAssemblyFile, "/data/unit.a3d");
     AddFileNameWithCheck(list, externalPartFile, "/data/bolt.m3d");

@@ -96,7 +96,7 @@ TEST(FileNames, DocumentTypeFromTheCatalogsName) {
   };
   const Case cases[] = {
       {"drawing.d2d", EntryName(docTypeDrawing), docTypeDrawing},
-      {"spec.s2d", EntryName(docTypeSpecification), docTypeSpecification},
+      {"spec.s2d", EntryName(docTypePartsList), docTypePartsList},
       {"part.m3d", EntryName(docTypePart), docTypePart},
       {"types.qla", EntryName("types attributes library"), docTypeAny},
   };

@@ -157,7 +157,7 @@ TEST_F(DocReader, TypeFromTheCatalogsName) {
       {EntryName("parts"), docTypeAssembly, {6}, true},
       {EntryName("parts"), docTypeAny, {}, false},
       {EntryName(), docTypePart, {4}, true},
-      {EntryName(5), docTypeAny, {5}, false}, // this reader makes no specifications
+      {EntryName(5), docTypeAny, {5}, false}, // this reader makes no parts lists
       {EntryName(0), docTypeAny, {}, false},
   };
   for (const Case& c : cases) {

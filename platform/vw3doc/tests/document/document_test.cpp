@@ -12,7 +12,7 @@ namespace {
 
 class PlainDocument : public VertalDocument {
 public:
-  SysDocumentType GetDocType() const override { return docTypeSpecification; }
+  SysDocumentType GetDocType() const override { return docTypePartsList; }
 };
 
 // Containers that count their live objects.
@@ -68,7 +68,7 @@ TEST(Document, InformationAndNames) {
   VertalDocInfo info;
   doc.FillInformation(info);
   EXPECT_EQ(info.fileName, "/p/spec.s2d");
-  EXPECT_EQ(info.docType, docTypeSpecification);
+  EXPECT_EQ(info.docType, docTypePartsList);
   EXPECT_EQ(info.changeStamp, 0xCAFE0001u);
   EXPECT_EQ(info.pageCount, 1);
   doc.ChangeFileName(nullptr);

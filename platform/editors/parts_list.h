@@ -1,6 +1,6 @@
-// The specification editor's objects as the channel window sees them: descriptions (the
-// specification table of a drawing sheet or of a specification document) with their exchange
-// area, specification documents and their editors, styles, and the specification library's
+// The parts list editor's objects as the channel window sees them: descriptions (the
+// parts list table of a drawing sheet or of a parts list document) with their exchange
+// area, parts list documents and their editors, styles, and the parts list library's
 // services (SpcBlindArr and free functions). Fields are plain: the editors fill them before they
 // send a message and read them afterwards. Operations are those of operations.h.
 #pragma once
@@ -13,7 +13,7 @@
 #include "platform/editors/implementation.h"
 #include "platform/editors/operations.h"
 
-// A specification style: its name, value and kind (its lowest three bits are the style's type).
+// A parts list style: its name, value and kind (its lowest three bits are the style's type).
 struct SpcStyle {
   std::string name;
   double value = 0.0;
@@ -27,7 +27,7 @@ struct SpcTuningSection {
   ED_OPS_SpcTuningSection(ED_DECLARE)
 };
 
-// The tuning of a specification's table: an option byte (0x04: keep positions and zones), a column
+// The tuning of a parts list's table: an option byte (0x04: keep positions and zones), a column
 // value, and the change mark its dialog sets.
 struct SpcTuningStyle {
   uint8_t options = 0;
@@ -36,8 +36,8 @@ struct SpcTuningStyle {
   ED_OPS_SpcTuningStyle(ED_DECLARE)
 };
 
-// A description's buffer style: the name of its specification document, a style name and value,
-// the edit request, and the visual specification editor of the document.
+// A description's buffer style: the name of its parts list document, a style name and value,
+// the edit request, and the visual parts list editor of the document.
 struct SpcBufferStyle {
   std::string name;
   std::string styleName;
@@ -46,7 +46,7 @@ struct SpcBufferStyle {
   SpcDocumentEditor* visualEditor = nullptr;
 };
 
-// The options record a specification document is edited with.
+// The options record a parts list document is edited with.
 struct SpcEditOptions {
   std::string text;
   int32_t first = 0;
@@ -73,7 +73,7 @@ struct SpcRemoval {
   std::vector<std::string> names;
 };
 
-// Message 0x69E's record: a sheet and the specification documents to remove it from.
+// Message 0x69E's record: a sheet and the parts list documents to remove it from.
 struct SpcSheetRecord {
   std::string sheetName;
   std::vector<std::string> documents;
@@ -94,7 +94,7 @@ class SpcVisualDescription : public SpcDescription {
 public:
   // state
   GrDocument* grDocument = nullptr;   // the drawing it lies in
-  SpcDocument* spcDocument = nullptr; // the specification document
+  SpcDocument* spcDocument = nullptr; // the parts list document
   SpcObject* currentObject = nullptr;
   int32_t currentKind = 0;
   bool selectFlag = false;
@@ -158,7 +158,7 @@ public:
 
 class SpcGraphObject : public SpcObject {};
 
-// A link of a drawing object to a specification document.
+// A link of a drawing object to a parts list document.
 class SpcLinkObject : public EdObject {
 public:
   std::string name;
@@ -185,7 +185,7 @@ public:
   ED_OPS_SpcDocument(ED_DECLARE)
 };
 
-// The editor of a specification document; it deletes the document when it owns it. Its end is
+// The editor of a parts list document; it deletes the document when it owns it. Its end is
 // recorded ("delete editor").
 class SpcDocumentEditor : public EdObject {
 public:
@@ -200,13 +200,13 @@ public:
   ED_OPS_SpcDocumentEditor(ED_DECLARE)
 };
 
-// The editor of the description in a specification document's window.
+// The editor of the description in a parts list document's window.
 class DocSpcDescriptionEditor : public EdObject {
 public:
   ED_OPS_DocSpcDescriptionEditor(ED_DECLARE)
 };
 
-// The specification style dialog; its end is recorded.
+// The parts list style dialog; its end is recorded.
 class SpcStyleDlg : public EdObject {
 public:
   ~SpcStyleDlg() override;
