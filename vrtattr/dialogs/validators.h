@@ -50,7 +50,7 @@ public:
 
   // 16120 with the bounds, warning icon and OK.
   void Error(TWindow* owner) override;
-  // Allowed characters, the Part's overflow rule (10 characters not starting with "-" at most
+  // Allowed characters, the overflow rule (10 characters not starting with "-" at most
   // "2147483647"; 11 characters only as "-" and at most "2147483648"), then strtol within range.
   bool IsValid(const char* text) override;
   // Only with voTransfer: the text's value into an int32_t, or an int32_t as text; 4 bytes.

@@ -828,18 +828,23 @@ void MbContourOnSurface::_ThirdDer(double t, MbVector3D& d) const {
 
 // ---- steps ---------------------------------------------------------------------------------
 
+const MbCurve2D* MbContourOnSurface::StepSegment(double t, double& s) const {
+  int i = FindSegment(t, s);
+  if (i < 0) return nullptr;
+  const MbCurve2D* c = contour->GetSegment(static_cast<size_t>(i));
+  const double a = c->GetTMin(), b = c->GetTMax();
+  if (s > b - (b - a) * Math3D::paramDeltaMin && i + 1 < GetSegmentsCount()) {
+    c = contour->GetSegment(static_cast<size_t>(i + 1));
+    s = c->GetTMin();
+  }
+  return c;
+}
+
 double MbContourOnSurface::Step(double t, double sag) const {
   double s = 0.0;
-  int i = FindSegment(t, s);
-  if (i < 0) return (GetTMax() - GetTMin()) * Math3D::paramDeltaMin;
-  const MbCurve2D* c = contour->GetSegment(static_cast<size_t>(i));
-  double a = c->GetTMin(), b = c->GetTMax();
-  if (s > b - (b - a) * Math3D::paramDeltaMin && i + 1 < GetSegmentsCount()) {
-    c = contour->GetSegment(static_cast<size_t>(++i));
-    a = c->GetTMin();
-    b = c->GetTMax();
-    s = a;
-  }
+  const MbCurve2D* c = StepSegment(t, s);
+  if (c == nullptr) return (GetTMax() - GetTMin()) * Math3D::paramDeltaMin;
+  const double a = c->GetTMin(), b = c->GetTMax();
   const double span = b - a;
   MbVector duv;
   c->FirstDer(s, duv);

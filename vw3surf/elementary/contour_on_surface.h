@@ -21,7 +21,7 @@ class SArray;
 // stream holds stand-ins (an empty spline surface, an empty contour) until its record gives it
 // both, and keeps them (tapeBadObject set) when the record lacks one or gives a carrier that
 // is not one (a curve-bounded surface whose GetSurface() does not lead to its basis: it may hold
-// this contour). A contour without segments answers as the Part says: FindSegment −1,
+// this contour). A contour without segments answers thus: FindSegment −1,
 // DistanceToPoint 1e150, false from the projections and conversions; its evaluations leave the
 // outputs unchanged.
 //
@@ -57,7 +57,8 @@ public:
   // closed one) and the segment parameter s. A joint belongs to the later segment, tmax to the
   // last one. −1 and s = 0 without segments.
   int FindSegment(double& t, double& s) const;
-  // Corners (see the Part); nothing written without segments.
+  // Corner k: the start of segment k (cyclic on a closed contour; on an open one n is the end of
+  // the last segment); nothing written without segments.
   void FindCorner(int k, MbCartPoint& p) const;
   void FindCorner(int k, MbCartPoint3D& p) const;
   int GetSegmentsCount() const { return static_cast<int>(contour->GetSegmentsCount()); }
@@ -176,6 +177,9 @@ public:
   bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
 
 protected:
+  // The segment a sag step at t walks on and the segment parameter s: the next segment when t lies
+  // at the very end of one that has a successor; null (s = 0) without segments.
+  const MbCurve2D* StepSegment(double t, double& s) const;
   // The record's reading; with planeOnly a carrier that is not a plane is refused like a missing
   // one (the stand-in kept, tapeBadObject set).
   static void ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly);
