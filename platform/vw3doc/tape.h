@@ -62,6 +62,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -74,6 +75,25 @@ class Catalog;
 class DirEntry;
 
 constexpr int32_t TAPE_CURRENT_VERSION = 0x0590005C;
+
+namespace tape_detail {
+// Values are stored little-endian; on a big-endian host each is turned around.
+template <class T>
+inline void FromLittle(T& v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));
+  for (size_t i = 0; i < sizeof(T) / 2; ++i) {
+    unsigned char c = b[i];
+    b[i] = b[sizeof(T) - 1 - i];
+    b[sizeof(T) - 1 - i] = c;
+  }
+  std::memcpy(&v, b, sizeof(T));
+#else
+  (void)v;
+#endif
+}
+} // namespace tape_detail
 
 // Error-word bits.
 enum TapeError : uint32_t {
@@ -323,13 +343,27 @@ public:
 private:
   friend class Catalog;
   struct Entry {
-    uint32_t index;
+    // Built in place field by field: a braced temporary is stored to the stack in pieces and
+    // loaded back whole, which stalls.
+    Entry(TapeBase* o, uint32_t i)
+        : obj(o), index(i), handed(1), discarded(0), height(0), reading(true), refused(false) {}
     TapeBase* obj;
-    bool reading;
+    uint32_t index;
     uint32_t handed;    // times readObjectPointer gave obj out (UINT32_MAX: too many, always kept)
     uint32_t discarded; // times obj was given back through Discard
-    bool refused;       // its record needed a level more than fits: never handed out again
     uint16_t height;    // levels of records it stands for (see Nesting above); 0 while reading
+    bool reading;
+    bool refused; // its record needed a level more than fits: never handed out again
+  };
+  // A class as this stream numbers it. What one class's Create makes is of one type, at one offset
+  // from its TapeBase part: the first object's cast gives the offset, each later one is checked to
+  // be of that type.
+  struct ClassSlot {
+    const TapeClass* cls; // null for a name not registered
+    TapeClass::CreateFn create;
+    TapeClass::ReadFn read;
+    const std::type_info* castType; // null until the offset is known
+    std::ptrdiff_t castOffset;
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
@@ -344,12 +378,21 @@ private:
   template <class T>
   T TakeValue();
   template <class T>
+  T TakeValueSlow();
+  template <class T>
   bool TakeInto(T& v);
-  bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
+  // Reads the class reference after `tag` and makes it the current class (lastClassIndex_).
+  bool ReadClassRef(uint8_t tag);
   Entry* FindEntry(uint32_t index);
-  void* CastCreated(uint32_t classIndex, const TapeClass* cls, TapeBase* obj);
+  Entry* FindEntrySlow(uint32_t index);
+  void* CastCreated(uint32_t classIndex, TapeBase* obj);
+  void* CastCreatedSlow(uint32_t classIndex, TapeBase* obj);
+  // Per thread: the table memory the last reader left (see the writer's spare buffer).
+  static std::vector<Entry>& SpareTable();
+  // The new object of the current class whose record of `length` bytes (known to fit) follows.
+  TapeBase* ReadNewObject(uint64_t length);
   // Reads the record and gives its height (see Nesting above).
-  unsigned ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
+  unsigned ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t length);
   void TooDeep();
   void Abandon();
   void CheckEnd();
@@ -362,19 +405,23 @@ private:
   const uint8_t* cur_;   // next byte
   const uint8_t* end_;   // end of the current chunk
   const uint8_t* stop_;  // end of the current chunk within the current record
-  uint64_t consumed_;    // bytes before chunk_
-  uint64_t limit_;       // absolute end of the current record (or of everything)
+  // How far inline reads go: stop_, or one byte short of it when it is the chunk's end, so that
+  // only Take reaches the end of a chunk and notes the end of the data.
+  const uint8_t* fast_;
+  void SetStop(const uint8_t* stop) {
+    stop_ = stop;
+    fast_ = stop && stop == end_ ? stop - 1 : stop;
+  }
+  bool InFastReach(size_t n) const { return fast_ - cur_ >= static_cast<std::ptrdiff_t>(n); }
+  uint64_t consumed_; // bytes before chunk_
+  uint64_t limit_;    // absolute end of the current record (or of everything)
   unsigned depth_;
   bool tooDeep_;   // the record being read asked for a level beyond tapeMaxDepth
   unsigned below_; // the largest height of what the record being read holds so far
   std::vector<Entry> table_;
   uint32_t tableCount_;
-  std::vector<const TapeClass*> classes_; // null for a name not registered
-  // Per class index: the byte offset of the class's cast of the objects its Create makes (all of
-  // one type, so one offset), once known.
-  std::vector<std::pair<bool, std::ptrdiff_t>> casts_;
-  std::vector<const std::type_info*> castTypes_;
-  uint32_t lastClassIndex_; // index of the class read last, for the cast offset
+  std::vector<ClassSlot> classes_;
+  uint32_t lastClassIndex_; // index of the class read last
   // Table position of each object, for Discard: built only once something is discarded, and
   // brought up to date at each Discard (the latest entry wins when an address was reused).
   std::unordered_map<const TapeBase*, size_t> positions_;
@@ -455,17 +502,23 @@ private:
   void PutValue(T v);
   void PutBytes(const void* data, size_t n);
   void WriteClassRef(const TapeClass* cls);
+  void WriteClassRefSlow(const TapeClass* cls);
   void WriteClassRefByName(const std::string& name);
   size_t OpenRecord();
   void CloseRecord(size_t lengthAt);
   // Writes the record and gives its height (see Nesting above).
   unsigned WriteRecord(const TapeClass* cls, const TapeBase* obj);
   const TapeClass* ClassOf(const TapeBase* obj);
+  const TapeClass* ClassOfSlow(const std::type_info& type, const TapeBase* obj);
 
   TapeSink* sink_;
   std::unique_ptr<TapeFileSink> fileSink_;
   mutable std::vector<uint8_t> buf_; // bytes [0, used_) are the stream's
   size_t used_;
+  // A value ending at or before this position is copied in place; beyond it PutBytes grows the
+  // buffer or hands bytes to the sink. Kept by SetFastLimit whenever buf_ or sink_ changes.
+  mutable size_t fastLimit_;
+  void SetFastLimit() const;
   std::vector<size_t> open_; // length positions of the records open
   unsigned depth_;
   unsigned below_; // the largest height of what the record being written holds so far
@@ -506,3 +559,144 @@ private:
   static TapeClass tapeClass_##ID(NAME, TapeCreate_##ID, TapeCast_##ID, TapeRead_##ID, TapeWrite_##ID,       \
                                   &typeid(X))
 #define TAPE_REGISTER(X) TAPE_REGISTER_NAMED(X, #X, X)
+
+// ---------------------------------------------------------------------------------------------
+// The primitives are inline: a class's Read or Write is mostly a run of them, and a call each
+// costs as much as the copy.
+
+template <class T>
+inline bool reader::TakeInto(T& v) {
+  if (InFastReach(sizeof(T))) {
+    std::memcpy(&v, cur_, sizeof(T));
+    cur_ += sizeof(T);
+  } else if (!Take(&v, sizeof(T))) {
+    return false; // v is zero
+  }
+  tape_detail::FromLittle(v);
+  return true;
+}
+
+template <class T>
+inline T reader::TakeValue() {
+  if (InFastReach(sizeof(T))) {
+    T v;
+    std::memcpy(&v, cur_, sizeof(T));
+    cur_ += sizeof(T);
+    tape_detail::FromLittle(v);
+    return v;
+  }
+  return TakeValueSlow<T>();
+}
+
+inline reader& reader::operator>>(char& v) {
+  v = static_cast<char>(TakeValue<uint8_t>());
+  return *this;
+}
+inline reader& reader::operator>>(signed char& v) {
+  v = static_cast<signed char>(TakeValue<uint8_t>());
+  return *this;
+}
+inline reader& reader::operator>>(unsigned char& v) {
+  v = TakeValue<uint8_t>();
+  return *this;
+}
+inline reader& reader::operator>>(bool& v) {
+  v = TakeValue<uint8_t>() != 0;
+  return *this;
+}
+inline reader& reader::operator>>(int16_t& v) {
+  v = TakeValue<int16_t>();
+  return *this;
+}
+inline reader& reader::operator>>(uint16_t& v) {
+  v = TakeValue<uint16_t>();
+  return *this;
+}
+inline reader& reader::operator>>(int32_t& v) {
+  v = TakeValue<int32_t>();
+  return *this;
+}
+inline reader& reader::operator>>(uint32_t& v) {
+  v = TakeValue<uint32_t>();
+  return *this;
+}
+inline reader& reader::operator>>(char16_t& v) {
+  v = static_cast<char16_t>(TakeValue<uint16_t>());
+  return *this;
+}
+inline reader& reader::operator>>(float& v) {
+  uint32_t bits = TakeValue<uint32_t>();
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+inline reader& reader::operator>>(double& v) {
+  uint64_t bits = TakeValue<uint64_t>();
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+
+inline reader::Entry* reader::FindEntry(uint32_t index) {
+  // Without null entries an object's index is its place in the table.
+  if (index < table_.size() && table_[index].index == index) return &table_[index];
+  return FindEntrySlow(index);
+}
+
+template <class T>
+inline void writer::PutValue(T v) {
+  tape_detail::FromLittle(v);
+  if (used_ + sizeof(T) <= fastLimit_) {
+    std::memcpy(buf_.data() + used_, &v, sizeof(T));
+    used_ += sizeof(T);
+    return;
+  }
+  PutBytes(&v, sizeof(T));
+}
+
+inline writer& writer::operator<<(char v) {
+  PutValue<uint8_t>(static_cast<uint8_t>(v));
+  return *this;
+}
+inline writer& writer::operator<<(signed char v) {
+  PutValue<uint8_t>(static_cast<uint8_t>(v));
+  return *this;
+}
+inline writer& writer::operator<<(unsigned char v) {
+  PutValue<uint8_t>(v);
+  return *this;
+}
+inline writer& writer::operator<<(bool v) {
+  PutValue<uint8_t>(v ? 1 : 0);
+  return *this;
+}
+inline writer& writer::operator<<(int16_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(uint16_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(int32_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(uint32_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(char16_t v) {
+  PutValue<uint16_t>(static_cast<uint16_t>(v));
+  return *this;
+}
+inline writer& writer::operator<<(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutValue(bits);
+  return *this;
+}
+inline writer& writer::operator<<(const double& v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutValue(bits);
+  return *this;
+}
