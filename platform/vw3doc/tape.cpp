@@ -3,23 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <typeindex>
-
-#include "platform/vw3doc/detail/object_pool.h"
-
-// The address checker must see each object on its own; every other build pools them.
-#if !defined(VW_TAPE_POOL)
-#if defined(__SANITIZE_ADDRESS__)
-#define VW_TAPE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VW_TAPE_POOL 0
-#endif
-#endif
-#endif
-#if !defined(VW_TAPE_POOL)
-#define VW_TAPE_POOL 1
-#endif
 
 using tape_detail::FromLittle;
 
@@ -150,18 +135,6 @@ const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
 TapeBase::~TapeBase() {}
 void TapeBase::dummy() {}
 
-void* TapeBase::operator new(size_t size) {
-  if (VW_TAPE_POOL) return detail::PoolAllocate(size);
-  return ::operator new(size);
-}
-
-void TapeBase::operator delete(void* p, size_t size) noexcept {
-  if (VW_TAPE_POOL)
-    detail::PoolFree(p, size);
-  else
-    ::operator delete(p);
-}
-
 TapeSource::~TapeSource() {}
 TapeSink::~TapeSink() {}
 
@@ -248,20 +221,32 @@ reader::reader(const char* file, int mode, Catalog* catalog)
 reader::~reader() {
   ReleaseObjects();
   // The next reader on this thread starts with this table's memory, already mapped.
-  std::vector<Entry>& spare = SpareTable();
+  EntryTable& spare = SpareTable();
   if (table_.capacity() * sizeof(Entry) <= kSpareCap && table_.capacity() > spare.capacity()) {
     table_.clear();
     spare.swap(table_);
   }
 }
 
-std::vector<reader::Entry>& reader::SpareTable() {
-  thread_local std::vector<Entry> spare;
+reader::EntryTable& reader::SpareTable() {
+  thread_local EntryTable spare;
   return spare;
 }
 
+void reader::EntryTable::Grow() {
+  static_assert(std::is_trivially_copyable<Entry>::value, "entries move as bytes");
+  const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+  if (capacity > std::numeric_limits<size_t>::max() / sizeof(Entry)) throw std::bad_alloc();
+  void* grown = std::realloc(data_, capacity * sizeof(Entry));
+  if (!grown) throw std::bad_alloc();
+  data_ = static_cast<Entry*>(grown);
+  capacity_ = capacity;
+}
+
 void reader::ReleaseObjects() {
-  // Only objects no taker kept: each was either never kept or given back at every hand-out.
+  // Only objects no taker kept: each was either never kept or given back at every hand-out. Every
+  // entry was handed out once at least, so without a discard there is nothing to delete.
+  if (!anyDiscarded_) return;
   for (const Entry& e : table_)
     if (e.handed != std::numeric_limits<uint32_t>::max() && e.discarded == e.handed) delete e.obj;
 }
@@ -285,6 +270,7 @@ void reader::Discard(TapeBase* obj) {
   // rather than deleting what another taker may hold.
   uint32_t& discarded = table_[it->second].discarded;
   if (discarded != std::numeric_limits<uint32_t>::max()) ++discarded;
+  anyDiscarded_ = true;
 }
 
 void reader::Init(TapeSource* source, bool header, int32_t version) {
@@ -298,6 +284,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   below_ = 0;
   tableCount_ = 0;
   positioned_ = 0;
+  anyDiscarded_ = false;
   lastClassIndex_ = 0;
   version_ = version;
   if (!source_->IsOpen()) {
@@ -486,8 +473,7 @@ bool reader::ReadClassRef(uint8_t tag) {
     if (n && !Take(&name[0], n)) return false;
     const TapeClass* cls = TapeClass::Find(name);
     lastClassIndex_ = static_cast<uint32_t>(classes_.size());
-    classes_.push_back(
-        ClassSlot{cls, cls ? cls->Create() : nullptr, cls ? cls->Read() : nullptr, nullptr, 0});
+    classes_.push_back(ClassSlot{cls, cls ? cls->Read() : nullptr, nullptr, 0});
     return true;
   }
   uint32_t index = 0;
@@ -586,7 +572,7 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewObject(uint64_t l
     // refused when its tag was read
   } else if (!slot.cls) {
     SetError(tapeUnknownClass);
-  } else if ((obj = slot.create ? slot.create() : nullptr) == nullptr ||
+  } else if ((obj = slot.cls->Create() ? slot.cls->Create()() : nullptr) == nullptr ||
              (as = CastCreated(lastClassIndex_, obj)) == nullptr) {
     delete obj;
     obj = nullptr;
@@ -598,7 +584,7 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewObject(uint64_t l
     return nullptr;
   }
   const size_t at = table_.size();
-  table_.emplace_back(obj, index);
+  table_.Append(obj, index);
   const bool outer = tooDeep_;
   tooDeep_ = false;
   const unsigned height = ReadRecordInto(read, as, length);
@@ -611,6 +597,7 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewObject(uint64_t l
     // Its record needs a level more than fits (what a writer would refuse to write): the object is
     // refused whole, as if its hand-out had been discarded, and a later back reference gives null too.
     e.discarded = 1;
+    anyDiscarded_ = true;
     e.refused = true;
     return nullptr;
   }
@@ -635,6 +622,10 @@ TapeBase* reader::readObjectPointer() {
       return ReadNewObject(length);
     }
   }
+  return ReadPointer();
+}
+
+TapeBase* reader::ReadPointer() {
   uint8_t tag = TakeValue<uint8_t>();
   // Inside a record at the deepest level no pointer fits, whatever follows: even a back reference
   // stands for its object's record one level deeper.
@@ -990,7 +981,44 @@ inline __attribute__((always_inline)) unsigned writer::WriteRecord(const TapeCla
 // Class names longer than a uint16 length cannot be framed.
 static bool NameFits(const std::string& name) { return name.size() <= std::numeric_limits<uint16_t>::max(); }
 
+inline __attribute__((always_inline)) bool writer::WriteNewFast(const TapeBase* obj) {
+  // The common case in one pass: an object of the class met last, not shared, not written before
+  // nor being written, whose framing fits the buffer as it is. Anything else takes the general way.
+  const std::type_info* type = &typeid(*obj);
+  const TapeClass* cls = lastClass_;
+  if (type != lastType_ || !lastCastKnown_ || cls != lastRefClass_ || lastGeneration_ != registryGeneration ||
+      obj->GetFlag() != 0 || depth_ >= tapeMaxDepth || tableCount_ == std::numeric_limits<uint32_t>::max() ||
+      used_ + 9 > fastLimit_ || MaybeShared(obj))
+    return false;
+  for (const auto& open : unsharedOpen_)
+    if (open.first == obj) return false;
+  const TapeClass::WriteFn write = cls->Write();
+  if (!write) return false;
+  const uint32_t index = tableCount_++;
+  uint8_t* at = buf_.data() + used_;
+  at[0] = kTagNewByIndex;
+  uint32_t classIndex = lastRefIndex_;
+  FromLittle(classIndex);
+  std::memcpy(at + 1, &classIndex, 4);
+  const size_t lengthAt = used_ + 5;
+  used_ += 9;
+  unsharedOpen_.emplace_back(obj, index);
+  const unsigned outerBelow = below_;
+  below_ = 0;
+  ++depth_;
+  write(*this, const_cast<char*>(reinterpret_cast<const char*>(obj)) + lastCastOffset_);
+  CloseRecord(lengthAt);
+  below_ = std::max(outerBelow, below_ + 1);
+  unsharedOpen_.pop_back();
+  return true;
+}
+
 void writer::writeObjectPointer(const TapeBase* obj) {
+  if (obj && WriteNewFast(obj)) return;
+  WritePointer(obj);
+}
+
+void writer::WritePointer(const TapeBase* obj) {
   if (!obj) {
     // A reader would give the holder a stand-in one level deeper, which does not fit.
     if (depth_ >= tapeMaxDepth) SetError(tapeDepth);

@@ -62,12 +62,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/vw3doc/detail/object_pool.h"
+
+// The address checker must see each object on its own; every other build pools them.
+#if !defined(VW_TAPE_POOL)
+#if defined(__SANITIZE_ADDRESS__)
+#define VW_TAPE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VW_TAPE_POOL 0
+#endif
+#endif
+#endif
+#if !defined(VW_TAPE_POOL)
+#define VW_TAPE_POOL 1
+#endif
 
 class reader;
 class writer;
@@ -129,9 +147,22 @@ public:
 
   // Persistent objects come from small-block pools (platform/vw3doc/detail/object_pool.h), each
   // still deleted on its own; a build with the address checker takes them from operator new, so
-  // that the checker sees every object.
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size) noexcept;
+  // that the checker sees every object. Inline, so that a class's new costs a free-list pop.
+  static void* operator new(size_t size) {
+#if VW_TAPE_POOL
+    return detail::PoolAllocate(size);
+#else
+    return ::operator new(size);
+#endif
+  }
+  static void operator delete(void* p, size_t size) noexcept {
+#if VW_TAPE_POOL
+    detail::PoolFree(p, size);
+#else
+    (void)size;
+    ::operator delete(p);
+#endif
+  }
 
   unsigned char GetFlag() const { return tapeFlag_; }
   void SetFlag(unsigned char flag) { tapeFlag_ = flag; }
@@ -355,12 +386,46 @@ private:
     bool reading;
     bool refused; // its record needed a level more than fits: never handed out again
   };
+  // The object table's storage: plain entries appended at the end, the memory grown by doubling;
+  // an append is a compare and a store where a vector's call would not be inlined.
+  class EntryTable {
+  public:
+    EntryTable() = default;
+    ~EntryTable() { std::free(data_); }
+    EntryTable(const EntryTable&) = delete;
+    EntryTable& operator=(const EntryTable&) = delete;
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    Entry& operator[](size_t i) { return data_[i]; }
+    const Entry& operator[](size_t i) const { return data_[i]; }
+    Entry* begin() { return data_; }
+    Entry* end() { return data_ + size_; }
+    const Entry* begin() const { return data_; }
+    const Entry* end() const { return data_ + size_; }
+    void clear() { size_ = 0; }
+    void swap(EntryTable& other) {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+      std::swap(capacity_, other.capacity_);
+    }
+    Entry& Append(TapeBase* obj, uint32_t index) {
+      if (size_ == capacity_) Grow();
+      Entry* e = new (data_ + size_) Entry(obj, index);
+      ++size_;
+      return *e;
+    }
+
+  private:
+    void Grow(); // bad_alloc as operator new when memory runs out
+    Entry* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
   // A class as this stream numbers it. What one class's Create makes is of one type, at one offset
   // from its TapeBase part: the first object's cast gives the offset, each later one is checked to
   // be of that type.
   struct ClassSlot {
     const TapeClass* cls; // null for a name not registered
-    TapeClass::CreateFn create;
     TapeClass::ReadFn read;
     const std::type_info* castType; // null until the offset is known
     std::ptrdiff_t castOffset;
@@ -388,9 +453,11 @@ private:
   void* CastCreated(uint32_t classIndex, TapeBase* obj);
   void* CastCreatedSlow(uint32_t classIndex, TapeBase* obj);
   // Per thread: the table memory the last reader left (see the writer's spare buffer).
-  static std::vector<Entry>& SpareTable();
+  static EntryTable& SpareTable();
   // The new object of the current class whose record of `length` bytes (known to fit) follows.
   TapeBase* ReadNewObject(uint64_t length);
+  // readObjectPointer's general way.
+  __attribute__((noinline)) TapeBase* ReadPointer();
   // Reads the record and gives its height (see Nesting above).
   unsigned ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t length);
   void TooDeep();
@@ -418,7 +485,8 @@ private:
   unsigned depth_;
   bool tooDeep_;   // the record being read asked for a level beyond tapeMaxDepth
   unsigned below_; // the largest height of what the record being read holds so far
-  std::vector<Entry> table_;
+  EntryTable table_;
+  bool anyDiscarded_; // some entry's discarded count is not 0
   uint32_t tableCount_;
   std::vector<ClassSlot> classes_;
   uint32_t lastClassIndex_; // index of the class read last
@@ -509,6 +577,11 @@ private:
   // Writes the record and gives its height (see Nesting above).
   unsigned WriteRecord(const TapeClass* cls, const TapeBase* obj);
   const TapeClass* ClassOf(const TapeBase* obj);
+  // Writes obj as a new object when it takes no check beyond the common case; false otherwise,
+  // nothing written.
+  bool WriteNewFast(const TapeBase* obj);
+  // writeObjectPointer's general way.
+  __attribute__((noinline)) void WritePointer(const TapeBase* obj);
   const TapeClass* ClassOfSlow(const std::type_info& type, const TapeBase* obj);
 
   TapeSink* sink_;

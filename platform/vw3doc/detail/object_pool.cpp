@@ -6,7 +6,7 @@
 
 namespace detail {
 
-thread_local PoolLists poolLists __attribute__((tls_model("initial-exec"))) = {};
+__thread PoolLists poolLists __attribute__((tls_model("initial-exec")));
 
 namespace {
 

@@ -25,8 +25,9 @@ struct PoolLists {
 };
 
 // Initial-exec: the library is loaded with the program, and the general model's look-up on every
-// allocation costs as much as the pool itself.
-extern thread_local PoolLists poolLists __attribute__((tls_model("initial-exec")));
+// allocation costs as much as the pool itself. __thread: zero at thread start without a
+// constructor, so that no use goes through a thread-local initialiser first.
+extern __thread PoolLists poolLists __attribute__((tls_model("initial-exec")));
 
 // Carves a new chunk for size class c into its free list (bad_alloc as operator new).
 void PoolRefill(size_t c);
