@@ -710,7 +710,7 @@ void reader::readObject(TapeBase* obj) {
 // writer
 
 writer::writer(int32_t version)
-    : iobuf(version), sink_(nullptr), used_(0), fastLimit_(0), depth_(0), below_(0), tableCount_(0),
+    : iobuf(version), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
       lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
   PutBytes(kMagic, 4);
@@ -718,7 +718,7 @@ writer::writer(int32_t version)
 }
 
 writer::writer(TapeSink& sink, int32_t version)
-    : iobuf(version), sink_(&sink), used_(0), fastLimit_(0), depth_(0), below_(0), tableCount_(0),
+    : iobuf(version), sink_(&sink), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
       lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
   if (!sink.IsOpen()) SetError(tapeIoError);
@@ -727,7 +727,7 @@ writer::writer(TapeSink& sink, int32_t version)
 }
 
 writer::writer(const char* file, int mode, Catalog* catalog)
-    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), used_(0), fastLimit_(0), depth_(0), below_(0),
+    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0),
       tableCount_(0), classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0),
       lastCastOffset_(0), lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
   if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
@@ -762,7 +762,7 @@ bool writer::Close() {
 void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t classes) {
   sink_ = &sink;
   fileSink_.reset();
-  used_ = 0;
+  pos_ = buf_.data();
   SetFastLimit();
   open_.clear();
   depth_ = 0;
@@ -785,33 +785,35 @@ void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t
 
 void writer::SetFastLimit() const {
   // A sink writer hands its bytes over once kFlushThreshold are buffered, which PutBytes checks.
-  fastLimit_ = sink_ ? std::min(buf_.size(), kFlushThreshold - 1) : buf_.size();
+  fastEnd_ = buf_.data() + (sink_ ? std::min(buf_.size(), kFlushThreshold - 1) : buf_.size());
 }
 
 bool writer::Flush() {
   if (!sink_) return Good();
   if (depth_ > 0) return false; // an open record still needs its length patched
-  if (used_ > 0) {
-    if (!sink_->Put(buf_.data(), used_)) SetError(tapeIoError);
-    used_ = 0;
+  if (Used() > 0) {
+    if (!sink_->Put(buf_.data(), Used())) SetError(tapeIoError);
+    pos_ = buf_.data();
   }
   return (error_ & tapeIoError) == 0;
 }
 
 void writer::PutBytes(const void* data, size_t n) {
   // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
-  if (buf_.size() - used_ < n) {
-    size_t want = std::max<size_t>({buf_.size() * 2, used_ + n, 4096});
+  const size_t used = Used();
+  if (buf_.size() - used < n) {
+    size_t want = std::max<size_t>({buf_.size() * 2, used + n, 4096});
     if (buf_.empty() && spareBuffer.capacity() >= want) {
       buf_.swap(spareBuffer); // its pages are mapped already
       want = buf_.capacity();
     }
     buf_.resize(want);
+    pos_ = buf_.data() + used;
     SetFastLimit();
   }
-  std::memcpy(buf_.data() + used_, data, n);
-  used_ += n;
-  if (sink_ && depth_ == 0 && used_ >= kFlushThreshold) Flush();
+  if (n) std::memcpy(pos_, data, n);
+  pos_ += n;
+  if (sink_ && depth_ == 0 && Used() >= kFlushThreshold) Flush();
 }
 
 writer& writer::operator<<(const std::string& v) {
@@ -880,7 +882,7 @@ void writer::WriteClassRefSlow(const TapeClass* cls) {
 }
 
 inline size_t writer::OpenRecord() {
-  size_t at = used_;
+  size_t at = Used();
   PutValue<uint32_t>(0);
   ++depth_;
   return at;
@@ -890,8 +892,9 @@ inline void writer::CloseRecord(size_t lengthAt) {
   --depth_;
   // Nothing a record's writer can call hands bytes over while a record is open (Flush refuses),
   // so its length field is still in the buffer.
-  if (used_ >= lengthAt + 4) {
-    uint64_t length = used_ - lengthAt - 4;
+  const size_t used = Used();
+  if (used >= lengthAt + 4) {
+    uint64_t length = used - lengthAt - 4;
     if (length > std::numeric_limits<uint32_t>::max()) {
       SetError(tapeBadCount);
       length = 0;
@@ -900,12 +903,14 @@ inline void writer::CloseRecord(size_t lengthAt) {
     FromLittle(v);
     std::memcpy(&buf_[lengthAt], &v, 4);
   }
-  if (sink_ && depth_ == 0 && used_ >= kFlushThreshold) Flush();
+  if (sink_ && depth_ == 0 && used >= kFlushThreshold) Flush();
 }
 
 const std::vector<uint8_t>& writer::Bytes() const {
-  if (buf_.size() != used_) {
-    buf_.resize(used_);
+  const size_t used = Used();
+  if (buf_.size() != used) {
+    buf_.resize(used);
+    pos_ = buf_.data() + used;
     SetFastLimit();
   }
   return buf_;
@@ -988,20 +993,20 @@ inline __attribute__((always_inline)) bool writer::WriteNewFast(const TapeBase* 
   const TapeClass* cls = lastClass_;
   if (type != lastType_ || !lastCastKnown_ || cls != lastRefClass_ || lastGeneration_ != registryGeneration ||
       obj->GetFlag() != 0 || depth_ >= tapeMaxDepth || tableCount_ == std::numeric_limits<uint32_t>::max() ||
-      used_ + 9 > fastLimit_ || MaybeShared(obj))
+      fastEnd_ - pos_ < 9 || MaybeShared(obj))
     return false;
   for (const auto& open : unsharedOpen_)
     if (open.first == obj) return false;
   const TapeClass::WriteFn write = cls->Write();
   if (!write) return false;
   const uint32_t index = tableCount_++;
-  uint8_t* at = buf_.data() + used_;
+  uint8_t* at = pos_;
   at[0] = kTagNewByIndex;
   uint32_t classIndex = lastRefIndex_;
   FromLittle(classIndex);
   std::memcpy(at + 1, &classIndex, 4);
-  const size_t lengthAt = used_ + 5;
-  used_ += 9;
+  const size_t lengthAt = Used() + 5;
+  pos_ += 9;
   unsharedOpen_.emplace_back(obj, index);
   const unsigned outerBelow = below_;
   below_ = 0;

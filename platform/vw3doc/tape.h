@@ -568,6 +568,10 @@ private:
   uint32_t ClassCount() const { return classBase_ + static_cast<uint32_t>(classes_.size()); }
   template <class T>
   void PutValue(T v);
+  // PutValue's way when the value does not fit as the buffer stands; by value, so that the
+  // common case keeps the value in a register.
+  template <class T>
+  void PutValueSlow(T v);
   void PutBytes(const void* data, size_t n);
   void WriteClassRef(const TapeClass* cls);
   void WriteClassRefSlow(const TapeClass* cls);
@@ -586,11 +590,12 @@ private:
 
   TapeSink* sink_;
   std::unique_ptr<TapeFileSink> fileSink_;
-  mutable std::vector<uint8_t> buf_; // bytes [0, used_) are the stream's
-  size_t used_;
+  mutable std::vector<uint8_t> buf_; // bytes [0, Used()) are the stream's
+  mutable uint8_t* pos_;             // the next byte in buf_
+  size_t Used() const { return static_cast<size_t>(pos_ - buf_.data()); }
   // A value ending at or before this position is copied in place; beyond it PutBytes grows the
   // buffer or hands bytes to the sink. Kept by SetFastLimit whenever buf_ or sink_ changes.
-  mutable size_t fastLimit_;
+  mutable uint8_t* fastEnd_;
   void SetFastLimit() const;
   std::vector<size_t> open_; // length positions of the records open
   unsigned depth_;
@@ -651,10 +656,11 @@ inline bool reader::TakeInto(T& v) {
 
 template <class T>
 inline T reader::TakeValue() {
-  if (InFastReach(sizeof(T))) {
+  const uint8_t* const at = cur_;
+  if (fast_ - at >= static_cast<std::ptrdiff_t>(sizeof(T))) {
     T v;
-    std::memcpy(&v, cur_, sizeof(T));
-    cur_ += sizeof(T);
+    std::memcpy(&v, at, sizeof(T));
+    cur_ = at + sizeof(T);
     tape_detail::FromLittle(v);
     return v;
   }
@@ -717,11 +723,18 @@ inline reader::Entry* reader::FindEntry(uint32_t index) {
 template <class T>
 inline void writer::PutValue(T v) {
   tape_detail::FromLittle(v);
-  if (used_ + sizeof(T) <= fastLimit_) {
-    std::memcpy(buf_.data() + used_, &v, sizeof(T));
-    used_ += sizeof(T);
+  // Through a local: a byte store may alias pos_ itself, which would be loaded again.
+  uint8_t* const at = pos_;
+  if (fastEnd_ - at >= static_cast<std::ptrdiff_t>(sizeof(T))) {
+    std::memcpy(at, &v, sizeof(T));
+    pos_ = at + sizeof(T);
     return;
   }
+  PutValueSlow(v);
+}
+
+template <class T>
+__attribute__((noinline)) void writer::PutValueSlow(T v) {
   PutBytes(&v, sizeof(T));
 }
 
