@@ -473,7 +473,8 @@ bool reader::ReadClassRef(uint8_t tag) {
     if (n && !Take(&name[0], n)) return false;
     const TapeClass* cls = TapeClass::Find(name);
     lastClassIndex_ = static_cast<uint32_t>(classes_.size());
-    classes_.push_back(ClassSlot{cls, cls ? cls->Read() : nullptr, nullptr, 0});
+    classes_.push_back(
+        ClassSlot{cls, cls ? cls->Create() : nullptr, cls ? cls->Read() : nullptr, nullptr, 0, {}});
     return true;
   }
   uint32_t index = 0;
@@ -572,7 +573,7 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewObject(uint64_t l
     // refused when its tag was read
   } else if (!slot.cls) {
     SetError(tapeUnknownClass);
-  } else if ((obj = slot.cls->Create() ? slot.cls->Create()() : nullptr) == nullptr ||
+  } else if ((obj = slot.create ? slot.create() : nullptr) == nullptr ||
              (as = CastCreated(lastClassIndex_, obj)) == nullptr) {
     delete obj;
     obj = nullptr;
@@ -882,9 +883,11 @@ void writer::WriteClassRefSlow(const TapeClass* cls) {
 }
 
 inline size_t writer::OpenRecord() {
-  size_t at = Used();
-  PutValue<uint32_t>(0);
+  // The record is open before its length field is written: a sink writer hands its bytes over
+  // only outside records, and the field must stay in the buffer until it is patched.
   ++depth_;
+  const size_t at = Used();
+  PutValue<uint32_t>(0);
   return at;
 }
 
@@ -902,6 +905,8 @@ inline void writer::CloseRecord(size_t lengthAt) {
     uint32_t v = static_cast<uint32_t>(length);
     FromLittle(v);
     std::memcpy(&buf_[lengthAt], &v, 4);
+  } else {
+    SetError(tapeBadCount); // the field left the buffer: the stream is not sound
   }
   if (sink_ && depth_ == 0 && used >= kFlushThreshold) Flush();
 }

@@ -426,9 +426,11 @@ private:
   // be of that type.
   struct ClassSlot {
     const TapeClass* cls; // null for a name not registered
+    TapeClass::CreateFn create;
     TapeClass::ReadFn read;
     const std::type_info* castType; // null until the offset is known
     std::ptrdiff_t castOffset;
+    void* unused[3]; // a power of two in size, so that the count of slots is a shift
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
