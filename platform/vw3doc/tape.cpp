@@ -506,28 +506,28 @@ void* reader::CastCreatedSlow(uint32_t classIndex, TapeBase* obj) {
   return as;
 }
 
-inline __attribute__((always_inline)) unsigned reader::ReadRecordInto(TapeClass::ReadFn read, void* obj,
-                                                                      uint64_t length) {
-  const uint64_t savedLimit = limit_;
-  const uint8_t* const savedStop = stop_;
-  const uint8_t* const savedFast = fast_;
-  const uint8_t* const savedChunk = chunk_;
+inline __attribute__((always_inline)) void reader::BeginRecord(RecordFrame& f, uint64_t length) {
+  f.limit = limit_;
+  f.stop = stop_;
+  f.fast = fast_;
+  f.chunk = chunk_;
+  f.below = below_;
+  f.failures = failures_;
   // Most records lie whole in the current chunk: their end is then a pointer, and the outer stop
   // comes back as it was.
-  const uint8_t* const recordEnd =
-      length <= static_cast<uint64_t>(end_ - cur_) ? cur_ + static_cast<size_t>(length) : nullptr;
+  f.end = length <= static_cast<uint64_t>(end_ - cur_) ? cur_ + static_cast<size_t>(length) : nullptr;
   limit_ = Position() + length;
-  if (recordEnd)
-    SetStop(recordEnd);
+  if (f.end)
+    SetStop(f.end);
   else
     UpdateStop();
-  const unsigned outerBelow = below_;
-  const uint64_t failuresBefore = failures_;
   below_ = 0;
   ++depth_;
-  if (read) read(*this, obj);
+}
+
+unsigned reader::EndRecord(const RecordFrame& f) {
   unsigned height = below_ + 1;
-  if (failures_ != failuresBefore && height < 2) {
+  if (failures_ != f.failures && height < 2) {
     // Written back, the object is what its class made of a damaged record, which may hold an
     // embedded record or a pointer where the damage stood: one level more, which does not fit at
     // the deepest level.
@@ -535,15 +535,15 @@ inline __attribute__((always_inline)) unsigned reader::ReadRecordInto(TapeClass:
     if (depth_ >= tapeMaxDepth) TooDeep();
   }
   --depth_;
-  below_ = outerBelow;
-  if (recordEnd && chunk_ == savedChunk) {
-    if (cur_ != recordEnd) {
+  below_ = f.below;
+  if (f.end && chunk_ == f.chunk) {
+    if (cur_ != f.end) {
       SetError(tapeSkipped);
-      cur_ = recordEnd;
+      cur_ = f.end;
     }
-    limit_ = savedLimit;
-    stop_ = savedStop;
-    fast_ = savedFast;
+    limit_ = f.limit;
+    stop_ = f.stop;
+    fast_ = f.fast;
     if (cur_ == end_) CheckEnd();
     return height;
   }
@@ -552,13 +552,38 @@ inline __attribute__((always_inline)) unsigned reader::ReadRecordInto(TapeClass:
     SetError(tapeSkipped);
     SkipBytes(left);
   }
-  limit_ = savedLimit;
+  limit_ = f.limit;
   UpdateStop();
   CheckEnd();
   return height;
 }
 
-inline __attribute__((always_inline)) TapeBase* reader::ReadNewObject(uint64_t length) {
+unsigned reader::ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t length) {
+  RecordFrame f;
+  BeginRecord(f, length);
+  if (read) read(*this, obj);
+  return EndRecord(f);
+}
+
+TapeBase* reader::EndNewObject(TapeBase* obj, size_t at, unsigned height, bool outerTooDeep) {
+  Entry& e = table_[at];
+  e.reading = false;
+  e.height = static_cast<uint16_t>(height);
+  const bool refused = tooDeep_;
+  tooDeep_ = outerTooDeep;
+  if (refused) {
+    // Its record needs a level more than fits (what a writer would refuse to write): the object is
+    // refused whole, as if its hand-out had been discarded, and a later back reference gives null too.
+    e.discarded = 1;
+    anyDiscarded_ = true;
+    e.refused = true;
+    return nullptr;
+  }
+  below_ = std::max(below_, height);
+  return obj;
+}
+
+TapeBase* reader::ReadNewObject(uint64_t length) {
   if (tableCount_ == std::numeric_limits<uint32_t>::max()) {
     SetError(tapeBadReference);
     SkipBytes(length);
@@ -589,20 +614,49 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewObject(uint64_t l
   const bool outer = tooDeep_;
   tooDeep_ = false;
   const unsigned height = ReadRecordInto(read, as, length);
+  return EndNewObject(obj, at, height, outer);
+}
+
+inline __attribute__((always_inline)) TapeBase* reader::ReadNewFast(uint32_t classIndex, uint64_t length) {
+  // ReadNewObject for a class whose objects were cast before, a record known to lie whole in the
+  // chunk, and a table with room for an index: when the record reads cleanly, its end is a
+  // handful of stores.
+  const ClassSlot& slot = classes_[classIndex];
+  const TapeClass::ReadFn read = slot.read;
+  const std::type_info* const castType = slot.castType;
+  const std::ptrdiff_t castOffset = slot.castOffset;
+  TapeBase* obj = slot.create();
+  const uint32_t index = tableCount_++;
+  void* as;
+  if (obj && &typeid(*obj) == castType) {
+    as = reinterpret_cast<char*>(obj) + castOffset;
+  } else if ((as = obj ? CastCreatedSlow(classIndex, obj) : nullptr) == nullptr) {
+    delete obj;
+    SetError(tapeUnknownClass);
+    SkipBytes(length);
+    CheckEnd();
+    return nullptr;
+  }
+  const size_t at = table_.size();
+  table_.Append(obj, index);
+  const bool outer = tooDeep_;
+  tooDeep_ = false;
+  RecordFrame f;
+  BeginRecord(f, length);
+  read(*this, as);
+  if (failures_ != f.failures || tooDeep_ || chunk_ != f.chunk || cur_ != f.end)
+    return EndNewObject(obj, at, EndRecord(f), outer);
+  --depth_;
+  const unsigned height = below_ + 1;
+  limit_ = f.limit;
+  stop_ = f.stop;
+  fast_ = f.fast;
+  tooDeep_ = outer;
+  below_ = std::max(f.below, height);
   Entry& e = table_[at];
   e.reading = false;
   e.height = static_cast<uint16_t>(height);
-  const bool refused = tooDeep_;
-  tooDeep_ = outer;
-  if (refused) {
-    // Its record needs a level more than fits (what a writer would refuse to write): the object is
-    // refused whole, as if its hand-out had been discarded, and a later back reference gives null too.
-    e.discarded = 1;
-    anyDiscarded_ = true;
-    e.refused = true;
-    return nullptr;
-  }
-  below_ = std::max(below_, height);
+  if (cur_ == end_) CheckEnd();
   return obj;
 }
 
@@ -620,6 +674,9 @@ TapeBase* reader::readObjectPointer() {
       cur_ += 9;
       if (cur_ == end_) CheckEnd();
       lastClassIndex_ = classIndex;
+      const ClassSlot& slot = classes_[classIndex];
+      if (slot.castType && slot.read && tableCount_ != std::numeric_limits<uint32_t>::max())
+        return ReadNewFast(classIndex, length);
       return ReadNewObject(length);
     }
   }

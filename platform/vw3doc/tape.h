@@ -458,6 +458,22 @@ private:
   static EntryTable& SpareTable();
   // The new object of the current class whose record of `length` bytes (known to fit) follows.
   TapeBase* ReadNewObject(uint64_t length);
+  TapeBase* ReadNewFast(uint32_t classIndex, uint64_t length);
+  // Enters the read object's height in its table entry at `at`; null when its record was refused.
+  TapeBase* EndNewObject(TapeBase* obj, size_t at, unsigned height, bool outerTooDeep);
+  // What a record's reading changes of the reader, kept to be restored at its end.
+  struct RecordFrame {
+    uint64_t limit;
+    const uint8_t* stop;
+    const uint8_t* fast;
+    const uint8_t* chunk;
+    const uint8_t* end; // the record's end when it lies whole in the chunk, else null
+    unsigned below;
+    uint64_t failures;
+  };
+  void BeginRecord(RecordFrame& f, uint64_t length);
+  // Ends the record (skipping what its reader left) and gives its height (see Nesting above).
+  unsigned EndRecord(const RecordFrame& f);
   // readObjectPointer's general way.
   __attribute__((noinline)) TapeBase* ReadPointer();
   // Reads the record and gives its height (see Nesting above).
