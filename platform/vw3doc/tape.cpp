@@ -31,7 +31,22 @@ ClosedSink closedSink;
 // that size costs a page fault per page on first use, which is most of what writing a large
 // stream costs otherwise; a buffer beyond the cap is freed as before.
 constexpr size_t kSpareCap = size_t(64) << 20;
-thread_local std::vector<uint8_t> spareBuffer;
+
+// Set on a thread once its spares are destroyed (at its exit): a stream destroyed later on it, a
+// static one at the program's end, keeps its memory to itself. Plain thread data, never destroyed.
+__thread bool sparesGone = false;
+
+struct SpareBuffer {
+  std::vector<uint8_t> bytes;
+  ~SpareBuffer() { sparesGone = true; }
+};
+
+// This thread's spare writer buffer; null once the thread's spares are gone.
+std::vector<uint8_t>* ThreadSpareBuffer() {
+  if (sparesGone) return nullptr;
+  thread_local SpareBuffer spare;
+  return &spare.bytes;
+}
 
 constexpr unsigned kSharedBitsLog = 16;
 
@@ -221,16 +236,21 @@ reader::reader(const char* file, int mode, Catalog* catalog)
 reader::~reader() {
   ReleaseObjects();
   // The next reader on this thread starts with this table's memory, already mapped.
-  EntryTable& spare = SpareTable();
-  if (table_.capacity() * sizeof(Entry) <= kSpareCap && table_.capacity() > spare.capacity()) {
+  EntryTable* spare = SpareTable();
+  if (spare && table_.capacity() * sizeof(Entry) <= kSpareCap && table_.capacity() > spare->capacity()) {
     table_.clear();
-    spare.swap(table_);
+    spare->swap(table_);
   }
 }
 
-reader::EntryTable& reader::SpareTable() {
-  thread_local EntryTable spare;
-  return spare;
+reader::EntryTable* reader::SpareTable() {
+  if (sparesGone) return nullptr;
+  struct Spare {
+    EntryTable table;
+    ~Spare() { sparesGone = true; }
+  };
+  thread_local Spare spare;
+  return &spare.table;
 }
 
 void reader::EntryTable::Grow() {
@@ -274,7 +294,8 @@ void reader::Discard(TapeBase* obj) {
 }
 
 void reader::Init(TapeSource* source, bool header, int32_t version) {
-  if (table_.capacity() == 0) table_.swap(SpareTable());
+  if (table_.capacity() == 0)
+    if (EntryTable* spare = SpareTable()) table_.swap(*spare);
   source_ = source;
   chunk_ = cur_ = end_ = stop_ = fast_ = nullptr;
   consumed_ = 0;
@@ -801,7 +822,8 @@ writer::~writer() {
     while (!open_.empty()) EndRecord();
     Flush();
   }
-  if (buf_.capacity() <= kSpareCap && buf_.capacity() > spareBuffer.capacity()) spareBuffer.swap(buf_);
+  std::vector<uint8_t>* spare = ThreadSpareBuffer();
+  if (spare && buf_.capacity() <= kSpareCap && buf_.capacity() > spare->capacity()) spare->swap(buf_);
 }
 
 bool writer::Close() {
@@ -861,8 +883,9 @@ void writer::PutBytes(const void* data, size_t n) {
   const size_t used = Used();
   if (buf_.size() - used < n) {
     size_t want = std::max<size_t>({buf_.size() * 2, used + n, 4096});
-    if (buf_.empty() && spareBuffer.capacity() >= want) {
-      buf_.swap(spareBuffer); // its pages are mapped already
+    std::vector<uint8_t>* spare = buf_.empty() ? ThreadSpareBuffer() : nullptr;
+    if (spare && spare->capacity() >= want) {
+      buf_.swap(*spare); // its pages are mapped already
       want = buf_.capacity();
     }
     buf_.resize(want);

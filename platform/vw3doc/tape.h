@@ -455,7 +455,7 @@ private:
   void* CastCreated(uint32_t classIndex, TapeBase* obj);
   void* CastCreatedSlow(uint32_t classIndex, TapeBase* obj);
   // Per thread: the table memory the last reader left (see the writer's spare buffer).
-  static EntryTable& SpareTable();
+  static EntryTable* SpareTable(); // null once the thread's spares are gone (at its exit)
   // The new object of the current class whose record of `length` bytes (known to fit) follows.
   TapeBase* ReadNewObject(uint64_t length);
   TapeBase* ReadNewFast(uint32_t classIndex, uint64_t length);

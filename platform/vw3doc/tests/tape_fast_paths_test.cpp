@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vw3doc/tape.h"
@@ -350,4 +351,36 @@ TEST(TapeFastPaths, SinkWriterHandsOverTheMemoryWritersBytes) {
   ASSERT_EQ(sink.bytes.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sink.bytes.begin()))
       << std::mismatch(expected.begin(), expected.end(), sink.bytes.begin()).first - expected.begin();
+}
+
+TEST(TapeFastPaths, StreamsOutlivingTheirThreadsSparesFreeTheirOwnMemory) {
+  // Streams destroyed after their thread's spare memory (a thread-local made before it, or a
+  // static one at the program's end) neither hand memory to the destroyed spares nor leak it.
+  static std::vector<uint8_t> bytes;
+  {
+    FastItem item;
+    item.v = 3;
+    writer w;
+    for (int i = 0; i < 1000; ++i) w.writeObjectPointer(&item);
+    bytes = w.Bytes();
+  }
+  std::thread t([] {
+    struct Late {
+      std::unique_ptr<writer> w;
+      std::unique_ptr<reader> r;
+    };
+    thread_local Late late; // made first, so destroyed after the spares
+    late.w.reset(new writer);
+    late.r.reset(new reader(bytes.data(), bytes.size()));
+    {
+      writer w; // leaves a spare buffer
+      for (int i = 0; i < 1000; ++i) w << int32_t(i);
+      reader r(bytes.data(), bytes.size()); // leaves a spare table
+      for (int i = 0; i < 1000; ++i) r.Discard(r.readObjectPointer());
+    }
+    for (int i = 0; i < 100000; ++i) *late.w << int32_t(i);
+    for (int i = 0; i < 1000; ++i) late.r->Discard(late.r->readObjectPointer());
+    EXPECT_EQ(late.r->ErrorWord(), static_cast<uint32_t>(tapeEndOfData));
+  });
+  t.join();
 }
