@@ -107,4 +107,49 @@ void BM_TapeMemcpySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_TapeMemcpySameBytes)->Unit(benchmark::kMillisecond);
 
+// The floor of any reader of these bytes: the same objects made by hand from them, with only the
+// framing a reader needs to know a record from a back reference (no checks, no table).
+void BM_TapeReadByHand(benchmark::State& state) {
+  writer w;
+  Write(TheScene(), w);
+  const std::vector<uint8_t>& bytes = w.Bytes();
+  std::vector<BenchItem*> made;
+  made.reserve(kReferences);
+  for (auto _ : state) {
+    made.clear();
+    const uint8_t* p = bytes.data() + tapeHeaderSize;
+    const uint8_t* end = bytes.data() + bytes.size();
+    while (p < end) {
+      if (*p == 1) { // a back reference
+        p += 5;
+        continue;
+      }
+      uint32_t length = 0;
+      if (*p == 2) { // class by name
+        uint16_t n = 0;
+        std::memcpy(&n, p + 1, 2);
+        p += 3 + n;
+      } else {
+        p += 5;
+      }
+      std::memcpy(&length, p, 4);
+      p += 4;
+      BenchItem* item = new BenchItem(TapeInit());
+      std::memcpy(&item->id, p, 4);
+      std::memcpy(&item->x, p + 4, 8);
+      std::memcpy(&item->y, p + 12, 8);
+      std::memcpy(&item->z, p + 20, 8);
+      p += length;
+      made.push_back(item);
+    }
+    benchmark::DoNotOptimize(made.data());
+    state.PauseTiming();
+    for (BenchItem* item : made) delete item;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kReferences);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_TapeReadByHand)->Unit(benchmark::kMillisecond);
+
 } // namespace

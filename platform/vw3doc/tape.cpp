@@ -3,23 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <typeindex>
 
-#include "platform/vw3doc/detail/object_pool.h"
-
-// The address checker must see each object on its own; every other build pools them.
-#if !defined(VW_TAPE_POOL)
-#if defined(__SANITIZE_ADDRESS__)
-#define VW_TAPE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VW_TAPE_POOL 0
-#endif
-#endif
-#endif
-#if !defined(VW_TAPE_POOL)
-#define VW_TAPE_POOL 1
-#endif
+using tape_detail::FromLittle;
 
 namespace {
 
@@ -40,25 +27,32 @@ public:
 };
 ClosedSink closedSink;
 
-template <class T>
-void FromLittle(T& v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  uint8_t b[sizeof(T)];
-  std::memcpy(b, &v, sizeof(T));
-  std::reverse(b, b + sizeof(T));
-  std::memcpy(&v, b, sizeof(T));
-#else
-  (void)v;
-#endif
-}
-
 // The largest buffer a finished writer leaves to the next one on its thread. Fresh memory of
 // that size costs a page fault per page on first use, which is most of what writing a large
 // stream costs otherwise; a buffer beyond the cap is freed as before.
 constexpr size_t kSpareCap = size_t(64) << 20;
-thread_local std::vector<uint8_t> spareBuffer;
+
+// Set on a thread once its spares are destroyed (at its exit): a stream destroyed later on it, a
+// static one at the program's end, keeps its memory to itself. Plain thread data, never destroyed.
+__thread bool sparesGone = false;
+
+struct SpareBuffer {
+  std::vector<uint8_t> bytes;
+  ~SpareBuffer() { sparesGone = true; }
+};
+
+// This thread's spare writer buffer; null once the thread's spares are gone.
+std::vector<uint8_t>* ThreadSpareBuffer() {
+  if (sparesGone) return nullptr;
+  thread_local SpareBuffer spare;
+  return &spare.bytes;
+}
 
 constexpr unsigned kSharedBitsLog = 16;
+
+// Changes whenever a class is removed (TapeClass::Generation). A plain variable, zero before any
+// constructor runs, so that writers read it without the registry's guard.
+uint64_t registryGeneration = 0;
 
 size_t SharedBit(const void* obj) {
   // Objects are at least 8-byte aligned; the multiplication spreads the rest over the bits.
@@ -76,7 +70,6 @@ struct TapeRegistry {
   std::unordered_map<std::string, std::vector<TapeClass*>> byName;
   std::unordered_map<std::type_index, std::vector<TapeClass*>> byType;
   std::vector<TapeClass*> untyped;
-  uint64_t generation = 0;
 
   static TapeRegistry& Get() {
     static TapeRegistry* registry = new TapeRegistry;
@@ -116,7 +109,7 @@ TapeClass::TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read
 
 TapeClass::~TapeClass() {
   TapeRegistry& r = TapeRegistry::Get();
-  ++r.generation;
+  ++registryGeneration;
   auto n = r.byName.find(name_);
   if (n != r.byName.end()) {
     TapeRegistry::Erase(n->second, this);
@@ -138,7 +131,7 @@ const TapeClass* TapeClass::Find(const std::string& name) {
   return n == r.byName.end() || n->second.empty() ? nullptr : n->second.back();
 }
 
-uint64_t TapeClass::Generation() { return TapeRegistry::Get().generation; }
+uint64_t TapeClass::Generation() { return registryGeneration; }
 
 const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
   if (!obj) return nullptr;
@@ -156,18 +149,6 @@ const TapeClass* TapeClass::FindOf(const TapeBase* obj) {
 
 TapeBase::~TapeBase() {}
 void TapeBase::dummy() {}
-
-void* TapeBase::operator new(size_t size) {
-  if (VW_TAPE_POOL) return detail::PoolAllocate(size);
-  return ::operator new(size);
-}
-
-void TapeBase::operator delete(void* p, size_t size) noexcept {
-  if (VW_TAPE_POOL)
-    detail::PoolFree(p, size);
-  else
-    ::operator delete(p);
-}
 
 TapeSource::~TapeSource() {}
 TapeSink::~TapeSink() {}
@@ -252,10 +233,40 @@ reader::reader(const char* file, int mode, Catalog* catalog)
   Init(fileSource_.get(), true, TAPE_CURRENT_VERSION);
 }
 
-reader::~reader() { ReleaseObjects(); }
+reader::~reader() {
+  ReleaseObjects();
+  // The next reader on this thread starts with this table's memory, already mapped.
+  EntryTable* spare = SpareTable();
+  if (spare && table_.capacity() * sizeof(Entry) <= kSpareCap && table_.capacity() > spare->capacity()) {
+    table_.clear();
+    spare->swap(table_);
+  }
+}
+
+reader::EntryTable* reader::SpareTable() {
+  if (sparesGone) return nullptr;
+  struct Spare {
+    EntryTable table;
+    ~Spare() { sparesGone = true; }
+  };
+  thread_local Spare spare;
+  return &spare.table;
+}
+
+void reader::EntryTable::Grow() {
+  static_assert(std::is_trivially_copyable<Entry>::value, "entries move as bytes");
+  const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+  if (capacity > std::numeric_limits<size_t>::max() / sizeof(Entry)) throw std::bad_alloc();
+  void* grown = std::realloc(data_, capacity * sizeof(Entry));
+  if (!grown) throw std::bad_alloc();
+  data_ = static_cast<Entry*>(grown);
+  capacity_ = capacity;
+}
 
 void reader::ReleaseObjects() {
-  // Only objects no taker kept: each was either never kept or given back at every hand-out.
+  // Only objects no taker kept: each was either never kept or given back at every hand-out. Every
+  // entry was handed out once at least, so without a discard there is nothing to delete.
+  if (!anyDiscarded_) return;
   for (const Entry& e : table_)
     if (e.handed != std::numeric_limits<uint32_t>::max() && e.discarded == e.handed) delete e.obj;
 }
@@ -264,8 +275,6 @@ void reader::Restart(TapeSource& source, int32_t version) {
   ReleaseObjects();
   table_.clear();
   classes_.clear();
-  casts_.clear();
-  castTypes_.clear();
   positions_.clear();
   fileSource_.reset();
   error_ = 0;
@@ -281,11 +290,14 @@ void reader::Discard(TapeBase* obj) {
   // rather than deleting what another taker may hold.
   uint32_t& discarded = table_[it->second].discarded;
   if (discarded != std::numeric_limits<uint32_t>::max()) ++discarded;
+  anyDiscarded_ = true;
 }
 
 void reader::Init(TapeSource* source, bool header, int32_t version) {
+  if (table_.capacity() == 0)
+    if (EntryTable* spare = SpareTable()) table_.swap(*spare);
   source_ = source;
-  chunk_ = cur_ = end_ = stop_ = nullptr;
+  chunk_ = cur_ = end_ = stop_ = fast_ = nullptr;
   consumed_ = 0;
   limit_ = kNoLimit;
   depth_ = 0;
@@ -293,6 +305,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   below_ = 0;
   tableCount_ = 0;
   positioned_ = 0;
+  anyDiscarded_ = false;
   lastClassIndex_ = 0;
   version_ = version;
   if (!source_->IsOpen()) {
@@ -322,7 +335,7 @@ void reader::UpdateStop() {
   uint64_t pos = Position();
   uint64_t inChunk = static_cast<uint64_t>(end_ - cur_);
   uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
-  stop_ = cur_ + static_cast<size_t>(std::min(inChunk, toLimit));
+  SetStop(cur_ + static_cast<size_t>(std::min(inChunk, toLimit)));
 }
 
 bool reader::Refill() {
@@ -331,7 +344,7 @@ bool reader::Refill() {
   size_t n = source_->Next(data);
   if (n == 0 || !data) {
     chunk_ = cur_ = end_ = nullptr;
-    stop_ = nullptr;
+    stop_ = fast_ = nullptr;
     return false;
   }
   chunk_ = cur_ = data;
@@ -405,74 +418,6 @@ bool reader::Take(void* dst, size_t n) {
   return false;
 }
 
-template <class T>
-bool reader::TakeInto(T& v) {
-  if (static_cast<size_t>(stop_ - cur_) >= sizeof(T)) {
-    // The common case, with a copy of known width that the compiler makes a plain load.
-    std::memcpy(&v, cur_, sizeof(T));
-    cur_ += sizeof(T);
-    if (cur_ == end_) CheckEnd();
-  } else if (!Take(&v, sizeof(T))) {
-    return false; // v is zero
-  }
-  FromLittle(v);
-  return true;
-}
-
-template <class T>
-T reader::TakeValue() {
-  T v{};
-  TakeInto(v);
-  return v;
-}
-
-reader& reader::operator>>(char& v) {
-  v = static_cast<char>(TakeValue<uint8_t>());
-  return *this;
-}
-reader& reader::operator>>(signed char& v) {
-  v = static_cast<signed char>(TakeValue<uint8_t>());
-  return *this;
-}
-reader& reader::operator>>(unsigned char& v) {
-  v = TakeValue<uint8_t>();
-  return *this;
-}
-reader& reader::operator>>(bool& v) {
-  v = TakeValue<uint8_t>() != 0;
-  return *this;
-}
-reader& reader::operator>>(int16_t& v) {
-  v = TakeValue<int16_t>();
-  return *this;
-}
-reader& reader::operator>>(uint16_t& v) {
-  v = TakeValue<uint16_t>();
-  return *this;
-}
-reader& reader::operator>>(int32_t& v) {
-  v = TakeValue<int32_t>();
-  return *this;
-}
-reader& reader::operator>>(uint32_t& v) {
-  v = TakeValue<uint32_t>();
-  return *this;
-}
-reader& reader::operator>>(char16_t& v) {
-  v = static_cast<char16_t>(TakeValue<uint16_t>());
-  return *this;
-}
-reader& reader::operator>>(float& v) {
-  uint32_t bits = TakeValue<uint32_t>();
-  std::memcpy(&v, &bits, sizeof v);
-  return *this;
-}
-reader& reader::operator>>(double& v) {
-  uint64_t bits = TakeValue<uint64_t>();
-  std::memcpy(&v, &bits, sizeof v);
-  return *this;
-}
-
 reader& reader::operator>>(std::string& v) {
   v.clear();
   uint32_t n = TakeValue<uint32_t>();
@@ -502,6 +447,19 @@ reader& reader::operator>>(std::string*& v) {
   return *this >> *v;
 }
 
+template <class T>
+T reader::TakeValueSlow() {
+  T v{};
+  if (Take(&v, sizeof(T))) FromLittle(v);
+  return v;
+}
+template uint8_t reader::TakeValueSlow<uint8_t>();
+template int16_t reader::TakeValueSlow<int16_t>();
+template uint16_t reader::TakeValueSlow<uint16_t>();
+template int32_t reader::TakeValueSlow<int32_t>();
+template uint32_t reader::TakeValueSlow<uint32_t>();
+template uint64_t reader::TakeValueSlow<uint64_t>();
+
 bool reader::getln(void* data, size_t n) { return Take(data, n); }
 
 bool reader::CheckCount(uint64_t count, size_t minBytesPerItem) {
@@ -517,8 +475,7 @@ void reader::AddNullEntries(uint32_t count) {
   if (count > tableCount_) tableCount_ = count; // null entries take indexes, not memory
 }
 
-reader::Entry* reader::FindEntry(uint32_t index) {
-  if (index < table_.size() && table_[index].index == index) return &table_[index];
+reader::Entry* reader::FindEntrySlow(uint32_t index) {
   auto it = std::lower_bound(table_.begin(), table_.end(), index,
                              [](const Entry& e, uint32_t i) { return e.index < i; });
   return it != table_.end() && it->index == index ? &*it : nullptr;
@@ -529,18 +486,16 @@ TapeBase* reader::RegisteredObject(uint32_t index) const {
   return e ? e->obj : nullptr;
 }
 
-bool reader::ReadClassRef(uint8_t tag, const TapeClass*& cls) {
-  cls = nullptr;
+bool reader::ReadClassRef(uint8_t tag) {
   if (tag == kTagNewByName) {
     uint16_t n = TakeValue<uint16_t>();
     if (!CheckCount(n, 1)) return false;
     std::string name(n, '\0');
     if (n && !Take(&name[0], n)) return false;
-    cls = TapeClass::Find(name);
+    const TapeClass* cls = TapeClass::Find(name);
     lastClassIndex_ = static_cast<uint32_t>(classes_.size());
-    classes_.push_back(cls);
-    casts_.emplace_back(false, 0);
-    castTypes_.push_back(nullptr);
+    classes_.push_back(
+        ClassSlot{cls, cls ? cls->Create() : nullptr, cls ? cls->Read() : nullptr, nullptr, 0, {}});
     return true;
   }
   uint32_t index = 0;
@@ -550,35 +505,50 @@ bool reader::ReadClassRef(uint8_t tag, const TapeClass*& cls) {
     Abandon();
     return false;
   }
-  cls = classes_[index];
   lastClassIndex_ = index;
   return true;
 }
 
-void* reader::CastCreated(uint32_t classIndex, const TapeClass* cls, TapeBase* obj) {
-  // What one class's Create makes is of one type, at one offset from its TapeBase part; the first
-  // object's cast gives the offset, and each later one is checked to be of that type.
-  if (classIndex < casts_.size() && casts_[classIndex].first && typeid(*obj) == *castTypes_[classIndex])
-    return reinterpret_cast<char*>(obj) + casts_[classIndex].second;
-  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
-  if (as && classIndex < casts_.size()) {
-    casts_[classIndex] = {true, static_cast<char*>(as) - reinterpret_cast<char*>(obj)};
-    castTypes_[classIndex] = &typeid(*obj);
+inline void* reader::CastCreated(uint32_t classIndex, TapeBase* obj) {
+  ClassSlot& slot = classes_[classIndex];
+  const std::type_info& type = typeid(*obj);
+  if (&type == slot.castType) return reinterpret_cast<char*>(obj) + slot.castOffset;
+  return CastCreatedSlow(classIndex, obj);
+}
+
+void* reader::CastCreatedSlow(uint32_t classIndex, TapeBase* obj) {
+  ClassSlot& slot = classes_[classIndex];
+  if (slot.castType && typeid(*obj) == *slot.castType) return reinterpret_cast<char*>(obj) + slot.castOffset;
+  void* as = slot.cls->Cast() ? slot.cls->Cast()(obj) : nullptr;
+  if (as) {
+    slot.castOffset = static_cast<char*>(as) - reinterpret_cast<char*>(obj);
+    slot.castType = &typeid(*obj);
   }
   return as;
 }
 
-unsigned reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length) {
-  uint64_t savedLimit = limit_;
+inline __attribute__((always_inline)) void reader::BeginRecord(RecordFrame& f, uint64_t length) {
+  f.limit = limit_;
+  f.stop = stop_;
+  f.fast = fast_;
+  f.chunk = chunk_;
+  f.below = below_;
+  f.failures = failures_;
+  // Most records lie whole in the current chunk: their end is then a pointer, and the outer stop
+  // comes back as it was.
+  f.end = length <= static_cast<uint64_t>(end_ - cur_) ? cur_ + static_cast<size_t>(length) : nullptr;
   limit_ = Position() + length;
-  UpdateStop();
-  const unsigned outerBelow = below_;
-  const uint64_t failuresBefore = failures_;
+  if (f.end)
+    SetStop(f.end);
+  else
+    UpdateStop();
   below_ = 0;
   ++depth_;
-  if (cls->Read()) cls->Read()(*this, obj);
+}
+
+unsigned reader::EndRecord(const RecordFrame& f) {
   unsigned height = below_ + 1;
-  if (failures_ != failuresBefore && height < 2) {
+  if (failures_ != f.failures && height < 2) {
     // Written back, the object is what its class made of a damaged record, which may hold an
     // embedded record or a pointer where the damage stood: one level more, which does not fit at
     // the deepest level.
@@ -586,19 +556,155 @@ unsigned reader::ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length
     if (depth_ >= tapeMaxDepth) TooDeep();
   }
   --depth_;
-  below_ = outerBelow;
+  below_ = f.below;
+  if (f.end && chunk_ == f.chunk) {
+    if (cur_ != f.end) {
+      SetError(tapeSkipped);
+      cur_ = f.end;
+    }
+    limit_ = f.limit;
+    stop_ = f.stop;
+    fast_ = f.fast;
+    if (cur_ == end_) CheckEnd();
+    return height;
+  }
   uint64_t left = BytesLeft();
   if (left > 0) {
     SetError(tapeSkipped);
     SkipBytes(left);
   }
-  limit_ = savedLimit;
+  limit_ = f.limit;
   UpdateStop();
   CheckEnd();
   return height;
 }
 
+unsigned reader::ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t length) {
+  RecordFrame f;
+  BeginRecord(f, length);
+  if (read) read(*this, obj);
+  return EndRecord(f);
+}
+
+TapeBase* reader::EndNewObject(TapeBase* obj, size_t at, unsigned height, bool outerTooDeep) {
+  Entry& e = table_[at];
+  e.reading = false;
+  e.height = static_cast<uint16_t>(height);
+  const bool refused = tooDeep_;
+  tooDeep_ = outerTooDeep;
+  if (refused) {
+    // Its record needs a level more than fits (what a writer would refuse to write): the object is
+    // refused whole, as if its hand-out had been discarded, and a later back reference gives null too.
+    e.discarded = 1;
+    anyDiscarded_ = true;
+    e.refused = true;
+    return nullptr;
+  }
+  below_ = std::max(below_, height);
+  return obj;
+}
+
+TapeBase* reader::ReadNewObject(uint64_t length) {
+  if (tableCount_ == std::numeric_limits<uint32_t>::max()) {
+    SetError(tapeBadReference);
+    SkipBytes(length);
+    return nullptr;
+  }
+  const uint32_t index = tableCount_++;
+  const ClassSlot& slot = classes_[lastClassIndex_];
+  const TapeClass::ReadFn read = slot.read;
+  TapeBase* obj = nullptr;
+  void* as = nullptr;
+  if (depth_ >= tapeMaxDepth) {
+    // refused when its tag was read
+  } else if (!slot.cls) {
+    SetError(tapeUnknownClass);
+  } else if ((obj = slot.create ? slot.create() : nullptr) == nullptr ||
+             (as = CastCreated(lastClassIndex_, obj)) == nullptr) {
+    delete obj;
+    obj = nullptr;
+    SetError(tapeUnknownClass);
+  }
+  if (!obj) {
+    SkipBytes(length);
+    CheckEnd();
+    return nullptr;
+  }
+  const size_t at = table_.size();
+  table_.Append(obj, index);
+  const bool outer = tooDeep_;
+  tooDeep_ = false;
+  const unsigned height = ReadRecordInto(read, as, length);
+  return EndNewObject(obj, at, height, outer);
+}
+
+inline __attribute__((always_inline)) TapeBase* reader::ReadNewFast(uint32_t classIndex, uint64_t length) {
+  // ReadNewObject for a class whose objects were cast before, a record known to lie whole in the
+  // chunk, and a table with room for an index: when the record reads cleanly, its end is a
+  // handful of stores.
+  const ClassSlot& slot = classes_[classIndex];
+  const TapeClass::ReadFn read = slot.read;
+  const std::type_info* const castType = slot.castType;
+  const std::ptrdiff_t castOffset = slot.castOffset;
+  TapeBase* obj = slot.create();
+  const uint32_t index = tableCount_++;
+  void* as;
+  if (obj && &typeid(*obj) == castType) {
+    as = reinterpret_cast<char*>(obj) + castOffset;
+  } else if ((as = obj ? CastCreatedSlow(classIndex, obj) : nullptr) == nullptr) {
+    delete obj;
+    SetError(tapeUnknownClass);
+    SkipBytes(length);
+    CheckEnd();
+    return nullptr;
+  }
+  const size_t at = table_.size();
+  table_.Append(obj, index);
+  const bool outer = tooDeep_;
+  tooDeep_ = false;
+  RecordFrame f;
+  BeginRecord(f, length);
+  read(*this, as);
+  if (failures_ != f.failures || tooDeep_ || chunk_ != f.chunk || cur_ != f.end)
+    return EndNewObject(obj, at, EndRecord(f), outer);
+  --depth_;
+  const unsigned height = below_ + 1;
+  limit_ = f.limit;
+  stop_ = f.stop;
+  fast_ = f.fast;
+  tooDeep_ = outer;
+  below_ = std::max(f.below, height);
+  Entry& e = table_[at];
+  e.reading = false;
+  e.height = static_cast<uint16_t>(height);
+  if (cur_ == end_) CheckEnd();
+  return obj;
+}
+
 TapeBase* reader::readObjectPointer() {
+  // The common case: a new object of a class this stream has named, its tag, class index and
+  // length in reach of the current chunk and record, and its record no longer than what is left.
+  const size_t inReach = static_cast<size_t>(stop_ - cur_);
+  if (inReach >= 9 && cur_[0] == kTagNewByIndex && depth_ < tapeMaxDepth) {
+    uint32_t classIndex = 0, length = 0;
+    std::memcpy(&classIndex, cur_ + 1, 4);
+    std::memcpy(&length, cur_ + 5, 4);
+    FromLittle(classIndex);
+    FromLittle(length);
+    if (classIndex < classes_.size() && length <= inReach - 9) {
+      cur_ += 9;
+      if (cur_ == end_) CheckEnd();
+      lastClassIndex_ = classIndex;
+      const ClassSlot& slot = classes_[classIndex];
+      if (slot.castType && slot.read && tableCount_ != std::numeric_limits<uint32_t>::max())
+        return ReadNewFast(classIndex, length);
+      return ReadNewObject(length);
+    }
+  }
+  return ReadPointer();
+}
+
+TapeBase* reader::ReadPointer() {
   uint8_t tag = TakeValue<uint8_t>();
   // Inside a record at the deepest level no pointer fits, whatever follows: even a back reference
   // stands for its object's record one level deeper.
@@ -635,52 +741,11 @@ TapeBase* reader::readObjectPointer() {
     Abandon();
     return nullptr;
   }
-  const TapeClass* cls = nullptr;
-  if (!ReadClassRef(tag, cls)) return nullptr;
+  if (!ReadClassRef(tag)) return nullptr;
   uint32_t length = 0;
   if (!TakeInto(length)) return nullptr;
   if (!CheckCount(length, 1)) return nullptr;
-  if (tableCount_ == std::numeric_limits<uint32_t>::max()) {
-    SetError(tapeBadReference);
-    SkipBytes(length);
-    return nullptr;
-  }
-  uint32_t index = tableCount_++;
-  TapeBase* obj = nullptr;
-  void* as = nullptr;
-  if (depth_ >= tapeMaxDepth) {
-    // refused when its tag was read
-  } else if (!cls) {
-    SetError(tapeUnknownClass);
-  } else if ((obj = cls->Create() ? cls->Create()() : nullptr) == nullptr ||
-             (as = CastCreated(lastClassIndex_, cls, obj)) == nullptr) {
-    delete obj;
-    obj = nullptr;
-    SetError(tapeUnknownClass);
-  }
-  if (!obj) {
-    SkipBytes(length);
-    CheckEnd();
-    return nullptr;
-  }
-  size_t at = table_.size();
-  table_.push_back(Entry{index, obj, true, 1, 0, false, 0});
-  bool outer = tooDeep_;
-  tooDeep_ = false;
-  const unsigned height = ReadRecordInto(cls, as, length);
-  table_[at].reading = false;
-  table_[at].height = static_cast<uint16_t>(height);
-  bool refused = tooDeep_;
-  tooDeep_ = outer;
-  if (refused) {
-    // Its record needs a level more than fits (what a writer would refuse to write): the object is
-    // refused whole, as if its hand-out had been discarded, and a later back reference gives null too.
-    table_[at].discarded = 1;
-    table_[at].refused = true;
-    return nullptr;
-  }
-  below_ = std::max(below_, height);
-  return obj;
+  return ReadNewObject(length);
 }
 
 void reader::readObject(TapeBase* obj) {
@@ -695,8 +760,8 @@ void reader::readObject(TapeBase* obj) {
     Abandon();
     return;
   }
-  const TapeClass* cls = nullptr;
-  if (!ReadClassRef(tag, cls)) return;
+  if (!ReadClassRef(tag)) return;
+  const TapeClass* cls = classes_[lastClassIndex_].cls;
   uint32_t length = 0;
   if (!TakeInto(length)) return;
   if (!CheckCount(length, 1)) return;
@@ -717,35 +782,36 @@ void reader::readObject(TapeBase* obj) {
     CheckEnd();
     return;
   }
-  below_ = std::max(below_, ReadRecordInto(cls, as, length));
+  below_ = std::max(below_, ReadRecordInto(cls->Read(), as, length));
 }
 
 // ---------------------------------------------------------------------------------------------
 // writer
 
 writer::writer(int32_t version)
-    : iobuf(version), sink_(nullptr), used_(0), depth_(0), below_(0), tableCount_(0), classBase_(0),
-      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
-      lastRefClass_(nullptr), lastRefIndex_(0) {
+    : iobuf(version), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
+      classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
+      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
 
 writer::writer(TapeSink& sink, int32_t version)
-    : iobuf(version), sink_(&sink), used_(0), depth_(0), below_(0), tableCount_(0), classBase_(0),
-      lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0), lastCastKnown_(false),
-      lastRefClass_(nullptr), lastRefIndex_(0) {
+    : iobuf(version), sink_(&sink), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
+      classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
+      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
 
 writer::writer(const char* file, int mode, Catalog* catalog)
-    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), used_(0), depth_(0), below_(0), tableCount_(0),
-      classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
-      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
+    : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0),
+      tableCount_(0), classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0),
+      lastCastOffset_(0), lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
   if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
   sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
+  SetFastLimit();
   if (!sink_->IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(TAPE_CURRENT_VERSION);
@@ -756,7 +822,8 @@ writer::~writer() {
     while (!open_.empty()) EndRecord();
     Flush();
   }
-  if (buf_.capacity() <= kSpareCap && buf_.capacity() > spareBuffer.capacity()) spareBuffer.swap(buf_);
+  std::vector<uint8_t>* spare = ThreadSpareBuffer();
+  if (spare && buf_.capacity() <= kSpareCap && buf_.capacity() > spare->capacity()) spare->swap(buf_);
 }
 
 bool writer::Close() {
@@ -768,13 +835,15 @@ bool writer::Close() {
     ok = false;
   }
   sink_ = &closedSink;
+  SetFastLimit();
   return ok;
 }
 
 void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t classes) {
   sink_ = &sink;
   fileSink_.reset();
-  used_ = 0;
+  pos_ = buf_.data();
+  SetFastLimit();
   open_.clear();
   depth_ = 0;
   below_ = 0;
@@ -794,89 +863,38 @@ void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t
   error_ = sink.IsOpen() ? 0u : static_cast<uint32_t>(tapeIoError);
 }
 
+void writer::SetFastLimit() const {
+  // A sink writer hands its bytes over once kFlushThreshold are buffered, which PutBytes checks.
+  fastEnd_ = buf_.data() + (sink_ ? std::min(buf_.size(), kFlushThreshold - 1) : buf_.size());
+}
+
 bool writer::Flush() {
   if (!sink_) return Good();
-  if (!open_.empty()) return false; // an open record still needs its length patched
-  if (used_ > 0) {
-    if (!sink_->Put(buf_.data(), used_)) SetError(tapeIoError);
-    used_ = 0;
+  if (depth_ > 0) return false; // an open record still needs its length patched
+  if (Used() > 0) {
+    if (!sink_->Put(buf_.data(), Used())) SetError(tapeIoError);
+    pos_ = buf_.data();
   }
   return (error_ & tapeIoError) == 0;
 }
 
 void writer::PutBytes(const void* data, size_t n) {
   // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
-  if (buf_.size() - used_ < n) {
-    size_t want = std::max<size_t>({buf_.size() * 2, used_ + n, 4096});
-    if (buf_.empty() && spareBuffer.capacity() >= want) {
-      buf_.swap(spareBuffer); // its pages are mapped already
+  const size_t used = Used();
+  if (buf_.size() - used < n) {
+    size_t want = std::max<size_t>({buf_.size() * 2, used + n, 4096});
+    std::vector<uint8_t>* spare = buf_.empty() ? ThreadSpareBuffer() : nullptr;
+    if (spare && spare->capacity() >= want) {
+      buf_.swap(*spare); // its pages are mapped already
       want = buf_.capacity();
     }
     buf_.resize(want);
+    pos_ = buf_.data() + used;
+    SetFastLimit();
   }
-  std::memcpy(buf_.data() + used_, data, n);
-  used_ += n;
-  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
-}
-
-template <class T>
-void writer::PutValue(T v) {
-  FromLittle(v);
-  if (buf_.size() - used_ >= sizeof(T) && (!sink_ || used_ + sizeof(T) < kFlushThreshold)) {
-    std::memcpy(buf_.data() + used_, &v, sizeof(T));
-    used_ += sizeof(T);
-    return;
-  }
-  PutBytes(&v, sizeof(T));
-}
-
-writer& writer::operator<<(char v) {
-  PutValue<uint8_t>(static_cast<uint8_t>(v));
-  return *this;
-}
-writer& writer::operator<<(signed char v) {
-  PutValue<uint8_t>(static_cast<uint8_t>(v));
-  return *this;
-}
-writer& writer::operator<<(unsigned char v) {
-  PutValue<uint8_t>(v);
-  return *this;
-}
-writer& writer::operator<<(bool v) {
-  PutValue<uint8_t>(v ? 1 : 0);
-  return *this;
-}
-writer& writer::operator<<(int16_t v) {
-  PutValue(v);
-  return *this;
-}
-writer& writer::operator<<(uint16_t v) {
-  PutValue(v);
-  return *this;
-}
-writer& writer::operator<<(int32_t v) {
-  PutValue(v);
-  return *this;
-}
-writer& writer::operator<<(uint32_t v) {
-  PutValue(v);
-  return *this;
-}
-writer& writer::operator<<(char16_t v) {
-  PutValue<uint16_t>(static_cast<uint16_t>(v));
-  return *this;
-}
-writer& writer::operator<<(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  PutValue(bits);
-  return *this;
-}
-writer& writer::operator<<(const double& v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  PutValue(bits);
-  return *this;
+  if (n) std::memcpy(pos_, data, n);
+  pos_ += n;
+  if (sink_ && depth_ == 0 && Used() >= kFlushThreshold) Flush();
 }
 
 writer& writer::operator<<(const std::string& v) {
@@ -922,12 +940,16 @@ void writer::WriteClassRefByName(const std::string& name) {
   PutBytes(name.data(), name.size());
 }
 
-void writer::WriteClassRef(const TapeClass* cls) {
+inline void writer::WriteClassRef(const TapeClass* cls) {
   if (cls == lastRefClass_) {
     PutValue<uint8_t>(kTagNewByIndex);
     PutValue<uint32_t>(lastRefIndex_);
     return;
   }
+  WriteClassRefSlow(cls);
+}
+
+void writer::WriteClassRefSlow(const TapeClass* cls) {
   auto it = classIndex_.find(cls);
   if (it != classIndex_.end()) {
     PutValue<uint8_t>(kTagNewByIndex);
@@ -940,35 +962,98 @@ void writer::WriteClassRef(const TapeClass* cls) {
   classIndex_.emplace(cls, classes_[cls->Name()]);
 }
 
-size_t writer::OpenRecord() {
-  size_t at = used_;
-  PutValue<uint32_t>(0);
-  open_.push_back(at);
+inline size_t writer::OpenRecord() {
+  // The record is open before its length field is written: a sink writer hands its bytes over
+  // only outside records, and the field must stay in the buffer until it is patched.
   ++depth_;
+  const size_t at = Used();
+  PutValue<uint32_t>(0);
   return at;
 }
 
-void writer::CloseRecord(size_t lengthAt) {
-  if (open_.empty() || open_.back() != lengthAt) return;
-  open_.pop_back();
+inline void writer::CloseRecord(size_t lengthAt) {
   --depth_;
-  uint64_t length = used_ - lengthAt - 4;
-  if (length > std::numeric_limits<uint32_t>::max()) {
-    SetError(tapeBadCount);
-    length = 0;
+  // Nothing a record's writer can call hands bytes over while a record is open (Flush refuses),
+  // so its length field is still in the buffer.
+  const size_t used = Used();
+  if (used >= lengthAt + 4) {
+    uint64_t length = used - lengthAt - 4;
+    if (length > std::numeric_limits<uint32_t>::max()) {
+      SetError(tapeBadCount);
+      length = 0;
+    }
+    uint32_t v = static_cast<uint32_t>(length);
+    FromLittle(v);
+    std::memcpy(&buf_[lengthAt], &v, 4);
+  } else {
+    SetError(tapeBadCount); // the field left the buffer: the stream is not sound
   }
-  uint32_t v = static_cast<uint32_t>(length);
-  FromLittle(v);
-  std::memcpy(&buf_[lengthAt], &v, 4);
-  if (sink_ && open_.empty() && used_ >= kFlushThreshold) Flush();
+  if (sink_ && depth_ == 0 && used >= kFlushThreshold) Flush();
 }
 
 const std::vector<uint8_t>& writer::Bytes() const {
-  if (buf_.size() != used_) buf_.resize(used_);
+  const size_t used = Used();
+  if (buf_.size() != used) {
+    buf_.resize(used);
+    pos_ = buf_.data() + used;
+    SetFastLimit();
+  }
   return buf_;
 }
 
-unsigned writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
+inline bool writer::MaybeShared(const TapeBase* obj) const {
+  if (sharedBits_.empty()) return false;
+  size_t bit = SharedBit(obj);
+  return (sharedBits_[bit >> 6] >> (bit & 63)) & 1u;
+}
+
+void writer::MarkShared(const TapeBase* obj) {
+  if (sharedBits_.empty()) sharedBits_.assign((size_t(1) << kSharedBitsLog) / 64, 0);
+  size_t bit = SharedBit(obj);
+  sharedBits_[bit >> 6] |= uint64_t(1) << (bit & 63);
+}
+
+inline void* writer::CastFor(const TapeClass* cls, const TapeBase* obj) {
+  // An object of one dynamic type always sits at the same offset from its TapeBase part, so the
+  // cast of the type met last is remembered as an offset.
+  const std::type_info& type = typeid(*obj);
+  if (cls == lastClass_ && lastCastKnown_ && &type == lastType_)
+    return const_cast<char*>(reinterpret_cast<const char*>(obj)) + lastCastOffset_;
+  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
+  if (as && cls == lastClass_ && lastType_ && *lastType_ == type) {
+    lastType_ = &type;
+    lastCastOffset_ = static_cast<char*>(as) - reinterpret_cast<const char*>(obj);
+    lastCastKnown_ = true;
+  }
+  return as;
+}
+
+inline const TapeClass* writer::ClassOf(const TapeBase* obj) {
+  const std::type_info& type = typeid(*obj);
+  if (&type == lastType_ && lastGeneration_ == registryGeneration) return lastClass_;
+  return ClassOfSlow(type, obj);
+}
+
+const TapeClass* writer::ClassOfSlow(const std::type_info& type, const TapeBase* obj) {
+  if (lastType_ && *lastType_ == type && lastGeneration_ == registryGeneration) {
+    // The same type through another type_info object (one per library that holds the class's
+    // virtual table): the remembered cast stays right.
+    lastType_ = &type;
+    return lastClass_;
+  }
+  const TapeClass* cls = TapeClass::FindOf(obj);
+  // Only found classes are remembered: a class may be registered between two objects.
+  if (cls) {
+    lastType_ = &type;
+    lastClass_ = cls;
+    lastGeneration_ = registryGeneration;
+    lastCastKnown_ = false;
+  }
+  return cls;
+}
+
+inline __attribute__((always_inline)) unsigned writer::WriteRecord(const TapeClass* cls,
+                                                                   const TapeBase* obj) {
   const unsigned outerBelow = below_;
   below_ = 0;
   size_t at = OpenRecord();
@@ -986,7 +1071,44 @@ unsigned writer::WriteRecord(const TapeClass* cls, const TapeBase* obj) {
 // Class names longer than a uint16 length cannot be framed.
 static bool NameFits(const std::string& name) { return name.size() <= std::numeric_limits<uint16_t>::max(); }
 
+inline __attribute__((always_inline)) bool writer::WriteNewFast(const TapeBase* obj) {
+  // The common case in one pass: an object of the class met last, not shared, not written before
+  // nor being written, whose framing fits the buffer as it is. Anything else takes the general way.
+  const std::type_info* type = &typeid(*obj);
+  const TapeClass* cls = lastClass_;
+  if (type != lastType_ || !lastCastKnown_ || cls != lastRefClass_ || lastGeneration_ != registryGeneration ||
+      obj->GetFlag() != 0 || depth_ >= tapeMaxDepth || tableCount_ == std::numeric_limits<uint32_t>::max() ||
+      fastEnd_ - pos_ < 9 || MaybeShared(obj))
+    return false;
+  for (const auto& open : unsharedOpen_)
+    if (open.first == obj) return false;
+  const TapeClass::WriteFn write = cls->Write();
+  if (!write) return false;
+  const uint32_t index = tableCount_++;
+  uint8_t* at = pos_;
+  at[0] = kTagNewByIndex;
+  uint32_t classIndex = lastRefIndex_;
+  FromLittle(classIndex);
+  std::memcpy(at + 1, &classIndex, 4);
+  const size_t lengthAt = Used() + 5;
+  pos_ += 9;
+  unsharedOpen_.emplace_back(obj, index);
+  const unsigned outerBelow = below_;
+  below_ = 0;
+  ++depth_;
+  write(*this, const_cast<char*>(reinterpret_cast<const char*>(obj)) + lastCastOffset_);
+  CloseRecord(lengthAt);
+  below_ = std::max(outerBelow, below_ + 1);
+  unsharedOpen_.pop_back();
+  return true;
+}
+
 void writer::writeObjectPointer(const TapeBase* obj) {
+  if (obj && WriteNewFast(obj)) return;
+  WritePointer(obj);
+}
+
+void writer::WritePointer(const TapeBase* obj) {
   if (!obj) {
     // A reader would give the holder a stand-in one level deeper, which does not fit.
     if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
@@ -1046,46 +1168,6 @@ void writer::writeObjectPointer(const TapeBase* obj) {
     unsharedOpen_.pop_back();
 }
 
-bool writer::MaybeShared(const TapeBase* obj) const {
-  if (sharedBits_.empty()) return false;
-  size_t bit = SharedBit(obj);
-  return (sharedBits_[bit >> 6] >> (bit & 63)) & 1u;
-}
-
-void writer::MarkShared(const TapeBase* obj) {
-  if (sharedBits_.empty()) sharedBits_.assign((size_t(1) << kSharedBitsLog) / 64, 0);
-  size_t bit = SharedBit(obj);
-  sharedBits_[bit >> 6] |= uint64_t(1) << (bit & 63);
-}
-
-void* writer::CastFor(const TapeClass* cls, const TapeBase* obj) {
-  // An object of one dynamic type always sits at the same offset from its TapeBase part, so the
-  // cast of the type met last is remembered as an offset.
-  if (cls == lastClass_ && lastCastKnown_ && lastType_ && *lastType_ == typeid(*obj))
-    return const_cast<char*>(reinterpret_cast<const char*>(obj)) + lastCastOffset_;
-  void* as = cls->Cast() ? cls->Cast()(obj) : nullptr;
-  if (as && cls == lastClass_ && lastType_ && *lastType_ == typeid(*obj)) {
-    lastCastOffset_ = static_cast<char*>(as) - reinterpret_cast<const char*>(obj);
-    lastCastKnown_ = true;
-  }
-  return as;
-}
-
-const TapeClass* writer::ClassOf(const TapeBase* obj) {
-  const std::type_info& type = typeid(*obj);
-  uint64_t generation = TapeClass::Generation();
-  if (lastType_ && *lastType_ == type && lastGeneration_ == generation) return lastClass_;
-  const TapeClass* cls = TapeClass::FindOf(obj);
-  // Only found classes are remembered: a class may be registered between two objects.
-  if (cls) {
-    lastType_ = &type;
-    lastClass_ = cls;
-    lastGeneration_ = generation;
-    lastCastKnown_ = false;
-  }
-  return cls;
-}
-
 void writer::writeObject(const TapeBase* obj) {
   if (!obj) {
     if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
@@ -1114,9 +1196,12 @@ void writer::BeginRecord(const char* className) {
   if (!NameFits(name)) name.resize(std::numeric_limits<uint16_t>::max());
   ++tableCount_;
   WriteClassRefByName(name);
-  OpenRecord();
+  open_.push_back(OpenRecord());
 }
 
 void writer::EndRecord() {
-  if (!open_.empty()) CloseRecord(open_.back());
+  if (open_.empty()) return;
+  const size_t at = open_.back();
+  open_.pop_back();
+  CloseRecord(at);
 }

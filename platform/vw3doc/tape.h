@@ -62,11 +62,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/vw3doc/detail/object_pool.h"
+
+// The address checker must see each object on its own; every other build pools them.
+#if !defined(VW_TAPE_POOL)
+#if defined(__SANITIZE_ADDRESS__)
+#define VW_TAPE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VW_TAPE_POOL 0
+#endif
+#endif
+#endif
+#if !defined(VW_TAPE_POOL)
+#define VW_TAPE_POOL 1
+#endif
 
 class reader;
 class writer;
@@ -74,6 +93,25 @@ class Catalog;
 class DirEntry;
 
 constexpr int32_t TAPE_CURRENT_VERSION = 0x0590005C;
+
+namespace tape_detail {
+// Values are stored little-endian; on a big-endian host each is turned around.
+template <class T>
+inline void FromLittle(T& v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));
+  for (size_t i = 0; i < sizeof(T) / 2; ++i) {
+    unsigned char c = b[i];
+    b[i] = b[sizeof(T) - 1 - i];
+    b[sizeof(T) - 1 - i] = c;
+  }
+  std::memcpy(&v, b, sizeof(T));
+#else
+  (void)v;
+#endif
+}
+} // namespace tape_detail
 
 // Error-word bits.
 enum TapeError : uint32_t {
@@ -109,9 +147,22 @@ public:
 
   // Persistent objects come from small-block pools (platform/vw3doc/detail/object_pool.h), each
   // still deleted on its own; a build with the address checker takes them from operator new, so
-  // that the checker sees every object.
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size) noexcept;
+  // that the checker sees every object. Inline, so that a class's new costs a free-list pop.
+  static void* operator new(size_t size) {
+#if VW_TAPE_POOL
+    return detail::PoolAllocate(size);
+#else
+    return ::operator new(size);
+#endif
+  }
+  static void operator delete(void* p, size_t size) noexcept {
+#if VW_TAPE_POOL
+    detail::PoolFree(p, size);
+#else
+    (void)size;
+    ::operator delete(p);
+#endif
+  }
 
   unsigned char GetFlag() const { return tapeFlag_; }
   void SetFlag(unsigned char flag) { tapeFlag_ = flag; }
@@ -323,13 +374,63 @@ public:
 private:
   friend class Catalog;
   struct Entry {
-    uint32_t index;
+    // Built in place field by field: a braced temporary is stored to the stack in pieces and
+    // loaded back whole, which stalls.
+    Entry(TapeBase* o, uint32_t i)
+        : obj(o), index(i), handed(1), discarded(0), height(0), reading(true), refused(false) {}
     TapeBase* obj;
-    bool reading;
+    uint32_t index;
     uint32_t handed;    // times readObjectPointer gave obj out (UINT32_MAX: too many, always kept)
     uint32_t discarded; // times obj was given back through Discard
-    bool refused;       // its record needed a level more than fits: never handed out again
     uint16_t height;    // levels of records it stands for (see Nesting above); 0 while reading
+    bool reading;
+    bool refused; // its record needed a level more than fits: never handed out again
+  };
+  // The object table's storage: plain entries appended at the end, the memory grown by doubling;
+  // an append is a compare and a store where a vector's call would not be inlined.
+  class EntryTable {
+  public:
+    EntryTable() = default;
+    ~EntryTable() { std::free(data_); }
+    EntryTable(const EntryTable&) = delete;
+    EntryTable& operator=(const EntryTable&) = delete;
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    Entry& operator[](size_t i) { return data_[i]; }
+    const Entry& operator[](size_t i) const { return data_[i]; }
+    Entry* begin() { return data_; }
+    Entry* end() { return data_ + size_; }
+    const Entry* begin() const { return data_; }
+    const Entry* end() const { return data_ + size_; }
+    void clear() { size_ = 0; }
+    void swap(EntryTable& other) {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+      std::swap(capacity_, other.capacity_);
+    }
+    Entry& Append(TapeBase* obj, uint32_t index) {
+      if (size_ == capacity_) Grow();
+      Entry* e = new (data_ + size_) Entry(obj, index);
+      ++size_;
+      return *e;
+    }
+
+  private:
+    void Grow(); // bad_alloc as operator new when memory runs out
+    Entry* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+  // A class as this stream numbers it. What one class's Create makes is of one type, at one offset
+  // from its TapeBase part: the first object's cast gives the offset, each later one is checked to
+  // be of that type.
+  struct ClassSlot {
+    const TapeClass* cls; // null for a name not registered
+    TapeClass::CreateFn create;
+    TapeClass::ReadFn read;
+    const std::type_info* castType; // null until the offset is known
+    std::ptrdiff_t castOffset;
+    void* unused[3]; // a power of two in size, so that the count of slots is a shift
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
@@ -344,12 +445,39 @@ private:
   template <class T>
   T TakeValue();
   template <class T>
+  T TakeValueSlow();
+  template <class T>
   bool TakeInto(T& v);
-  bool ReadClassRef(uint8_t tag, const TapeClass*& cls);
+  // Reads the class reference after `tag` and makes it the current class (lastClassIndex_).
+  bool ReadClassRef(uint8_t tag);
   Entry* FindEntry(uint32_t index);
-  void* CastCreated(uint32_t classIndex, const TapeClass* cls, TapeBase* obj);
+  Entry* FindEntrySlow(uint32_t index);
+  void* CastCreated(uint32_t classIndex, TapeBase* obj);
+  void* CastCreatedSlow(uint32_t classIndex, TapeBase* obj);
+  // Per thread: the table memory the last reader left (see the writer's spare buffer).
+  static EntryTable* SpareTable(); // null once the thread's spares are gone (at its exit)
+  // The new object of the current class whose record of `length` bytes (known to fit) follows.
+  TapeBase* ReadNewObject(uint64_t length);
+  TapeBase* ReadNewFast(uint32_t classIndex, uint64_t length);
+  // Enters the read object's height in its table entry at `at`; null when its record was refused.
+  TapeBase* EndNewObject(TapeBase* obj, size_t at, unsigned height, bool outerTooDeep);
+  // What a record's reading changes of the reader, kept to be restored at its end.
+  struct RecordFrame {
+    uint64_t limit;
+    const uint8_t* stop;
+    const uint8_t* fast;
+    const uint8_t* chunk;
+    const uint8_t* end; // the record's end when it lies whole in the chunk, else null
+    unsigned below;
+    uint64_t failures;
+  };
+  void BeginRecord(RecordFrame& f, uint64_t length);
+  // Ends the record (skipping what its reader left) and gives its height (see Nesting above).
+  unsigned EndRecord(const RecordFrame& f);
+  // readObjectPointer's general way.
+  __attribute__((noinline)) TapeBase* ReadPointer();
   // Reads the record and gives its height (see Nesting above).
-  unsigned ReadRecordInto(const TapeClass* cls, void* obj, uint64_t length);
+  unsigned ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t length);
   void TooDeep();
   void Abandon();
   void CheckEnd();
@@ -362,19 +490,24 @@ private:
   const uint8_t* cur_;   // next byte
   const uint8_t* end_;   // end of the current chunk
   const uint8_t* stop_;  // end of the current chunk within the current record
-  uint64_t consumed_;    // bytes before chunk_
-  uint64_t limit_;       // absolute end of the current record (or of everything)
+  // How far inline reads go: stop_, or one byte short of it when it is the chunk's end, so that
+  // only Take reaches the end of a chunk and notes the end of the data.
+  const uint8_t* fast_;
+  void SetStop(const uint8_t* stop) {
+    stop_ = stop;
+    fast_ = stop && stop == end_ ? stop - 1 : stop;
+  }
+  bool InFastReach(size_t n) const { return fast_ - cur_ >= static_cast<std::ptrdiff_t>(n); }
+  uint64_t consumed_; // bytes before chunk_
+  uint64_t limit_;    // absolute end of the current record (or of everything)
   unsigned depth_;
   bool tooDeep_;   // the record being read asked for a level beyond tapeMaxDepth
   unsigned below_; // the largest height of what the record being read holds so far
-  std::vector<Entry> table_;
+  EntryTable table_;
+  bool anyDiscarded_; // some entry's discarded count is not 0
   uint32_t tableCount_;
-  std::vector<const TapeClass*> classes_; // null for a name not registered
-  // Per class index: the byte offset of the class's cast of the objects its Create makes (all of
-  // one type, so one offset), once known.
-  std::vector<std::pair<bool, std::ptrdiff_t>> casts_;
-  std::vector<const std::type_info*> castTypes_;
-  uint32_t lastClassIndex_; // index of the class read last, for the cast offset
+  std::vector<ClassSlot> classes_;
+  uint32_t lastClassIndex_; // index of the class read last
   // Table position of each object, for Discard: built only once something is discarded, and
   // brought up to date at each Discard (the latest entry wins when an address was reused).
   std::unordered_map<const TapeBase*, size_t> positions_;
@@ -453,19 +586,35 @@ private:
   uint32_t ClassCount() const { return classBase_ + static_cast<uint32_t>(classes_.size()); }
   template <class T>
   void PutValue(T v);
+  // PutValue's way when the value does not fit as the buffer stands; by value, so that the
+  // common case keeps the value in a register.
+  template <class T>
+  void PutValueSlow(T v);
   void PutBytes(const void* data, size_t n);
   void WriteClassRef(const TapeClass* cls);
+  void WriteClassRefSlow(const TapeClass* cls);
   void WriteClassRefByName(const std::string& name);
   size_t OpenRecord();
   void CloseRecord(size_t lengthAt);
   // Writes the record and gives its height (see Nesting above).
   unsigned WriteRecord(const TapeClass* cls, const TapeBase* obj);
   const TapeClass* ClassOf(const TapeBase* obj);
+  // Writes obj as a new object when it takes no check beyond the common case; false otherwise,
+  // nothing written.
+  bool WriteNewFast(const TapeBase* obj);
+  // writeObjectPointer's general way.
+  __attribute__((noinline)) void WritePointer(const TapeBase* obj);
+  const TapeClass* ClassOfSlow(const std::type_info& type, const TapeBase* obj);
 
   TapeSink* sink_;
   std::unique_ptr<TapeFileSink> fileSink_;
-  mutable std::vector<uint8_t> buf_; // bytes [0, used_) are the stream's
-  size_t used_;
+  mutable std::vector<uint8_t> buf_; // bytes [0, Used()) are the stream's
+  mutable uint8_t* pos_;             // the next byte in buf_
+  size_t Used() const { return static_cast<size_t>(pos_ - buf_.data()); }
+  // A value ending at or before this position is copied in place; beyond it PutBytes grows the
+  // buffer or hands bytes to the sink. Kept by SetFastLimit whenever buf_ or sink_ changes.
+  mutable uint8_t* fastEnd_;
+  void SetFastLimit() const;
   std::vector<size_t> open_; // length positions of the records open
   unsigned depth_;
   unsigned below_; // the largest height of what the record being written holds so far
@@ -506,3 +655,152 @@ private:
   static TapeClass tapeClass_##ID(NAME, TapeCreate_##ID, TapeCast_##ID, TapeRead_##ID, TapeWrite_##ID,       \
                                   &typeid(X))
 #define TAPE_REGISTER(X) TAPE_REGISTER_NAMED(X, #X, X)
+
+// ---------------------------------------------------------------------------------------------
+// The primitives are inline: a class's Read or Write is mostly a run of them, and a call each
+// costs as much as the copy.
+
+template <class T>
+inline bool reader::TakeInto(T& v) {
+  if (InFastReach(sizeof(T))) {
+    std::memcpy(&v, cur_, sizeof(T));
+    cur_ += sizeof(T);
+  } else if (!Take(&v, sizeof(T))) {
+    return false; // v is zero
+  }
+  tape_detail::FromLittle(v);
+  return true;
+}
+
+template <class T>
+inline T reader::TakeValue() {
+  const uint8_t* const at = cur_;
+  if (fast_ - at >= static_cast<std::ptrdiff_t>(sizeof(T))) {
+    T v;
+    std::memcpy(&v, at, sizeof(T));
+    cur_ = at + sizeof(T);
+    tape_detail::FromLittle(v);
+    return v;
+  }
+  return TakeValueSlow<T>();
+}
+
+inline reader& reader::operator>>(char& v) {
+  v = static_cast<char>(TakeValue<uint8_t>());
+  return *this;
+}
+inline reader& reader::operator>>(signed char& v) {
+  v = static_cast<signed char>(TakeValue<uint8_t>());
+  return *this;
+}
+inline reader& reader::operator>>(unsigned char& v) {
+  v = TakeValue<uint8_t>();
+  return *this;
+}
+inline reader& reader::operator>>(bool& v) {
+  v = TakeValue<uint8_t>() != 0;
+  return *this;
+}
+inline reader& reader::operator>>(int16_t& v) {
+  v = TakeValue<int16_t>();
+  return *this;
+}
+inline reader& reader::operator>>(uint16_t& v) {
+  v = TakeValue<uint16_t>();
+  return *this;
+}
+inline reader& reader::operator>>(int32_t& v) {
+  v = TakeValue<int32_t>();
+  return *this;
+}
+inline reader& reader::operator>>(uint32_t& v) {
+  v = TakeValue<uint32_t>();
+  return *this;
+}
+inline reader& reader::operator>>(char16_t& v) {
+  v = static_cast<char16_t>(TakeValue<uint16_t>());
+  return *this;
+}
+inline reader& reader::operator>>(float& v) {
+  uint32_t bits = TakeValue<uint32_t>();
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+inline reader& reader::operator>>(double& v) {
+  uint64_t bits = TakeValue<uint64_t>();
+  std::memcpy(&v, &bits, sizeof v);
+  return *this;
+}
+
+inline reader::Entry* reader::FindEntry(uint32_t index) {
+  // Without null entries an object's index is its place in the table.
+  if (index < table_.size() && table_[index].index == index) return &table_[index];
+  return FindEntrySlow(index);
+}
+
+template <class T>
+inline void writer::PutValue(T v) {
+  tape_detail::FromLittle(v);
+  // Through a local: a byte store may alias pos_ itself, which would be loaded again.
+  uint8_t* const at = pos_;
+  if (fastEnd_ - at >= static_cast<std::ptrdiff_t>(sizeof(T))) {
+    std::memcpy(at, &v, sizeof(T));
+    pos_ = at + sizeof(T);
+    return;
+  }
+  PutValueSlow(v);
+}
+
+template <class T>
+__attribute__((noinline)) void writer::PutValueSlow(T v) {
+  PutBytes(&v, sizeof(T));
+}
+
+inline writer& writer::operator<<(char v) {
+  PutValue<uint8_t>(static_cast<uint8_t>(v));
+  return *this;
+}
+inline writer& writer::operator<<(signed char v) {
+  PutValue<uint8_t>(static_cast<uint8_t>(v));
+  return *this;
+}
+inline writer& writer::operator<<(unsigned char v) {
+  PutValue<uint8_t>(v);
+  return *this;
+}
+inline writer& writer::operator<<(bool v) {
+  PutValue<uint8_t>(v ? 1 : 0);
+  return *this;
+}
+inline writer& writer::operator<<(int16_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(uint16_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(int32_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(uint32_t v) {
+  PutValue(v);
+  return *this;
+}
+inline writer& writer::operator<<(char16_t v) {
+  PutValue<uint16_t>(static_cast<uint16_t>(v));
+  return *this;
+}
+inline writer& writer::operator<<(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutValue(bits);
+  return *this;
+}
+inline writer& writer::operator<<(const double& v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  PutValue(bits);
+  return *this;
+}

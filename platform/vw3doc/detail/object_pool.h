@@ -6,16 +6,59 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 namespace detail {
 
 constexpr size_t kPoolMaxSize = 256;
+constexpr size_t kPoolGrain = 16;
+constexpr size_t kPoolClasses = kPoolMaxSize / kPoolGrain;
+
+struct PoolBlock {
+  PoolBlock* next;
+};
+
+// The calling thread's free lists, one per size class.
+struct PoolLists {
+  PoolBlock* free[kPoolClasses];
+  size_t nextBlocks[kPoolClasses]; // blocks the class's next chunk holds (0: none made yet)
+};
+
+// Initial-exec: the library is loaded with the program, and the general model's look-up on every
+// allocation costs as much as the pool itself. __thread: zero at thread start without a
+// constructor, so that no use goes through a thread-local initialiser first.
+extern __thread PoolLists poolLists __attribute__((tls_model("initial-exec")));
+
+// Carves a new chunk for size class c into its free list (bad_alloc as operator new).
+void PoolRefill(size_t c);
 
 // A block of at least `size` bytes, aligned as operator new aligns (16 bytes); bad_alloc as
 // operator new when memory runs out.
-void* PoolAllocate(size_t size);
+inline void* PoolAllocate(size_t size) {
+  if (size == 0) size = 1;
+  if (size > kPoolMaxSize) return ::operator new(size);
+  const size_t c = (size - 1) / kPoolGrain;
+  PoolLists& lists = poolLists;
+  if (!lists.free[c]) PoolRefill(c);
+  PoolBlock* b = lists.free[c];
+  lists.free[c] = b->next;
+  return b;
+}
+
 // Gives back a block that PoolAllocate gave for the same size; null is ignored. Any thread may
 // give it back: it joins that thread's free list.
-void PoolFree(void* block, size_t size) noexcept;
+inline void PoolFree(void* block, size_t size) noexcept {
+  if (!block) return;
+  if (size == 0) size = 1;
+  if (size > kPoolMaxSize) {
+    ::operator delete(block);
+    return;
+  }
+  const size_t c = (size - 1) / kPoolGrain;
+  PoolBlock* b = static_cast<PoolBlock*>(block);
+  PoolLists& lists = poolLists;
+  b->next = lists.free[c];
+  lists.free[c] = b;
+}
 
 } // namespace detail

@@ -2,8 +2,11 @@
 // class and cast, the buffer handed from one writer to the next) change no byte and no object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vw3doc/tape.h"
@@ -34,10 +37,39 @@ public:
   double d = 0.5;
 };
 
+// Holds two objects and a count of values, so that records nest and a count bounds a loop. What
+// it reads it notes and gives back (the reader then frees it).
+class HolderItem : public TapeBase {
+public:
+  HolderItem() = default;
+  explicit HolderItem(TapeInit) {}
+  static void Read(reader& r, HolderItem* p) {
+    p->first = r.readObjectPointer();
+    r.Discard(p->first);
+    p->second = r.readObjectPointer();
+    r.Discard(p->second);
+    uint32_t n = 0;
+    r >> n;
+    if (!r.CheckCount(n, 2)) return;
+    p->values.resize(n);
+    for (uint16_t& v : p->values) r >> v;
+  }
+  static void Write(writer& w, const HolderItem* p) {
+    w.writeObjectPointer(p->first);
+    w.writeObjectPointer(p->second);
+    w << static_cast<uint32_t>(p->values.size());
+    for (uint16_t v : p->values) w << v;
+  }
+  TapeBase* first = nullptr;
+  TapeBase* second = nullptr;
+  std::vector<uint16_t> values;
+};
+
 } // namespace
 
 TAPE_REGISTER(FastItem);
 TAPE_REGISTER(OtherItem);
+TAPE_REGISTER(HolderItem);
 
 namespace {
 
@@ -157,4 +189,198 @@ TEST(TapeFastPaths, LargeStreamsInTurnKeepTheirBytes) {
   EXPECT_EQ(small.size(), 8u + (3 + 8 + 4 + 4) + 2 * (1 + 4 + 4 + 4));
 }
 
+// Hands its bytes out in pieces of one size, so that every value and record may straddle two.
+class FixedPieces : public TapeSource {
+public:
+  FixedPieces(const std::vector<uint8_t>& bytes, size_t piece)
+      : data_(bytes.data()), left_(bytes.size()), piece_(piece) {}
+  size_t Next(const uint8_t*& data) override {
+    const size_t n = std::min(left_, piece_);
+    data = data_;
+    data_ += n;
+    left_ -= n;
+    return n;
+  }
+  uint64_t Left() const override { return left_; }
+
+private:
+  const uint8_t* data_;
+  size_t left_;
+  size_t piece_;
+};
+
+// A stream of every kind of reference: new objects of three classes in turn and in runs, nested
+// records, shared objects met again, a null, and plain values around them.
+std::vector<uint8_t> MixedStream() {
+  std::vector<FastItem> fast(6);
+  OtherItem other;
+  FastItem shared;
+  shared.v = 99;
+  shared.SetFlag(1);
+  HolderItem holder, outer;
+  holder.first = &fast[0];
+  holder.second = &shared;
+  holder.values = {1, 2, 3};
+  outer.first = &holder;
+  outer.second = &other;
+  outer.values = {7};
+  writer w;
+  w << int32_t(5);
+  for (size_t i = 0; i < fast.size(); ++i) {
+    fast[i].v = static_cast<int32_t>(10 + i);
+    w.writeObjectPointer(&fast[i]);
+  }
+  w.writeObjectPointer(&shared);
+  w.writeObjectPointer(&other);
+  w.writeObjectPointer(&outer);
+  w.writeObjectPointer(&shared);
+  w.writeObjectPointer(nullptr);
+  w.writeObjectPointer(&fast[1]);
+  w << double(0.25) << uint16_t(3);
+  return w.Bytes();
+}
+
+// What a reader made of a stream: the error word after each read, and each object as text. Every
+// object is given back, so that the reader frees them all.
+std::vector<std::string> ReadAll(reader& r) {
+  std::vector<std::string> seen;
+  int32_t head = 0;
+  r >> head;
+  seen.push_back("head " + std::to_string(head) + " " + std::to_string(r.ErrorWord()));
+  for (int k = 0; k < 12; ++k) {
+    TapeBase* obj = r.readObjectPointer();
+    std::string what = "null";
+    if (auto* f = dynamic_cast<FastItem*>(obj)) what = "fast " + std::to_string(f->v);
+    if (auto* o = dynamic_cast<OtherItem*>(obj)) what = "other " + std::to_string(o->d);
+    if (auto* h = dynamic_cast<HolderItem*>(obj))
+      what =
+          "holder " + std::to_string(h->values.size()) + (h->first ? " a" : " -") + (h->second ? " b" : " -");
+    seen.push_back(what + " " + std::to_string(r.ErrorWord()));
+    r.Discard(obj);
+  }
+  double d = 0;
+  uint16_t u = 0;
+  r >> d >> u;
+  seen.push_back("tail " + std::to_string(d) + " " + std::to_string(u) + " " + std::to_string(r.ErrorWord()));
+  seen.push_back("table " + std::to_string(r.RegisteredCount()));
+  return seen;
+}
+
 } // namespace
+
+TEST(TapeFastPaths, PiecesReadAsWholeBytesThroughDamage) {
+  // The shortcuts over a record that lies whole in the bytes at hand must give what the careful
+  // way gives over the same bytes in pieces: intact, cut short anywhere, or with any byte changed.
+  const std::vector<uint8_t> good = MixedStream();
+  std::vector<std::vector<uint8_t>> streams = {good};
+  for (size_t n = 0; n < good.size(); ++n)
+    streams.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
+  for (size_t i = tapeHeaderSize; i < good.size(); ++i)
+    for (uint8_t change : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
+      streams.push_back(good);
+      streams.back()[i] ^= change;
+    }
+  int differing = 0;
+  for (const std::vector<uint8_t>& bytes : streams) {
+    reader whole(bytes.data(), bytes.size());
+    const std::vector<std::string> expected = ReadAll(whole);
+    for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64)}) {
+      FixedPieces source(bytes, piece);
+      reader pieces(source);
+      if (ReadAll(pieces) != expected) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // The intact stream reads as written, and ends exactly at its last byte.
+  reader r(good.data(), good.size());
+  const std::vector<std::string> seen = ReadAll(r);
+  EXPECT_EQ(seen[1], "fast 10 0");
+  EXPECT_EQ(seen[8], "other 0.500000 0");
+  EXPECT_EQ(seen[9], "holder 1 a b 0");
+  EXPECT_EQ(seen[10], "fast 99 0");
+  EXPECT_EQ(seen[11], "null 0");
+  EXPECT_EQ(seen[12], "fast 11 0");
+  EXPECT_EQ(seen[13], "tail 0.250000 3 1");
+}
+
+TEST(TapeFastPaths, EndOfDataAtTheLastByteInAnyPieces) {
+  // Values of every width up to the last byte: the end is noted on the read that takes the last
+  // byte, not before, however the bytes come.
+  writer w;
+  w << uint8_t(1) << uint16_t(2) << uint32_t(3) << double(4) << uint8_t(5) << double(6);
+  const std::vector<uint8_t> bytes = w.Bytes();
+  for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(8), size_t(9), size_t(100)}) {
+    FixedPieces source(bytes, piece);
+    reader r(source);
+    uint8_t a = 0, e = 0;
+    uint16_t b = 0;
+    uint32_t c = 0;
+    double d = 0, f = 0;
+    r >> a >> b >> c >> d >> e;
+    EXPECT_EQ(r.ErrorWord(), 0u) << piece;
+    r >> f;
+    EXPECT_EQ(r.ErrorWord(), static_cast<uint32_t>(tapeEndOfData)) << piece;
+    EXPECT_EQ(f, 6.0);
+  }
+}
+
+TEST(TapeFastPaths, SinkWriterHandsOverTheMemoryWritersBytes) {
+  // Past the hand-over threshold, between objects and inside none.
+  struct Collect : TapeSink {
+    bool Put(const uint8_t* data, size_t n) override {
+      bytes.insert(bytes.end(), data, data + n);
+      ++puts;
+      return true;
+    }
+    std::vector<uint8_t> bytes;
+    int puts = 0;
+  } sink;
+  std::vector<FastItem> items(300000);
+  writer memory;
+  {
+    writer streamed(sink);
+    for (size_t i = 0; i < items.size(); ++i) {
+      items[i].v = static_cast<int32_t>(i);
+      memory.writeObjectPointer(&items[i]);
+      streamed.writeObjectPointer(&items[i]);
+    }
+    EXPECT_TRUE(streamed.Close());
+  }
+  EXPECT_GT(sink.puts, 1);
+  const std::vector<uint8_t>& expected = memory.Bytes();
+  ASSERT_EQ(sink.bytes.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sink.bytes.begin()))
+      << std::mismatch(expected.begin(), expected.end(), sink.bytes.begin()).first - expected.begin();
+}
+
+TEST(TapeFastPaths, StreamsOutlivingTheirThreadsSparesFreeTheirOwnMemory) {
+  // Streams destroyed after their thread's spare memory (a thread-local made before it, or a
+  // static one at the program's end) neither hand memory to the destroyed spares nor leak it.
+  static std::vector<uint8_t> bytes;
+  {
+    FastItem item;
+    item.v = 3;
+    writer w;
+    for (int i = 0; i < 1000; ++i) w.writeObjectPointer(&item);
+    bytes = w.Bytes();
+  }
+  std::thread t([] {
+    struct Late {
+      std::unique_ptr<writer> w;
+      std::unique_ptr<reader> r;
+    };
+    thread_local Late late; // made first, so destroyed after the spares
+    late.w.reset(new writer);
+    late.r.reset(new reader(bytes.data(), bytes.size()));
+    {
+      writer w; // leaves a spare buffer
+      for (int i = 0; i < 1000; ++i) w << int32_t(i);
+      reader r(bytes.data(), bytes.size()); // leaves a spare table
+      for (int i = 0; i < 1000; ++i) r.Discard(r.readObjectPointer());
+    }
+    for (int i = 0; i < 100000; ++i) *late.w << int32_t(i);
+    for (int i = 0; i < 1000; ++i) late.r->Discard(late.r->readObjectPointer());
+    EXPECT_EQ(late.r->ErrorWord(), static_cast<uint32_t>(tapeEndOfData));
+  });
+  t.join();
+}
