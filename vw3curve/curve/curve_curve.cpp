@@ -33,8 +33,6 @@ constexpr double kPairNearlyConverged = 10.0;
 constexpr int kPairNewtonBudget = 16;
 // Newton steps of the nearest pair, started from the best pair of samples: farther off.
 constexpr int kNearestNewtonBudget = 24;
-// The share of its chord that a piece of a walk may stray from it beyond twice its middle's distance.
-constexpr double kChordSlackShare = 0.05;
 // Rounds of the last polish of the nearest pair; a round that brings nothing nearer ends it.
 constexpr int kPolishRounds = 8;
 // Newton steps of a point projected from the other curve, and of the plane refinements.
@@ -201,20 +199,32 @@ double ChordsNearest(const MbCartPoint3D& a0, const MbCartPoint3D& a1, const MbC
   return ((a0 + d1 * s) - (b0 + d2 * u)).Length();
 }
 
-// How far each piece of a walk may stray from its chord: twice the distance of the piece's middle
-// from the chord's (a piece of a deviation walk turns little, so it strays most near its middle),
-// with a share of the chord for pieces that turn both ways.
+// How far each piece of a walk may stray from its chord: twice the farthest of its points at a
+// quarter, a half and three quarters of the piece (a piece of a deviation walk turns little, so
+// its farthest point is near these), and a metric tolerance.
 std::vector<double> ChordSlack(const MbCurve3D& c, const Samples& walk) {
   std::vector<double> slack(walk.t.size() > 0 ? walk.t.size() - 1 : 0);
   for (size_t i = 0; i < slack.size(); ++i) {
-    double m = 0.5 * (walk.t[i] + walk.t[i + 1]);
-    MbCartPoint3D pm;
-    c.PointOn(m, pm);
-    const MbVector3D chord = walk.p[i + 1] - walk.p[i];
-    slack[i] = 2.0 * pm.DistanceToPoint(walk.p[i] + chord * 0.5) + kChordSlackShare * chord.Length() +
-               Math3D::metricRegion;
+    double far = 0.0;
+    for (double f : {0.25, 0.5, 0.75}) {
+      double m = walk.t[i] + f * (walk.t[i + 1] - walk.t[i]), s = 0.0, u = 0.0;
+      MbCartPoint3D pm;
+      c.PointOn(m, pm);
+      far = std::max(far, ChordsNearest(walk.p[i], walk.p[i + 1], pm, pm, s, u));
+    }
+    slack[i] = 2.0 * far + Math3D::metricRegion;
   }
   return slack;
+}
+
+// A lower bound of the distance from p to the curve of the walk: the nearest chord, less its slack.
+double ChordsBound(const MbCartPoint3D& p, const Samples& walk, const std::vector<double>& slack) {
+  double bound = detail::kInfinitelyFar;
+  for (size_t j = 0; j < slack.size(); ++j) {
+    double s = 0.0, u = 0.0;
+    bound = std::min(bound, ChordsNearest(walk.p[j], walk.p[j + 1], p, p, s, u) - slack[j]);
+  }
+  return bound;
 }
 
 // The refinement of NearestPoints starts from the best pair of samples and finds the nearest pair
@@ -226,6 +236,7 @@ std::vector<double> ChordSlack(const MbCurve3D& c, const Samples& walk) {
 // curve's range.
 void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const Samples& walk2, double& t1,
                      double& t2, double& dist) {
+  bool moved = false;
   auto offer = [&](double u1, double u2) {
     MbCartPoint3D p1, p2;
     EvalPoint(c1, false, u1, p1);
@@ -235,15 +246,19 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
       t1 = u1;
       t2 = u2;
       dist = d;
+      moved = true;
     }
   };
-  // The ends and corners, each with its nearest point on the other curve.
+  const std::vector<double> slack1 = ChordSlack(c1, walk1), slack2 = ChordSlack(c2, walk2);
+  // The ends and corners, each with its nearest point on the other curve unless the chords of that
+  // curve keep it farther than the distance known.
   MbBreakInfo breaks;
   if (c1.GetBreakInfo(breaks))
     for (unsigned k = 0; k < breaks.Count(); ++k) {
       double u1 = breaks.Param(k), u2 = c2.GetTMin();
       MbCartPoint3D p;
       EvalPoint(c1, false, u1, p);
+      if (!(ChordsBound(p, walk2, slack2) < dist)) continue;
       c2.NearPointProjection(p, u2, false);
       offer(u1, u2);
     }
@@ -252,14 +267,30 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
       double u1 = c1.GetTMin(), u2 = breaks.Param(k);
       MbCartPoint3D p;
       EvalPoint(c2, false, u2, p);
+      if (!(ChordsBound(p, walk1, slack1) < dist)) continue;
       c1.NearPointProjection(p, u1, false);
       offer(u1, u2);
     }
-  const std::vector<double> slack1 = ChordSlack(c1, walk1), slack2 = ChordSlack(c2, walk2);
-  for (size_t i = 0; i < slack1.size(); ++i)
+  // The middle of each chord of the other walk and how far the curve reaches from it.
+  std::vector<MbCartPoint3D> mid2(slack2.size());
+  std::vector<double> reach2(slack2.size());
+  for (size_t j = 0; j < slack2.size(); ++j) {
+    const MbVector3D half = (walk2.p[j + 1] - walk2.p[j]) * 0.5;
+    mid2[j] = walk2.p[j] + half;
+    reach2[j] = half.Length() + slack2[j];
+  }
+  for (size_t i = 0; i < slack1.size(); ++i) {
+    const MbCartPoint3D& a0 = walk1.p[i];
+    const MbVector3D half1 = (walk1.p[i + 1] - a0) * 0.5;
+    const MbCartPoint3D mid1 = a0 + half1;
+    const double reach1 = half1.Length() + slack1[i];
     for (size_t j = 0; j < slack2.size(); ++j) {
+      // Pieces whose middles lie farther apart than the distance known and their reaches cannot
+      // hold a nearer pair.
+      const double r = dist + reach1 + reach2[j];
+      if (!((mid2[j] - mid1).Length2() < r * r)) continue;
       double s = 0.0, u = 0.0;
-      const double d = ChordsNearest(walk1.p[i], walk1.p[i + 1], walk2.p[j], walk2.p[j + 1], s, u);
+      const double d = ChordsNearest(a0, walk1.p[i + 1], walk2.p[j], walk2.p[j + 1], s, u);
       if (!(d < dist + slack1[i] + slack2[j])) continue;
       double u1 = walk1.t[i] + s * (walk1.t[i + 1] - walk1.t[i]);
       double u2 = walk2.t[j] + u * (walk2.t[j + 1] - walk2.t[j]);
@@ -268,6 +299,9 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
           detail::newton_Broken)
         offer(u1, u2);
     }
+  }
+  // The pair refined from the best samples stands when nothing nearer was found.
+  if (!moved) return;
   // A pair found from the chords may be a few tolerances off (a walk steps a tolerance past a
   // corner): the pair refinement and the nearest point of each point on the other curve polish
   // the best pair until they bring nothing nearer.
