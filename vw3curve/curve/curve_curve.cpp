@@ -9,6 +9,7 @@
 #include "core/numeric/newton.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
+#include "platform/vw2math/base/break_info.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/placement3d.h"
@@ -32,6 +33,8 @@ constexpr double kPairNearlyConverged = 10.0;
 constexpr int kPairNewtonBudget = 16;
 // Newton steps of the nearest pair, started from the best pair of samples: farther off.
 constexpr int kNearestNewtonBudget = 24;
+// Rounds of the last polish of the nearest pair; a round that brings nothing nearer ends it.
+constexpr int kPolishRounds = 8;
 // Newton steps of a point projected from the other curve, and of the plane refinements.
 constexpr int kFallbackNewtonBudget = 8;
 // The plane refinement breaks off when the height reaches this many times its derivative.
@@ -39,7 +42,10 @@ constexpr double kPlaneBreakRatio = 1e4;
 // A plane refinement that stops still counts when its height is within this many tolerances.
 constexpr double kPlaneNearlyConverged = 10.0;
 
-void EvalPoint(const MbCurve3D& c, bool ext, double t, MbCartPoint3D& p) {
+// The point at t: by the non-correcting form with ext, else by the correcting one, which moves t
+// into the range in place (clamps an open curve's, wraps a closed one's), so that a parameter
+// reported with a distance names the point that distance was measured at.
+void EvalPoint(const MbCurve3D& c, bool ext, double& t, MbCartPoint3D& p) {
   if (ext)
     c._PointOn(t, p);
   else
@@ -165,6 +171,159 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
     D = D2;
     return true;
   });
+}
+
+// Parameters s, u in [0, 1] of the nearest points of the chords a0 a1 and b0 b1, and their distance.
+double ChordsNearest(const MbCartPoint3D& a0, const MbCartPoint3D& a1, const MbCartPoint3D& b0,
+                     const MbCartPoint3D& b1, double& s, double& u) {
+  const MbVector3D d1 = a1 - a0, d2 = b1 - b0, r = a0 - b0;
+  const double a = d1 * d1, e = d2 * d2, f = d2 * r, tiny = Math3D::lengthEpsilon * Math3D::lengthEpsilon;
+  s = 0.0;
+  u = 0.0;
+  if (a > tiny && e > tiny) {
+    const double b = d1 * d2, c = d1 * r, denom = a * e - b * b;
+    if (denom > tiny * a * e) s = std::clamp((b * f - c * e) / denom, 0.0, 1.0);
+    u = (b * s + f) / e;
+    if (u < 0.0) {
+      u = 0.0;
+      s = std::clamp(-c / a, 0.0, 1.0);
+    } else if (u > 1.0) {
+      u = 1.0;
+      s = std::clamp((b - c) / a, 0.0, 1.0);
+    }
+  } else if (e > tiny) {
+    u = std::clamp(f / e, 0.0, 1.0);
+  } else if (a > tiny) {
+    s = std::clamp(-(d1 * r) / a, 0.0, 1.0);
+  }
+  return ((a0 + d1 * s) - (b0 + d2 * u)).Length();
+}
+
+// How far each piece of a walk may stray from its chord: twice the farthest of its points at a
+// quarter, a half and three quarters of the piece (a piece of a deviation walk turns little, so
+// its farthest point is near these), and a metric tolerance.
+std::vector<double> ChordSlack(const MbCurve3D& c, const Samples& walk) {
+  std::vector<double> slack(walk.t.size() > 0 ? walk.t.size() - 1 : 0);
+  for (size_t i = 0; i < slack.size(); ++i) {
+    double far = 0.0;
+    for (double f : {0.25, 0.5, 0.75}) {
+      double m = walk.t[i] + f * (walk.t[i + 1] - walk.t[i]), s = 0.0, u = 0.0;
+      MbCartPoint3D pm;
+      c.PointOn(m, pm);
+      far = std::max(far, ChordsNearest(walk.p[i], walk.p[i + 1], pm, pm, s, u));
+    }
+    slack[i] = 2.0 * far + Math3D::metricRegion;
+  }
+  return slack;
+}
+
+// A lower bound of the distance from p to the curve of the walk: the nearest chord, less its slack.
+double ChordsBound(const MbCartPoint3D& p, const Samples& walk, const std::vector<double>& slack) {
+  double bound = detail::kInfinitelyFar;
+  for (size_t j = 0; j < slack.size(); ++j) {
+    double s = 0.0, u = 0.0;
+    bound = std::min(bound, ChordsNearest(walk.p[j], walk.p[j + 1], p, p, s, u) - slack[j]);
+  }
+  return bound;
+}
+
+// The refinement of NearestPoints starts from the best pair of samples and finds the nearest pair
+// of its neighbourhood only. The nearest pair of two bounded curves either has an end of one curve,
+// or a corner between its pieces (its breaks), with its nearest point on the other, or it lies on
+// two pieces of the walks whose chords come nearer than the distance known, give or take their
+// slack: such pairs of pieces are refined from the nearest points of their chords. (t1, t2, dist)
+// is replaced by any pair nearer by more than the tolerance; every parameter taken is in its
+// curve's range.
+void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const Samples& walk2, double& t1,
+                     double& t2, double& dist) {
+  bool moved = false;
+  auto offer = [&](double u1, double u2) {
+    MbCartPoint3D p1, p2;
+    EvalPoint(c1, false, u1, p1);
+    EvalPoint(c2, false, u2, p2);
+    double d = p1.DistanceToPoint(p2);
+    if (d + Math3D::paramEpsilon < dist) {
+      t1 = u1;
+      t2 = u2;
+      dist = d;
+      moved = true;
+    }
+  };
+  const std::vector<double> slack1 = ChordSlack(c1, walk1), slack2 = ChordSlack(c2, walk2);
+  // The ends and corners, each with its nearest point on the other curve unless the chords of that
+  // curve keep it farther than the distance known.
+  MbBreakInfo breaks;
+  if (c1.GetBreakInfo(breaks))
+    for (unsigned k = 0; k < breaks.Count(); ++k) {
+      double u1 = breaks.Param(k), u2 = c2.GetTMin();
+      MbCartPoint3D p;
+      EvalPoint(c1, false, u1, p);
+      if (!(ChordsBound(p, walk2, slack2) < dist)) continue;
+      c2.NearPointProjection(p, u2, false);
+      offer(u1, u2);
+    }
+  if (c2.GetBreakInfo(breaks))
+    for (unsigned k = 0; k < breaks.Count(); ++k) {
+      double u1 = c1.GetTMin(), u2 = breaks.Param(k);
+      MbCartPoint3D p;
+      EvalPoint(c2, false, u2, p);
+      if (!(ChordsBound(p, walk1, slack1) < dist)) continue;
+      c1.NearPointProjection(p, u1, false);
+      offer(u1, u2);
+    }
+  // The middle of each chord of the other walk and how far the curve reaches from it.
+  std::vector<MbCartPoint3D> mid2(slack2.size());
+  std::vector<double> reach2(slack2.size());
+  for (size_t j = 0; j < slack2.size(); ++j) {
+    const MbVector3D half = (walk2.p[j + 1] - walk2.p[j]) * 0.5;
+    mid2[j] = walk2.p[j] + half;
+    reach2[j] = half.Length() + slack2[j];
+  }
+  for (size_t i = 0; i < slack1.size(); ++i) {
+    const MbCartPoint3D& a0 = walk1.p[i];
+    const MbVector3D half1 = (walk1.p[i + 1] - a0) * 0.5;
+    const MbCartPoint3D mid1 = a0 + half1;
+    const double reach1 = half1.Length() + slack1[i];
+    for (size_t j = 0; j < slack2.size(); ++j) {
+      // Pieces whose middles lie farther apart than the distance known and their reaches cannot
+      // hold a nearer pair.
+      const double r = dist + reach1 + reach2[j];
+      if (!((mid2[j] - mid1).Length2() < r * r)) continue;
+      double s = 0.0, u = 0.0;
+      const double d = ChordsNearest(a0, walk1.p[i + 1], walk2.p[j], walk2.p[j + 1], s, u);
+      if (!(d < dist + slack1[i] + slack2[j])) continue;
+      double u1 = walk1.t[i] + s * (walk1.t[i + 1] - walk1.t[i]);
+      double u2 = walk2.t[j] + u * (walk2.t[j + 1] - walk2.t[j]);
+      offer(u1, u2);
+      if (c1.CurveIntersectNewton(c2, Math3D::metricEpsilon, kNearestNewtonBudget, u1, u2, false, false) !=
+          detail::newton_Broken)
+        offer(u1, u2);
+    }
+  }
+  // The pair refined from the best samples stands when nothing nearer was found.
+  if (!moved) return;
+  // A pair found from the chords may be a few tolerances off (a walk steps a tolerance past a
+  // corner): the pair refinement and the nearest point of each point on the other curve polish
+  // the best pair until they bring nothing nearer.
+  for (int round = 0; round < kPolishRounds; ++round) {
+    const double before = dist;
+    double u1 = t1, u2 = t2;
+    if (c1.CurveIntersectNewton(c2, Math3D::metricEpsilon, kNearestNewtonBudget, u1, u2, false, false) !=
+        detail::newton_Broken)
+      offer(u1, u2);
+    MbCartPoint3D p;
+    u1 = t1;
+    EvalPoint(c1, false, u1, p);
+    u2 = t2;
+    c2.NearPointProjection(p, u2, false);
+    offer(t1, u2);
+    u2 = t2;
+    EvalPoint(c2, false, u2, p);
+    u1 = t1;
+    c1.NearPointProjection(p, u1, false);
+    offer(u1, t2);
+    if (!(dist < before - Math3D::paramEpsilon)) break;
+  }
 }
 
 } // namespace
@@ -310,10 +469,13 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
   Samples q;
   q.Fill(other, false);
   double best = detail::kInfinitelyFar;
+  Samples walk1;
   auto visit = [&](double t) {
     MbCartPoint3D P;
     double u = t;
     PointOn(u, P);
+    walk1.t.push_back(t);
+    walk1.p.push_back(P);
     for (size_t j = 0; j < q.t.size(); ++j) {
       double d2 = (P - q.p[j]).Length2();
       if (d2 < best - Math3D::paramEpsilon) {
@@ -330,6 +492,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
   dist = std::sqrt(best);
 
   double u1 = t1, u2 = t2;
+  bool refined = false;
   int result = CurveIntersectNewton(other, Math3D::metricEpsilon, kNearestNewtonBudget, u1, u2, ext1, ext2);
   if (result != detail::newton_Broken) {
     CorrectParameter(ext1, closed1, tmin1, tmax1, u1, GetTRegion(t1));
@@ -342,34 +505,37 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
       t1 = u1;
       t2 = u2;
       dist = C;
-      if (result != detail::newton_Budget) return result;
+      refined = result != detail::newton_Budget;
     }
   }
 
-  // The pair refinement failed, found a worse pair or ran out: project each point on the other.
-  MbCartPoint3D p1, p2;
-  EvalPoint(*this, ext1, t1, p1);
-  u2 = t2;
-  if (other.PointProjectionNewton(p1, kFallbackNewtonBudget, u2, ext2) != detail::newton_Broken) {
-    CorrectParameter(ext2, closed2, tmin2, tmax2, u2, other.GetTRegion(t2));
-    EvalPoint(other, ext2, u2, p2);
-    double d = p1.DistanceToPoint(p2);
-    if (d < dist) {
-      t2 = u2;
-      dist = d;
+  if (!refined) {
+    // The pair refinement failed, found a worse pair or ran out: project each point on the other.
+    MbCartPoint3D p1, p2;
+    EvalPoint(*this, ext1, t1, p1);
+    u2 = t2;
+    if (other.PointProjectionNewton(p1, kFallbackNewtonBudget, u2, ext2) != detail::newton_Broken) {
+      CorrectParameter(ext2, closed2, tmin2, tmax2, u2, other.GetTRegion(t2));
+      EvalPoint(other, ext2, u2, p2);
+      double d = p1.DistanceToPoint(p2);
+      if (d < dist) {
+        t2 = u2;
+        dist = d;
+      }
+    }
+    EvalPoint(other, ext2, t2, p2);
+    u1 = t1;
+    if (PointProjectionNewton(p2, kFallbackNewtonBudget, u1, ext1) != detail::newton_Broken) {
+      CorrectParameter(ext1, closed1, tmin1, tmax1, u1, GetTRegion(t1));
+      EvalPoint(*this, ext1, u1, p1);
+      double d = p1.DistanceToPoint(p2);
+      if (d < dist) {
+        t1 = u1;
+        dist = d;
+      }
     }
   }
-  EvalPoint(other, ext2, t2, p2);
-  u1 = t1;
-  if (PointProjectionNewton(p2, kFallbackNewtonBudget, u1, ext1) != detail::newton_Broken) {
-    CorrectParameter(ext1, closed1, tmin1, tmax1, u1, GetTRegion(t1));
-    EvalPoint(*this, ext1, u1, p1);
-    double d = p1.DistanceToPoint(p2);
-    if (d < dist) {
-      t1 = u1;
-      dist = d;
-    }
-  }
+  if (!ext1 && !ext2) NearerElsewhere(*this, other, walk1, q, t1, t2, dist);
   return result;
 }
 

@@ -89,6 +89,13 @@ TEST(NearestPoints, ExtensionsReachBeyondTheEnds) {
   double t1 = 0.0, t2 = 0.0, dist = -1.0;
   NearestPoints(a, b, kEps, kEps, t1, t2, false, false, dist);
   EXPECT_NEAR(dist, std::sqrt(2.0), Math3D::metricRegion);
+  // The lines meet beyond the start of b: without extensions the pair is the facing ends, and the
+  // parameters stay on the segments.
+  EXPECT_NEAR(t1, a.GetTMax(), Math3D::paramRegion);
+  EXPECT_NEAR(t2, b.GetTMin(), Math3D::paramRegion);
+  EXPECT_GE(t2, b.GetTMin());
+  EXPECT_LE(t1, a.GetTMax());
+  ExpectPairAtDistance(a, b, t1, t2, dist, "bounded");
   NearestPoints(a, b, kEps, kEps, t1, t2, true, true, dist);
   EXPECT_NEAR(dist, 0.0, Math3D::metricRegion);
   ExpectPairAtDistance(a, b, t1, t2, dist, "extended");
