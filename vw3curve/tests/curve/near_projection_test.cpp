@@ -11,47 +11,12 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/tests/curve/curve_check3d.h"
+
+using curve3d_test::BruteDistance;
+using curve3d_test::ProjectedDistance;
 
 namespace {
-
-// Nearest distance from p to the curve over its range: dense samples, then golden-section
-// search about the best few.
-double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samples = 4000) {
-  const double a = c.GetTMin(), b = c.GetTMax(), h = (b - a) / samples;
-  auto dist = [&](double t) {
-    MbCartPoint3D q;
-    c.PointOn(t, q);
-    return q.DistanceToPoint(p);
-  };
-  std::vector<std::pair<double, double>> s;
-  for (int i = 0; i <= samples; ++i) {
-    double t = i == samples ? b : a + i * h;
-    s.push_back({dist(t), t});
-  }
-  std::sort(s.begin(), s.end());
-  double best = s.front().first;
-  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-  for (size_t i = 0; i < 6; ++i) {
-    double lo = std::max(a, s[i].second - h), hi = std::min(b, s[i].second + h);
-    for (int it = 0; it < 100; ++it) {
-      double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-      if (dist(x1) < dist(x2))
-        hi = x2;
-      else
-        lo = x1;
-    }
-    best = std::min(best, dist(0.5 * (lo + hi)));
-  }
-  return best;
-}
-
-double ProjectedDistance(const MbCurve3D& c, const MbCartPoint3D& p, bool& found) {
-  double t = c.GetTMin();
-  found = c.NearPointProjection(p, t, false);
-  MbCartPoint3D q;
-  c.PointOn(t, q);
-  return q.DistanceToPoint(p);
-}
 
 MbMatrix3D Rows(const double r[4][3]) {
   MbMatrix3D m;
