@@ -149,11 +149,10 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
   // t is always an answer, even when no sample distance can be compared.
   t = tmin;
   SampledDips dips;
-  // The last two samples (distances d0 before d1, d1 at w1 and q1) and the bound of the step
-  // between them: the distance within a step is at least the mean of its ends' distances less
-  // half its arc.
-  double d0 = 0.0, d1 = 0.0, w1 = tmin, bound0 = 0.0;
-  MbCartPoint3D q1;
+  // The last two samples: distances d0 and d1 at the points q0 and q1, d1 at w1. The distance
+  // within a step is at least the mean of its ends' distances less half its arc.
+  double d0 = 0.0, d1 = 0.0, w1 = tmin;
+  MbCartPoint3D q0, q1;
   int samples = 0;
   auto sample = [&](double w) {
     MbCartPoint3D q;
@@ -163,14 +162,15 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
       best = d;
       t = w;
     }
-    if (samples > 0) {
-      const double bound = 0.5 * (d1 + d - kArcPerChord * q.DistanceToPoint(q1));
-      if (samples > 1 && d1 <= d0 && d1 <= d) dips.Offer(w1, std::min(bound0, bound));
-      bound0 = bound;
+    if (samples > 1 && d1 <= d0 && d1 <= d) {
+      const double before = 0.5 * (d0 + d1 - kArcPerChord * q1.DistanceToPoint(q0));
+      const double after = 0.5 * (d1 + d - kArcPerChord * q.DistanceToPoint(q1));
+      dips.Offer(w1, std::min(before, after));
     }
     d0 = d1;
     d1 = d;
     w1 = w;
+    q0 = q1;
     q1 = q;
     ++samples;
   };
