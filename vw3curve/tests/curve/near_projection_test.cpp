@@ -58,3 +58,21 @@ TEST(NearPointProjection3D, RandomHelicesAgainstBruteForce) {
     EXPECT_NEAR(d, BruteDistance(helix, p), Math3D::metricRegion);
   }
 }
+
+TEST(NearPointProjection3D, WideHelicesFindTheFootBetweenSamples) {
+  // On a wide helix the samples lie far apart along the curve: the nearest foot can sit in a dip
+  // whose samples are all farther than the best sample of another turn.
+  std::mt19937 gen(36);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), f(0.0, 1.0), r(3.0, 8.0), pitch(0.1, 0.5);
+  for (int k = 0; k < 300; ++k) {
+    const double t1 = 3.0 * u(gen);
+    TestHelix3D helix(r(gen), pitch(gen), t1, t1 + 6.0 + 20.0 * f(gen));
+    MbCartPoint3D q;
+    double s = helix.GetTMin() + f(gen) * (helix.GetTMax() - helix.GetTMin());
+    helix.PointOn(s, q);
+    const MbCartPoint3D p(q.x + u(gen), q.y + u(gen), q.z + u(gen));
+    SCOPED_TRACE("case " + std::to_string(k));
+    bool found = false;
+    EXPECT_NEAR(ProjectedDistance(helix, p, found), BruteDistance(helix, p, 20000), Math3D::metricRegion);
+  }
+}
