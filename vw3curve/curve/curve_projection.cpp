@@ -36,6 +36,35 @@ constexpr double kSpaceSameSagFactor = 5.0;
 // IsSpaceSame's last sample before the end is skipped when it comes this close: the end itself
 // is tested instead.
 constexpr double kSpaceSameEndGap = 1e-4;
+// The nearest-point search keeps this many sampled dips of the distance besides its best sample.
+constexpr int kDipCount = 8;
+// The arc between two samples of the walk is taken as at most this many times their chord: a
+// walk's step turns the tangent by a small angle only.
+constexpr double kArcPerChord = 1.5;
+
+// The interior local minima of the sampled distance, each with a lower bound of the distance
+// within one step of it; the kDipCount lowest bounds are kept. A foot nearer than the refined
+// best sample can lie only in such a dip: the samples between two dips fall or rise, and on a
+// step whose tangent turns little the distance has no second minimum.
+struct SampledDips {
+  double t[kDipCount];
+  double bound[kDipCount];
+  int count = 0;
+  void Offer(double w, double b) {
+    if (count < kDipCount) {
+      t[count] = w;
+      bound[count++] = b;
+      return;
+    }
+    int worst = 0;
+    for (int i = 1; i < kDipCount; ++i)
+      if (bound[i] > bound[worst]) worst = i;
+    if (b < bound[worst]) {
+      t[worst] = w;
+      bound[worst] = b;
+    }
+  }
+};
 
 } // namespace
 
@@ -119,6 +148,12 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
   double best = detail::kInfinitelyFar;
   // t is always an answer, even when no sample distance can be compared.
   t = tmin;
+  SampledDips dips;
+  // The last two samples: distances d0 and d1 at the points q0 and q1, d1 at w1. The distance
+  // within a step is at least the mean of its ends' distances less half its arc.
+  double d0 = 0.0, d1 = 0.0, w1 = tmin;
+  MbCartPoint3D q0, q1;
+  int samples = 0;
   auto sample = [&](double w) {
     MbCartPoint3D q;
     _PointOn(w, q);
@@ -127,6 +162,17 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
       best = d;
       t = w;
     }
+    if (samples > 1 && d1 <= d0 && d1 <= d) {
+      const double before = 0.5 * (d0 + d1 - kArcPerChord * q1.DistanceToPoint(q0));
+      const double after = 0.5 * (d1 + d - kArcPerChord * q.DistanceToPoint(q1));
+      dips.Offer(w1, std::min(before, after));
+    }
+    d0 = d1;
+    d1 = d;
+    w1 = w;
+    q0 = q1;
+    q1 = q;
+    ++samples;
   };
   sample(tmin);
   // Samples up to and at tmax; a sample within Math3D::paramRegion of it is the last.
@@ -155,29 +201,60 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
     }
     return found;
   };
+  // The region needs a walk of its own along the curve: taken only when it is used.
+  double region = -1.0;
+  auto tRegion = [&]() {
+    if (region < 0.0) region = GetTRegion();
+    return region;
+  };
+  const double sampled = t;
+  bool result = false;
   double u = t;
   if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
-    // The region needs a walk of its own along the curve: taken only when it is used.
-    CorrectParameter(ext, closed, tmin, tmax, u, GetTRegion());
+    CorrectParameter(ext, closed, tmin, tmax, u, tRegion());
     MbCartPoint3D P;
-    MbVector3D d1;
+    MbVector3D der;
     _PointOn(u, P);
-    _FirstDer(u, d1);
-    double v = std::max(d1.Length(), kAcceptSpeedFloor);
+    _FirstDer(u, der);
+    double v = std::max(der.Length(), kAcceptSpeedFloor);
     double d = P.DistanceToPoint(p);
     if ((1.0 + Math3D::paramRegion) * best >= d || v * Math3D::paramRegion > d) {
       t = u;
-      return true;
+      result = true;
+    } else {
+      result = nearerFoot();
     }
-    return nearerFoot();
+  } else if (nearerFoot()) {
+    result = true;
+  } else {
+    MbCartPoint3D P;
+    MbVector3D der;
+    _PointOn(t, P);
+    _FirstDer(t, der);
+    double v = std::max(der.Length(), 1.0);
+    result = v * Math3D::paramRegion > P.DistanceToPoint(p);
   }
-  if (nearerFoot()) return true;
-  MbCartPoint3D P;
-  MbVector3D d1;
-  _PointOn(t, P);
-  _FirstDer(t, d1);
-  double v = std::max(d1.Length(), 1.0);
-  return v * Math3D::paramRegion > P.DistanceToPoint(p);
+  // The refinement of the best sample finds the foot of its own dip; a dip whose samples all lie
+  // farther can still hold a nearer foot (a coarse walk over a wide curve). Such a foot replaces
+  // the answer only when it is nearer beyond round-off.
+  MbCartPoint3D Q;
+  _PointOn(t, Q);
+  double dt = Q.DistanceToPoint(p);
+  for (int i = 0; i < dips.count; ++i) {
+    if (dips.t[i] == sampled || !(dips.bound[i] < dt)) continue;
+    double s = dips.t[i];
+    if (PointProjectionNewton(p, kFarFootBudget, s, ext) != detail::newton_Found) continue;
+    CorrectParameter(ext, closed, tmin, tmax, s, tRegion());
+    MbCartPoint3D S;
+    _PointOn(s, S);
+    const double ds = S.DistanceToPoint(p);
+    if (ds < (1.0 - Math3D::paramRegion) * dt) {
+      t = s;
+      dt = ds;
+      result = true;
+    }
+  }
+  return result;
 }
 
 bool MbCurve3D::IsPointOn(const MbCartPoint3D& p) const {

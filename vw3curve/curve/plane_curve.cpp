@@ -33,17 +33,13 @@ MbPlacement3D PlaneOf(const MbPlacement3D& pl) {
   return p;
 }
 
-// The local (x, y, z) of p in the placement's coordinates.
-MbCartPoint3D Local(const MbPlacement3D& pl, const MbCartPoint3D& p) {
-  MbMatrix3D into;
-  pl.GetMatrixInto(into);
-  return MbCartPoint3D(p, into);
-}
+// The local (x, y, z) of p in the placement's coordinates, into the placement's GetMatrixInto.
+MbCartPoint3D Local(const MbMatrix3D& into, const MbCartPoint3D& p) { return MbCartPoint3D(p, into); }
 
 } // namespace
 
 MbPlaneCurve::MbPlaneCurve(const MbPlacement3D& pl, const MbCurve2D& c, bool same)
-    : MbCurve3D(), position(PlaneOf(pl)), curve(nullptr) {
+    : MbCurve3D(), position(PlaneOf(pl)), curve(nullptr), into(), intoReady(false) {
   // Held as the caller hands it over: with same set the plane curve shares c, which it may change
   // (Inverse, Scale). Without it a copy through the same points at the same parameters; the 2D
   // CurveDuplicate, which may give another kind, is not in the library yet: Duplicate stands in.
@@ -51,10 +47,12 @@ MbPlaneCurve::MbPlaneCurve(const MbPlacement3D& pl, const MbCurve2D& c, bool sam
 }
 
 MbPlaneCurve::MbPlaneCurve(const MbPlaneCurve& other)
-    : MbCurve3D(other), position(other.position), curve(detail::HoldBasis(*other.curve, false)) {}
+    : MbCurve3D(other), position(other.position), curve(detail::HoldBasis(*other.curve, false)), into(),
+      intoReady(false) {}
 
 MbPlaneCurve::MbPlaneCurve(TapeInit tag)
-    : MbCurve3D(tag), position(), curve(detail::HoldBasis(*detail::NewStandInBasis(), true)) {}
+    : MbCurve3D(tag), position(), curve(detail::HoldBasis(*detail::NewStandInBasis(), true)), into(),
+      intoReady(false) {}
 
 MbPlaneCurve::~MbPlaneCurve() { curve->Release(); }
 
@@ -65,11 +63,13 @@ void MbPlaneCurve::SetCurve(MbCurve2D& c) {
 
 void MbPlaneCurve::Init(const MbPlaneCurve& o) {
   position = o.position;
+  intoReady = false;
   TakeCurveOf(*o.curve);
 }
 
 void MbPlaneCurve::Init(const MbPlacement3D& pl, MbCurve2D& c) {
   position = PlaneOf(pl);
+  intoReady = false;
   TakeCurveOf(c);
 }
 
@@ -116,18 +116,28 @@ bool MbPlaneCurve::SetEqual(const GeometricItem& other) {
   return false; // waits for the 2D SetEqual(MatObj*, MatObj*); position is then copied
 }
 
-void MbPlaneCurve::Transform(const MbMatrix3D& m) { position.Transform(m); }
+void MbPlaneCurve::Transform(const MbMatrix3D& m) {
+  position.Transform(m);
+  intoReady = false;
+}
 
-void MbPlaneCurve::Move(const MbVector3D& v) { position.Move(v); }
+void MbPlaneCurve::Move(const MbVector3D& v) {
+  position.Move(v);
+  intoReady = false;
+}
 
-void MbPlaneCurve::Rotate(const MbAxis3D& axis, double angle) { position.Rotate(axis, angle); }
+void MbPlaneCurve::Rotate(const MbAxis3D& axis, double angle) {
+  position.Rotate(axis, angle);
+  intoReady = false;
+}
 
 double MbPlaneCurve::DistanceToPoint(const MbCartPoint3D& p) const {
-  MbCartPoint3D q = Local(position, p);
+  MbCartPoint3D q = Local(Into(), p);
   return std::hypot(curve->DistanceToPoint(MbCartPoint(q.x, q.y)), q.z);
 }
 
 bool MbPlaneCurve::Scale(double sx, double sy, double sz, double& factor) {
+  intoReady = false;
   position.Scale(sx, sy, sz);
   position.axisZ.Normalize();
   const double lx = position.axisX.Length(), ly = position.axisY.Length();
@@ -237,7 +247,7 @@ void MbPlaneCurve::CalculateWeightCentre(MbCartPoint3D& c) {
 }
 
 bool MbPlaneCurve::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const {
-  const MbCartPoint3D local = Local(position, p);
+  const MbCartPoint3D local = Local(Into(), p);
   if (::NearPointProjection(*curve, MbCartPoint(local.x, local.y), position.GetXEpsilon(),
                             position.GetYEpsilon(), t, ext))
     return true;
@@ -319,6 +329,7 @@ int MbPlaneCurve::GetCount() const { return ::GetCount(*curve); }
 
 void MbPlaneCurve::Read(reader& in, MbPlaneCurve* obj) {
   MbCurve3D::Read(in, obj);
+  obj->intoReady = false;
   in >> obj->position;
   if (!detail::IsFinite(obj->position)) {
     obj->position = MbPlacement3D();
@@ -353,6 +364,16 @@ void MbPlaneCurve::TakeCurveOf(const MbCurve2D& c) {
   MbCurve2D* copy = detail::HoldBasis(const_cast<MbCurve2D&>(c), false);
   curve->Release();
   curve = copy;
+}
+
+const MbMatrix3D& MbPlaneCurve::Into() const {
+  // A projection asks for it at every point; inverting the placement's matrix then cost far more
+  // than the 2D projection itself.
+  if (!intoReady) {
+    position.GetMatrixInto(into);
+    intoReady = true;
+  }
+  return into;
 }
 
 TAPE_REGISTER(MbPlaneCurve);

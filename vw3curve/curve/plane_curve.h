@@ -1,6 +1,7 @@
 // A 2D curve lying in the x-y plane of a placement, seen as a curve in space.
 #pragma once
 
+#include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve3d.h"
 
@@ -17,6 +18,9 @@ class MbVector;
 // The 2D curve is held by one use count and may be shared: Inverse and Scale change it for every
 // holder. It is never null: a plane curve made for the stream holds a stand-in (a point curve at
 // the origin) until its record gives it a curve, and keeps the stand-in when the record has none.
+//
+// The map of space into the placement's coordinates (the inverse of its matrix) is kept once
+// computed; every change of the placement drops it.
 class MbPlaneCurve : public MbCurve3D {
 public:
   using MbCurve3D::FirstDer;
@@ -166,7 +170,11 @@ private:
   void CarryNormal(T t, MbVector3D& n, void (MbCurve2D::*eval)(T, MbVector&) const) const;
   // The curve set equal to c, else replaced by a Duplicate of c.
   void TakeCurveOf(const MbCurve2D& c);
+  // position.GetMatrixInto(), inverted on the first call after a change of position.
+  const MbMatrix3D& Into() const;
 
   MbPlacement3D position;
   MbCurve2D* curve;
+  mutable MbMatrix3D into;
+  mutable bool intoReady;
 };

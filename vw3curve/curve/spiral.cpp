@@ -32,24 +32,30 @@ double EndAngle(double tmin, double height, double step) {
 // ---- MbSpiral -------------------------------------------------------------------------------
 
 MbSpiral::MbSpiral(const MbPlacement3D& pl, double s, double t1, double t2)
-    : MbCurve3D(), position(pl), step(s), tmin(t1), tmax(t2) {}
+    : MbCurve3D(), position(pl), step(s), tmin(t1), tmax(t2), metricLength(-1.0), lengthSag(0.0),
+      lengthEpsilon(0.0), lengthNewtonCount(0) {}
 
 MbSpiral::MbSpiral(const MbPlacement3D& pl, double height, double s)
-    : MbCurve3D(), position(pl), step(s), tmin(0.0), tmax(0.0) {
+    : MbCurve3D(), position(pl), step(s), tmin(0.0), tmax(0.0), metricLength(-1.0), lengthSag(0.0),
+      lengthEpsilon(0.0), lengthNewtonCount(0) {
   tmax = EndAngle(0.0, height, pl.axisZ.Length() * s);
 }
 
 MbSpiral::MbSpiral(const MbCartPoint3D& p0, const MbCartPoint3D& p1, const MbCartPoint3D& p2, double s,
                    bool left)
-    : MbCurve3D(), position(), step(s), tmin(0.0), tmax(0.0) {
+    : MbCurve3D(), position(), step(s), tmin(0.0), tmax(0.0), metricLength(-1.0), lengthSag(0.0),
+      lengthEpsilon(0.0), lengthNewtonCount(0) {
   position.Init(p0, p1 - p0, p2 - p0, left);
   tmax = EndAngle(0.0, p0.DistanceToPoint(p1), s);
 }
 
 MbSpiral::MbSpiral(const MbSpiral& other)
-    : MbCurve3D(other), position(other.position), step(other.step), tmin(other.tmin), tmax(other.tmax) {}
+    : MbCurve3D(other), position(other.position), step(other.step), tmin(other.tmin), tmax(other.tmax),
+      metricLength(-1.0), lengthSag(0.0), lengthEpsilon(0.0), lengthNewtonCount(0) {}
 
-MbSpiral::MbSpiral(TapeInit tag) : MbCurve3D(tag), position(), step(1.0), tmin(0.0), tmax(kTwoPi) {}
+MbSpiral::MbSpiral(TapeInit tag)
+    : MbCurve3D(tag), position(), step(1.0), tmin(0.0), tmax(kTwoPi), metricLength(-1.0), lengthSag(0.0),
+      lengthEpsilon(0.0), lengthNewtonCount(0) {}
 
 MbSpiral::~MbSpiral() = default;
 
@@ -58,13 +64,18 @@ void MbSpiral::Init(const MbSpiral& other) {
   step = other.step;
   tmin = other.tmin;
   tmax = other.tmax;
+  EmptyLength();
 }
 
-void MbSpiral::Init(const MbPlacement3D& pl) { position = pl; }
+void MbSpiral::Init(const MbPlacement3D& pl) {
+  position = pl;
+  EmptyLength();
+}
 
 void MbSpiral::Init(double height, double s) {
   step = s;
   tmax = EndAngle(tmin, height, s);
+  EmptyLength();
 }
 
 void MbSpiral::Init(const MbPlacement3D& pl, double height, double s) {
@@ -100,11 +111,21 @@ bool MbSpiral::SetEqual(const GeometricItem& other) {
   return true;
 }
 
-void MbSpiral::Transform(const MbMatrix3D& m) { position.Transform(m); }
+// A motion keeps the length only up to round-off: it is taken again, as from a new spiral.
+void MbSpiral::Transform(const MbMatrix3D& m) {
+  position.Transform(m);
+  EmptyLength();
+}
 
-void MbSpiral::Move(const MbVector3D& v) { position.Move(v); }
+void MbSpiral::Move(const MbVector3D& v) {
+  position.Move(v);
+  EmptyLength();
+}
 
-void MbSpiral::Rotate(const MbAxis3D& axis, double angle) { position.Rotate(axis, angle); }
+void MbSpiral::Rotate(const MbAxis3D& axis, double angle) {
+  position.Rotate(axis, angle);
+  EmptyLength();
+}
 
 double MbSpiral::GetTMax() const { return tmax; }
 
@@ -160,6 +181,19 @@ bool MbSpiral::GetBreakInfo(MbBreakInfo& info) const {
   return true;
 }
 
+double MbSpiral::GetMetricLength() const {
+  // The parameter region of every projection is a share of the length: integrating it each time
+  // cost the projections most of their time.
+  if (!(metricLength >= 0.0) || lengthSag != Math3D::deviateSag || lengthEpsilon != Math3D::paramEpsilon ||
+      lengthNewtonCount != Math3D::newtonCount) {
+    metricLength = CalculateMetricLength();
+    lengthSag = Math3D::deviateSag;
+    lengthEpsilon = Math3D::paramEpsilon;
+    lengthNewtonCount = Math3D::newtonCount;
+  }
+  return metricLength;
+}
+
 double MbSpiral::GetLengthEvaluation() const { return GetMetricLength(); }
 
 int MbSpiral::GetCount() const {
@@ -174,6 +208,7 @@ int MbSpiral::GetCount() const {
 
 void MbSpiral::Read(reader& in, MbSpiral* obj) {
   MbCurve3D::Read(in, obj);
+  obj->EmptyLength();
   in >> obj->position >> obj->step >> obj->tmin >> obj->tmax;
   if (!detail::IsFinite(obj->position) || !std::isfinite(obj->step) || !std::isfinite(obj->tmin) ||
       !std::isfinite(obj->tmax)) {
@@ -214,6 +249,7 @@ void MbSpiral::SpiralThirdDer(double t, double R, double R1, double R2, double R
 }
 
 bool MbSpiral::ScalePosition(double sx, double sy, double sz, double& lz, double& lx) {
+  EmptyLength();
   position.Scale(sx, sy, sz);
   lz = position.axisZ.Length();
   lx = 0.0;
@@ -228,6 +264,7 @@ bool MbSpiral::ScalePosition(double sx, double sy, double sz, double& lz, double
 }
 
 void MbSpiral::InversePosition() {
+  EmptyLength();
   const double s = tmin + tmax;
   const double lz = position.axisZ.Length(), lx = position.axisX.Length();
   MbCartPoint3D o = position.origin + position.axisZ * (Rise() * s);
@@ -237,6 +274,8 @@ void MbSpiral::InversePosition() {
   position.axisX *= lx;
   position.axisY *= lx;
 }
+
+void MbSpiral::EmptyLength() const { metricLength = -1.0; }
 
 // ---- MbConeSpiral ---------------------------------------------------------------------------
 
@@ -329,6 +368,7 @@ MbCurve3D* MbConeSpiral::Trimmed(double t1, double t2, int sense) const {
   MbConeSpiral* c = new MbConeSpiral(*this);
   c->tmin = std::fmin(t1, t2);
   c->tmax = std::fmax(t1, t2);
+  c->EmptyLength();
   if (sense < 0) c->Inverse();
   return c;
 }
@@ -545,8 +585,13 @@ MbCurve3D* MbCurveSpiral::Trimmed(double t1, double t2, int sense) const {
   MbCurveSpiral* c = new MbCurveSpiral(*this);
   c->tmin = std::fmin(t1, t2);
   c->tmax = std::fmax(t1, t2);
+  c->EmptyCache();
   if (sense < 0) c->Inverse();
   return c;
+}
+
+double MbCurveSpiral::GetMetricLength() const {
+  return curve->GetUseCount() > 1 ? CalculateMetricLength() : MbSpiral::GetMetricLength();
 }
 
 double MbCurveSpiral::GetSpiralRadius(double t) const {
@@ -569,6 +614,7 @@ void MbCurveSpiral::Write(writer& out, const MbCurveSpiral* obj) {
 void MbCurveSpiral::EmptyCache() const {
   lastT = 1e300;
   lastU = 1e300;
+  EmptyLength();
 }
 
 void MbCurveSpiral::Radius(double t, int order, double& R, double& R1, double& R2, double& R3) const {

@@ -1,6 +1,8 @@
 // Spirals: curves that wind about the z axis of a placement while climbing along it.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/vector.h"
 #include "vw3curve/base/placement3d.h"
@@ -18,6 +20,10 @@ class MbCurve2D;
 //
 // A range that a step of 0 (or a zero axis) would make infinite or not a number is empty instead:
 // tmax = tmin.
+//
+// The metric length is cached: every operation that changes the spiral's data empties it, and it
+// is taken again when the walk's settings of Math3D (deviateSag, paramEpsilon, newtonCount) differ
+// from those it was taken with. Copies start without it.
 class MbSpiral : public MbCurve3D {
 public:
   using MbCurve3D::FirstDer;
@@ -96,6 +102,8 @@ public:
   double DeviationStep(double t, double angle) const override;
   // No breaks: both arrays emptied, open, period 0. True.
   bool GetBreakInfo(MbBreakInfo& info) const override;
+  // CalculateMetricLength(), from the cache while it holds (see the class comment).
+  double GetMetricLength() const override;
   // GetMetricLength().
   double GetLengthEvaluation() const override;
   // floor((d + Math3D::paramEpsilon) m / pi) for the range d, m = 32 when d < pi and 6 otherwise;
@@ -123,11 +131,20 @@ protected:
   bool ScalePosition(double sx, double sy, double sz, double& lz, double& lx);
   // The placement part of Inverse: the point at t becomes the old point at tmin + tmax - t.
   void InversePosition();
+  // Forgets the cached length; every change of the spiral's data calls it.
+  void EmptyLength() const;
 
   MbPlacement3D position;
   double step;
   double tmin;
   double tmax;
+
+private:
+  // The cached metric length (negative: none) and the settings it was taken with.
+  mutable double metricLength;
+  mutable double lengthSag;
+  mutable double lengthEpsilon;
+  mutable int32_t lengthNewtonCount;
 };
 
 // A spiral on a cone (on a cylinder when tanAngle is 0): R(t) = tanAngle h t + radius. Type code
@@ -203,7 +220,9 @@ private:
 //
 // The last radius search is cached (the angle, the 2D parameter found, the 2D point and first
 // derivative there) and keyed by the angle within Math3D::paramEpsilon: a point and its derivatives
-// at one angle search once. The constructors, Init, Scale, Inverse and Trimmed empty the cache.
+// at one angle search once. The constructors, Init, Scale, Inverse and Trimmed empty the cache,
+// and the cached length with it. The cached length serves only while the spiral holds its 2D
+// curve alone: another holder may change a shared one.
 class MbCurveSpiral : public MbSpiral {
 public:
   // MbSpiral(pl, step, tmin, tmax) over a new 2D segment from (0, r) to ((tmax - tmin) h, r) (a
@@ -267,6 +286,9 @@ public:
   void Inverse() override;
   // A copy over [min(t1, t2), max(t1, t2)], reversed by Inverse when sense < 0.
   MbCurve3D* Trimmed(double t1, double t2, int sense) const override;
+  // The spiral's cached length while its 2D curve is held by it alone; CalculateMetricLength()
+  // while the curve is shared.
+  double GetMetricLength() const override;
 
   // GetRadiusValue(t, r), r.
   double GetSpiralRadius(double t) const override;

@@ -1,6 +1,8 @@
 #pragma once
 // Expectations shared by the tests of the 3D curve kinds.
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,46 @@ inline MbCartPoint3D At(const MbCurve3D& c, double t) {
   MbCartPoint3D p;
   c._PointOn(t, p);
   return p;
+}
+
+// Nearest distance from p to the curve over its range: dense samples, then golden-section
+// search about the best few.
+inline double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samples = 4000) {
+  const double a = c.GetTMin(), b = c.GetTMax(), h = (b - a) / samples;
+  auto dist = [&](double t) {
+    MbCartPoint3D q;
+    c.PointOn(t, q);
+    return q.DistanceToPoint(p);
+  };
+  std::vector<std::pair<double, double>> s;
+  for (int i = 0; i <= samples; ++i) {
+    double t = i == samples ? b : a + i * h;
+    s.push_back({dist(t), t});
+  }
+  std::sort(s.begin(), s.end());
+  double best = s.front().first;
+  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+  for (size_t i = 0; i < 6; ++i) {
+    double lo = std::max(a, s[i].second - h), hi = std::min(b, s[i].second + h);
+    for (int it = 0; it < 100; ++it) {
+      double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+      if (dist(x1) < dist(x2))
+        hi = x2;
+      else
+        lo = x1;
+    }
+    best = std::min(best, dist(0.5 * (lo + hi)));
+  }
+  return best;
+}
+
+// |p - PointOn(t)| for t from NearPointProjection(p, t, false); found receives its result.
+inline double ProjectedDistance(const MbCurve3D& c, const MbCartPoint3D& p, bool& found) {
+  double t = c.GetTMin();
+  found = c.NearPointProjection(p, t, false);
+  MbCartPoint3D q;
+  c.PointOn(t, q);
+  return q.DistanceToPoint(p);
 }
 
 // A test curve (one of testkit/test_curve3d.h) that reports the open breaks given, (parameter,

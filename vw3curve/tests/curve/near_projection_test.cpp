@@ -11,47 +11,12 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/tests/curve/curve_check3d.h"
+
+using curve3d_test::BruteDistance;
+using curve3d_test::ProjectedDistance;
 
 namespace {
-
-// Nearest distance from p to the curve over its range: dense samples, then golden-section
-// search about the best few.
-double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samples = 4000) {
-  const double a = c.GetTMin(), b = c.GetTMax(), h = (b - a) / samples;
-  auto dist = [&](double t) {
-    MbCartPoint3D q;
-    c.PointOn(t, q);
-    return q.DistanceToPoint(p);
-  };
-  std::vector<std::pair<double, double>> s;
-  for (int i = 0; i <= samples; ++i) {
-    double t = i == samples ? b : a + i * h;
-    s.push_back({dist(t), t});
-  }
-  std::sort(s.begin(), s.end());
-  double best = s.front().first;
-  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-  for (size_t i = 0; i < 6; ++i) {
-    double lo = std::max(a, s[i].second - h), hi = std::min(b, s[i].second + h);
-    for (int it = 0; it < 100; ++it) {
-      double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-      if (dist(x1) < dist(x2))
-        hi = x2;
-      else
-        lo = x1;
-    }
-    best = std::min(best, dist(0.5 * (lo + hi)));
-  }
-  return best;
-}
-
-double ProjectedDistance(const MbCurve3D& c, const MbCartPoint3D& p, bool& found) {
-  double t = c.GetTMin();
-  found = c.NearPointProjection(p, t, false);
-  MbCartPoint3D q;
-  c.PointOn(t, q);
-  return q.DistanceToPoint(p);
-}
 
 MbMatrix3D Rows(const double r[4][3]) {
   MbMatrix3D m;
@@ -91,5 +56,23 @@ TEST(NearPointProjection3D, RandomHelicesAgainstBruteForce) {
     bool found = false;
     const double d = ProjectedDistance(helix, p, found);
     EXPECT_NEAR(d, BruteDistance(helix, p), Math3D::metricRegion);
+  }
+}
+
+TEST(NearPointProjection3D, WideHelicesFindTheFootBetweenSamples) {
+  // On a wide helix the samples lie far apart along the curve: the nearest foot can sit in a dip
+  // whose samples are all farther than the best sample of another turn.
+  std::mt19937 gen(36);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), f(0.0, 1.0), r(3.0, 8.0), pitch(0.1, 0.5);
+  for (int k = 0; k < 300; ++k) {
+    const double t1 = 3.0 * u(gen);
+    TestHelix3D helix(r(gen), pitch(gen), t1, t1 + 6.0 + 20.0 * f(gen));
+    MbCartPoint3D q;
+    double s = helix.GetTMin() + f(gen) * (helix.GetTMax() - helix.GetTMin());
+    helix.PointOn(s, q);
+    const MbCartPoint3D p(q.x + u(gen), q.y + u(gen), q.z + u(gen));
+    SCOPED_TRACE("case " + std::to_string(k));
+    bool found = false;
+    EXPECT_NEAR(ProjectedDistance(helix, p, found), BruteDistance(helix, p, 20000), Math3D::metricRegion);
   }
 }

@@ -21,6 +21,7 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/plane_curve.h"
 #include "vw3curve/curve2d/curve2d_step.h"
@@ -177,6 +178,85 @@ TEST(PlaneCurve, NearestPointAgainstSampling) {
       double t = 0.0;
       c.NearPointProjection(p, t, false);
       EXPECT_LE(p.DistanceToPoint(c.PointOn(t)), best + 1e-6) << k;
+    }
+  }
+}
+
+TEST(PlaneCurve, NearestPointFollowsEveryChangeOfThePlacement) {
+  // The map into the placement is kept between projections: each change is made after a
+  // projection, and the next ones are checked against dense sampling and against a fresh copy.
+  // The changes keep the placement's axes unit and orthogonal: on other axes the projection and
+  // the distance measure in the plane's own coordinates, not in space.
+  using Change = void (*)(MbPlaneCurve&);
+  const struct {
+    const char* name;
+    Change change;
+  } changes[] = {
+      {"Move", [](MbPlaneCurve& c) { c.Move(MbVector3D(1.0, -2.0, 0.5)); }},
+      {"Rotate",
+       [](MbPlaneCurve& c) { c.Rotate(MbAxis3D(MbCartPoint3D(1, 0, 0), MbVector3D(0.2, 1, 0.3)), 0.9); }},
+      {"Transform",
+       [](MbPlaneCurve& c) {
+         // A turn about z and a shift: the placement keeps unit orthogonal axes, in which the plane
+         // measures as space does.
+         MbMatrix3D m;
+         m.SetEl(0, 0, std::cos(0.6));
+         m.SetEl(0, 1, std::sin(0.6));
+         m.SetEl(1, 0, -std::sin(0.6));
+         m.SetEl(1, 1, std::cos(0.6));
+         m.SetEl(3, 0, 0.4);
+         m.SetEl(3, 2, 2.0);
+         c.Transform(m);
+       }},
+      {"Scale",
+       [](MbPlaneCurve& c) {
+         double k = 1.0;
+         c.Scale(2.0, 2.0, 2.0, k);
+       }},
+      {"Init(placement, curve)",
+       [](MbPlaneCurve& c) {
+         MbArc arc(MbCartPoint(1, 0), 2.0, 0.5, 4.0, 1);
+         c.Init(MbPlacement3D(), arc);
+       }},
+      {"Init(other)",
+       [](MbPlaneCurve& c) {
+         MbPlaneCurve other(
+             MbPlacement3D(MbCartPoint3D(0, 1, 2), MbVector3D(1, 1, 0), MbVector3D(0, 0, 1), false),
+             *new MbArc(MbCartPoint(1, 0), 2.0, 0.5, 4.0, 1), true);
+         c.Init(other);
+       }},
+      {"Read",
+       [](MbPlaneCurve& c) {
+         MbPlaneCurve other(
+             MbPlacement3D(MbCartPoint3D(3, 0, 1), MbVector3D(0, 1, 1), MbVector3D(1, 0, 0), false),
+             *new MbArc(MbCartPoint(1, 0), 2.0, 0.5, 4.0, 1), true);
+         writer w;
+         MbPlaneCurve::Write(w, &other);
+         reader r(w.Bytes().data(), w.Bytes().size());
+         MbPlaneCurve::Read(r, &c);
+       }},
+  };
+  std::mt19937 rng(36);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  for (const auto& k : changes) {
+    SCOPED_TRACE(k.name);
+    MbPlaneCurve c(Oblique(), *new MbArc(MbCartPoint(1, 0), 2.0, 0.5, 4.0, 1), true);
+    double t = 0.0;
+    c.NearPointProjection(MbCartPoint3D(1, 1, 1), t, false);
+    k.change(c);
+    std::unique_ptr<MbPlaneCurve> fresh(c.Duplicate());
+    const double a = c.GetTMin(), b = c.GetTMax();
+    for (int i = 0; i < 10; ++i) {
+      const MbCartPoint3D p(u(rng), u(rng), u(rng));
+      double best = 1e300;
+      for (int j = 0; j <= 20000; ++j)
+        best = std::fmin(best, p.DistanceToPoint(At(c, a + (b - a) * j / 20000.0)));
+      double s = 0.0, w = 0.0;
+      c.NearPointProjection(p, s, false);
+      fresh->NearPointProjection(p, w, false);
+      EXPECT_LE(p.DistanceToPoint(c.PointOn(s)), best + Math3D::metricRegion) << i;
+      EXPECT_EQ(s, w) << i;
+      EXPECT_NEAR(c.DistanceToPoint(p), p.DistanceToPoint(c.PointOn(s)), Math3D::metricRegion) << i;
     }
   }
 }

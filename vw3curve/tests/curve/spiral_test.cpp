@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/vw2math/analytic/arc.h"
@@ -14,6 +16,7 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/spiral.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -537,4 +540,201 @@ TEST(Spiral, NurbsFollowsTheSpiral) {
     n.PointOn(u, b);
     EXPECT_LT(a.DistanceToPoint(b), tol) << t;
   }
+}
+
+// ---- nearest points and the cached length ---------------------------------------------------
+
+namespace {
+
+// A random placement: origin in the unit cube, axes of random directions, x and y lengths from
+// 0.7 to 1.5 and z from 0.7 to 2 (the formulas take them as they stand), left- or right-handed.
+MbPlacement3D RandomPlacement(std::mt19937& gen) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0), lxy(0.7, 1.5), lz(0.7, 2.0);
+  MbPlacement3D pl(MbCartPoint3D(u(gen), u(gen), u(gen)), MbVector3D(u(gen), u(gen), 1.0),
+                   MbVector3D(1.0, u(gen), u(gen)), u(gen) < 0.0);
+  const double k = lxy(gen);
+  pl.axisX *= k;
+  pl.axisY *= k;
+  pl.axisZ *= lz(gen);
+  return pl;
+}
+
+// A point about the spiral: off a random point of it by up to spread in each coordinate, or
+// (every third) anywhere in its box widened by spread.
+MbCartPoint3D PointAbout(const MbCurve3D& s, double spread, int k, std::mt19937& gen) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0), f(0.0, 1.0);
+  if (k % 3 == 2) {
+    MbCube box;
+    MbCurve3D* c = s.Duplicate();
+    c->GetGabarit(box);
+    delete c;
+    return MbCartPoint3D(box.pmin.x - spread + f(gen) * (box.pmax.x - box.pmin.x + 2 * spread),
+                         box.pmin.y - spread + f(gen) * (box.pmax.y - box.pmin.y + 2 * spread),
+                         box.pmin.z - spread + f(gen) * (box.pmax.z - box.pmin.z + 2 * spread));
+  }
+  const MbCartPoint3D q = At(s, s.GetTMin() + f(gen) * (s.GetTMax() - s.GetTMin()));
+  return MbCartPoint3D(q.x + spread * u(gen), q.y + spread * u(gen), q.z + spread * u(gen));
+}
+
+// The nearest point of every point against dense sampling; a fresh copy (which integrates its
+// length anew) answers the same parameter as the spiral that has answered many points before.
+void ExpectNearestPoints(const MbSpiral& s, int points, std::mt19937& gen) {
+  std::unique_ptr<MbCurve3D> fresh;
+  for (int k = 0; k < points; ++k) {
+    const MbCartPoint3D p = PointAbout(s, 1.5, k, gen);
+    SCOPED_TRACE("point " + std::to_string(k));
+    bool found = false;
+    const double d = curve3d_test::ProjectedDistance(s, p, found);
+    EXPECT_NEAR(d, curve3d_test::BruteDistance(s, p, 8000), Math3D::metricRegion);
+    EXPECT_NEAR(s.DistanceToPoint(p), d, Math3D::metricEpsilon);
+    fresh.reset(s.Duplicate());
+    double t = s.GetTMin(), u = t;
+    EXPECT_EQ(s.NearPointProjection(p, t, false), fresh->NearPointProjection(p, u, false));
+    EXPECT_EQ(t, u);
+  }
+}
+
+} // namespace
+
+TEST(ConeSpiral, NearestPointAgainstDenseSampling) {
+  // Cones widening and narrowing, cylinders, several turns: every point has a foot on most
+  // turns, and the nearest must be found among them.
+  std::mt19937 gen(36);
+  std::uniform_real_distribution<double> r(0.3, 3.0), height(1.0, 8.0), step(0.6, 2.5);
+  for (int k = 0; k < 40; ++k) {
+    const double r1 = r(gen), r2 = k % 4 == 0 ? r1 : r(gen);
+    MbConeSpiral s(RandomPlacement(gen), r1, r2, height(gen), step(gen));
+    SCOPED_TRACE("spiral " + std::to_string(k));
+    ExpectNearestPoints(s, 12, gen);
+  }
+}
+
+TEST(CurveSpiral, NearestPointAgainstDenseSampling) {
+  std::mt19937 gen(37);
+  std::uniform_real_distribution<double> step(0.8, 2.5);
+  for (int k = 0; k < 24; ++k) {
+    MbCurve2D* law = nullptr;
+    switch (k % 3) {
+    case 0:
+      law = NewRadiusArc();
+      break;
+    case 1:
+      law = new MbLineSegment(MbCartPoint(0, 1), MbCartPoint(6, 2.5));
+      break;
+    default:
+      law = new MbLineSegment(MbCartPoint(5, 0.5), MbCartPoint(0, 2)); // falling: the other sense
+      break;
+    }
+    MbCurveSpiral s(RandomPlacement(gen), *law, step(gen), true);
+    SCOPED_TRACE("spiral " + std::to_string(k));
+    ExpectNearestPoints(s, 8, gen);
+  }
+}
+
+namespace {
+
+// Each change is made after the length was cached: the length then is the one integrated anew,
+// and (unless the change is a motion) another than before.
+template <class Spiral, class Change>
+void ExpectLengthFollows(Spiral& s, const char* name, bool moves, Change change) {
+  SCOPED_TRACE(name);
+  const double before = s.GetMetricLength();
+  EXPECT_EQ(before, s.CalculateMetricLength());
+  change(s);
+  const double after = s.GetMetricLength();
+  EXPECT_EQ(after, s.CalculateMetricLength());
+  EXPECT_EQ(s.GetLengthEvaluation(), after);
+  if (moves)
+    EXPECT_NEAR(after, before, Math3D::metricRegion * before);
+  else
+    EXPECT_GT(std::fabs(after - before), Math3D::metricRegion * before);
+}
+
+// The matrix of a scale by k about the origin.
+MbMatrix3D Scaling(double k) {
+  MbMatrix3D m;
+  for (int i = 0; i < 3; ++i) m.SetEl(i, i, k);
+  return m;
+}
+
+// The record of s read into obj in place.
+template <class Spiral>
+void ReadInto(const Spiral& s, Spiral& obj) {
+  writer w;
+  Spiral::Write(w, &s);
+  reader r(w.Bytes().data(), w.Bytes().size());
+  Spiral::Read(r, &obj);
+}
+
+} // namespace
+
+TEST(ConeSpiral, CachedLengthFollowsEveryChange) {
+  MbConeSpiral s(Oblique(), 1.0, 2.0, 6.0, 1.5);
+  const MbConeSpiral other(MbPlacement3D(), 0.5, 3.0, 4.0, 0.8);
+  const MbAxis3D axis(MbCartPoint3D(1, 0, 0), MbVector3D(0.2, 1, 0.3));
+  ExpectLengthFollows(s, "Init(placement)", false, [](MbConeSpiral& c) {
+    MbPlacement3D wider = Oblique();
+    wider.axisX *= 1.3;
+    wider.axisY *= 1.3;
+    c.Init(wider);
+  });
+  ExpectLengthFollows(s, "Init(r1, r2, height, step)", false,
+                      [](MbConeSpiral& c) { c.Init(1.0, 2.5, 5.0, 1.2); });
+  ExpectLengthFollows(s, "Init(placement, r1, r2, height, step)", false,
+                      [](MbConeSpiral& c) { c.Init(MbPlacement3D(), 1.0, 2.0, 6.0, 1.5); });
+  ExpectLengthFollows(s, "Init(other)", false, [&](MbConeSpiral& c) { c.Init(other); });
+  ExpectLengthFollows(s, "SetEqual", false, [](MbConeSpiral& c) {
+    EXPECT_TRUE(c.SetEqual(MbConeSpiral(Oblique(), 1.0, 2.0, 6.0, 1.5)));
+  });
+  ExpectLengthFollows(s, "Transform", false, [](MbConeSpiral& c) { c.Transform(Scaling(1.5)); });
+  ExpectLengthFollows(s, "Scale", false, [](MbConeSpiral& c) {
+    double k = 1.0;
+    c.Scale(2.0, 2.0, 3.0, k);
+  });
+  ExpectLengthFollows(s, "Read", false, [&](MbConeSpiral& c) { ReadInto(other, c); });
+  ExpectLengthFollows(s, "Move", true, [](MbConeSpiral& c) { c.Move(MbVector3D(1, 2, 3)); });
+  ExpectLengthFollows(s, "Rotate", true, [&](MbConeSpiral& c) { c.Rotate(axis, 0.7); });
+  ExpectLengthFollows(s, "Inverse", true, [](MbConeSpiral& c) { c.Inverse(); });
+  // The walk's settings are part of what the length was taken with.
+  const double sag = Math3D::deviateSag;
+  ExpectLengthFollows(s, "SetDeviateSag", true, [](MbConeSpiral&) { Math3D::SetDeviateSag(3.0 / 25.0); });
+  Math3D::SetDeviateSag(sag);
+  EXPECT_EQ(s.GetMetricLength(), s.CalculateMetricLength());
+  // A trimmed copy measures its own range.
+  std::unique_ptr<MbCurve3D> piece(s.Trimmed(s.GetTMin() + 1.0, s.GetTMax() - 2.0, -1));
+  EXPECT_EQ(piece->GetMetricLength(), piece->CalculateMetricLength());
+  EXPECT_LT(piece->GetMetricLength(), s.GetMetricLength());
+}
+
+TEST(CurveSpiral, CachedLengthFollowsEveryChange) {
+  MbCurveSpiral s(Oblique(), *NewRadiusArc(), 1.7, true);
+  const MbCurveSpiral other(MbPlacement3D(), *new MbLineSegment(MbCartPoint(0, 1), MbCartPoint(6, 2.5)), 0.9,
+                            true);
+  ExpectLengthFollows(s, "Init(placement)", false, [](MbCurveSpiral& c) { c.Init(MbPlacement3D()); });
+  ExpectLengthFollows(s, "Init(other)", false, [&](MbCurveSpiral& c) { c.Init(other); });
+  ExpectLengthFollows(s, "SetEqual", false, [](MbCurveSpiral& c) {
+    EXPECT_TRUE(c.SetEqual(MbCurveSpiral(Oblique(), *NewRadiusArc(), 1.7, true)));
+  });
+  ExpectLengthFollows(s, "Transform", false, [](MbCurveSpiral& c) { c.Transform(Scaling(1.5)); });
+  ExpectLengthFollows(s, "Scale", false, [](MbCurveSpiral& c) {
+    double k = 1.0;
+    c.Scale(2.0, 2.0, 3.0, k);
+  });
+  ExpectLengthFollows(s, "Read", false, [&](MbCurveSpiral& c) { ReadInto(other, c); });
+  ExpectLengthFollows(s, "Inverse", true, [](MbCurveSpiral& c) { c.Inverse(); });
+  std::unique_ptr<MbCurve3D> piece(s.Trimmed(s.GetTMin() + 1.0, s.GetTMax() - 2.0, 1));
+  EXPECT_EQ(piece->GetMetricLength(), piece->CalculateMetricLength());
+  EXPECT_LT(piece->GetMetricLength(), s.GetMetricLength());
+}
+
+TEST(CurveSpiral, ASharedLawIsMeasuredAnew) {
+  // Scaling one spiral scales the law of both: the other's length must follow.
+  MbArc* law = NewRadiusArc();
+  MbCurveSpiral a(Oblique(), *law, 1.7, true);
+  MbCurveSpiral b(MbPlacement3D(), *law, 2.0, true);
+  const double before = b.GetMetricLength();
+  double k = 1.0;
+  a.Scale(2.0, 2.0, 2.0, k);
+  EXPECT_EQ(b.GetMetricLength(), b.CalculateMetricLength());
+  EXPECT_GT(std::fabs(b.GetMetricLength() - before), Math3D::metricRegion * before);
 }
