@@ -132,8 +132,8 @@ double MbCurveBoundedSurface::DistanceToCurve(MbCurve3D& curve, double& u, doubl
     if (dc < d || !ok) {
       MbCartPoint p;
       c->GetContour().PointOn(tc, p);
-      // The curve search may leave an open curve's parameter beyond its end while measuring
-      // at the end: the correcting form brings it back to the point measured.
+      // The correcting form keeps the parameter on the curve whatever an override of the
+      // curve search hands back (the library's own search answers within the range).
       MbCartPoint3D q;
       curve.PointOn(tcurve, q);
       u = p.x, v = p.y, t = tcurve, d = dc, ok = true;
