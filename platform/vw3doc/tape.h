@@ -69,6 +69,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/vw3doc/detail/object_pool.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/vw3doc/fuzz/chunk_source.h"
 #include "platform/vw3doc/fuzz/tape_fuzz_classes.h"
 #include "platform/vw3doc/tape.h"
 
@@ -14,25 +15,6 @@ namespace {
 
 // Bounds the top-level objects read from one input.
 constexpr int kMaxTopLevel = 1024;
-
-// Hands a memory block out in chunks of a fixed size, so that values straddle chunk ends.
-class ChunkSource : public TapeSource {
-public:
-  ChunkSource(const uint8_t* data, size_t size, size_t chunk) : data_(data), left_(size), chunk_(chunk) {}
-  size_t Next(const uint8_t*& data) override {
-    size_t n = left_ < chunk_ ? left_ : chunk_;
-    data = data_;
-    data_ += n;
-    left_ -= n;
-    return n;
-  }
-  uint64_t Left() const override { return left_; }
-
-private:
-  const uint8_t* data_;
-  size_t left_;
-  size_t chunk_;
-};
 
 // Reads top-level objects until the stream is used up (or the bound is reached).
 std::vector<TapeBase*> ReadAll(reader& r) {

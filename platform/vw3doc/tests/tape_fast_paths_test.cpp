@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/vw3doc/fuzz/chunk_source.h"
 #include "platform/vw3doc/tape.h"
 
 namespace {
@@ -189,26 +190,6 @@ TEST(TapeFastPaths, LargeStreamsInTurnKeepTheirBytes) {
   EXPECT_EQ(small.size(), 8u + (3 + 8 + 4 + 4) + 2 * (1 + 4 + 4 + 4));
 }
 
-// Hands its bytes out in pieces of one size, so that every value and record may straddle two.
-class FixedPieces : public TapeSource {
-public:
-  FixedPieces(const std::vector<uint8_t>& bytes, size_t piece)
-      : data_(bytes.data()), left_(bytes.size()), piece_(piece) {}
-  size_t Next(const uint8_t*& data) override {
-    const size_t n = std::min(left_, piece_);
-    data = data_;
-    data_ += n;
-    left_ -= n;
-    return n;
-  }
-  uint64_t Left() const override { return left_; }
-
-private:
-  const uint8_t* data_;
-  size_t left_;
-  size_t piece_;
-};
-
 // A stream of every kind of reference: new objects of three classes in turn and in runs, nested
 // records, shared objects met again, a null, and plain values around them.
 std::vector<uint8_t> MixedStream() {
@@ -285,7 +266,7 @@ TEST(TapeFastPaths, PiecesReadAsWholeBytesThroughDamage) {
     reader whole(bytes.data(), bytes.size());
     const std::vector<std::string> expected = ReadAll(whole);
     for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64)}) {
-      FixedPieces source(bytes, piece);
+      ChunkSource source(bytes.data(), bytes.size(), piece);
       reader pieces(source);
       if (ReadAll(pieces) != expected) ++differing;
     }
@@ -310,7 +291,7 @@ TEST(TapeFastPaths, EndOfDataAtTheLastByteInAnyPieces) {
   w << uint8_t(1) << uint16_t(2) << uint32_t(3) << double(4) << uint8_t(5) << double(6);
   const std::vector<uint8_t> bytes = w.Bytes();
   for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(8), size_t(9), size_t(100)}) {
-    FixedPieces source(bytes, piece);
+    ChunkSource source(bytes.data(), bytes.size(), piece);
     reader r(source);
     uint8_t a = 0, e = 0;
     uint16_t b = 0;
