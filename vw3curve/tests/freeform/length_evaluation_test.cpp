@@ -290,3 +290,45 @@ TEST(LengthEvaluation, NearestPointAgreesWithDenseSampling) {
 }
 
 } // namespace
+
+namespace {
+
+// The derivatives the spline's steps measure, located once, against the three evaluations that
+// each locate the segment themselves.
+struct SplineView : MbCubicSpline3D {
+  using MbCubicSpline3D::LineDerivatives;
+  using MbCubicSpline3D::MbCubicSpline3D;
+};
+
+bool Same(const MbVector3D& a, const MbVector3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+TEST(SplineSteps, DerivativesLocatedOnceAreTheSeparateOnes) {
+  const SplineView open(Wave(8), false), closed(Wave(8), true), params(Wave(6), Series(6, 0, 1.5), false);
+  const SplineView empty;
+  for (const SplineView* c : {&open, &closed, &params, &empty}) {
+    const double a = c->GetTMin(), b = c->GetTMax(), r = b - a;
+    std::vector<double> ts = {a - 0.5 * r - 1.0, a, b, b + 0.7 * r + 1.0};
+    for (const double knot : c->paramList) {
+      ts.push_back(knot);
+      ts.push_back(std::nextafter(knot, -1e300));
+      ts.push_back(std::nextafter(knot, 1e300));
+    }
+    for (int i = 0; i <= 97; ++i) ts.push_back(a + r * i / 97.0);
+    for (const double t : ts) {
+      MbVector3D d1, d2, d3, e1, e2, e3;
+      c->LineDerivatives(t, &d1, d2, &d3);
+      double x = t;
+      c->FirstDer(x, e1);
+      x = t;
+      c->SecondDerLine(x, e2);
+      x = t;
+      c->ThirdDerConst(x, e3);
+      EXPECT_TRUE(Same(d1, e1) && Same(d2, e2) && Same(d3, e3)) << t;
+      MbVector3D f2;
+      c->LineDerivatives(t, nullptr, f2, nullptr);
+      EXPECT_TRUE(Same(f2, e2)) << t;
+    }
+  }
+}
+
+} // namespace
