@@ -13,6 +13,8 @@ class Math3DSettings {
 public:
   // The settings as they stand now.
   static Math3DSettings Current();
+  // Every setting equal to the one standing now (a NaN never is).
+  bool IsCurrent() const;
   // Every setting equal to the other's (a NaN never is).
   bool operator==(const Math3DSettings& other) const;
 
@@ -39,7 +41,7 @@ public:
   // value that is not a non-negative number is returned but not kept.
   template <class Take>
   double Get(Take&& take) const {
-    if (!(value_ >= 0.0) || !(settings_ == Math3DSettings::Current())) {
+    if (!(value_ >= 0.0) || !settings_.IsCurrent()) {
       value_ = take();
       settings_ = Math3DSettings::Current();
     }

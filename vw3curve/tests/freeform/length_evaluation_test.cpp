@@ -19,6 +19,7 @@
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/cubic_spline4d.h"
 #include "vw3curve/freeform/hermit3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
 
 namespace {
@@ -238,6 +239,50 @@ TEST(LengthEvaluation, TakenAgainUnderOtherSettings) {
     Math3D::SetDeviateSag(guard.sag);
     Math3D::SetParamEpsilon(guard.eps);
     EXPECT_EQ(c->GetLengthEvaluation(), coarse) << kind;
+  }
+}
+
+// The NURBS curve keeps its walk, its samples and its ratio: under other settings each is that of
+// a curve built afresh.
+TEST(LengthEvaluation, NurbsKeptValuesFollowTheSettings) {
+  SagGuard guard;
+  const double zero = Math3D::lengthEpsilon;
+  struct ZeroGuard {
+    double v;
+    ~ZeroGuard() { Math3D::lengthEpsilon = v; }
+  } zeroGuard{zero};
+  MbNurbs3D c(4, Wave(8), false);
+  auto use = [](const MbNurbs3D& n) {
+    for (int i = 0; i < 12; ++i) {
+      double t = 0.0;
+      n.NearPointProjection(MbCartPoint3D(0.6 * i, 1.0 - 0.2 * i, 0.3), t, false);
+    }
+    n.GetTRegion();
+  };
+  use(c);
+  const std::vector<std::function<void()>> settings = {
+      [&guard] { Math3D::SetDeviateSag(guard.sag / 3.0); },
+      [&guard] { Math3D::SetParamEpsilon(guard.eps * 10.0); },
+      [zero] { Math3D::lengthEpsilon = zero * 1e6; },
+  };
+  for (size_t k = 0; k < settings.size(); ++k) {
+    settings[k]();
+    SCOPED_TRACE(k);
+    MbNurbs3D fresh(4, Wave(8), false);
+    EXPECT_EQ(c.GetParamToUnit(), fresh.GetParamToUnit());
+    EXPECT_EQ(c.GetParamToUnit(), c.MbCurve3D::GetParamToUnit());
+    for (int i = 0; i < 12; ++i) {
+      const MbCartPoint3D p(0.6 * i, 1.0 - 0.2 * i, 0.3);
+      double t1 = 0.0, t2 = 0.0;
+      EXPECT_EQ(c.NearPointProjection(p, t1, false), fresh.NearPointProjection(p, t2, false));
+      EXPECT_EQ(t1, t2) << i;
+    }
+    for (double t = c.GetTMin(), h = 0.0; t < c.GetTMax(); t += h) {
+      h = c.DeviationStep(t, Math3D::deviateSag);
+      ASSERT_EQ(h, fresh.DeviationStep(t, Math3D::deviateSag)) << t;
+      ASSERT_GT(h, 0.0);
+    }
+    use(c);
   }
 }
 
