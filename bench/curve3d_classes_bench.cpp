@@ -26,6 +26,7 @@
 #include "vw3curve/freeform/bezier3d.h"
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/cubic_spline4d.h"
+#include "vw3curve/freeform/hermit3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3curve/freeform/polyline3d.h"
 
@@ -86,16 +87,18 @@ MbCurve3D* MakeCurve(int kind) {
     return new MbNurbs3D(4, pts, false);
   case 15:
     return new MbPolyline3D(pts, false);
+  case 16:
+    return new MbHermit3D(pts, false, MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
   default:
     return nullptr;
   }
 }
 
-const char* const kNames[] = {"Line3D",         "LineSegment3D",  "Circle3D",    "Arc3D",
-                              "Ellipse3D",      "ConeSpiral",     "CurveSpiral", "PlaneCurve",
-                              "TrimmedCurve3D", "ReparamCurve3D", "Contour3D",   "Bezier3D",
-                              "CubicSpline3D",  "CubicSpline4D",  "Nurbs3D",     "Polyline3D"};
-constexpr int kKinds = 16;
+const char* const kNames[] = {
+    "Line3D",        "LineSegment3D", "Circle3D",       "Arc3D",          "Ellipse3D", "ConeSpiral",
+    "CurveSpiral",   "PlaneCurve",    "TrimmedCurve3D", "ReparamCurve3D", "Contour3D", "Bezier3D",
+    "CubicSpline3D", "CubicSpline4D", "Nurbs3D",        "Polyline3D",     "Hermit3D"};
+constexpr int kKinds = 17;
 
 struct Held {
   MbCurve3D* c;

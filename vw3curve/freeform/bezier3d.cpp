@@ -233,6 +233,7 @@ void MbBezier3D::InitCtrlPoints(const SArray<MbCartPoint3D>& polygon) {
 void MbBezier3D::SetNSplines() {
   SyncUppIndex();
   nSplines = CountSplines();
+  EmptyLengthEvaluation();
 }
 
 void MbBezier3D::EvaluateSlope0(int k) {
@@ -551,12 +552,15 @@ void MbBezier3D::Move(const MbVector3D& v) {
     cube.pmax.Move(v);
   }
   lastParam = kNoParam;
+  // the length stays, but a walk over moved poles may differ in its last bits
+  EmptyLengthEvaluation();
 }
 
 void MbBezier3D::Rotate(const MbAxis3D& axis, double angle) {
   for (MbCartPoint3D& p : pointList) p.Rotate(axis, angle);
   cube.SetEmpty();
   lastParam = kNoParam;
+  EmptyLengthEvaluation();
 }
 
 bool MbBezier3D::Scale(double sx, double sy, double sz, double&) {
@@ -594,6 +598,7 @@ void MbBezier3D::Inverse() {
     std::reverse(pointList.begin() + 3, pointList.end());
   }
   lastParam = kNoParam;
+  EmptyLengthEvaluation();
 }
 
 bool MbBezier3D::Nurbs(MbNurbs3D& nurbs, bool) const {
@@ -638,6 +643,8 @@ double MbBezier3D::Step(double t, double sag) const {
       std::max(std::floor(t + kPieceShift) + 1.0 - t + Math3D::paramDeltaMin, Math3D::paramDeltaMin);
   return std::min(MbCurve3D::Step(t, sag), next);
 }
+
+double MbBezier3D::GetLengthEvaluation() const { return CachedLengthEvaluation(); }
 
 double MbBezier3D::DeviationStep(double t, double angle) const {
   const double hi = 0.25 * Math3D::paramDeltaMax, lo = Math3D::paramDeltaMin;
@@ -877,6 +884,8 @@ const MbCartPoint3D& MbBezier3D::Pole(int64_t i) const {
 }
 
 MbCartPoint3D& MbBezier3D::NodePole(int k, int offset) {
+  // every slope rule writes the poles through here
+  EmptyLengthEvaluation();
   const int N = NodeCount();
   k = ((k % N) + N) % N;
   return pointList[unsigned(3 * k + offset)];
@@ -956,6 +965,7 @@ bool MbBezier3D::PieceNurbs(MbNurbs3D& nurbs, double ta, double tb, bool seam) c
 }
 
 void MbBezier3D::DropCache() const {
+  EmptyLengthEvaluation();
   lastParam = -Math3D::determinantMax;
   for (MbVector3D& v : lastValues) v.Init(0.0, 0.0, 0.0);
 }

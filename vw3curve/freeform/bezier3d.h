@@ -134,6 +134,9 @@ public:
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // The smaller of the curve step and the distance to just past the next node.
   double Step(double t, double sag) const override;
+  // The walk's estimate, kept (MbPolyCurve3D::CachedLengthEvaluation): every change of the poles,
+  // the piece count or the form forgets it, Move, Rotate and Inverse too.
+  double GetLengthEvaluation() const override;
   // angle / (turning rate of the tangent) clamped into [paramDeltaMin, paramDeltaMax / 4].
   double DeviationStep(double t, double angle) const override;
   // The nodes 0, 1, .., nSplines: kind 1 inside; at the ends 1 when closed, 2 when open. True.
@@ -182,6 +185,7 @@ private:
   void EndRules(int k);
   // The cut piece from ta to tb as a NURBS control polygon and knots (Nurbs of a part).
   bool PieceNurbs(MbNurbs3D& nurbs, double ta, double tb, bool seam) const;
+  // Forgets the evaluation cache and the length estimate.
   void DropCache() const;
   // The piece count the poles and the closed flag call for.
   int32_t CountSplines() const;

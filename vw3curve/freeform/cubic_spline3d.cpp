@@ -49,6 +49,28 @@ bool ParamCountsFit(unsigned np, unsigned nt, bool closed) {
 
 MbVector3D AsVector(const MbCartPoint3D& p) { return MbVector3D(p.x, p.y, p.z); }
 
+// The exact derivatives in segment (i0, i1) of length h at its local parameter u: the first (u
+// clamped into [0, 1]), the second (linear in the segment), the third (constant).
+MbVector3D SegmentFirstDer(const MbCubicSpline3D& c, int i0, int i1, double h, double u) {
+  u = std::clamp(u, 0.0, 1.0);
+  const double w = 1.0 - u;
+  return (c.pointList[unsigned(i1)] - c.pointList[unsigned(i0)]) / h +
+         (c.secondDers[unsigned(i1)] * (u * u / 2.0 - 0.16666666666666666) +
+          c.secondDers[unsigned(i0)] * (0.16666666666666666 - w * w / 2.0)) *
+             h;
+}
+
+MbVector3D SegmentSecondDer(const MbCubicSpline3D& c, int i0, int i1, double u) {
+  const double w = 1.0 - u;
+  if (u < Math3D::lengthEpsilon) return c.secondDers[unsigned(i0)];
+  if (w < Math3D::lengthEpsilon) return c.secondDers[unsigned(i1)];
+  return c.secondDers[unsigned(i0)] * w + c.secondDers[unsigned(i1)] * u;
+}
+
+MbVector3D SegmentThirdDer(const MbCubicSpline3D& c, int i0, int i1, double h) {
+  return (c.secondDers[unsigned(i1)] - c.secondDers[unsigned(i0)]) / h;
+}
+
 // One direction of the two-way step march.
 struct SplineRun {
   double t0, t, step;
@@ -204,6 +226,7 @@ void MbCubicSpline3D::InitC(const MbCubicSpline3D& other) {
   cube = other.cube;
   metricLength = other.metricLength;
   lastParam = other.lastParam;
+  EmptyLengthEvaluation();
 }
 
 void MbCubicSpline3D::Delete() {
@@ -228,6 +251,7 @@ void MbCubicSpline3D::Create() {
   }
   cube.SetEmpty();
   metricLength = -1.0;
+  EmptyLengthEvaluation();
 }
 
 void MbCubicSpline3D::Create(MbVector3D& s0, MbVector3D& sn, bool notAKnot) {
@@ -311,13 +335,7 @@ void MbCubicSpline3D::SecondDerLine(double& t, MbVector3D& v) const {
     v.Init(0.0, 0.0, 0.0);
     return;
   }
-  const double w = 1.0 - u;
-  if (u < Math3D::lengthEpsilon)
-    v = secondDers[unsigned(i0)];
-  else if (w < Math3D::lengthEpsilon)
-    v = secondDers[unsigned(i1)];
-  else
-    v = secondDers[unsigned(i0)] * w + secondDers[unsigned(i1)] * u;
+  v = SegmentSecondDer(*this, i0, i1, u);
 }
 
 void MbCubicSpline3D::ThirdDerConst(double& t, MbVector3D& v) const {
@@ -327,7 +345,7 @@ void MbCubicSpline3D::ThirdDerConst(double& t, MbVector3D& v) const {
     v.Init(0.0, 0.0, 0.0);
     return;
   }
-  v = (secondDers[unsigned(i1)] - secondDers[unsigned(i0)]) / h;
+  v = SegmentThirdDer(*this, i0, i1, h);
 }
 
 void MbCubicSpline3D::FourDer(double& t, MbVector3D& v) const {
@@ -393,6 +411,7 @@ bool MbCubicSpline3D::SetLimitParam(double a, double b) {
   for (MbVector3D& v : secondDers) v *= f;
   cube.SetEmpty();
   metricLength = -1.0;
+  EmptyLengthEvaluation();
   searchIndex = -1;
   return true;
 }
@@ -475,10 +494,13 @@ void MbCubicSpline3D::Transform(const MbMatrix3D& m) {
   for (MbVector3D& v : secondDers) v.Transform(m);
   cube.SetEmpty();
   metricLength = -1.0;
+  EmptyLengthEvaluation();
 }
 
 void MbCubicSpline3D::Move(const MbVector3D& v) {
   for (MbCartPoint3D& p : pointList) p.Move(v);
+  // the length stays, but a walk over moved points may differ in its last bits
+  EmptyLengthEvaluation();
   if (!cube.IsEmpty()) {
     cube.pmin.Move(v);
     cube.pmax.Move(v);
@@ -489,12 +511,14 @@ void MbCubicSpline3D::Rotate(const MbAxis3D& axis, double angle) {
   for (MbCartPoint3D& p : pointList) p.Rotate(axis, angle);
   for (MbVector3D& v : secondDers) v.Rotate(axis, angle);
   cube.SetEmpty();
+  EmptyLengthEvaluation();
 }
 
 bool MbCubicSpline3D::Scale(double sx, double sy, double sz, double&) {
   for (MbCartPoint3D& p : pointList) p.Init(p.x * sx, p.y * sy, p.z * sz);
   for (MbVector3D& v : secondDers) v.Init(v.x * sx, v.y * sy, v.z * sz);
   metricLength = -1.0;
+  EmptyLengthEvaluation();
   if (!cube.IsEmpty()) cube.Scale(sx, sy, sz);
   return false;
 }
@@ -534,12 +558,7 @@ void MbCubicSpline3D::FirstDer(double& t, MbVector3D& v) const {
     v.Init(0.0, 0.0, 0.0);
     return;
   }
-  u = std::clamp(u, 0.0, 1.0);
-  const double w = 1.0 - u;
-  v = (pointList[unsigned(i1)] - pointList[unsigned(i0)]) / h +
-      (secondDers[unsigned(i1)] * (u * u / 2.0 - 0.16666666666666666) +
-       secondDers[unsigned(i0)] * (0.16666666666666666 - w * w / 2.0)) *
-          h;
+  v = SegmentFirstDer(*this, i0, i1, h, u);
 }
 
 void MbCubicSpline3D::SecondDer(double& t, MbVector3D& v) const {
@@ -573,6 +592,7 @@ void MbCubicSpline3D::Inverse() {
   }
   searchIndex = -1;
   lastParam = -Math3D::determinantMax;
+  EmptyLengthEvaluation();
 }
 
 bool MbCubicSpline3D::Nurbs(MbNurbs3D& nurbs, bool) const {
@@ -623,6 +643,8 @@ bool MbCubicSpline3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, b
 double MbCubicSpline3D::Step(double t, double sag) const { return StepD(t, sag, true, 0.39); }
 
 double MbCubicSpline3D::DeviationStep(double t, double angle) const { return DeviationStepD(t, angle); }
+
+double MbCubicSpline3D::GetLengthEvaluation() const { return CachedLengthEvaluation(); }
 
 bool MbCubicSpline3D::GetBreakInfo(MbBreakInfo& info) const {
   if (uppParam < 1) return false;
@@ -807,20 +829,11 @@ double MbCubicSpline3D::StepD(double t, double sag, bool useFirstDer, double len
   const double sigma = 2.0 * std::sqrt(2.0 * std::max(sag, 0.0));
   double d1 = 0.0, d2 = 0.0, d3 = 0.0;
   auto measure = [&](double at, bool third) {
-    MbVector3D v;
-    if (useFirstDer) {
-      double x = at;
-      FirstDer(x, v);
-      d1 = v.Length();
-    }
-    double x = at;
-    SecondDerLine(x, v);
-    d2 = v.Length();
-    if (third) {
-      x = at;
-      ThirdDerConst(x, v);
-      d3 = v.Length();
-    }
+    MbVector3D v1, v2, v3;
+    LineDerivatives(at, useFirstDer ? &v1 : nullptr, v2, third ? &v3 : nullptr);
+    if (useFirstDer) d1 = v1.Length();
+    d2 = v2.Length();
+    if (third) d3 = v3.Length();
   };
   measure(t, true);
   struct Run : SplineRun {
@@ -864,18 +877,11 @@ double MbCubicSpline3D::DeviationStepD(double t, double angle) const {
   const double R = GetTMax() - GetTMin();
   double d1 = 0.0, d2 = 0.0, d3 = 0.0;
   auto measure = [&](double at, bool third) {
-    MbVector3D v;
-    double x = at;
-    FirstDer(x, v);
-    d1 = v.Length();
-    x = at;
-    SecondDerLine(x, v);
-    d2 = v.Length();
-    if (third) {
-      x = at;
-      ThirdDerConst(x, v);
-      d3 = v.Length();
-    }
+    MbVector3D v1, v2, v3;
+    LineDerivatives(at, &v1, v2, third ? &v3 : nullptr);
+    d1 = v1.Length();
+    d2 = v2.Length();
+    if (third) d3 = v3.Length();
   };
   measure(t, true);
   struct Run : SplineRun {
@@ -997,6 +1003,7 @@ void MbCubicSpline3D::Write(writer& out, const MbCubicSpline3D* obj) {
 void MbCubicSpline3D::SyncCounts() {
   SyncUppIndex();
   uppParam = int32_t(paramList.Count()) - 1;
+  EmptyLengthEvaluation();
 }
 
 bool MbCubicSpline3D::IsUsable() const {
@@ -1012,6 +1019,20 @@ bool MbCubicSpline3D::Locate(double& t, int& i0, int& i1, double& a, double& h, 
   h = b - a;
   u = (t - a) / h;
   return true;
+}
+
+void MbCubicSpline3D::LineDerivatives(double t, MbVector3D* d1, MbVector3D& d2, MbVector3D* d3) const {
+  int i0, i1;
+  double a, h, u;
+  if (!Locate(t, i0, i1, a, h, u)) {
+    if (d1 != nullptr) d1->Init(0.0, 0.0, 0.0);
+    d2.Init(0.0, 0.0, 0.0);
+    if (d3 != nullptr) d3->Init(0.0, 0.0, 0.0);
+    return;
+  }
+  if (d1 != nullptr) *d1 = SegmentFirstDer(*this, i0, i1, h, u);
+  d2 = SegmentSecondDer(*this, i0, i1, u);
+  if (d3 != nullptr) *d3 = SegmentThirdDer(*this, i0, i1, h);
 }
 
 bool MbCubicSpline3D::Smoothed(double& t, MbVector3D* v0, MbVector3D* v1, MbVector3D* v2) const {

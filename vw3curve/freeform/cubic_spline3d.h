@@ -117,7 +117,8 @@ public:
   bool IsSame(const GeometricItem& other) const override;
   // False, unchanged, for another type code; else Init(const MbCurve3D&) with it.
   bool SetEqual(const GeometricItem& other) override;
-  // Points and second derivatives transformed; caches dropped.
+  // Points and second derivatives transformed; caches dropped. Every change of the data forgets
+  // the length estimate, Move, Rotate and Inverse too.
   void Transform(const MbMatrix3D& m) override;
   // Points moved, a computed box moved, the length kept.
   void Move(const MbVector3D& v) override;
@@ -146,6 +147,8 @@ public:
   double Step(double t, double sag) const override;
   // DeviationStepD(t, angle).
   double DeviationStep(double t, double angle) const override;
+  // The walk's estimate, kept (MbPolyCurve3D::CachedLengthEvaluation).
+  double GetLengthEvaluation() const override;
   // Kind 3 at the inner parameters; at the ends 3 when closed, 2 when open; false for m < 1.
   bool GetBreakInfo(MbBreakInfo& info) const override;
   // m <= 0, or all consecutive points (the closing pair too) equal.
@@ -191,12 +194,15 @@ public:
   static void Write(writer& out, const MbCubicSpline3D* obj);
 
 protected:
-  // n and m from the arrays.
+  // n and m from the arrays; the length estimate forgotten.
   void SyncCounts();
   // The counts of points, second derivatives and parameters fit a spline that can be evaluated.
   bool IsUsable() const;
   // The segment of t with u = (t - a) / h; false (t corrected as far as CheckParam did) without one.
   bool Locate(double& t, int& i0, int& i1, double& a, double& h, double& u) const;
+  // FirstDer (into d1 when given), SecondDerLine and ThirdDerConst (into d3 when given) at t, its
+  // segment located once: the steps measure all three at every point they reach.
+  void LineDerivatives(double t, MbVector3D* d1, MbVector3D& d2, MbVector3D* d3) const;
   // The quadratic through the second derivatives at the three knots next to t: value, first and
   // second derivative coefficients into v0, v1, v2 (each may be null).
   bool Smoothed(double& t, MbVector3D* v0, MbVector3D* v1, MbVector3D* v2) const;

@@ -88,6 +88,7 @@ void MbCubicSpline4D::CreateWeight() {
   }
   cube.SetEmpty();
   metricLength = -1.0;
+  EmptyLengthEvaluation();
 }
 
 void MbCubicSpline4D::CreateWeightEndS(MbVector3D& s0, double& w0, MbVector3D& sn, double& wn) const {

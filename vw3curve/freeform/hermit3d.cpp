@@ -158,6 +158,7 @@ void MbHermit3D::Init(const MbHermit3D& other) {
   cube = other.cube;
   metricLength = other.metricLength;
   lastParam = -Math3D::determinantMax;
+  EmptyLengthEvaluation();
 }
 
 void MbHermit3D::Init(const MbHermit& curve, const MbPlacement3D& place) {
@@ -409,6 +410,8 @@ double MbHermit3D::DeviationStep(double t, double angle) const {
   if (d < q * Math3D::paramDeltaMin) d = q * Math3D::paramDeltaMin;
   return std::max(d, Math3D::paramDeltaMin);
 }
+
+double MbHermit3D::GetLengthEvaluation() const { return CachedLengthEvaluation(); }
 
 bool MbHermit3D::GetBreakInfo(MbBreakInfo& info) const {
   // every node is a break, as for the 2D Hermite curve, so a curve and its plane image agree
@@ -815,6 +818,7 @@ bool MbHermit3D::IsUsable() const {
 }
 
 void MbHermit3D::ClearDirections() {
+  EmptyLengthEvaluation();
   hasStartTangent = hasEndTangent = false;
   startTangent.Init(0.0, 0.0, 0.0);
   endTangent.Init(0.0, 0.0, 0.0);

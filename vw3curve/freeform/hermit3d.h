@@ -109,6 +109,9 @@ public:
   // The default deviation step cut at the next point and kept within [q paramDeltaMin, q],
   // q = range / (2 point count); at least Math3D::paramDeltaMin.
   double DeviationStep(double t, double angle) const override;
+  // The walk's estimate, kept (MbPolyCurve3D::CachedLengthEvaluation): every change of the data
+  // forgets it, Move, Rotate and Inverse too.
+  double GetLengthEvaluation() const override;
   // Every parameter of paramList, each of kind 2; closed and period as the curve.
   bool GetBreakInfo(MbBreakInfo& info) const override;
   // A new 2D curve: the NURBS form (of the piece range, when given) seen in place's plane; a 2D line
@@ -184,8 +187,13 @@ public:
 private:
   // Two points or more and counts agreeing with the closed flag.
   bool IsUsable() const;
-  // Forgets the cached segment (the value the move-like operations use).
-  void DropSegment() const { lastParam = -999.0; }
+  // Forgets the cached segment (the value the move-like operations use) and the length estimate:
+  // a walk over moved points may differ in its last bits.
+  void DropSegment() const {
+    lastParam = -999.0;
+    EmptyLengthEvaluation();
+  }
+  // No end tangents; the length estimate forgotten.
   void ClearDirections();
   // Evaluation of order k (0 point, 1..3 derivatives) into the combination of the cache.
   void Evaluate(double& t, int k, MbVector3D& out) const;

@@ -44,13 +44,13 @@ void Assign(SArray<double>& a, const std::vector<double>& v) {
 
 MbNurbs3D::MbNurbs3D()
     : MbPolyCurve3D(), order(0), uppKnot(-1), weights(0, 5), knots(0, 5), form(ncf_FreeForm), tMin(0.0),
-      tMax(0.0), endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan), walkAngle_(0.0), walkNext_(0),
-      paramToUnit_(-1.0) {}
+      tMax(0.0), endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan), walkAngle_(0.0), walkLimits_{},
+      walkNext_(0), paramToUnit_(-1.0) {}
 
 MbNurbs3D::MbNurbs3D(TapeInit tag)
     : MbPolyCurve3D(tag), order(0), uppKnot(-1), weights(0, 5), knots(0, 5), form(ncf_FreeForm), tMin(0.0),
-      tMax(0.0), endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan), walkAngle_(0.0), walkNext_(0),
-      paramToUnit_(-1.0) {}
+      tMax(0.0), endIntervals(0, 1), lastSpan(nurbs_alg::kNoSpan), walkAngle_(0.0), walkLimits_{},
+      walkNext_(0), paramToUnit_(-1.0) {}
 
 MbNurbs3D::MbNurbs3D(const MbNurbs3D& other)
     : MbPolyCurve3D(other), order(other.order), uppKnot(other.uppKnot), weights(other.weights),
@@ -58,9 +58,10 @@ MbNurbs3D::MbNurbs3D(const MbNurbs3D& other)
       endIntervals(other.endIntervals), spanNet(other.spanNet), derivs(other.derivs),
       basisTab(other.basisTab), knotRecip(other.knotRecip), paramDiff(other.paramDiff),
       pointDerivs(other.pointDerivs), spanState(other.spanState), lastSpan(other.lastSpan),
-      walkParams_(other.walkParams_), walkSteps_(other.walkSteps_), walkAngle_(other.walkAngle_),
+      walkParams_(other.walkParams_), walkSteps_(other.walkSteps_),
+      walkAngle_(other.walkAngle_), walkLimits_{other.walkLimits_[0], other.walkLimits_[1]},
       walkNext_(other.walkNext_), paramToUnit_(other.paramToUnit_), sampleParams_(other.sampleParams_),
-      samplePoints_(other.samplePoints_) {}
+      samplePoints_(other.samplePoints_), keptSettings_(other.keptSettings_) {}
 
 MbNurbs3D::MbNurbs3D(int ord, const SArray<MbCartPoint3D>& points, bool cls) : MbNurbs3D() {
   Init(ord, points, cls);
@@ -102,10 +103,13 @@ void MbNurbs3D::Init(const MbNurbs3D& other) {
   walkParams_ = other.walkParams_;
   walkSteps_ = other.walkSteps_;
   walkAngle_ = other.walkAngle_;
+  walkLimits_[0] = other.walkLimits_[0];
+  walkLimits_[1] = other.walkLimits_[1];
   walkNext_ = other.walkNext_;
   paramToUnit_ = other.paramToUnit_;
   sampleParams_ = other.sampleParams_;
   samplePoints_ = other.samplePoints_;
+  keptSettings_ = other.keptSettings_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,8 +427,8 @@ bool MbNurbs3D::GetBreakInfo(MbBreakInfo& info) const {
 }
 
 double MbNurbs3D::GetParamToUnit() const {
-  if (!(paramToUnit_ >= 0.0)) paramToUnit_ = MbCurve3D::GetParamToUnit();
-  return paramToUnit_;
+  HoldSettings();
+  return KeptParamToUnit();
 }
 
 // ---------------------------------------------------------------------------------------------

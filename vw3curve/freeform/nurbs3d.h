@@ -287,7 +287,8 @@ public:
   // an open curve of kind 2; false, info untouched, when order - 1 >= knot count - order or the order
   // is below 2.
   bool GetBreakInfo(MbBreakInfo& info) const override;
-  // The default (range over the length estimate), kept once computed until the curve changes.
+  // The default (range over the length estimate), kept once computed until the curve changes or
+  // the Math3D settings differ from those it was computed with.
   double GetParamToUnit() const override;
 
   // ---- pieces ------------------------------------------------------------------------------------
@@ -472,16 +473,25 @@ private:
   // The remembered step of the default walk at t, when t is where the walk stands.
   bool WalkStep(double t, double angle, double& h) const;
   void KeepWalkStep(double t, double angle, double h) const;
+  // The march limits (Math3D::lengthEpsilon, constParamRegion) are those the kept walk was made with.
+  bool WalkLimitsHold() const;
   void DropWalk() const;
-  // The samples of the default walk and their points, made once.
+  // The samples of the default walk and their points, made once; HoldSettings first.
   void MakeSamples() const;
+  // The samples and the ratio are dropped when the Math3D settings differ from those they were
+  // taken with: one check serves a whole projection.
+  void HoldSettings() const;
+  // GetParamToUnit() without the check; HoldSettings first.
+  double KeptParamToUnit() const;
 
   mutable std::vector<double> walkParams_; // the default walk from tMin: its parameters and steps
   mutable std::vector<double> walkSteps_;
   mutable double walkAngle_;                 // the angle the walk was made with
+  mutable double walkLimits_[2];             // and the march limits (WalkLimitsHold)
   mutable size_t walkNext_;                  // where the walk is expected to ask next
   mutable double paramToUnit_;               // GetParamToUnit(); negative: not computed
   mutable std::vector<double> sampleParams_; // the default walk's samples and their points
   mutable std::vector<MbCartPoint3D> samplePoints_;
-  mutable std::vector<double> sampleDist_; // work array of the projection
+  mutable detail::Math3DSettings keptSettings_; // the settings the samples and the ratio were taken with
+  mutable std::vector<double> sampleDist_;      // work array of the projection
 };

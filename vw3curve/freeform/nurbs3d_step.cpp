@@ -51,6 +51,7 @@ double MbNurbs3D::DeviationStep(double t, double angle) const {
 }
 
 bool MbNurbs3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const {
+  HoldSettings();
   MakeSamples();
   const size_t n = sampleParams_.size();
   // t is always an answer, even when no sample distance can be compared
@@ -67,7 +68,7 @@ bool MbNurbs3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
   // The refinements: the nearest sample first, then every local minimum of the sampled distance
   // that a nearer point could lie near (its distance less the chords to its neighbours below the
   // nearest point found so far).
-  const double region = GetTRegion();
+  const double region = KeptParamToUnit() * Math3D::metricRegion; // GetTRegion(), checked above
   double bestDist = 1e300, bestParam = t;
   bool refined = false;
   auto refine = [&](size_t i) {
@@ -135,7 +136,8 @@ double MbNurbs3D::DeviationStepDPlus(double t, double angle) const {
 // at each point it reached, the same for every point projected: they are kept in order, and a walk
 // that asks again is answered from them.
 bool MbNurbs3D::WalkStep(double t, double angle, double& h) const {
-  if (angle != Math3D::deviateSag || walkParams_.empty() || angle != walkAngle_) return false;
+  if (angle != Math3D::deviateSag || walkParams_.empty() || angle != walkAngle_ || !WalkLimitsHold())
+    return false;
   if (walkNext_ < walkParams_.size() && walkParams_[walkNext_] == t) {
     h = walkSteps_[walkNext_++];
     return true;
@@ -149,17 +151,23 @@ bool MbNurbs3D::WalkStep(double t, double angle, double& h) const {
 
 void MbNurbs3D::KeepWalkStep(double t, double angle, double h) const {
   if (angle != Math3D::deviateSag || !std::isfinite(h) || !(h > 0.0)) return;
-  if (walkParams_.empty() || angle != walkAngle_) {
+  if (walkParams_.empty() || angle != walkAngle_ || !WalkLimitsHold()) {
     if (t != tMin) return;
     walkParams_.clear();
     walkSteps_.clear();
     walkAngle_ = angle;
+    walkLimits_[0] = Math3D::lengthEpsilon;
+    walkLimits_[1] = Math3D::constParamRegion;
   } else if (t != walkParams_.back() + walkSteps_.back()) {
     return; // not where the walk stands
   }
   walkParams_.push_back(t);
   walkSteps_.push_back(h);
   walkNext_ = walkParams_.size();
+}
+
+bool MbNurbs3D::WalkLimitsHold() const {
+  return walkLimits_[0] == Math3D::lengthEpsilon && walkLimits_[1] == Math3D::constParamRegion;
 }
 
 void MbNurbs3D::DropWalk() const {
@@ -188,4 +196,18 @@ void MbNurbs3D::MakeSamples() const {
     if (!std::isfinite(h) || !(next > w)) break;
     w = next;
   }
+}
+
+void MbNurbs3D::HoldSettings() const {
+  if (keptSettings_.IsCurrent()) return;
+  // the walk's angle, its end rule and the length estimate's walk all read them
+  sampleParams_.clear();
+  samplePoints_.clear();
+  paramToUnit_ = -1.0;
+  keptSettings_ = detail::Math3DSettings::Current();
+}
+
+double MbNurbs3D::KeptParamToUnit() const {
+  if (!(paramToUnit_ >= 0.0)) paramToUnit_ = MbCurve3D::GetParamToUnit();
+  return paramToUnit_;
 }

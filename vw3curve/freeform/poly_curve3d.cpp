@@ -35,6 +35,7 @@ MbPolyCurve3D::MbPolyCurve3D(const MbPolyCurve3D& other)
 MbPolyCurve3D::~MbPolyCurve3D() = default;
 
 void MbPolyCurve3D::Refresh() {
+  EmptyLengthEvaluation();
   metricLength = -1.0;
   lastParam = -Math3D::determinantMax;
   cube.SetEmpty();
@@ -118,6 +119,7 @@ int MbPolyCurve3D::GetPointsCount() const { return int(pointList.Count()); }
 
 void MbPolyCurve3D::Read(reader& in, MbPolyCurve3D* obj) {
   MbCurve3D::Read(in, obj);
+  obj->EmptyLengthEvaluation();
   int32_t upp = -1;
   in >> upp;
   obj->pointList.Flush();
@@ -162,4 +164,8 @@ void MbPolyCurve3D::Write(writer& out, const MbPolyCurve3D* obj) {
   const MbCube cube = cubeKnown ? obj->cube : MbCube();
   out << (std::isfinite(obj->metricLength) ? obj->metricLength : -1.0) << cube.pmin << cube.pmax
       << char(obj->closed ? 1 : 0);
+}
+
+double MbPolyCurve3D::CachedLengthEvaluation() const {
+  return lengthEvaluation_.Get([this] { return MbCurve3D::GetLengthEvaluation(); });
 }

@@ -8,6 +8,7 @@
 #include "core/containers/sarray.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/detail/settings_cache.h"
 
 // Data (public, read directly by the libraries built on the curves):
 //   uppIndex      index of the last point, -1 without points; equal to the point count - 1 once the
@@ -20,6 +21,11 @@
 //                 -Math3D::determinantMax = none
 // Every point edit ends in the subclass's Rebuild; indices out of range are clamped into it (an
 // insertion beyond the last point appends). No operation reports an error.
+//
+// The kinds that walk for their length estimate (Bezier, Hermite and cubic spline curves) keep it
+// besides (CachedLengthEvaluation): Refresh, Read and every operation that changes such a curve's
+// data empty it, it is taken again when the Math3D settings differ from those it was taken with,
+// copies start without it, and it is never stored.
 class MbPolyCurve3D : public MbCurve3D {
 public:
   int32_t uppIndex;
@@ -93,4 +99,13 @@ public:
 protected:
   // uppIndex from the point count.
   void SyncUppIndex() { uppIndex = int32_t(pointList.Count()) - 1; }
+  // MbCurve3D::GetLengthEvaluation(), kept (see the class comment).
+  double CachedLengthEvaluation() const;
+  // Forgets the kept length estimate.
+  void EmptyLengthEvaluation() const { lengthEvaluation_.Empty(); }
+
+private:
+  // The projections and tolerances ask for the estimate on every call: without it each walked the
+  // whole curve once more.
+  detail::SettingsCache lengthEvaluation_;
 };
