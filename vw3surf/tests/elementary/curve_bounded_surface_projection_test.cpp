@@ -24,41 +24,13 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/curve_projection.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/tests/elementary/bounded_region_fixture.h"
 
 namespace {
 
+using namespace bounded_fixture;
+
 constexpr double kPi = Math::PI;
-
-template <class T>
-struct Held {
-  explicit Held(T* o) : obj(o) { ++obj->useCount; }
-  ~Held() { obj->Release(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T* operator->() const { return obj; }
-  T& operator*() const { return *obj; }
-  T* obj;
-};
-
-using Loop = std::vector<MbCartPoint>;
-
-MbContour* Polygon(const Loop& pts) {
-  MbContour* c = new MbContour();
-  for (size_t i = 0; i < pts.size(); ++i) c->AddSegment(new MbLineSegment(pts[i], pts[(i + 1) % pts.size()]));
-  c->SetClosed(true);
-  return c;
-}
-
-Loop Rect(double x0, double y0, double x1, double y1, bool ccw) {
-  if (ccw) return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
-
-MbCurveBoundedSurface* Bounded(const MbSurface& basis, const std::vector<Loop>& loops) {
-  PArray<MbContour> contours(0, 1, false);
-  for (const Loop& l : loops) contours.Add(Polygon(l));
-  return new MbCurveBoundedSurface(basis, contours, true);
-}
 
 // The unit cylinder of height 1 on the default placement: (cos u, sin u, v).
 MbCylinderSurface* UnitCylinder() { return new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0); }

@@ -23,21 +23,13 @@
 #include "vw3surf/elementary/detail/bounded_grid_loops.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/tests/elementary/bounded_region_fixture.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using namespace bounded_fixture;
 
-template <class T>
-struct Held {
-  explicit Held(T* o) : obj(o) { ++obj->useCount; }
-  ~Held() { obj->Release(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T* operator->() const { return obj; }
-  T& operator*() const { return *obj; }
-  T* obj;
-};
+constexpr double kPi = 3.14159265358979323846;
 
 // Deletes a 2D curve or contour made for the caller (use count 0).
 template <class T>
@@ -54,29 +46,9 @@ struct Owned {
   T* obj;
 };
 
-using Loop = std::vector<MbCartPoint>;
-
-MbContour* Polygon(const Loop& pts) {
-  MbContour* c = new MbContour();
-  for (size_t i = 0; i < pts.size(); ++i) c->AddSegment(new MbLineSegment(pts[i], pts[(i + 1) % pts.size()]));
-  c->SetClosed(true);
-  return c;
-}
-
-Loop Rect(double x0, double y0, double x1, double y1, bool ccw) {
-  if (ccw) return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
-
-MbCurveBoundedSurface* OnSurface(const MbSurface& basis, const std::vector<Loop>& loops) {
-  PArray<MbContour> contours(0, 1, false);
-  for (const Loop& l : loops) contours.Add(Polygon(l));
-  return new MbCurveBoundedSurface(basis, contours, true);
-}
-
 // The square [0, 4] x [0, 3] with the hole [1, 2] x [1, 2] on the plane z = 0 (u = x, v = y).
 MbCurveBoundedSurface* SquareWithHole(MbPlane& plane) {
-  return OnSurface(plane, {Rect(0, 0, 4, 3, true), Rect(1, 1, 2, 2, false)});
+  return Bounded(plane, {Rect(0, 0, 4, 3, true), Rect(1, 1, 2, 2, false)});
 }
 
 double ShoelaceArea(const SArray<MbCartPoint>& p) {
@@ -103,7 +75,7 @@ void ExpectBox(const MbCube& box, const MbCartPoint3D& lo, const MbCartPoint3D& 
 TEST(CurveBoundedSurfaceRegion, PlaneBoxIsTheOuterContoursBox) {
   Held<MbPlane> plane(new MbPlane());
   Held<MbCurveBoundedSurface> holed(SquareWithHole(*plane));
-  Held<MbCurveBoundedSurface> plain(OnSurface(*plane, {Rect(0, 0, 4, 3, true)}));
+  Held<MbCurveBoundedSurface> plain(Bounded(*plane, {Rect(0, 0, 4, 3, true)}));
   MbCube box, outer, same;
   holed->CalculateGabarit(box);
   holed->GetCurve(0)->AddYourGabaritTo(outer);
@@ -121,7 +93,7 @@ TEST(CurveBoundedSurfaceRegion, PlaneBoxIsTheOuterContoursBox) {
 TEST(CurveBoundedSurfaceRegion, FullCoverOfACylinderUsesItsCachedBox) {
   MbPlacement3D place;
   Held<MbCylinderSurface> cyl(new MbCylinderSurface(place, 1.0, 2.0));
-  Held<MbCurveBoundedSurface> s(OnSurface(*cyl, {Rect(0, 0, 2 * kPi, 1, true)}));
+  Held<MbCurveBoundedSurface> s(Bounded(*cyl, {Rect(0, 0, 2 * kPi, 1, true)}));
   cyl->gabarit.SetEmpty();
   MbCube box;
   s->CalculateGabarit(box);
@@ -136,7 +108,7 @@ TEST(CurveBoundedSurfaceRegion, FullCoverOfACylinderUsesItsCachedBox) {
 TEST(CurveBoundedSurfaceRegion, CylinderBandBoxHoldsTheRegion) {
   MbPlacement3D place;
   Held<MbCylinderSurface> cyl(new MbCylinderSurface(place, 1.0, 1.0));
-  Held<MbCurveBoundedSurface> s(OnSurface(*cyl, {Rect(0.5, 0.2, 2.0, 0.8, true)}));
+  Held<MbCurveBoundedSurface> s(Bounded(*cyl, {Rect(0.5, 0.2, 2.0, 0.8, true)}));
   MbCube box;
   s->CalculateGabarit(box);
   // x = cos u, y = sin u, z = v over u in [0.5, 2], v in [0.2, 0.8].
@@ -149,8 +121,8 @@ TEST(CurveBoundedSurfaceRegion, CylinderBandBoxHoldsTheRegion) {
 TEST(CurveBoundedSurfaceRegion, ExtremeInAHoleIsRejected) {
   Held<TestParaboloid> bowl(new TestParaboloid(1.0, 1.0, 0.0, -2.0, 2.0, -2.0, 2.0));
   const Loop outer = Rect(-1.0, -0.9, 1.3, 1.1, true);
-  Held<MbCurveBoundedSurface> solid(OnSurface(*bowl, {outer}));
-  Held<MbCurveBoundedSurface> holed(OnSurface(*bowl, {outer, Rect(-0.3, -0.25, 0.35, 0.3, false)}));
+  Held<MbCurveBoundedSurface> solid(Bounded(*bowl, {outer}));
+  Held<MbCurveBoundedSurface> holed(Bounded(*bowl, {outer, Rect(-0.3, -0.25, 0.35, 0.3, false)}));
   MbCube full, cut;
   solid->CalculateGabarit(full);
   holed->CalculateGabarit(cut);
@@ -173,7 +145,7 @@ TEST(CurveBoundedSurfaceRegion, LoopsAreOrientedOuterFirst) {
   } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
   for (const Case& c : cases) {
     Held<MbCurveBoundedSurface> s(
-        OnSurface(*plane, {Rect(0, 0, 4, 3, c.outerCcw), Rect(1, 1, 2, 2, c.holeCcw)}));
+        Bounded(*plane, {Rect(0, 0, 4, 3, c.outerCcw), Rect(1, 1, 2, 2, c.holeCcw)}));
     PArray<SArray<MbCartPoint>> loops(0, 1, true);
     ASSERT_EQ(detail::BoundedGridLoops(*s, 0.01, grt_Params, loops), 2);
     ASSERT_EQ(loops.Count(), 2u);
@@ -189,12 +161,12 @@ TEST(CurveBoundedSurfaceRegion, CollapsedOuterLoopGivesNoLoops) {
   loops.Add(new SArray<MbCartPoint>(0, 1));
   const double tiny = 1e-9;
   Held<MbCurveBoundedSurface> s(
-      OnSurface(*plane, {Rect(0, 0, tiny, tiny, true), Rect(0.2, 0.2, 0.6, 0.6, false)}));
+      Bounded(*plane, {Rect(0, 0, tiny, tiny, true), Rect(0.2, 0.2, 0.6, 0.6, false)}));
   EXPECT_EQ(detail::BoundedGridLoops(*s, 0.01, grt_PointsNormals, loops), 0);
   EXPECT_EQ(loops.Count(), 1u);
   // A collapsed hole is left out, the outer loop kept.
   Held<MbCurveBoundedSurface> t(
-      OnSurface(*plane, {Rect(0, 0, 1, 1, true), Rect(0.5, 0.5, 0.5 + tiny, 0.5 + tiny, false)}));
+      Bounded(*plane, {Rect(0, 0, 1, 1, true), Rect(0.5, 0.5, 0.5 + tiny, 0.5 + tiny, false)}));
   EXPECT_EQ(detail::BoundedGridLoops(*t, 0.01, grt_PointsNormals, loops), 1);
   ASSERT_EQ(loops.Count(), 2u);
   EXPECT_NEAR(ShoelaceArea(*loops[1]), 1.0, Math3D::paramAccuracy);
@@ -202,10 +174,10 @@ TEST(CurveBoundedSurfaceRegion, CollapsedOuterLoopGivesNoLoops) {
 
 TEST(CurveBoundedSurfaceRegion, LoopToleranceFromTheBox) {
   Held<MbPlane> plane(new MbPlane());
-  Held<MbCurveBoundedSurface> big(OnSurface(*plane, {Rect(0, 0, 400, 300, true)}));
+  Held<MbCurveBoundedSurface> big(Bounded(*plane, {Rect(0, 0, 400, 300, true)}));
   // Spans 700 over a diagonal of 500.
   EXPECT_NEAR(detail::BoundedGridTolerance(*big), Math3D::metricAccuracy * 700.0 / 500.0, 1e-15);
-  Held<MbCurveBoundedSurface> small(OnSurface(*plane, {Rect(0, 0, 1e-3, 1e-3, true)}));
+  Held<MbCurveBoundedSurface> small(Bounded(*plane, {Rect(0, 0, 1e-3, 1e-3, true)}));
   EXPECT_EQ(detail::BoundedGridTolerance(*small), std::max(Math3D::metricAccuracy * 2e-3, 1e-7));
 }
 
@@ -232,7 +204,7 @@ TEST(CurveBoundedSurfaceRegion, MeshOfTheContours) {
 TEST(CurveBoundedSurfaceRegion, LimitPointsWrapOverTheOuterContour) {
   Held<MbPlane> plane(new MbPlane());
   const Loop tri = {{0, 0}, {3, 0}, {1, 2}};
-  Held<MbCurveBoundedSurface> s(OnSurface(*plane, {tri, Rect(0.8, 0.3, 1.2, 0.6, false)}));
+  Held<MbCurveBoundedSurface> s(Bounded(*plane, {tri, Rect(0.8, 0.3, 1.2, 0.6, false)}));
   struct Case {
     int k;
     int corner;
@@ -254,7 +226,7 @@ TEST(CurveBoundedSurfaceRegion, LimitPointsWrapOverTheOuterContour) {
 TEST(CurveBoundedSurfaceRegion, SegmentsWrapAndCopy) {
   Held<MbPlane> plane(new MbPlane());
   const Loop tri = {{0, 0}, {3, 0}, {1, 2}};
-  Held<MbCurveBoundedSurface> s(OnSurface(*plane, {tri, Rect(0.8, 0.3, 1.2, 0.6, false)}));
+  Held<MbCurveBoundedSurface> s(Bounded(*plane, {tri, Rect(0.8, 0.3, 1.2, 0.6, false)}));
   const MbContour& outer = s->GetCurve(0)->GetContour();
   const MbContour& hole = s->GetCurve(1)->GetContour();
   // GetSegment gives the segments themselves, both indices cyclic.
@@ -461,9 +433,9 @@ TEST(CurveBoundedSurfaceRegion, LineThroughACylinderBand) {
   MbPlacement3D place;
   Held<MbCylinderSurface> cyl(new MbCylinderSurface(place, 1.0, 1.0));
   const double u0 = std::atan2(0.6, 0.8);
-  Held<MbCurveBoundedSurface> band(OnSurface(*cyl, {Rect(0.5, 0.2, 2.0, 0.8, true)}));
+  Held<MbCurveBoundedSurface> band(Bounded(*cyl, {Rect(0.5, 0.2, 2.0, 0.8, true)}));
   Held<MbCurveBoundedSurface> holed(
-      OnSurface(*cyl, {Rect(0.5, 0.2, 2.0, 0.8, true), Rect(u0 - 0.1, 0.4, u0 + 0.1, 0.6, false)}));
+      Bounded(*cyl, {Rect(0.5, 0.2, 2.0, 0.8, true), Rect(u0 - 0.1, 0.4, u0 + 0.1, 0.6, false)}));
   MbLineSegment3D line(MbCartPoint3D(2.0, 0.6, 0.5), MbCartPoint3D(-2.0, 0.6, 0.5));
   // t of x = 0.8 along the segment from x = 2 to x = -2.
   const double t0 = (2.0 - 0.8) / 4.0;

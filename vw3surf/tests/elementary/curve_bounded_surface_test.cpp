@@ -27,37 +27,13 @@
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/tests/elementary/bounded_region_fixture.h"
 
 namespace {
 
+using namespace bounded_fixture;
+
 constexpr double kPi = 3.14159265358979323846;
-
-// An object held by the test for as long as it runs.
-template <class T>
-struct Held {
-  explicit Held(T* o) : obj(o) { ++obj->useCount; }
-  ~Held() { obj->Release(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T* operator->() const { return obj; }
-  T& operator*() const { return *obj; }
-  T* obj;
-};
-
-using Loop = std::vector<MbCartPoint>;
-
-// The closed polygon through the points, as line segments.
-MbContour* Polygon(const Loop& pts) {
-  MbContour* c = new MbContour();
-  for (size_t i = 0; i < pts.size(); ++i) c->AddSegment(new MbLineSegment(pts[i], pts[(i + 1) % pts.size()]));
-  c->SetClosed(true);
-  return c;
-}
-
-Loop Rect(double x0, double y0, double x1, double y1, bool ccw) {
-  if (ccw) return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
 
 // A bounded surface on a new plane of the default placement with the loops as contours.
 MbCurveBoundedSurface* OnPlane(const std::vector<Loop>& loops) {
