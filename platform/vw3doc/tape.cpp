@@ -97,8 +97,9 @@ struct TapeRegistry {
 };
 
 TapeClass::TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read, WriteFn write,
-                     const std::type_info* type)
-    : name_(name ? name : ""), create_(create), cast_(cast), read_(read), write_(write), type_(type) {
+                     const std::type_info* type, MakeFn make)
+    : name_(name ? name : ""), create_(create), cast_(cast), read_(read), write_(write), type_(type),
+      make_(make) {
   TapeRegistry& r = TapeRegistry::Get();
   r.byName[name_].push_back(this);
   if (type_)
@@ -307,6 +308,9 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   positioned_ = 0;
   anyDiscarded_ = false;
   lastClassIndex_ = 0;
+  leanEnd_ = leanStop_ = nullptr;
+  leanFailures_ = 0;
+  frames_.clear();
   version_ = version;
   if (!source_->IsOpen()) {
     SetError(tapeIoError | tapeEndOfData);
@@ -356,6 +360,7 @@ bool reader::Refill() {
 uint64_t reader::AvailableToEnd() const { return static_cast<uint64_t>(end_ - cur_) + source_->Left(); }
 
 uint64_t reader::BytesLeft() const {
+  if (leanEnd_) return static_cast<uint64_t>(leanEnd_ - cur_); // a light record lies in the chunk
   uint64_t pos = Position();
   uint64_t toLimit = limit_ > pos ? limit_ - pos : 0;
   return std::min(toLimit, AvailableToEnd());
@@ -366,6 +371,7 @@ void reader::CheckEnd() {
 }
 
 bool reader::SkipBytes(uint64_t n) {
+  LeanCheck();
   while (n > 0) {
     if (cur_ == end_ && !Refill()) return false;
     uint64_t step = std::min<uint64_t>(n, static_cast<uint64_t>(end_ - cur_));
@@ -382,6 +388,7 @@ void reader::TooDeep() {
 }
 
 void reader::Abandon() {
+  LeanCheck();
   // The framing of the current record is lost: drop what is left of it so that reading resumes
   // at the next sound boundary (the end of the enclosing record), and later reads in it fail.
   SkipBytes(BytesLeft());
@@ -395,6 +402,7 @@ bool reader::Take(void* dst, size_t n) {
     if (cur_ == end_) CheckEnd();
     return true;
   }
+  LeanCheck();
   uint8_t* out = static_cast<uint8_t*>(dst);
   if (BytesLeft() >= n) {
     while (n > 0) {
@@ -466,6 +474,7 @@ bool reader::CheckCount(uint64_t count, size_t minBytesPerItem) {
   uint64_t left = BytesLeft();
   uint64_t per = minBytesPerItem ? minBytesPerItem : 1;
   if (count <= left / per) return true;
+  LeanCheck();
   SetError(tapeBadCount);
   Abandon();
   return false;
@@ -494,8 +503,13 @@ bool reader::ReadClassRef(uint8_t tag) {
     if (n && !Take(&name[0], n)) return false;
     const TapeClass* cls = TapeClass::Find(name);
     lastClassIndex_ = static_cast<uint32_t>(classes_.size());
-    classes_.push_back(
-        ClassSlot{cls, cls ? cls->Create() : nullptr, cls ? cls->Read() : nullptr, nullptr, 0, {}});
+    classes_.push_back(ClassSlot{cls,
+                                 cls ? cls->Create() : nullptr,
+                                 cls ? cls->Read() : nullptr,
+                                 nullptr,
+                                 0,
+                                 cls ? cls->Make() : nullptr,
+                                 {}});
     return true;
   }
   uint32_t index = 0;
@@ -588,7 +602,6 @@ unsigned reader::ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t leng
 
 TapeBase* reader::EndNewObject(TapeBase* obj, size_t at, unsigned height, bool outerTooDeep) {
   Entry& e = table_[at];
-  e.reading = false;
   e.height = static_cast<uint16_t>(height);
   const bool refused = tooDeep_;
   tooDeep_ = outerTooDeep;
@@ -674,17 +687,80 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewFast(uint32_t cla
   fast_ = f.fast;
   tooDeep_ = outer;
   below_ = std::max(f.below, height);
-  Entry& e = table_[at];
-  e.reading = false;
-  e.height = static_cast<uint16_t>(height);
+  table_[at].height = static_cast<uint16_t>(height);
   if (cur_ == end_) CheckEnd();
   return obj;
 }
 
+void reader::Materialize() {
+  RecordFrame f;
+  f.limit = limit_;
+  f.stop = leanStop_;
+  f.fast = leanStop_ && leanStop_ == end_ ? leanStop_ - 1 : leanStop_; // as SetStop made it
+  f.chunk = chunk_;
+  f.end = leanEnd_;
+  f.below = below_;
+  f.failures = leanFailures_;
+  f.at = table_.size() - 1; // nothing but inline reads since it was entered
+  frames_.push_back(f);
+  // The record lies whole in the chunk, which only a whole record's reads could have left.
+  limit_ = consumed_ + static_cast<uint64_t>(leanEnd_ - chunk_);
+  below_ = 0;
+  ++depth_;
+  leanEnd_ = nullptr;
+  table_[f.at].height = 0; // being read
+}
+
+TapeBase* reader::EndMadeObject(TapeBase* obj) {
+  LeanCheck(); // still light: a failure set, or bytes left unread
+  const RecordFrame f = frames_.back();
+  frames_.pop_back();
+  return EndNewObject(obj, f.at, EndRecord(f), false);
+}
+
+TapeBase* reader::ReadObjectPointerInLean() {
+  Materialize();
+  return readObjectPointer();
+}
+
 TapeBase* reader::readObjectPointer() {
-  // The common case: a new object of a class this stream has named, its tag, class index and
-  // length in reach of the current chunk and record, and its record no longer than what is left.
+  if (leanEnd_) return ReadObjectPointerInLean();
+  // The common case: a new object of a class of TAPE_REGISTER this stream has named, its tag,
+  // class index and length in reach of the current chunk and record, its record no longer than
+  // what is left: the class's own function reads it. No frame of its own, so that the call is a jump.
+  const uint8_t* const at = cur_;
+  const size_t inReach = static_cast<size_t>(stop_ - at);
+  if (inReach >= 9 && at[0] == kTagNewByIndex && depth_ < tapeMaxDepth && !tooDeep_ &&
+      tableCount_ != std::numeric_limits<uint32_t>::max()) {
+    uint32_t classIndex = 0, length = 0;
+    std::memcpy(&classIndex, at + 1, 4);
+    std::memcpy(&length, at + 5, 4);
+    FromLittle(classIndex);
+    FromLittle(length);
+    if (classIndex < classes_.size() && length <= inReach - 9 && at + 9 != end_) {
+      const TapeClass::MakeFn make = classes_[classIndex].make;
+      if (make) return make(*this, at + 9, at + 9 + length); // it moves cur_ to its record
+    }
+  }
+  return ReadObjectPointerSlow();
+}
+
+TapeBase* reader::ReadObjectPointerSlow() {
   const size_t inReach = static_cast<size_t>(stop_ - cur_);
+  // A back reference in reach, not ending the data, to an object read whole that fits here.
+  if (inReach >= 5 && cur_[0] == kTagBackRef && depth_ < tapeMaxDepth && cur_ + 5 != end_) {
+    uint32_t index = 0;
+    std::memcpy(&index, cur_ + 1, 4);
+    FromLittle(index);
+    Entry* e = index < tableCount_ ? FindEntry(index) : nullptr;
+    if (e && e->height != 0 && !e->refused && depth_ + e->height <= tapeMaxDepth) {
+      cur_ += 5;
+      below_ = std::max<unsigned>(below_, e->height);
+      if (e->handed != std::numeric_limits<uint32_t>::max()) ++e->handed;
+      return e->obj;
+    }
+  }
+  // A new object of a class named before, its framing and record in reach as above.
   if (inReach >= 9 && cur_[0] == kTagNewByIndex && depth_ < tapeMaxDepth) {
     uint32_t classIndex = 0, length = 0;
     std::memcpy(&classIndex, cur_ + 1, 4);
@@ -719,7 +795,7 @@ TapeBase* reader::ReadPointer() {
     }
     Entry* e = FindEntry(index);
     if (!e) return nullptr; // a null entry: an object not read, or of an unknown class
-    if (e->reading) {
+    if (e->height == 0) {   // its record is being read
       SetError(tapeCycle);
       return nullptr;
     }
@@ -749,6 +825,7 @@ TapeBase* reader::ReadPointer() {
 }
 
 void reader::readObject(TapeBase* obj) {
+  LeanCheck();
   uint8_t tag = TakeValue<uint8_t>();
   if (tag != kTagBackRef && depth_ >= tapeMaxDepth) TooDeep();
   // Whatever the stream holds here (a null record leaves obj as it was), its holder writes obj

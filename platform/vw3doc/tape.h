@@ -92,6 +92,10 @@ class reader;
 class writer;
 class Catalog;
 class DirEntry;
+namespace tape_detail {
+template <class X>
+struct Maker;
+} // namespace tape_detail
 
 constexpr int32_t TAPE_CURRENT_VERSION = 0x0590005C;
 
@@ -112,6 +116,13 @@ inline void FromLittle(T& v) {
   (void)v;
 #endif
 }
+// A value stored unaligned with its own type. A byte copy may change anything, so after one the
+// compiler loads the writer's position again; a store typed as T changes no pointer, and a run of
+// values keeps the position in a register.
+template <class T>
+struct __attribute__((packed)) Unaligned {
+  T v;
+};
 } // namespace tape_detail
 
 // Error-word bits.
@@ -183,9 +194,12 @@ public:
   using CastFn = void* (*)(const TapeBase*);
   using ReadFn = void (*)(reader&, void*);
   using WriteFn = void (*)(writer&, void*);
+  // Makes, enters and reads a new object whose record, from `record` to `recordEnd`, lies whole in
+  // the reader's current chunk (TAPE_REGISTER's classes: the reader's common case in one call).
+  using MakeFn = TapeBase* (*)(reader&, const uint8_t* record, const uint8_t* recordEnd);
 
   TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read, WriteFn write,
-            const std::type_info* type = nullptr);
+            const std::type_info* type = nullptr, MakeFn make = nullptr);
   ~TapeClass();
   TapeClass(const TapeClass&) = delete;
   TapeClass& operator=(const TapeClass&) = delete;
@@ -195,6 +209,7 @@ public:
   CastFn Cast() const { return cast_; }
   ReadFn Read() const { return read_; }
   WriteFn Write() const { return write_; }
+  MakeFn Make() const { return make_; }
 
   // The class registered under `name` (the latest one when several are), or null.
   static const TapeClass* Find(const std::string& name);
@@ -211,6 +226,7 @@ private:
   ReadFn read_;
   WriteFn write_;
   mutable const std::type_info* type_;
+  MakeFn make_;
 };
 
 // Byte source of a reader: a memory block, a file, later a catalog entry.
@@ -374,18 +390,21 @@ public:
 
 private:
   friend class Catalog;
+  template <class X>
+  friend struct tape_detail::Maker;
   struct Entry {
     // Built in place field by field: a braced temporary is stored to the stack in pieces and
     // loaded back whole, which stalls.
-    Entry(TapeBase* o, uint32_t i)
-        : obj(o), index(i), handed(1), discarded(0), height(0), reading(true), refused(false) {}
+    // Constant neighbours next to each other, so that they are stored together.
+    Entry(TapeBase* o, uint32_t i, uint16_t h = 0)
+        : obj(o), index(i), height(h), refused(false), unused(0), handed(1), discarded(0) {}
     TapeBase* obj;
     uint32_t index;
+    uint16_t height; // levels of records it stands for (see Nesting above); 0 while its record is read
+    bool refused;    // its record needed a level more than fits: never handed out again
+    uint8_t unused;
     uint32_t handed;    // times readObjectPointer gave obj out (UINT32_MAX: too many, always kept)
     uint32_t discarded; // times obj was given back through Discard
-    uint16_t height;    // levels of records it stands for (see Nesting above); 0 while reading
-    bool reading;
-    bool refused; // its record needed a level more than fits: never handed out again
   };
   // The object table's storage: plain entries appended at the end, the memory grown by doubling;
   // an append is a compare and a store where a vector's call would not be inlined.
@@ -409,9 +428,9 @@ private:
       std::swap(size_, other.size_);
       std::swap(capacity_, other.capacity_);
     }
-    Entry& Append(TapeBase* obj, uint32_t index) {
+    Entry& Append(TapeBase* obj, uint32_t index, uint16_t height = 0) {
       if (size_ == capacity_) Grow();
-      Entry* e = new (data_ + size_) Entry(obj, index);
+      Entry* e = new (data_ + size_) Entry(obj, index, height);
       ++size_;
       return *e;
     }
@@ -431,7 +450,8 @@ private:
     TapeClass::ReadFn read;
     const std::type_info* castType; // null until the offset is known
     std::ptrdiff_t castOffset;
-    void* unused[3]; // a power of two in size, so that the count of slots is a shift
+    TapeClass::MakeFn make;
+    void* unused[2]; // a power of two in size, so that the count of slots is a shift
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
@@ -471,11 +491,23 @@ private:
     const uint8_t* end; // the record's end when it lies whole in the chunk, else null
     unsigned below;
     uint64_t failures;
+    size_t at; // for a light record made whole: its object's table position
   };
   void BeginRecord(RecordFrame& f, uint64_t length);
   // Ends the record (skipping what its reader left) and gives its height (see Nesting above).
   unsigned EndRecord(const RecordFrame& f);
-  // readObjectPointer's general way.
+  // A made object's end when its record took more than inline reads (see tape_detail::Maker).
+  TapeBase* EndMadeObject(TapeBase* obj);
+  // Turns the light record being read into a whole one (its frame on frames_), as if it had been
+  // begun so. Everything but the inline reads calls it first (LeanCheck), since only they are
+  // right with the light record's bounds alone.
+  void Materialize();
+  void LeanCheck() {
+    if (leanEnd_) Materialize();
+  }
+  __attribute__((noinline)) TapeBase* ReadObjectPointerInLean();
+  // readObjectPointer without a class's own function, and its general way.
+  __attribute__((noinline)) TapeBase* ReadObjectPointerSlow();
   __attribute__((noinline)) TapeBase* ReadPointer();
   // Reads the record and gives its height (see Nesting above).
   unsigned ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t length);
@@ -513,6 +545,15 @@ private:
   // brought up to date at each Discard (the latest entry wins when an address was reused).
   std::unordered_map<const TapeBase*, size_t> positions_;
   size_t positioned_; // entries of table_ already in positions_
+  // A light record: a new object's record begun with only stop_ and fast_ set to its bounds (its
+  // end, leanEnd_) and the enclosing stop_ kept here (fast_ follows from it, as no chunk was taken
+  // since), the limit, the depth and the heights still the enclosing record's, its object the
+  // table's last entry. Null when none is being read. At most one at a time: any call but an
+  // inline read makes it whole first.
+  const uint8_t* leanEnd_;
+  const uint8_t* leanStop_;
+  uint64_t leanFailures_;
+  std::vector<RecordFrame> frames_; // frames of light records made whole, innermost last
 };
 
 class writer : public iobuf {
@@ -654,8 +695,46 @@ private:
   static void TapeRead_##ID(reader& r, void* p) { X::Read(r, static_cast<X*>(p)); }                          \
   static void TapeWrite_##ID(writer& w, void* p) { X::Write(w, static_cast<const X*>(p)); }                  \
   static TapeClass tapeClass_##ID(NAME, TapeCreate_##ID, TapeCast_##ID, TapeRead_##ID, TapeWrite_##ID,       \
-                                  &typeid(X))
+                                  &typeid(X), &tape_detail::Maker<X>::Make)
 #define TAPE_REGISTER(X) TAPE_REGISTER_NAMED(X, #X, X)
+
+namespace tape_detail {
+// The reader's common case for a class of TAPE_REGISTER, in the class's own function: the object
+// made, entered in the table and read as a light record (only the bounds of inline reads set; see
+// reader::leanEnd_), and when its Read used nothing but inline reads, the record ended in a few
+// stores; otherwise the reader's careful end. The reader calls it only outside a refused record,
+// with a table index left and the record whole in its chunk (not ending the data).
+template <class X>
+struct Maker {
+  static TapeBase* Make(reader& r, const uint8_t* record, const uint8_t* recordEnd) {
+    X* const made = new X(TapeInit());
+    TapeBase* const obj = made;
+    // Entered one level high, as the common end leaves it: Materialize marks it as being read.
+    r.table_.Append(obj, r.tableCount_++, 1);
+    // The enclosing bounds stay in registers for the common end; the copy is for Materialize.
+    const uint8_t* const stop = r.stop_;
+    const uint8_t* const fast = r.fast_;
+    r.leanStop_ = stop;
+    r.leanFailures_ = r.failures_;
+    r.leanEnd_ = recordEnd;
+    r.stop_ = recordEnd;
+    r.fast_ = recordEnd == r.end_ ? recordEnd - 1 : recordEnd;
+    // Stored last, so that the first read takes the position from a register, not from memory.
+    r.cur_ = record;
+    X::Read(r, made);
+    if (r.leanEnd_ && r.cur_ == recordEnd && r.failures_ == r.leanFailures_) {
+      // Nothing but inline reads, all of the record: it holds no object, so it stands one level high.
+      r.leanEnd_ = nullptr;
+      r.stop_ = stop;
+      r.fast_ = fast;
+      if (r.below_ == 0) r.below_ = 1;
+      if (recordEnd == r.end_) r.CheckEnd();
+      return obj;
+    }
+    return r.EndMadeObject(obj);
+  }
+};
+} // namespace tape_detail
 
 // ---------------------------------------------------------------------------------------------
 // The primitives are inline: a class's Read or Write is mostly a run of them, and a call each
@@ -722,14 +801,14 @@ inline reader& reader::operator>>(char16_t& v) {
   v = static_cast<char16_t>(TakeValue<uint16_t>());
   return *this;
 }
+// A value assignment, not a byte copy: a copy into the caller's object may change anything, so
+// the reader's position would be loaded again after it.
 inline reader& reader::operator>>(float& v) {
-  uint32_t bits = TakeValue<uint32_t>();
-  std::memcpy(&v, &bits, sizeof v);
+  v = __builtin_bit_cast(float, TakeValue<uint32_t>());
   return *this;
 }
 inline reader& reader::operator>>(double& v) {
-  uint64_t bits = TakeValue<uint64_t>();
-  std::memcpy(&v, &bits, sizeof v);
+  v = __builtin_bit_cast(double, TakeValue<uint64_t>());
   return *this;
 }
 
@@ -745,7 +824,7 @@ inline void writer::PutValue(T v) {
   // Through a local: a byte store may alias pos_ itself, which would be loaded again.
   uint8_t* const at = pos_;
   if (fastEnd_ - at >= static_cast<std::ptrdiff_t>(sizeof(T))) {
-    std::memcpy(at, &v, sizeof(T));
+    reinterpret_cast<tape_detail::Unaligned<T>*>(at)->v = v;
     pos_ = at + sizeof(T);
     return;
   }

@@ -66,11 +66,76 @@ public:
   std::vector<uint16_t> values;
 };
 
+// Reads its record in one of several ways, chosen by the record's first value: each leaves the
+// inline reads in its own way (a failure of its own, a string, a read past the record's end, a value
+// left unread, an embedded record, a loop bounded by the bytes left).
+class ProbeItem : public TapeBase {
+public:
+  ProbeItem() = default;
+  explicit ProbeItem(TapeInit) {}
+  static void Read(reader& r, ProbeItem* p) {
+    r >> p->mode >> p->a;
+    switch (p->mode) {
+    case 1:
+      r.SetError(tapeBadObject);
+      r >> p->b;
+      break;
+    case 2:
+      r >> p->text >> p->b;
+      break;
+    case 3:
+      r >> p->b >> p->b; // one value more than written
+      break;
+    case 5:
+      r.readObject(&p->embedded);
+      r >> p->b;
+      break;
+    case 6:
+      while (r.BytesLeft() >= 4) r >> p->b;
+      break;
+    default: // 4: a value is left unread
+      break;
+    }
+  }
+  static void Write(writer& w, const ProbeItem* p) {
+    w << p->mode << p->a;
+    switch (p->mode) {
+    case 1:
+    case 3:
+      w << p->b;
+      break;
+    case 2:
+      w << p->text << p->b;
+      break;
+    case 4:
+      w << p->b;
+      break;
+    case 5:
+      w.writeObject(&p->embedded);
+      w << p->b;
+      break;
+    case 6:
+      for (int i = 0; i < 3; ++i) w << p->b;
+      break;
+    default:
+      break;
+    }
+  }
+  std::string Show() const {
+    return "probe " + std::to_string(mode) + " " + std::to_string(a) + " " + std::to_string(b) + " " + text +
+           " " + std::to_string(embedded.v);
+  }
+  int32_t mode = 0, a = 0, b = 0;
+  std::string text;
+  FastItem embedded;
+};
+
 } // namespace
 
 TAPE_REGISTER(FastItem);
 TAPE_REGISTER(OtherItem);
 TAPE_REGISTER(HolderItem);
+TAPE_REGISTER(ProbeItem);
 
 namespace {
 
@@ -217,9 +282,25 @@ std::vector<uint8_t> MixedStream() {
   w.writeObjectPointer(&shared);
   w.writeObjectPointer(nullptr);
   w.writeObjectPointer(&fast[1]);
+  std::vector<ProbeItem> probes(7);
+  for (size_t i = 0; i < probes.size(); ++i) {
+    probes[i].mode = static_cast<int32_t>(i);
+    probes[i].a = static_cast<int32_t>(100 + i);
+    probes[i].b = static_cast<int32_t>(200 + i);
+    probes[i].text = "text" + std::to_string(i);
+    probes[i].embedded.v = static_cast<int32_t>(300 + i);
+    w.writeObjectPointer(&probes[i]);
+  }
+  HolderItem cycle; // holds itself: read back as a null and tapeCycle
+  cycle.first = &cycle;
+  cycle.values = {4, 5};
+  w.writeObjectPointer(&cycle);
+  w.writeObjectPointer(&probes[2]);
   w << double(0.25) << uint16_t(3);
   return w.Bytes();
 }
+
+constexpr int kMixedReferences = 21;
 
 // What a reader made of a stream: the error word after each read, and each object as text. Every
 // object is given back, so that the reader frees them all.
@@ -228,9 +309,10 @@ std::vector<std::string> ReadAll(reader& r) {
   int32_t head = 0;
   r >> head;
   seen.push_back("head " + std::to_string(head) + " " + std::to_string(r.ErrorWord()));
-  for (int k = 0; k < 12; ++k) {
+  for (int k = 0; k < kMixedReferences; ++k) {
     TapeBase* obj = r.readObjectPointer();
     std::string what = "null";
+    if (auto* p = dynamic_cast<ProbeItem*>(obj)) what = p->Show();
     if (auto* f = dynamic_cast<FastItem*>(obj)) what = "fast " + std::to_string(f->v);
     if (auto* o = dynamic_cast<OtherItem*>(obj)) what = "other " + std::to_string(o->d);
     if (auto* h = dynamic_cast<HolderItem*>(obj))
@@ -281,7 +363,18 @@ TEST(TapeFastPaths, PiecesReadAsWholeBytesThroughDamage) {
   EXPECT_EQ(seen[10], "fast 99 0");
   EXPECT_EQ(seen[11], "null 0");
   EXPECT_EQ(seen[12], "fast 11 0");
-  EXPECT_EQ(seen[13], "tail 0.250000 3 1");
+  EXPECT_EQ(seen[13], "probe 0 100 0  0 0");
+  const uint32_t bad = tapeBadObject, skipped = tapeSkipped, truncated = tapeTruncated;
+  EXPECT_EQ(seen[14], "probe 1 101 201  0 " + std::to_string(bad));
+  EXPECT_EQ(seen[15], "probe 2 102 202 text2 0 " + std::to_string(bad));
+  EXPECT_EQ(seen[16], "probe 3 103 0  0 " + std::to_string(bad | truncated));
+  EXPECT_EQ(seen[17], "probe 4 104 0  0 " + std::to_string(bad | truncated | skipped));
+  EXPECT_EQ(seen[18], "probe 5 105 205  305 " + std::to_string(bad | truncated | skipped));
+  EXPECT_EQ(seen[19], "probe 6 106 206  0 " + std::to_string(bad | truncated | skipped));
+  EXPECT_EQ(seen[20], "holder 2 - - " + std::to_string(bad | truncated | skipped | tapeCycle));
+  EXPECT_EQ(seen[21], "probe 2 102 202 text2 0 " + std::to_string(bad | truncated | skipped | tapeCycle));
+  EXPECT_EQ(seen[22],
+            "tail 0.250000 3 " + std::to_string(bad | truncated | skipped | tapeCycle | tapeEndOfData));
 }
 
 TEST(TapeFastPaths, EndOfDataAtTheLastByteInAnyPieces) {
