@@ -97,9 +97,9 @@ struct TapeRegistry {
 };
 
 TapeClass::TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read, WriteFn write,
-                     const std::type_info* type, MakeFn make)
+                     const std::type_info* type, MakeFn make, PutFn put)
     : name_(name ? name : ""), create_(create), cast_(cast), read_(read), write_(write), type_(type),
-      make_(make) {
+      make_(make), put_(put) {
   TapeRegistry& r = TapeRegistry::Get();
   r.byName[name_].push_back(this);
   if (type_)
@@ -276,6 +276,7 @@ void reader::Restart(TapeSource& source, int32_t version) {
   ReleaseObjects();
   table_.clear();
   classes_.clear();
+  classCount_ = 0;
   positions_.clear();
   fileSource_.reset();
   error_ = 0;
@@ -308,6 +309,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   positioned_ = 0;
   anyDiscarded_ = false;
   lastClassIndex_ = 0;
+  classCount_ = static_cast<uint32_t>(classes_.size());
   leanEnd_ = leanStop_ = nullptr;
   leanFailures_ = 0;
   frames_.clear();
@@ -503,6 +505,7 @@ bool reader::ReadClassRef(uint8_t tag) {
     if (n && !Take(&name[0], n)) return false;
     const TapeClass* cls = TapeClass::Find(name);
     lastClassIndex_ = static_cast<uint32_t>(classes_.size());
+    ++classCount_;
     classes_.push_back(ClassSlot{cls,
                                  cls ? cls->Create() : nullptr,
                                  cls ? cls->Read() : nullptr,
@@ -737,18 +740,19 @@ TapeBase* reader::readObjectPointer() {
     std::memcpy(&length, at + 5, 4);
     FromLittle(classIndex);
     FromLittle(length);
-    if (classIndex < classes_.size() && length <= inReach - 9 && at + 9 != end_) {
+    if (classIndex < classCount_ && length <= inReach - 9 && at + 9 != end_) {
       const TapeClass::MakeFn make = classes_[classIndex].make;
       if (make) return make(*this, at + 9, at + 9 + length); // it moves cur_ to its record
     }
+  } else if (inReach >= 5 && at[0] == kTagBackRef) {
+    return ReadBackRef();
   }
   return ReadObjectPointerSlow();
 }
 
-TapeBase* reader::ReadObjectPointerSlow() {
-  const size_t inReach = static_cast<size_t>(stop_ - cur_);
+TapeBase* reader::ReadBackRef() {
   // A back reference in reach, not ending the data, to an object read whole that fits here.
-  if (inReach >= 5 && cur_[0] == kTagBackRef && depth_ < tapeMaxDepth && cur_ + 5 != end_) {
+  if (depth_ < tapeMaxDepth && cur_ + 5 != end_) {
     uint32_t index = 0;
     std::memcpy(&index, cur_ + 1, 4);
     FromLittle(index);
@@ -760,6 +764,11 @@ TapeBase* reader::ReadObjectPointerSlow() {
       return e->obj;
     }
   }
+  return ReadPointer();
+}
+
+TapeBase* reader::ReadObjectPointerSlow() {
+  const size_t inReach = static_cast<size_t>(stop_ - cur_);
   // A new object of a class named before, its framing and record in reach as above.
   if (inReach >= 9 && cur_[0] == kTagNewByIndex && depth_ < tapeMaxDepth) {
     uint32_t classIndex = 0, length = 0;
@@ -868,7 +877,8 @@ void reader::readObject(TapeBase* obj) {
 writer::writer(int32_t version)
     : iobuf(version), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
-      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
+      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr), leanObj_(nullptr),
+      leanIndex_(0), leanAt_(nullptr) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
@@ -876,7 +886,8 @@ writer::writer(int32_t version)
 writer::writer(TapeSink& sink, int32_t version)
     : iobuf(version), sink_(&sink), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
-      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
+      lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr), leanObj_(nullptr),
+      leanIndex_(0), leanAt_(nullptr) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
@@ -885,7 +896,8 @@ writer::writer(TapeSink& sink, int32_t version)
 writer::writer(const char* file, int mode, Catalog* catalog)
     : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0),
       tableCount_(0), classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0),
-      lastCastOffset_(0), lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0) {
+      lastCastOffset_(0), lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr),
+      leanObj_(nullptr), leanIndex_(0), leanAt_(nullptr) {
   if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
   sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
   SetFastLimit();
@@ -904,6 +916,7 @@ writer::~writer() {
 }
 
 bool writer::Close() {
+  LeanCheck();
   while (!open_.empty()) EndRecord();
   if (!sink_) return Good();
   bool ok = Flush();
@@ -934,7 +947,10 @@ void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t
   classes_.clear();
   classIndex_.clear();
   unsharedOpen_.clear();
+  leanObj_ = nullptr;
+  frames_.clear();
   lastRefClass_ = nullptr;
+  UpdateLastPut();
   std::fill(sharedBits_.begin(), sharedBits_.end(), 0);
   version_ = version;
   error_ = sink.IsOpen() ? 0u : static_cast<uint32_t>(tapeIoError);
@@ -946,6 +962,7 @@ void writer::SetFastLimit() const {
 }
 
 bool writer::Flush() {
+  LeanCheck();
   if (!sink_) return Good();
   if (depth_ > 0) return false; // an open record still needs its length patched
   if (Used() > 0) {
@@ -956,6 +973,7 @@ bool writer::Flush() {
 }
 
 void writer::PutBytes(const void* data, size_t n) {
+  LeanCheck();
   // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
   const size_t used = Used();
   if (buf_.size() - used < n) {
@@ -1032,6 +1050,7 @@ void writer::WriteClassRefSlow(const TapeClass* cls) {
     PutValue<uint8_t>(kTagNewByIndex);
     PutValue<uint32_t>(it->second);
     lastRefClass_ = cls;
+    UpdateLastPut();
     lastRefIndex_ = it->second;
     return;
   }
@@ -1079,13 +1098,16 @@ const std::vector<uint8_t>& writer::Bytes() const {
 }
 
 inline bool writer::MaybeShared(const TapeBase* obj) const {
-  if (sharedBits_.empty()) return false;
+  if (!sharedWords_) return false;
   size_t bit = SharedBit(obj);
-  return (sharedBits_[bit >> 6] >> (bit & 63)) & 1u;
+  return (sharedWords_[bit >> 6] >> (bit & 63)) & 1u;
 }
 
 void writer::MarkShared(const TapeBase* obj) {
-  if (sharedBits_.empty()) sharedBits_.assign((size_t(1) << kSharedBitsLog) / 64, 0);
+  if (sharedBits_.empty()) {
+    sharedBits_.assign((size_t(1) << kSharedBitsLog) / 64, 0);
+    sharedWords_ = sharedBits_.data();
+  }
   size_t bit = SharedBit(obj);
   sharedBits_[bit >> 6] |= uint64_t(1) << (bit & 63);
 }
@@ -1101,6 +1123,7 @@ inline void* writer::CastFor(const TapeClass* cls, const TapeBase* obj) {
     lastType_ = &type;
     lastCastOffset_ = static_cast<char*>(as) - reinterpret_cast<const char*>(obj);
     lastCastKnown_ = true;
+    UpdateLastPut();
   }
   return as;
 }
@@ -1125,6 +1148,7 @@ const TapeClass* writer::ClassOfSlow(const std::type_info& type, const TapeBase*
     lastClass_ = cls;
     lastGeneration_ = registryGeneration;
     lastCastKnown_ = false;
+    UpdateLastPut();
   }
   return cls;
 }
@@ -1180,7 +1204,47 @@ inline __attribute__((always_inline)) bool writer::WriteNewFast(const TapeBase* 
   return true;
 }
 
+void writer::Materialize() {
+  unsharedOpen_.emplace_back(leanObj_, leanIndex_);
+  frames_.push_back(Frame{static_cast<size_t>(leanAt_ + 5 - buf_.data()), below_});
+  below_ = 0;
+  ++depth_;
+  leanObj_ = nullptr;
+}
+
+void writer::EndPutObject() {
+  LeanCheck(); // still light: a record longer than its length field holds
+  const Frame f = frames_.back();
+  frames_.pop_back();
+  CloseRecord(f.lengthAt);
+  below_ = std::max(f.below, below_ + 1);
+  unsharedOpen_.pop_back();
+}
+
+void writer::WritePointerInLean(const TapeBase* obj) {
+  Materialize();
+  writeObjectPointer(obj);
+}
+
 void writer::writeObjectPointer(const TapeBase* obj) {
+  if (leanObj_) return WritePointerInLean(obj);
+  // The common case: as WriteNewFast's, for a class of TAPE_REGISTER, whose own function writes
+  // the object. No frame of its own, so that the call is a jump.
+  if (obj) {
+    const TapeClass::PutFn put = lastPut_;
+    if (&typeid(*obj) == lastType_ && put && lastGeneration_ == registryGeneration && obj->GetFlag() == 0 &&
+        depth_ < tapeMaxDepth && tableCount_ != std::numeric_limits<uint32_t>::max() &&
+        fastEnd_ - pos_ >= 9 && !MaybeShared(obj)) {
+      bool open = false;
+      for (const auto& o : unsharedOpen_) open = open || o.first == obj;
+      if (!open)
+        return put(*this, obj, reinterpret_cast<const char*>(obj) + lastCastOffset_, pos_); // it moves pos_
+    }
+  }
+  WriteObjectPointerSlow(obj);
+}
+
+void writer::WriteObjectPointerSlow(const TapeBase* obj) {
   if (obj && WriteNewFast(obj)) return;
   WritePointer(obj);
 }
@@ -1246,6 +1310,7 @@ void writer::WritePointer(const TapeBase* obj) {
 }
 
 void writer::writeObject(const TapeBase* obj) {
+  LeanCheck();
   if (!obj) {
     if (depth_ >= tapeMaxDepth) SetError(tapeDepth);
     // A reader leaves its own object in place of a null record, which it writes back as a record.
@@ -1269,6 +1334,7 @@ void writer::writeObject(const TapeBase* obj) {
 }
 
 void writer::BeginRecord(const char* className) {
+  LeanCheck();
   std::string name(className ? className : "");
   if (!NameFits(name)) name.resize(std::numeric_limits<uint16_t>::max());
   ++tableCount_;
@@ -1277,6 +1343,7 @@ void writer::BeginRecord(const char* className) {
 }
 
 void writer::EndRecord() {
+  LeanCheck();
   if (open_.empty()) return;
   const size_t at = open_.back();
   open_.pop_back();

@@ -95,6 +95,8 @@ class DirEntry;
 namespace tape_detail {
 template <class X>
 struct Maker;
+template <class X>
+struct Putter;
 } // namespace tape_detail
 
 constexpr int32_t TAPE_CURRENT_VERSION = 0x0590005C;
@@ -197,9 +199,12 @@ public:
   // Makes, enters and reads a new object whose record, from `record` to `recordEnd`, lies whole in
   // the reader's current chunk (TAPE_REGISTER's classes: the reader's common case in one call).
   using MakeFn = TapeBase* (*)(reader&, const uint8_t* record, const uint8_t* recordEnd);
+  // Writes a new object (`as` is what `cast` gave for `obj`) whose framing the writer has checked to
+  // fit its buffer at `at` (TAPE_REGISTER's classes: the writer's common case in one call).
+  using PutFn = void (*)(writer&, const TapeBase* obj, const void* as, uint8_t* at);
 
   TapeClass(const char* name, CreateFn create, CastFn cast, ReadFn read, WriteFn write,
-            const std::type_info* type = nullptr, MakeFn make = nullptr);
+            const std::type_info* type = nullptr, MakeFn make = nullptr, PutFn put = nullptr);
   ~TapeClass();
   TapeClass(const TapeClass&) = delete;
   TapeClass& operator=(const TapeClass&) = delete;
@@ -210,6 +215,7 @@ public:
   ReadFn Read() const { return read_; }
   WriteFn Write() const { return write_; }
   MakeFn Make() const { return make_; }
+  PutFn Put() const { return put_; }
 
   // The class registered under `name` (the latest one when several are), or null.
   static const TapeClass* Find(const std::string& name);
@@ -227,6 +233,7 @@ private:
   WriteFn write_;
   mutable const std::type_info* type_;
   MakeFn make_;
+  PutFn put_;
 };
 
 // Byte source of a reader: a memory block, a file, later a catalog entry.
@@ -508,6 +515,7 @@ private:
   __attribute__((noinline)) TapeBase* ReadObjectPointerInLean();
   // readObjectPointer without a class's own function, and its general way.
   __attribute__((noinline)) TapeBase* ReadObjectPointerSlow();
+  __attribute__((noinline)) TapeBase* ReadBackRef();
   __attribute__((noinline)) TapeBase* ReadPointer();
   // Reads the record and gives its height (see Nesting above).
   unsigned ReadRecordInto(TapeClass::ReadFn read, void* obj, uint64_t length);
@@ -540,6 +548,7 @@ private:
   bool anyDiscarded_; // some entry's discarded count is not 0
   uint32_t tableCount_;
   std::vector<ClassSlot> classes_;
+  uint32_t classCount_;     // classes_.size(), at hand
   uint32_t lastClassIndex_; // index of the class read last
   // Table position of each object, for Discard: built only once something is discarded, and
   // brought up to date at each Discard (the latest entry wins when an address was reused).
@@ -621,6 +630,8 @@ public:
 
 private:
   friend class Catalog;
+  template <class X>
+  friend struct tape_detail::Putter;
   // Starts over on a bare body (no header) into `sink` at `version`, whose object table and class
   // list continue from `objects` and `classes` (0 for a new body), with the error word 0.
   void Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t classes);
@@ -644,8 +655,17 @@ private:
   // Writes obj as a new object when it takes no check beyond the common case; false otherwise,
   // nothing written.
   bool WriteNewFast(const TapeBase* obj);
-  // writeObjectPointer's general way.
+  // writeObjectPointer without a class's own function, and its general way.
+  __attribute__((noinline)) void WriteObjectPointerSlow(const TapeBase* obj);
   __attribute__((noinline)) void WritePointer(const TapeBase* obj);
+  // Turns the light record being written into a whole one, as if it had been begun so (see leanObj_).
+  void Materialize();
+  void LeanCheck() {
+    if (leanObj_) Materialize();
+  }
+  __attribute__((noinline)) void WritePointerInLean(const TapeBase* obj);
+  // A put object's end when its record took more than inline writes (see tape_detail::Putter).
+  void EndPutObject();
   const TapeClass* ClassOfSlow(const std::type_info& type, const TapeBase* obj);
 
   TapeSink* sink_;
@@ -677,12 +697,30 @@ private:
   bool lastCastKnown_;
   const TapeClass* lastRefClass_; // the class whose index WriteClassRef wrote last
   uint32_t lastRefIndex_;
+  // The class's own function for the next object of lastType_ when the cast and the class index are
+  // known (see writeObjectPointer), else null; kept by UpdateLastPut whenever those change.
+  TapeClass::PutFn lastPut_;
+  void UpdateLastPut() {
+    lastPut_ = lastCastKnown_ && lastClass_ && lastClass_ == lastRefClass_ ? lastClass_->Put() : nullptr;
+  }
   // One bit per hash of the objects in objects_: most objects are not shared, and a clear bit
   // answers for them without a look-up in the map.
   std::vector<uint64_t> sharedBits_;
+  const uint64_t* sharedWords_ = nullptr; // sharedBits_'s words once it has any
   bool MaybeShared(const TapeBase* obj) const;
   void MarkShared(const TapeBase* obj);
   void* CastFor(const TapeClass* cls, const TapeBase* obj);
+  // A light record: a new object's record begun with nothing but its framing written (at leanAt_),
+  // the depth, the heights and the objects being written still the enclosing record's. Null when
+  // none is being written. At most one at a time: any call but an inline write makes it whole.
+  const TapeBase* leanObj_;
+  uint32_t leanIndex_;
+  uint8_t* leanAt_;
+  struct Frame {
+    size_t lengthAt;
+    unsigned below;
+  };
+  std::vector<Frame> frames_; // frames of light records made whole, innermost last
 };
 
 // TAPE_REGISTER(X) registers class X under the name "X". X needs X(TapeInit), static void
@@ -695,7 +733,7 @@ private:
   static void TapeRead_##ID(reader& r, void* p) { X::Read(r, static_cast<X*>(p)); }                          \
   static void TapeWrite_##ID(writer& w, void* p) { X::Write(w, static_cast<const X*>(p)); }                  \
   static TapeClass tapeClass_##ID(NAME, TapeCreate_##ID, TapeCast_##ID, TapeRead_##ID, TapeWrite_##ID,       \
-                                  &typeid(X), &tape_detail::Maker<X>::Make)
+                                  &typeid(X), &tape_detail::Maker<X>::Make, &tape_detail::Putter<X>::Put)
 #define TAPE_REGISTER(X) TAPE_REGISTER_NAMED(X, #X, X)
 
 namespace tape_detail {
@@ -734,6 +772,39 @@ struct Maker {
     return r.EndMadeObject(obj);
   }
 };
+
+// The writer's common case for a class of TAPE_REGISTER, in the class's own function: the framing
+// and the record written as a light record (see writer::leanObj_), and when its Write used nothing
+// but inline writes, the length patched in place; otherwise the writer's careful end. The writer
+// calls it only for an object it enters nowhere (not shared, not being written), of the class and
+// cast it met last, outside a refused record, with a table index left and the framing in reach.
+template <class X>
+struct Putter {
+  static void Put(writer& w, const TapeBase* obj, const void* as, uint8_t* at) {
+    at[0] = 3; // new object, class by index
+    uint32_t classIndex = w.lastRefIndex_;
+    FromLittle(classIndex);
+    reinterpret_cast<Unaligned<uint32_t>*>(at + 1)->v = classIndex;
+    w.leanObj_ = obj;
+    w.leanIndex_ = w.tableCount_++;
+    w.leanAt_ = at;
+    // Stored last, so that the first write takes the position from a register, not from memory.
+    w.pos_ = at + 9;
+    X::Write(w, static_cast<const X*>(as));
+    const size_t length = static_cast<size_t>(w.pos_ - (at + 9));
+    if (w.leanObj_ && length <= UINT32_MAX) {
+      // Nothing but inline writes, which stay short of a sink's hand-over: the record holds no
+      // object, so it stands one level high.
+      w.leanObj_ = nullptr;
+      uint32_t field = static_cast<uint32_t>(length);
+      FromLittle(field);
+      reinterpret_cast<Unaligned<uint32_t>*>(at + 5)->v = field;
+      if (w.below_ == 0) w.below_ = 1;
+      return;
+    }
+    w.EndPutObject();
+  }
+};
 } // namespace tape_detail
 
 // ---------------------------------------------------------------------------------------------
@@ -755,7 +826,8 @@ inline bool reader::TakeInto(T& v) {
 template <class T>
 inline T reader::TakeValue() {
   const uint8_t* const at = cur_;
-  if (fast_ - at >= static_cast<std::ptrdiff_t>(sizeof(T))) {
+  // As addresses, so that the bound is one add and one compare.
+  if (reinterpret_cast<uintptr_t>(at) + sizeof(T) <= reinterpret_cast<uintptr_t>(fast_)) {
     T v;
     std::memcpy(&v, at, sizeof(T));
     cur_ = at + sizeof(T);
@@ -823,7 +895,8 @@ inline void writer::PutValue(T v) {
   tape_detail::FromLittle(v);
   // Through a local: a byte store may alias pos_ itself, which would be loaded again.
   uint8_t* const at = pos_;
-  if (fastEnd_ - at >= static_cast<std::ptrdiff_t>(sizeof(T))) {
+  // As addresses, so that the bound is one add and one compare.
+  if (reinterpret_cast<uintptr_t>(at) + sizeof(T) <= reinterpret_cast<uintptr_t>(fastEnd_)) {
     reinterpret_cast<tape_detail::Unaligned<T>*>(at)->v = v;
     pos_ = at + sizeof(T);
     return;

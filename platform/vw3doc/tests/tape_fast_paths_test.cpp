@@ -458,3 +458,44 @@ TEST(TapeFastPaths, StreamsOutlivingTheirThreadsSparesFreeTheirOwnMemory) {
   });
   t.join();
 }
+
+TEST(TapeFastPaths, RecordsWrittenByTheClassesOwnWayMatchTheGeneralWay) {
+  // The first object of a class is written the general way (its class goes by name); the same
+  // object again takes the class's own function, whatever its Write calls (a string, an embedded
+  // record, object pointers): the record after the framing is the same bytes. The classes inside
+  // are named before, so that the two records name nothing.
+  FastItem inner;
+  inner.v = 42;
+  for (int32_t mode = 0; mode < 7; ++mode) {
+    ProbeItem probe;
+    probe.mode = mode;
+    probe.a = 1;
+    probe.b = 2;
+    probe.text = "some text";
+    probe.embedded.v = 3;
+    HolderItem holder;
+    holder.first = &inner;
+    holder.second = &probe;
+    holder.values = {9};
+    for (bool holds : {false, true}) {
+      writer w;
+      w.writeObjectPointer(&inner);
+      if (holds) w.writeObjectPointer(&probe);
+      const TapeBase* obj = holds ? static_cast<const TapeBase*>(&holder) : &probe;
+      const size_t start = w.Bytes().size();
+      w.writeObjectPointer(obj);
+      const size_t second = w.Bytes().size();
+      w.writeObjectPointer(obj);
+      ASSERT_TRUE(w.Good()) << mode;
+      const std::vector<uint8_t> bytes = w.Bytes();
+      ASSERT_EQ(bytes[start], 2) << mode;
+      ASSERT_EQ(bytes[second], 3) << mode;
+      const size_t generalRecord = start + 3 + bytes[start + 1] + 256u * bytes[start + 2]; // its length field
+      const size_t ownRecord = second + 5;
+      ASSERT_EQ(bytes.size() - ownRecord, second - generalRecord) << mode << holds;
+      EXPECT_TRUE(std::equal(bytes.begin() + static_cast<long>(ownRecord), bytes.end(),
+                             bytes.begin() + static_cast<long>(generalRecord)))
+          << mode << holds;
+    }
+  }
+}
