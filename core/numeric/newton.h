@@ -73,6 +73,14 @@ constexpr double kNewtonNearFactor = 1000.0;
 // orthogonality only through the derivative's length.
 constexpr double kFootMinSpeed = 1e-4;
 
+// The test of a foot that Newton cannot confirm by its step: found when max(speed, 1)·eps > dist (t
+// is on the curve) or speed > kFootMinSpeed and |f| < kFixedAngleRegion, f = (P − point)·P',
+// speed = |P'| and dist = |P − point| at the parameter tested.
+inline bool IsFootAt(double f, double speed, double dist, double eps) {
+  if (std::max(speed, 1.0) * eps > dist) return true;
+  return speed > kFootMinSpeed && std::fabs(f) < kFixedAngleRegion;
+}
+
 // How ProjectionNewton iterates.
 struct FootRule {
   double eps;        // parameter tolerance: a correction below it has converged
@@ -86,9 +94,8 @@ struct FootRule {
 // f' = (P − point)·P'' + |P'|². eval(t, f, f', speed, dist) evaluates at t (it may correct t) and
 // fills speed = |P'(t)| and dist = |P(t) − point|. Returns newton_Found when a correction falls
 // below eps (t keeps its value, the correction is not applied); newton_Budget when the budget ran
-// out (t the last iterate); on f' = 0 or an out-of-bounds correction the final test: found when
-// max(speed, 1)·eps > dist (t is on the curve) or speed > kFootMinSpeed and |f| <
-// kFixedAngleRegion, else newton_Broken. A value, derivative or correction that is not finite
+// out (t the last iterate); on f' = 0 or an out-of-bounds correction the final test IsFootAt,
+// newton_Broken when it fails. A value, derivative or correction that is not finite
 // breaks off at once (newton_Broken, t the last iterate evaluated).
 template <class Eval>
 int ProjectionNewton(Eval&& eval, double& t, const FootRule& rule) {
@@ -101,11 +108,8 @@ int ProjectionNewton(Eval&& eval, double& t, const FootRule& rule) {
     eval(t, f, fd, speed, dist);
     if (!std::isfinite(f) || !std::isfinite(fd) || !std::isfinite(t)) return newton_Broken;
     const double bound = std::fabs(rule.breakRatio * fd) / (i + 1);
-    if (fd == 0.0 || (rule.limitSteps && std::fabs(f) >= bound * rule.limit)) {
-      if (std::max(speed, 1.0) * rule.eps > dist) return newton_Found;
-      if (speed > kFootMinSpeed && std::fabs(f) < kFixedAngleRegion) return newton_Found;
-      return newton_Broken;
-    }
+    if (fd == 0.0 || (rule.limitSteps && std::fabs(f) >= bound * rule.limit))
+      return IsFootAt(f, speed, dist, rule.eps) ? newton_Found : newton_Broken;
     double delta = f / fd;
     if (!std::isfinite(delta)) return newton_Broken;
     if (std::fabs(delta) < rule.eps) return newton_Found;

@@ -168,12 +168,16 @@ public:
   // ext the curve is evaluated by the non-correcting forms.
   virtual int PointProjectionNewton(const MbCartPoint3D& p, int n, double& t, bool ext) const;
   // Appends every foot parameter of p found (each once within GetTRegion()); with ext on an
-  // open curve also feet on the continuations.
+  // open curve also feet on the continuations. Where Newton fails between two probes of the walk
+  // across which the distance's slope changes sign, a bracketed search finds the foot there.
   virtual void PointProjection(const MbCartPoint3D& p, SArray<double>& params, bool ext) const;
   // t := the parameter of the nearest point (at least the best sampled one); true when a
   // refined projection was accepted or the sampled point lies on the curve. Where the refinement
   // from the best sample is not accepted, the nearest foot of PointProjection that lies nearer
-  // than that sample is taken (true).
+  // than that sample is taken (true), and a foot between the best sample's neighbours found by a
+  // bracketed search wins when nearer still. A nearest point inside the range of a smooth curve
+  // is a foot, found; an end of an open curve nearer than every foot is the answer with false
+  // (without ext).
   virtual bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const;
 
   // Refines (t1 on this, t2 on other) to coinciding points within eps or at least a stationary

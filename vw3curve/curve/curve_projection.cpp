@@ -4,6 +4,7 @@
 
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
+#include "core/numeric/root.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
 #include "vw3curve/base/math3d.h"
@@ -42,29 +43,92 @@ constexpr int kDipCount = 8;
 // walk's step turns the tangent by a small angle only.
 constexpr double kArcPerChord = 1.5;
 
-// The interior local minima of the sampled distance, each with a lower bound of the distance
-// within one step of it; the kDipCount lowest bounds are kept. A foot nearer than the refined
-// best sample can lie only in such a dip: the samples between two dips fall or rise, and on a
-// step whose tangent turns little the distance has no second minimum.
+// The interior local minima of the sampled distance, each with its neighbouring samples and a
+// lower bound of the distance within one step of it; the kDipCount lowest bounds are kept. A foot
+// nearer than the refined best sample can lie only in such a dip: the samples between two dips
+// fall or rise, and on a step whose tangent turns little the distance has no second minimum.
 struct SampledDips {
   double t[kDipCount];
+  double lo[kDipCount];
+  double hi[kDipCount];
   double bound[kDipCount];
   int count = 0;
-  void Offer(double w, double b) {
+  void Offer(double w, double before, double after, double b) {
+    int at = count;
     if (count < kDipCount) {
-      t[count] = w;
-      bound[count++] = b;
-      return;
+      ++count;
+    } else {
+      at = 0;
+      for (int i = 1; i < kDipCount; ++i)
+        if (bound[i] > bound[at]) at = i;
+      if (!(b < bound[at])) return;
     }
-    int worst = 0;
-    for (int i = 1; i < kDipCount; ++i)
-      if (bound[i] > bound[worst]) worst = i;
-    if (b < bound[worst]) {
-      t[worst] = w;
-      bound[worst] = b;
-    }
+    t[at] = w;
+    lo[at] = before;
+    hi[at] = after;
+    bound[at] = b;
   }
 };
+
+// The derivative of half the squared distance from p along the curve at u: (P(u) − p)·P'(u).
+double DistanceSlope(const MbCurve3D& c, const MbCartPoint3D& p, double u) {
+  MbCartPoint3D P;
+  MbVector3D d1;
+  c._PointOn(u, P);
+  c._FirstDer(u, d1);
+  return (P - p) * d1;
+}
+
+// The foot of p where the distance's slope changes sign between lo and hi (fl and fh its values
+// there). The root is kept in its bracket by bisection and stepped by the secant of the last two
+// slopes: no second derivative is used, so a curve whose second derivative is not the derivative
+// of its first (the smoothed one of the cubic splines) converges all the same, where Newton's step
+// can climb away from the foot. True, s the foot, when the final foot test holds there (a jump of
+// the slope at a corner is no foot).
+bool BracketedFoot(const MbCurve3D& c, const MbCartPoint3D& p, double lo, double hi, double fl, double fh,
+                   double eps, double& s) {
+  double last = lo, gLast = fl;
+  auto slope = [&](double u, double& g, double& dg) {
+    g = DistanceSlope(c, p, u);
+    dg = u != last ? (g - gLast) / (u - last) : 0.0;
+    last = u;
+    gLast = g;
+  };
+  s = detail::BracketedRoot(slope, lo, hi, fl, fh);
+  MbCartPoint3D P;
+  MbVector3D d1;
+  c._PointOn(s, P);
+  c._FirstDer(s, d1);
+  const MbVector3D r = P - p;
+  return detail::IsFootAt(r * d1, d1.Length(), r.Length(), eps);
+}
+
+// The foot of p between lo < hi when the distance's slope differs in sign at the two (see
+// BracketedFoot); false when it does not.
+bool FootInBracket(const MbCurve3D& c, const MbCartPoint3D& p, double lo, double hi, double& s) {
+  const double gl = DistanceSlope(c, p, lo), gh = DistanceSlope(c, p, hi);
+  return gl * gh < 0.0 && BracketedFoot(c, p, lo, hi, gl, gh, c.GetTEpsilon(0.5 * (lo + hi)), s);
+}
+
+// The foot of a local minimum of the distance from p next to the sample mid, between its
+// neighbouring samples lo <= mid <= hi: on the side where the distance falls from mid and its
+// slope turns positive by the neighbour. False when there is none (the distance rises from an end
+// of the curve) or the slope does not bracket it.
+bool FootBetweenSamples(const MbCurve3D& c, const MbCartPoint3D& p, double lo, double mid, double hi,
+                        double& s) {
+  const double eps = c.GetTEpsilon(mid);
+  const double gm = DistanceSlope(c, p, mid);
+  if (gm < 0.0 && mid < hi) {
+    const double gh = DistanceSlope(c, p, hi);
+    return gh > 0.0 && BracketedFoot(c, p, mid, hi, gm, gh, eps, s);
+  }
+  if (gm > 0.0 && lo < mid) {
+    const double gl = DistanceSlope(c, p, lo);
+    return gl < 0.0 && BracketedFoot(c, p, lo, mid, gl, gm, eps, s);
+  }
+  s = mid;
+  return gm == 0.0;
+}
 
 } // namespace
 
@@ -111,9 +175,24 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
     double la = ra.Length(), lb = rb.Length();
     bool start = ga * gb < detail::kFixedAngleRegion * la * lb || la < pr || lb < pr ||
                  (ext && (std::fabs(t - tmin) < pr || std::fabs(t - tmax) < pr));
+    // Without ext a probe beyond an end of an open curve looks at the continuation: the slope at
+    // the end itself tells whether a foot lies between the end and the other probe.
+    double lo = t - h, hi = t + h;
+    bool change = ga * gb < 0.0;
+    if (!ext && !closed && (lo < tmin || hi > tmax)) {
+      lo = std::max(lo, tmin);
+      hi = std::min(hi, tmax);
+      const double gl = lo == t - h ? ga : DistanceSlope(*this, p, lo);
+      const double gh = hi == t + h ? gb : DistanceSlope(*this, p, hi);
+      change = gl * gh < 0.0;
+      start = start || change;
+    }
     if (start) {
       double u = t;
-      if (PointProjectionNewton(p, kNearFootBudget, u, ext) == detail::newton_Found) {
+      // Where Newton fails beside a change of the slope's sign, the bracketed search between the
+      // probes finds its foot.
+      if (PointProjectionNewton(p, kNearFootBudget, u, ext) == detail::newton_Found ||
+          (change && FootInBracket(*this, p, lo, hi, u))) {
         CorrectParameter(ext && !closed, closed, tmin, tmax, u, region);
         CheckParameter(params, u, region);
       }
@@ -149,26 +228,34 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
   // t is always an answer, even when no sample distance can be compared.
   t = tmin;
   SampledDips dips;
-  // The last two samples: distances d0 and d1 at the points q0 and q1, d1 at w1. The distance
+  // The last two samples: distances d0 and d1 at the points q0 and q1 of w0 and w1. The distance
   // within a step is at least the mean of its ends' distances less half its arc.
-  double d0 = 0.0, d1 = 0.0, w1 = tmin;
+  double d0 = 0.0, d1 = 0.0, w0 = tmin, w1 = tmin;
   MbCartPoint3D q0, q1;
   int samples = 0;
+  // The samples next to the best one: its foot lies between them.
+  double bestLo = tmin, bestHi = tmin;
+  bool bestIsLast = false;
   auto sample = [&](double w) {
     MbCartPoint3D q;
     _PointOn(w, q);
     double d = q.DistanceToPoint(p);
-    if (d < best) {
+    if (bestIsLast) bestHi = w;
+    bestIsLast = d < best;
+    if (bestIsLast) {
       best = d;
       t = w;
+      bestLo = samples > 0 ? w1 : w;
+      bestHi = w;
     }
     if (samples > 1 && d1 <= d0 && d1 <= d) {
       const double before = 0.5 * (d0 + d1 - kArcPerChord * q1.DistanceToPoint(q0));
       const double after = 0.5 * (d1 + d - kArcPerChord * q.DistanceToPoint(q1));
-      dips.Offer(w1, std::min(before, after));
+      dips.Offer(w1, w0, w, std::min(before, after));
     }
     d0 = d1;
     d1 = d;
+    w0 = w1;
     w1 = w;
     q0 = q1;
     q1 = q;
@@ -207,7 +294,9 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
     if (region < 0.0) region = GetTRegion();
     return region;
   };
-  const double sampled = t;
+  const double sampled = t, sampledBest = best;
+  // Whether the refinement of the best sample was accepted.
+  bool refined = false;
   bool result = false;
   double u = t;
   if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
@@ -221,6 +310,7 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
     if ((1.0 + Math3D::paramRegion) * best >= d || v * Math3D::paramRegion > d) {
       t = u;
       result = true;
+      refined = true;
     } else {
       result = nearerFoot();
     }
@@ -234,20 +324,43 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
     double v = std::max(der.Length(), 1.0);
     result = v * Math3D::paramRegion > P.DistanceToPoint(p);
   }
+  auto distanceAt = [&](double w) {
+    MbCartPoint3D Q;
+    _PointOn(w, Q);
+    return Q.DistanceToPoint(p);
+  };
+  double dt = distanceAt(t);
+  // Newton from the best sample can fail beside a foot that lies between its neighbouring samples
+  // (on a cubic spline its step follows the smoothed second derivative, uphill at times): the
+  // bracketed search finds that foot, and it wins unless the answer is as near. On a closed
+  // curve a best sample at the start also neighbours the last samples, across the seam.
+  if (!refined) {
+    double s = sampled;
+    bool foot = FootBetweenSamples(*this, p, bestLo, sampled, bestHi, s);
+    if (!foot && closed && sampled == tmin) foot = FootBetweenSamples(*this, p, w0, tmax, tmax, s);
+    if (foot) {
+      CorrectParameter(ext, closed, tmin, tmax, s, tRegion());
+      const double ds = distanceAt(s);
+      if ((1.0 + Math3D::paramRegion) * sampledBest >= ds &&
+          (!result || ds < (1.0 - Math3D::paramRegion) * dt)) {
+        t = s;
+        dt = ds;
+        result = true;
+      }
+    }
+  }
   // The refinement of the best sample finds the foot of its own dip; a dip whose samples all lie
   // farther can still hold a nearer foot (a coarse walk over a wide curve). Such a foot replaces
-  // the answer only when it is nearer beyond round-off.
-  MbCartPoint3D Q;
-  _PointOn(t, Q);
-  double dt = Q.DistanceToPoint(p);
+  // the answer only when it is nearer beyond round-off; where Newton fails in the dip, the
+  // bracketed search between its neighbouring samples looks for it.
   for (int i = 0; i < dips.count; ++i) {
     if (dips.t[i] == sampled || !(dips.bound[i] < dt)) continue;
     double s = dips.t[i];
-    if (PointProjectionNewton(p, kFarFootBudget, s, ext) != detail::newton_Found) continue;
+    if (PointProjectionNewton(p, kFarFootBudget, s, ext) != detail::newton_Found &&
+        !FootBetweenSamples(*this, p, dips.lo[i], dips.t[i], dips.hi[i], s))
+      continue;
     CorrectParameter(ext, closed, tmin, tmax, s, tRegion());
-    MbCartPoint3D S;
-    _PointOn(s, S);
-    const double ds = S.DistanceToPoint(p);
+    const double ds = distanceAt(s);
     if (ds < (1.0 - Math3D::paramRegion) * dt) {
       t = s;
       dt = ds;

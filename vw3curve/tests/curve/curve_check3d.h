@@ -37,8 +37,9 @@ inline MbCartPoint3D At(const MbCurve3D& c, double t) {
 }
 
 // Nearest distance from p to the curve over its range: dense samples, then golden-section
-// search about the best few.
-inline double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samples = 4000) {
+// search about the best few. at, when given, receives the parameter of the nearest point.
+inline double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samples = 4000,
+                            double* at = nullptr) {
   const double a = c.GetTMin(), b = c.GetTMax(), h = (b - a) / samples;
   auto dist = [&](double t) {
     MbCartPoint3D q;
@@ -51,7 +52,7 @@ inline double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samp
     s.push_back({dist(t), t});
   }
   std::sort(s.begin(), s.end());
-  double best = s.front().first;
+  double best = s.front().first, bestAt = s.front().second;
   const double g = (std::sqrt(5.0) - 1.0) / 2.0;
   for (size_t i = 0; i < 6; ++i) {
     double lo = std::max(a, s[i].second - h), hi = std::min(b, s[i].second + h);
@@ -62,8 +63,13 @@ inline double BruteDistance(const MbCurve3D& c, const MbCartPoint3D& p, int samp
       else
         lo = x1;
     }
-    best = std::min(best, dist(0.5 * (lo + hi)));
+    const double m = 0.5 * (lo + hi), d = dist(m);
+    if (d < best) {
+      best = d;
+      bestAt = m;
+    }
   }
+  if (at != nullptr) *at = bestAt;
   return best;
 }
 

@@ -303,34 +303,102 @@ TEST(LengthEvaluation, CopiesAndReadCurvesStartWithoutIt) {
   }
 }
 
-// Nearest points on seeded random points about each curve against dense sampling. The default
-// search does not reach the foot of every point (on the cubic splines, whose second derivative is
-// the smoothed one, least often); it then says so and gives a point no nearer than the nearest,
-// and every answer it gives as found is the nearest point.
+// The point curves of Kinds() and the splines whose smoothed second derivative strays furthest
+// from the derivative of the first: uneven parameters, and a closed weighted spline.
+std::vector<std::pair<std::string, Make>> ProjectedKinds() {
+  std::vector<std::pair<std::string, Make>> kinds = Kinds();
+  kinds.push_back(
+      {"CubicSpline3D uneven", [] { return new MbCubicSpline3D(Wave(8), Series(8, 0, 1), false); }});
+  kinds.push_back({"CubicSpline4D closed",
+                   [] { return new MbCubicSpline4D(Wave(8), Series(9, 0, 1), Series(8, 1, 0.1), true); }});
+  return kinds;
+}
+
+// A seeded random point within 0.6 in each coordinate of a random point of the curve.
+MbCartPoint3D ScatteredPoint(std::mt19937& rng, const MbCurve3D& c) {
+  std::uniform_real_distribution<double> off(-0.6, 0.6), along(0.0, 1.0);
+  double t = c.GetTMin() + (c.GetTMax() - c.GetTMin()) * along(rng);
+  MbCartPoint3D p;
+  c.PointOn(t, p);
+  const double dx = off(rng), dy = off(rng), dz = off(rng);
+  p.Move(MbVector3D(dx, dy, dz));
+  return p;
+}
+
+// Nearest points of seeded random points about each curve against dense sampling. Where the
+// nearest point is a foot inside the range the search finds it and says so, also where Newton's
+// step on the smoothed second derivative of a cubic spline climbs away from it; where it is an
+// end without a foot, the answer is that end, reported as no foot.
 TEST(LengthEvaluation, NearestPointAgreesWithDenseSampling) {
   std::mt19937 rng(36);
-  std::uniform_real_distribution<double> off(-0.6, 0.6), along(0.0, 1.0);
-  for (const auto& [kind, make] : Kinds()) {
+  for (const auto& [kind, make] : ProjectedKinds()) {
     std::unique_ptr<MbPolyCurve3D> c(make());
     const double a = c->GetTMin(), b = c->GetTMax();
-    int found = 0;
-    for (int i = 0; i < 60; ++i) {
-      double t = a + (b - a) * along(rng);
-      MbCartPoint3D p;
-      c->PointOn(t, p);
-      const double dx = off(rng), dy = off(rng), dz = off(rng);
-      p.Move(MbVector3D(dx, dy, dz));
+    int feet = 0;
+    for (int i = 0; i < 200; ++i) {
+      const MbCartPoint3D p = ScatteredPoint(rng, *c);
       bool ok = false;
       const double d = curve3d_test::ProjectedDistance(*c, p, ok);
-      const double truth = curve3d_test::BruteDistance(*c, p, 8000);
-      if (ok) {
-        ++found;
-        EXPECT_NEAR(d, truth, Math3D::metricRegion) << kind << " point " << i;
-      } else {
-        EXPECT_GE(d, truth - Math3D::metricRegion) << kind << " point " << i;
+      double at = a;
+      const double truth = curve3d_test::BruteDistance(*c, p, 8000, &at);
+      EXPECT_NEAR(d, truth, Math3D::metricRegion) << kind << " point " << i;
+      // An end of an open curve is no foot; the seam of a closed one is.
+      const bool inside = c->IsClosed() || (at - a > Math3D::paramRegion && b - at > Math3D::paramRegion);
+      EXPECT_EQ(ok, inside) << kind << " point " << i << " nearest at " << at;
+      feet += inside ? 1 : 0;
+    }
+    EXPECT_GE(feet, 150) << kind;
+  }
+}
+
+// The feet of p on the curve by dense sampling: the intervals of n equal steps over the range
+// where the slope of the distance, (P − p)·P', changes sign.
+std::vector<std::pair<double, double>> DenseFeet(const MbCurve3D& c, const MbCartPoint3D& p, int n) {
+  std::vector<std::pair<double, double>> feet;
+  const double a = c.GetTMin(), b = c.GetTMax();
+  double before = a, gBefore = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    const double u = k == n ? b : a + (b - a) * k / n;
+    MbCartPoint3D q;
+    MbVector3D d;
+    c._PointOn(u, q);
+    c._FirstDer(u, d);
+    const double g = (q - p) * d;
+    if (k > 0 && g * gBefore < 0.0) feet.push_back({before, u});
+    before = u;
+    gBefore = g;
+  }
+  return feet;
+}
+
+// Every foot of seeded random points found by dense sampling is among the projections, where it
+// lies at least half a knot interval from the next foot (two feet within one probe of the walk
+// show no change of the slope's sign). On the cubic splines Newton's step fails at many of them.
+TEST(LengthEvaluation, EveryLoneFootIsProjected) {
+  const double kLoneGap = 0.5;
+  std::mt19937 rng(115);
+  for (const auto& [kind, make] : ProjectedKinds()) {
+    std::unique_ptr<MbPolyCurve3D> c(make());
+    int lone = 0;
+    for (int i = 0; i < 100; ++i) {
+      const MbCartPoint3D p = ScatteredPoint(rng, *c);
+      const std::vector<std::pair<double, double>> feet = DenseFeet(*c, p, 20000);
+      SArray<double> params(0, 8);
+      c->PointProjection(p, params, false);
+      for (size_t k = 0; k < feet.size(); ++k) {
+        if ((k > 0 && feet[k].first - feet[k - 1].second < kLoneGap) ||
+            (k + 1 < feet.size() && feet[k + 1].first - feet[k].second < kLoneGap))
+          continue;
+        ++lone;
+        bool found = false;
+        for (double u : params)
+          found =
+              found || (u > feet[k].first - Math3D::paramRegion && u < feet[k].second + Math3D::paramRegion);
+        EXPECT_TRUE(found) << kind << " point " << i << " foot in [" << feet[k].first << ", "
+                           << feet[k].second << "]";
       }
     }
-    EXPECT_GE(found, 50) << kind;
+    EXPECT_GE(lone, 100) << kind;
   }
 }
 
