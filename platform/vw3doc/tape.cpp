@@ -939,11 +939,7 @@ void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t
   below_ = 0;
   tableCount_ = objects;
   classBase_ = classes;
-  // A map that once held many items keeps its buckets, and clearing walks them all.
-  if (objects_.bucket_count() > 1024)
-    std::unordered_map<const TapeBase*, Shared>().swap(objects_);
-  else
-    objects_.clear();
+  objects_.Clear();
   classes_.clear();
   classIndex_.clear();
   unsharedOpen_.clear();
@@ -954,6 +950,47 @@ void writer::Restart(TapeSink& sink, int32_t version, uint32_t objects, uint32_t
   std::fill(sharedBits_.begin(), sharedBits_.end(), 0);
   version_ = version;
   error_ = sink.IsOpen() ? 0u : static_cast<uint32_t>(tapeIoError);
+}
+
+void writer::SharedTable::Insert(const TapeBase* obj, Shared shared) {
+  if (2 * (count_ + 1) > mask_ + 1) Grow();
+  size_t i = Home(obj);
+  while (slots_[i].obj) i = (i + 1) & mask_;
+  slots_[i].obj = obj;
+  slots_[i].shared = shared;
+  ++count_;
+}
+
+void writer::SharedTable::Grow() {
+  const size_t old = mask_ ? mask_ + 1 : 0;
+  const size_t count = old ? 2 * old : 64;
+  if (count > std::numeric_limits<size_t>::max() / sizeof(Slot)) throw std::bad_alloc();
+  Slot* grown = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
+  if (!grown) throw std::bad_alloc();
+  Slot* slots = slots_;
+  slots_ = grown;
+  mask_ = count - 1;
+  --shift_;
+  if (old == 0) shift_ = 64 - 6;
+  for (size_t k = 0; k < old; ++k) {
+    if (!slots[k].obj) continue;
+    size_t i = Home(slots[k].obj);
+    while (slots_[i].obj) i = (i + 1) & mask_;
+    slots_[i] = slots[k];
+  }
+  std::free(slots);
+}
+
+void writer::SharedTable::Clear() {
+  if (mask_ + 1 > 4096) {
+    std::free(slots_);
+    slots_ = nullptr;
+    mask_ = 0;
+    shift_ = 64;
+  } else if (slots_) {
+    std::memset(static_cast<void*>(slots_), 0, (mask_ + 1) * sizeof(Slot));
+  }
+  count_ = 0;
 }
 
 void writer::SetFastLimit() const {
@@ -1228,18 +1265,18 @@ void writer::WritePointerInLean(const TapeBase* obj) {
 
 void writer::writeObjectPointer(const TapeBase* obj) {
   if (leanObj_) return WritePointerInLean(obj);
+  // Null, shared and possibly shared objects take the general way at once, as WriteNewFast would.
+  if (!obj || obj->GetFlag() != 0) return WritePointer(obj);
   // The common case: as WriteNewFast's, for a class of TAPE_REGISTER, whose own function writes
   // the object. No frame of its own, so that the call is a jump.
-  if (obj) {
-    const TapeClass::PutFn put = lastPut_;
-    if (&typeid(*obj) == lastType_ && put && lastGeneration_ == registryGeneration && obj->GetFlag() == 0 &&
-        depth_ < tapeMaxDepth && tableCount_ != std::numeric_limits<uint32_t>::max() &&
-        fastEnd_ - pos_ >= 9 && !MaybeShared(obj)) {
-      bool open = false;
-      for (const auto& o : unsharedOpen_) open = open || o.first == obj;
-      if (!open)
-        return put(*this, obj, reinterpret_cast<const char*>(obj) + lastCastOffset_, pos_); // it moves pos_
-    }
+  const TapeClass::PutFn put = lastPut_;
+  if (&typeid(*obj) == lastType_ && put && lastGeneration_ == registryGeneration && depth_ < tapeMaxDepth &&
+      tableCount_ != std::numeric_limits<uint32_t>::max() && fastEnd_ - pos_ >= 9) {
+    if (MaybeShared(obj)) return WritePointer(obj);
+    bool open = false;
+    for (const auto& o : unsharedOpen_) open = open || o.first == obj;
+    if (!open)
+      return put(*this, obj, reinterpret_cast<const char*>(obj) + lastCastOffset_, pos_); // it moves pos_
   }
   WriteObjectPointerSlow(obj);
 }
@@ -1257,15 +1294,14 @@ void writer::WritePointer(const TapeBase* obj) {
     return;
   }
   if (MaybeShared(obj)) {
-    auto found = objects_.find(obj);
-    if (found != objects_.end()) {
+    if (const Shared* found = objects_.Find(obj)) {
       // A reader may write the object back here in full: its records must fit below this one (a
       // record still being written, a cycle, is no pointer a reader takes).
-      const unsigned height = found->second.height;
+      const unsigned height = found->height;
       if (depth_ >= tapeMaxDepth || depth_ + height > tapeMaxDepth) SetError(tapeDepth);
       below_ = std::max(below_, height);
       PutValue<uint8_t>(kTagBackRef);
-      PutValue<uint32_t>(found->second.index);
+      PutValue<uint32_t>(found->index);
       return;
     }
   }
@@ -1294,17 +1330,15 @@ void writer::WritePointer(const TapeBase* obj) {
   }
   uint32_t index = tableCount_++;
   bool shared = obj->GetFlag() != 0;
-  // Elements of an unordered map keep their place while it grows.
-  Shared* slot = nullptr;
   if (shared) {
-    slot = &objects_.emplace(obj, Shared{index, 0}).first->second;
+    objects_.Insert(obj, Shared{index, 0});
     MarkShared(obj);
   } else
     unsharedOpen_.emplace_back(obj, index);
   WriteClassRef(cls);
   const unsigned height = WriteRecord(cls, obj);
   if (shared)
-    slot->height = height;
+    objects_.Find(obj)->height = height; // found again: the table may have grown meanwhile
   else
     unsharedOpen_.pop_back();
 }

@@ -686,7 +686,41 @@ private:
     uint32_t index;
     unsigned height; // 0 while its record is being written
   };
-  std::unordered_map<const TapeBase*, Shared> objects_;
+  // The shared objects written, by address: open addressing over a power of two of slots, at most
+  // half of them used, so that a look-up is a multiplication and a probe or two.
+  class SharedTable {
+  public:
+    SharedTable() = default;
+    ~SharedTable() { std::free(slots_); }
+    SharedTable(const SharedTable&) = delete;
+    SharedTable& operator=(const SharedTable&) = delete;
+    Shared* Find(const TapeBase* obj) {
+      if (!mask_) return nullptr;
+      for (size_t i = Home(obj);; i = (i + 1) & mask_) {
+        if (slots_[i].obj == obj) return &slots_[i].shared;
+        if (!slots_[i].obj) return nullptr;
+      }
+    }
+    void Insert(const TapeBase* obj, Shared shared); // obj not in the table yet
+    // Empties the table; a large one gives its memory back.
+    void Clear();
+
+  private:
+    struct Slot {
+      const TapeBase* obj; // null: empty
+      Shared shared;
+    };
+    size_t Home(const TapeBase* obj) const {
+      return static_cast<size_t>((reinterpret_cast<uintptr_t>(obj) * 0x9E3779B97F4A7C15ull) >> shift_) &
+             mask_;
+    }
+    void Grow();
+    Slot* slots_ = nullptr;
+    size_t mask_ = 0; // slot count - 1, 0 before the first insert
+    unsigned shift_ = 64;
+    size_t count_ = 0;
+  };
+  SharedTable objects_;
   std::unordered_map<std::string, uint32_t> classes_;
   std::unordered_map<const TapeClass*, uint32_t> classIndex_;      // saves hashing names per object
   std::vector<std::pair<const TapeBase*, uint32_t>> unsharedOpen_; // unshared objects being written
