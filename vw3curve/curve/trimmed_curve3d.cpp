@@ -447,7 +447,8 @@ void MbTrimmedCurve3D::Read(reader& in, MbTrimmedCurve3D* obj) {
   obj->sense = s > 0 ? 1 : -1;
   // A trim so large that the doubles next to it lie farther apart than the basis's whole range
   // names no point of the basis (over a closed one, no place in a turn): damage, as a trim that is
-  // not finite is. Every trim a curve is built with lies within the range or a period beyond it.
+  // not finite is. A trim a curve is built with lies within the basis's range or a period beyond
+  // it (over a line anywhere, but a model is far smaller than the 9e18 its range of 2000 allows).
   const double range = obj->basisCurve->GetTMax() - obj->basisCurve->GetTMin();
   auto beyondRange = [range](double t) {
     return range > 0.0 && std::isfinite(range) && std::fabs(t) * DBL_EPSILON > range;
