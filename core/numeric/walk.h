@@ -4,7 +4,9 @@
 // - intervals are counted against one cap, so no step function can make a walk endless or
 //   a polygon unbounded;
 // - a step that is not finite, or that does not move the parameter, ends the walk;
-// - a range whose ends are not finite is not walked at all.
+// - a range whose ends are not finite is not walked at all;
+// - the walks of one algorithm over many pieces (the smooth stretches of a length) can share one
+//   cap through a WalkBudget, so that no count of pieces multiplies the work either.
 // A walk that ends early for a step or the cap still ends exactly at `to`: its last interval
 // runs from where it stands to the end, so every caller sees the whole range covered.
 
@@ -74,5 +76,32 @@ WalkEnd Walk(double from, double to, const WalkRule& rule, StepFn&& step, VisitF
     t = n;
   }
 }
+
+// One cap shared by the walks of one algorithm over several pieces of a range: each walk may take
+// what is left of it (at least one interval, as every finite range gets), and what it visited is
+// taken off. A budget that is spent leaves each piece still to come its one interval to its end.
+class WalkBudget {
+public:
+  explicit WalkBudget(int total = kMaxWalkIntervals) : left_(total) {}
+  // Intervals still to spend (never below 1: a walk always covers its range).
+  int Left() const { return left_ > 1 ? left_ : 1; }
+
+  // Walk(from, to, rule, step, visit) with its cap lowered to what is left, which it then spends.
+  template <class StepFn, class VisitFn>
+  WalkEnd Walk(double from, double to, WalkRule rule, StepFn&& step, VisitFn&& visit) {
+    if (rule.maxIntervals > Left()) rule.maxIntervals = Left();
+    int visited = 0;
+    auto counted = [&visit, &visited](double a, double b) {
+      ++visited;
+      return walk_detail::Visit(visit, a, b);
+    };
+    WalkEnd end = detail::Walk(from, to, rule, step, counted);
+    left_ -= visited;
+    return end;
+  }
+
+private:
+  int left_;
+};
 
 } // namespace detail

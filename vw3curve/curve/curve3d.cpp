@@ -358,10 +358,12 @@ double MbCurve3D::CalculateLength(double t1, double t2) const {
   if (!(t2 - t1 > 0.0)) return 0.0;
   double sum = 0.0;
   // No quadrature interval crosses a break (a knot, a joint, an end): the speed may jump there.
+  // The stretches share one cap: a range of many periods of a closed basis has thousands of them.
   SArray<double> bounds(0, 8);
   detail::SmoothStretches(*this, t1, t2, bounds, Math3D::paramEpsilon);
+  detail::WalkBudget budget;
   for (unsigned i = 0; i + 1 < bounds.Count(); ++i)
-    curve_walk::WalkCurve(*this, bounds[i], bounds[i + 1],
+    curve_walk::WalkCurve(*this, bounds[i], bounds[i + 1], budget,
                           [&](double a, double b) { sum += GaussLength(*this, a, b); });
   return sum;
 }

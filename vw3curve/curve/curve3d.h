@@ -141,7 +141,8 @@ public:
   virtual double GetLengthEvaluation() const;
   // Arc length between t1 and t2 in either order (7-point Gauss rule over the walk of each smooth
   // stretch between the breaks of GetBreakInfo, the ends of an open curve among them); 0 for a
-  // degenerate range.
+  // degenerate range. The walks of all stretches share one cap (detail::WalkBudget): past it each
+  // stretch left is one interval, so the work is bounded whatever the range.
   virtual double CalculateLength(double t1, double t2) const;
   // tmax - tmin < Math3D::paramEpsilon.
   virtual bool IsDegenerate() const;

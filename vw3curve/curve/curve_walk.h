@@ -23,6 +23,15 @@ detail::WalkEnd WalkCurve(const MbCurve3D& curve, double from, double to, VisitF
       [&curve](double t) { return curve.DeviationStep(t, Math3D::deviateSag); }, visit);
 }
 
+// The same walk drawing its intervals from a budget that other walks of one algorithm share.
+template <class VisitFn>
+detail::WalkEnd WalkCurve(const MbCurve3D& curve, double from, double to, detail::WalkBudget& budget,
+                          VisitFn&& visit) {
+  return budget.Walk(
+      from, to, EndRule(Math3D::paramEpsilon),
+      [&curve](double t) { return curve.DeviationStep(t, Math3D::deviateSag); }, visit);
+}
+
 // The parameters of the default walk over the whole curve, tmin first and tmax last (only tmin
 // for a range that is not finite). Appends to params.
 template <class Array>

@@ -1,6 +1,7 @@
 #include "vw3curve/curve/trimmed_curve3d.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/containers/sarray.h"
@@ -444,7 +445,16 @@ void MbTrimmedCurve3D::Read(reader& in, MbTrimmedCurve3D* obj) {
   int32_t s = 1;
   in >> obj->trim1 >> obj->trim2 >> s;
   obj->sense = s > 0 ? 1 : -1;
-  if (!std::isfinite(obj->trim1) || !std::isfinite(obj->trim2)) {
+  // A trim so large that the doubles next to it lie farther apart than the basis's whole range
+  // names no point of the basis (over a closed one, no place in a turn): damage, as a trim that is
+  // not finite is. A trim a curve is built with lies within the basis's range or a period beyond
+  // it (over a line anywhere, but a model is far smaller than the 9e18 its range of 2000 allows).
+  const double range = obj->basisCurve->GetTMax() - obj->basisCurve->GetTMin();
+  auto beyondRange = [range](double t) {
+    return range > 0.0 && std::isfinite(range) && std::fabs(t) * DBL_EPSILON > range;
+  };
+  if (!std::isfinite(obj->trim1) || !std::isfinite(obj->trim2) || beyondRange(obj->trim1) ||
+      beyondRange(obj->trim2)) {
     obj->trim1 = obj->trim2 = 0.0;
     obj->sense = -1;
     in.SetError(tapeBadObject);

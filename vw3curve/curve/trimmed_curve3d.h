@@ -153,7 +153,8 @@ public:
 
   // The basis as an object pointer (shared when it has several holders), trim1, trim2, sense.
   // Reading keeps the three numbers as stored (no InitParam; the sense taken as its sign). A
-  // missing basis, an object that is no curve, or trims that are not finite are damage
+  // missing basis, an object that is no curve, or trims that are not finite or so large that
+  // DBL_EPSILON times one exceeds the basis's range (it can name no point of the basis) are damage
   // (tapeBadObject): the stand-in basis stays, and bad trims become the degenerate piece 0, 0, -1.
   static void Read(reader& in, MbTrimmedCurve3D* obj);
   static void Write(writer& out, const MbTrimmedCurve3D* obj);

@@ -33,8 +33,10 @@ double NumericArea(const MbCurve2D& curve, double angle) {
   // No quadrature interval crosses a break of the curve: the derivative may jump there.
   SArray<double> bounds(0, 8);
   detail::SmoothStretches(curve, curve.GetTMin(), curve.GetTMax(), bounds);
+  // The stretches share one cap: a range of many periods of a closed basis has thousands of them.
+  detail::WalkBudget walks;
   for (unsigned k = 0; k + 1 < bounds.Count(); ++k) {
-    detail::Walk(
+    walks.Walk(
         bounds[k], bounds[k + 1], rule, [&](double t) { return curve.DeviationStep(t, angle); },
         [&](double t, double next) {
           MbCartPoint p;

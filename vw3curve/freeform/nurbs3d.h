@@ -476,7 +476,8 @@ private:
   // The march limits (Math3D::lengthEpsilon, constParamRegion) are those the kept walk was made with.
   bool WalkLimitsHold() const;
   void DropWalk() const;
-  // The samples of the default walk and their points, made once; HoldSettings first.
+  // The samples of the default walk and their points, made once, within the cap of every walk
+  // (detail::kMaxWalkIntervals intervals, the last one to tMax); HoldSettings first.
   void MakeSamples() const;
   // The samples and the ratio are dropped when the Math3D settings differ from those they were
   // taken with: one check serves a whole projection.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/numeric/walk.h"
 #include "core/nurbs/evaluation.h"
 #include "platform/vw2math/pointdef/detail/sur_march.h"
 #include "vw3curve/base/math3d.h"
@@ -182,9 +183,10 @@ void MbNurbs3D::DropWalk() const {
 void MbNurbs3D::MakeSamples() const {
   if (!sampleParams_.empty()) return;
   // the walk of the default projection: from tMin by DeviationStep(w, Math3D::deviateSag), the end
-  // tested before the step is taken
+  // tested before the step is taken; within the cap of every walk, whose last interval runs to
+  // the end
   double w = tMin;
-  for (;;) {
+  for (int k = 1;; ++k) {
     MbCartPoint3D q;
     _PointOn(w, q);
     sampleParams_.push_back(w);
@@ -192,7 +194,7 @@ void MbNurbs3D::MakeSamples() const {
     if (w > tMax - Math3D::paramRegion) break;
     double h = DeviationStep(w, Math3D::deviateSag);
     double next = w + h;
-    if (next > tMax) next = tMax;
+    if (next > tMax || k >= detail::kMaxWalkIntervals) next = tMax;
     if (!std::isfinite(h) || !(next > w)) break;
     w = next;
   }

@@ -148,4 +148,51 @@ TEST(Walk, AnEmptyOrReversedRangeGivesOneInterval) {
   }
 }
 
+// Walks of several pieces draw on one budget: a piece walks as a lone walk would while enough is
+// left, the piece that spends the rest is capped there, and each piece after it is one interval.
+TEST(WalkBudget, PiecesShareOneCap) {
+  detail::WalkBudget budget(10);
+  std::vector<Walked> pieces;
+  for (double from : {0.0, 1.0, 2.0, 3.0, 4.0}) {
+    const double h = from < 1.0 ? 0.25 : 0.1;
+    Walked w;
+    w.end = budget.Walk(
+        from, from + 1.0, detail::WalkRule(), [h](double) { return h; },
+        [&w](double a, double b) { w.intervals.emplace_back(a, b); });
+    ExpectCovers(w, from, from + 1.0);
+    pieces.push_back(w);
+  }
+  EXPECT_EQ(pieces[0].end, detail::WalkEnd::Reached);
+  EXPECT_EQ(pieces[0].intervals.size(), 4u); // as a lone walk: its steps fit what was left
+  EXPECT_EQ(pieces[1].end, detail::WalkEnd::Capped);
+  EXPECT_EQ(pieces[1].intervals.size(), 6u); // the rest of the ten
+  for (size_t i = 2; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].end, detail::WalkEnd::Capped) << i;
+    EXPECT_EQ(pieces[i].intervals.size(), 1u) << i;
+  }
+  EXPECT_EQ(budget.Left(), 1);
+  // A rule's own cap below what is left still holds.
+  detail::WalkBudget roomy(100);
+  detail::WalkRule rule;
+  rule.maxIntervals = 3;
+  int visited = 0;
+  EXPECT_EQ(roomy.Walk(
+                0.0, 1.0, rule, [](double) { return 0.25; }, [&visited](double, double) { ++visited; }),
+            detail::WalkEnd::Capped);
+  EXPECT_EQ(visited, 3);
+  EXPECT_EQ(roomy.Left(), 97);
+}
+
+// A visitor that stops the walk is honoured, and only what it visited is spent.
+TEST(WalkBudget, AStoppedWalkSpendsWhatItVisited) {
+  detail::WalkBudget budget;
+  int visited = 0;
+  auto stop = [&visited](double, double) { return ++visited < 5; };
+  EXPECT_EQ(budget.Walk(
+                0.0, 1.0, detail::WalkRule(), [](double) { return 0.01; }, stop),
+            detail::WalkEnd::Stopped);
+  EXPECT_EQ(visited, 5);
+  EXPECT_EQ(budget.Left(), detail::kMaxWalkIntervals - 5);
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numeric/walk.h"
+
 bool MbBreakInfo::Add(double t, int32_t kind) {
   unsigned n = params.Count();
   if (n > 0 && std::fabs(params[n - 1] - t) < Math::paramRegion) return false;
@@ -38,13 +40,18 @@ void MbBreakInfo::Trimmed(double t1, double t2) {
     // The periods are counted by an integer: at large magnitudes r + 1 == r, and an infinite
     // end has no first period, so a double counter would never reach its end. An infinite end
     // is counted from the finite one.
-    const double kMaxPeriods = 1e4;
+    // The repetitions listed are bounded as a whole too, about one walk's cap in all, since each
+    // is a stretch that a length or a sampling walks; never fewer periods than a piece one period
+    // long spans with the margins above.
+    const double kMaxPeriods = 1e4, kMinPeriods = 5.0;
+    const double maxPeriods =
+        std::max(kMinPeriods, std::min(kMaxPeriods, double(detail::kMaxWalkIntervals) / double(n)));
     if (std::isnan(lo) || std::isnan(hi)) kFirst = kLast = std::nan("");
-    if (!std::isfinite(kFirst) && std::isfinite(kLast)) kFirst = kLast - kMaxPeriods;
-    if (!std::isfinite(kLast) && std::isfinite(kFirst)) kLast = kFirst + kMaxPeriods;
+    if (!std::isfinite(kFirst) && std::isfinite(kLast)) kFirst = kLast - maxPeriods;
+    if (!std::isfinite(kLast) && std::isfinite(kFirst)) kLast = kFirst + maxPeriods;
     int periods = -1; // none when neither end is finite (or the interval is NaN)
     if (std::isfinite(kFirst) && std::isfinite(kLast) && kLast >= kFirst)
-      periods = static_cast<int>(std::min(kLast - kFirst, kMaxPeriods));
+      periods = static_cast<int>(std::min(kLast - kFirst, maxPeriods));
     for (int j = 0; j <= periods; ++j)
       for (unsigned i = 0; i < n; ++i) {
         double v = params[i] + (kFirst + j) * period;

@@ -51,8 +51,9 @@ public:
   // Restricts the information to [t1, t2] (swapped when t1 > t2): keeps, in ascending order,
   // the breaks that lie within [t1 − Math::paramRegion, t2 + Math::paramRegion]; on a closed
   // direction with a period the breaks repeat by whole periods, so every repetition inside the
-  // interval is kept (over 10⁴ periods at most, counted from the finite end when one end is
-  // infinite; none when both are infinite or NaN). Afterwards the information is closed
+  // interval is kept (over 10⁴ periods at most, and at most about detail::kMaxWalkIntervals
+  // repetitions in all but never fewer than 5 periods; counted from the finite end when one end
+  // is infinite; none when both are infinite or NaN). Afterwards the information is closed
   // (period kept) only when it was closed and t2 − t1 equals the period within
   // Math::paramRegion; otherwise open, period 0.
   // The ends t1 and t2 are not added as breaks.

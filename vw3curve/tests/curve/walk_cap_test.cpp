@@ -1,11 +1,13 @@
 // Every walk over a curve counts its intervals against one cap: a curve whose steps are finite
 // but far too short to cover its range (2e9 steps of 1e-9 over [-1, 1]) still ends, within the
-// cap, exactly at its end. The 2D walks and the 3D walks in one place.
+// cap, exactly at its end; the walks of one length over many stretches share it. The 2D walks
+// and the 3D walks in one place.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/numeric/walk.h"
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "testkit/parabola2d.h"
 #include "testkit/test_curve3d.h"
@@ -51,6 +53,38 @@ TEST(WalkCap, ThreeDWalksEndAtTheEndWithinTheCap) {
   EXPECT_NEAR(t, 1.0, Math3D::paramRegion);
 }
 
+// Breaks that cut [-1, 1] into kBreaks smooth stretches.
+const unsigned kBreaks = 1000;
+bool ManyBreaks(MbBreakInfo& info) {
+  info.Flush();
+  for (unsigned i = 1; i < kBreaks; ++i) info.Add(-1.0 + 2.0 * i / kBreaks, 3);
+  return true;
+}
+
+// The same line broken into many smooth stretches (as a trimmed curve running many periods along
+// a closed basis is), counting the steps it is asked for.
+class BrokenShortStepStraight3D : public ShortStepStraight3D {
+public:
+  bool GetBreakInfo(MbBreakInfo& info) const override { return ManyBreaks(info); }
+  double DeviationStep(double t, double angle) const override {
+    ++steps;
+    return ShortStepStraight3D::DeviationStep(t, angle);
+  }
+  MbCurve3D* Duplicate() const override { return new BrokenShortStepStraight3D(*this); }
+  mutable long steps = 0;
+};
+
+// A length walks every stretch, but all of them draw on one cap: past it each stretch left is one
+// interval, and the length is still the whole of it (straight: each interval is exact).
+TEST(WalkCap, ALengthOverManyStretchesSharesOneCap) {
+  BrokenShortStepStraight3D line;
+  EXPECT_NEAR(line.CalculateLength(-1.0, 1.0), 10.0, Math3D::metricRegion);
+  EXPECT_LE(line.steps, long(detail::kMaxWalkIntervals) + long(kBreaks));
+  line.steps = 0;
+  EXPECT_NEAR(line.GetMetricLength(), 10.0, Math3D::metricRegion);
+  EXPECT_LE(line.steps, long(detail::kMaxWalkIntervals) + long(kBreaks));
+}
+
 TEST(WalkCap, TwoDWalksEndAtTheEndWithinTheCap) {
   BadStepParabola2D parabola(kShortStep); // y = t^2 over [-1, 1]
   MbPolygon3D poly;
@@ -67,6 +101,25 @@ TEST(WalkCap, TwoDWalksEndAtTheEndWithinTheCap) {
   EXPECT_LE(estimate, bound);
   // The Gauss sums of the area end: the closing chord makes it the region under y = 1 above y = t^2.
   EXPECT_NEAR(AreaSign(parabola, Math3D::deviateSag, true), 4.0 / 3.0, Math3D::metricRegion);
+}
+
+// The parabola of BadStepParabola2D broken into many smooth stretches, counting its steps.
+class BrokenShortStepParabola2D : public BadStepParabola2D {
+public:
+  BrokenShortStepParabola2D() : BadStepParabola2D(kShortStep) {}
+  bool GetBreakInfo(MbBreakInfo& info) const override { return ManyBreaks(info); }
+  double DeviationStep(double t, double angle) const override {
+    ++steps;
+    return BadStepParabola2D::DeviationStep(t, angle);
+  }
+  mutable long steps = 0;
+};
+
+// The area's walks over the stretches share one cap too.
+TEST(WalkCap, TwoDAreaOverManyStretchesSharesOneCap) {
+  BrokenShortStepParabola2D parabola;
+  EXPECT_NEAR(AreaSign(parabola, Math3D::deviateSag, true), 4.0 / 3.0, Math3D::metricRegion);
+  EXPECT_LE(parabola.steps, long(detail::kMaxWalkIntervals) + long(kBreaks));
 }
 
 } // namespace

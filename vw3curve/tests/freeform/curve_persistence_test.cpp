@@ -598,6 +598,65 @@ TEST(CurvePersistence, CurveWhoseLengthOverflowsWritesWhatReadsBack) {
   }
 }
 
+// Found by the fuzz target: a trimmed curve whose ends lie some 1e199 along its closed basis, of
+// period 3, and a basis whose last knot and poles are far out. Its length crosses a repetition of
+// the basis's knots every unit, about 10^4 smooth stretches, and the basis's steps there are the
+// smallest: each stretch walked the whole cap, and the length ran for a quarter of an hour (hours
+// under the sanitizers). Such trims name no point of the basis (the doubles there lie 1e184
+// apart): the reader refuses them. A host can still build the piece (trims set over a line, then
+// the basis replaced): every length of it ends, with no NaN.
+TEST(CurvePersistenceDamaged, TrimsFarBeyondWhatTheBasisResolves) {
+  auto* basis = new MbNurbs3D(
+      4,
+      Points({MbCartPoint3D(0, 0, 1.8347988927920572e+106),
+              MbCartPoint3D(6.4395206109121628e-299, 1.0644564294015547e-46, 1.4199446661477426e-319),
+              MbCartPoint3D(1.356751058848421e-312, 1.4917591904384203e-154, 7.625122711009958e+304),
+              MbCartPoint3D(1.3559741611240599e-312, 0, 2.4173705217393649e+35),
+              MbCartPoint3D(2.4173705217460969e+35, 2.4173705217460969e+35, 2.4173705217460969e+35),
+              MbCartPoint3D(2.4173705217460969e+35, 2.4173705217460969e+35, 2.4173705217460969e+35)}),
+      false);
+  ASSERT_EQ(basis->knots.Count(), 10u); // 0 0 0 0 1 2 3 3 3 3 over [0, 3]
+  basis->knots[9] = 3.363024173442888e+165;
+  basis->closed = true;
+  struct Trims {
+    double trim1, trim2;
+    bool refused;
+  };
+  const Trims cases[] = {
+      {7.8103542220442596e+199, 41211523508669328.0, true}, // as found
+      {1.0, 3.0e16, true},                                  // one end is enough
+      {-3.0e16, 1.0, true},
+      {1.0, 1.0e15, false}, // the doubles there an eighth apart: kept as stored
+      {-1.0, 7.0, false},   // beyond the range by periods
+  };
+  for (const Trims& k : cases) {
+    SCOPED_TRACE(std::to_string(k.trim1) + " " + std::to_string(k.trim2));
+    writer w;
+    w.BeginRecord("MbTrimmedCurve3D");
+    w.writeObjectPointer(basis);
+    w << k.trim1 << k.trim2 << static_cast<int32_t>(1);
+    w.EndRecord();
+    uint32_t error = 0;
+    std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(w.Bytes(), error));
+    auto* trimmed = dynamic_cast<MbTrimmedCurve3D*>(got.get());
+    ASSERT_NE(trimmed, nullptr);
+    ASSERT_TRUE(trimmed->GetBasisCurve().IsClosed());
+    EXPECT_EQ((error & tapeBadObject) != 0, k.refused) << std::hex << error;
+    EXPECT_EQ(trimmed->GetTrim1(), k.refused ? 0.0 : k.trim1);
+    EXPECT_EQ(trimmed->GetTrim2(), k.refused ? 0.0 : k.trim2);
+  }
+
+  MbLine3D line(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0));
+  MbTrimmedCurve3D host(line, 7.8e199, 7.9e199, 1, false);
+  ASSERT_TRUE(host.SetBasisCurve(*basis)); // held by host from here
+  EXPECT_GT(host.GetTMax(), 1e197);
+  // Every length is a length (the speeds here are enormous: an overflow to infinity is one too).
+  EXPECT_GE(host.GetMetricLength(), 0.0);
+  EXPECT_GE(host.CalculateLength(0.0, 1e4), 0.0);
+  EXPECT_GE(host.CalculateLength(1e4, 0.0), 0.0);
+  EXPECT_GE(host.GetLengthEvaluation(), 0.0);
+}
+
 TEST(CurvePersistenceDamaged, HostileRecordsSetTheErrorWord) {
   for (const Hostile& h : kHostile) {
     SCOPED_TRACE(h.what);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <random>
 
+#include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/tests/freeform/nurbs3d_check.h"
@@ -171,6 +173,32 @@ TEST(Nurbs3DProjection, NearestPointsMatchBruteForce) {
       EXPECT_LE(found, truth + 1e-9) << rational << " " << i;
     }
   }
+}
+
+// A NURBS whose angle steps are far too short to cover its range, counting them.
+class ShortStepNurbs3D : public MbNurbs3D {
+public:
+  ShortStepNurbs3D(int order, const SArray<MbCartPoint3D>& points) : MbNurbs3D(order, points, false) {}
+  double DeviationStep(double, double) const override {
+    ++steps;
+    return 1e-9;
+  }
+  mutable long steps = 0;
+};
+
+// The projection's samples are a walk like any other: within its cap (its last interval to the
+// end), not a billion points.
+TEST(Nurbs3DProjection, TheSamplesStayWithinTheWalkCap) {
+  SArray<MbCartPoint3D> points;
+  for (const MbCartPoint3D& p : Wave(6)) points.Add(p);
+  ShortStepNurbs3D c(4, points);
+  double t = -1.0;
+  c.NearPointProjection(MbCartPoint3D(1, 2, 3), t, false);
+  EXPECT_GE(t, c.GetTMin());
+  EXPECT_LE(t, c.GetTMax());
+  // two walks: the samples', and the length estimate's that gives the parameter ratio
+  EXPECT_LE(c.steps, 2 * long(detail::kMaxWalkIntervals));
+  EXPECT_GT(c.steps, 0);
 }
 
 TEST(Nurbs3DProjection, TheKeptWalkGivesTheSameAnswers) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/numeric/walk.h"
 #include "platform/vw2math/base/break_info.h"
 
 namespace {
@@ -121,6 +122,34 @@ TEST(BreakInfo, TrimmedEndsOnHugeOrInfiniteIntervals) {
   MbBreakInfo f = c;
   f.Trimmed(nan, 1.0);
   EXPECT_EQ(f.Count(), 0u);
+}
+
+// The repetitions of a closed list over an interval of many periods are bounded as a whole (each
+// is a stretch some walk will take), not only by the count of periods; a piece of one period
+// keeps every break of its list however long the list is.
+TEST(BreakInfo, TrimmedBoundsTheRepetitionsInAll) {
+  const unsigned kBreaks = 100; // per period of 1
+  MbBreakInfo c;
+  c.closed = true;
+  c.period = 1.0;
+  for (unsigned i = 0; i < kBreaks; ++i) c.Add(double(i) / kBreaks, 3);
+  MbBreakInfo many = c;
+  many.Trimmed(0.0, 5000.0);
+  // Over 10^4 periods the count alone would allow 10^6 breaks here.
+  EXPECT_LE(many.Count(), unsigned(detail::kMaxWalkIntervals) + 2 * kBreaks);
+  EXPECT_GE(many.Count(), unsigned(detail::kMaxWalkIntervals) / 2);
+  for (unsigned i = 1; i < many.Count(); ++i) ASSERT_LT(many.Param(i - 1), many.Param(i)) << i;
+  EXPECT_DOUBLE_EQ(many.Param(0), 0.0);
+
+  // A list longer than the cap, trimmed to one period and a bit: each of its breaks once, the
+  // seam's repetition at 1 too.
+  const unsigned kLong = 3 * unsigned(detail::kMaxWalkIntervals);
+  MbBreakInfo l;
+  l.closed = true;
+  l.period = 1.0;
+  for (unsigned i = 0; i < kLong; ++i) l.Add(double(i) / kLong, 3);
+  l.Trimmed(-0.5 / kLong, 1.0 + 0.5 / kLong);
+  EXPECT_EQ(l.Count(), kLong + 1);
 }
 
 TEST(BreakInfo, FindBoundFromAnyHint) {
