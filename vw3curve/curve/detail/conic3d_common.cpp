@@ -79,6 +79,8 @@ char CircleCheckType(MbPlacement3D& pl, double& radius) {
     const double k = std::fabs(lx - 1.0) > kConicRound ? lx : 1.0;
     const MbVector3D fx = pl.axisX / k, fy = pl.axisY / k;
     if (!(fy.Length() > Math3D::determinantMin) || !((fx | fy).Length() > Math3D::determinantMin)) return 'A';
+    // Nor may the rounding of the fold tip axes at the bound of parallel over it.
+    if (k != 1.0 && SpanPlane(pl.axisX, pl.axisY) && !SpanPlane(fx, fy)) return 'A';
   }
   if (std::fabs(lx - 1.0) > kConicRound) {
     radius *= lx;
@@ -276,7 +278,27 @@ MbCurve2D* NewAlignedCircleMap(const MbPlacement3D& pl, const MbPlacement3D& pla
 
 namespace {
 bool Finite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// v scaled by a power of two (exactly, but for parts far below its largest coordinate) so that its
+// largest coordinate lies in [1, 2); v is finite and not zero.
+MbVector3D NearUnit(const MbVector3D& v) {
+  const int e = std::ilogb(std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))));
+  return MbVector3D(std::scalbn(v.x, -e), std::scalbn(v.y, -e), std::scalbn(v.z, -e));
+}
 } // namespace
+
+bool SpanPlane(const MbVector3D& x, const MbVector3D& y) {
+  if (!Finite(x) || !Finite(y)) return false;
+  const double lx = x.Length(), ly = y.Length();
+  if (!(lx > Math3D::determinantMin) || !std::isfinite(lx) || !(ly > Math3D::determinantMin) ||
+      !std::isfinite(ly))
+    return false;
+  // Taken on the raw axes, the cross product of long axes overflowed and passed nearly parallel ones,
+  // and that of short axes underflowed and refused orthogonal ones; the same axes folded by a circle
+  // (divided by the length of X) were then judged otherwise. The test must not depend on the lengths.
+  const MbVector3D u = NearUnit(x), v = NearUnit(y);
+  return (u | v).Length() > Math3D::constDoubleRegion * u.Length() * v.Length();
+}
 
 void RepairPlacement(reader& in, MbPlacement3D& pl) {
   bool damaged = false;
@@ -285,11 +307,7 @@ void RepairPlacement(reader& in, MbPlacement3D& pl) {
     pl.origin.Init(0.0, 0.0, 0.0);
     damaged = true;
   }
-  double lx = pl.axisX.Length(), ly = pl.axisY.Length();
-  bool plane = Finite(pl.axisX) && Finite(pl.axisY) && lx > Math3D::determinantMin &&
-               ly > Math3D::determinantMin &&
-               (pl.axisX | pl.axisY).Length() > Math3D::constDoubleRegion * lx * ly;
-  if (!plane) {
+  if (!SpanPlane(pl.axisX, pl.axisY)) {
     MbCartPoint3D origin = pl.origin;
     pl = MbPlacement3D(origin);
     damaged = true;

@@ -97,10 +97,13 @@ MbCurve2D* NewConicMap(const MbPlacement& S, double A, double B, bool whole, dou
 MbCurve2D* NewAlignedCircleMap(const MbPlacement3D& pl, const MbPlacement3D& place, double radius, bool whole,
                                double t1, double t2);
 
-// Repairs a placement record that spans no plane: a non-finite origin becomes the world origin;
-// non-finite X or Y, X or Y of no length, or X and Y parallel give the world axes; a non-finite Z
-// or one of no length becomes X x Y made unit (right-handed). Sets tapeBadObject on in when
-// anything was repaired.
+// X and Y are finite, of finite lengths above Math3D::determinantMin, and not parallel: the sine of
+// their angle is above Math3D::constDoubleRegion, whatever their lengths (no product of lengths
+// overflows or underflows into the decision).
+bool SpanPlane(const MbVector3D& x, const MbVector3D& y);
+// Repairs a placement record: a non-finite origin becomes the world origin; axes that do not
+// span a plane (SpanPlane) give the world axes; a non-finite Z or one of no length becomes X x Y
+// made unit (right-handed). Sets tapeBadObject on in when anything was repaired.
 void RepairPlacement(reader& in, MbPlacement3D& pl);
 // A value that is not finite becomes `value` and sets tapeBadObject on in.
 void RepairFinite(reader& in, double& v, double value);

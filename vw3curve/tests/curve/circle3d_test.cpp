@@ -783,6 +783,72 @@ TEST(Circle3D, StreamKeepsTheShapeAndNotTheCaches) {
   ExpectPoint(At(*crafted, 0.0), MbCartPoint3D(3.5, 2, 3), kExact);
 }
 
+namespace {
+// Reads a crafted circle record of the placement (o, x, y, z) and the radius; the reader's error
+// word goes to `error`.
+MbCircle3D* ReadRecord(const MbCartPoint3D& o, const MbVector3D& x, const MbVector3D& y, const MbVector3D& z,
+                       double radius, uint32_t& error) {
+  writer w;
+  w.BeginRecord("MbCircle3D");
+  WritePlacement(w, o, x, y, z);
+  w << radius;
+  w.EndRecord();
+  return ReadCrafted<MbCircle3D>(w, error);
+}
+} // namespace
+
+// Found by the 3D curve fuzz target: axes so long that their cross product overflowed were taken
+// as spanning a plane although they were parallel to 1e-87; the first evaluation folded them into
+// axes of sensible lengths, which the reader then refused, so that a document written after use did
+// not read back as written. Whatever a read circle becomes by its use writes and reads back the same.
+TEST(Circle3D, ReadCircleUsedWritesBackAsItStands) {
+  struct Case {
+    const char* name;
+    MbVector3D x, y, z;
+    double radius;
+    bool damaged; // the stored record is refused
+    char mark;    // the mark its use settles
+    double radiusUsed, lxUsed;
+  } cases[] = {
+      {"long orthogonal axes", MbVector3D(1e100, 0, 0), MbVector3D(0, 1e100, 0), MbVector3D(0, 0, 1), 2e-200,
+       false, 'N', 2e-100, 1.0},
+      {"long nearly parallel axes", MbVector3D(0, 0, 4e123), MbVector3D(0, 1e62, 1.5e149),
+       MbVector3D(1, 0, 0), 1e-270, true, 'N', 1e-270, 1.0},
+      {"short orthogonal axes", MbVector3D(3e-150, 0, 0), MbVector3D(0, 0, 3e-150), MbVector3D(0, -1, 0), 1.0,
+       false, 'N', 3e-150, 1.0},
+      // Axes just apart enough to span a plane, which the rounding of a fold would make parallel:
+      // left as they stand.
+      {"axes at the bound of parallel",
+       MbVector3D(-4.258019497288366, -1.3806909366980202, 6.2906380211309205),
+       MbVector3D(-0.6592205844337334, -0.2137566271812641, 0.9739077229195138), MbVector3D(0, 0, 1), 1.0,
+       false, 'A', 1.0, 7.720697132698955},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t error = 0;
+    std::unique_ptr<MbCircle3D> circle(ReadRecord(MbCartPoint3D(1, 2, 3), c.x, c.y, c.z, c.radius, error));
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ((error & tapeBadObject) != 0, c.damaged);
+    // Evaluation settles the mark and folds the system.
+    MbCartPoint3D p;
+    double t = 1.0;
+    circle->PointOn(t, p);
+    EXPECT_EQ(circle->CheckType(), c.mark);
+    EXPECT_NEAR(circle->radius / c.radiusUsed, 1.0, kExact);
+    EXPECT_NEAR(circle->position.axisX.Length(), c.lxUsed, kExact);
+    writer again;
+    again.writeObjectPointer(circle.get());
+    reader back(again.Bytes().data(), again.Bytes().size());
+    std::unique_ptr<TapeBase> copy(back.readObjectPointer());
+    EXPECT_EQ(back.ErrorWord() & ~tapeNoFailureMask, 0u);
+    auto* read = dynamic_cast<MbCircle3D*>(copy.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->IsSame(*circle));
+    EXPECT_EQ(read->radius, circle->radius);
+    ExpectVector(read->position.axisY, circle->position.axisY, 0.0);
+  }
+}
+
 TEST(Circle3D, DamagedRecordsGiveValidCircles) {
   const double nan = std::nan(""), inf = HUGE_VAL;
   const MbVector3D X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1), zero;
@@ -798,6 +864,7 @@ TEST(Circle3D, DamagedRecordsGiveValidCircles) {
       {"origin not finite", MbCartPoint3D(inf, 0, 0), X, Y, Z, 1.0, true},
       {"no x axis", MbCartPoint3D(), zero, Y, Z, 1.0, true},
       {"parallel axes", MbCartPoint3D(), X, X * 2.0, Z, 1.0, true},
+      {"long parallel axes", MbCartPoint3D(), X * 1e150, MbVector3D(1e150, 1e10, 0), Z, 1.0, true},
       {"axis not a number", MbCartPoint3D(), X, MbVector3D(0, nan, 0), Z, 1.0, true},
       {"no z axis", MbCartPoint3D(), X, Y, zero, 1.0, true},
       {"negative radius", MbCartPoint3D(), X, Y, Z, -1.0, false},
@@ -805,13 +872,8 @@ TEST(Circle3D, DamagedRecordsGiveValidCircles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    writer w;
-    w.BeginRecord("MbCircle3D");
-    WritePlacement(w, c.origin, c.x, c.y, c.z);
-    w << c.radius;
-    w.EndRecord();
     uint32_t error = 0;
-    std::unique_ptr<MbCircle3D> circle(ReadCrafted<MbCircle3D>(w, error));
+    std::unique_ptr<MbCircle3D> circle(ReadRecord(c.origin, c.x, c.y, c.z, c.radius, error));
     ASSERT_NE(circle, nullptr);
     EXPECT_EQ((error & tapeBadObject) != 0, c.damaged);
     // Whatever was read can be used.
