@@ -699,7 +699,7 @@ void reader::Materialize() {
   RecordFrame f;
   f.limit = limit_;
   f.stop = leanStop_;
-  f.fast = leanStop_ && leanStop_ == end_ ? leanStop_ - 1 : leanStop_; // as SetStop made it
+  f.fast = FastFor(leanStop_); // as SetStop made it
   f.chunk = chunk_;
   f.end = leanEnd_;
   f.below = below_;
@@ -1209,19 +1209,12 @@ inline __attribute__((always_inline)) unsigned writer::WriteRecord(const TapeCla
 // Class names longer than a uint16 length cannot be framed.
 static bool NameFits(const std::string& name) { return name.size() <= std::numeric_limits<uint16_t>::max(); }
 
-inline __attribute__((always_inline)) bool writer::WriteNewFast(const TapeBase* obj) {
-  // The common case in one pass: an object of the class met last, not shared, not written before
-  // nor being written, whose framing fits the buffer as it is. Anything else takes the general way.
-  const std::type_info* type = &typeid(*obj);
+void writer::WriteNew(const TapeBase* obj) {
+  // The common case (see writeObjectPointer) for a class without a function of its own: written
+  // here when its cast and class index are known, else the general way.
   const TapeClass* cls = lastClass_;
-  if (type != lastType_ || !lastCastKnown_ || cls != lastRefClass_ || lastGeneration_ != registryGeneration ||
-      obj->GetFlag() != 0 || depth_ >= tapeMaxDepth || tableCount_ == std::numeric_limits<uint32_t>::max() ||
-      fastEnd_ - pos_ < 9 || MaybeShared(obj))
-    return false;
-  for (const auto& open : unsharedOpen_)
-    if (open.first == obj) return false;
-  const TapeClass::WriteFn write = cls->Write();
-  if (!write) return false;
+  const TapeClass::WriteFn write = cls ? cls->Write() : nullptr;
+  if (!lastCastKnown_ || cls != lastRefClass_ || !write) return WritePointer(obj);
   const uint32_t index = tableCount_++;
   uint8_t* at = pos_;
   at[0] = kTagNewByIndex;
@@ -1238,7 +1231,6 @@ inline __attribute__((always_inline)) bool writer::WriteNewFast(const TapeBase* 
   CloseRecord(lengthAt);
   below_ = std::max(outerBelow, below_ + 1);
   unsharedOpen_.pop_back();
-  return true;
 }
 
 void writer::Materialize() {
@@ -1265,24 +1257,21 @@ void writer::WritePointerInLean(const TapeBase* obj) {
 
 void writer::writeObjectPointer(const TapeBase* obj) {
   if (leanObj_) return WritePointerInLean(obj);
-  // Null, shared and possibly shared objects take the general way at once, as WriteNewFast would.
+  // Null and shared objects take the general way at once.
   if (!obj || obj->GetFlag() != 0) return WritePointer(obj);
-  // The common case: as WriteNewFast's, for a class of TAPE_REGISTER, whose own function writes
-  // the object. No frame of its own, so that the call is a jump.
-  const TapeClass::PutFn put = lastPut_;
-  if (&typeid(*obj) == lastType_ && put && lastGeneration_ == registryGeneration && depth_ < tapeMaxDepth &&
-      tableCount_ != std::numeric_limits<uint32_t>::max() && fastEnd_ - pos_ >= 9) {
-    if (MaybeShared(obj)) return WritePointer(obj);
+  // The common case: an object of the type met last, not entered as shared nor being written,
+  // outside a refused record, with a table index left and its framing in reach of the buffer. For a
+  // class of TAPE_REGISTER its own function writes it, with no frame here, so that the call is a jump.
+  if (&typeid(*obj) == lastType_ && lastGeneration_ == registryGeneration && depth_ < tapeMaxDepth &&
+      tableCount_ != std::numeric_limits<uint32_t>::max() && fastEnd_ - pos_ >= 9 && !MaybeShared(obj)) {
     bool open = false;
     for (const auto& o : unsharedOpen_) open = open || o.first == obj;
-    if (!open)
-      return put(*this, obj, reinterpret_cast<const char*>(obj) + lastCastOffset_, pos_); // it moves pos_
+    if (!open) {
+      if (const TapeClass::PutFn put = lastPut_)
+        return put(*this, obj, reinterpret_cast<const char*>(obj) + lastCastOffset_, pos_); // it moves pos_
+      return WriteNew(obj);
+    }
   }
-  WriteObjectPointerSlow(obj);
-}
-
-void writer::WriteObjectPointerSlow(const TapeBase* obj) {
-  if (obj && WriteNewFast(obj)) return;
   WritePointer(obj);
 }
 

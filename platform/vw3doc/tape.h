@@ -534,9 +534,10 @@ private:
   // How far inline reads go: stop_, or one byte short of it when it is the chunk's end, so that
   // only Take reaches the end of a chunk and notes the end of the data.
   const uint8_t* fast_;
+  const uint8_t* FastFor(const uint8_t* stop) const { return stop && stop == end_ ? stop - 1 : stop; }
   void SetStop(const uint8_t* stop) {
     stop_ = stop;
-    fast_ = stop && stop == end_ ? stop - 1 : stop;
+    fast_ = FastFor(stop);
   }
   bool InFastReach(size_t n) const { return fast_ - cur_ >= static_cast<std::ptrdiff_t>(n); }
   uint64_t consumed_; // bytes before chunk_
@@ -652,11 +653,8 @@ private:
   // Writes the record and gives its height (see Nesting above).
   unsigned WriteRecord(const TapeClass* cls, const TapeBase* obj);
   const TapeClass* ClassOf(const TapeBase* obj);
-  // Writes obj as a new object when it takes no check beyond the common case; false otherwise,
-  // nothing written.
-  bool WriteNewFast(const TapeBase* obj);
-  // writeObjectPointer without a class's own function, and its general way.
-  __attribute__((noinline)) void WriteObjectPointerSlow(const TapeBase* obj);
+  // writeObjectPointer's common case for a class without a function of its own, and its general way.
+  __attribute__((noinline)) void WriteNew(const TapeBase* obj);
   __attribute__((noinline)) void WritePointer(const TapeBase* obj);
   // Turns the light record being written into a whole one, as if it had been begun so (see leanObj_).
   void Materialize();
@@ -790,7 +788,8 @@ struct Maker {
     r.leanFailures_ = r.failures_;
     r.leanEnd_ = recordEnd;
     r.stop_ = recordEnd;
-    r.fast_ = recordEnd == r.end_ ? recordEnd - 1 : recordEnd;
+    if (!recordEnd) __builtin_unreachable(); // past a tag in the chunk: FastFor need not test it
+    r.fast_ = r.FastFor(recordEnd);
     // Stored last, so that the first read takes the position from a register, not from memory.
     r.cur_ = record;
     X::Read(r, made);

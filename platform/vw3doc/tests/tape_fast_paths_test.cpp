@@ -130,6 +130,20 @@ public:
   FastItem embedded;
 };
 
+// Registered by hand, without functions of its own: the writer's and reader's common cases for
+// such a class are their own.
+class HandItem : public TapeBase {
+public:
+  HandItem() = default;
+  explicit HandItem(TapeInit) {}
+  int32_t v = 0;
+};
+TapeBase* CreateHand() { return new HandItem(TapeInit()); }
+void* CastHand(const TapeBase* b) { return const_cast<HandItem*>(dynamic_cast<const HandItem*>(b)); }
+void ReadHand(reader& r, void* p) { r >> static_cast<HandItem*>(p)->v; }
+void WriteHand(writer& w, void* p) { w << static_cast<HandItem*>(p)->v; }
+TapeClass handClass("HandItem", CreateHand, CastHand, ReadHand, WriteHand, &typeid(HandItem));
+
 } // namespace
 
 TAPE_REGISTER(FastItem);
@@ -498,4 +512,31 @@ TEST(TapeFastPaths, RecordsWrittenByTheClassesOwnWayMatchTheGeneralWay) {
           << mode << holds;
     }
   }
+}
+
+TEST(TapeFastPaths, AClassRegisteredByHandWritesAndReadsInTurn) {
+  std::vector<HandItem> items(4);
+  writer w;
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].v = static_cast<int32_t>(10 * i + 1);
+    w.writeObjectPointer(&items[i]);
+  }
+  const std::vector<uint8_t> bytes = w.Bytes();
+  // The first object names its class; each later one is tag, class index 0, length 4, value.
+  const size_t later = tapeHeaderSize + 3 + 8 + 4 + 4;
+  ASSERT_EQ(bytes.size(), later + 3 * 13);
+  for (size_t k = 0; k < 3; ++k) {
+    std::vector<uint8_t> record = {3, 0, 0, 0, 0, 4, 0, 0, 0};
+    for (uint8_t x : U32(static_cast<uint32_t>(10 * (k + 1) + 1))) record.push_back(x);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), bytes.begin() + static_cast<long>(later + 13 * k)))
+        << k;
+  }
+  reader r(bytes.data(), bytes.size());
+  for (const HandItem& item : items) {
+    auto* got = dynamic_cast<HandItem*>(r.readObjectPointer());
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->v, item.v);
+    delete got;
+  }
+  EXPECT_EQ(r.ErrorWord(), static_cast<uint32_t>(tapeEndOfData));
 }
