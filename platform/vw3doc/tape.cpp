@@ -310,8 +310,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   anyDiscarded_ = false;
   lastClassIndex_ = 0;
   classCount_ = static_cast<uint32_t>(classes_.size());
-  leanEnd_ = leanStop_ = nullptr;
-  leanFailures_ = 0;
+  leanEnd_ = nullptr;
   frames_.clear();
   version_ = version;
   if (!source_->IsOpen()) {
@@ -398,7 +397,8 @@ void reader::Abandon() {
 }
 
 bool reader::Take(void* dst, size_t n) {
-  if (static_cast<size_t>(stop_ - cur_) >= n) {
+  // A light record leaves stop_ to the enclosing record: its own end is leanEnd_.
+  if (static_cast<size_t>((leanEnd_ ? leanEnd_ : stop_) - cur_) >= n) {
     if (n) std::memcpy(dst, cur_, n);
     cur_ += n;
     if (cur_ == end_) CheckEnd();
@@ -698,16 +698,18 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewFast(uint32_t cla
 void reader::Materialize() {
   RecordFrame f;
   f.limit = limit_;
-  f.stop = leanStop_;
-  f.fast = FastFor(leanStop_); // as SetStop made it
+  f.stop = stop_;
+  f.fast = FastFor(stop_); // as SetStop made it
   f.chunk = chunk_;
   f.end = leanEnd_;
   f.below = below_;
-  f.failures = leanFailures_;
+  f.failures = failures_;
   f.at = table_.size() - 1; // nothing but inline reads since it was entered
   frames_.push_back(f);
-  // The record lies whole in the chunk, which only a whole record's reads could have left.
+  // The record lies whole in the chunk, which only a whole record's reads could have left; it ends
+  // before the chunk does, so its fast_ is its end already.
   limit_ = consumed_ + static_cast<uint64_t>(leanEnd_ - chunk_);
+  stop_ = leanEnd_;
   below_ = 0;
   ++depth_;
   leanEnd_ = nullptr;
@@ -740,7 +742,8 @@ TapeBase* reader::readObjectPointer() {
     std::memcpy(&length, at + 5, 4);
     FromLittle(classIndex);
     FromLittle(length);
-    if (classIndex < classCount_ && length <= inReach - 9 && at + 9 != end_) {
+    // A record ending the chunk takes the general way, which notes the end of the data.
+    if (classIndex < classCount_ && length <= inReach - 9 && at + 9 + length != end_) {
       const TapeClass::MakeFn make = classes_[classIndex].make;
       if (make) return make(*this, at + 9, at + 9 + length); // it moves cur_ to its record
     }
@@ -1014,10 +1017,15 @@ void writer::PutBytes(const void* data, size_t n) {
   // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
   const size_t used = Used();
   if (buf_.size() - used < n) {
+    // Within the memory held the buffer grows to all of it; beyond, by doubling. A spare buffer
+    // (its pages mapped already) comes with the size its last stream left it: growing a vector
+    // fills the new part with zeros, so only what a stream reaches is filled.
     size_t want = std::max<size_t>({buf_.size() * 2, used + n, 4096});
     std::vector<uint8_t>* spare = buf_.empty() ? ThreadSpareBuffer() : nullptr;
     if (spare && spare->capacity() >= want) {
-      buf_.swap(*spare); // its pages are mapped already
+      buf_.swap(*spare);
+      want = std::max(buf_.size(), used + n);
+    } else if (used + n <= buf_.capacity()) {
       want = buf_.capacity();
     }
     buf_.resize(want);
@@ -1257,8 +1265,25 @@ void writer::WritePointerInLean(const TapeBase* obj) {
 
 void writer::writeObjectPointer(const TapeBase* obj) {
   if (leanObj_) return WritePointerInLean(obj);
-  // Null and shared objects take the general way at once.
-  if (!obj || obj->GetFlag() != 0) return WritePointer(obj);
+  // Null and shared objects take the general way, but for a shared object written before whose
+  // back reference fits as the general way would write it.
+  if (!obj || obj->GetFlag() != 0) {
+    if (obj && fastEnd_ - pos_ >= 5 && MaybeShared(obj)) {
+      if (const Shared* found = objects_.Find(obj)) {
+        const unsigned height = found->height;
+        if (depth_ < tapeMaxDepth && depth_ + height <= tapeMaxDepth) {
+          below_ = std::max(below_, height);
+          uint32_t index = found->index;
+          FromLittle(index);
+          pos_[0] = kTagBackRef;
+          reinterpret_cast<tape_detail::Unaligned<uint32_t>*>(pos_ + 1)->v = index;
+          pos_ += 5;
+          return;
+        }
+      }
+    }
+    return WritePointer(obj);
+  }
   // The common case: an object of the type met last, not entered as shared nor being written,
   // outside a refused record, with a table index left and its framing in reach of the buffer. For a
   // class of TAPE_REGISTER its own function writes it, with no frame here, so that the call is a jump.

@@ -376,6 +376,12 @@ public:
   // object some taker kept (a hand-out not discarded) is never deleted. Null and objects this
   // reader did not make are ignored. Call it once per hand-out, never for an object kept.
   void Discard(TapeBase* obj);
+  // As the stream's SetError; a light record being read is made whole first, so that its end
+  // counts the failure as the general way does.
+  void SetError(uint32_t bits) {
+    LeanCheck();
+    iobuf::SetError(bits);
+  }
   // Fills `obj` from an embedded record written by writeObject. A record of another class is
   // skipped (tapeWrongClass); a null record leaves obj unchanged. obj may be null (record skipped).
   void readObject(TapeBase* obj);
@@ -555,14 +561,12 @@ private:
   // brought up to date at each Discard (the latest entry wins when an address was reused).
   std::unordered_map<const TapeBase*, size_t> positions_;
   size_t positioned_; // entries of table_ already in positions_
-  // A light record: a new object's record begun with only stop_ and fast_ set to its bounds (its
-  // end, leanEnd_) and the enclosing stop_ kept here (fast_ follows from it, as no chunk was taken
-  // since), the limit, the depth and the heights still the enclosing record's, its object the
-  // table's last entry. Null when none is being read. At most one at a time: any call but an
-  // inline read makes it whole first.
+  // A light record: a new object's record, which ends before the chunk does, begun with only fast_
+  // set to its end (leanEnd_); stop_, the limit, the depth and the heights are still the enclosing
+  // record's (its fast_ follows from its stop_), its object the table's last entry, and no failure
+  // counted since it began (SetError makes it whole first). Null when none is being read. At most
+  // one at a time: any call but an inline read makes it whole first.
   const uint8_t* leanEnd_;
-  const uint8_t* leanStop_;
-  uint64_t leanFailures_;
   std::vector<RecordFrame> frames_; // frames of light records made whole, innermost last
 };
 
@@ -781,25 +785,19 @@ struct Maker {
     TapeBase* const obj = made;
     // Entered one level high, as the common end leaves it: Materialize marks it as being read.
     r.table_.Append(obj, r.tableCount_++, 1);
-    // The enclosing bounds stay in registers for the common end; the copy is for Materialize.
-    const uint8_t* const stop = r.stop_;
+    // The enclosing bound stays in a register for the common end; Materialize finds it from stop_.
     const uint8_t* const fast = r.fast_;
-    r.leanStop_ = stop;
-    r.leanFailures_ = r.failures_;
     r.leanEnd_ = recordEnd;
-    r.stop_ = recordEnd;
-    if (!recordEnd) __builtin_unreachable(); // past a tag in the chunk: FastFor need not test it
-    r.fast_ = r.FastFor(recordEnd);
+    r.fast_ = recordEnd; // not the chunk's end
     // Stored last, so that the first read takes the position from a register, not from memory.
     r.cur_ = record;
     X::Read(r, made);
-    if (r.leanEnd_ && r.cur_ == recordEnd && r.failures_ == r.leanFailures_) {
-      // Nothing but inline reads, all of the record: it holds no object, so it stands one level high.
+    if (r.leanEnd_ && r.cur_ == recordEnd) {
+      // Nothing but inline reads, all of the record, no failure: it holds no object, so it stands
+      // one level high.
       r.leanEnd_ = nullptr;
-      r.stop_ = stop;
       r.fast_ = fast;
       if (r.below_ == 0) r.below_ = 1;
-      if (recordEnd == r.end_) r.CheckEnd();
       return obj;
     }
     return r.EndMadeObject(obj);
