@@ -256,12 +256,14 @@ reader::EntryTable* reader::SpareTable() {
 
 void reader::EntryTable::Grow() {
   static_assert(std::is_trivially_copyable<Entry>::value, "entries move as bytes");
-  const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+  const size_t size = this->size();
+  const size_t capacity = this->capacity() ? 2 * this->capacity() : 64;
   if (capacity > std::numeric_limits<size_t>::max() / sizeof(Entry)) throw std::bad_alloc();
   void* grown = std::realloc(data_, capacity * sizeof(Entry));
   if (!grown) throw std::bad_alloc();
   data_ = static_cast<Entry*>(grown);
-  capacity_ = capacity;
+  next_ = data_ + size;
+  limit_ = data_ + capacity;
 }
 
 void reader::ReleaseObjects() {
@@ -511,7 +513,7 @@ bool reader::ReadClassRef(uint8_t tag) {
                                  cls ? cls->Read() : nullptr,
                                  nullptr,
                                  0,
-                                 cls ? cls->Make() : nullptr,
+                                 cls && cls->Make() ? cls->Make() : &MakeInGeneral,
                                  {}});
     return true;
   }
@@ -744,13 +746,17 @@ TapeBase* reader::readObjectPointer() {
     FromLittle(length);
     // A record ending the chunk takes the general way, which notes the end of the data.
     if (classIndex < classCount_ && length <= inReach - 9 && at + 9 + length != end_) {
-      const TapeClass::MakeFn make = classes_[classIndex].make;
-      if (make) return make(*this, at + 9, at + 9 + length); // it moves cur_ to its record
+      // It moves cur_ to its record.
+      return classes_[classIndex].make(*this, at + 9, at + 9 + length);
     }
   } else if (inReach >= 5 && at[0] == kTagBackRef) {
     return ReadBackRef();
   }
   return ReadObjectPointerSlow();
+}
+
+TapeBase* reader::MakeInGeneral(reader& r, const uint8_t*, const uint8_t*) {
+  return r.ReadObjectPointerSlow();
 }
 
 TapeBase* reader::ReadBackRef() {

@@ -427,32 +427,37 @@ private:
     ~EntryTable() { std::free(data_); }
     EntryTable(const EntryTable&) = delete;
     EntryTable& operator=(const EntryTable&) = delete;
-    size_t size() const { return size_; }
-    size_t capacity() const { return capacity_; }
+    size_t size() const { return static_cast<size_t>(next_ - data_); }
+    // True when position i is in the table, without dividing by the entry's size.
+    bool Holds(size_t i) const {
+      return i * sizeof(Entry) <
+             static_cast<size_t>(reinterpret_cast<const char*>(next_) - reinterpret_cast<const char*>(data_));
+    }
+    size_t capacity() const { return static_cast<size_t>(limit_ - data_); }
     Entry& operator[](size_t i) { return data_[i]; }
     const Entry& operator[](size_t i) const { return data_[i]; }
     Entry* begin() { return data_; }
-    Entry* end() { return data_ + size_; }
+    Entry* end() { return next_; }
     const Entry* begin() const { return data_; }
-    const Entry* end() const { return data_ + size_; }
-    void clear() { size_ = 0; }
+    const Entry* end() const { return next_; }
+    void clear() { next_ = data_; }
     void swap(EntryTable& other) {
       std::swap(data_, other.data_);
-      std::swap(size_, other.size_);
-      std::swap(capacity_, other.capacity_);
+      std::swap(next_, other.next_);
+      std::swap(limit_, other.limit_);
     }
     Entry& Append(TapeBase* obj, uint32_t index, uint16_t height = 0) {
-      if (size_ == capacity_) Grow();
-      Entry* e = new (data_ + size_) Entry(obj, index, height);
-      ++size_;
+      if (next_ == limit_) Grow();
+      Entry* e = new (next_) Entry(obj, index, height);
+      ++next_;
       return *e;
     }
 
   private:
     void Grow(); // bad_alloc as operator new when memory runs out
     Entry* data_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
+    Entry* next_ = nullptr;  // past the last entry
+    Entry* limit_ = nullptr; // past the memory
   };
   // A class as this stream numbers it. What one class's Create makes is of one type, at one offset
   // from its TapeBase part: the first object's cast gives the offset, each later one is checked to
@@ -463,8 +468,8 @@ private:
     TapeClass::ReadFn read;
     const std::type_info* castType; // null until the offset is known
     std::ptrdiff_t castOffset;
-    TapeClass::MakeFn make;
-    void* unused[2]; // a power of two in size, so that the count of slots is a shift
+    TapeClass::MakeFn make; // the class's own, or MakeInGeneral
+    void* unused[2];        // a power of two in size, so that the count of slots is a shift
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
@@ -521,6 +526,8 @@ private:
   __attribute__((noinline)) TapeBase* ReadObjectPointerInLean();
   // readObjectPointer without a class's own function, and its general way.
   __attribute__((noinline)) TapeBase* ReadObjectPointerSlow();
+  // The make of a class without a function of its own: the general way, from the framing on.
+  static TapeBase* MakeInGeneral(reader& r, const uint8_t* record, const uint8_t* recordEnd);
   __attribute__((noinline)) TapeBase* ReadBackRef();
   __attribute__((noinline)) TapeBase* ReadPointer();
   // Reads the record and gives its height (see Nesting above).
@@ -917,7 +924,7 @@ inline reader& reader::operator>>(double& v) {
 
 inline reader::Entry* reader::FindEntry(uint32_t index) {
   // Without null entries an object's index is its place in the table.
-  if (index < table_.size() && table_[index].index == index) return &table_[index];
+  if (table_.Holds(index) && table_[index].index == index) return &table_[index];
   return FindEntrySlow(index);
 }
 
