@@ -887,7 +887,7 @@ writer::writer(int32_t version)
     : iobuf(version), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
       lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr), leanObj_(nullptr),
-      leanIndex_(0), leanAt_(nullptr) {
+      leanAt_(nullptr) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
@@ -896,7 +896,7 @@ writer::writer(TapeSink& sink, int32_t version)
     : iobuf(version), sink_(&sink), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
       lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr), leanObj_(nullptr),
-      leanIndex_(0), leanAt_(nullptr) {
+      leanAt_(nullptr) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
@@ -906,7 +906,7 @@ writer::writer(const char* file, int mode, Catalog* catalog)
     : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0),
       tableCount_(0), classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0),
       lastCastOffset_(0), lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr),
-      leanObj_(nullptr), leanIndex_(0), leanAt_(nullptr) {
+      leanObj_(nullptr), leanAt_(nullptr) {
   if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
   sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
   SetFastLimit();
@@ -1248,7 +1248,7 @@ void writer::WriteNew(const TapeBase* obj) {
 }
 
 void writer::Materialize() {
-  unsharedOpen_.emplace_back(leanObj_, leanIndex_);
+  unsharedOpen_.emplace_back(leanObj_, tableCount_ - 1);
   frames_.push_back(Frame{static_cast<size_t>(leanAt_ + 5 - buf_.data()), below_});
   below_ = 0;
   ++depth_;

@@ -627,6 +627,7 @@ public:
   uint32_t RegisteredCount() const { return tableCount_; }
   // Makes the next object take index `count` at least, as a reader's AddNullEntries expects.
   void AddNullEntries(uint32_t count) {
+    LeanCheck(); // a light record's index is the last taken
     if (count > tableCount_) tableCount_ = count;
   }
 
@@ -754,10 +755,10 @@ private:
   void MarkShared(const TapeBase* obj);
   void* CastFor(const TapeClass* cls, const TapeBase* obj);
   // A light record: a new object's record begun with nothing but its framing written (at leanAt_),
-  // the depth, the heights and the objects being written still the enclosing record's. Null when
-  // none is being written. At most one at a time: any call but an inline write makes it whole.
+  // the depth, the heights and the objects being written still the enclosing record's, its index
+  // the last taken. Null when none is being written. At most one at a time: any call but an inline
+  // write makes it whole.
   const TapeBase* leanObj_;
-  uint32_t leanIndex_;
   uint8_t* leanAt_;
   struct Frame {
     size_t lengthAt;
@@ -824,7 +825,7 @@ struct Putter {
     FromLittle(classIndex);
     reinterpret_cast<Unaligned<uint32_t>*>(at + 1)->v = classIndex;
     w.leanObj_ = obj;
-    w.leanIndex_ = w.tableCount_++;
+    ++w.tableCount_;
     w.leanAt_ = at;
     // Stored last, so that the first write takes the position from a register, not from memory.
     w.pos_ = at + 9;
