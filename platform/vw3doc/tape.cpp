@@ -765,7 +765,9 @@ TapeBase* reader::ReadBackRef() {
     uint32_t index = 0;
     std::memcpy(&index, cur_ + 1, 4);
     FromLittle(index);
-    Entry* e = index < tableCount_ ? FindEntry(index) : nullptr;
+    // An object at its own place in the table (no null entry before it); any other takes the
+    // general way, which searches, so that this one calls nothing.
+    Entry* e = table_.Holds(index) && table_[index].index == index ? &table_[index] : nullptr;
     if (e && e->height != 0 && !e->refused && depth_ + e->height <= tapeMaxDepth) {
       cur_ += 5;
       below_ = std::max<unsigned>(below_, e->height);
@@ -1295,8 +1297,10 @@ void writer::writeObjectPointer(const TapeBase* obj) {
   // class of TAPE_REGISTER its own function writes it, with no frame here, so that the call is a jump.
   if (&typeid(*obj) == lastType_ && lastGeneration_ == registryGeneration && depth_ < tapeMaxDepth &&
       tableCount_ != std::numeric_limits<uint32_t>::max() && fastEnd_ - pos_ >= 9 && !MaybeShared(obj)) {
+    // Only inside a record is an unshared object being written.
     bool open = false;
-    for (const auto& o : unsharedOpen_) open = open || o.first == obj;
+    if (depth_ != 0)
+      for (const auto& o : unsharedOpen_) open = open || o.first == obj;
     if (!open) {
       if (const TapeClass::PutFn put = lastPut_)
         return put(*this, obj, reinterpret_cast<const char*>(obj) + lastCastOffset_, pos_); // it moves pos_
