@@ -256,12 +256,14 @@ reader::EntryTable* reader::SpareTable() {
 
 void reader::EntryTable::Grow() {
   static_assert(std::is_trivially_copyable<Entry>::value, "entries move as bytes");
-  const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+  const size_t size = this->size();
+  const size_t capacity = this->capacity() ? 2 * this->capacity() : 64;
   if (capacity > std::numeric_limits<size_t>::max() / sizeof(Entry)) throw std::bad_alloc();
   void* grown = std::realloc(data_, capacity * sizeof(Entry));
   if (!grown) throw std::bad_alloc();
   data_ = static_cast<Entry*>(grown);
-  capacity_ = capacity;
+  next_ = data_ + size;
+  limit_ = data_ + capacity;
 }
 
 void reader::ReleaseObjects() {
@@ -310,8 +312,7 @@ void reader::Init(TapeSource* source, bool header, int32_t version) {
   anyDiscarded_ = false;
   lastClassIndex_ = 0;
   classCount_ = static_cast<uint32_t>(classes_.size());
-  leanEnd_ = leanStop_ = nullptr;
-  leanFailures_ = 0;
+  leanEnd_ = nullptr;
   frames_.clear();
   version_ = version;
   if (!source_->IsOpen()) {
@@ -398,7 +399,8 @@ void reader::Abandon() {
 }
 
 bool reader::Take(void* dst, size_t n) {
-  if (static_cast<size_t>(stop_ - cur_) >= n) {
+  // A light record leaves stop_ to the enclosing record: its own end is leanEnd_.
+  if (static_cast<size_t>((leanEnd_ ? leanEnd_ : stop_) - cur_) >= n) {
     if (n) std::memcpy(dst, cur_, n);
     cur_ += n;
     if (cur_ == end_) CheckEnd();
@@ -511,7 +513,7 @@ bool reader::ReadClassRef(uint8_t tag) {
                                  cls ? cls->Read() : nullptr,
                                  nullptr,
                                  0,
-                                 cls ? cls->Make() : nullptr,
+                                 cls && cls->Make() ? cls->Make() : &MakeInGeneral,
                                  {}});
     return true;
   }
@@ -698,16 +700,18 @@ inline __attribute__((always_inline)) TapeBase* reader::ReadNewFast(uint32_t cla
 void reader::Materialize() {
   RecordFrame f;
   f.limit = limit_;
-  f.stop = leanStop_;
-  f.fast = FastFor(leanStop_); // as SetStop made it
+  f.stop = stop_;
+  f.fast = FastFor(stop_); // as SetStop made it
   f.chunk = chunk_;
   f.end = leanEnd_;
   f.below = below_;
-  f.failures = leanFailures_;
+  f.failures = failures_;
   f.at = table_.size() - 1; // nothing but inline reads since it was entered
   frames_.push_back(f);
-  // The record lies whole in the chunk, which only a whole record's reads could have left.
+  // The record lies whole in the chunk, which only a whole record's reads could have left; it ends
+  // before the chunk does, so its fast_ is its end already.
   limit_ = consumed_ + static_cast<uint64_t>(leanEnd_ - chunk_);
+  stop_ = leanEnd_;
   below_ = 0;
   ++depth_;
   leanEnd_ = nullptr;
@@ -740,14 +744,19 @@ TapeBase* reader::readObjectPointer() {
     std::memcpy(&length, at + 5, 4);
     FromLittle(classIndex);
     FromLittle(length);
-    if (classIndex < classCount_ && length <= inReach - 9 && at + 9 != end_) {
-      const TapeClass::MakeFn make = classes_[classIndex].make;
-      if (make) return make(*this, at + 9, at + 9 + length); // it moves cur_ to its record
+    // A record ending the chunk takes the general way, which notes the end of the data.
+    if (classIndex < classCount_ && length <= inReach - 9 && at + 9 + length != end_) {
+      // It moves cur_ to its record.
+      return classes_[classIndex].make(*this, at + 9, at + 9 + length);
     }
   } else if (inReach >= 5 && at[0] == kTagBackRef) {
     return ReadBackRef();
   }
   return ReadObjectPointerSlow();
+}
+
+TapeBase* reader::MakeInGeneral(reader& r, const uint8_t*, const uint8_t*) {
+  return r.ReadObjectPointerSlow();
 }
 
 TapeBase* reader::ReadBackRef() {
@@ -756,7 +765,9 @@ TapeBase* reader::ReadBackRef() {
     uint32_t index = 0;
     std::memcpy(&index, cur_ + 1, 4);
     FromLittle(index);
-    Entry* e = index < tableCount_ ? FindEntry(index) : nullptr;
+    // An object at its own place in the table (no null entry before it); any other takes the
+    // general way, which searches, so that this one calls nothing.
+    Entry* e = table_.Holds(index) && table_[index].index == index ? &table_[index] : nullptr;
     if (e && e->height != 0 && !e->refused && depth_ + e->height <= tapeMaxDepth) {
       cur_ += 5;
       below_ = std::max<unsigned>(below_, e->height);
@@ -878,7 +889,7 @@ writer::writer(int32_t version)
     : iobuf(version), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
       lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr), leanObj_(nullptr),
-      leanIndex_(0), leanAt_(nullptr) {
+      leanAt_(nullptr) {
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
 }
@@ -887,7 +898,7 @@ writer::writer(TapeSink& sink, int32_t version)
     : iobuf(version), sink_(&sink), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0), tableCount_(0),
       classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0), lastCastOffset_(0),
       lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr), leanObj_(nullptr),
-      leanIndex_(0), leanAt_(nullptr) {
+      leanAt_(nullptr) {
   if (!sink.IsOpen()) SetError(tapeIoError);
   PutBytes(kMagic, 4);
   PutValue<int32_t>(version);
@@ -897,7 +908,7 @@ writer::writer(const char* file, int mode, Catalog* catalog)
     : iobuf(TAPE_CURRENT_VERSION), sink_(nullptr), pos_(nullptr), fastEnd_(nullptr), depth_(0), below_(0),
       tableCount_(0), classBase_(0), lastType_(nullptr), lastClass_(nullptr), lastGeneration_(0),
       lastCastOffset_(0), lastCastKnown_(false), lastRefClass_(nullptr), lastRefIndex_(0), lastPut_(nullptr),
-      leanObj_(nullptr), leanIndex_(0), leanAt_(nullptr) {
+      leanObj_(nullptr), leanAt_(nullptr) {
   if (mode == 2 && !catalog && file) fileSink_.reset(new TapeFileSink(file));
   sink_ = fileSink_ ? static_cast<TapeSink*>(fileSink_.get()) : &closedSink;
   SetFastLimit();
@@ -1014,10 +1025,15 @@ void writer::PutBytes(const void* data, size_t n) {
   // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
   const size_t used = Used();
   if (buf_.size() - used < n) {
+    // Within the memory held the buffer grows to all of it; beyond, by doubling. A spare buffer
+    // (its pages mapped already) comes with the size its last stream left it: growing a vector
+    // fills the new part with zeros, so only what a stream reaches is filled.
     size_t want = std::max<size_t>({buf_.size() * 2, used + n, 4096});
     std::vector<uint8_t>* spare = buf_.empty() ? ThreadSpareBuffer() : nullptr;
     if (spare && spare->capacity() >= want) {
-      buf_.swap(*spare); // its pages are mapped already
+      buf_.swap(*spare);
+      want = std::max(buf_.size(), used + n);
+    } else if (used + n <= buf_.capacity()) {
       want = buf_.capacity();
     }
     buf_.resize(want);
@@ -1234,7 +1250,7 @@ void writer::WriteNew(const TapeBase* obj) {
 }
 
 void writer::Materialize() {
-  unsharedOpen_.emplace_back(leanObj_, leanIndex_);
+  unsharedOpen_.emplace_back(leanObj_, tableCount_ - 1);
   frames_.push_back(Frame{static_cast<size_t>(leanAt_ + 5 - buf_.data()), below_});
   below_ = 0;
   ++depth_;
@@ -1257,15 +1273,34 @@ void writer::WritePointerInLean(const TapeBase* obj) {
 
 void writer::writeObjectPointer(const TapeBase* obj) {
   if (leanObj_) return WritePointerInLean(obj);
-  // Null and shared objects take the general way at once.
-  if (!obj || obj->GetFlag() != 0) return WritePointer(obj);
+  // Null and shared objects take the general way, but for a shared object written before whose
+  // back reference fits as the general way would write it.
+  if (!obj || obj->GetFlag() != 0) {
+    if (obj && fastEnd_ - pos_ >= 5 && MaybeShared(obj)) {
+      if (const Shared* found = objects_.Find(obj)) {
+        const unsigned height = found->height;
+        if (depth_ < tapeMaxDepth && depth_ + height <= tapeMaxDepth) {
+          below_ = std::max(below_, height);
+          uint32_t index = found->index;
+          FromLittle(index);
+          pos_[0] = kTagBackRef;
+          reinterpret_cast<tape_detail::Unaligned<uint32_t>*>(pos_ + 1)->v = index;
+          pos_ += 5;
+          return;
+        }
+      }
+    }
+    return WritePointer(obj);
+  }
   // The common case: an object of the type met last, not entered as shared nor being written,
   // outside a refused record, with a table index left and its framing in reach of the buffer. For a
   // class of TAPE_REGISTER its own function writes it, with no frame here, so that the call is a jump.
   if (&typeid(*obj) == lastType_ && lastGeneration_ == registryGeneration && depth_ < tapeMaxDepth &&
       tableCount_ != std::numeric_limits<uint32_t>::max() && fastEnd_ - pos_ >= 9 && !MaybeShared(obj)) {
+    // Only inside a record is an unshared object being written.
     bool open = false;
-    for (const auto& o : unsharedOpen_) open = open || o.first == obj;
+    if (depth_ != 0)
+      for (const auto& o : unsharedOpen_) open = open || o.first == obj;
     if (!open) {
       if (const TapeClass::PutFn put = lastPut_)
         return put(*this, obj, reinterpret_cast<const char*>(obj) + lastCastOffset_, pos_); // it moves pos_

@@ -376,6 +376,12 @@ public:
   // object some taker kept (a hand-out not discarded) is never deleted. Null and objects this
   // reader did not make are ignored. Call it once per hand-out, never for an object kept.
   void Discard(TapeBase* obj);
+  // As the stream's SetError; a light record being read is made whole first, so that its end
+  // counts the failure as the general way does.
+  void SetError(uint32_t bits) {
+    LeanCheck();
+    iobuf::SetError(bits);
+  }
   // Fills `obj` from an embedded record written by writeObject. A record of another class is
   // skipped (tapeWrongClass); a null record leaves obj unchanged. obj may be null (record skipped).
   void readObject(TapeBase* obj);
@@ -421,32 +427,37 @@ private:
     ~EntryTable() { std::free(data_); }
     EntryTable(const EntryTable&) = delete;
     EntryTable& operator=(const EntryTable&) = delete;
-    size_t size() const { return size_; }
-    size_t capacity() const { return capacity_; }
+    size_t size() const { return static_cast<size_t>(next_ - data_); }
+    // True when position i is in the table, without dividing by the entry's size.
+    bool Holds(size_t i) const {
+      return i * sizeof(Entry) <
+             static_cast<size_t>(reinterpret_cast<const char*>(next_) - reinterpret_cast<const char*>(data_));
+    }
+    size_t capacity() const { return static_cast<size_t>(limit_ - data_); }
     Entry& operator[](size_t i) { return data_[i]; }
     const Entry& operator[](size_t i) const { return data_[i]; }
     Entry* begin() { return data_; }
-    Entry* end() { return data_ + size_; }
+    Entry* end() { return next_; }
     const Entry* begin() const { return data_; }
-    const Entry* end() const { return data_ + size_; }
-    void clear() { size_ = 0; }
+    const Entry* end() const { return next_; }
+    void clear() { next_ = data_; }
     void swap(EntryTable& other) {
       std::swap(data_, other.data_);
-      std::swap(size_, other.size_);
-      std::swap(capacity_, other.capacity_);
+      std::swap(next_, other.next_);
+      std::swap(limit_, other.limit_);
     }
     Entry& Append(TapeBase* obj, uint32_t index, uint16_t height = 0) {
-      if (size_ == capacity_) Grow();
-      Entry* e = new (data_ + size_) Entry(obj, index, height);
-      ++size_;
+      if (next_ == limit_) Grow();
+      Entry* e = new (next_) Entry(obj, index, height);
+      ++next_;
       return *e;
     }
 
   private:
     void Grow(); // bad_alloc as operator new when memory runs out
     Entry* data_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
+    Entry* next_ = nullptr;  // past the last entry
+    Entry* limit_ = nullptr; // past the memory
   };
   // A class as this stream numbers it. What one class's Create makes is of one type, at one offset
   // from its TapeBase part: the first object's cast gives the offset, each later one is checked to
@@ -457,8 +468,8 @@ private:
     TapeClass::ReadFn read;
     const std::type_info* castType; // null until the offset is known
     std::ptrdiff_t castOffset;
-    TapeClass::MakeFn make;
-    void* unused[2]; // a power of two in size, so that the count of slots is a shift
+    TapeClass::MakeFn make; // the class's own, or MakeInGeneral
+    void* unused[2];        // a power of two in size, so that the count of slots is a shift
   };
   void Init(TapeSource* source, bool header, int32_t version);
   // Starts over on a bare body at `version`: the objects of the earlier stream are left as the
@@ -515,6 +526,8 @@ private:
   __attribute__((noinline)) TapeBase* ReadObjectPointerInLean();
   // readObjectPointer without a class's own function, and its general way.
   __attribute__((noinline)) TapeBase* ReadObjectPointerSlow();
+  // The make of a class without a function of its own: the general way, from the framing on.
+  static TapeBase* MakeInGeneral(reader& r, const uint8_t* record, const uint8_t* recordEnd);
   __attribute__((noinline)) TapeBase* ReadBackRef();
   __attribute__((noinline)) TapeBase* ReadPointer();
   // Reads the record and gives its height (see Nesting above).
@@ -555,14 +568,12 @@ private:
   // brought up to date at each Discard (the latest entry wins when an address was reused).
   std::unordered_map<const TapeBase*, size_t> positions_;
   size_t positioned_; // entries of table_ already in positions_
-  // A light record: a new object's record begun with only stop_ and fast_ set to its bounds (its
-  // end, leanEnd_) and the enclosing stop_ kept here (fast_ follows from it, as no chunk was taken
-  // since), the limit, the depth and the heights still the enclosing record's, its object the
-  // table's last entry. Null when none is being read. At most one at a time: any call but an
-  // inline read makes it whole first.
+  // A light record: a new object's record, which ends before the chunk does, begun with only fast_
+  // set to its end (leanEnd_); stop_, the limit, the depth and the heights are still the enclosing
+  // record's (its fast_ follows from its stop_), its object the table's last entry, and no failure
+  // counted since it began (SetError makes it whole first). Null when none is being read. At most
+  // one at a time: any call but an inline read makes it whole first.
   const uint8_t* leanEnd_;
-  const uint8_t* leanStop_;
-  uint64_t leanFailures_;
   std::vector<RecordFrame> frames_; // frames of light records made whole, innermost last
 };
 
@@ -616,6 +627,7 @@ public:
   uint32_t RegisteredCount() const { return tableCount_; }
   // Makes the next object take index `count` at least, as a reader's AddNullEntries expects.
   void AddNullEntries(uint32_t count) {
+    LeanCheck(); // a light record's index is the last taken
     if (count > tableCount_) tableCount_ = count;
   }
 
@@ -743,10 +755,10 @@ private:
   void MarkShared(const TapeBase* obj);
   void* CastFor(const TapeClass* cls, const TapeBase* obj);
   // A light record: a new object's record begun with nothing but its framing written (at leanAt_),
-  // the depth, the heights and the objects being written still the enclosing record's. Null when
-  // none is being written. At most one at a time: any call but an inline write makes it whole.
+  // the depth, the heights and the objects being written still the enclosing record's, its index
+  // the last taken. Null when none is being written. At most one at a time: any call but an inline
+  // write makes it whole.
   const TapeBase* leanObj_;
-  uint32_t leanIndex_;
   uint8_t* leanAt_;
   struct Frame {
     size_t lengthAt;
@@ -781,25 +793,19 @@ struct Maker {
     TapeBase* const obj = made;
     // Entered one level high, as the common end leaves it: Materialize marks it as being read.
     r.table_.Append(obj, r.tableCount_++, 1);
-    // The enclosing bounds stay in registers for the common end; the copy is for Materialize.
-    const uint8_t* const stop = r.stop_;
+    // The enclosing bound stays in a register for the common end; Materialize finds it from stop_.
     const uint8_t* const fast = r.fast_;
-    r.leanStop_ = stop;
-    r.leanFailures_ = r.failures_;
     r.leanEnd_ = recordEnd;
-    r.stop_ = recordEnd;
-    if (!recordEnd) __builtin_unreachable(); // past a tag in the chunk: FastFor need not test it
-    r.fast_ = r.FastFor(recordEnd);
+    r.fast_ = recordEnd; // not the chunk's end
     // Stored last, so that the first read takes the position from a register, not from memory.
     r.cur_ = record;
     X::Read(r, made);
-    if (r.leanEnd_ && r.cur_ == recordEnd && r.failures_ == r.leanFailures_) {
-      // Nothing but inline reads, all of the record: it holds no object, so it stands one level high.
+    if (r.leanEnd_ && r.cur_ == recordEnd) {
+      // Nothing but inline reads, all of the record, no failure: it holds no object, so it stands
+      // one level high.
       r.leanEnd_ = nullptr;
-      r.stop_ = stop;
       r.fast_ = fast;
       if (r.below_ == 0) r.below_ = 1;
-      if (recordEnd == r.end_) r.CheckEnd();
       return obj;
     }
     return r.EndMadeObject(obj);
@@ -819,7 +825,7 @@ struct Putter {
     FromLittle(classIndex);
     reinterpret_cast<Unaligned<uint32_t>*>(at + 1)->v = classIndex;
     w.leanObj_ = obj;
-    w.leanIndex_ = w.tableCount_++;
+    ++w.tableCount_;
     w.leanAt_ = at;
     // Stored last, so that the first write takes the position from a register, not from memory.
     w.pos_ = at + 9;
@@ -919,7 +925,7 @@ inline reader& reader::operator>>(double& v) {
 
 inline reader::Entry* reader::FindEntry(uint32_t index) {
   // Without null entries an object's index is its place in the table.
-  if (index < table_.size() && table_[index].index == index) return &table_[index];
+  if (table_.Holds(index) && table_[index].index == index) return &table_[index];
   return FindEntrySlow(index);
 }
 
