@@ -767,7 +767,7 @@ TapeBase* reader::ReadBackRef() {
     FromLittle(index);
     // An object at its own place in the table (no null entry before it); any other takes the
     // general way, which searches, so that this one calls nothing.
-    Entry* e = table_.Holds(index) && table_[index].index == index ? &table_[index] : nullptr;
+    Entry* e = EntryInPlace(index);
     if (e && e->height != 0 && !e->refused && depth_ + e->height <= tapeMaxDepth) {
       cur_ += 5;
       below_ = std::max<unsigned>(below_, e->height);

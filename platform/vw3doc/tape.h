@@ -490,6 +490,10 @@ private:
   // Reads the class reference after `tag` and makes it the current class (lastClassIndex_).
   bool ReadClassRef(uint8_t tag);
   Entry* FindEntry(uint32_t index);
+  // The entry of `index` at its own place in the table (no null entry before it), or null.
+  Entry* EntryInPlace(uint32_t index) {
+    return table_.Holds(index) && table_[index].index == index ? &table_[index] : nullptr;
+  }
   Entry* FindEntrySlow(uint32_t index);
   void* CastCreated(uint32_t classIndex, TapeBase* obj);
   void* CastCreatedSlow(uint32_t classIndex, TapeBase* obj);
@@ -925,7 +929,7 @@ inline reader& reader::operator>>(double& v) {
 
 inline reader::Entry* reader::FindEntry(uint32_t index) {
   // Without null entries an object's index is its place in the table.
-  if (table_.Holds(index) && table_[index].index == index) return &table_[index];
+  if (Entry* e = EntryInPlace(index)) return e;
   return FindEntrySlow(index);
 }
 
