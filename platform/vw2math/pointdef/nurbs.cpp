@@ -527,7 +527,9 @@ void MbNurbs::Read(reader& in, MbNurbs* obj) {
   detail::ArRead(in, obj->endIntervals, ne);
   obj->uppKnot = int32_t(obj->knots.Count()) - 1;
   bool empty = obj->pointList.Count() == 0 && obj->knots.Count() == 0;
-  if (empty ? !detail::Finite(obj->tMin, obj->tMax) : !ValidRecord(*obj)) {
+  // An empty curve evaluates nothing, but its order still sizes its work tables.
+  bool emptyOk = detail::Finite(obj->tMin, obj->tMax) && ord >= 0 && ord <= nurbs_alg::kMaxOrder;
+  if (empty ? !emptyOk : !ValidRecord(*obj)) {
     // a record that does not describe a curve: keep nothing that could be evaluated wrongly
     in.SetError(tapeBadObject);
     obj->order = 0;

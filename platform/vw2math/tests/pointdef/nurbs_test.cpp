@@ -546,6 +546,27 @@ TEST(Nurbs, RecordWhoseKnotsDoNotFitItsPointsIsReadAsAnEmptyCurve) {
   delete r;
 }
 
+TEST(Nurbs, EmptyRecordWithAnOrderBeyondAnyCurveIsRefused) {
+  // The order of an empty curve sizes its work tables as the square of it: one beyond any curve's
+  // is damage; one a curve may have reads back as it was written.
+  struct Row {
+    int order;
+    bool refused;
+  } rows[] = {{0, false}, {4, false},        {nurbs_alg::kMaxOrder, false}, {nurbs_alg::kMaxOrder + 1, true},
+              {-5, true}, {1649213446, true}};
+  for (const Row& row : rows) {
+    MbNurbs empty;
+    empty.order = row.order;
+    uint32_t err = 0;
+    MbNurbs* r = RoundTrip(empty, &err);
+    ASSERT_NE(r, nullptr) << row.order;
+    EXPECT_EQ((err & tapeBadObject) != 0, row.refused) << row.order;
+    EXPECT_EQ(r->order, row.refused ? 0 : row.order) << row.order;
+    EXPECT_TRUE(r->IsDegenerate()) << row.order;
+    delete r;
+  }
+}
+
 TEST(Nurbs, BreakInfoReportsKnotsByContinuity) {
   MbNurbs c = Rational(4, 6, false);
   double t = 1.5;
