@@ -1266,6 +1266,21 @@ void writer::EndPutObject() {
   unsharedOpen_.pop_back();
 }
 
+bool writer::WriteKnownShared(const TapeBase* obj) {
+  if (!MaybeShared(obj)) return false;
+  const Shared* found = objects_.Find(obj);
+  if (!found) return false;
+  // A reader may write the object back here in full: its records must fit below this one (a
+  // record still being written, a cycle, is no pointer a reader takes).
+  const unsigned height = found->height;
+  const uint32_t index = found->index;
+  if (depth_ >= tapeMaxDepth || depth_ + height > tapeMaxDepth) SetError(tapeDepth);
+  below_ = std::max(below_, height);
+  PutValue<uint8_t>(kTagBackRef);
+  PutValue<uint32_t>(index);
+  return true;
+}
+
 void writer::WritePointerInLean(const TapeBase* obj) {
   Materialize();
   writeObjectPointer(obj);
@@ -1276,20 +1291,7 @@ void writer::writeObjectPointer(const TapeBase* obj) {
   // Null and shared objects take the general way, but for a shared object written before whose
   // back reference fits as the general way would write it.
   if (!obj || obj->GetFlag() != 0) {
-    if (obj && fastEnd_ - pos_ >= 5 && MaybeShared(obj)) {
-      if (const Shared* found = objects_.Find(obj)) {
-        const unsigned height = found->height;
-        if (depth_ < tapeMaxDepth && depth_ + height <= tapeMaxDepth) {
-          below_ = std::max(below_, height);
-          uint32_t index = found->index;
-          FromLittle(index);
-          pos_[0] = kTagBackRef;
-          reinterpret_cast<tape_detail::Unaligned<uint32_t>*>(pos_ + 1)->v = index;
-          pos_ += 5;
-          return;
-        }
-      }
-    }
+    if (obj && WriteKnownShared(obj)) return;
     return WritePointer(obj);
   }
   // The common case: an object of the type met last, not entered as shared nor being written,
@@ -1317,18 +1319,7 @@ void writer::WritePointer(const TapeBase* obj) {
     PutValue<uint8_t>(kTagNull);
     return;
   }
-  if (MaybeShared(obj)) {
-    if (const Shared* found = objects_.Find(obj)) {
-      // A reader may write the object back here in full: its records must fit below this one (a
-      // record still being written, a cycle, is no pointer a reader takes).
-      const unsigned height = found->height;
-      if (depth_ >= tapeMaxDepth || depth_ + height > tapeMaxDepth) SetError(tapeDepth);
-      below_ = std::max(below_, height);
-      PutValue<uint8_t>(kTagBackRef);
-      PutValue<uint32_t>(found->index);
-      return;
-    }
-  }
+  if (WriteKnownShared(obj)) return;
   // An unshared object is entered nowhere but here while its own record is written, so that a
   // reference back to it (a cycle) is written as such instead of recursing without end.
   for (const auto& open : unsharedOpen_) {

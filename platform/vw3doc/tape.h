@@ -678,6 +678,9 @@ private:
     if (leanObj_) Materialize();
   }
   __attribute__((noinline)) void WritePointerInLean(const TapeBase* obj);
+  // Writes the back reference of a shared object written before (a reference too deep noted as
+  // the general way notes it); false, nothing written, for any other object.
+  __attribute__((noinline)) bool WriteKnownShared(const TapeBase* obj);
   // A put object's end when its record took more than inline writes (see tape_detail::Putter).
   void EndPutObject();
   const TapeClass* ClassOfSlow(const std::type_info& type, const TapeBase* obj);
@@ -789,7 +792,7 @@ namespace tape_detail {
 // made, entered in the table and read as a light record (only the bounds of inline reads set; see
 // reader::leanEnd_), and when its Read used nothing but inline reads, the record ended in a few
 // stores; otherwise the reader's careful end. The reader calls it only outside a refused record,
-// with a table index left and the record whole in its chunk (not ending the data).
+// with a table index left and the record whole in its chunk, ending before the chunk does.
 template <class X>
 struct Maker {
   static TapeBase* Make(reader& r, const uint8_t* record, const uint8_t* recordEnd) {
