@@ -38,9 +38,13 @@ bool ReadDocumentAttributes(VertalDocument& doc, Catalog& catalog) {
   if (catalog.IsError()) return false;
   if ((catalog.Flags() & catalogCanRead) == 0) return true;
   FileEntry* entry = catalog.FindFile(EntryName(kDocAttrEntry));
-  if (entry == nullptr || !catalog.Open(entry, entryRead)) {
+  if (entry == nullptr) return true;
+  // An entry that is there but cannot be opened (its bytes fail their checksum, the file cannot be
+  // read) is damage, not a document without attributes: read as none, they would be lost at the
+  // next save. The refused opening leaves its error in the catalog.
+  if (!catalog.Open(entry, entryRead)) {
     catalog.CloseStream();
-    return true;
+    return false;
   }
   std::unique_ptr<MdDocAttrContainer> container(new MdDocAttrContainer());
   const bool ok = container->Read(catalog.In()) && !catalog.IsError();

@@ -54,8 +54,9 @@ MdDocAttrContainer* GetDocAttrContainer(const VertalDocument& doc);
 PArray<AtObjAttribute>* GetDocAttrContainerIfNotEmpty(const VertalDocument& doc);
 
 // Reads entry 99 of the catalog's current directory into a new container given to the document:
-// false when the catalog is in error or the values do not read cleanly (the document keeps what it
-// had); true without entry 99 (nothing set).
+// false when the catalog is in error, or entry 99 is there but cannot be opened or its values do
+// not read cleanly (the document keeps what it had, the catalog keeps the error); true without
+// entry 99 (nothing set).
 bool ReadDocumentAttributes(VertalDocument& doc, Catalog& catalog);
 // Writes the document's values into entry 99 of the catalog's current directory: true, nothing
 // written, when it has none; false when the catalog is in error or the entry cannot be created,

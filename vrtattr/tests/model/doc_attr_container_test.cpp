@@ -1,7 +1,13 @@
 #include "vrtattr/model/doc_attr_container.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +201,67 @@ TEST(DocumentAttributes, EntryNinetyNineAbsentEmptyAndPresent) {
   catalog.CloseStream();
   EXPECT_FALSE(ReadDocumentAttributes(back, catalog));
   EXPECT_EQ(GetDocAttrContainerIfNotEmpty(back), read);
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes one byte in place (a file rewritten whole is flushed to the disk at every close).
+void PutByte(const std::string& path, size_t at, char byte) {
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(at));
+  out.put(byte);
+}
+
+TEST(DocumentAttributes, EveryFlippedBitOfADocumentFileIsAFailureNeverFewerValues) {
+  char pattern[] = "/tmp/doc_attr_flip_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string path = dir + "/doc.cat";
+  {
+    Document doc;
+    auto* values = new MdDocAttrContainer();
+    AtAttributeType t;
+    t.SetName("тип");
+    values->GetValues().Add(new AtObjAttribute(StHeaderAttr(), t, "lib.qla", "раздел"));
+    values->GetValues().Add(new AtObjAttribute(StHeaderAttr(), t, "lib.qla", ""));
+    doc.SetDocAttrContainer(values);
+    Catalog catalog(path.c_str(), catalogNewReadWrite, EntryName("документ"));
+    ASSERT_TRUE(WriteDocumentAttributes(doc, catalog));
+    ASSERT_TRUE(catalog.Close());
+  }
+  const std::vector<char> sound = FileBytes(path);
+  ASSERT_GT(sound.size(), catalogHeaderSize);
+  uint64_t tableLength = 0;
+  std::memcpy(&tableLength, sound.data() + 16, sizeof tableLength); // little-endian, as stored
+  const size_t dataStart = catalogHeaderSize + static_cast<size_t>(tableLength);
+  ASSERT_LT(dataStart + 16, sound.size()); // entry 99 is the whole data area
+  {
+    Catalog catalog(path.c_str(), catalogRead);
+    Document back;
+    ASSERT_TRUE(ReadDocumentAttributes(back, catalog));
+    ASSERT_NE(GetDocAttrContainerIfNotEmpty(back), nullptr);
+    ASSERT_EQ(GetDocAttrContainer(back)->GetValues().Count(), 2u);
+  }
+  // Every bit of the data area and, for good measure, of the header and table before it.
+  std::vector<std::string> wrong;
+  for (size_t at = 0; at < sound.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      PutByte(path, at, static_cast<char>(sound[at] ^ (1 << bit)));
+      Catalog catalog(path.c_str(), catalogRead);
+      Document back;
+      const bool read = ReadDocumentAttributes(back, catalog);
+      if (read || GetDocAttrContainer(back) != nullptr || !catalog.IsError())
+        wrong.push_back(std::to_string(at) + "." + std::to_string(bit));
+    }
+    PutByte(path, at, sound[at]);
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " flips read as sound, first at byte.bit "
+                             << (wrong.empty() ? std::string() : wrong.front());
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(IniLib, TwoPathsStoredInACatalogAndLoadedBack) {
