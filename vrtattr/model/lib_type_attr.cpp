@@ -88,16 +88,19 @@ void LibTypeAttr::PutFromCatalogToArray(PArray<AtAttributeType>& out) {
     PutFromCatalogToArrayNew(out);
 }
 
-void LibTypeAttr::PutFromCatalogToArrayOld(PArray<AtAttributeType>& out) {
+bool LibTypeAttr::PutFromCatalogToArrayOld(PArray<AtAttributeType>& out) {
   out.Flush(defDelete);
+  bool whole = true;
   // Catalog order, duplicates kept: an old library names every type once by its number.
   EntryIterator it(typeDir_, 1, EntryName(), 130, 0);
   for (Entry* e = it++; e != nullptr; e = it++) {
     AtAttributeType* type = ReadType(e->AsFile());
+    whole = whole && type != nullptr && IsStreamGood(In()); // the error word outlives the entry
     if (type == nullptr) continue;
     type->SetInUse((e->Attribute() & 1) == 0);
     out.Add(type);
   }
+  return whole;
 }
 
 void LibTypeAttr::PutFromCatalogToArrayNew(PArray<AtAttributeType>& out) {

@@ -69,7 +69,9 @@ public:
   // Every type of the library into `out` (emptied first), first of each number kept, ascending by
   // number; unreadable entries are skipped.
   void PutFromCatalogToArray(PArray<AtAttributeType>& out);
-  void PutFromCatalogToArrayOld(PArray<AtAttributeType>& out);
+  // The old layout's half, in catalog order; true when every entry was read whole (none skipped,
+  // none damaged while reading), which a conversion needs lest it drop a type.
+  bool PutFromCatalogToArrayOld(PArray<AtAttributeType>& out);
   void PutFromCatalogToArrayNew(PArray<AtAttributeType>& out);
 
   // Stores `type` (a copy of it) under `section` ("|"-separated path, missing sections made); with

@@ -1,5 +1,9 @@
 #include "vrtattr/model/open_lib_type_attr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -59,6 +63,14 @@ std::string BackupName(const std::string& dir, const std::string& bare) {
   return std::string();
 }
 
+// Gives `file` the permission bits `mode`; false when it cannot.
+bool GiveMode(const std::string& file, mode_t mode) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool given = ::fchmod(fd, mode & 07777) == 0;
+  return ::close(fd) == 0 && given;
+}
+
 void ShowLocked(const std::string& path) {
   TModule* module = GetAtrModule();
   const std::string text = FormatText(module->LoadString(idsOldLibraryLocked), {Utf8ToCp1251(path)});
@@ -88,19 +100,23 @@ bool OpenLibTypeAttr::CheckAndMakeConvertOldVersion(LibTypeAttr*& lib, const std
   if (lib == nullptr) return false;
   if (lib->Version() >= kTypeLibraryVersion) return true;
   PArray<AtAttributeType> types;
-  lib->PutFromCatalogToArrayOld(types);
+  // A type that cannot be read whole would be missing from the converted library: the file stays
+  // as it is instead.
+  const bool whole = lib->PutFromCatalogToArrayOld(types);
   delete lib;
   lib = nullptr;
 
   std::string dir, bare;
-  if (IOSCheckWritableFile(path, true) != 0 || IOSDirExtract(path, dir) != 0 ||
-      IOSPureFileExtract(path, bare) != 0) {
+  struct stat original;
+  if (!whole || ::stat(path.c_str(), &original) != 0 || IOSCheckWritableFile(path, true) != 0 ||
+      IOSDirExtract(path, dir) != 0 || IOSPureFileExtract(path, bare) != 0) {
     ShowLocked(path);
     return false;
   }
   const std::string backup = BackupName(dir, bare);
   const std::string temp = dir + "/." + bare + ".converting.qla";
-  bool ok = !backup.empty() && CopyVerified(path, backup);
+  // The copy holds what the library holds: no one may read it who may not read the library.
+  bool ok = !backup.empty() && CopyVerified(path, backup) && GiveMode(backup, original.st_mode);
   if (ok) {
     std::unique_ptr<LibTypeAttr> fresh(new LibTypeAttr(temp, catalogNewReadWrite));
     ok = !fresh->IsError();
@@ -113,7 +129,8 @@ bool OpenLibTypeAttr::CheckAndMakeConvertOldVersion(LibTypeAttr*& lib, const std
     }
     ok = ok && fresh->Close() && !fresh->IsError();
     fresh.reset();
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    // The new file was made with the umask's bits: it takes the library's own before it replaces it.
+    ok = ok && GiveMode(temp, original.st_mode) && std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
   }
   if (!ok) {

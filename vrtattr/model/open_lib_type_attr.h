@@ -12,9 +12,10 @@ public:
   // gives `missing` set and true when `mayCreate`, else false. False for an empty path.
   bool IsLibraryTypeAtrr(const std::string& path, bool mayCreate, bool& missing);
   // Converts the open library `lib` (opened from `path`) to the current layout when it is older:
-  // its in-use types, renumbered, go to a new file written beside it and renamed over it once a
-  // copy of the old file (named by string 16224, numbered when that name is taken) is verified. Any
-  // failure leaves the file whole, shows message 16223 and gives false. `lib` is deleted and null
+  // its in-use types, renumbered, go to a new file written beside it, given the old file's
+  // permission bits and renamed over it once a copy of the old file (named by string 16224,
+  // numbered when that name is taken) is verified. A type that cannot be read whole, and any other
+  // failure, leaves the file whole, shows message 16223 and gives false. `lib` is deleted and null
   // afterwards unless it was current (true, `lib` untouched).
   bool CheckAndMakeConvertOldVersion(LibTypeAttr*& lib, const std::string& path);
   // Opens `path` into `lib` (mode 3 when `forWriting`, else 1); false, `lib` empty and message 16046

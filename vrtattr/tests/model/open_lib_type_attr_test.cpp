@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/winui/window/message_box.h"
 #include "vrtattr/model/header.h"
 
 namespace {
@@ -94,6 +99,70 @@ TEST_F(OpenLibTypeAttrTest, OldLibraryIsConvertedRenumberedAndBackedUpOnce) {
   }
   // The second conversion kept the first backup and numbered its own.
   EXPECT_EQ(Files().size(), 3u);
+}
+
+TEST_F(OpenLibTypeAttrTest, AConvertedLibraryAndItsCopyKeepTheLibrarysPermissionBits) {
+  // A mask that takes more than either mode does, so that only a mode given on purpose survives;
+  // the caller's mask comes back however the test ends.
+  struct Mask {
+    mode_t old = ::umask(077);
+    ~Mask() { ::umask(old); }
+  } mask;
+  for (const mode_t mode : {mode_t(0640), mode_t(0664)}) {
+    const std::string path = dir_ + "/lib" + std::to_string(mode) + ".qla";
+    WriteOld(path, {140060674460.0, 5.0, 6.0});
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const std::vector<std::string> before = Files();
+    TPointer<LibTypeAttr> lib;
+    ASSERT_TRUE(LibTypeAttr::openLib.OpenLibraryTypeAtrr(lib, path, true, false)) << mode;
+    EXPECT_FALSE(lib->IsOldLayout());
+    lib = nullptr;
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    for (const std::string& f : Files()) {
+      if (std::find(before.begin(), before.end(), f) != before.end()) continue;
+      ASSERT_EQ(::stat((dir_ + "/" + f).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode) << f; // the copy of the old file
+    }
+    EXPECT_EQ(Files().size(), before.size() + 1);
+  }
+}
+
+TEST_F(OpenLibTypeAttrTest, AnOldLibraryWithADamagedTypeIsNotConverted) {
+  const std::string path = dir_ + "/damaged.qla";
+  WriteOld(path, {140060674460.0, 5.0, 6.0});
+  std::vector<char> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(bytes.empty());
+  bytes.back() = static_cast<char>(bytes.back() ^ 0x10); // inside the last type's bytes
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  TheMessageBoxRecorder().Clear();
+  TPointer<LibTypeAttr> lib;
+  EXPECT_FALSE(LibTypeAttr::openLib.OpenLibraryTypeAtrr(lib, path, true, false));
+  EXPECT_TRUE(!lib);
+  // The damage and the refusal are shown; the file stays as it was, and no copy is left.
+  std::vector<std::string> texts;
+  for (const MessageBoxRecord& box : TheMessageBoxRecorder().Boxes()) texts.push_back(box.text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "Bad stream before read");
+  EXPECT_NE(texts[1].find("устаревшей версии"), std::string::npos);
+  std::vector<char> after;
+  {
+    std::ifstream in(path, std::ios::binary);
+    after.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(after, bytes);
+  EXPECT_EQ(Files(), std::vector<std::string>{"damaged.qla"});
+  LibTypeAttr old(path, catalogRead);
+  EXPECT_TRUE(old.IsOldLayout());
+  TheMessageBoxRecorder().Clear();
 }
 
 TEST_F(OpenLibTypeAttrTest, OtherCatalogsAndDamagedFilesAreNoLibraries) {
