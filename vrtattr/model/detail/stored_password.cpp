@@ -176,17 +176,15 @@ void StoredPassword::Replace(const std::string& field) const {
 bool StoredPassword::MakeHash(const std::string& text, std::string& field) {
   Mac textMac;
   if (!MacOf(text, textMac)) return false;
-  Memo& memo = GetMemo();
-  if (memo.valid && SameMac(memo.mac, textMac)) {
-    field = memo.field;
-    return true;
-  }
+  // Never the memo's hash string: a field of its own salt, so that no two stored fields tell that
+  // they hold the same password.
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(hash, text.data(), text.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                             crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
     return false;
   field = hash;
-  memo.Set(field, textMac);
+  sodium_memzero(hash, sizeof hash);
+  GetMemo().Set(field, textMac);
   return true;
 }
 

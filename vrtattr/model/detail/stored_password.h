@@ -8,13 +8,17 @@
 //
 // Nothing returns, logs or shows a stored field: it leaves the object only into a stream.
 //
+// Every hash made gets a fresh random salt: storing the same text twice (in two types, two values,
+// or one after the other) gives two different hash strings, so that a file does not tell which
+// fields share a password. Copies of one field (copy, assignment, a stream round trip) share its
+// hash string.
+//
 // Argon2id at these limits costs tens of milliseconds a call by design, and a value's password is
 // checked for every cell it changes. So one memo for the whole process keeps the last hash string
 // known to belong to a typed text (made from it, or verified against it) together with a keyed
 // BLAKE2b hash of that text under a random key drawn once per process (never the text itself):
-// checking the same text against the same field again, and storing the same text again, take no
-// second slow hash. Storing a text twice therefore gives the same hash string, as copies of one
-// field share it.
+// checking the same text against the same field again takes no second slow hash. The memo only
+// verifies; it never hands out a hash string for a new field.
 #pragma once
 
 #include <string>

@@ -456,6 +456,43 @@ TEST(AtAttributeType, PasswordTypedAndHashed) {
   EXPECT_TRUE(t.CmpPassword("секрет"));
 }
 
+// The stored field as the type's stream holds it.
+std::string StoredField(const AtAttributeType& t) {
+  writer out;
+  t.GetStoredPassword().Write(out);
+  reader in(out.Bytes().data(), out.Bytes().size());
+  std::string field;
+  in >> field;
+  return field;
+}
+
+TEST(AtAttributeType, OnePasswordGivenToTwoTypesIsStoredTwoWaysCopiesKeepTheirs) {
+  AtAttributeType first;
+  AtAttributeType second;
+  ASSERT_TRUE(first.SetPassword("общий"));
+  ASSERT_TRUE(second.SetPassword("общий"));
+  EXPECT_FALSE(first.GetStoredPassword().SameStoredForm(second.GetStoredPassword()));
+  EXPECT_NE(StoredField(first), StoredField(second));
+  EXPECT_TRUE(first.GetStoredPassword().IsHashed());
+  EXPECT_TRUE(second.GetStoredPassword().IsHashed());
+  for (const AtAttributeType* t : {&first, &second}) {
+    EXPECT_TRUE(t->CmpPassword("общий"));
+    EXPECT_FALSE(t->CmpPassword("другой"));
+  }
+  // Copies of one field share it: the copy constructor, assignment and the stream.
+  AtAttributeType copied(first);
+  AtAttributeType assigned;
+  assigned = first;
+  uint32_t error = 0;
+  std::unique_ptr<AtAttributeType> back = ReadOne<AtAttributeType>(WriteOne(&first), error);
+  ASSERT_NE(back, nullptr);
+  for (const AtAttributeType* t : {&copied, &assigned, back.get()}) {
+    EXPECT_TRUE(t->GetStoredPassword().SameStoredForm(first.GetStoredPassword()));
+    EXPECT_TRUE(t->CmpPassword("общий"));
+    EXPECT_FALSE(t->CmpPassword("другой"));
+  }
+}
+
 TEST(AtAttributeType, LegacyPasswordIsHashedOnWriting) {
   uint32_t error = 0;
   std::unique_ptr<AtAttributeType> t =

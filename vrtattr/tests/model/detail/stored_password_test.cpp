@@ -156,29 +156,33 @@ TEST(StoredPassword, CopiesShareTheStoredForm) {
   EXPECT_TRUE(e.Matches("x1"));
 }
 
-TEST(StoredPassword, MemoReusesOnlyWhatBelongsToTheText) {
+TEST(StoredPassword, EveryStoredTextGetsASaltOfItsOwnTheMemoOnlyVerifies) {
   StoredPassword::ForgetMemo();
   StoredPassword a;
   ASSERT_TRUE(a.SetTyped("один"));
   StoredPassword again;
   ASSERT_TRUE(again.SetTyped("один"));
-  EXPECT_TRUE(again.SameStoredForm(a)); // the last stored form made from the text
+  EXPECT_FALSE(again.SameStoredForm(a)); // the memo holds the text's last hash, yet a new field gets its own
+  EXPECT_NE(FieldOf(again), FieldOf(a));
+  ASSERT_TRUE(a.SetTyped("один"));
+  EXPECT_FALSE(a.SameStoredForm(again)); // storing it again over itself too
   StoredPassword b;
   ASSERT_TRUE(b.SetTyped("два"));
   EXPECT_FALSE(b.SameStoredForm(a));
   // The memo never lets a text pass for another field, nor another text for its field.
   EXPECT_FALSE(b.Matches("один"));
   EXPECT_FALSE(a.Matches("два"));
-  EXPECT_TRUE(a.Matches("один"));
-  EXPECT_TRUE(a.Matches("один"));
-  EXPECT_FALSE(a.Matches("одиН"));
+  for (const StoredPassword* p : {&a, &again}) {
+    EXPECT_TRUE(p->Matches("один"));
+    EXPECT_TRUE(p->Matches("один"));
+    EXPECT_FALSE(p->Matches("одиН"));
+  }
   StoredPassword::ForgetMemo();
-  StoredPassword salted;
-  ASSERT_TRUE(salted.SetTyped("один"));
-  EXPECT_FALSE(salted.SameStoredForm(a)); // a fresh salt once the memo is gone
-  EXPECT_TRUE(salted.Matches("один"));
+  EXPECT_TRUE(again.Matches("один")); // the slow way
   EXPECT_TRUE(a.Matches("один"));
-  EXPECT_TRUE(salted.Matches("один"));
+  EXPECT_FALSE(again.Matches("два"));
+  // A stream round trip keeps the field, as copies do.
+  EXPECT_TRUE(FromField(FieldOf(a)).SameStoredForm(a));
 }
 
 // A locked field (a password whose hash could not be made) is matched by no text, the empty one
