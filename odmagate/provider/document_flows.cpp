@@ -230,6 +230,9 @@ int16_t ODMA_OSProvider::SaveDocument(IDispatch* sinkObject, IUnknown* sinkUnkno
     }
     if (result != ODM_SUCCESS && result != ODM_E_USERINT) return ShowOdmaError(result);
     id = made;
+    // The user stopped the new document and no id was left behind: a cancel, nothing to open and
+    // nothing to report.
+    if (!create && id.empty()) return 0;
     if (create && links.Count() != 0) {
       const std::unique_ptr<detail::DocumentChannel> channel = MakeChannel(sinkObject, sinkUnknown);
       for (unsigned i = 0; i < links.Count(); ++i)

@@ -219,18 +219,29 @@ TEST_F(DocumentFlowTest, ANewDocumentNeedingTheUserIsAskedForOnce) {
   Dms().Inject("ODMNewDoc", {ODM_E_USERINT});
   EXPECT_EQ(provider_->XFSVC_SaveName(), 1);
   EXPECT_EQ(Calls("ODMNewDoc"), (std::vector<std::string>{"ODMNewDoc 16 QAS", "ODMNewDoc 0 QAS"}));
-  // A second 7 skips the save-as and goes on with the id it has (none here: message 1005).
+  // Another code of the silent call is reported.
+  provider_->XFSVC_Name("/home/user/other.cdw");
+  Dms().Inject("ODMNewDoc", {ODM_E_FAIL});
+  EXPECT_EQ(provider_->XFSVC_SaveName(), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes().back().text, Text(1006));
+}
+
+TEST_F(DocumentFlowTest, ASecondUserInterruptLeavingNoIdIsACancel) {
+  Start();
+  provider_->XFSVC_Name("/home/user/new.cdw");
+  EXPECT_EQ(provider_->XFSVC_SaveName(), 1);
+  // A second 7 without an id is the user's choice: 0, and nothing more is asked of the connection
+  // manager or shown.
   Dms().ClearLog();
   provider_->XFSVC_Name("/home/user/other.cdw");
   Dms().Inject("ODMNewDoc", {ODM_E_USERINT, ODM_E_USERINT});
   EXPECT_EQ(provider_->XFSVC_SaveName(), 0);
-  EXPECT_TRUE(Calls("ODMSaveAs").empty());
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, Text(1005));
-  // Another code of the silent call is reported.
-  Dms().Inject("ODMNewDoc", {ODM_E_FAIL});
-  EXPECT_EQ(provider_->XFSVC_SaveName(), 0);
-  EXPECT_EQ(Boxes().back().text, Text(1006));
+  EXPECT_EQ(Dms().Log(), (std::vector<std::string>{"ODMNewDoc 16 QAS", "ODMNewDoc 0 QAS"}));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(provider_->GetDocuments().Count(), 1u); // the one saved before
+  EXPECT_EQ(provider_->XFSVC_Name(), "/home/user/other.cdw");
+  EXPECT_EQ(Record(0).useCount, 1);
 }
 
 TEST_F(DocumentFlowTest, SaveAsOfAListedDocumentOpensTheNewOneAndReleasesTheOld) {
