@@ -400,6 +400,9 @@ bool TypeAttrTree::CopyDir(LibTypeAttr& from, DirEntry* dir, ClipBoardForCatalog
   EntryIterator it(dir, 2, EntryName(), 0x80, 0);
   while (Entry* e = it++) {
     if (IsTypeDir(e)) {
+      // The directory of a deleted type stays behind without its file: no type, nothing to copy.
+      // A file that is there and cannot be read fails the copy.
+      if (!e->AsDir()->FindFile(EntryName(typeFileName_))) continue;
       std::unique_ptr<AtAttributeType> type(ReadTypeOfDir(from, e->AsDir()));
       if (!type) return false;
       DirEntry* typeDir = FindOrMakeDir(to, here, e->Name(), libTypeDir);

@@ -413,6 +413,27 @@ TEST_F(TypeAttrTreeTest, CutKeepsTheSourceWhenATypeCannotBeRead) {
   EXPECT_NE(lib->SetCatalogPointer("Parts|Bolts"), nullptr);
 }
 
+TEST_F(TypeAttrTreeTest, ASectionHoldingTheDirectoryOfADeletedTypeIsCopiedWithoutIt) {
+  {
+    LibTypeAttr lib(first, catalogReadWrite);
+    std::unique_ptr<AtAttributeType> thread(MakeType("Thread", structVariableTable, 1e11 + 2));
+    lib.DeleteAttributeType("", *thread); // its directory stays, empty
+    ASSERT_NE(lib.SetCatalogPointer(("Parts|Bolts|" + DirName(1e11 + 2)).c_str()), nullptr);
+    lib.Close();
+  }
+  TypeAttrTree* from = MakeTree(first);
+  TypeAttrTree* to = MakeTree(second);
+  ASSERT_TRUE(from->SetCurrentNode("Parts"));
+  ASSERT_TRUE(from->CopyOrCutToBuf(true));
+  ASSERT_TRUE(to->SetCurrentNode("Other"));
+  EXPECT_TRUE(to->InsertFromBuf());
+  EXPECT_TRUE(Clean()) << script.Record().Describe();
+  EXPECT_EQ(SectionOf(second, 1e11 + 1), "Other|Parts");
+  EXPECT_EQ(SectionOf(second, 1e11 + 2), "-");
+  LibTypeAttr lib(second, catalogRead);
+  EXPECT_NE(lib.SetCatalogPointer("Other|Parts|Bolts"), nullptr);
+}
+
 TEST_F(TypeAttrTreeTest, PasteStopsAtAFailedStoreAndKeepsWhatWasStored) {
   // A memory library whose sections go as deep as a catalog allows: below "deep" a section can
   // be made, but no type directory inside it.
