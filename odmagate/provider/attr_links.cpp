@@ -86,7 +86,11 @@ void LoadLinks(PArray<AttrTransfer>& links) {
     uint32_t nameSize = linkBufferSize;
     uint32_t dataSize = linkBufferSize;
     uint32_t type = REG_NONE;
-    if (RegEnumValue(key, index, name, &nameSize, &type, data, &dataSize) != ERROR_SUCCESS) break;
+    const int32_t read = RegEnumValue(key, index, name, &nameSize, &type, data, &dataSize);
+    // A value too long for the buffers is no link, but the links after it are: stopping there
+    // would leave them out, and the options dialog would then delete them with its next OK.
+    if (read == ERROR_MORE_DATA) continue;
+    if (read != ERROR_SUCCESS) break;
     uint32_t stored = 0;
     if (type == REG_DWORD && dataSize == 4) {
       std::memcpy(&stored, data, 4);

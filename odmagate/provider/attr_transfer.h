@@ -38,8 +38,9 @@ std::string ApplyFormat(const std::string& format, const std::string& name, cons
 // How many times "%s" stands in `format`.
 int32_t CountFormatSlots(const std::string& format);
 
-// Replaces `links` by the stored links in registry order; none when the key is missing. Enumeration
-// stops at the first value that cannot be read (name or data over 1023 bytes).
+// Replaces `links` by the stored links in registry order; none when the key is missing. A value
+// whose name or data is over 1023 bytes is no link and is passed over; enumeration stops at the
+// first value that cannot be read otherwise.
 void LoadLinks(PArray<AttrTransfer>& links);
 // Replaces the stored links by `links` in one step: either all are written or the stored ones stay.
 // Without links the key is deleted. ERROR_SUCCESS or the registry's failure.

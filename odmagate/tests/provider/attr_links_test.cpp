@@ -202,6 +202,21 @@ TEST(AttrTransferStore, TextNumbersAreReadAndZerosAndOtherTypesAreNoLinks) {
   EXPECT_EQ(links[2]->name, "E");
 }
 
+TEST(AttrTransferStore, AValueTooLongForTheBuffersHidesNoLinkAfterIt) {
+  ScopedRegistry registry;
+  WriteDword(linksKey, "A", mainCode | 3);
+  WriteDword(linksKey, std::string(1100, 'n'), mainCode | 4);                             // its name
+  WriteValue(linksKey, "B", REG_SZ, std::string(1100, '0') + "5" + std::string(1, '\0')); // its data
+  WriteDword(linksKey, "C", rereadCode | 6);
+  PArray<AttrTransfer> links;
+  LoadLinks(links);
+  ASSERT_EQ(links.Count(), 2u);
+  EXPECT_EQ(links[0]->name, "A");
+  EXPECT_EQ(links[0]->id, 3);
+  EXPECT_EQ(links[1]->name, "C");
+  EXPECT_EQ(links[1]->id, 6);
+}
+
 namespace {
 
 // A provider with links and a document DOC-1 open through the host's open command, the host
