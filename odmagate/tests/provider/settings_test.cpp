@@ -167,6 +167,23 @@ TEST(SettingsInstalled, TheFullOptionsNeedTheHostsDocumentLibrary) {
   FreeLibrary(library);
 }
 
+// The loader opens a library that a host links by its versioned name; a host may load it by its
+// link name too. Each is the document library. (Once loaded, the library stays in the process: in
+// a run of several tests in one process only the first that loads it can tell.)
+class DocumentLibraryName : public testing::TestWithParam<const char*> {};
+
+TEST_P(DocumentLibraryName, CountsForTheFullOptions) {
+  if (UseFullOptions()) GTEST_SKIP() << "the document library is in the process already";
+  HMODULE library = LoadLibrary(GetParam());
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(IsModuleLoaded(GetLibraryPath(library)));
+  EXPECT_TRUE(UseFullOptions());
+  FreeLibrary(library);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsInstalled, DocumentLibraryName,
+                         testing::Values(VW3DOC_LIBRARY_SONAME, VW3DOC_LIBRARY_LINK));
+
 namespace {
 
 class SettingsTest : public HostedProviderTest {};
