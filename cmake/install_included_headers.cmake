@@ -3,7 +3,9 @@
 # outside the libraries' folders), until every header an installed header includes is installed.
 # Fails on an include that names no header of the project that a host may have (tests, fuzz,
 # bench, testkit, examples). Needs VW_SOURCE_DIR and VW_INCLUDE_DESTINATION (under the prefix).
-set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${VW_INCLUDE_DESTINATION}")
+set(destination "${CMAKE_INSTALL_PREFIX}/${VW_INCLUDE_DESTINATION}")
+# Where the installed headers are now: file(INSTALL) puts DESTDIR in front of the destination itself.
+set(root "$ENV{DESTDIR}${destination}")
 file(GLOB_RECURSE pending RELATIVE "${root}" "${root}/*.h")
 list(SORT pending)
 set(include "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
@@ -20,7 +22,7 @@ while(pending)
       message(FATAL_ERROR "installed header ${header} includes \"${included}\", which is no header a host may have")
     endif()
     get_filename_component(folder "${included}" DIRECTORY)
-    file(INSTALL "${VW_SOURCE_DIR}/${included}" DESTINATION "${root}/${folder}")
+    file(INSTALL "${VW_SOURCE_DIR}/${included}" DESTINATION "${destination}/${folder}")
     list(APPEND pending "${included}")
   endforeach()
 endwhile()
