@@ -7,7 +7,7 @@
 // Outputs: curves.tape (the stream) and curves.svg (the picture). Exit status 0 when every curve
 // came back with the same points, 1 otherwise.
 //
-// Then the same for 3D curves (a helix, a NURBS, an arc, an ellipse, a contour of segments and
+// Then the same for 3D curves (a helix, a NURBS, an arc, an ellipse, a closed slot of segments and
 // arcs, a plane curve): curves3d.tape, and curves3d.svg with their polygons seen on a view plane.
 //
 // Then the attribute step (attributes.h): types.qla and document.cat, their cells printed.
@@ -257,7 +257,8 @@ void ReleaseAll(Model& model) {
 }
 
 // The model: each curve in a cell of its own along x, at heights that show in an oblique view.
-void BuildCurves3D(Model& model) {
+// False when the slot did not come out closed and as long as its sides and half circles.
+bool BuildCurves3D(Model& model) {
   // A helix of radius 30 and five turns of pitch 12, as a cone spiral of equal radii.
   Add(model, "helix", new MbConeSpiral(MbPlacement3D(MbCartPoint3D(40, 40, 0)), 30, 30, 60, 12));
 
@@ -273,14 +274,21 @@ void BuildCurves3D(Model& model) {
   MbPlacement3D tilted(MbCartPoint3D(330, 40, 20), MbVector3D(1, 0, 2), MbVector3D(0, 1, 0), false);
   Add(model, "ellipse", new MbEllipse3D(tilted, 35, 18));
 
-  // A slot: two straight sides joined by half circles, rising along z as it goes round.
+  // A slot: two straight sides joined by half circles of radius 20, rising along z as it goes
+  // round. Each half circle runs from its start through its far point to its end (mode 1).
   MbContour3D* slot = new MbContour3D();
   MbCartPoint3D a(420, 20, 0), b(470, 20, 10), c(470, 60, 10), d(420, 60, 0);
   slot->AddSegment(*new MbLineSegment3D(a, b), true);
-  slot->AddSegment(*new MbArc3D(b, MbCartPoint3D(490, 40, 10), c, 0), true);
+  slot->AddSegment(*new MbArc3D(b, MbCartPoint3D(490, 40, 10), c, 1), true);
   slot->AddSegment(*new MbLineSegment3D(c, d), true);
-  slot->AddSegment(*new MbArc3D(d, MbCartPoint3D(400, 40, 0), a, 0), true);
+  slot->AddSegment(*new MbArc3D(d, MbCartPoint3D(400, 40, 0), a, 1), true);
   Add(model, "contour", slot);
+  const double slotLength = 2 * std::hypot(50.0, 10.0) + 2 * Math::PI * 20;
+  const double length = slot->GetMetricLength();
+  const bool slotOk =
+      slot->IsClosed() && std::fabs(length - slotLength) <= Math3D::metricPrecision * slotLength;
+  std::printf("the 3D slot contour: %s, length %.2f (%.2f expected)\n", slot->IsClosed() ? "closed" : "OPEN",
+              length, slotLength);
 
   // A 2D spline through points, set in a plane slanted about the x axis.
   MbCubicSpline* flat = new MbCubicSpline();
@@ -288,6 +296,7 @@ void BuildCurves3D(Model& model) {
   flat->Init(flatPoints, ChordParams(flatPoints), false);
   MbPlacement3D slanted(MbCartPoint3D(520, 20, 0), MbVector3D(0, -1, 1), MbVector3D(1, 0, 0), false);
   Add(model, "plane curve", new MbPlaneCurve(slanted, *flat, true));
+  return slotOk;
 }
 
 bool WriteCurves3D(const std::string& path, const Model& model) {
@@ -397,9 +406,12 @@ bool WriteViewSvg(const std::string& path, const Model& model, const std::vector
 bool RunCurve3DStep(const std::string& folder) {
   const std::string tapePath = folder + "/curves3d.tape", svgPath = folder + "/curves3d.svg";
   Model originals, copies;
-  BuildCurves3D(originals);
-  bool ok = WriteCurves3D(tapePath, originals);
-  if (!ok) std::printf("could not write %s\n", tapePath.c_str());
+  bool ok = BuildCurves3D(originals);
+  if (!ok) std::printf("the 3D slot contour is not the closed slot it should be\n");
+  if (ok && !WriteCurves3D(tapePath, originals)) {
+    std::printf("could not write %s\n", tapePath.c_str());
+    ok = false;
+  }
   if (ok && !ReadCurves3D(tapePath, copies)) {
     std::printf("could not read %s back\n", tapePath.c_str());
     ok = false;

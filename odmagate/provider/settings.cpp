@@ -119,7 +119,12 @@ bool TuningEnables(const std::string& value) {
   return upper == "ENABLE" || upper == "YES";
 }
 
-bool UseFullOptions() { return IsModuleLoaded("libvrtsys.so") || IsModuleLoaded("libvw3doc.so"); }
+bool UseFullOptions() {
+  for (const char* name :
+       {"libvrtsys.so", VRTSYS_SONAME, VRTSYS_FILE_NAME, "libvw3doc.so", VW3DOC_SONAME, VW3DOC_FILE_NAME})
+    if (IsModuleLoaded(name)) return true;
+  return false;
+}
 
 uint32_t CheckFullOptions(const PArray<AttrTransfer>& links, const PArray<AttrID>& offered,
                           const std::string& format, int32_t* link) {

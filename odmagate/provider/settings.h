@@ -44,7 +44,8 @@ bool ParseAttrDescription(const std::string& description, AttrID* attribute);
 // Whether a Tuning value enables the options command: "ENABLE" or "YES" in any letter case.
 bool TuningEnables(const std::string& value);
 // Whether the full dialog, with the links, is offered: the host's system or document library
-// (libvrtsys.so, libvw3doc.so) is loaded.
+// (libvrtsys.so, libvw3doc.so) is loaded, under its link name, its versioned name (which the loader
+// asks for) or its file's own name.
 bool UseFullOptions();
 
 // The first fault of the full dialog's OK, or 0: per link in order, 1111 an empty name, 1112 an

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/line.h"
@@ -999,12 +1000,12 @@ int MbCurveBoundedSurface::GetSegmentsCount(int i) const {
 void MbCurveBoundedSurface::NormalizeCurvesOrientation() {
   const int n = GetCurvesCount();
   if (n == 0) return;
-  SArray<double> areas(static_cast<unsigned>(n), 1);
+  std::vector<double> areas(static_cast<size_t>(n));
   int k = -1;
   double largest = 0.0;
   for (int i = 0; i < n; ++i) {
     const double a = curves[static_cast<size_t>(i)]->Area();
-    areas.Add(a);
+    areas[static_cast<size_t>(i)] = a;
     if (std::fabs(a) > largest) {
       largest = std::fabs(a);
       k = i;
@@ -1012,9 +1013,8 @@ void MbCurveBoundedSurface::NormalizeCurvesOrientation() {
   }
   if (k > 0) {
     ReplaceCurve(k);
-    const double a = areas[static_cast<size_t>(k)];
-    areas.RemoveInd(static_cast<unsigned>(k));
-    areas.InsertInd(0, a);
+    // The areas follow the curves: the largest to the front, the ones before it one place back.
+    std::rotate(areas.begin(), areas.begin() + k, areas.begin() + k + 1);
   }
   if (areas[0] < 0.0) curves[0]->Inverse();
   for (int i = 1; i < n; ++i)

@@ -167,6 +167,33 @@ TEST(SettingsInstalled, TheFullOptionsNeedTheHostsDocumentLibrary) {
   FreeLibrary(library);
 }
 
+// The loader opens a library that a host links by its versioned name; a host may load it by its
+// link name too. Each is the document library. (Once loaded, the library stays in the process: in
+// a run of several tests in one process only the first that loads it can tell.)
+namespace {
+struct LibraryName {
+  const char* name;
+  const char* path;
+};
+void PrintTo(const LibraryName& library, std::ostream* out) { *out << library.path; }
+} // namespace
+
+class DocumentLibraryName : public testing::TestWithParam<LibraryName> {};
+
+TEST_P(DocumentLibraryName, CountsForTheFullOptions) {
+  if (UseFullOptions()) GTEST_SKIP() << "the document library is in the process already";
+  HMODULE library = LoadLibrary(GetParam().path);
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(IsModuleLoaded(GetLibraryPath(library)));
+  EXPECT_TRUE(UseFullOptions());
+  FreeLibrary(library);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsInstalled, DocumentLibraryName,
+                         testing::Values(LibraryName{"VersionedName", VW3DOC_LIBRARY_SONAME},
+                                         LibraryName{"LinkName", VW3DOC_LIBRARY_LINK}),
+                         [](const testing::TestParamInfo<LibraryName>& param) { return param.param.name; });
+
 namespace {
 
 class SettingsTest : public HostedProviderTest {};

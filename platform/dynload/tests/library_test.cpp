@@ -150,9 +150,11 @@ TEST(Library, ModulesOfAddresses) {
   static const int local = 0;
   EXPECT_EQ(GetModulePathOfAddress(&local), host);
   const std::string own = GetModulePathOfAddress(reinterpret_cast<const void*>(&GetHostProgramPath));
-  EXPECT_EQ(FileNameOf(own), "libdynload.so");
-  EXPECT_TRUE(IsModuleLoaded("libdynload.so"));
-  EXPECT_FALSE(IsModuleLoaded("dynload.so")); // a whole file name, not any ending
+  // The loader opens a linked library by its versioned name.
+  const std::string soname = DYNLOAD_SONAME;
+  EXPECT_EQ(FileNameOf(own), soname);
+  EXPECT_TRUE(IsModuleLoaded(soname));
+  EXPECT_FALSE(IsModuleLoaded(soname.substr(3))); // a whole file name, not any ending
   EXPECT_FALSE(IsModuleLoaded(""));
 
   HMODULE lib = LoadLibrary(testLibrary);

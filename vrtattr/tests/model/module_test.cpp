@@ -15,9 +15,10 @@ TEST(AtrModule, IsTheLibrarysOwnModule) {
   EXPECT_EQ(module->GetName(), "atr.dll");
   // The instance of the library that holds the model's code, not the test program's.
   EXPECT_EQ(module->GetHandle(), InstanceOfAddress(reinterpret_cast<const void*>(&CreateNameFromNumber)));
-  const std::string path = module->GetModuleFileName();
-  ASSERT_GE(path.size(), std::string("libvrtattr.so").size());
-  EXPECT_EQ(path.substr(path.size() - 13), "libvrtattr.so");
+  // The library as the loader opened it, by its versioned name.
+  const std::string path = module->GetModuleFileName(), soname = VRTATTR_SONAME;
+  ASSERT_GE(path.size(), soname.size() + 1);
+  EXPECT_EQ(path.substr(path.size() - soname.size() - 1), "/" + soname);
 }
 
 TEST(AtrModule, StringTable) {

@@ -360,8 +360,8 @@ uint32_t ReadAndFree(const std::vector<uint8_t>& bytes, bool use) {
   uint32_t word = ReadDocument(bytes.data(), bytes.size(), back);
   PauseWatch(true);
   // What was read is used a little, as a host would, whatever its values.
-  for (MbCurve3D* c : use ? back : std::vector<MbCurve3D*>()) {
-    if (!c) continue;
+  for (MbCurve3D* c : back) {
+    if (!use || !c) continue;
     MbCartPoint3D p;
     double t = 0.5 * (c->GetTMin() + c->GetTMax());
     c->PointOn(t, p);
