@@ -231,7 +231,7 @@ public:
   // (surface_domain.h) with the closedness and GetURegion(), GetVRegion().
   virtual int PointClassification(const MbCartPoint& uv) const;
   // Signed parameter distance to the border (negative outside, to the corner beyond a corner; 0 on
-  // the border); eps receives max(GetURegion(), GetVRegion()).
+  // the border); eps receives max(GetURegion(), GetVRegion()). -1e300 for a non-finite uv.
   virtual double DistanceToBorder(const MbCartPoint& uv, double& eps) const;
   // Appends the pieces of a parameter curve as pairs (start, end) to params and, per entry, the
   // shift (whole periods per coordinate) that brings the piece into the rectangle to shifts;
