@@ -205,4 +205,88 @@ TEST(SplineSurfaceCrossing, SegmentThroughAThinStripBetweenCloseKnots) {
     EXPECT_LT(At(*s, uv[i].x, uv[i].y).DistanceToPoint(CurveAt(seg, tt[i])), Math3D::metricRegion) << i;
 }
 
+// A height field over an exact grid: control point (2i, 2j, z) with weights 1, so x depends on u
+// alone and y on v alone (both increasing), and z = F(x, y) is found by inverting them.
+MbSplineSurface* HeightField(Draws& draw, int uOrder, int vOrder, int cols, int rows) {
+  auto knots = [&](int n, int order) {
+    std::vector<double> inner;
+    for (int i = 0; i < n - order; ++i) inner.push_back(draw.Next(0.05, 0.95));
+    std::sort(inner.begin(), inner.end());
+    if (inner.size() >= 2) inner[1] = inner[0] + draw.Next(0.002, 0.01); // a thin strip
+    std::sort(inner.begin(), inner.end());
+    SArray<double> k;
+    for (int i = 0; i < order; ++i) k.Add(0.0);
+    for (double x : inner) k.Add(x);
+    for (int i = 0; i < order; ++i) k.Add(1.0);
+    return k;
+  };
+  Array2<MbCartPoint3D> net{static_cast<unsigned>(rows), static_cast<unsigned>(cols)};
+  Array2<double> w{static_cast<unsigned>(rows), static_cast<unsigned>(cols)};
+  for (unsigned j = 0; j < static_cast<unsigned>(rows); ++j)
+    for (unsigned i = 0; i < static_cast<unsigned>(cols); ++i) {
+      net(j, i) = MbCartPoint3D(2.0 * i, 2.0 * j, draw.Next(-2.0, 2.0));
+      w(j, i) = 1.0;
+    }
+  const SArray<double> ku = knots(cols, uOrder), kv = knots(rows, vOrder);
+  return new MbSplineSurface(uOrder, vOrder, false, false, net, w, ku, kv);
+}
+
+// The parameter of the increasing coordinate (x along u at v = vmin, y along v at u = umin).
+double Invert(const MbSurface& s, bool alongU, double target) {
+  double lo = alongU ? s.GetUMin() : s.GetVMin(), hi = alongU ? s.GetUMax() : s.GetVMax();
+  for (int it = 0; it < 56; ++it) {
+    const double m = 0.5 * (lo + hi);
+    const MbCartPoint3D q = alongU ? At(s, m, s.GetVMin()) : At(s, s.GetUMin(), m);
+    ((alongU ? q.x : q.y) < target ? lo : hi) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+
+TEST(SplineSurfaceCrossing, SeededSegmentsThroughThinStrips) {
+  Draws draw(20000, 1441);
+  int crossings = 0;
+  for (int n = 0; n < 12; ++n) {
+    const int uOrder = n % 2 == 0 ? 2 : 3, vOrder = n % 3 == 0 ? 2 : 3;
+    auto s = Own(HeightField(draw, uOrder, vOrder, 6, 5));
+    ASSERT_GT(s->GetUMax(), s->GetUMin());
+    const double xmax = 10.0, ymax = 8.0;
+    for (int m = 0; m < 6; ++m) {
+      const MbLineSegment3D seg(MbCartPoint3D(draw.Next(0.5, xmax - 0.5), draw.Next(0.5, ymax - 0.5), 5.0),
+                                MbCartPoint3D(draw.Next(0.5, xmax - 0.5), draw.Next(0.5, ymax - 0.5), -5.0));
+      // h(t) = z(t) - F(x(t), y(t)) by inverting the grid's coordinates.
+      auto h = [&](double t) {
+        const MbCartPoint3D c = CurveAt(seg, t);
+        const double u = Invert(*s, true, c.x), v = Invert(*s, false, c.y);
+        return c.z - At(*s, u, v).z;
+      };
+      SArray<MbCartPoint> uv;
+      SArray<double> tt;
+      s->CurveIntersection(seg, uv, tt, false, false);
+      const int samples = 600;
+      double t0 = 0.0, h0 = h(0.0);
+      for (int k = 1; k <= samples; ++k) {
+        const double t1 = double(k) / samples, h1 = h(t1);
+        if ((h0 < 0.0) != (h1 < 0.0)) {
+          double a = t0, b = t1;
+          for (int it = 0; it < 50; ++it) {
+            const double mid = 0.5 * (a + b);
+            ((h(mid) < 0.0) == (h0 < 0.0) ? a : b) = mid;
+          }
+          const double t = 0.5 * (a + b);
+          bool found = false;
+          for (unsigned i = 0; i < tt.Count(); ++i)
+            if (std::fabs(tt[i] - t) < 1e3 * seg.GetTRegion()) found = true;
+          EXPECT_TRUE(found) << "net " << n << " segment " << m << " crossing at t " << t;
+          ++crossings;
+        }
+        t0 = t1;
+        h0 = h1;
+      }
+      for (unsigned i = 0; i < uv.Count(); ++i)
+        EXPECT_LT(At(*s, uv[i].x, uv[i].y).DistanceToPoint(CurveAt(seg, tt[i])), Math3D::metricRegion);
+    }
+  }
+  EXPECT_GE(crossings, 72);
+}
+
 } // namespace
