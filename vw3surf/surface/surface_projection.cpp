@@ -449,8 +449,8 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
     _DeriveV(a, b, sv);
     return std::max(std::max(su.Length(), sv.Length()), floor);
   };
-  // A surface pieced along knot lines has a start grid that does not follow its pieces: a valley
-  // of the distance may lie between two nodes, and on a crease the nearest point is no foot.
+  // On a crease of a surface pieced along knot lines the nearest point is no foot, and the
+  // distance may have a valley on each side that the nodes do not tell apart.
   detail::KnotLinesOf creases(*this);
   // The nearest point of the lines that are no feet's: without ext the border (its four sides
   // and corners), and the creases. (u, v) and dist take a point strictly nearer than dist by
@@ -524,7 +524,7 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
         d < speed(fu, fv, kAcceptSpeedFloor) * Math3D::paramRegion) {
       u = fu;
       v = fv;
-      if (d > Math3D::metricEpsilon && (creases.any || MayHideNearerFoot(*this, p, fu, fv, valleys))) {
+      if (d > Math3D::metricEpsilon && (creases.creased || MayHideNearerFoot(*this, p, fu, fv, valleys))) {
         // Every candidate competes: another foot may be nearer, and the border or a crease
         // nearer still, where the answer is no foot.
         nearerFoot(d);

@@ -35,13 +35,16 @@ namespace detail {
 // when there is at least one.
 bool KnotLines(const MbSurface& s, bool uDirection, MbBreakInfo& info);
 
-// The knot lines of both directions; any tells whether there is one at all.
+// The knot lines of both directions; creased tells whether one of them is a crease (kind 1 or
+// less: the surface is only continuous across it).
 struct KnotLinesOf {
   MbBreakInfo u, v;
-  bool any;
-  explicit KnotLinesOf(const MbSurface& s) : any(false) {
-    const bool a = KnotLines(s, true, u), b = KnotLines(s, false, v);
-    any = a || b;
+  bool creased;
+  explicit KnotLinesOf(const MbSurface& s) : creased(false) {
+    KnotLines(s, true, u);
+    KnotLines(s, false, v);
+    for (unsigned k = 0; k < u.Count(); ++k) creased = creased || u.Kind(k) <= 1;
+    for (unsigned k = 0; k < v.Count(); ++k) creased = creased || v.Kind(k) <= 1;
   }
 };
 
