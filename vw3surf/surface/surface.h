@@ -259,7 +259,7 @@ public:
   // foot of PointProjection is nearer than the answer, which it then becomes. An accepted foot
   // gives way to a strictly nearer foot of PointProjection where another could hide: the node
   // distances show a second valley, or the foot lies near a centre of curvature, or the surface
-  // has knot lines. Then, and where the refined foot is not accepted, the border (without ext: its
+  // has creases. Then, and where the refined foot is not accepted, the border (without ext: its
   // sides and corners) and the creases (knot lines across which the surface is only continuous)
   // compete too: the answer is never farther than a foot of PointProjection nor than the nearest
   // point of these lines, and is false when it lies on such a line but is no foot. (u, v) always

@@ -26,7 +26,8 @@ constexpr double kIsoLineStepBound = 1000.0;
 // The nearest-foot search accepts a refined foot at no less than this speed: a stationary point
 // still measures its tolerance.
 constexpr double kAcceptSpeedFloor = 1e-4;
-// The knot lines of one direction merged into the sample values of a search, at most.
+// The knot lines (with the middles of narrow strips) of one direction merged into the sample
+// values of a search, at most.
 constexpr unsigned kMaxKnotSeeds = 256;
 
 bool IsPlaneSurface(const MbSurface& s) { return s.IsA() == gt_Plane; }
@@ -170,6 +171,35 @@ bool KnotLines(const MbSurface& s, bool uDirection, MbBreakInfo& info) {
   return info.Count() > 0;
 }
 
+bool HasCreases(const MbSurface& s) {
+  const MbSurface& g = s.GetSurface();
+  if (g.IsA() == gt_SplineSurface) {
+    // Without building the lists: a distinct inner knot of multiplicity order - 1 or more.
+    const MbSplineSurface& spline = static_cast<const MbSplineSurface&>(g);
+    for (const bool uDirection : {true, false}) {
+      const SArray<double>& knots = uDirection ? spline.GetUKnots() : spline.GetVKnots();
+      const int order = uDirection ? spline.GetUDegree() : spline.GetVDegree();
+      const double lo = uDirection ? g.GetUMin() : g.GetVMin(), hi = uDirection ? g.GetUMax() : g.GetVMax();
+      for (unsigned i = 0; i < knots.Count();) {
+        unsigned j = i + 1;
+        while (j < knots.Count() && knots[j] == knots[i]) ++j;
+        if (knots[i] > lo + Math3D::paramRegion && knots[i] < hi - Math3D::paramRegion &&
+            order - static_cast<int>(j - i) <= 1)
+          return true;
+        i = j;
+      }
+    }
+    return false;
+  }
+  for (const bool uDirection : {true, false}) {
+    MbBreakInfo lines;
+    if (!KnotLines(g, uDirection, lines)) continue;
+    for (unsigned k = 0; k < lines.Count(); ++k)
+      if (lines.Kind(k) <= 1) return true;
+  }
+  return false;
+}
+
 void SeedParams(const MbSurface& s, bool uDirection, int count, std::vector<double>& values) {
   values.clear();
   const double lo = uDirection ? s.GetUMin() : s.GetVMin();
@@ -185,7 +215,7 @@ void SeedParams(const MbSurface& s, bool uDirection, int count, std::vector<doub
   const unsigned m = std::min(lines.Count(), kMaxKnotSeeds);
   std::vector<double> extra;
   extra.reserve(2 * static_cast<size_t>(m));
-  for (unsigned k = 0; k < m; ++k) {
+  for (unsigned k = 0; k < m && extra.size() < kMaxKnotSeeds; ++k) {
     const double t = lines.Param(k);
     extra.push_back(t);
     if (k + 1 < m && lines.Param(k + 1) - t < h) extra.push_back(0.5 * (t + lines.Param(k + 1)));
@@ -451,7 +481,7 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
   };
   // On a crease of a surface pieced along knot lines the nearest point is no foot, and the
   // distance may have a valley on each side that the nodes do not tell apart.
-  detail::KnotLinesOf creases(*this);
+  const bool creased = detail::HasCreases(*this);
   // The nearest point of the lines that are no feet's: without ext the border (its four sides
   // and corners), and the creases. (u, v) and dist take a point strictly nearer than dist by
   // Math3D::metricEpsilon (any not farther when `loose`); true when one did.
@@ -478,16 +508,20 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
         offer(p.DistanceToPoint(S), a, b);
       }
     }
-    for (unsigned k = 0; k < creases.u.Count(); ++k)
-      if (creases.u.Kind(k) <= 1) {
+    if (!creased) return found;
+    MbBreakInfo uLines, vLines;
+    detail::KnotLines(*this, true, uLines);
+    detail::KnotLines(*this, false, vLines);
+    for (unsigned k = 0; k < uLines.Count(); ++k)
+      if (uLines.Kind(k) <= 1) {
         double bu = u, bv = v;
-        const double d = detail::IsoLineNearest(*this, true, creases.u.Param(k), p, bu, bv);
+        const double d = detail::IsoLineNearest(*this, true, uLines.Param(k), p, bu, bv);
         offer(d, bu, bv);
       }
-    for (unsigned k = 0; k < creases.v.Count(); ++k)
-      if (creases.v.Kind(k) <= 1) {
+    for (unsigned k = 0; k < vLines.Count(); ++k)
+      if (vLines.Kind(k) <= 1) {
         double bu = u, bv = v;
-        const double d = detail::IsoLineNearest(*this, false, creases.v.Param(k), p, bu, bv);
+        const double d = detail::IsoLineNearest(*this, false, vLines.Param(k), p, bu, bv);
         offer(d, bu, bv);
       }
     return found;
@@ -524,7 +558,7 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
         d < speed(fu, fv, kAcceptSpeedFloor) * Math3D::paramRegion) {
       u = fu;
       v = fv;
-      if (d > Math3D::metricEpsilon && (creases.creased || MayHideNearerFoot(*this, p, fu, fv, valleys))) {
+      if (d > Math3D::metricEpsilon && (creased || MayHideNearerFoot(*this, p, fu, fv, valleys))) {
         // Every candidate competes: another foot may be nearer, and the border or a crease
         // nearer still, where the answer is no foot.
         nearerFoot(d);

@@ -35,18 +35,9 @@ namespace detail {
 // when there is at least one.
 bool KnotLines(const MbSurface& s, bool uDirection, MbBreakInfo& info);
 
-// The knot lines of both directions; creased tells whether one of them is a crease (kind 1 or
-// less: the surface is only continuous across it).
-struct KnotLinesOf {
-  MbBreakInfo u, v;
-  bool creased;
-  explicit KnotLinesOf(const MbSurface& s) : creased(false) {
-    KnotLines(s, true, u);
-    KnotLines(s, false, v);
-    for (unsigned k = 0; k < u.Count(); ++k) creased = creased || u.Kind(k) <= 1;
-    for (unsigned k = 0; k < v.Count(); ++k) creased = creased || v.Kind(k) <= 1;
-  }
-};
+// Whether a knot line of either direction is a crease (kind 1 or less: the surface is only
+// continuous across it); for a spline without building the lists.
+bool HasCreases(const MbSurface& s);
 
 // Nearest point of p on the parameter line u = fixed (v runs, alongV) or v = fixed over the whole
 // range of the running parameter, sampled by SeedParams with its GetVCount() (GetUCount()) steps
