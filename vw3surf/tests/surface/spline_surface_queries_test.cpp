@@ -188,7 +188,7 @@ TEST(SplineSurfaceCrossing, SegmentThroughAThinStripBetweenCloseKnots) {
   SArray<double> tt;
   s->CurveIntersection(seg, uv, tt, false, false);
   ASSERT_EQ(uv.Count(), tt.Count());
-  // The crossing in the strip, confirmed by Newton from another kernel's answer.
+  // The crossing in the strip, confirmed by Newton from the reviewers' answer.
   double u = 1.1053159729645354, v = 2.4842051177921829;
   double t = 14.621690456316669 / (seg.GetLimitPoint(2) - seg.GetLimitPoint(1)).Length();
   ASSERT_EQ(s->CurveIntersectNewton(seg, Math3D::metricEpsilon, 50, u, v, t, false, false), 1);
