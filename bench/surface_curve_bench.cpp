@@ -54,6 +54,13 @@ void BM_SurfaceCurvePointAndDerivative(benchmark::State& state) {
 }
 BENCHMARK(BM_SurfaceCurvePointAndDerivative)->Unit(benchmark::kMillisecond);
 
+// The length of the same curve, which crosses many of the spline's knot lines.
+void BM_SurfaceCurveLength(benchmark::State& state) {
+  MbSurfaceCurve c(*testkit::BenchSplineSurface(true), *NewUVNurbs(), true);
+  for (auto _ : state) benchmark::DoNotOptimize(c.CalculateLength(c.GetTMin(), c.GetTMax()));
+}
+BENCHMARK(BM_SurfaceCurveLength)->Unit(benchmark::kMillisecond);
+
 // What the curve asks of its carriers at a parameter: the 2D point and first derivative, the
 // surface's point and two first derivatives.
 void BM_SurfaceCurveCarriers(benchmark::State& state) {

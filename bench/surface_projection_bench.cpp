@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/containers/sarray.h"
 #include "testkit/nurbs_shapes.h"
+#include "testkit/spline_surfaces.h"
 #include "testkit/test_curve3d.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -137,5 +140,45 @@ void BM_SurfaceCurveIntersection(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
 }
 BENCHMARK(BM_SurfaceCurveIntersection)->Unit(benchmark::kMillisecond);
+
+// The same searches on the bicubic spline of 20 x 20 poles (17 spans each way, so 16 inner knot
+// lines in each direction): 1,000 points near it and the crossings of 100 lines.
+void BM_SplineNearPointProjection(benchmark::State& state) {
+  const std::unique_ptr<MbSplineSurface> spline(testkit::BenchSplineSurface(state.range(0) != 0));
+  const MbSurface& s = *spline;
+  std::vector<MbCartPoint3D> pts = Points(s);
+  pts.resize(1000);
+  for (auto _ : state)
+    for (const MbCartPoint3D& p : pts) {
+      double u = 0.0, v = 0.0;
+      benchmark::DoNotOptimize(s.NearPointProjection(p, u, v, false));
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pts.size()));
+}
+BENCHMARK(BM_SplineNearPointProjection)->Arg(0)->Arg(1)->ArgName("rational")->Unit(benchmark::kMillisecond);
+
+void BM_SplineCurveIntersection(benchmark::State& state) {
+  const std::unique_ptr<MbSplineSurface> spline(testkit::BenchSplineSurface(false));
+  const MbSurface& s = *spline;
+  const std::vector<double> r = SplitMixUnits(600, 2);
+  std::vector<TestStraight3D> lines;
+  for (int k = 0; k < 100; ++k) {
+    const MbCartPoint3D o(10.0 * r[6 * k], 10.0 * r[6 * k + 1], 2.0 * r[6 * k + 2] - 1.0);
+    const MbVector3D d(2.0 * r[6 * k + 3] - 1.0, 2.0 * r[6 * k + 4] - 1.0, 2.0 * r[6 * k + 5] - 1.0);
+    lines.emplace_back(o, d, -3.0, 3.0);
+  }
+  SArray<MbCartPoint> uv(0, 8);
+  SArray<double> tt(0, 8);
+  for (auto _ : state) {
+    for (const TestStraight3D& line : lines) {
+      uv.Flush();
+      tt.Flush();
+      s.CurveIntersection(line, uv, tt, false, false);
+    }
+    benchmark::DoNotOptimize(tt.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
+BENCHMARK(BM_SplineCurveIntersection)->Unit(benchmark::kMillisecond);
 
 } // namespace

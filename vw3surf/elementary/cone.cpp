@@ -446,6 +446,8 @@ ApexView ViewFromApex(double rho, double z, double r, double a) {
 } // namespace
 
 bool MbConeSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
+  // A point that is no number has no foot: the caller's (u, v) stay in the domain.
+  if (!detail::IsFinite(p)) return false;
   const MbCartPoint3D q = detail::LocalPoint(position, p);
   const double rho = std::hypot(q.x, q.y);
   const ApexView view = ViewFromApex(rho, q.z, radius, angle);

@@ -182,6 +182,7 @@ public:
   // Closed form in the meridian half-plane of p: the foot of the perpendicular on the generatrix
   // line through the apex (on the other nappe for a point behind it); u = umin on the axis. Snapped
   // and corrected as the cylinder's; true when ext or inside, else moved inside and false.
+  // A non-finite p: false, u and v untouched.
   bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const override;
   // Appends the near foot, then the foot on the generatrix of the opposite half-plane (umin + pi
   // on the axis), each only when ext or inside the rectangle.

@@ -149,7 +149,8 @@ double MbContourOnSurface::Offset(int i) const {
 int MbContourOnSurface::FindSegment(double& t, double& s) const {
   t = Correct(t, GetTMax() - GetTMin() + GetTMin(), IsClosed());
   const size_t n = contour->GetSegmentsCount();
-  if (n == 0) {
+  // A parameter that is no number lies on no segment (the search would answer the last one).
+  if (n == 0 || std::isnan(t)) {
     s = 0.0;
     return -1;
   }

@@ -55,7 +55,7 @@ public:
   bool IsCurveEqual(const GeometricItem& other) const;
   // The segment of t (t corrected: clamped on an open contour, shifted by whole periods on a
   // closed one) and the segment parameter s. A joint belongs to the later segment, tmax to the
-  // last one. −1 and s = 0 without segments.
+  // last one. −1 and s = 0 without segments or for a t that is no number.
   int FindSegment(double& t, double& s) const;
   // Corner k: the start of segment k (cyclic on a closed contour; on an open one n is the end of
   // the last segment); nothing written without segments.

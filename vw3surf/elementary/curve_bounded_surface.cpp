@@ -563,6 +563,8 @@ MbSurface* MbCurveBoundedSurface::Offset(double distance, bool same) {
 
 int MbCurveBoundedSurface::PointClassification(const MbCartPoint& uv) const {
   const double ureg = GetURegion(), vreg = GetVRegion(), acc = Math3D::paramAccuracy;
+  // The tests below are all false for a coordinate that is no number: such a point is outside.
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return -1;
   if (uv.x < umin - acc || uv.x > umax + acc || uv.y < vmin - acc || uv.y > vmax + acc) return -1;
   if (curves.Count() == 0) return ::PointClassification(uv, umin, umax, vmin, vmax, false, false, ureg, vreg);
   double eps = 0.0;
@@ -583,6 +585,7 @@ int MbCurveBoundedSurface::RayInside(MbLine& ray) const {
 
 double MbCurveBoundedSurface::DistanceToBorder(const MbCartPoint& p, double& eps) const {
   eps = std::max(GetURegion(), GetVRegion());
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return -1e300;
   if (curves.Count() == 0) return MbSurface::DistanceToBorder(p, eps);
   const double e0 = eps;
   double D = 1e300, S = 0.0;

@@ -195,14 +195,15 @@ public:
 
   // Without contours the rectangle forms of the limits. Otherwise:
   // -1 beyond the limits by more than Math3D::paramAccuracy; else from DistanceToBorder: 0 within
-  // max(eps, GetURegion(), GetVRegion()) of the border, +1 inside, -1 outside.
+  // max(eps, GetURegion(), GetVRegion()) of the border, +1 inside, -1 outside. -1 for a
+  // non-finite uv.
   int PointClassification(const MbCartPoint& uv) const override;
   // Signed distance to the nearest contour segment, positive on the region's side (the left of
   // the segment; at a joint the bisector of the two normals); 0 for a point within the region
   // tolerance of a contour unless it lies more than 0.005 outside the limits ("far"), where the
   // answer is always negative. Nearly equal candidates on opposite sides are settled by two rays
   // turned 0.1 radian either way from the nearest point. eps receives the tolerance of the answer.
-  // ±1e300 when no segment could be measured.
+  // ±1e300 when no segment could be measured; -1e300 for a non-finite uv.
   double DistanceToBorder(const MbCartPoint& uv, double& eps) const override;
   // Appends, sorted among themselves, the parameters of curve at its crossings with the contours
   // and each end that lies inside (or on the border going inside), and one zero shift per

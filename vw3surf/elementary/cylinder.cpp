@@ -383,6 +383,8 @@ bool MbCylinderSurface::GetCylinderAxis(MbAxis3D& axis) const {
 // ---- projections, intersections, conversions ------------------------------------------------
 
 bool MbCylinderSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
+  // A point that is no number has no foot: the caller's (u, v) stay in the domain.
+  if (!detail::IsFinite(p)) return false;
   const MbCartPoint3D q = detail::LocalPoint(position, p);
   v = height != 0.0 ? q.z / height : 0.0;
   if (!std::isfinite(v)) v = vmin;

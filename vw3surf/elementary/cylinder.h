@@ -172,6 +172,7 @@ public:
   // snapped to limits within the whole-surface regions, u brought to the nearest equivalent by
   // whole turns. True when ext or the foot lies in the rectangle; otherwise (u, v) moved into it
   // by CheckParam and false. The values passed in u and v are not used.
+  // A non-finite p: false, u and v untouched.
   bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const override;
   // Appends the near foot, then the far one (u + pi, on the opposite generatrix; umin + pi on the
   // axis), each only when ext or inside the rectangle.

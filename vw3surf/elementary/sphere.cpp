@@ -446,6 +446,8 @@ bool MbSphereSurface::IsPole(double, double v) const {
 // ---- projections, intersections, conversions ------------------------------------------------
 
 bool MbSphereSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
+  // A point that is no number has no foot: the caller's (u, v) stay in the domain.
+  if (!detail::IsFinite(p)) return false;
   if (p == position.origin) {
     u = umin;
     v = vmin;
@@ -640,7 +642,8 @@ void MbSphereSurface::CheckParam(double& u, double& v) const {
 void MbSphereSurface::CalCosSinU(double u) const { detail::UpdateCosSin(u, cacheU, cosU, sinU); }
 
 void MbSphereSurface::CalCosSinV(double v) const {
-  if (std::fabs(cacheV - v) > kUnitRounding || !(cacheV == cacheV)) {
+  // A v or a cache that is no number recomputes, so NaN in gives NaN out.
+  if (!(std::fabs(cacheV - v) <= kUnitRounding)) {
     sinV = std::sin(v);
     cosV = std::sqrt(std::max(0.0, 1.0 - sinV * sinV));
     cacheV = v;

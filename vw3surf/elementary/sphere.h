@@ -167,6 +167,7 @@ public:
   // snapped to limits within the whole-surface regions, u brought to the nearest equivalent by
   // whole turns. True when ext or the foot lies in the rectangle; otherwise (u, v) moved into it
   // by CheckParam and false. The centre itself: (umin, vmin), true.
+  // A non-finite p: false, u and v untouched.
   bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const override;
   // Appends the near foot, then the antipodal one (u + pi, -v) unless it equals the first foot of
   // result within Math::LengthEps, each only when ext or inside the rectangle. Nothing for the

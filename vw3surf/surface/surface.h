@@ -231,7 +231,7 @@ public:
   // (surface_domain.h) with the closedness and GetURegion(), GetVRegion().
   virtual int PointClassification(const MbCartPoint& uv) const;
   // Signed parameter distance to the border (negative outside, to the corner beyond a corner; 0 on
-  // the border); eps receives max(GetURegion(), GetVRegion()).
+  // the border); eps receives max(GetURegion(), GetVRegion()). -1e300 for a non-finite uv.
   virtual double DistanceToBorder(const MbCartPoint& uv, double& eps) const;
   // Appends the pieces of a parameter curve as pairs (start, end) to params and, per entry, the
   // shift (whole periods per coordinate) that brings the piece into the rectangle to shifts;
@@ -250,14 +250,19 @@ public:
                                     bool ext) const;
   // Appends every foot of p started at a grid node where the distance's derivative changes sign,
   // each once within the regions of the entries (those already in result included). With ext and
-  // an empty result after the grid, every node starts a refinement.
+  // an empty result after the grid, every node starts a refinement. The grid's lines include the
+  // surface's knot lines and the middles of strips between knot lines narrower than a cell.
   virtual void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const;
   // (u, v) := the nearest foot: refined from the nearest grid node, or, when that is not accepted
   // and ext is false, the nearest of that node and the feet on the four border sides. True when
   // the refined foot is accepted or p lies on the surface at the answer; otherwise true too when a
   // foot of PointProjection is nearer than the answer, which it then becomes. An accepted foot
   // gives way to a strictly nearer foot of PointProjection where another could hide: the node
-  // distances show a second valley, or the foot lies near a centre of curvature. (u, v) always
+  // distances show a second valley, or the foot lies near a centre of curvature, or the surface
+  // has creases. Then, and where the refined foot is not accepted, the border (without ext: its
+  // sides and corners) and the creases (knot lines across which the surface is only continuous)
+  // compete too: the answer is never farther than a foot of PointProjection nor than the nearest
+  // point of these lines, and is false when it lies on such a line but is no foot. (u, v) always
   // receive the best candidate.
   virtual bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const;
   // Newton meeting point of the line p + t direction (direction as given, not normalised here):
@@ -290,6 +295,8 @@ public:
   // row, column, curve sample), corrected into the ranges, each once within the three regions of
   // the entries (those already there included). A tangential touch inside every range is left
   // out; one on an open border or at a curve end is kept.
+  // The start grid has the knot lines of the surface among its lines (with the middles of strips
+  // narrower than a cell), so a crossing in a thin piece is not passed over.
   virtual void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
                                  bool ext, bool curveExt) const;
   // Surface-surface intersection (pending: the surface intersection). Newton intersection and

@@ -6,6 +6,8 @@
 #include "core/containers/sarray.h"
 #include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/smooth_stretches.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
@@ -26,12 +28,17 @@
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_projection.h"
 
 namespace {
 
 // t0 of an empty cache, and how near a parameter must be to reuse it.
 constexpr double kNoParam = -1e300;
 constexpr double kCacheEps = 1e-10;
+// The length's split points at most, and the periods of a closed direction whose lines it looks
+// for at most: past them the pieces are integrated whole.
+constexpr unsigned kMaxLengthPieces = 4096;
+constexpr double kMaxLengthPeriods = 64.0;
 
 // s.GetSurface() with its use count raised.
 MbSurface* HoldSurface(const MbSurface& s) {
@@ -328,6 +335,57 @@ double MbSurfaceCurve::GetMetricLength() const {
     if (std::fabs(lx - ly) < Math3D::paramEpsilon) return lx * curve->GetMetricLength();
   }
   return MbCurve3D::GetMetricLength();
+}
+
+double MbSurfaceCurve::CalculateLength(double t1, double t2) const {
+  if (t1 > t2) std::swap(t1, t2);
+  if (!(t2 - t1 > 0.0)) return 0.0;
+  SArray<double> cuts(0, 8);
+  detail::SmoothStretches(*curve, t1, t2, cuts, Math3D::paramEpsilon);
+  if (cuts.Count() < 2) return 0.0;
+  // The crossings with the knot lines: where the surface's speed jumps (a crease) or its
+  // curvature does, neither of which the 2D curve's own breaks show.
+  MbRect box;
+  curve->AddYourGabaritTo(box);
+  if (box.right >= box.left && box.top >= box.bottom) {
+    for (const bool uDirection : {true, false}) {
+      MbBreakInfo lines;
+      const bool closed = uDirection ? surface->IsUClosed() : surface->IsVClosed();
+      const double lo = uDirection ? surface->GetUMin() : surface->GetVMin();
+      const double period = (uDirection ? surface->GetUMax() : surface->GetVMax()) - lo;
+      if (!detail::KnotLines(*surface, uDirection, lines) && !closed) continue;
+      if (closed) lines.params.InsertInd(0, lo);
+      const double from = uDirection ? box.left : box.bottom, to = uDirection ? box.right : box.top;
+      // The repetitions of a closed direction's lines over the curve's box, a bounded number.
+      int k0 = 0, k1 = 0;
+      if (closed && period > 0.0) {
+        const double a = std::floor((from - lo) / period), b = std::floor((to - lo) / period);
+        if (!(std::isfinite(a) && std::isfinite(b) && b - a < kMaxLengthPeriods)) continue;
+        k0 = static_cast<int>(a);
+        k1 = static_cast<int>(b);
+      }
+      for (int k = k0; k <= k1; ++k)
+        for (unsigned i = 0; i < lines.params.Count() && cuts.Count() < kMaxLengthPieces; ++i) {
+          const double c = lines.params[i] + k * period;
+          if (c < from - Math::LengthEps || c > to + Math::LengthEps) continue;
+          SArray<double> at(0, 4);
+          if (uDirection)
+            curve->IntersectVertical(c, at);
+          else
+            curve->IntersectHorizontal(c, at);
+          for (double t : at)
+            if (t > t1 + Math3D::paramEpsilon && t < t2 - Math3D::paramEpsilon) cuts.Add(t);
+        }
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  double sum = 0.0, from = cuts[0];
+  for (unsigned i = 1; i < cuts.Count(); ++i) {
+    if (!(cuts[i] - from > Math3D::paramEpsilon) && i + 1 < cuts.Count()) continue;
+    sum += MbCurve3D::CalculateLength(from, cuts[i]);
+    from = cuts[i];
+  }
+  return sum;
 }
 
 void MbSurfaceCurve::CalculateGabarit(MbCube& cube) {

@@ -111,6 +111,11 @@ public:
   bool GetBreakInfo(MbBreakInfo& info) const override;
   // On a plane whose axes are equally long: that length times the 2D length; else the default.
   double GetMetricLength() const override;
+  // The default integration, split where the speed may jump or bend sharply: at the breaks of the
+  // 2D curve (its GetBreakInfo) and where it crosses a knot line of the surface (a line of a
+  // closed direction repeated by whole periods, the seam among them); a bounded number of pieces
+  // (a stored surface may hold any number of knots).
+  double CalculateLength(double t1, double t2) const override;
   // On a plane the 2D box carried onto it (cube emptied first); for a polyline the box of its
   // vertices' images; else the default.
   void CalculateGabarit(MbCube& cube) override;

@@ -154,6 +154,7 @@ double CrossingTolerance(const MbSurface& s, const MbCurve2D& curve) {
 int PointClassification(const MbCartPoint& uv, double umin, double umax, double vmin, double vmax,
                         bool uclosed, bool vclosed, double ueps, double veps) {
   const double u = uv.x, v = uv.y;
+  if (!std::isfinite(u) || !std::isfinite(v)) return -1;
   int cu = 1, cv = 1;
   if (std::fabs(u - umin) <= ueps || std::fabs(u - umax) <= ueps) cu = 0;
   if (std::fabs(v - vmin) <= veps || std::fabs(v - vmax) <= veps) cv = 0;
@@ -196,6 +197,7 @@ int MbSurface::PointClassification(const MbCartPoint& uv) const {
 double MbSurface::DistanceToBorder(const MbCartPoint& uv, double& eps) const {
   const double ru = GetURegion(), rv = GetVRegion();
   eps = ru > rv ? ru : rv;
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return -1e300;
   const double umin = GetUMin(), umax = GetUMax(), vmin = GetVMin(), vmax = GetVMax();
   const bool uopen = !IsUClosed(), vopen = !IsVClosed();
   const int c = ::PointClassification(uv, umin, umax, vmin, vmax, !uopen, !vopen, ru, rv);

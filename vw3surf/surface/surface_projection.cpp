@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
+#include "core/numeric/root.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -22,6 +26,9 @@ constexpr double kIsoLineStepBound = 1000.0;
 // The nearest-foot search accepts a refined foot at no less than this speed: a stationary point
 // still measures its tolerance.
 constexpr double kAcceptSpeedFloor = 1e-4;
+// The knot lines (with the middles of narrow strips) of one direction merged into the sample
+// values of a search, at most.
+constexpr unsigned kMaxKnotSeeds = 256;
 
 bool IsPlaneSurface(const MbSurface& s) { return s.IsA() == gt_Plane; }
 
@@ -135,10 +142,114 @@ double BorderPointProjection(const MbSurface& surface, int side, const MbCartPoi
     fixed = surface.GetUMin();
     break;
   }
-  const double from = alongV ? surface.GetVMin() : surface.GetUMin();
-  const double to = alongV ? surface.GetVMax() : surface.GetUMax();
-  const int count = detail::SampleCount(alongV ? surface.GetVCount() : surface.GetUCount());
-  const double h = (to - from) / count;
+  return detail::IsoLineNearest(surface, alongV, fixed, p, u, v);
+}
+
+namespace detail {
+
+bool KnotLines(const MbSurface& s, bool uDirection, MbBreakInfo& info) {
+  info.Flush();
+  const MbSurface& g = s.GetSurface();
+  const double lo = uDirection ? g.GetUMin() : g.GetVMin(), hi = uDirection ? g.GetUMax() : g.GetVMax();
+  auto inside = [&](double t) { return t > lo + Math3D::paramRegion && t < hi - Math3D::paramRegion; };
+  if (g.IsA() == gt_SplineSurface) {
+    const MbSplineSurface& spline = static_cast<const MbSplineSurface&>(g);
+    const SArray<double>& knots = uDirection ? spline.GetUKnots() : spline.GetVKnots();
+    const int order = uDirection ? spline.GetUDegree() : spline.GetVDegree();
+    for (unsigned i = 0; i < knots.Count();) {
+      unsigned j = i + 1;
+      while (j < knots.Count() && knots[j] == knots[i]) ++j;
+      if (inside(knots[i])) info.Add(knots[i], std::max(order - static_cast<int>(j - i), 1));
+      i = j;
+    }
+    return info.Count() > 0;
+  }
+  MbBreakInfo all;
+  if (!(uDirection ? g.GetBreakInfoU(all) : g.GetBreakInfoV(all))) return false;
+  for (unsigned i = 0; i < all.Count(); ++i)
+    if (inside(all.Param(i))) info.Add(all.Param(i), all.Kind(i));
+  return info.Count() > 0;
+}
+
+bool HasCreases(const MbSurface& s) {
+  const MbSurface& g = s.GetSurface();
+  if (g.IsA() == gt_SplineSurface) {
+    // Without building the lists: a distinct inner knot of multiplicity order - 1 or more.
+    const MbSplineSurface& spline = static_cast<const MbSplineSurface&>(g);
+    for (const bool uDirection : {true, false}) {
+      const SArray<double>& knots = uDirection ? spline.GetUKnots() : spline.GetVKnots();
+      const int order = uDirection ? spline.GetUDegree() : spline.GetVDegree();
+      const double lo = uDirection ? g.GetUMin() : g.GetVMin(), hi = uDirection ? g.GetUMax() : g.GetVMax();
+      for (unsigned i = 0; i < knots.Count();) {
+        unsigned j = i + 1;
+        while (j < knots.Count() && knots[j] == knots[i]) ++j;
+        if (knots[i] > lo + Math3D::paramRegion && knots[i] < hi - Math3D::paramRegion &&
+            order - static_cast<int>(j - i) <= 1)
+          return true;
+        i = j;
+      }
+    }
+    return false;
+  }
+  for (const bool uDirection : {true, false}) {
+    MbBreakInfo lines;
+    if (!KnotLines(g, uDirection, lines)) continue;
+    for (unsigned k = 0; k < lines.Count(); ++k)
+      if (lines.Kind(k) <= 1) return true;
+  }
+  return false;
+}
+
+void SeedParams(const MbSurface& s, bool uDirection, int count, std::vector<double>& values) {
+  values.clear();
+  const double lo = uDirection ? s.GetUMin() : s.GetVMin();
+  const double hi = uDirection ? s.GetUMax() : s.GetVMax();
+  const int n = SampleCount(count);
+  const double h = (hi - lo) / n;
+  values.reserve(static_cast<size_t>(n) + 1);
+  for (int i = 0; i < n; ++i) values.push_back(lo + i * h);
+  values.push_back(hi);
+  MbBreakInfo lines;
+  if (!KnotLines(s, uDirection, lines) || !(h > 0.0) || !std::isfinite(h)) return;
+  // A stored surface may hold any number of knots: the lines merged are bounded.
+  const unsigned m = std::min(lines.Count(), kMaxKnotSeeds);
+  std::vector<double> extra;
+  extra.reserve(2 * static_cast<size_t>(m));
+  for (unsigned k = 0; k < m && extra.size() < kMaxKnotSeeds; ++k) {
+    const double t = lines.Param(k);
+    extra.push_back(t);
+    if (k + 1 < m && lines.Param(k + 1) - t < h) extra.push_back(0.5 * (t + lines.Param(k + 1)));
+  }
+  std::vector<double> merged;
+  merged.reserve(values.size() + extra.size());
+  std::merge(values.begin(), values.end(), extra.begin(), extra.end(), std::back_inserter(merged));
+  // Values closer than Math3D::paramRegion are one node.
+  values.clear();
+  for (double t : merged)
+    if (values.empty() || t - values.back() > Math3D::paramRegion) values.push_back(t);
+  if (values.back() != hi) values.back() = hi;
+}
+
+double IsoLineNearest(const MbSurface& surface, bool alongV, double fixed, const MbCartPoint3D& p, double& u,
+                      double& v) {
+  std::vector<double> samples;
+  SeedParams(surface, !alongV, alongV ? surface.GetVCount() : surface.GetUCount(), samples);
+  // The derivative of half the squared distance along the line, and its own derivative.
+  auto slope = [&](double s, double& g, double& gd) {
+    double a = alongV ? fixed : s, b = alongV ? s : fixed;
+    MbCartPoint3D S;
+    MbVector3D D, D2;
+    surface.PointOn(a, b, S);
+    if (alongV) {
+      surface.DeriveV(a, b, D);
+      surface.DeriveVV(a, b, D2);
+    } else {
+      surface.DeriveU(a, b, D);
+      surface.DeriveUU(a, b, D2);
+    }
+    g = (S - p) * D;
+    gd = D * D + (S - p) * D2;
+  };
   auto g = [&](double s) {
     double a = alongV ? fixed : s, b = alongV ? s : fixed;
     MbCartPoint3D S;
@@ -150,34 +261,45 @@ double BorderPointProjection(const MbSurface& surface, int side, const MbCartPoi
       surface.DeriveU(a, b, D);
     return (S - p) * D;
   };
-  double best = detail::kInfinitelyFar;
-  double prev = g(from);
-  detail::WalkRule rule;
-  rule.endEps = 0.5 * h; // the count steps end at `to`, not one rounding short of it
-  rule.maxIntervals = count;
-  detail::Walk(
-      from, to, rule, [h](double) { return h; },
-      [&](double a, double b) {
-        const double gb = g(b);
-        if (prev * gb <= detail::kFixedAngleRegion) {
-          const double mid = 0.5 * (a + b);
-          double uu = alongV ? fixed : mid, vv = alongV ? mid : fixed;
-          if (IsoLinePointProjectionNewton(surface, p, alongV, detail::kProjectionIterations, uu, vv) ==
-              detail::newton_Found) {
-            MbCartPoint3D S;
-            surface.PointOn(uu, vv, S);
-            const double d = S.DistanceToPoint(p);
-            if (d < best) {
-              best = d;
-              u = uu;
-              v = vv;
-            }
-          }
-        }
-        prev = gb;
-      });
+  double best = kInfinitelyFar;
+  auto offer = [&](double uu, double vv) {
+    MbCartPoint3D S;
+    surface.PointOn(uu, vv, S);
+    const double d = S.DistanceToPoint(p);
+    if (d < best) {
+      best = d;
+      u = uu;
+      v = vv;
+    }
+  };
+  double prev = g(samples[0]);
+  for (size_t k = 1; k < samples.size(); ++k) {
+    const double a = samples[k - 1], b = samples[k];
+    const double gb = g(b);
+    if (!std::isfinite(gb)) break;
+    if (prev * gb <= kFixedAngleRegion) {
+      const double mid = 0.5 * (a + b);
+      double uu = alongV ? fixed : mid, vv = alongV ? mid : fixed;
+      bool held = false;
+      if (IsoLinePointProjectionNewton(surface, p, alongV, kProjectionIterations, uu, vv) == newton_Found) {
+        offer(uu, vv);
+        const double s = alongV ? vv : uu;
+        held = s >= a && s <= b;
+      }
+      // Newton may climb away where the line bends sharply, leave the step for a foot beyond it,
+      // and cannot settle on a kink (the slope jumps across it): the bracket of the sign change
+      // holds the point.
+      if (!held && (prev <= 0.0) != (gb <= 0.0) && std::isfinite(prev)) {
+        const double s = BracketedRoot(slope, a, b, prev, gb);
+        offer(alongV ? fixed : s, alongV ? s : fixed);
+      }
+    }
+    prev = gb;
+  }
   return best;
 }
+
+} // namespace detail
 
 // ---- the kept start grid ------------------------------------------------------------------
 
@@ -188,26 +310,43 @@ const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::Proj
   const double umin = GetUMin(), vmin = GetVMin();
   const double du = (GetUMax() - umin) / cu, dv = (GetVMax() - vmin) / cv;
   const bool uc = IsUClosed(), vc = IsVClosed();
-  const size_t samples = static_cast<size_t>(cu + 3) * static_cast<size_t>(cv + 3);
-  detail::ProjectionLattice& grid = samples <= detail::kKeptLatticeSamples ? lattice_ : local;
-  // A grid that is not finite never compares equal and is built anew each time.
-  const bool same = grid.built && grid.changes == gabarit.Changes() && SameCube(grid.box, gabarit) &&
-                    grid.umin == umin && grid.vmin == vmin && grid.du == du && grid.dv == dv &&
-                    grid.cu == cu && grid.cv == cv && grid.uClosed == uc && grid.vClosed == vc;
+  // A grid that is not finite never compares equal and is built anew each time. The knot lines
+  // change only with the shape, which empties the kept grid.
+  const bool same = lattice_.built && lattice_.changes == gabarit.Changes() &&
+                    SameCube(lattice_.box, gabarit) && lattice_.umin == umin && lattice_.vmin == vmin &&
+                    lattice_.du == du && lattice_.dv == dv && lattice_.countU == cu &&
+                    lattice_.countV == cv && lattice_.uClosed == uc && lattice_.vClosed == vc;
+  detail::ProjectionLattice* kept = &lattice_;
   if (!same) {
-    grid.Clear();
-    grid.changes = gabarit.Changes();
-    grid.box = gabarit;
-    grid.umin = umin;
-    grid.vmin = vmin;
-    grid.du = du;
-    grid.dv = dv;
-    grid.cu = cu;
-    grid.cv = cv;
-    grid.uClosed = uc;
-    grid.vClosed = vc;
-    grid.built = true;
+    std::vector<double> su, sv;
+    detail::SeedParams(*this, true, cu, su);
+    detail::SeedParams(*this, false, cv, sv);
+    const size_t samples = (su.size() + 2) * (sv.size() + 2);
+    kept = samples <= detail::kKeptLatticeSamples ? &lattice_ : &local;
+    detail::ProjectionLattice& g = *kept;
+    g.Clear();
+    g.changes = gabarit.Changes();
+    g.box = gabarit;
+    g.umin = umin;
+    g.vmin = vmin;
+    g.du = du;
+    g.dv = dv;
+    g.countU = cu;
+    g.countV = cv;
+    g.cu = static_cast<int>(su.size()) - 1;
+    g.cv = static_cast<int>(sv.size()) - 1;
+    g.us.assign(1, umin - du);
+    g.us.insert(g.us.end(), su.begin(), su.end());
+    g.us.push_back(GetUMax() + du);
+    g.vs.assign(1, vmin - dv);
+    g.vs.insert(g.vs.end(), sv.begin(), sv.end());
+    g.vs.push_back(GetVMax() + dv);
+    g.uClosed = uc;
+    g.vClosed = vc;
+    // A lattice used once is not marked built: it is never compared again.
+    g.built = kept == &lattice_;
   }
+  detail::ProjectionLattice& grid = *kept;
   if (grid.nodes.empty()) {
     grid.nodes.reserve(static_cast<size_t>(grid.NodesU()) * static_cast<size_t>(grid.NodesV()));
     for (int j = 0; j < grid.NodesV(); ++j)
@@ -219,9 +358,9 @@ const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::Proj
       }
   }
   if (ring && grid.ring.empty()) {
-    grid.ring.reserve(samples);
-    for (int j = -1; j <= cv + 1; ++j)
-      for (int i = -1; i <= cu + 1; ++i) {
+    grid.ring.reserve(grid.us.size() * grid.vs.size());
+    for (int j = -1; j <= grid.cv + 1; ++j)
+      for (int i = -1; i <= grid.cu + 1; ++i) {
         detail::ProjectionLattice::Sample s;
         const double u = grid.U(i), v = grid.V(j);
         _PointOn(u, v, s.p);
@@ -340,10 +479,57 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
     _DeriveV(a, b, sv);
     return std::max(std::max(su.Length(), sv.Length()), floor);
   };
+  // On a crease of a surface pieced along knot lines the nearest point is no foot, and the
+  // distance may have a valley on each side that the nodes do not tell apart.
+  const bool creased = detail::HasCreases(*this);
+  // The nearest point of the lines that are no feet's: without ext the border (its four sides
+  // and corners), and the creases. (u, v) and dist take a point strictly nearer than dist by
+  // Math3D::metricEpsilon (any not farther when `loose`); true when one did.
+  auto nearerOnLines = [&](double& dist, bool loose) {
+    bool found = false;
+    auto offer = [&](double d, double a, double b) {
+      if (loose ? d <= dist : d + Math3D::metricEpsilon < dist) {
+        dist = d;
+        u = a;
+        v = b;
+        found = true;
+      }
+    };
+    if (!ext) {
+      for (int side = 1; side <= 4; ++side) {
+        double bu = u, bv = v;
+        const double d = BorderPointProjection(*this, side, p, bu, bv);
+        offer(d, bu, bv);
+      }
+      for (int k = 1; k <= 4; ++k) {
+        const double a = k == 2 || k == 3 ? umax : umin, b = k >= 3 ? vmax : vmin;
+        MbCartPoint3D S;
+        _PointOn(a, b, S);
+        offer(p.DistanceToPoint(S), a, b);
+      }
+    }
+    if (!creased) return found;
+    MbBreakInfo uLines, vLines;
+    detail::KnotLines(*this, true, uLines);
+    detail::KnotLines(*this, false, vLines);
+    for (unsigned k = 0; k < uLines.Count(); ++k)
+      if (uLines.Kind(k) <= 1) {
+        double bu = u, bv = v;
+        const double d = detail::IsoLineNearest(*this, true, uLines.Param(k), p, bu, bv);
+        offer(d, bu, bv);
+      }
+    for (unsigned k = 0; k < vLines.Count(); ++k)
+      if (vLines.Kind(k) <= 1) {
+        double bu = u, bv = v;
+        const double d = detail::IsoLineNearest(*this, false, vLines.Param(k), p, bu, bv);
+        offer(d, bu, bv);
+      }
+    return found;
+  };
   // The refinement from the nearest node finds the foot of that node's valley; where the grid
   // holds another valley, its foot may be nearer. Wherever the answer would stand on a candidate
   // farther than dist, the feet of the full search compete: a strictly nearer one wins.
-  auto nearerFoot = [&](double dist) {
+  auto nearerFoot = [&](double& dist) {
     SArray<MbCartPoint> feet(0, 8);
     PointProjection(p, feet, ext);
     bool found = false;
@@ -367,29 +553,24 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
     CorrectParameter(ext, vc, vmin, vmax, fv, rv);
     MbCartPoint3D S;
     _PointOn(fu, fv, S);
-    const double d = p.DistanceToPoint(S);
+    double d = p.DistanceToPoint(S);
     if (d <= (1.0 + Math3D::paramRegion) * best ||
         d < speed(fu, fv, kAcceptSpeedFloor) * Math3D::paramRegion) {
       u = fu;
       v = fv;
-      if (d > Math3D::metricEpsilon && MayHideNearerFoot(*this, p, fu, fv, valleys)) nearerFoot(d);
+      if (d > Math3D::metricEpsilon && (creased || MayHideNearerFoot(*this, p, fu, fv, valleys))) {
+        // Every candidate competes: another foot may be nearer, and the border or a crease
+        // nearer still, where the answer is no foot.
+        nearerFoot(d);
+        if (nearerOnLines(d, false)) return d < speed(u, v, 1.0) * Math3D::paramRegion;
+      }
       return true;
     }
   }
-  if (!ext) {
-    for (int side = 1; side <= 4; ++side) {
-      double bu = u, bv = v;
-      const double d = BorderPointProjection(*this, side, p, bu, bv);
-      if (d <= best) {
-        best = d;
-        u = bu;
-        v = bv;
-      }
-    }
-  }
+  nearerOnLines(best, true);
   MbCartPoint3D S;
   _PointOn(u, v, S);
-  const double d = p.DistanceToPoint(S);
+  double d = p.DistanceToPoint(S);
   if (d < speed(u, v, 1.0) * Math3D::paramRegion) return true;
   return nearerFoot(d);
 }

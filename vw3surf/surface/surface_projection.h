@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "platform/vw2math/base/break_info.h"
 #include "vw3surf/surface/surface.h"
 
 // One-parameter Newton foot of p on the parameter line through (u, v): v moves when alongV, else
@@ -18,14 +20,40 @@ int IsoLinePointProjectionNewton(const MbSurface& surface, const MbCartPoint3D& 
                                  int iterations, double& u, double& v);
 
 // Nearest foot of p on one side of the border: 1 v = vmin, 2 u = umax, 3 v = vmax, any other
-// u = umin. The running parameter is sampled in GetUCount() (GetVCount()) steps through the
-// guarded walk; each sign change (or near vanishing) of the distance's derivative starts
-// IsoLinePointProjectionNewton at the middle of its step. Returns the distance of the best foot
-// and writes it to (u, v); detail::kInfinitelyFar, (u, v) untouched, when no search succeeded.
+// u = umin, by detail::IsoLineNearest along that side. Returns the distance of the best foot and
+// writes it to (u, v); detail::kInfinitelyFar, (u, v) untouched, when no search succeeded.
 double BorderPointProjection(const MbSurface& surface, int side, const MbCartPoint3D& p, double& u,
                              double& v);
 
 namespace detail {
+
+// The lines inside the rectangle across which a surface is not smooth, for the direction u
+// (lines u = const) or v: the inner knots of a spline surface (each distinct value once, kind
+// order - multiplicity, so 1 or less on a crease), or the breaks the surface's GetBreakInfoU
+// (GetBreakInfoV) reports; of the surface's GetSurface(), which shares its parameters. info is
+// emptied first; only values farther than Math3D::paramRegion inside the limits are kept. True
+// when there is at least one.
+bool KnotLines(const MbSurface& s, bool uDirection, MbBreakInfo& info);
+
+// Whether a knot line of either direction is a crease (kind 1 or less: the surface is only
+// continuous across it); for a spline without building the lists.
+bool HasCreases(const MbSurface& s);
+
+// Nearest point of p on the parameter line u = fixed (v runs, alongV) or v = fixed over the whole
+// range of the running parameter, sampled by SeedParams with its GetVCount() (GetUCount()) steps
+// and knot lines: each sign change
+// (or near vanishing) of the distance's derivative starts IsoLinePointProjectionNewton at the
+// middle of its step, and where that fails across a sign change a bracketed search of the
+// derivative's root (which also finds a kink of the line) takes over. Returns the best distance
+// and writes its (u, v); kInfinitelyFar, (u, v) untouched, when nothing was found.
+double IsoLineNearest(const MbSurface& surface, bool alongV, double fixed, const MbCartPoint3D& p, double& u,
+                      double& v);
+
+// The sample values of a direction for the searches: from its minimum in `count` equal steps to
+// its maximum, with the knot lines of the direction (KnotLines) merged in and, between two knot
+// lines closer than a step, the middle of their strip, so that a piece narrower than a step has
+// samples of its own. values is emptied first; ascending.
+void SeedParams(const MbSurface& s, bool uDirection, int count, std::vector<double>& values);
 
 // Iterations of the refinement from a start point of a search.
 constexpr int kProjectionIterations = 8;
@@ -41,22 +69,24 @@ constexpr double kProjectionNearFactor = 1000.0;
 inline int SampleCount(int count) { return std::max(count, 1); }
 
 // The start grid of the searches: GetUCount() (GetVCount()) intervals, nodes
-// (umin + i du, vmin + j dv); a closed direction leaves out the node on its seam unless `seam` is
-// asked for.
+// (umin + i du, vmin + j dv), with the knot lines and the middles of narrow strips between them
+// as nodes too (SeedParams); a closed direction leaves out the node on its seam unless `seam` is
+// asked for. du and dv are the equal steps.
 struct StartGrid {
-  double umin, vmin, du, dv;
+  double du, dv;
   int nu, nv; // node counts
+  std::vector<double> us, vs;
   StartGrid(const MbSurface& s, bool seam) {
     const int cu = SampleCount(s.GetUCount()), cv = SampleCount(s.GetVCount());
-    umin = s.GetUMin();
-    vmin = s.GetVMin();
-    du = (s.GetUMax() - umin) / cu;
-    dv = (s.GetVMax() - vmin) / cv;
-    nu = (s.IsUClosed() && !seam) ? cu : cu + 1;
-    nv = (s.IsVClosed() && !seam) ? cv : cv + 1;
+    du = (s.GetUMax() - s.GetUMin()) / cu;
+    dv = (s.GetVMax() - s.GetVMin()) / cv;
+    SeedParams(s, true, cu, us);
+    SeedParams(s, false, cv, vs);
+    nu = static_cast<int>(us.size()) - ((s.IsUClosed() && !seam) ? 1 : 0);
+    nv = static_cast<int>(vs.size()) - ((s.IsVClosed() && !seam) ? 1 : 0);
   }
-  double U(int i) const { return umin + i * du; }
-  double V(int j) const { return vmin + j * dv; }
+  double U(int i) const { return us[static_cast<size_t>(i)]; }
+  double V(int j) const { return vs[static_cast<size_t>(j)]; }
   // visit(u, v) for every node, rows (v) outer, columns (u) inner.
   template <class Visit>
   void ForEach(Visit&& visit) const {

@@ -54,13 +54,17 @@ struct ProjectionLattice {
   uint64_t changes = 0;
   MbCube box;
   double umin = 0.0, vmin = 0.0, du = 0.0, dv = 0.0;
-  int cu = 0, cv = 0;
+  int countU = 0, countV = 0; // the sample counts asked for
+  int cu = 0, cv = 0;         // the intervals, knot lines included
+  // The parameters of the ring: umin - du, the nodes (equal steps with the knot lines merged in),
+  // umax + du; the same for v.
+  std::vector<double> us, vs;
   bool uClosed = false, vClosed = false;
   bool built = false;
   // PointOn at the nodes, rows (v) outer; empty until asked for.
   std::vector<MbCartPoint3D> nodes;
-  // The samples at (umin + i du, vmin + j dv) for i = -1 ... cu + 1, j = -1 ... cv + 1, rows
-  // outer; empty until asked for.
+  // The samples at (U(i), V(j)) for i = -1 ... cu + 1, j = -1 ... cv + 1, rows outer; empty until
+  // asked for.
   std::vector<Sample> ring;
 
   ProjectionLattice() = default;
@@ -77,8 +81,8 @@ struct ProjectionLattice {
   // Nodes in u and v: a closed direction leaves out the one on its seam.
   int NodesU() const { return uClosed ? cu : cu + 1; }
   int NodesV() const { return vClosed ? cv : cv + 1; }
-  double U(int i) const { return umin + i * du; }
-  double V(int j) const { return vmin + j * dv; }
+  double U(int i) const { return us[static_cast<size_t>(i + 1)]; }
+  double V(int j) const { return vs[static_cast<size_t>(j + 1)]; }
   const MbCartPoint3D& Node(int i, int j) const { return nodes[static_cast<size_t>(j) * NodesU() + i]; }
   const Sample& At(int i, int j) const { return ring[static_cast<size_t>(j + 1) * (cu + 3) + (i + 1)]; }
 };

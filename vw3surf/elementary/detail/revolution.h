@@ -45,10 +45,10 @@ inline void CorrectAngleParam(bool closed, double umin, double umax, double vmin
   v = std::min(std::max(v, vmin), vmax);
 }
 
-// Refreshes (t, c, s) with cos and sin of t when t moved by more than 2^-52 (or the cache holds no
-// number).
+// Refreshes (t, c, s) with cos and sin of t unless t lies within 2^-52 of the cached value: a t or
+// a cache that is no number always recomputes, so NaN in gives NaN out.
 inline void UpdateCosSin(double t, double& cached, double& c, double& s) {
-  if (std::fabs(cached - t) > kCacheRounding || !(cached == cached)) {
+  if (!(std::fabs(cached - t) <= kCacheRounding)) {
     c = std::cos(t);
     s = std::sin(t);
     cached = t;

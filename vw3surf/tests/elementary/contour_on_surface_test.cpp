@@ -122,6 +122,34 @@ TEST(ContourOnSurface, FindSegmentTies) {
   testkit::ExpectPoint(p, SurfaceAt(*s.surface, 0, 0));
 }
 
+TEST(ContourOnSurface, ParameterThatIsNoNumberFindsNoSegment) {
+  // The search for the segment of a NaN would run to the end and answer the last segment, and
+  // the evaluations would then give the end point as the point of no parameter.
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  MbContour* open = Polygon({{0, 0}, {0.5, 0}, {0.5, 0.5}, {0, 0.5}});
+  MbContourOnSurface c(*s.surface, *open, true);
+  MbContourOnSurface sq(*s.surface, 1);
+  const double nan = std::nan("");
+  for (const MbContourOnSurface* k : {&c, &sq}) {
+    SCOPED_TRACE(k->IsClosed() ? "closed" : "open");
+    double t = nan, sp = -5.0;
+    EXPECT_EQ(k->FindSegment(t, sp), -1);
+    EXPECT_EQ(sp, 0.0);
+    const MbCartPoint3D mark(7, 8, 9);
+    MbCartPoint3D p = mark;
+    t = nan;
+    k->PointOn(t, p);
+    testkit::ExpectPoint(p, mark);
+    MbVector3D d(7, 8, 9);
+    t = nan;
+    k->FirstDer(t, d);
+    EXPECT_EQ(d.x, 7.0);
+    // A finite parameter still finds its segment.
+    t = 2.5;
+    EXPECT_EQ(k->FindSegment(t, sp), 2);
+  }
+}
+
 TEST(ContourOnSurface, ChainRuleAgainstDifferences) {
   Held tube(new TestTube(1.0, 0.2, 0.1, -1.0, 1.0));
   Held par(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));

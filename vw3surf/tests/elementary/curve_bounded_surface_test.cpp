@@ -659,6 +659,31 @@ TEST(CurveBoundedSurface, SquareDistances) {
   EXPECT_NEAR(s->DistanceToBorder(MbCartPoint(5, 0.004), eps), 0.004, 1e-12);
 }
 
+TEST(CurveBoundedSurface, NonFinitePointIsOutside) {
+  // Every comparison with a NaN is false, so the limit tests let such a point through and no
+  // segment measures it; it must not come out inside with the untouched best distance +1e300.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  Held<MbCurveBoundedSurface> square(OnPlane({Rect(0, 0, 10, 10, true)}));
+  Held<MbPlane> plane(new MbPlane());
+  Held<MbCurveBoundedSurface> bare(new MbCurveBoundedSurface(*plane, 0.0, 10.0, 0.0, 10.0));
+  for (const MbCurveBoundedSurface* s : {square.obj, bare.obj}) {
+    SCOPED_TRACE(s->GetCurvesCount() > 0 ? "contours" : "limits only");
+    for (const MbCartPoint& p : {MbCartPoint(nan, 5), MbCartPoint(5, nan), MbCartPoint(nan, nan),
+                                 MbCartPoint(inf, 5), MbCartPoint(5, -inf)}) {
+      EXPECT_EQ(s->PointClassification(p), -1) << p.x << " " << p.y;
+      EXPECT_EQ(s->PairsPointClassification(p), -1);
+      double eps = 0.0;
+      EXPECT_EQ(s->DistanceToBorder(p, eps), -1e300);
+      EXPECT_EQ(eps, std::max(s->GetURegion(), s->GetVRegion()));
+    }
+    EXPECT_EQ(s->PointClassification(MbCartPoint(5, 5)), 1);
+  }
+  // The plane itself (the rectangle form of every surface) agrees.
+  double eps = 0.0;
+  EXPECT_EQ(plane->PointClassification(MbCartPoint(nan, 0.5)), -1);
+  EXPECT_EQ(plane->DistanceToBorder(MbCartPoint(0.5, nan), eps), -1e300);
+}
+
 TEST(CurveBoundedSurface, FarPointStaysOutsideWhenAHoleTies) {
   // The hole shares the bottom side: below it, its candidate ties with the outer one on the other
   // side. Far below (beyond 0.005) the answer is negative whichever contour comes first; nearer,
