@@ -100,12 +100,18 @@ public:
   void Inverse() override;
   // The exact rational quadratic form over [0, 2pi] (defined in the freeform layer): pieces of a
   // quarter turn, knots 0, 0, 0, pi/2, pi/2, .., 2pi, 2pi, 2pi (the angles), form ncf_Circle, flagged
-  // open, closed in shape. approx is not used: the exact form serves both.
+  // open, closed in shape. With approx the approximate form of the next over [0, 2pi], sense 1.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
-  // The piece from t1 over the angle (t2 - t1) forwards, (t1 - t2) backwards for sense < 1, taken
-  // modulo 2pi (a non-positive one a whole turn), in pieces of at most a quarter turn, the knots the
-  // angles from t1 (forwards) or t2 (backwards, then reversed); false, nurbs untouched, for
-  // parameters that are not finite.
+  // Exact (approx false): the piece from t1 over the angle (t2 - t1) forwards, (t1 - t2) backwards
+  // for sense < 1, taken modulo 2pi (a non-positive one a whole turn), in pieces of at most a
+  // quarter turn, the knots the angles from t1 (forwards) or t2 (backwards, then reversed); false,
+  // nurbs untouched, for parameters that are not finite.
+  // Approximate (approx true): start, end = t1, t2 (t2, t1 for sense < 1) checked by CheckTrimmedRgn
+  // over the turn (end + 2pi across the seam); the order-4 curve (form 0) through the points at start,
+  // start + 0.08, .. and end (a parameter within 0.001 of end becomes end) with the circle's first
+  // derivatives at both ends (MbNurbs3D::CreateNURBS4 with end tangents): over [0, 2pi] 80 points,
+  // 82 control points. Reversed for sense < 1. False, nurbs untouched, for a range CheckTrimmedRgn
+  // refuses.
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // From the point of t1 to the point of t2, backwards for sense < 1: a copy (reversed for sense
   // < 1) for the whole circle from t = 0, a circle on a turned system for a whole turn from

@@ -100,7 +100,10 @@ public:
   // Y and Z negated: the old point at t is now at 2pi - t; mark and cache unchanged.
   void Inverse() override;
   // The exact rational quadratic forms as the circle's (defined in the freeform layer), form
-  // ncf_Ellipse; the knots are the eccentric angles.
+  // ncf_Ellipse; the knots are the eccentric angles. The approximate forms (approx) as the circle's,
+  // with A = |a| |X|, B = |b| |Y|, tol = (A + B) 1.92e-5 and the step from t max((tol / N)^(1/4),
+  // Math3D::paramRegion), N = max(hypot(A cos t, B sin t), Math3D::lengthEpsilon); false when both A
+  // and B are below Math3D::lengthEpsilon.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
   // Closed-form steps as the circle's: marks 'C' and 'E' take the round forms with |a|.

@@ -86,12 +86,16 @@ MbCurve3D* MakeCurve3D(const MbCurve2D& c, const MbPlacement3D& pl) {
     MbCurve3D* basis = MakeCurve3D(c.GetBasisCurve(), pl);
     if (basis == nullptr) return nullptr;
     const double t1 = trimmed->GetTrim1(), t2 = trimmed->GetTrim2();
-    return new MbTrimmedCurve3D(*basis, t1, t2, t2 > t1 ? 1 : -1, true);
+    MbCurve3D* result = new MbTrimmedCurve3D(*basis, t1, t2, t2 > t1 ? 1 : -1, true);
+    if (basis->GetUseCount() == 0) delete basis; // a trimmed basis: its own basis was taken
+    return result;
   }
   case mt_ReparamCurve: {
     MbCurve3D* basis = MakeCurve3D(c.GetBasisCurve(), pl);
     if (basis == nullptr) return nullptr;
-    return new MbReparamCurve3D(*basis, c.GetTMin(), c.GetTMax());
+    MbCurve3D* result = new MbReparamCurve3D(*basis, c.GetTMin(), c.GetTMax());
+    if (basis->GetUseCount() == 0) delete basis; // a reparametrised basis: its own basis was taken
+    return result;
   }
   case mt_Contour: {
     const MbContour* contour = dynamic_cast<const MbContour*>(&c);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/direction.h"
@@ -20,6 +21,8 @@
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3curve/curve/plane_conversion.h"
+#include "vw3curve/curve2d/curve2d_equality.h"
+#include "vw3curve/curve2d/curve2d_intersection.h"
 #include "vw3curve/curve2d/curve2d_projection.h"
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
@@ -108,12 +111,17 @@ bool MbPlaneCurve::IsSame(const GeometricItem& other) const {
 
 bool MbPlaneCurve::IsEqual(const GeometricItem& other) const {
   if (other.IsA() != gt_PlaneCurve) return false;
-  return false; // waits for the 2D IsEqual(MatObj*, MatObj*)
+  const MbPlaneCurve* o = dynamic_cast<const MbPlaneCurve*>(&other);
+  return o != nullptr && ::IsEqual(curve, o->curve);
 }
 
 bool MbPlaneCurve::SetEqual(const GeometricItem& other) {
   if (!IsEqual(other)) return false;
-  return false; // waits for the 2D SetEqual(MatObj*, MatObj*); position is then copied
+  const MbPlaneCurve& o = static_cast<const MbPlaneCurve&>(other);
+  if (!::SetEqual(curve, o.curve)) return false;
+  position = o.position;
+  intoReady = false;
+  return true;
 }
 
 void MbPlaneCurve::Transform(const MbMatrix3D& m) {
@@ -293,10 +301,32 @@ double MbPlaneCurve::DistanceToPlace(const MbPlacement3D& pl, double& t, double&
     double d = position.DistanceToPoint(pl.origin);
     return d < Math3D::lengthEpsilon ? 0.0 : d;
   }
-  // The crossings of the common line with the 2D curve (CurveCurveIntersection of an MbLine
-  // through the local images of a and a + e) wait for the 2D intersection; without crossings the
-  // default search answers.
-  double d = MbCurve3D::DistanceToPlace(pl, t, angle);
+  // The crossings of the common line, through the local images of a and a + e, with the 2D curve.
+  const MbCartPoint3D A = Local(Into(), a), B = Local(Into(), a + e);
+  MbLine line(MbCartPoint(A.x, A.y), MbCartPoint(B.x, B.y));
+  SArray<double> onLine, onCurve;
+  CurveCurveIntersection(line, *curve, onLine, onCurve, Math3D::metricEpsilon, Math3D::metricEpsilon, true);
+  double d;
+  if (onCurve.Count() == 0) {
+    d = MbCurve3D::DistanceToPlace(pl, t, angle);
+  } else {
+    d = 1e300;
+    for (double u : onCurve) {
+      MbCartPoint3D q;
+      double w = u;
+      PointOn(w, q);
+      const double du = pl.DistanceToPoint(q);
+      if (du < d) {
+        d = du;
+        t = u;
+      }
+    }
+    MbVector3D n = pl.axisZ, D;
+    n.Normalize();
+    double w = t;
+    FirstDer(w, D);
+    angle = n.Angle(D) - 1.5707963267948966;
+  }
   return d < Math3D::lengthEpsilon ? 0.0 : d;
 }
 
@@ -360,7 +390,9 @@ void MbPlaneCurve::CarryNormal(T t, MbVector3D& n, void (MbCurve2D::*eval)(T, Mb
 }
 
 void MbPlaneCurve::TakeCurveOf(const MbCurve2D& c) {
-  // The 2D SetEqual(MatObj*, MatObj*) is not in the library yet: the curve is always replaced.
+  // Set equal in place (every holder of the shared curve sees it); a curve of another structure is
+  // replaced by a copy.
+  if (&c == curve || ::SetEqual(curve, const_cast<MbCurve2D*>(&c))) return;
   MbCurve2D* copy = detail::HoldBasis(const_cast<MbCurve2D&>(c), false);
   curve->Release();
   curve = copy;

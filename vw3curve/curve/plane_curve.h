@@ -66,11 +66,11 @@ public:
   // Same IsA, the 2D curves IsSame, equal origins (point equality) and the z, y and x axes equal
   // coordinate by coordinate within Math3D::epsilon.
   bool IsSame(const GeometricItem& other) const override;
-  // Same IsA and the 2D curves equal kind by kind (the 2D IsEqual); position is not compared. The
-  // 2D comparison waits for the 2D construction functions: false until they are in the library.
+  // Same IsA and the 2D curves equal kind by kind (the 2D IsEqual); position is not compared.
   bool IsEqual(const GeometricItem& other) const override;
-  // For an IsEqual plane curve: the curve set equal to the other's and position copied; true.
-  // False, nothing changed, otherwise.
+  // For an IsEqual plane curve: the curve set equal to the other's in place (the 2D SetEqual, seen by
+  // every holder of the curve) and position copied; true. False, nothing changed, otherwise (also
+  // when the 2D SetEqual refuses).
   bool SetEqual(const GeometricItem& other) override;
   // Applied to position only.
   void Transform(const MbMatrix3D& m) override;
@@ -142,8 +142,8 @@ public:
   // the nearest to pl's plane of the curve's crossings with the line common to both planes (the
   // first of equal distances), angle = Angle(pl's unit z, FirstDer(t)) - pi / 2; without a
   // crossing the default search of the curve interface. A distance below Math3D::lengthEpsilon is
-  // 0. The crossings wait for the 2D intersection: until it is in the library the default search
-  // answers for crossing planes.
+  // 0. The crossings are the 2D CurveCurveIntersection's (touches included) of the curve with the
+  // line's image, within Math3D::metricEpsilon.
   double DistanceToPlace(const MbPlacement3D& pl, double& t, double& angle) const override;
   // r (lx + ly) / 2 for the 2D radius r when r > Math3D::lengthEpsilon, x and y are orthogonal and
   // |lx - ly| < Math3D::paramEpsilon; otherwise 0.

@@ -52,28 +52,25 @@ void ReorderedToOwn(const MbReparamCurve3D& c, SArray<double>& params, const std
 } // namespace
 
 MbReparamCurve3D::MbReparamCurve3D(MbCurve3D& curve, double t1, double t2)
-    : MbCurve3D(), basisCurve(nullptr), given(nullptr), tmin(0.0), dt(1.0) {
+    : MbCurve3D(), basisCurve(nullptr), tmin(0.0), dt(1.0) {
   MbCurve3D* b = &curve;
   if (MbReparamCurve3D* inner = AsReparam(curve)) {
+    // Only the inner basis is held: the curve given stays its owner's (a new one handed over is
+    // the caller's to release).
     b = inner->basisCurve;
-    // A caller that hands over a new curve to be reparametrised leaves it to this curve.
-    given = detail::HoldBasis(curve, true);
   }
   basisCurve = detail::HoldBasis(*b, true);
   Init(t1, t2);
 }
 
 MbReparamCurve3D::MbReparamCurve3D(const MbReparamCurve3D& other)
-    : MbCurve3D(other), basisCurve(detail::HoldBasis(*other.basisCurve, false)), given(nullptr),
-      tmin(other.tmin), dt(other.dt) {}
+    : MbCurve3D(other), basisCurve(detail::HoldBasis(*other.basisCurve, false)), tmin(other.tmin),
+      dt(other.dt) {}
 
 MbReparamCurve3D::MbReparamCurve3D(TapeInit tag)
-    : MbCurve3D(tag), basisCurve(detail::HoldStandInBasis()), given(nullptr), tmin(0.0), dt(1.0) {}
+    : MbCurve3D(tag), basisCurve(detail::HoldStandInBasis()), tmin(0.0), dt(1.0) {}
 
-MbReparamCurve3D::~MbReparamCurve3D() {
-  basisCurve->Release();
-  if (given != nullptr) given->Release();
-}
+MbReparamCurve3D::~MbReparamCurve3D() { basisCurve->Release(); }
 
 void MbReparamCurve3D::Init(double t1, double t2) {
   tmin = std::min(t1, t2);

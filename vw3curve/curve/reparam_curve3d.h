@@ -25,14 +25,14 @@ public:
   using MbCurve3D::ThirdDer;
 
   // curve over [min(t1, t2), max(t1, t2)] (see Init). A reparametrised curve given is unwrapped:
-  // its basis is held instead, the mapping computed from that basis's own range, and the curve
-  // given is held too (released with this one), so that a new curve handed over is not lost.
+  // its basis is held instead (only its count is raised) and the mapping computed from that basis's
+  // own range; the curve given is not held, so a new one handed over stays the caller's to release.
   MbReparamCurve3D(MbCurve3D& curve, double t1, double t2);
   // A Duplicate of the other's basis, its tmin and dt.
   MbReparamCurve3D(const MbReparamCurve3D& other);
   // The curve of the stream: a stand-in basis, tmin 0, dt 1.
   explicit MbReparamCurve3D(TapeInit tag);
-  // Releases the basis (and the reparametrised curve given, when held).
+  // Releases the basis.
   ~MbReparamCurve3D() override;
   MbReparamCurve3D& operator=(const MbReparamCurve3D&) = delete;
 
@@ -142,8 +142,6 @@ public:
 
 private:
   MbCurve3D* basisCurve;
-  // The reparametrised curve given to the constructor whose basis was taken instead (held), or null.
-  MbCurve3D* given;
   double tmin;
   double dt;
 };

@@ -43,23 +43,23 @@ MbTrimmedCurve3D* AsTrimmed(MbCurve3D& c) {
 } // namespace
 
 MbTrimmedCurve3D::MbTrimmedCurve3D(MbCurve3D& basis, double t1, double t2, int s, bool same)
-    : MbCurve3D(), basisCurve(nullptr), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+    : MbCurve3D(), basisCurve(nullptr), trim1(0.0), trim2(0.0), sense(1) {
   MbCurve3D* b = &basis;
   s = SignOf(s);
   if (MbTrimmedCurve3D* inner = AsTrimmed(basis)) {
     inner->ParameterFrom(t1);
     inner->ParameterFrom(t2);
     s *= inner->sense;
+    // Only the inner basis is held: the piece given stays its owner's (a new one handed over is
+    // the caller's to release).
     b = inner->basisCurve;
-    // A caller that hands over a new piece to be wrapped leaves it to this curve.
-    if (same) given = detail::HoldBasis(basis, true);
   }
   basisCurve = detail::HoldBasis(*b, same);
   InitParam(t1, t2, s);
 }
 
 MbTrimmedCurve3D::MbTrimmedCurve3D(MbCurve3D& basis, const MbCartPoint3D& p1, const MbCartPoint3D& p2)
-    : MbCurve3D(), basisCurve(nullptr), given(nullptr), trim1(0.0), trim2(0.0), sense(1) {
+    : MbCurve3D(), basisCurve(nullptr), trim1(0.0), trim2(0.0), sense(1) {
   double t1 = basis.GetTMin(), t2 = basis.GetTMin();
   basis.NearPointProjection(p1, t1, false);
   basis.NearPointProjection(p2, t2, false);
@@ -76,17 +76,13 @@ MbTrimmedCurve3D::MbTrimmedCurve3D(MbCurve3D& basis, const MbCartPoint3D& p1, co
 }
 
 MbTrimmedCurve3D::MbTrimmedCurve3D(const MbTrimmedCurve3D& other)
-    : MbCurve3D(other), basisCurve(detail::HoldBasis(*other.basisCurve, false)), given(nullptr),
-      trim1(other.trim1), trim2(other.trim2), sense(other.sense) {}
+    : MbCurve3D(other), basisCurve(detail::HoldBasis(*other.basisCurve, false)), trim1(other.trim1),
+      trim2(other.trim2), sense(other.sense) {}
 
 MbTrimmedCurve3D::MbTrimmedCurve3D(TapeInit tag)
-    : MbCurve3D(tag), basisCurve(detail::HoldStandInBasis()), given(nullptr), trim1(0.0), trim2(0.0),
-      sense(1) {}
+    : MbCurve3D(tag), basisCurve(detail::HoldStandInBasis()), trim1(0.0), trim2(0.0), sense(1) {}
 
-MbTrimmedCurve3D::~MbTrimmedCurve3D() {
-  basisCurve->Release();
-  if (given != nullptr) given->Release();
-}
+MbTrimmedCurve3D::~MbTrimmedCurve3D() { basisCurve->Release(); }
 
 void MbTrimmedCurve3D::InitParam(double t1, double t2, int s) {
   const double eps = Math3D::paramEpsilon;

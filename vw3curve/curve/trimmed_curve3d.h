@@ -22,9 +22,8 @@ public:
   // The piece of basis from t1 to t2 with the sense given; then InitParam. A trimmed basis is
   // unwrapped: t1 and t2 are its own parameters, turned into parameters of its basis by its
   // ParameterFrom, the sense is multiplied by its sense, and this curve holds its basis. The curve
-  // held is that basis itself when same is set, else a Duplicate of it. With same set, a trimmed
-  // curve given is held too (released with this one), so that a new curve handed over to be
-  // wrapped is not lost when its basis is taken instead.
+  // held is that basis itself when same is set, else a Duplicate of it. Only that count is raised:
+  // a trimmed curve given is not held, so a new one handed over stays the caller's to release.
   MbTrimmedCurve3D(MbCurve3D& basis, double t1, double t2, int sense, bool same);
   // The piece between the feet of p1 and p2 on basis (NearPointProjection without extension; the
   // parameter found is taken whether or not the projection succeeds). A trimmed basis is
@@ -34,7 +33,7 @@ public:
   MbTrimmedCurve3D(const MbTrimmedCurve3D& other);
   // The curve of the stream: a stand-in basis, trim1 = trim2 = 0, sense +1.
   explicit MbTrimmedCurve3D(TapeInit tag);
-  // Releases the basis (and the trimmed curve given, when held).
+  // Releases the basis.
   ~MbTrimmedCurve3D() override;
   MbTrimmedCurve3D& operator=(const MbTrimmedCurve3D&) = delete;
 
@@ -161,8 +160,6 @@ public:
 
 private:
   MbCurve3D* basisCurve;
-  // The trimmed curve given to the constructor whose basis was taken instead (held), or null.
-  MbCurve3D* given;
   double trim1;
   double trim2;
   int sense;

@@ -239,8 +239,11 @@ int CreateOffsetCurves(const MbCurve2D& curve, double d, PArray<MbCurve2D>& piec
   case mt_ReparamCurve: {
     unsigned first = pieces.Count();
     CreateOffsetCurves(curve.GetBasisCurve(), d, pieces);
-    for (unsigned k = first; k < pieces.Count(); ++k)
-      pieces[k] = new MbReparamCurve(*pieces[k], curve.GetTMin(), curve.GetTMax());
+    for (unsigned k = first; k < pieces.Count(); ++k) {
+      MbCurve2D* piece = pieces[k];
+      pieces[k] = new MbReparamCurve(*piece, curve.GetTMin(), curve.GetTMax());
+      if (piece->GetUseCount() == 0) delete piece; // a reparametrised piece: its basis was taken
+    }
     break;
   }
   case mt_PointCurve:
@@ -367,5 +370,8 @@ MbCurve2D* CreateExtendeCurve(MbCurve2D& curve, double t1, double t2) {
   // result, and the caller still owns it.
   if (!curve.IsClosed() && (t1 + Math3D::paramEpsilon <= tmin || t2 - Math3D::paramEpsilon >= tmax))
     return new MbOffsetExtendedCurve(curve, 0.0, t1, t2, false);
-  return new MbLenTrimmedCurve(*curve.Duplicate(), t1, t2, 1, Math::paramEpsilon);
+  MbCurve2D* copy = curve.Duplicate();
+  MbCurve2D* piece = new MbLenTrimmedCurve(*copy, t1, t2, 1, Math::paramEpsilon);
+  if (copy->GetUseCount() == 0) delete copy; // a trimmed copy: its basis was taken
+  return piece;
 }

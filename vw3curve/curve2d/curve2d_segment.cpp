@@ -197,7 +197,10 @@ MbCurve2D* GeneralPiece(const MbCurve2D& curve, double t1, double t2, int sense)
       return result;
     }
   }
-  return new MbLenTrimmedCurve(*curve.Duplicate(), t1, t2, sense, Math::paramEpsilon);
+  MbCurve2D* copy = curve.Duplicate();
+  MbCurve2D* piece = new MbLenTrimmedCurve(*copy, t1, t2, sense, Math::paramEpsilon);
+  if (copy->GetUseCount() == 0) delete copy; // a trimmed copy: its basis was taken
+  return piece;
 }
 
 } // namespace
@@ -272,7 +275,9 @@ MbCurve2D* CreateCurveSegment(const MbCurve2D& curve, double t1, double t2, int 
     MbCurve2D* piece = CreateCurveSegment(reparam.GetBasisCurve(), reparam.BasisParameter(t1),
                                           reparam.BasisParameter(t2), sense);
     if (piece == nullptr) return nullptr;
-    return new MbReparamCurve(*piece, 0.0, std::fabs(t1 - t2));
+    MbCurve2D* result = new MbReparamCurve(*piece, 0.0, std::fabs(t1 - t2));
+    if (piece->GetUseCount() == 0) delete piece; // a reparametrised piece: its basis was taken
+    return result;
   }
   case mt_Contour:
     return ContourPiece(static_cast<const MbContour&>(curve), t1, t2, sense, CreateCurveSegment);

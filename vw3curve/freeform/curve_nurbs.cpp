@@ -1,5 +1,6 @@
-// The exact NURBS forms of the lines and conics: the conversions of the analytic curves, defined here
-// because the curve layer cannot see the NURBS class.
+// The NURBS forms of the lines and conics (exact, and the conics' approximate cubics): the
+// conversions of the analytic curves, defined here because the curve layer cannot see the NURBS class.
+#include <algorithm>
 #include <cmath>
 
 #include "core/containers/sarray.h"
@@ -84,6 +85,44 @@ bool ConicPiece(const MbCurve3D& c, const MbCartPoint3D& centre, double t1, doub
   return true;
 }
 
+// The approximate form of a conic: the cubic through its points from start to end at parameters
+// step(t) apart (the last one end, which a parameter within 0.001 of it becomes), with the conic's
+// first derivatives at both ends. start and end are t1 and t2 (t2 and t1 for sense < 1, the result
+// then reversed), checked by CheckTrimmedRgn over the turn; a piece across the seam ends beyond 2pi.
+// False, nurbs untouched, for a range it refuses or an interpolation that fails.
+template <class Step>
+bool ApproxConicNurbs(const MbCurve3D& c, double t1, double t2, int sense, Step step, MbNurbs3D& nurbs) {
+  const bool reversed = sense < 1;
+  MbCartPoint range(reversed ? t2 : t1, reversed ? t1 : t2);
+  bool whole = false, seam = false;
+  if (!CheckTrimmedRgn(0.0, kTwoPi, true, range, whole, seam)) return false;
+  const double start = range.x, end = seam ? range.y + kTwoPi : range.y;
+  const unsigned room = unsigned((end - start) * 12.5 + 2.0);
+  SArray<MbCartPoint3D> points(room, 2);
+  SArray<double> params(room, 2);
+  MbCartPoint3D p;
+  // Steps of a conic are a good fraction of a radian; the cap only stops a step that is not.
+  const int kMaxPoints = 4096;
+  double t = start;
+  for (int i = 0;; ++i) {
+    if (i == kMaxPoints) return false;
+    c._PointOn(t, p);
+    points.Add(p);
+    params.Add(t);
+    if (t == end) break;
+    const double h = step(t);
+    if (!(h > 0.0) || !std::isfinite(h)) return false;
+    t += h;
+    if (t > end - 0.001) t = end;
+  }
+  MbVector3D d1, d2;
+  c._FirstDer(start, d1);
+  c._FirstDer(end, d2);
+  if (!nurbs.CreateNURBS4(points, params, d1, d2, false, true, true)) return false;
+  if (reversed) nurbs.Inverse();
+  return true;
+}
+
 } // namespace
 
 bool MbLine3D::Nurbs(MbNurbs3D&, bool) const { return false; }
@@ -98,20 +137,35 @@ bool MbLineSegment3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int, bool) c
   return StraightNurbs(*this, t1, t2, Math3D::paramEpsilon, nurbs);
 }
 
-bool MbCircle3D::Nurbs(MbNurbs3D& nurbs, bool) const {
+bool MbCircle3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  if (approx) return Nurbs(nurbs, 0.0, kTwoPi, 1, true);
   return ConicNurbs(*this, position.origin, 0.0, kTwoPi, ncf_Circle, nurbs);
 }
 
-bool MbCircle3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool) const {
+bool MbCircle3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const {
+  if (approx)
+    return ApproxConicNurbs(
+        *this, t1, t2, sense, [](double) { return 0.08; }, nurbs);
   return ConicPiece(*this, position.origin, t1, t2, sense, ncf_Circle, nurbs);
 }
 
-bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, bool) const {
+bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {
+  if (approx) return Nurbs(nurbs, 0.0, kTwoPi, 1, true);
   return ConicNurbs(*this, position.origin, 0.0, kTwoPi, ncf_Ellipse, nurbs);
 }
 
-bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool) const {
-  return ConicPiece(*this, position.origin, t1, t2, sense, ncf_Ellipse, nurbs);
+bool MbEllipse3D::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const {
+  if (!approx) return ConicPiece(*this, position.origin, t1, t2, sense, ncf_Ellipse, nurbs);
+  const double A = std::fabs(radiusA) * position.axisX.Length(),
+               B = std::fabs(radiusB) * position.axisY.Length();
+  if (A < Math3D::lengthEpsilon && B < Math3D::lengthEpsilon) return false;
+  // Steps by the size of the ellipse at t, so that each cubic piece keeps within tol of it.
+  const double tol = (A + B) * 1.92e-5;
+  auto step = [A, B, tol](double t) {
+    const double n = std::max(std::hypot(A * std::cos(t), B * std::sin(t)), Math3D::lengthEpsilon);
+    return std::max(std::pow(tol / n, 0.25), Math3D::paramRegion);
+  };
+  return ApproxConicNurbs(*this, t1, t2, sense, step, nurbs);
 }
 
 bool MbTrimmedCurve3D::Nurbs(MbNurbs3D& nurbs, bool approx) const {

@@ -230,7 +230,9 @@ void SynchronizeParam(double t1, double t2, MbCurve3D*& curve) {
   } else if (curve->IsA() == gt_CubicSpline3D) {
     static_cast<MbCubicSpline3D*>(curve)->SetLimitParam(t1, t2);
   } else {
-    curve = new MbReparamCurve3D(*curve, t1, t2);
+    MbCurve3D* old = curve;
+    curve = new MbReparamCurve3D(*old, t1, t2);
+    if (old->GetUseCount() == 0) delete old; // a reparametrised curve: its basis was taken
   }
 }
 
@@ -243,7 +245,9 @@ void SynchronizeParam(double t1, double t2, MbCurve2D*& curve) {
   } else if (curve->IsA() == mt_CubicSpline) {
     static_cast<MbCubicSpline*>(curve)->SetLimitParam(t1, t2);
   } else {
-    curve = new MbReparamCurve(*curve, t1, t2);
+    MbCurve2D* old = curve;
+    curve = new MbReparamCurve(*old, t1, t2);
+    if (old->GetUseCount() == 0) delete old; // a reparametrised curve: its basis was taken
   }
 }
 

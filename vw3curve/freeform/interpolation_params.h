@@ -67,7 +67,8 @@ bool CheckExParamRgn(double tmin, double tmax, bool closed, double& t1, double& 
 
 // Gives the curve the parameter range [t1, t2]: nothing for a null curve or a range already equal
 // within 2^-52 at both ends; a NURBS or a cubic spline is changed in place (SetLimitParam); any other
-// curve is replaced in the pointer by a new reparametrised curve over it (holding it by its count).
+// curve is replaced in the pointer by a new reparametrised curve over it (holding it by its count;
+// a reparametrised curve nobody else holds is deleted, the new one holding its basis instead).
 void SynchronizeParam(double t1, double t2, MbCurve3D*& curve);
 // The same for 2D curves (MbNurbs, MbCubicSpline in place; MbReparamCurve otherwise).
 void SynchronizeParam(double t1, double t2, MbCurve2D*& curve);

@@ -97,14 +97,15 @@ public:
 
   // ---- construction ------------------------------------------------------------------------------
   // The points with uniform knots (DefineKnotsVector: periodic when closed), weights 1, form 0, the
-  // order brought into [2, N] (a closed curve at most 32); false, unchanged, for fewer than 2 points.
+  // order brought into [2, N] (a closed curve at most 32); false, unchanged, for fewer than 2 points
+  // or a point that is not finite.
   bool Init(int order, const SArray<MbCartPoint3D>& points, bool cls);
   // The same with the given weights, cut to N entries or completed with 1; false, unchanged, for
-  // fewer than 2 points or a weight that is not finite and positive.
+  // fewer than 2 points, a point that is not finite or a weight that is not finite and positive.
   bool Init(int order, const SArray<MbCartPoint3D>& points, const SArray<double>& wts, bool cls);
   // Points, weights and knots as given. False, unchanged, unless 2 <= order <= 32, N >= 3 closed or
-  // N >= order open, one weight per point (finite, positive), N + order knots (open) or N + 2 order - 1
-  // (closed), finite and non-decreasing, a non-empty range. An open curve is then clamped onto its
+  // N >= order open, finite points, one weight per point (finite, positive), N + order knots (open) or N + 2
+  // order - 1 (closed), finite and non-decreasing, a non-empty range. An open curve is then clamped onto its
   // range [knot p-1, knot N] (the shape there kept, points outside dropped).
   bool Init(int order, bool cls, const SArray<MbCartPoint3D>& points, const SArray<double>& wts,
             const SArray<double>& kts, NurbsCurveForm frm);
@@ -114,7 +115,8 @@ public:
   bool Init(int order, bool cls, const double* coords, const double* kts, int n, int knotCount);
   // The 2D curve placed in space: order, knots, weights, form, range, end intervals and closed
   // copied, each control point (u, v) made origin + u X + v Y; the 2D cached length kept when positive
-  // and the axes X, Y unit and orthogonal. Refresh first; every cache empty after.
+  // and the axes X, Y unit and orthogonal. Refresh first; every cache empty after. Nothing changes
+  // when a control point so made is not finite.
   void Init(const MbNurbs& flat, const MbPlacement3D& place);
   // The B-curve of an outside kernel: poles (x, y, z, or wx, wy, wz, w when rational) times scale,
   // knots expanded from the values and their multiplicities (ParasolidInitKnots). A closed curve
@@ -194,8 +196,9 @@ public:
   // Every form leaves order 4, form 0, closed false (closed input ends at its first point), clamped
   // knots copied from the parameters (equal parameter arrays give identical knots), range [t[0],
   // t[N-1]], endIntervals 1, 1, 1, capacities trimmed, Refresh. False, unchanged, for fewer than 2
-  // parameters, counts that do not fit, parameters that are not finite or do not increase strictly, and
-  // a zero pivot of the sweep. N is the parameter count: the point count, one more when closed (the
+  // parameters, counts that do not fit, parameters that are not finite or do not increase strictly, a
+  // zero pivot of the sweep, and control points that come out not finite (from points, tangents or
+  // end vectors that are not). N is the parameter count: the point count, one more when closed (the
   // first point closes the curve).
   //
   // Not-a-knot: N control points, knots t[0] x4, t[2] .. t[N-3], t[N-1] x4; closed input needs 4

@@ -8,6 +8,7 @@
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 
 using nurbs_alg::Rep;
@@ -15,6 +16,13 @@ using nurbs_alg::Rep;
 namespace {
 
 bool GoodWeight(double w) { return std::isfinite(w) && w > 0.0; }
+
+// Every control point finite: a curve through a NaN or an infinity evaluates to NaN everywhere.
+bool GoodPoints(const SArray<MbCartPoint3D>& points) {
+  for (const MbCartPoint3D& p : points)
+    if (!detail::IsFinite(p)) return false;
+  return true;
+}
 
 bool GoodKnots(const double* k, int count) {
   for (int i = 0; i < count; ++i) {
@@ -33,7 +41,7 @@ bool MbNurbs3D::Init(int ord, const SArray<MbCartPoint3D>& points, bool cls) {
 
 bool MbNurbs3D::Init(int ord, const SArray<MbCartPoint3D>& points, const SArray<double>& wts, bool cls) {
   const int n = int(points.Count());
-  if (n < 2) return false;
+  if (n < 2 || !GoodPoints(points)) return false;
   for (unsigned i = 0; i < wts.Count() && int(i) < n; ++i)
     if (!GoodWeight(wts[i])) return false;
   Refresh();
@@ -59,7 +67,7 @@ bool MbNurbs3D::Init(int ord, bool cls, const SArray<MbCartPoint3D>& points, con
   if (kc != (cls ? n + 2 * ord - 1 : n + ord)) return false;
   for (unsigned i = 0; i < wts.Count(); ++i)
     if (!GoodWeight(wts[i])) return false;
-  if (!GoodKnots(kts.GetAddr(), kc)) return false;
+  if (!GoodPoints(points) || !GoodKnots(kts.GetAddr(), kc)) return false;
   Rep<3> rep = nurbs_alg::MakeRep(ord, cls, points.GetAddr(), wts.GetAddr(), n, kts.GetAddr(), kc);
   if (!rep.Valid()) return false;
   if (!cls) {
@@ -111,15 +119,17 @@ bool MbNurbs3D::Init(int ord, bool cls, const double* coords, const double* kts,
 }
 
 void MbNurbs3D::Init(const MbNurbs& flat, const MbPlacement3D& place) {
-  Refresh();
   const MbVector3D& X = place.axisX;
   const MbVector3D& Y = place.axisY;
   const MbCartPoint3D& o = place.origin;
-  pointList.Flush();
-  pointList.Reserve(flat.pointList.Count());
+  SArray<MbCartPoint3D> pts(0, 2);
+  pts.Reserve(flat.pointList.Count());
   for (const MbCartPoint& q : flat.pointList)
-    pointList.Add(
+    pts.Add(
         MbCartPoint3D(o.x + q.x * X.x + q.y * Y.x, o.y + q.x * X.y + q.y * Y.y, o.z + q.x * X.z + q.y * Y.z));
+  if (!GoodPoints(pts)) return;
+  Refresh();
+  pointList = pts;
   closed = flat.closed;
   order = flat.order;
   weights = flat.weights;

@@ -5,6 +5,7 @@
 #include "core/nurbs/homogeneous.h"
 #include "core/nurbs/interpolation.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 
 using nurbs_alg::Hom;
@@ -32,6 +33,14 @@ void ParabolaEnds(const double* t, const MbCartPoint3D* q, MbVector3D& vs, MbVec
           e0 * q[0].z + e1 * q[1].z + e2 * q[2].z);
 }
 
+// Every control point solved is finite: input that is not (a point, a tangent, an end vector) gives
+// control points that are not, and so no curve.
+bool FinitePoints(const std::vector<MbCartPoint3D>& cp) {
+  for (const MbCartPoint3D& p : cp)
+    if (!detail::IsFinite(p)) return false;
+  return true;
+}
+
 } // namespace
 
 bool MbNurbs3D::CreateNURBS4(const SArray<MbCartPoint3D>& points, const SArray<double>& params, bool cls) {
@@ -54,7 +63,8 @@ bool MbNurbs3D::CreateNURBS4(const SArray<MbCartPoint3D>& points, const SArray<d
   const std::vector<MbCartPoint3D> q = Targets(points, cls);
   std::vector<MbCartPoint3D> cp;
   std::vector<double> kn;
-  if (!nurbs_alg::InterpolateNotAKnot(q.data(), params.GetAddr(), nt, cp, kn)) return false;
+  if (!nurbs_alg::InterpolateNotAKnot(q.data(), params.GetAddr(), nt, cp, kn) || !FinitePoints(cp))
+    return false;
   SetCubic(cp.data(), nullptr, int(cp.size()), kn.data(), int(kn.size()));
   return true;
 }
@@ -115,6 +125,7 @@ bool MbNurbs3D::CreateNURBS4(const SArray<double>& wts, const SArray<MbCartPoint
       w[i] = wi;
     }
   }
+  if (!FinitePoints(pts)) return false;
   SetCubic(pts.data(), w.data(), int(pts.size()), kn.data(), int(kn.size()));
   return true;
 }
@@ -128,7 +139,8 @@ bool MbNurbs3D::CreateNURBS4(const SArray<MbCartPoint3D>& points, const SArray<d
   std::vector<MbCartPoint3D> cp;
   std::vector<double> kn;
   if (!nurbs_alg::InterpolateEndConditions(q.data(), params.GetAddr(), nt, v1, v2, startFirst, endFirst, cp,
-                                           kn))
+                                           kn) ||
+      !FinitePoints(cp))
     return false;
   SetCubic(cp.data(), nullptr, int(cp.size()), kn.data(), int(kn.size()));
   return true;
@@ -143,7 +155,8 @@ bool MbNurbs3D::CreateNURBS4(const SArray<MbCartPoint3D>& points, const SArray<M
   if (cls && !v.empty()) v.push_back(v.front());
   std::vector<MbCartPoint3D> cp;
   std::vector<double> kn;
-  if (!nurbs_alg::InterpolateTangents(q.data(), v.data(), params.GetAddr(), nt, cp, kn)) return false;
+  if (!nurbs_alg::InterpolateTangents(q.data(), v.data(), params.GetAddr(), nt, cp, kn) || !FinitePoints(cp))
+    return false;
   SetCubic(cp.data(), nullptr, int(cp.size()), kn.data(), int(kn.size()));
   return true;
 }

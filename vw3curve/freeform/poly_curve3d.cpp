@@ -7,6 +7,7 @@
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/polygon3d.h"
+#include "vw3curve/curve/line_segment3d.h"
 
 namespace {
 
@@ -116,6 +117,18 @@ void MbPolyCurve3D::GetPoint(int index, MbCartPoint3D& p) const {
 }
 
 int MbPolyCurve3D::GetPointsCount() const { return int(pointList.Count()); }
+
+void MbPolyCurve3D::GetLineSegments(PArray<MbCurve3D>& segments) const {
+  const unsigned n = pointList.Count();
+  if (n == 0) return;
+  const unsigned m = IsClosed() ? n : n - 1;
+  segments.Reserve(m);
+  for (unsigned i = 0; i < m; ++i) {
+    const MbCartPoint3D& a = pointList[i];
+    const MbCartPoint3D& b = pointList[(i + 1) % n];
+    if (!(a == b)) segments.Add(new MbLineSegment3D(a, b));
+  }
+}
 
 void MbPolyCurve3D::Read(reader& in, MbPolyCurve3D* obj) {
   MbCurve3D::Read(in, obj);

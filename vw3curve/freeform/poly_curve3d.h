@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/containers/parray.h"
 #include "core/containers/sarray.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/curve/curve3d.h"
@@ -88,6 +89,11 @@ public:
   virtual int GetPointsCount() const;
   // The parameter interval [t1, t2] that point index governs.
   virtual void GetRuleInterval(int index, double& t1, double& t2) const = 0;
+
+  // Appends a new line segment (owned by the caller) from each point to the next along the points,
+  // and from the last to the first when IsClosed(); a pair of equal points (MbCartPoint3D equality)
+  // gives none. Room for all the pairs is reserved first; the entries already there are kept.
+  void GetLineSegments(PArray<MbCurve3D>& segments) const;
 
   // Base record: uppIndex, the points, metricLength, the box corners, closed (one char). The reader
   // bounds the point count by the bytes left and refuses non-finite values (tapeBadObject, no

@@ -689,6 +689,7 @@ int MbCurveBoundedSurface::CurveClassification(MbCurve2D& curve, SArray<double>&
     c->SegmentIntersection(curve, work, params);
     work.Flush();
   }
+  // Only the entries appended here: sorting the whole array would reorder the caller's own.
   std::sort(params.begin() + first, params.end());
 
   double eps = 0.0;

@@ -12,29 +12,21 @@
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw3doc/tape.h"
 
-MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2)
-    : basis(&curve), given(nullptr), tmin(0.0), dt(1.0) {
-  if (MbReparamCurve* inner = dynamic_cast<MbReparamCurve*>(&curve)) {
-    basis = inner->basis;
-    given = inner;
-    given->AddRef();
-  }
+MbReparamCurve::MbReparamCurve(MbCurve2D& curve, double t1, double t2) : basis(&curve), tmin(0.0), dt(1.0) {
+  // Only the innermost basis is held: a reparametrised curve given stays its owner's (a new one
+  // handed over is the caller's to release).
+  if (MbReparamCurve* inner = dynamic_cast<MbReparamCurve*>(&curve)) basis = inner->basis;
   basis->AddRef();
   Init(t1, t2);
 }
 
 MbReparamCurve::MbReparamCurve(TapeInit init)
-    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), given(nullptr), tmin(0.0),
-      dt(1.0) {}
+    : MbCurve2D(init), basis(detail::HoldBasis(*detail::NewStandInBasis(), true)), tmin(0.0), dt(1.0) {}
 
 MbReparamCurve::MbReparamCurve(const MbReparamCurve& other)
-    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), tmin(other.tmin),
-      dt(other.dt) {}
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), tmin(other.tmin), dt(other.dt) {}
 
-MbReparamCurve::~MbReparamCurve() {
-  basis->Release();
-  if (given != nullptr) given->Release();
-}
+MbReparamCurve::~MbReparamCurve() { basis->Release(); }
 
 void MbReparamCurve::Init(double t1, double t2) {
   tmin = std::min(t1, t2);

@@ -12,8 +12,8 @@
 class MbReparamCurve : public MbCurve2D {
 public:
   // The curve over [min(t1, t2), max(t1, t2)]; a reparametrised curve given as the curve is
-  // unwrapped (its basis is held instead, and the curve given is held too, released with this
-  // one, so that a new curve handed over is not lost). See Init.
+  // unwrapped (its basis is held instead, and only that count is raised: a new curve handed over
+  // stays the caller's to release). See Init.
   MbReparamCurve(MbCurve2D& curve, double t1, double t2);
   explicit MbReparamCurve(TapeInit init);
   MbReparamCurve(const MbReparamCurve& other);
@@ -104,8 +104,6 @@ public:
 
 private:
   MbCurve2D* basis;
-  // The reparametrised curve given to the constructor whose basis was taken instead, or null.
-  MbCurve2D* given;
   double tmin;
   double dt;
 };

@@ -30,20 +30,17 @@ double WrapInto(double t, double lo, double hi) {
 } // namespace
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double eps)
-    : basis(&b), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
-      leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
-      exactChain(true), leafHeld(false) {
+    : basis(&b), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0), basisClosed(false),
+      basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0), leafHi(0.0),
+      chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false), exactChain(true),
+      leafHeld(false) {
   if (MbTrimmedCurve* inner = dynamic_cast<MbTrimmedCurve*>(&b)) {
-    // Piece of a piece: one level of wrapping, parameters composed. The piece given is held all
-    // the same: a caller that hands over a new one (use count 0) and replaces its pointer by this
-    // curve leaves it to this curve.
+    // Piece of a piece: one level of wrapping, parameters composed. Only the inner basis is held:
+    // the piece given stays its owner's (a new one handed over is the caller's to release).
     inner->ParameterFrom(t1);
     inner->ParameterFrom(t2);
     s = (s > 0 ? 1 : -1) * inner->sense;
     basis = inner->basis;
-    given = inner;
-    given->AddRef();
   }
   basis->AddRef();
   InitParam(t1, t2, s, eps);
@@ -52,18 +49,17 @@ MbTrimmedCurve::MbTrimmedCurve(MbCurve2D& b, double t1, double t2, int s, double
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init) : MbTrimmedCurve(init, detail::NewStandInBasis()) {}
 
 MbTrimmedCurve::MbTrimmedCurve(const MbTrimmedCurve& other)
-    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), given(nullptr), trim1(other.trim1),
-      trim2(other.trim2), sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax),
-      basisClosed(other.basisClosed), basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks),
-      leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0),
-      leafMin(0.0), leafMax(0.0), leafClosed(false), exactChain(true), leafHeld(false) {
+    : MbCurve2D(other), basis(detail::HoldBasis(*other.basis, false)), trim1(other.trim1), trim2(other.trim2),
+      sense(other.sense), basisMin(other.basisMin), basisMax(other.basisMax), basisClosed(other.basisClosed),
+      basisHasBreaks(other.basisHasBreaks), basisBreaks(other.basisBreaks), leaf(nullptr), leafShift(0.0),
+      leafSense(1), leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0),
+      leafClosed(false), exactChain(true), leafHeld(false) {
   SetLeaf();
 }
 
 MbTrimmedCurve::~MbTrimmedCurve() {
   if (leafHeld) leaf->Release();
   basis->Release();
-  if (given != nullptr) given->Release();
 }
 
 void MbTrimmedCurve::InitParam(double t1, double t2, int s, double eps) {
@@ -489,18 +485,18 @@ void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {
 }
 
 MbTrimmedCurve::MbTrimmedCurve(MbCurve2D* newBasis, double t1, double t2, int s, double eps)
-    : basis(newBasis), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
-      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
-      leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
-      exactChain(true), leafHeld(false) {
+    : basis(newBasis), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0), basisClosed(false),
+      basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0), leafHi(0.0),
+      chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false), exactChain(true),
+      leafHeld(false) {
   basis->AddRef();
   InitParam(t1, t2, s, eps);
 }
 
 MbTrimmedCurve::MbTrimmedCurve(TapeInit init, MbCurve2D* standIn)
-    : MbCurve2D(init), basis(standIn), given(nullptr), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0),
-      basisMax(0.0), basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1),
-      leafLo(0.0), leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
+    : MbCurve2D(init), basis(standIn), trim1(0.0), trim2(0.0), sense(1), basisMin(0.0), basisMax(0.0),
+      basisClosed(false), basisHasBreaks(false), leaf(nullptr), leafShift(0.0), leafSense(1), leafLo(0.0),
+      leafHi(0.0), chainLo(0.0), chainHi(0.0), leafMin(0.0), leafMax(0.0), leafClosed(false),
       exactChain(true), leafHeld(false) {
   basis->AddRef();
   MbTrimmedCurve::Refresh();

@@ -23,8 +23,8 @@ class MbTrimmedCurve : public MbCurve2D {
 public:
   // A trimmed curve built on a trimmed curve takes that one's basis (shared) and composes the
   // parameters and senses; otherwise it holds basis itself. Then InitParam(t1, t2, sense, eps).
-  // The curve given is held in either case (its use count raised, released with this one), so
-  // that a new curve handed over to be wrapped is not lost when its basis is taken instead.
+  // Only the basis held has its use count raised: a trimmed curve given is not held, so a new one
+  // handed over stays the caller's to release.
   MbTrimmedCurve(MbCurve2D& basis, double t1, double t2, int sense, double eps = Math::paramEpsilon);
   explicit MbTrimmedCurve(TapeInit init);
   MbTrimmedCurve(const MbTrimmedCurve& other);
@@ -151,8 +151,6 @@ protected:
   void Crossings(int coord, double value, SArray<double>& result) const;
 
   MbCurve2D* basis;
-  // The trimmed curve given to the constructor whose basis was taken instead (held), or null.
-  MbCurve2D* given;
   double trim1;
   double trim2;
   int sense;

@@ -78,8 +78,9 @@ MbPlacement3D PieceSystem(const MbPlacement3D& pl, double a0, bool reversed);
 bool UnequalAxes(const MbPlacement3D& pl);
 // The piece of the circle (pl, radius) that CheckTrimmedRgn(0, 2pi, true, ...) gave as (start,
 // end, whole, seam), run backwards when reversed, other than the whole circle from 0: a new circle
-// on the piece's system for a whole turn, else a new arc. Null for axes of unequal lengths, whose
-// piece is a trimmed curve, a class not yet in the library.
+// on the piece's system for a whole turn, else a new arc. For axes of unequal lengths a new trimmed
+// curve over a copy of the circle, between the parameters in the caller's order (sense -1 when
+// reversed).
 MbCurve3D* NewCirclePiece(const MbPlacement3D& pl, double radius, bool reversed, bool whole, bool seam,
                           double start, double end);
 

@@ -111,6 +111,33 @@ TEST(MakeCurve3D, EachKindWithAnAnalogueInSpace) {
   EXPECT_EQ(static_cast<MbTrimmedCurve3D&>(*back).GetSense(), -1);
 }
 
+// A wrapper whose basis is a wrapper of its kind (as SetBasisCurve or a stream makes it): the curve
+// in space holds the innermost basis, and the intermediate converted on the way goes (LeakSanitizer
+// watches).
+TEST(MakeCurve3D, AWrapperOverAWrapperHoldsTheInnermostBasis) {
+  const MbPlacement3D pl = Oblique();
+  MbTrimmedCurve outer(*new MbLine(MbCartPoint(0, 0), MbCartPoint(1, 1)), 0.5, 1.5, 1);
+  ASSERT_TRUE(outer.SetBasisCurve(
+      *new MbTrimmedCurve(*new MbLine(MbCartPoint(0, 0), MbCartPoint(1, 0)), 1.0, 4.0, 1)));
+  outer.Refresh();
+  std::unique_ptr<MbCurve3D> c(MakeCurve3D(outer, pl));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->IsA(), gt_TrimmedCurve3D);
+  EXPECT_EQ(c->GetBasisCurve().IsA(), gt_Line3D);
+  EXPECT_EQ(c->GetBasisCurve().GetUseCount(), 1);
+  ExpectSameCurve(*c, outer, pl);
+
+  MbReparamCurve reparam(*new MbLineSegment(MbCartPoint(0, 1), MbCartPoint(2, 3)), 2.0, 7.0);
+  ASSERT_TRUE(reparam.SetBasisCurve(
+      *new MbReparamCurve(*new MbLineSegment(MbCartPoint(0, 1), MbCartPoint(2, 3)), 0.0, 1.0)));
+  std::unique_ptr<MbCurve3D> r(MakeCurve3D(reparam, pl));
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->IsA(), gt_ReparamCurve3D);
+  EXPECT_EQ(r->GetBasisCurve().IsA(), gt_LineSegment3D);
+  EXPECT_EQ(r->GetBasisCurve().GetUseCount(), 1);
+  ExpectSameCurve(*r, reparam, pl);
+}
+
 TEST(MakeCurve3D, ContoursSegmentBySegment) {
   const MbPlacement3D pl = Oblique();
   // Segments of the two-point kind, so that the parameters agree in 2D and in space (a segment in

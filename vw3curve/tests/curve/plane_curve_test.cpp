@@ -23,6 +23,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/circle3d.h"
 #include "vw3curve/curve/plane_curve.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3curve/tests/curve/curve_check3d.h"
@@ -434,13 +435,90 @@ TEST(PlaneCurve, PiecesOfThe2DCurve) {
   EXPECT_EQ(c.Trimmed(std::nan(""), 1.0, 1), nullptr);
 }
 
-TEST(PlaneCurve, EqualityWaitsForThe2DConstruction) {
-  GTEST_SKIP() << "IsEqual and SetEqual wait for the 2D IsEqual and SetEqual on MatObj*";
+// Equal plane curves have 2D curves of one structure (kind by kind), wherever they lie and whatever
+// their size; SetEqual then copies the other's curve into its own in place (every holder of it sees
+// the change) and takes the other's placement.
+TEST(PlaneCurve, EqualityAndSettingEqualFollowThe2DCurves) {
+  MbCircle* mine = new MbCircle(MbCartPoint(0, 0), 1.0);
+  MbPlaneCurve a(MbPlacement3D(), *mine, true), sharer(Oblique(), *mine, true);
+  MbPlaneCurve b(Oblique(), *new MbCircle(MbCartPoint(1, 2), 3.0), true);
+  MbPlaneCurve seg(Oblique(), *new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(4, 2)), true);
+  MbCircle3D circle(MbPlacement3D(), 1.0);
+  EXPECT_TRUE(a.IsEqual(b));
+  EXPECT_TRUE(b.IsEqual(a));
+  EXPECT_FALSE(a.IsEqual(seg));
+  EXPECT_FALSE(a.IsEqual(circle));
+
+  // Refused: nothing changes.
+  EXPECT_FALSE(a.SetEqual(seg));
+  EXPECT_FALSE(a.SetEqual(circle));
+  ExpectSame(At(a, 0.0), MbCartPoint3D(1, 0, 0), 1e-12);
+
+  ASSERT_TRUE(a.SetEqual(b));
+  EXPECT_EQ(&a.GetCurve(), mine); // set in place
+  EXPECT_NE(&a.GetCurve(), &b.GetCurve());
+  EXPECT_TRUE(a.IsSame(b));
+  for (double t : {0.0, 1.0, 4.0}) ExpectSame(At(a, t), At(b, t), 1e-12);
+  // the other holder of the 2D curve sees its new shape on its own placement
+  ExpectSame(At(sharer, 0.0), At(b, 0.0), 1e-12);
+  // Init from an equal plane curve sets the curve in place too; from another structure it takes a copy
+  MbPlaneCurve c(MbPlacement3D(), *new MbCircle(MbCartPoint(5, 5), 0.5), true);
+  const MbCurve2D* before = &c.GetCurve();
+  c.Init(b);
+  EXPECT_EQ(&c.GetCurve(), before);
+  EXPECT_TRUE(c.IsSame(b));
+  c.Init(seg);
+  EXPECT_NE(&c.GetCurve(), &seg.GetCurve());
+  EXPECT_TRUE(c.IsSame(seg));
 }
 
-TEST(PlaneCurve, CrossingPlanesWaitForThe2DIntersection) {
-  GTEST_SKIP() << "the crossings of the common line wait for the 2D CurveCurveIntersection; until then "
-                  "the default search answers (see DistanceToPlace)";
+// Crossing planes: the curve's crossings with the line common to both planes (the 2D intersection
+// of the curve with that line's image, touches included) give distance 0 there and the angle of
+// the curve to the plane; checked against the crossings found by dense sampling and the angle
+// from the closed form of the circle.
+TEST(PlaneCurve, CrossingPlanesMeetTheCurveWhereItCrossesTheCommonLine) {
+  MbPlaneCurve c(Oblique(), *new MbCircle(MbCartPoint(1, 2), 3.0), true);
+  MbVector3D n = c.GetPlacement().axisZ;
+  n.Normalize();
+  // Planes through the points of the circle at a1 and a2 (two crossings), or through the point at
+  // a1 along the tangent there (a touch), turned out of the curve's plane by lean about that line.
+  const struct {
+    const char* what;
+    double a1, a2, lean;
+  } cases[] = {
+      {"two crossings", 0.7, 2.9, 0.6},
+      {"two crossings, steep", 4.0, 5.5, 1.5},
+      {"a touch", 1.3, 1.3, 0.9},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const MbCartPoint3D p1 = At(c, k.a1), p2 = At(c, k.a2);
+    MbVector3D along(p2.x - p1.x, p2.y - p1.y, p2.z - p1.z);
+    if (k.a1 == k.a2) {
+      double t = k.a1;
+      c.FirstDer(t, along);
+    }
+    MbVector3D m = n | along;
+    m.Normalize();
+    const MbVector3D normal = n * std::cos(k.lean) + m * std::sin(k.lean);
+    const MbPlacement3D plane(p1, normal, false);
+    ASSERT_LT(plane.DistanceToPoint(p2), 1e-9);
+    double t = -1, angle = -9;
+    EXPECT_EQ(c.DistanceToPlace(plane, t, angle), 0.0);
+    // t is one of the crossings, and dense sampling finds none nearer to the plane near it
+    const bool atFirst = std::fabs(std::remainder(t - k.a1, 2 * kPi)) < 1e-6;
+    const bool atSecond = std::fabs(std::remainder(t - k.a2, 2 * kPi)) < 1e-6;
+    EXPECT_TRUE(atFirst || atSecond) << t;
+    EXPECT_LT(plane.DistanceToPoint(At(c, t)), Math3D::lengthEpsilon);
+    // the angle between the plane's normal and the tangent, less pi/2
+    MbVector3D d;
+    double w = t;
+    c.FirstDer(w, d);
+    EXPECT_NEAR(angle, std::acos((normal * d) / d.Length()) - kPi / 2, 1e-9);
+    // the default search, which walks the curve, agrees on the distance
+    double t0 = 0, a0 = 0;
+    EXPECT_LT(c.MbCurve3D::DistanceToPlace(plane, t0, a0), Math3D::lengthEpsilon * 100);
+  }
 }
 
 // ---- stream ---------------------------------------------------------------------------------

@@ -128,10 +128,36 @@ TEST(ReparamCurve3D, AReparametrisedBasisIsUnwrapped) {
   MbReparamCurve3D& o = static_cast<MbReparamCurve3D&>(*outer);
   EXPECT_EQ(&o.GetBasisCurve(), basis);
   EXPECT_EQ(basis->GetUseCount(), 2);
-  EXPECT_EQ(inner->GetUseCount(), 1); // held, not lost
+  EXPECT_EQ(inner->GetUseCount(), 0); // the curve given stays the caller's
   EXPECT_NEAR(o.GetDt(), 2.0, kEps);  // from the basis's own range: exact
   ExpectSame(At(o, 5.5), At(*basis, 1.0));
-  delete outer; // frees inner and the basis with it (LeakSanitizer watches)
+  delete outer; // the basis stays with inner
+  EXPECT_EQ(basis->GetUseCount(), 1);
+  delete inner; // and goes with it (LeakSanitizer watches)
+}
+
+// An intermediate on the stack is never held, so a curve built on it cannot delete it.
+TEST(ReparamCurve3D, TheCallersIntermediateIsNeverHeld) {
+  auto* seg = new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 0, 0));
+  MbReparamCurve3D b2(*seg, 0, 2);
+  {
+    MbReparamCurve3D r(b2, 10, 20);
+    EXPECT_EQ(&r.GetBasisCurve(), seg);
+    EXPECT_EQ(seg->GetUseCount(), 2);
+    ExpectSame(At(r, 15.0), MbCartPoint3D(5, 0, 0));
+  }
+  EXPECT_EQ(b2.GetUseCount(), 0);
+  EXPECT_EQ(seg->GetUseCount(), 1);
+  ExpectSame(At(b2, 1.0), MbCartPoint3D(5, 0, 0));
+  // A new intermediate deleted by its owner before the outer curve goes leaves the basis held.
+  auto* mid = new MbReparamCurve3D(*seg, 0, 4);
+  auto* out = new MbReparamCurve3D(*mid, 1, 2);
+  EXPECT_EQ(mid->GetUseCount(), 0);
+  EXPECT_EQ(seg->GetUseCount(), 3);
+  delete mid;
+  ExpectSame(At(*out, 1.5), MbCartPoint3D(5, 0, 0));
+  delete out;
+  EXPECT_EQ(seg->GetUseCount(), 1);
 }
 
 TEST(ReparamCurve3D, ForwardsShapeAndMeasures) {

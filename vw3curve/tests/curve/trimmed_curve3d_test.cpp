@@ -336,7 +336,7 @@ TEST(TrimmedCurve3D, APieceOfAPieceHoldsTheInnerBasis) {
     MbTrimmedCurve3D& o = static_cast<MbTrimmedCurve3D&>(*outer);
     EXPECT_EQ(&o.GetBasisCurve(), helix);
     EXPECT_EQ(helix->GetUseCount(), 2);
-    EXPECT_EQ(inner->GetUseCount(), 1); // the piece handed over is held
+    EXPECT_EQ(inner->GetUseCount(), 0); // the piece given stays the caller's
     EXPECT_NEAR(o.GetTrim1(), 7.0, kEps);
     EXPECT_NEAR(o.GetTrim2(), 4.0, kEps);
     EXPECT_EQ(o.GetSense(), -1);
@@ -345,24 +345,68 @@ TEST(TrimmedCurve3D, APieceOfAPieceHoldsTheInnerBasis) {
     // Without `same` the outer piece holds a copy of the inner basis and leaves the piece given.
     MbTrimmedCurve3D copy(*inner, 4.0, 1.0, -1, false);
     EXPECT_NE(&copy.GetBasisCurve(), helix);
-    EXPECT_EQ(inner->GetUseCount(), 1);
+    EXPECT_EQ(inner->GetUseCount(), 0);
+    EXPECT_EQ(helix->GetUseCount(), 2);
     EXPECT_NEAR(copy.GetTrim1(), 4.0, kEps);
     EXPECT_NEAR(copy.GetTrim2(), 7.0, kEps);
     EXPECT_EQ(copy.GetSense(), 1);
     EXPECT_EQ(CountedHelix::live, 2);
-    delete outer; // frees the inner piece and, with it, the helix
+    delete outer; // the helix stays with the inner piece
+    EXPECT_EQ(helix->GetUseCount(), 1);
+    EXPECT_EQ(CountedHelix::live, 2);
+    delete inner; // and goes with it
     EXPECT_EQ(CountedHelix::live, 1);
   }
   EXPECT_EQ(CountedHelix::live, 0);
 
-  // A chain of wrappings handed over one by one leaves nothing behind (LeakSanitizer watches).
+  // A chain of wrappings, each intermediate released by its owner once the next is built: only the
+  // last piece holds the basis (LeakSanitizer and AddressSanitizer watch).
   MbCurve3D* c = new MbTrimmedCurve3D(*new CountedHelix(), 1.0, 9.0, 1, true);
-  for (int i = 0; i < 5; ++i) c = new MbTrimmedCurve3D(*c, 0.5, c->GetTMax() - 0.5, 1, true);
+  for (int i = 0; i < 5; ++i) {
+    MbCurve3D* next = new MbTrimmedCurve3D(*c, 0.5, c->GetTMax() - 0.5, 1, true);
+    EXPECT_EQ(c->GetUseCount(), 0);
+    EXPECT_EQ(next->GetBasisCurve().GetUseCount(), 2);
+    delete c;
+    c = next;
+  }
   EXPECT_NEAR(c->GetTMax(), 3.0, kEps);
-  EXPECT_EQ(c->GetBasisCurve().GetUseCount(), 6);
+  EXPECT_EQ(c->GetBasisCurve().GetUseCount(), 1);
   ExpectSame(At(*c, 0.0), At(CountedHelix(), 3.5));
   delete c;
   EXPECT_EQ(CountedHelix::live, 0);
+}
+
+// A trimmed curve of a caller's trimmed curve on a segment: deleting the outer and then the
+// intermediate (the caller's own, use count 0) frees each once.
+TEST(TrimmedCurve3D, TheCallersIntermediateIsNeverHeld) {
+  auto* seg = new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 0, 0));
+  auto* mid = new MbTrimmedCurve3D(*seg, 2, 8, 1, true);
+  auto* out = new MbTrimmedCurve3D(*mid, 1, 3, 1, true);
+  EXPECT_EQ(mid->GetUseCount(), 0);
+  EXPECT_EQ(seg->GetUseCount(), 2);
+  EXPECT_EQ(&out->GetBasisCurve(), seg);
+  delete out;
+  EXPECT_EQ(seg->GetUseCount(), 1);
+  delete mid; // frees the segment
+  // The same inside the segment's range [0, 1]: the outer piece runs over the composed trims.
+  seg = new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 0, 0));
+  mid = new MbTrimmedCurve3D(*seg, 0.2, 0.8, 1, true);
+  out = new MbTrimmedCurve3D(*mid, 0.1, 0.3, 1, true);
+  EXPECT_EQ(mid->GetUseCount(), 0);
+  delete mid; // the caller's: the outer piece keeps the segment
+  EXPECT_EQ(seg->GetUseCount(), 1);
+  ExpectSame(At(*out, 0.0), MbCartPoint3D(3, 0, 0));
+  ExpectSame(At(*out, 0.2), MbCartPoint3D(5, 0, 0));
+  delete out;
+  // An intermediate on the stack is left alone too (deleting it would free a stack object).
+  auto* line = new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 0, 0));
+  MbTrimmedCurve3D onStack(*line, 0.2, 0.8, 1, true);
+  {
+    MbTrimmedCurve3D r(onStack, 0.3, 0.1, -1, true);
+    EXPECT_EQ(line->GetUseCount(), 2);
+  }
+  EXPECT_EQ(onStack.GetUseCount(), 0);
+  EXPECT_EQ(line->GetUseCount(), 1);
 }
 
 TEST(TrimmedCurve3D, BuiltFromTwoPointsOnTheBasis) {

@@ -6,6 +6,7 @@
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/offset_curve.h"
+#include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "testkit/expect.h"
 #include "testkit/sampling.h"
@@ -59,6 +60,25 @@ TEST(CreateOffsetCurves, SegmentsMoveToTheLeft) {
     ExpectPoint(pieces[0]->GetLimitPoint(1), MbCartPoint(0, d), kEps);
     ExpectPoint(pieces[0]->GetLimitPoint(2), MbCartPoint(10, d), kEps);
   }
+}
+
+// A reparametrised curve over a reparametrised basis (as SetBasisCurve makes it): the piece keeps
+// the range and holds the offset segment; the reparametrised piece of the basis that it replaced
+// goes (LeakSanitizer watches).
+TEST(CreateOffsetCurves, AReparametrisedCurveOverAReparametrisedBasis) {
+  MbReparamCurve curve(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)), 2.0, 4.0);
+  ASSERT_TRUE(curve.SetBasisCurve(
+      *new MbReparamCurve(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)), 0, 5)));
+  curve.Init(2.0, 4.0);
+  PArray<MbCurve2D> pieces;
+  ASSERT_EQ(CreateOffsetCurves(curve, 1.0, pieces), 1);
+  ASSERT_EQ(pieces[0]->IsA(), mt_ReparamCurve);
+  EXPECT_NE(pieces[0]->GetBasisCurve().IsA(), mt_ReparamCurve);
+  EXPECT_EQ(pieces[0]->GetBasisCurve().GetUseCount(), 1);
+  EXPECT_NEAR(pieces[0]->GetTMin(), 2.0, kTol);
+  EXPECT_NEAR(pieces[0]->GetTMax(), 4.0, kTol);
+  ExpectPoint(pieces[0]->GetLimitPoint(1), MbCartPoint(0, 1), kEps);
+  ExpectPoint(pieces[0]->GetLimitPoint(2), MbCartPoint(10, 1), kEps);
 }
 
 TEST(CreateOffsetContour, LShapeTrimmedOrExtended) {

@@ -7,6 +7,7 @@
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/offset_curve.h"
+#include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "testkit/expect.h"
@@ -142,6 +143,23 @@ TEST(CreateCurveSegment, ContourPieces) {
     EXPECT_NEAR(piece->CalculateMetricLength(), c.length, kEps) << c.t1 << " " << c.t2;
   }
   EXPECT_EQ(CreateCurveSegment(MbContour(), 0.0, 1.0, 1), nullptr);
+}
+
+// A piece of a reparametrised curve over a reparametrised basis (as SetBasisCurve makes it): one
+// reparametrised curve over the basis's piece; the reparametrised piece in between goes
+// (LeakSanitizer watches).
+TEST(CreateCurveSegment, AReparametrisedCurveOverAReparametrisedBasis) {
+  MbReparamCurve curve(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)), 0.0, 10.0);
+  ASSERT_TRUE(curve.SetBasisCurve(
+      *new MbReparamCurve(*new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)), 0, 5)));
+  curve.Init(0.0, 10.0);
+  std::unique_ptr<MbCurve2D> piece(CreateCurveSegment(curve, 2.0, 6.0, 1));
+  ASSERT_NE(piece, nullptr);
+  ASSERT_EQ(piece->IsA(), mt_ReparamCurve);
+  EXPECT_NE(piece->GetBasisCurve().IsA(), mt_ReparamCurve);
+  EXPECT_EQ(piece->GetBasisCurve().GetUseCount(), 1);
+  ExpectPoint(piece->GetLimitPoint(1), At(curve, 2.0), kEps);
+  ExpectPoint(piece->GetLimitPoint(2), At(curve, 6.0), kEps);
 }
 
 TEST(CreateSmoothSegment, PolylinePiecesBecomeSplines) {

@@ -3,8 +3,10 @@
 
 #include "platform/vw2math/pointdef/nurbs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "vw3curve/base/math3d.h"
@@ -153,6 +155,106 @@ TEST(CurveNurbs, EllipseIsExact) {
   ASSERT_TRUE(ellipse.Nurbs(n, 0.3, 2.0, 1, false));
   ExpectOnConic(n, pl, 3.0, 1.25);
   EXPECT_LT(At(n, n.GetTMax()).DistanceToPoint(Analytic(ellipse, 2.0)), Math3D::lengthEpsilon);
+}
+
+// The approximate form of the circle and the ellipse: the cubic through the conic's points at
+// parameters from the start (0.08 apart on a circle, by the size at t on an ellipse) with the conic's
+// end derivatives. Checked by dense sampling against the closed form of the conic at the same
+// parameter (mirrored for a reversed piece), within the conversion's bound (A + B) 1.92e-5.
+TEST(CurveNurbs, ApproximateConicsAreCubicsWithinTheirTolerance) {
+  const MbPlacement3D tilted = Tilted(), plain;
+  struct Case {
+    const char* what;
+    const MbPlacement3D* place;
+    double a, b; // a circle when b is 0
+    double t1, t2;
+    int sense;
+    double start, end; // the conic's parameters of the forward piece
+    int points;        // 0: not checked
+  };
+  const double P = 2.0 * M_PI;
+  const Case cases[] = {
+      {"unit circle, whole", &plain, 1.0, 0.0, 0.0, P, 1, 0.0, P, 80},
+      {"circle, piece", &tilted, 2.5, 0.0, 1.0, 2.5, 1, 1.0, 2.5, 20},
+      {"circle, piece reversed", &tilted, 2.5, 0.0, 1.0, 2.5, -1, 2.5, 1.0 + P, 0},
+      {"circle, across the seam", &tilted, 2.5, 0.0, 5.5, 0.5, 1, 5.5, 0.5 + P, 0},
+      {"circle, whole turn from 1", &tilted, 2.5, 0.0, 1.0, 1.0, 1, 1.0, 1.0 + P, 80},
+      {"ellipse, whole", &tilted, 3.0, 1.25, 0.0, P, 1, 0.0, P, 0},
+      {"eccentric ellipse, whole", &plain, 10.0, 0.5, 0.0, P, 1, 0.0, P, 0},
+      {"ellipse, piece reversed", &tilted, 3.0, 1.25, 0.3, 2.0, -1, 2.0, 0.3 + P, 0},
+      {"round ellipse, across the seam", &plain, 2.0, 2.0, 6.0, 1.0, 1, 6.0, 1.0 + P, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::unique_ptr<MbCurve3D> conic;
+    if (k.b == 0.0)
+      conic.reset(new MbCircle3D(*k.place, k.a));
+    else
+      conic.reset(new MbEllipse3D(*k.place, k.a, k.b));
+    const double a = k.a, b = k.b == 0.0 ? k.a : k.b, tol = (a + b) * 1.92e-5;
+    const MbPlacement3D& pl = *k.place;
+    auto truth = [&](double t) {
+      const double c = a * std::cos(t), s = b * std::sin(t);
+      return MbCartPoint3D(pl.origin.x + c * pl.axisX.x + s * pl.axisY.x,
+                           pl.origin.y + c * pl.axisX.y + s * pl.axisY.y,
+                           pl.origin.z + c * pl.axisX.z + s * pl.axisY.z);
+    };
+    MbNurbs3D n;
+    ASSERT_TRUE(conic->Nurbs(n, k.t1, k.t2, k.sense, true));
+    EXPECT_EQ(n.order, 4);
+    EXPECT_EQ(n.form, ncf_FreeForm);
+    EXPECT_FALSE(n.closed);
+    EXPECT_NEAR(n.GetTMin(), k.start, Math3D::paramEpsilon);
+    EXPECT_NEAR(n.GetTMax(), k.end, Math3D::paramEpsilon);
+    // N points give N + 2 control points and N + 6 knots
+    EXPECT_EQ(n.knots.Count(), n.pointList.Count() + 4);
+    if (k.points > 0) {
+      EXPECT_EQ(int(n.pointList.Count()), k.points + 2);
+    }
+    const bool reversed = k.sense < 1;
+    double worst = 0.0;
+    for (int i = 0; i <= 4000; ++i) {
+      const double t = k.start + (k.end - k.start) * i / 4000.0;
+      worst = std::max(worst, At(n, reversed ? k.start + k.end - t : t).DistanceToPoint(truth(t)));
+    }
+    EXPECT_LT(worst, tol);
+    // the piece starts at t1 and ends at t2 whatever the sense
+    EXPECT_LT(At(n, n.GetTMin()).DistanceToPoint(truth(k.t1)), Math3D::lengthEpsilon);
+    EXPECT_LT(At(n, n.GetTMax()).DistanceToPoint(truth(k.t2)), Math3D::lengthEpsilon);
+    // the conic's derivative at both ends, negated for a reversed piece
+    MbVector3D d, c;
+    for (double t : {n.GetTMin(), n.GetTMax()}) {
+      double u = t;
+      n.FirstDer(u, d);
+      const double w = reversed ? k.start + k.end - t : t;
+      conic->_FirstDer(w, c);
+      if (reversed) c = c * -1.0;
+      EXPECT_LT((d - c).Length(), Math3D::lengthEpsilon * c.Length()) << t;
+    }
+  }
+}
+
+TEST(CurveNurbs, ApproximateCircleOverTheTurn) {
+  MbCircle3D c(MbPlacement3D(), 1);
+  MbNurbs3D n, whole;
+  ASSERT_TRUE(c.Nurbs(n, 0, 2 * M_PI, 1, true));
+  EXPECT_EQ(n.order, 4);
+  EXPECT_EQ(n.pointList.Count(), 82u);
+  // the interior knots are the parameters of the points: 0.08, 0.16, .., 6.24
+  ASSERT_EQ(n.knots.Count(), 86u);
+  for (unsigned i = 4; i < 82; ++i) EXPECT_NEAR(n.knots[i], 0.08 * (i - 3), 1e-12) << i;
+  EXPECT_EQ(n.knots[82], 2 * M_PI);
+  // approx without a range is the same over [0, 2pi]; so is the ellipse of equal semi-axes
+  ASSERT_TRUE(c.Nurbs(whole, true));
+  EXPECT_TRUE(whole.IsSame(n));
+  ASSERT_TRUE(MbEllipse3D(MbPlacement3D(), 1, 1).Nurbs(whole, true));
+  EXPECT_EQ(whole.order, 4);
+  EXPECT_LT(MaxDistance(whole, n, 0.0, 2 * M_PI), 2.0 * 1.92e-5);
+  // refusals leave the curve as it was
+  const MbNurbs3D before(n);
+  EXPECT_FALSE(c.Nurbs(n, std::numeric_limits<double>::quiet_NaN(), 1.0, 1, true));
+  EXPECT_FALSE(MbEllipse3D(MbPlacement3D(), 0.0, 0.0).Nurbs(n, true));
+  EXPECT_TRUE(n.IsSame(before));
 }
 
 TEST(CurveNurbs, TrimmedPieceFollowsItsOwnParameter) {

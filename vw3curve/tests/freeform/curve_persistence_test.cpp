@@ -44,48 +44,21 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 namespace {
 
-// Switch a row on once its class is built.
-constexpr bool kHermiteBuilt = true;  // MbHermit3D
-constexpr bool kPolylineRowOn = true; // MbPolyline3D
-
-struct Registered {
-  const char* name;
-  bool built;
-};
-
 // Every class the library registers with the object stream.
-const Registered kClasses[] = {
-    {"MbArc3D", true},
-    {"MbBezier3D", true},
-    {"MbCircle3D", true},
-    {"MbConeSpiral", true},
-    {"MbContour3D", true},
-    {"MbCurveSpiral", true},
-    {"MbCubicSpline3D", true},
-    {"MbCubicSpline4D", true},
-    {"MbEllipse3D", true},
-    {"MbHermit3D", kHermiteBuilt},
-    {"MbLine3D", true},
-    {"MbLineSegment3D", true},
-    {"MbNurbs3D", true},
-    {"MbPlaneCurve", true},
-    {"MbPolyline3D", kPolylineRowOn},
-    {"MbReparamCurve3D", true},
-    {"MbTrimmedCurve3D", true},
+const char* const kClasses[] = {
+    "MbArc3D",          "MbBezier3D",       "MbCircle3D",      "MbConeSpiral", "MbContour3D",
+    "MbCurveSpiral",    "MbCubicSpline3D",  "MbCubicSpline4D", "MbEllipse3D",  "MbHermit3D",
+    "MbLine3D",         "MbLineSegment3D",  "MbNurbs3D",       "MbPlaneCurve", "MbPolyline3D",
+    "MbReparamCurve3D", "MbTrimmedCurve3D",
 };
 
 TEST(CurveRegistration, EveryClassCreatesAnEmptyObjectOfItsOwn) {
   EXPECT_EQ(sizeof(kClasses) / sizeof(kClasses[0]), 17u);
-  for (const Registered& row : kClasses) {
-    SCOPED_TRACE(row.name);
-    if (!row.built) {
-      // Expected once built: registered, creating an object of its class with use count 0.
-      std::cout << "[ SKIPPED  ] " << row.name << " is not built yet\n";
-      continue;
-    }
-    const TapeClass* cls = TapeClass::Find(row.name);
+  for (const char* name : kClasses) {
+    SCOPED_TRACE(name);
+    const TapeClass* cls = TapeClass::Find(name);
     ASSERT_NE(cls, nullptr);
-    EXPECT_EQ(cls->Name(), row.name);
+    EXPECT_EQ(cls->Name(), name);
     ASSERT_NE(cls->Create(), nullptr);
     TapeBase* obj = cls->Create()();
     ASSERT_NE(obj, nullptr);
@@ -99,10 +72,36 @@ TEST(CurveRegistration, EveryClassCreatesAnEmptyObjectOfItsOwn) {
   }
 }
 
-TEST(CurveRegistration, HermiteCurveRegistered) {
-  if (!kHermiteBuilt)
-    GTEST_SKIP() << "MbHermit3D is built in parallel; expected registered as \"MbHermit3D\"";
-  EXPECT_NE(TapeClass::Find("MbHermit3D"), nullptr);
+// The composite Hermite curve under its name: its stream object is a Hermite curve, and one written
+// reads back the same points and tangents at the same parameters.
+TEST(CurveRegistration, HermiteCurveRegisteredAndReadBack) {
+  const TapeClass* cls = TapeClass::Find("MbHermit3D");
+  ASSERT_NE(cls, nullptr);
+  std::unique_ptr<TapeBase> empty(cls->Create()());
+  EXPECT_NE(dynamic_cast<MbHermit3D*>(empty.get()), nullptr);
+  SArray<MbCartPoint3D> pts;
+  for (const MbCartPoint3D& p :
+       {MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 0), MbCartPoint3D(3, 2, 1), MbCartPoint3D(4, 0, 2)})
+    pts.Add(p);
+  MbHermit3D h(pts, false, MbVector3D(1, 0, 0), MbVector3D(0, 1, 1));
+  uint32_t error = 0;
+  std::vector<TapeBase*> back = stream3d_test::RoundTrip({&h}, &error);
+  EXPECT_EQ(error & ~tapeNoFailureMask, 0u);
+  ASSERT_EQ(back.size(), 1u);
+  std::unique_ptr<MbHermit3D> r(dynamic_cast<MbHermit3D*>(back[0]));
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->IsSame(h));
+  for (double f : {0.0, 0.3, 0.5, 1.0}) {
+    double t = h.GetTMin() + f * (h.GetTMax() - h.GetTMin()), u = t;
+    MbCartPoint3D p, q;
+    MbVector3D d, e;
+    h.PointOn(t, p);
+    r->PointOn(u, q);
+    h.FirstDer(t, d);
+    r->FirstDer(u, e);
+    EXPECT_EQ(p.DistanceToPoint(q), 0.0) << f;
+    EXPECT_EQ((d - e).Length(), 0.0) << f;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -151,8 +150,8 @@ struct Document {
                        false, 0));
     Add(new MbCubicSpline3D(pts, false));
     Add(new MbCubicSpline4D(pts, Numbers({0, 1, 2.5, 3, 4.5}), Numbers({1, 2, 0.5, 1, 1.5}), false));
-    if (kPolylineRowOn) Add(new MbPolyline3D(pts, false));
-    if (kHermiteBuilt) Add(new MbHermit3D(pts, false, MbVector3D(1, 0, 0), MbVector3D(0, 1, 1)));
+    Add(new MbPolyline3D(pts, false));
+    Add(new MbHermit3D(pts, false, MbVector3D(1, 0, 0), MbVector3D(0, 1, 1)));
 
     sharedBasis = Hold(new MbNurbs3D(3, pts, false));
     Add(new MbTrimmedCurve3D(*sharedBasis, 0.2, 0.6, 1, true));

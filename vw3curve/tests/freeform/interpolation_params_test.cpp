@@ -12,6 +12,7 @@
 #include "core/containers/parray.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/curve/curve.h"
 #include "testkit/expect3d.h"
 #include "testkit/test_curve3d.h"
@@ -248,6 +249,27 @@ TEST(InterpolationParams, SynchronizeParamChangesOrWraps) {
   EXPECT_EQ(s->GetTMin(), -1.0);
   EXPECT_EQ(s->GetTMax(), 1.0);
   delete s;
+}
+
+// A reparametrised curve handed over is replaced by one over its basis; the curve replaced, which
+// nothing holds then, goes (LeakSanitizer watches), and the basis stays held once.
+TEST(InterpolationParams, SynchronizeParamOfAReparametrisedCurveKeepsOneWrapper) {
+  MbLineSegment3D* seg = new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0));
+  MbCurve3D* curve = new MbReparamCurve3D(*seg, 0.0, 10.0);
+  SynchronizeParam(2, 5, curve);
+  ASSERT_EQ(curve->IsA(), gt_ReparamCurve3D);
+  EXPECT_EQ(&curve->GetBasisCurve(), seg);
+  EXPECT_EQ(seg->GetUseCount(), 1);
+  ExpectPoint(At(*curve, 3.5), 0.5, 0, 0, 1e-12);
+  delete curve;
+
+  MbLineSegment* flat = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(2, 0));
+  MbCurve2D* c = new MbReparamCurve(*flat, 0.0, 10.0);
+  SynchronizeParam(10.0, 20.0, c);
+  ASSERT_EQ(c->IsA(), mt_ReparamCurve);
+  EXPECT_EQ(&c->GetBasisCurve(), flat);
+  EXPECT_EQ(flat->GetUseCount(), 1);
+  delete c;
 }
 
 TEST(InterpolationParams, AddCrvGetBasisCurveUnwraps) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -120,6 +121,74 @@ TEST(Nurbs3DInit, FullFormRefusals) {
     if (!ok) {
       EXPECT_TRUE(curve.IsSame(before)) << c.what;
     }
+  }
+}
+
+// A control point that is not finite makes no curve: every form with a result refuses it and leaves
+// the curve as it was (which would otherwise evaluate to NaN), the void form from a 2D curve changes
+// nothing, and the constructors give the empty curve.
+TEST(Nurbs3DInit, EveryFormRefusesAPointThatIsNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double value;
+    int index, coord;
+  } bad[] = {{nan, 0, 0}, {inf, 2, 1}, {-inf, 4, 2}, {nan, 3, 2}, {inf, 4, 0}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(std::to_string(b.value) + " at point " + std::to_string(b.index) + ", coordinate " +
+                 std::to_string(b.coord));
+    std::vector<MbCartPoint3D> p = Wave(5);
+    double* xyz[] = {&p[size_t(b.index)].x, &p[size_t(b.index)].y, &p[size_t(b.index)].z};
+    *xyz[b.coord] = b.value;
+    const SArray<MbCartPoint3D> points = PointArray(p);
+    MbNurbs3D curve;
+    ASSERT_TRUE(curve.Init(3, PointArray(Wave(6)), false));
+    const MbNurbs3D before(curve);
+    auto unchanged = [&](const char* what) {
+      EXPECT_TRUE(curve.IsSame(before)) << what;
+      EXPECT_EQ(Knots(curve), Knots(before)) << what;
+      ASSERT_EQ(curve.pointList.Count(), before.pointList.Count()) << what;
+      for (unsigned i = 0; i < curve.pointList.Count(); ++i)
+        EXPECT_TRUE(curve.pointList[i] == before.pointList[i]) << what << " " << i;
+    };
+    EXPECT_FALSE(curve.Init(4, points, false));
+    unchanged("points, open");
+    EXPECT_FALSE(curve.Init(4, points, true));
+    unchanged("points, closed");
+    EXPECT_FALSE(curve.Init(3, points, Values({1, 2, 1, 1, 1}), false));
+    unchanged("points and weights");
+    EXPECT_FALSE(curve.Init(4, false, points, Values({1, 1, 1, 1, 1}), Values({0, 0, 0, 0, 1, 2, 2, 2, 2}),
+                            ncf_FreeForm));
+    unchanged("full form");
+    EXPECT_FALSE(curve.Init(3, true, points, Values({1, 1, 1, 1, 1}),
+                            Values({-3, -2, -1, 0, 1, 2, 3, 4, 5, 6}), ncf_FreeForm));
+    unchanged("full form, closed");
+    std::vector<double> coords;
+    for (int c = 0; c < 3; ++c)
+      for (const MbCartPoint3D& q : p) coords.push_back(c == 0 ? q.x : c == 1 ? q.y : q.z);
+    const double kts[] = {0, 0, 0, 1, 2, 3, 3, 3};
+    EXPECT_FALSE(curve.Init(3, false, coords.data(), kts, 5, 8));
+    unchanged("raw arrays");
+    EXPECT_EQ(MbNurbs3D(4, points, false).pointList.Count(), 0u);
+    EXPECT_EQ(MbNurbs3D(4, points, Values({1, 1, 1, 1, 1}), false).pointList.Count(), 0u);
+  }
+  // From a 2D curve onto a placement that is not finite: nothing changes.
+  SArray<MbCartPoint> flatPoints;
+  for (int i = 0; i < 5; ++i) flatPoints.Add(MbCartPoint(i, std::sin(0.9 * i)));
+  MbNurbs flat;
+  ASSERT_TRUE(flat.Init(3, flatPoints, false));
+  MbNurbs3D curve;
+  ASSERT_TRUE(curve.Init(3, PointArray(Wave(6)), false));
+  const MbNurbs3D before(curve);
+  for (double v : {nan, inf}) {
+    MbPlacement3D place;
+    place.origin.y = v;
+    curve.Init(flat, place);
+    EXPECT_TRUE(curve.IsSame(before)) << v;
+    MbPlacement3D tilted;
+    tilted.axisY.z = v;
+    curve.Init(flat, tilted);
+    EXPECT_TRUE(curve.IsSame(before)) << v;
+    EXPECT_EQ(MbNurbs3D(flat, tilted).pointList.Count(), 0u);
   }
 }
 

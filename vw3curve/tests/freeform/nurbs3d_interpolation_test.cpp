@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -163,6 +165,50 @@ TEST(Nurbs3DInterpolation, RefusesBadCountsAndParametersThatDoNotIncrease) {
   tangents.Add(MbVector3D(1, 0, 0));
   EXPECT_FALSE(c.CreateNURBS4(PointArray(p), tangents, Values(Params(6)), false));
   EXPECT_EQ(Knots(c), before);
+}
+
+// A point, a tangent or an end vector that is not finite gives control points that are not: every
+// interpolating form refuses it and leaves the curve as it was.
+TEST(Nurbs3DInterpolation, RefusesValuesThatAreNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  MbNurbs3D c;
+  ASSERT_TRUE(c.CreateNURBS4(PointArray(Wave(6)), Values(Params(6)), false));
+  const MbNurbs3D before(c);
+  auto unchanged = [&](const std::string& what) {
+    EXPECT_TRUE(c.IsSame(before)) << what;
+    EXPECT_EQ(Knots(c), Knots(before)) << what;
+  };
+  for (double v : {nan, inf, -inf}) {
+    for (int n : {2, 3, 6}) {
+      for (unsigned at : {0u, unsigned(n - 1)}) {
+        const std::string what =
+            std::to_string(v) + ", " + std::to_string(n) + " points, at " + std::to_string(at);
+        std::vector<MbCartPoint3D> p = Wave(n);
+        p[at].y = v;
+        EXPECT_FALSE(c.CreateNURBS4(PointArray(p), Values(Params(n)), false)) << what;
+        unchanged("not-a-knot " + what);
+        SArray<double> params = Values(Params(n));
+        EXPECT_FALSE(c.CreateNURBS4(Values(VariedWeights(n)), PointArray(p), params, false)) << what;
+        unchanged("weighted " + what);
+        EXPECT_FALSE(c.CreateNURBS4(PointArray(p), Values(Params(n)), MbVector3D(1, 0, 0),
+                                    MbVector3D(1, 0, 0), false, true, true))
+            << what;
+        unchanged("end conditions " + what);
+        SArray<MbVector3D> tangents;
+        for (int i = 0; i < n; ++i) tangents.Add(MbVector3D(1, 0, 0));
+        EXPECT_FALSE(c.CreateNURBS4(PointArray(p), tangents, Values(Params(n)), false)) << what;
+        unchanged("tangents " + what);
+        // finite points with a vector that is not
+        tangents[at].z = v;
+        EXPECT_FALSE(c.CreateNURBS4(PointArray(Wave(n)), tangents, Values(Params(n)), false)) << what;
+        unchanged("a tangent " + what);
+        EXPECT_FALSE(c.CreateNURBS4(PointArray(Wave(n)), Values(Params(n)), MbVector3D(v, 0, 0), MbVector3D(),
+                                    false, true, false))
+            << what;
+        unchanged("an end vector " + what);
+      }
+    }
+  }
 }
 
 TEST(Nurbs3DInterpolation, EqualParameterArraysGiveIdenticalKnots) {

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "core/containers/parray.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/polygon3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/freeform/polyline3d.h"
 #include "vw3curve/tests/freeform/nurbs3d_check.h"
 
 using namespace nurbs3d_test;
@@ -174,4 +180,67 @@ TEST(PolyCurve3D, PolygonStorageFollowsThePointCount) {
   EXPECT_EQ(poly.Capacity(), poly.Count()); // trimmed at the end
   EXPECT_TRUE(poly[0].GetCartPoint() == At(*c, 0.0) ||
               poly[0].GetCartPoint().DistanceToPoint(At(*c, 0.0)) < 1e-5);
+}
+
+// The segments along the points: one per pair of consecutive distinct points, the closing pair when
+// closed; entries already in the array are kept and room for every pair is reserved first.
+TEST(PolyCurve3D, LineSegmentsJoinConsecutiveDistinctPoints) {
+  const MbCartPoint3D kNearA(Math3D::epsilon / 4, 0, -Math3D::epsilon / 4);
+  struct Case {
+    const char* what;
+    std::vector<MbCartPoint3D> points;
+    bool closed;
+    std::vector<std::pair<MbCartPoint3D, MbCartPoint3D>> expect;
+  } cases[] = {
+      {"closed square", {kA, kB, kC, kD}, true, {{kA, kB}, {kB, kC}, {kC, kD}, {kD, kA}}},
+      {"open square", {kA, kB, kC, kD}, false, {{kA, kB}, {kB, kC}, {kC, kD}}},
+      {"a repeated point", {kA, kA, kB}, false, {{kA, kB}}},
+      {"closed, last equal to first", {kA, kB, kC, kA}, true, {{kA, kB}, {kB, kC}, {kC, kA}}},
+      {"equal within the tolerance", {kA, kNearA, kB, kB, kE}, false, {{kNearA, kB}, {kB, kE}}},
+      {"one point", {kA}, true, {}},
+      {"two equal points, closed", {kA, kA}, true, {}},
+      {"two points, closed", {kA, kB}, true, {{kA, kB}, {kB, kA}}},
+      {"no point", {}, true, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SArray<MbCartPoint3D> pts;
+    for (const MbCartPoint3D& p : k.points) pts.Add(p);
+    MbPolyline3D curve(pts, k.closed);
+    ASSERT_EQ(curve.GetPointsCount(), int(k.points.size()));
+    PArray<MbCurve3D> segments(0, 1, true);
+    MbLineSegment3D* earlier = new MbLineSegment3D(kE, kC);
+    segments.Add(earlier);
+    curve.GetLineSegments(segments);
+    const unsigned pairs = k.points.empty() ? 0u : unsigned(k.points.size()) - (k.closed ? 0u : 1u);
+    EXPECT_GE(segments.Capacity(), 1u + pairs);
+    ASSERT_EQ(segments.Count(), 1u + k.expect.size());
+    EXPECT_EQ(segments[0], earlier);
+    for (size_t i = 0; i < k.expect.size(); ++i) {
+      ASSERT_EQ(segments[i + 1]->IsA(), gt_LineSegment3D);
+      const auto& s = static_cast<const MbLineSegment3D&>(*segments[i + 1]);
+      EXPECT_EQ(s.GetUseCount(), 0); // the caller's
+      EXPECT_TRUE(s.GetPoint1() == k.expect[i].first) << i;
+      EXPECT_TRUE(s.GetPoint2() == k.expect[i].second) << i;
+      EXPECT_GT(s.GetPoint1().DistanceToPoint(s.GetPoint2()), Math3D::epsilon) << i;
+    }
+  }
+}
+
+// The NURBS curve's points are its control points: the segments are its control polygon, closed
+// when the curve is.
+TEST(PolyCurve3D, LineSegmentsOfANurbsAreItsControlPolygon) {
+  for (bool closed : {false, true}) {
+    Curve c = Uniform(3, closed, Points({kA, kB, kC, kD, kE}));
+    PArray<MbCurve3D> segments(0, 1, true);
+    c->GetLineSegments(segments);
+    ASSERT_EQ(segments.Count(), closed ? 5u : 4u);
+    MbCartPoint3D p;
+    for (unsigned i = 0; i < segments.Count(); ++i) {
+      c->GetPoint(int(i), p);
+      EXPECT_TRUE(static_cast<const MbLineSegment3D&>(*segments[i]).GetPoint1() == p) << i;
+      c->GetPoint(int((i + 1) % 5), p);
+      EXPECT_TRUE(static_cast<const MbLineSegment3D&>(*segments[i]).GetPoint2() == p) << i;
+    }
+  }
 }

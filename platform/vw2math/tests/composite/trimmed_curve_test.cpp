@@ -119,10 +119,10 @@ TEST(TrimmedCurve, SenseAndDerivatives) {
 
 TEST(TrimmedCurve, OnATrimmedCurveSharesTheInnerBasis) {
   MbCircle* circle = NewCircle();
-  // inner holds the outer piece it is given (a new curve handed over), and shares its basis.
-  MbTrimmedCurve& outer = *new MbTrimmedCurve(*circle, 1.0, 3.0, 1);
+  // inner shares the basis of the piece it is given and leaves the piece to its owner.
+  MbTrimmedCurve outer(*circle, 1.0, 3.0, 1);
   MbTrimmedCurve inner(outer, 1.5, 0.5, -1);
-  EXPECT_EQ(outer.GetUseCount(), 1);
+  EXPECT_EQ(outer.GetUseCount(), 0);
   EXPECT_EQ(&inner.GetBasisCurve(), circle);
   EXPECT_EQ(circle->GetUseCount(), 2);
   EXPECT_NEAR(inner.GetTrim1(), 2.5, 1e-12);
@@ -212,12 +212,17 @@ TEST(ReparamCurve, ChangesOfTheBasisShowThrough) {
 
 TEST(ReparamCurve, OfAReparamCurveHoldsTheInnermostBasis) {
   MbLineSegment* seg = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(8, 4));
-  // A new curve: rr below takes it over.
-  MbReparamCurve& r = *new MbReparamCurve(*seg, 20, 10);
-  MbReparamCurve rr(r, 0, 1);
-  EXPECT_EQ(&rr.GetBasisCurve(), seg);
-  EXPECT_EQ(r.GetUseCount(), 1);
-  ExpectPoint(At(rr, 0.5), 4, 2, 1e-12);
+  // rr holds only the innermost basis: r stays its owner's (here the stack's).
+  MbReparamCurve r(*seg, 20, 10);
+  {
+    MbReparamCurve rr(r, 0, 1);
+    EXPECT_EQ(&rr.GetBasisCurve(), seg);
+    EXPECT_EQ(r.GetUseCount(), 0);
+    EXPECT_EQ(seg->GetUseCount(), 2);
+    ExpectPoint(At(rr, 0.5), 4, 2, 1e-12);
+  }
+  EXPECT_EQ(seg->GetUseCount(), 1);
+  ExpectPoint(At(r, 15), 4, 2, 1e-12);
 }
 
 TEST(ReparamCurve, ScaleKeepsTheOwnRange) {
@@ -261,16 +266,23 @@ TEST(TrimmedCurve, BreakInfoKeepsTheBasisJointsInside) {
   EXPECT_NEAR(info.Param(1), 2.0, 1e-12);
 }
 
-TEST(TrimmedCurve, WrappersHandedANewWrapperKeepIt) {
-  // Callers hand a new curve (use count 0) to a wrapper and forget it: a trimmed piece of a
-  // trimmed piece and a reparametrised reparametrised curve take the inner basis, and must still
-  // free the curve they were given (the leak checker sees it otherwise).
-  MbTrimmedCurve* piece = new MbLenTrimmedCurve(*new MbTrimmedCurve(*NewCircle(), 1.0, 3.0, 1), 0.5, 1.5, 1);
+TEST(TrimmedCurve, WrappersOfWrappersLeaveTheIntermediateToItsOwner) {
+  // A trimmed piece of a trimmed piece and a reparametrised reparametrised curve take the inner
+  // basis and raise only its count: the intermediate (a new curve, use count 0) stays the caller's,
+  // who deletes it without freeing the basis under the outer curve (the sanitizers watch).
+  MbTrimmedCurve* mid = new MbTrimmedCurve(*NewCircle(), 1.0, 3.0, 1);
+  MbTrimmedCurve* piece = new MbLenTrimmedCurve(*mid, 0.5, 1.5, 1);
+  EXPECT_EQ(mid->GetUseCount(), 0);
+  EXPECT_EQ(piece->GetBasisCurve().GetUseCount(), 2);
+  delete mid;
   ExpectPoint(At(*piece, 0.0), std::cos(1.5), std::sin(1.5), 1e-12);
   delete piece;
-  MbReparamCurve* re = new MbReparamCurve(*new MbReparamCurve(*NewCircle(), 0.0, 1.0), 5.0, 6.0);
-  ExpectPoint(At(*re, 5.5), -1.0, 0.0, 1e-12);
-  delete re;
+  MbReparamCurve* inner = new MbReparamCurve(*NewCircle(), 0.0, 1.0);
+  MbReparamCurve* re = new MbReparamCurve(*inner, 5.0, 6.0);
+  EXPECT_EQ(inner->GetUseCount(), 0);
+  delete re; // the circle stays with inner
+  ExpectPoint(At(*inner, 0.5), -1.0, 0.0, 1e-12);
+  delete inner;
 }
 
 // A chain of plain pieces (a piece whose basis is a plain piece, as a stream can make it) whose trims
