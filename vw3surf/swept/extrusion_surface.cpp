@@ -449,6 +449,9 @@ bool MbExtrusionSurface::NearPointProjection(const MbCartPoint3D& p, double& u, 
   double t = u;
   if (!curve->NearPointProjection(p, t, true)) return MbSurface::NearPointProjection(p, u, v, ext);
   u = t;
+  // The curve's foot may lie on its continuation, and not every curve's correcting forms bring
+  // it back: without ext it is corrected into the surface's range here.
+  if (!ext) detail::CorrectSweptParam(u, umin, umax, uclosed);
   MbCartPoint3D k;
   if (ext)
     curve->_PointOn(u, k);
@@ -482,12 +485,10 @@ bool MbExtrusionSurface::NearPointProjection(const MbCartPoint3D& p, double& u, 
   bool result = refine(u, v, (1.0 + Math3D::paramEpsilon) * ds);
   for (int end = 0; end < 2 && !result; ++end) {
     const double w = end == 0 ? vmin : vmax;
-    _PointOn(t, w, q);
-    if ((p - q).Length() <= ds) {
-      u = t;
-      v = w;
-    }
-    result = refine(t, w, (1.0 - Math3D::paramEpsilon) * ds);
+    _PointOn(u, w, q);
+    const double tu = u;
+    if ((p - q).Length() <= ds) v = w;
+    result = refine(tu, w, (1.0 - Math3D::paramEpsilon) * ds);
   }
   // The foot found from the curve's nearest point may lie on another sheet than the nearest one
   // (an oblique extrusion of a winding curve): the scan makes sure.
@@ -584,7 +585,8 @@ bool MbExtrusionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& u
       double tu = start.u;
       if (curve->PointProjectionNewton(p - direction * Lift(end), kNewtonIterations, tu, false) == 1) {
         CorrectParameter(false, uclosed, umin, umax, tu, ru);
-        offer(tu, end, true);
+        // A nearest point on a border is not a foot of the surface.
+        offer(tu, end, false);
       }
     }
   }
