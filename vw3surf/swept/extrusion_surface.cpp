@@ -8,6 +8,7 @@
 
 #include "core/containers/parray.h"
 #include "core/containers/sarray.h"
+#include "core/numeric/root.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/matrix.h"
@@ -532,18 +533,40 @@ bool MbExtrusionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& u
   const int n = std::max(GetUCount(), kMinScanIntervals);
   const double du = (umax - umin) / n;
   if (!(du > 0.0) || !std::isfinite(du) || !std::isfinite(best)) return false;
+  const MbVector3D lift = direction * distance;
+  const double lift2 = lift * lift;
+  // The generatrix at t: its nearest point to p (lift share lambda, clamped into the surface
+  // unless ext), the vector q from there to p, and g = -q . C'(t), the derivative of |q|^2 / 2,
+  // with its own derivative dg.
+  auto at = [&](double t, ScanSample& a, bool second, double& dg) {
+    a.u = t;
+    MbVector3D d1;
+    curve->_PointOn(t, a.c);
+    curve->_FirstDer(t, d1);
+    const MbVector3D r = p - a.c;
+    a.lift = lift2 > 0.0 ? (r * lift) / lift2 : 0.0;
+    bool inside = true;
+    if (!ext && !(a.lift > 0.0 && a.lift < 1.0)) {
+      a.lift = std::min(std::max(a.lift, 0.0), 1.0);
+      inside = false;
+    }
+    const MbVector3D q = r - lift * a.lift;
+    a.d = q.Length();
+    a.g = -(q * d1);
+    if (!second) return;
+    MbVector3D d2;
+    curve->_SecondDer(t, d2);
+    const MbVector3D across = inside && lift2 > 0.0 ? d1 - lift * ((d1 * lift) / lift2) : d1;
+    dg = across * d1 - q * d2;
+  };
   std::vector<ScanSample>& samples = scan.samples;
   std::vector<ScanInterval>& intervals = scan.intervals;
   samples.resize(static_cast<size_t>(n) + 1);
   intervals.clear();
+  double unused = 0.0;
   for (int i = 0; i <= n; ++i) {
     ScanSample& a = samples[static_cast<size_t>(i)];
-    a.u = i == n ? umax : umin + i * du;
-    curve->_PointOn(a.u, a.c);
-    const MbVector3D r = p - a.c;
-    a.lift = distance > 0.0 ? (r * direction) / distance : 0.0;
-    if (!ext) a.lift = std::min(std::max(a.lift, 0.0), 1.0);
-    a.d = (r - direction * (a.lift * distance)).Length();
+    at(i == n ? umax : umin + i * du, a, false, unused);
     if (i > 0) {
       const ScanSample& b = samples[static_cast<size_t>(i) - 1];
       // Half the interval's length along the curve, with room for the chord's shortfall: the
@@ -556,39 +579,33 @@ bool MbExtrusionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& u
             [](const ScanInterval& a, const ScanInterval& b) { return a.bound < b.bound; });
   const double limit = (1.0 - Math3D::paramEpsilon);
   bool improved = false;
-  auto offer = [&](double a, double b, bool converged) {
-    const double d = (p - EvaluatedPoint(*this, a, b, ext)).Length();
+  auto offer = [&](const ScanSample& a, bool foot) {
+    const double w = vmin + (vmax - vmin) * a.lift;
+    const double d = (p - EvaluatedPoint(*this, a.u, w, ext)).Length();
     if (!(d < limit * best)) return;
     best = d;
-    u = a;
-    v = b;
-    found = converged;
+    u = a.u;
+    v = w;
+    // A nearest point on an end of the generatrix is not a foot of the surface.
+    found = foot && (ext || (a.lift > 0.0 && a.lift < 1.0));
     improved = true;
   };
   for (const ScanInterval& in : intervals) {
     if (!(in.bound < limit * best)) break;
     const ScanSample& a = samples[static_cast<size_t>(in.i) - 1];
     const ScanSample& b = samples[static_cast<size_t>(in.i)];
-    const ScanSample& start = a.d <= b.d ? a : b;
-    const double w = vmin + (vmax - vmin) * start.lift;
-    offer(start.u, w, false);
-    double su = start.u, sv = w;
-    const double ru = GetURegion(su, sv), rv = GetVRegion(su, sv);
-    if (PointProjectionNewton(p, kNewtonIterations, su, sv, ext) == 1) {
-      CorrectParameter(ext, uclosed, umin, umax, su, ru);
-      CorrectParameter(ext, vclosed, vmin, vmax, sv, rv);
-      offer(su, sv, true);
-    }
-    // At an end of the generatrix the nearest point is a foot on the curve moved there.
-    if (!ext && (start.lift <= 0.0 || start.lift >= 1.0)) {
-      const double end = start.lift <= 0.0 ? vmin : vmax;
-      double tu = start.u;
-      if (curve->PointProjectionNewton(p - direction * Lift(end), kNewtonIterations, tu, false) == 1) {
-        CorrectParameter(false, uclosed, umin, umax, tu, ru);
-        // A nearest point on a border is not a foot of the surface.
-        offer(tu, end, false);
-      }
-    }
+    offer(a.d <= b.d ? a : b, false);
+    // The distance falls into the interval from its start and rises out of it at its end: its
+    // least value inside is where g changes sign.
+    if (!(a.g < 0.0 && b.g > 0.0)) continue;
+    auto gd = [&](double t, double& g, double& dg) {
+      ScanSample c;
+      at(t, c, true, dg);
+      g = c.g;
+    };
+    ScanSample m;
+    at(detail::BracketedRoot(gd, a.u, b.u, a.g, b.g), m, false, unused);
+    offer(m, true);
   }
   return improved;
 }

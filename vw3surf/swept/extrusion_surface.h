@@ -169,10 +169,13 @@ public:
   // the two ends of its generatrix; the default search of MbSurface when the curve gives no foot.
   // A zero vector puts the lifted foot at vmin. That foot is a local answer: the distance to the
   // surface is then scanned along the form curve (GetUCount() intervals, each generatrix at its
-  // nearest point), and every interval that may hold a nearer point is refined (Newton on the
-  // surface, or on the curve at an end of the generatrix); a strictly nearer foot found there
-  // replaces the answer, so that it is never farther than any point of the scan. True when the
-  // answer is a converged refinement or p lies on the surface there (within Math3D::metricRegion).
+  // nearest point in closed form), and every interval that may hold a nearer point gives its
+  // nearer end and, where the distance falls into it and rises out of it, its least distance
+  // (a bracketed root of the distance's derivative); a strictly nearer point found there replaces
+  // the answer, so that it is never farther than any point of the surface's generatrices in an
+  // interval the distance enters falling. True when the answer is a foot found by a converged
+  // search off the ends of the generatrices, or p lies on the surface there (within
+  // Math3D::metricRegion).
   bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const override;
   // A right prism (a plane form curve extruded along its placement's normal): appends (t, v) for
   // every foot t of the form curve, v the height of p, in order and without a duplicate test; with
@@ -205,8 +208,9 @@ private:
   // One sample of the scan: the curve's parameter and the generatrix's nearest point.
   struct ScanSample {
     double u;
-    double lift; // the lift of the nearest point of the generatrix, in units of distance
-    double d;    // its distance from the projected point
+    double lift; // the share of the generatrix at its point nearest to the projected point
+    double d;    // the distance from there to the projected point
+    double g;    // the derivative of half its square along the curve
     MbCartPoint3D c;
   };
   struct ScanInterval {

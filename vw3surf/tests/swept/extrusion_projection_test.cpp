@@ -214,3 +214,21 @@ TEST(ExtrusionProjection, BoundedSurfaceBoxAgainstDenseSampling) {
 }
 
 } // namespace
+
+namespace {
+
+// Below the bottom without ext: the foot lies on the bottom circle, found from the start at vmin.
+TEST(ExtrusionProjection, BelowTheBottomTheFootLiesOnTheBottomBorder) {
+  const MbPlacement3D place = swept::TiltedPlace();
+  swept::Held<MbExtrusionSurface> s(swept::CircleExtrusion(place, 3.0));
+  MbCartPoint3D p;
+  place.PointOn(0.5, 1.0, p);
+  p -= place.axisZ * 2.0;
+  double u = 3.0, v = 0.5;
+  EXPECT_FALSE(s->NearPointProjection(p, u, v, false));
+  EXPECT_EQ(v, 0.0);
+  EXPECT_NEAR(u, std::atan2(1.0, 0.5), 1e-9);
+  EXPECT_NEAR((p - testkit::At(*s, u, v)).Length(), std::hypot(2.0 - std::hypot(0.5, 1.0), 2.0), 1e-9);
+}
+
+} // namespace

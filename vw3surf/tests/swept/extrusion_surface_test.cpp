@@ -477,3 +477,70 @@ TEST(ExtrusionSurface, OffsetOfASplitProfileFallsBackToTheGenericOffset) {
 }
 
 } // namespace
+
+namespace {
+
+using swept::Held;
+
+TEST(ExtrusionSurface, InitTakesTheOthersCurveAndBox) {
+  Held<MbExtrusionSurface> a(swept::SegmentExtrusion());
+  Held<MbExtrusionSurface> b(swept::SegmentExtrusion());
+  b->Move(MbVector3D(0, 0, 4));
+  MbCube box;
+  b->AddYourGabaritTo(box);
+  const MbCurve3D* held = &a->GetCurve();
+  a->Init_(*b);
+  EXPECT_EQ(&a->GetCurve(), held); // taken over by SetEqual
+  EXPECT_TRUE(a->GetCurve().IsSame(b->GetCurve()));
+  testkit::ExpectSameGabarit(*a, *b);
+  // A curve of another kind cannot take it over: a duplicate is held instead.
+  Held<MbExtrusionSurface> c(swept::ArcExtrusion());
+  a->Init_(*c);
+  EXPECT_EQ(a->GetCurve().IsA(), c->GetCurve().IsA());
+  EXPECT_NE(&a->GetCurve(), &c->GetCurve());
+  EXPECT_EQ(a->GetCurve().GetUseCount(), 1);
+}
+
+TEST(ExtrusionSurface, PlacementsAndTessellationAreTheConstantVOnes) {
+  Held<MbExtrusionSurface> s(swept::CircleExtrusion());
+  const MbVector3D dir(1, 0.3, 0.2);
+  SArray<MbPlacement3D> mine, base;
+  EXPECT_EQ(s->CreateNormalPlacements(dir, 0.4, mine), s->CreateVconstPlacements(dir, 0.4, true, base));
+  EXPECT_EQ(mine.Count(), base.Count());
+  mine.Flush();
+  base.Flush();
+  EXPECT_EQ(s->CreateTangentPlacements(dir, mine), s->CreateVconstPlacements(dir, 0.0, false, base));
+  EXPECT_EQ(mine.Count(), base.Count());
+  SArray<double> us, vs, us2, vs2;
+  s->GetTesselation(0.01, 0, 0.0, Math::PI2, 0.0, 1.0, us, vs);
+  s->AddTesselation(0.01, 0, 0, 0.0, Math::PI2, 0.0, 1.0, us2, vs2);
+  ASSERT_EQ(us.Count(), us2.Count());
+  ASSERT_EQ(vs.Count(), 2u);
+  for (unsigned i = 0; i < us.Count(); ++i) EXPECT_EQ(us[i], us2[i]);
+}
+
+// Two circles of one radius extruded along their normals in parallel planes: similar, whatever
+// the lengths; the matrix takes a point of one to the parameters of the same point of the other.
+TEST(ExtrusionSurface, SimilarityOfPlaneProfilesAlongTheirNormals) {
+  const MbPlacement3D place = swept::TiltedPlace();
+  Held<MbExtrusionSurface> a(swept::CircleExtrusion(place, 3.0));
+  MbPlacement3D shifted(place);
+  shifted.Move(place.axisZ * -1.0);
+  Held<MbExtrusionSurface> b(swept::CircleExtrusion(shifted, 5.0));
+  EXPECT_TRUE(a->IsSimilarToSurface(*a));
+  EXPECT_TRUE(a->IsSimilarToSurface(*b));
+  MbMatrix m;
+  ASSERT_TRUE(a->GetMatrixToSurface(*b, m));
+  for (double u : {0.5, 2.0, 4.0})
+    for (double v : {0.1, 0.6}) {
+      const MbCartPoint uv = m.Apply(MbCartPoint(u, v));
+      testkit::ExpectPoint(testkit::At(*b, uv.x, uv.y), testkit::At(*a, u, v), 1e-9);
+    }
+  Held<MbExtrusionSurface> wider(
+      new MbExtrusionSurface(*testkit::PlaneCircle(place, 2.5), place.axisZ, true));
+  EXPECT_FALSE(a->IsSimilarToSurface(*wider));
+  Held<MbExtrusionSurface> seg(swept::SegmentExtrusion());
+  EXPECT_FALSE(a->IsSimilarToSurface(*seg));
+}
+
+} // namespace
