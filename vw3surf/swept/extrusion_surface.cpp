@@ -528,6 +528,61 @@ void MbExtrusionSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPo
   for (unsigned i = 0; i < ts.Count(); ++i) result.Add(MbCartPoint(ts[i], height));
 }
 
+// ---- own operations -------------------------------------------------------------------------
+
+void MbExtrusionSurface::CheckParam(double& u, double& v) const {
+  detail::CorrectSweptParam(u, umin, umax, uclosed);
+  detail::CorrectSweptParam(v, vmin, vmax, false);
+}
+
+void MbExtrusionSurface::Read(reader& in, MbExtrusionSurface* obj) {
+  MbSweptSurface::Read(in, obj);
+  MbVector3D vector;
+  in >> vector;
+  if (!detail::IsFinite(vector)) {
+    vector = Zero();
+    in.SetError(tapeBadObject);
+  }
+  obj->distance = vector.Length();
+  obj->direction = obj->distance != 0.0 ? vector / obj->distance : vector;
+  if (obj->FormCurveRead()) {
+    obj->TakeLimits();
+  } else {
+    obj->umin = 0.0;
+    obj->umax = 1.0;
+    obj->uclosed = false;
+    obj->vmin = 0.0;
+    obj->vmax = 1.0;
+    obj->vclosed = false;
+  }
+}
+
+void MbExtrusionSurface::Write(writer& out, const MbExtrusionSurface* obj) {
+  MbSweptSurface::Write(out, obj);
+  out << obj->direction * obj->distance;
+}
+
+// ---- helpers ------------------------------------------------------------------------------
+
+double MbExtrusionSurface::Lift(double v) const {
+  const double span = vmax - vmin;
+  return span != 0.0 ? (v - vmin) * distance / span : 0.0;
+}
+
+double MbExtrusionSurface::Speed() const {
+  const double span = vmax - vmin;
+  return span != 0.0 ? distance / span : 0.0;
+}
+
+void MbExtrusionSurface::TakeLimits() {
+  umin = curve->GetTMin();
+  umax = curve->GetTMax();
+  uclosed = curve->IsClosed();
+  vmin = 0.0;
+  vmax = 1.0;
+  vclosed = false;
+}
+
 bool MbExtrusionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& u, double& v, double& best,
                                      bool& found) const {
   const int n = std::max(GetUCount(), kMinScanIntervals);
@@ -608,59 +663,6 @@ bool MbExtrusionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& u
     offer(m, true);
   }
   return improved;
-}
-
-// ---- own operations -------------------------------------------------------------------------
-
-void MbExtrusionSurface::CheckParam(double& u, double& v) const {
-  detail::CorrectSweptParam(u, umin, umax, uclosed);
-  detail::CorrectSweptParam(v, vmin, vmax, false);
-}
-
-double MbExtrusionSurface::Lift(double v) const {
-  const double span = vmax - vmin;
-  return span != 0.0 ? (v - vmin) * distance / span : 0.0;
-}
-
-double MbExtrusionSurface::Speed() const {
-  const double span = vmax - vmin;
-  return span != 0.0 ? distance / span : 0.0;
-}
-
-void MbExtrusionSurface::TakeLimits() {
-  umin = curve->GetTMin();
-  umax = curve->GetTMax();
-  uclosed = curve->IsClosed();
-  vmin = 0.0;
-  vmax = 1.0;
-  vclosed = false;
-}
-
-void MbExtrusionSurface::Read(reader& in, MbExtrusionSurface* obj) {
-  MbSweptSurface::Read(in, obj);
-  MbVector3D vector;
-  in >> vector;
-  if (!detail::IsFinite(vector)) {
-    vector = Zero();
-    in.SetError(tapeBadObject);
-  }
-  obj->distance = vector.Length();
-  obj->direction = obj->distance != 0.0 ? vector / obj->distance : vector;
-  if (obj->FormCurveRead()) {
-    obj->TakeLimits();
-  } else {
-    obj->umin = 0.0;
-    obj->umax = 1.0;
-    obj->uclosed = false;
-    obj->vmin = 0.0;
-    obj->vmax = 1.0;
-    obj->vclosed = false;
-  }
-}
-
-void MbExtrusionSurface::Write(writer& out, const MbExtrusionSurface* obj) {
-  MbSweptSurface::Write(out, obj);
-  out << obj->direction * obj->distance;
 }
 
 TAPE_REGISTER(MbExtrusionSurface);
