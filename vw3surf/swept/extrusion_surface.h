@@ -11,17 +11,18 @@ class MbLine3D;
 
 // P(u, v) = C(u) + s(v) direction, s(v) = (v - vmin) distance / (vmax - vmin): u is the form
 // curve's parameter (its range and closedness are the surface's), v runs over [0, 1]. direction
-// is unit, or zero for a surface built from a zero vector; distance is the length of the motion.
-// Type code 56.
+// is unit, or zero for a surface built from a zero vector (the line constructor keeps the line's
+// direction as it is); distance is the length of the motion. Type code 56.
 //
 // The correcting forms let the form curve correct u by its own rule and clamp v; the extending
 // forms evaluate the formula anywhere (s extended linearly in v). The form curve is held as
 // MbSweptSurface says: Transform, Move, Rotate and ChangeCarrier change it in place, so a curve
 // held with `same` true changes for all its holders.
 //
-// The cached box is emptied by every change of the shape (Transform, Rotate, SetEqual's copy,
-// ChangeCarrier, Read's record) and moved by Move; the start grid of the point projections goes
-// with it.
+// The cached box is emptied by Transform, Rotate and ChangeCarrier, moved by Move, taken from the
+// other by SetEqual and from the record by Read; each of these drops the start grid of the point
+// projections. The other holders of a shared curve see it change but keep their boxes as they
+// were: a caller that changes a shared curve refreshes them (Refresh).
 class MbExtrusionSurface : public MbSweptSurface {
 public:
   using MbSurface::DeriveU;
