@@ -1,6 +1,7 @@
-// The basis curve of the 3D wrappers (trimmed and reparametrised curves), held by one use count:
-// how it is taken, replaced, stood in for and streamed, in one place for all of them (internal to
-// vw3curve/curve).
+// A curve held by one use count as the basis of what holds it (the trimmed and reparametrised
+// curves, the contour's segments, the form curve of the swept surfaces): how it is taken,
+// replaced, stood in for and streamed, in one place for all of them. Shared by every library
+// that holds curves this way.
 #pragma once
 
 #include "platform/vw3doc/tape.h"
