@@ -10,6 +10,9 @@
 // Then the same for 3D curves (a helix, a NURBS, an arc, an ellipse, a closed slot of segments and
 // arcs, a plane curve): curves3d.tape, and curves3d.svg with their polygons seen on a view plane.
 //
+// Then the surface step (surfaces.h): a cylinder, a cone, a sphere, a spline surface and a bounded
+// plane with a hole: surfaces.tape, and surfaces.svg with their iso-lines seen on a view plane.
+//
 // Then the attribute step (attributes.h): types.qla and document.cat, their cells printed.
 #include <cmath>
 #include <cstdint>
@@ -20,6 +23,7 @@
 
 #include "core/containers/sarray.h"
 #include "examples/attributes.h"
+#include "examples/surfaces.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/ellipse.h"
@@ -491,6 +495,11 @@ int main(int argc, char** argv) {
 
   if (!RunCurve3DStep(folder)) {
     std::printf("the 3D curve step failed\n");
+    ok = false;
+  }
+
+  if (!RunSurfaceStep(folder)) {
+    std::printf("the surface step failed\n");
     ok = false;
   }
 

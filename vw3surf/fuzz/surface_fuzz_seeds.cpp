@@ -1,0 +1,176 @@
+// Writes the seed corpus of surface_fuzz into the folder given: one stream per surface class and
+// curve on a surface, a bounded surface with a hole, a contour on a spline surface, surfaces and
+// curves sharing one basis, a chain of pieces under a surface curve deeper than the reader's
+// nesting cap, and everything in one stream. Run by hand when the classes change; the streams are
+// kept in corpus/surface_fuzz/ beside the damaged documents found so far.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/containers/parray.h"
+#include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/composite/contour.h"
+#include "platform/vw3doc/tape.h"
+#include "testkit/spline_surfaces.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3surf/elementary/cone.h"
+#include "vw3surf/elementary/contour_on_plane.h"
+#include "vw3surf/elementary/contour_on_surface.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
+#include "vw3surf/surface/spline_surface.h"
+#include "vw3surf/surface/surface_curve.h"
+
+namespace {
+
+bool SaveWriter(const std::string& folder, const std::string& name, const writer& w) {
+  std::string path = folder + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = w.Good() && std::fwrite(w.Bytes().data(), 1, w.Bytes().size(), f) == w.Bytes().size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool Save(const std::string& folder, const std::string& name, const std::vector<GeometricItem*>& items) {
+  writer w;
+  for (GeometricItem* item : items) {
+    item->SetFlag(item->GetUseCount() > 1 ? 1 : 0);
+    w.writeObjectPointer(item);
+  }
+  return SaveWriter(folder, name, w);
+}
+
+// The closed polygon through the points, as line segments.
+MbContour* Polygon(const std::vector<MbCartPoint>& pts) {
+  MbContour* c = new MbContour();
+  for (size_t i = 0; i < pts.size(); ++i) c->AddSegment(new MbLineSegment(pts[i], pts[(i + 1) % pts.size()]));
+  c->SetClosed(true);
+  return c;
+}
+
+// A circle of the parameter plane as a closed contour, clockwise (a hole) or not.
+MbContour* Ring(const MbCartPoint& centre, double r, bool hole) {
+  MbContour* c = new MbContour();
+  MbArc* arc = new MbArc(centre, r, 0.0, 2.0 * M_PI, hole ? -1 : 1);
+  c->AddSegment(arc);
+  c->SetClosed(true);
+  return c;
+}
+
+// A bicubic patch over [0, 1]^2 of 5 x 4 poles, a gentle wave.
+MbSplineSurface* Wave() {
+  std::vector<std::vector<MbCartPoint3D>> rows;
+  for (int j = 0; j < 4; ++j) {
+    std::vector<MbCartPoint3D> row;
+    for (int i = 0; i < 5; ++i) row.emplace_back(i, j, 0.4 * std::sin(1.1 * i) * std::cos(0.9 * j));
+    rows.push_back(row);
+  }
+  return testkit::MakeSplineSurface(4, 3, false, false, rows, {}, testkit::ClampedUnitKnots(5, 4),
+                                    testkit::ClampedUnitKnots(4, 3));
+}
+
+MbCurveBoundedSurface* Bounded(const MbSurface& basis, std::vector<MbContour*> loops) {
+  PArray<MbContour> contours(0, 1, false);
+  for (MbContour* c : loops) contours.Add(c);
+  return new MbCurveBoundedSurface(basis, contours, true);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: surface_fuzz_seeds <folder>\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  MbPlacement3D pl(MbCartPoint3D(1, 2, 3), MbVector3D(0, 1, 1), MbVector3D(1, 0, 0), false);
+  MbPlacement3D flat;
+  bool ok = true;
+
+  MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 0, 0.5), MbCartPoint3D(0, 3, 0));
+  MbCylinderSurface* cylinder = new MbCylinderSurface(pl, 1.5, 2.0);
+  MbConeSurface* cone = new MbConeSurface(pl, 1.0, 0.4, 2.5);
+  MbSphereSurface* sphere = new MbSphereSurface(pl, 2.0);
+  MbSplineSurface* spline = Wave();
+  MbCurveBoundedSurface* bounded =
+      Bounded(*cylinder, {Polygon({{0.2, 0.1}, {4.5, 0.1}, {4.5, 1.8}, {0.2, 1.5}})});
+  MbContourOnSurface* onSpline =
+      new MbContourOnSurface(*spline, *Polygon({{0.1, 0.1}, {0.9, 0.2}, {0.8, 0.9}, {0.2, 0.7}}), true);
+  MbPlane* flatPlane = new MbPlane(flat, 0.0);
+  MbContourOnPlane* onPlane = new MbContourOnPlane(*flatPlane, *Ring(MbCartPoint(1, 1), 0.75, false), true);
+  MbSurfaceCurve* onSphere =
+      new MbSurfaceCurve(*sphere, *new MbArc(MbCartPoint(1.0, 0.3), 0.6, 0.0, 4.0, 1), true);
+  std::vector<std::pair<std::string, GeometricItem*>> one = {
+      {"seed-plane", plane},
+      {"seed-cylinder", cylinder},
+      {"seed-cone", cone},
+      {"seed-sphere", sphere},
+      {"seed-spline-surface", spline},
+      {"seed-bounded-surface", bounded},
+      {"seed-contour-on-surface", onSpline},
+      {"seed-contour-on-plane", onPlane},
+      {"seed-surface-curve", onSphere},
+  };
+  std::vector<GeometricItem*> all;
+  for (auto& item : one) {
+    ++item.second->useCount;
+    ok = Save(folder, item.first, {item.second}) && ok;
+    all.push_back(item.second);
+  }
+
+  // A bounded plane with a round hole, and a bounded spline surface with a square one.
+  MbCurveBoundedSurface* holed = Bounded(
+      *flatPlane, {Polygon({{-2, -2}, {3, -2}, {3, 2}, {-2, 2}}), Ring(MbCartPoint(0.5, 0), 1.0, true)});
+  MbCurveBoundedSurface* holedSpline =
+      Bounded(*spline, {Polygon({{0.05, 0.05}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}}),
+                        Polygon({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}})});
+  for (MbSurface* s : {holed, holedSpline}) ++s->useCount;
+  ok = Save(folder, "seed-bounded-with-hole", {holed, holedSpline}) && ok;
+  all.push_back(holed);
+  all.push_back(holedSpline);
+
+  // One basis held by a bounded surface, a contour, a surface curve and itself at top level, and
+  // one 2D curve held by two surface curves on different surfaces.
+  {
+    MbArc* arc = new MbArc(MbCartPoint(0.5, 0.5), 0.3, 0.0, 3.0, 1);
+    std::vector<GeometricItem*> shared = {
+        spline,
+        Bounded(*spline, {Polygon({{0.1, 0.1}, {0.9, 0.1}, {0.5, 0.9}})}),
+        new MbContourOnSurface(*spline, *Ring(MbCartPoint(0.5, 0.5), 0.25, false), true),
+        new MbSurfaceCurve(*spline, *arc, true),
+        new MbSurfaceCurve(*cone, *arc, true),
+        new MbSurfaceCurve(*spline, MbCartPoint(0.1, 0.9), MbCartPoint(0.9, 0.1), mt_LineSegment),
+    };
+    for (size_t i = 1; i < shared.size(); ++i) ++shared[i]->useCount;
+    ok = Save(folder, "seed-shared", shared) && ok;
+    for (size_t i = 1; i < shared.size(); ++i) shared[i]->Release();
+  }
+
+  // A surface curve whose 2D curve is a chain of trimmed pieces nested past the reader's cap,
+  // crafted record by record.
+  {
+    const unsigned depth = tapeMaxDepth + 8;
+    writer w;
+    w.BeginRecord("MbSurfaceCurve");
+    plane->SetFlag(0);
+    w.writeObjectPointer(plane);
+    for (unsigned i = 0; i < depth; ++i) w.BeginRecord("MbTrimmedCurve");
+    w << uint8_t(0); // the innermost basis: null
+    for (unsigned i = 0; i < depth; ++i) {
+      w << 0.1 << 1.0 << int32_t(1);
+      w.EndRecord();
+    }
+    w.EndRecord();
+    ok = SaveWriter(folder, "seed-deep-chain", w) && ok;
+  }
+
+  ok = Save(folder, "seed-every-class", all) && ok;
+  for (GeometricItem* item : all) item->Release();
+  if (!ok) std::fprintf(stderr, "surface_fuzz_seeds: could not write every seed into %s\n", folder.c_str());
+  return ok ? 0 : 1;
+}
