@@ -1,11 +1,15 @@
-// Object stream: writing and reading 100,000 small objects, a tenth of the references shared.
+// Object stream: writing and reading 100,000 small objects, a tenth of the references shared; a
+// value record written after a large stream on the same thread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/vw3doc/tape.h"
+#include "vw3curve/base/placement3d.h"
 
 namespace {
 
@@ -151,5 +155,50 @@ void BM_TapeReadByHand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_TapeReadByHand)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// One placement written as a value record by a writer of its own, its bytes handed over.
+size_t WriteValueRecord() {
+  writer w;
+  w << MbPlacement3D(MbCartPoint3D(1.0, 2.0, 3.0), MbVector3D(0.0, 0.0, 1.0), MbVector3D(1.0, 0.0, 0.0),
+                     false);
+  return w.Bytes().size();
+}
+
+// Ten value records, each by a writer of its own, on a fresh thread (0) or on a thread that has
+// written a 50 MB stream before (1): the time of one record. The first writer after the large
+// stream is left out of the timing in both cases, as it takes the thread's spare buffer as that
+// stream left it.
+void BM_TapeValueRecordAfterLargeStream(benchmark::State& state) {
+  const bool after = state.range(0) != 0;
+  const std::vector<uint8_t> chunk(size_t(1) << 20, 0x5a);
+  for (auto _ : state) {
+    double seconds = 0.0;
+    size_t bytes = 0;
+    std::thread worker([&] {
+      if (after) {
+        writer large;
+        for (int i = 0; i < 50; ++i) large.putln(chunk.data(), chunk.size());
+        bytes += large.Bytes().size();
+      }
+      bytes += WriteValueRecord();
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10; ++i) bytes += WriteValueRecord();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    worker.join();
+    benchmark::DoNotOptimize(bytes);
+    state.SetIterationTime(seconds / 10.0);
+  }
+}
+BENCHMARK(BM_TapeValueRecordAfterLargeStream)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("after_large_stream")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
