@@ -11,6 +11,7 @@
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/detail/finite.h"
+#include "platform/vw2math/composite/detail/break_lookup.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -414,42 +415,40 @@ bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int s, bool app
 }
 
 bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
-  double len = GetTMax();
-  bool closed = IsClosed();
-  std::vector<double> inside;
+  const double len = GetTMax();
+  const bool closed = IsClosed();
   const MbBreakInfo& b = basisBreaks;
-  if (basisHasBreaks) {
-    double per = basisClosed ? basisMax - basisMin : 0.0;
-    for (unsigned i = 0; i < b.Count(); ++i) {
-      // Every repetition of a break of a closed basis that falls inside the piece.
-      for (int k = -1; k <= (per > 0.0 ? 2 : 0); ++k) {
-        double w = b.Param(i) + k * per;
-        double t = sense > 0 ? w - trim1 : trim1 - w;
-        if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
-        if (per <= 0.0) break;
-      }
+  const unsigned n = basisHasBreaks ? b.Count() : 0;
+  const double per = basisClosed ? basisMax - basisMin : 0.0;
+  const bool ordered = detail::Ascending(b.params.GetAddr(), n);
+  // Every repetition of a break of a closed basis that falls inside the piece: one run per period
+  // shift, each in the order of the basis's breaks (against it when the piece runs against the
+  // basis), the runs merged.
+  std::vector<double> inside;
+  inside.reserve(size_t(n) * (per > 0.0 ? 4 : 1));
+  for (int k = -1; k <= (per > 0.0 ? 2 : -1); ++k) {
+    const size_t from = inside.size();
+    for (unsigned i = 0; i < n; ++i) {
+      double w = b.Param(i) + k * per;
+      double t = sense > 0 ? w - trim1 : trim1 - w;
+      if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
+    }
+    if (ordered) {
+      if (sense < 0) std::reverse(inside.begin() + std::ptrdiff_t(from), inside.end());
+      std::inplace_merge(inside.begin(), inside.begin() + std::ptrdiff_t(from), inside.end());
     }
   }
-  std::sort(inside.begin(), inside.end());
+  if (!ordered) std::sort(inside.begin(), inside.end());
   info.Flush();
+  info.Reserve(unsigned(inside.size()) + 2);
   info.closed = closed;
   info.period = closed ? len : 0.0;
   int32_t endKind = closed ? 1 : 2;
   info.Add(0.0, endKind);
-  // Kinds of the basis breaks are looked up again by parameter to keep them with their values.
+  // The kinds of the basis breaks are looked up again by parameter to keep them with their values.
   for (double t : inside) {
-    int32_t kind = 2;
-    double w = trim1 + sense * t;
-    for (unsigned i = 0; i < b.Count(); ++i) {
-      double per = basisClosed ? basisMax - basisMin : 0.0;
-      double d = w - b.Param(i);
-      if (per > 0.0) d -= std::round(d / per) * per;
-      if (std::fabs(d) <= Math::paramRegion) {
-        kind = b.Kind(i);
-        break;
-      }
-    }
-    info.Add(t, kind);
+    const int i = detail::FirstBreakAt(b.params.GetAddr(), n, ordered, trim1 + sense * t, per);
+    info.Add(t, i < 0 ? 2 : b.Kind(unsigned(i)));
   }
   info.Add(len, endKind);
   return true;
