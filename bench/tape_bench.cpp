@@ -168,30 +168,39 @@ size_t WriteValueRecord() {
   return w.Bytes().size();
 }
 
-// Ten value records, each by a writer of its own, on a fresh thread (0) or on a thread that has
-// written a 50 MB stream before (1): the time of one record. The first writer after the large
-// stream is left out of the timing in both cases, as it takes the thread's spare buffer as that
-// stream left it.
+// One value record, by a writer of its own, on a fresh thread that has filled 50 MB of other memory
+// (0) or on a thread that has written a 50 MB stream before (1). An empty writer comes first in both cases: after the large stream it takes
+// the thread's spare buffer as that stream left it and hands it back holding its header alone, so
+// that the record's writer has to grow the buffer it takes.
 void BM_TapeValueRecordAfterLargeStream(benchmark::State& state) {
   const bool after = state.range(0) != 0;
-  const std::vector<uint8_t> chunk(size_t(1) << 20, 0x5a);
+  // Written in pieces of 4 KB, as records are written: the buffer grows by doubling to 64 MB.
+  const std::vector<uint8_t> chunk(4096, 0x5a);
   for (auto _ : state) {
     double seconds = 0.0;
     size_t bytes = 0;
     std::thread worker([&] {
       if (after) {
         writer large;
-        for (int i = 0; i < 50; ++i) large.putln(chunk.data(), chunk.size());
+        for (int i = 0; i < 50 * 256; ++i) large.putln(chunk.data(), chunk.size());
         bytes += large.Bytes().size();
+      } else {
+        // As much memory filled without a stream: the large stream pushes the caches out (the
+        // code and data the record's writer then reads come from memory), and so does this.
+        std::vector<uint8_t> other(size_t(50) << 20, 0x5a);
+        bytes += other[bytes % other.size()];
       }
-      bytes += WriteValueRecord();
+      {
+        writer empty;
+        bytes += empty.Bytes().size();
+      }
       const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < 10; ++i) bytes += WriteValueRecord();
+      bytes += WriteValueRecord();
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
     worker.join();
     benchmark::DoNotOptimize(bytes);
-    state.SetIterationTime(seconds / 10.0);
+    state.SetIterationTime(seconds);
   }
 }
 BENCHMARK(BM_TapeValueRecordAfterLargeStream)
@@ -199,6 +208,7 @@ BENCHMARK(BM_TapeValueRecordAfterLargeStream)
     ->Arg(1)
     ->ArgName("after_large_stream")
     ->UseManualTime()
+    ->Iterations(40)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
