@@ -169,9 +169,9 @@ size_t WriteValueRecord() {
 }
 
 // One value record, by a writer of its own, on a fresh thread that has filled 50 MB of other memory
-// (0) or on a thread that has written a 50 MB stream before (1). An empty writer comes first in both cases: after the large stream it takes
-// the thread's spare buffer as that stream left it and hands it back holding its header alone, so
-// that the record's writer has to grow the buffer it takes.
+// (0) or on a thread that has written a 50 MB stream before (1). An empty writer comes first in both cases:
+// after the large stream it takes the thread's spare buffer as that stream left it and hands it back holding
+// its header alone, so that the record's writer has to grow the buffer it takes.
 void BM_TapeValueRecordAfterLargeStream(benchmark::State& state) {
   const bool after = state.range(0) != 0;
   // Written in pieces of 4 KB, as records are written: the buffer grows by doubling to 64 MB.

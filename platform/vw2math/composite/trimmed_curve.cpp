@@ -423,30 +423,45 @@ bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
   const bool ordered = detail::Ascending(b.params.GetAddr(), n);
   // Every repetition of a break of a closed basis that falls inside the piece: one run per period
   // shift, each in the order of the basis's breaks (against it when the piece runs against the
-  // basis), the runs merged.
-  std::vector<double> inside;
-  inside.reserve(size_t(n) * (per > 0.0 ? 4 : 1));
+  // basis), merged into those before it. A few breaks take no memory of the heap: a chain of
+  // pieces refreshes this at every level.
+  const size_t most = size_t(n) * (per > 0.0 ? 4 : 1);
+  constexpr size_t kLocal = 64;
+  double local[2 * kLocal];
+  std::vector<double> heap;
+  double* inside = local;
+  double* other = local + kLocal;
+  if (most > kLocal) {
+    heap.resize(2 * most);
+    inside = heap.data();
+    other = inside + most;
+  }
+  size_t count = 0;
   for (int k = -1; k <= (per > 0.0 ? 2 : -1); ++k) {
-    const size_t from = inside.size();
+    const size_t from = count;
     for (unsigned i = 0; i < n; ++i) {
       double w = b.Param(i) + k * per;
       double t = sense > 0 ? w - trim1 : trim1 - w;
-      if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
+      if (t > Math::paramRegion && t < len - Math::paramRegion) inside[count++] = t;
     }
-    if (ordered) {
-      if (sense < 0) std::reverse(inside.begin() + std::ptrdiff_t(from), inside.end());
-      std::inplace_merge(inside.begin(), inside.begin() + std::ptrdiff_t(from), inside.end());
+    if (ordered && from > 0 && count > from) {
+      if (sense < 0) std::reverse(inside + from, inside + count);
+      std::merge(inside, inside + from, inside + from, inside + count, other);
+      std::swap(inside, other);
+    } else if (ordered && sense < 0) {
+      std::reverse(inside + from, inside + count);
     }
   }
-  if (!ordered) std::sort(inside.begin(), inside.end());
+  if (!ordered) std::sort(inside, inside + count);
   info.Flush();
-  info.Reserve(unsigned(inside.size()) + 2);
+  info.Reserve(unsigned(count) + 2);
   info.closed = closed;
   info.period = closed ? len : 0.0;
   int32_t endKind = closed ? 1 : 2;
   info.Add(0.0, endKind);
   // The kinds of the basis breaks are looked up again by parameter to keep them with their values.
-  for (double t : inside) {
+  for (size_t j = 0; j < count; ++j) {
+    const double t = inside[j];
     const int i = detail::FirstBreakAt(b.params.GetAddr(), n, ordered, trim1 + sense * t, per);
     info.Add(t, i < 0 ? 2 : b.Kind(unsigned(i)));
   }
