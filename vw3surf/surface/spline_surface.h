@@ -141,9 +141,10 @@ public:
   // DeriveU x DeriveV made unit (zero stays zero). Pv is taken Math3D::paramEpsilon inside a pole
   // side in u when u lies within paramEpsilon of it, Pu likewise at a pole side in v.
   void Normal(double& u, double& v, MbVector3D& n) const override;
-  // _CheckParam, then the continuation of MbSurface; where it continues nothing (InsideRanges), the
-  // correcting forms at copies of (u, v) directly, the first level of the cache filled before a
-  // higher one as the continuation's own PointOn fills it, so the values are the same.
+  // _CheckParam, then the continuation of MbSurface; where it continues nothing (InsideRanges, where
+  // _CheckParam moves nothing either), the correcting forms at copies of (u, v) directly, the first
+  // level of the cache filled before a higher one as the continuation's own PointOn fills it, so
+  // the values are the same.
   void _PointOn(double u, double v, MbCartPoint3D& p) const override;
   void _DeriveU(double u, double v, MbVector3D& d) const override;
   void _DeriveV(double u, double v, MbVector3D& d) const override;

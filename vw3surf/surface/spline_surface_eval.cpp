@@ -22,10 +22,10 @@ struct SumJob {
   int fv;
   const double* Nu; // u basis rows (derivative k at Nu + k * pu)
   const double* Nv;
-  Hom<3>* R; // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
-  int from;  // first derivative order of the terms to fill
-  int level; // last one
-  Hom<3>* A; // the ten terms
+  Hom<3>* R;      // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
+  int from;       // first derivative order of the terms to fill
+  int level;      // last one
+  double (*A)[4]; // the ten terms, four components each (the weight last)
 };
 
 // Index into [0, n) of a control index of a closed direction (never beyond n + order - 1 here, but
@@ -76,9 +76,9 @@ void SumTerms(const SumJob& j, int puRun, int pvRun) {
       for (int jv = 0; jv < pv; ++jv)
 #pragma GCC unroll 4
         for (int c = 0; c < NC; ++c) acc[c] += N[jv] * R[jv].c[c];
-      Hom<3>& a = j.A[first + (L - du)];
+      double* a = j.A[first + (L - du)];
 #pragma GCC unroll 4
-      for (int c = 0; c < NC; ++c) a.c[c] = acc[c];
+      for (int c = 0; c < NC; ++c) a[c] = acc[c];
     }
   }
 }
@@ -249,70 +249,84 @@ void MbSplineSurface::Normal(double& u, double& v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
+  if (InsideRanges(u, v)) return MbSplineSurface::PointOn(u, v, p);
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_PointOn(u, v, p);
-  PointOn(u, v, p);
+  MbSurface::_PointOn(u, v, p);
 }
 
 void MbSplineSurface::_DeriveU(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) return MbSplineSurface::DeriveU(u, v, d);
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveU(u, v, d);
-  DeriveU(u, v, d);
+  MbSurface::_DeriveU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) return MbSplineSurface::DeriveV(u, v, d);
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveV(u, v, d);
-  DeriveV(u, v, d);
+  MbSurface::_DeriveV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUU(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUU(u, v, d);
+  }
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveUU(u, v, d);
-  CalculateSpline(u, v, 1);
-  DeriveUU(u, v, d);
+  MbSurface::_DeriveUU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveVV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveVV(u, v, d);
+  }
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveVV(u, v, d);
-  CalculateSpline(u, v, 1);
-  DeriveVV(u, v, d);
+  MbSurface::_DeriveVV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUV(u, v, d);
+  }
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveUV(u, v, d);
-  CalculateSpline(u, v, 1);
-  DeriveUV(u, v, d);
+  MbSurface::_DeriveUV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUUU(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUUU(u, v, d);
+  }
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveUUU(u, v, d);
-  CalculateSpline(u, v, 1);
-  DeriveUUU(u, v, d);
+  MbSurface::_DeriveUUU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUUV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUUV(u, v, d);
+  }
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveUUV(u, v, d);
-  CalculateSpline(u, v, 1);
-  DeriveUUV(u, v, d);
+  MbSurface::_DeriveUUV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUVV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUVV(u, v, d);
+  }
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveUVV(u, v, d);
-  CalculateSpline(u, v, 1);
-  DeriveUVV(u, v, d);
+  MbSurface::_DeriveUVV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveVVV(u, v, d);
+  }
   _CheckParam(u, v);
-  if (!InsideRanges(u, v)) return MbSurface::_DeriveVVV(u, v, d);
-  CalculateSpline(u, v, 1);
-  DeriveVVV(u, v, d);
+  MbSurface::_DeriveVVV(u, v, d);
 }
 
 void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
@@ -424,7 +438,8 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   }
   uSpan = bu;
   vSpan = bv;
-  Hom<3> terms[kCacheTerms]; // only the terms of orders from .. level are filled and read
+  // Only the terms of orders from .. level are filled and read: left unset, not zeroed at each fill.
+  double terms[kCacheTerms][4];
   const SumJob job{
       weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
       vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         terms};
@@ -434,8 +449,8 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
     SumTermsFor<4>(job, pu, pv);
   const int firstTerm = from * (from + 1) / 2, lastTerm = (level + 1) * (level + 2) / 2;
   for (int k = firstTerm; k < lastTerm; ++k) {
-    cache[k].Init(terms[k].c[0], terms[k].c[1], terms[k].c[2]);
-    cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k].c[3];
+    cache[k].Init(terms[k][0], terms[k][1], terms[k][2]);
+    cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k][3];
   }
   cacheU = u;
   cacheV = v;
