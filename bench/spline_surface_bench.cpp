@@ -80,6 +80,58 @@ BENCHMARK(BM_SplineSurfaceSecondDerivatives)
     ->ArgName("rational")
     ->Unit(benchmark::kMillisecond);
 
+// The point with the first and second derivatives at each pair: the extending forms (_PointOn,
+// _DeriveU, _DeriveV, _DeriveUU, _DeriveVV, _DeriveUV; form 1), the correcting ones (form 0), and the
+// extending point with first derivatives alone (form 2), each beside the correcting three above.
+void BM_SplineSurfaceEvaluationFamily(benchmark::State& state) {
+  std::unique_ptr<MbSplineSurface> owned(testkit::BenchSplineSurface(state.range(0) != 0));
+  const MbSurface& s = *owned;
+  const std::vector<std::pair<double, double>> uv = Pairs(false);
+  const int form = int(state.range(1));
+  for (auto _ : state) {
+    MbCartPoint3D p;
+    MbVector3D d, sum;
+    for (const auto& q : uv) {
+      if (form == 0) {
+        double u = q.first, v = q.second;
+        s.PointOn(u, v, p);
+        s.DeriveU(u, v, d);
+        sum += d;
+        s.DeriveV(u, v, d);
+        sum += d;
+        s.DeriveUU(u, v, d);
+        sum += d;
+        s.DeriveVV(u, v, d);
+        sum += d;
+        s.DeriveUV(u, v, d);
+        sum += d;
+      } else {
+        const double u = q.first, v = q.second;
+        s._PointOn(u, v, p);
+        s._DeriveU(u, v, d);
+        sum += d;
+        s._DeriveV(u, v, d);
+        sum += d;
+        if (form == 1) {
+          s._DeriveUU(u, v, d);
+          sum += d;
+          s._DeriveVV(u, v, d);
+          sum += d;
+          s._DeriveUV(u, v, d);
+          sum += d;
+        }
+      }
+      sum.x += p.z;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(uv.size()));
+}
+BENCHMARK(BM_SplineSurfaceEvaluationFamily)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"rational", "form"})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 namespace {

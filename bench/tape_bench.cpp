@@ -1,11 +1,15 @@
-// Object stream: writing and reading 100,000 small objects, a tenth of the references shared.
+// Object stream: writing and reading 100,000 small objects, a tenth of the references shared; a
+// value record written after a large stream on the same thread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/vw3doc/tape.h"
+#include "vw3curve/base/placement3d.h"
 
 namespace {
 
@@ -151,5 +155,60 @@ void BM_TapeReadByHand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_TapeReadByHand)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// One placement written as a value record by a writer of its own, its bytes handed over.
+size_t WriteValueRecord() {
+  writer w;
+  w << MbPlacement3D(MbCartPoint3D(1.0, 2.0, 3.0), MbVector3D(0.0, 0.0, 1.0), MbVector3D(1.0, 0.0, 0.0),
+                     false);
+  return w.Bytes().size();
+}
+
+// One value record, by a writer of its own, on a fresh thread that has filled 50 MB of other memory
+// (0) or on a thread that has written a 50 MB stream before (1). An empty writer comes first in both cases:
+// after the large stream it takes the thread's spare buffer as that stream left it and hands it back holding
+// its header alone, so that the record's writer has to grow the buffer it takes.
+void BM_TapeValueRecordAfterLargeStream(benchmark::State& state) {
+  const bool after = state.range(0) != 0;
+  // Written in pieces of 4 KB, as records are written: the buffer grows by doubling to 64 MB.
+  const std::vector<uint8_t> chunk(4096, 0x5a);
+  for (auto _ : state) {
+    double seconds = 0.0;
+    size_t bytes = 0;
+    std::thread worker([&] {
+      if (after) {
+        writer large;
+        for (int i = 0; i < 50 * 256; ++i) large.putln(chunk.data(), chunk.size());
+        bytes += large.Bytes().size();
+      } else {
+        // As much memory filled without a stream: the large stream pushes the caches out (the
+        // code and data the record's writer then reads come from memory), and so does this.
+        std::vector<uint8_t> other(size_t(50) << 20, 0x5a);
+        bytes += other[bytes % other.size()];
+      }
+      {
+        writer empty;
+        bytes += empty.Bytes().size();
+      }
+      const auto start = std::chrono::steady_clock::now();
+      bytes += WriteValueRecord();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    worker.join();
+    benchmark::DoNotOptimize(bytes);
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_TapeValueRecordAfterLargeStream)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("after_large_stream")
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

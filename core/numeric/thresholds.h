@@ -28,4 +28,9 @@ constexpr double kPoleShift = 1e-4;
 // model distance (Math3D::lengthMax is 1e10) comes near it.
 constexpr double kInfinitelyFar = 1e300;
 
+// 1e-40: a determinant at or below this magnitude makes a matrix (or a placement's axes) singular,
+// absolute and independent of scale: the inverse of MbMatrix3D::Div and the placement's map into
+// its coordinates both fall back on the unit map there, so the two agree on which axes have none.
+constexpr double kSingularDet = 1e-40;
+
 } // namespace detail

@@ -1025,16 +1025,18 @@ void writer::PutBytes(const void* data, size_t n) {
   // buf_ is kept larger than what is used, so that a value costs one copy; Bytes() trims it.
   const size_t used = Used();
   if (buf_.size() - used < n) {
-    // Within the memory held the buffer grows to all of it; beyond, by doubling. A spare buffer
-    // (its pages mapped already) comes with the size its last stream left it: growing a vector
-    // fills the new part with zeros, so only what a stream reaches is filled.
+    // The buffer grows by doubling, within the memory held as beyond it. Growing a vector fills
+    // the new part with zeros: doubling keeps that fill below what the stream has written, where
+    // growing to the whole memory held (a spare buffer of an earlier large stream) would fill
+    // megabytes for a few bytes. A spare buffer (its pages mapped already) comes with the size its
+    // last stream left it, bytes that need no fill.
     size_t want = std::max<size_t>({buf_.size() * 2, used + n, 4096});
     std::vector<uint8_t>* spare = buf_.empty() ? ThreadSpareBuffer() : nullptr;
     if (spare && spare->capacity() >= want) {
       buf_.swap(*spare);
-      want = std::max(buf_.size(), used + n);
+      want = std::max(buf_.size(), want);
     } else if (used + n <= buf_.capacity()) {
-      want = buf_.capacity();
+      want = std::min(want, buf_.capacity());
     }
     buf_.resize(want);
     pos_ = buf_.data() + used;

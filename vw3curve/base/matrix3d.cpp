@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
@@ -9,8 +10,7 @@
 #include "vw3curve/base/placement3d.h"
 
 namespace {
-// Determinants at or below this magnitude count as singular (absolute, independent of scale).
-constexpr double kSingularDet = 1e-40;
+using detail::kSingularDet;
 // Fixed element tolerance of the unit-matrix test.
 constexpr double kUnitEps = 1e-8;
 

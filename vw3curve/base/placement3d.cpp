@@ -15,6 +15,19 @@ namespace {
 constexpr double kParallelSine = detail::kFixedAngleRegion; // pi * 4e-7
 constexpr double kPlaneCosine = detail::kFixedAngleEpsilon; // pi * 1e-8
 using detail::kPi;
+
+// w := (a, b, c) with w = a X + b Y + c Z, by Cramer's rule: a = w . (Y x Z) / det and so on, with
+// det = X . (Y x Z), the determinant of the rows X, Y, Z that GetMatrixInto inverts. False, w
+// untouched, when the axes are singular.
+bool ComponentsInto(const MbPlacement3D& pl, MbVector3D& w) {
+  const MbVector3D yz = pl.axisY | pl.axisZ, zx = pl.axisZ | pl.axisX, xy = pl.axisX | pl.axisY;
+  const double det = pl.axisX * yz;
+  if (!(std::fabs(det) > detail::kSingularDet)) return false;
+  const double k = 1.0 / det;
+  w.Init((w * yz) * k, (w * zx) * k, (w * xy) * k);
+  return true;
+}
+
 } // namespace
 
 MbPlacement3D::MbPlacement3D()
@@ -285,12 +298,11 @@ void MbPlacement3D::PointProjection(const MbCartPoint3D& p, MbCartPoint3D& q) co
 
 bool MbPlacement3D::DirectPointProjection(const MbCartPoint3D& p, const MbVector3D& dir, double& u,
                                           double& v) const {
-  MbMatrix3D m = GetMatrixInto();
   MbVector3D d(dir);
-  d.Transform(m);
+  VectorInto(d);
   if (std::fabs(d.z) <= d.Length() * kPlaneCosine) return false;
   MbCartPoint3D q(p);
-  q.Transform(m);
+  PointInto(q);
   double s = -q.z / d.z;
   u = q.x + s * d.x;
   v = q.y + s * d.y;
@@ -325,6 +337,13 @@ MbMatrix3D MbPlacement3D::GetMatrixInto() const {
   GetMatrixInto(m);
   return m;
 }
+
+void MbPlacement3D::PointInto(MbCartPoint3D& p) const {
+  MbVector3D w = p - origin;
+  if (ComponentsInto(*this, w)) p.Init(w.x, w.y, w.z);
+}
+
+void MbPlacement3D::VectorInto(MbVector3D& w) const { ComponentsInto(*this, w); }
 
 void MbPlacement3D::GetMatrixToPlace(const MbPlacement3D& pl, MbMatrix3D& m) const {
   m = GetMatrixFrom() * pl.GetMatrixInto();

@@ -137,6 +137,12 @@ public:
   // World-to-local matrix (the inverse by MbMatrix3D::Div; the unit matrix when singular).
   void GetMatrixInto(MbMatrix3D& m) const;
   MbMatrix3D GetMatrixInto() const;
+  // p (w) into this placement's coordinates: the map of GetMatrixInto, without forming or
+  // inverting a matrix (the components along Y x Z, Z x X and X x Y over the determinant of the
+  // axes, which for orthonormal axes are the axes themselves). Left as it is when the axes are
+  // singular, as the unit matrix of GetMatrixInto leaves it.
+  void PointInto(MbCartPoint3D& p) const;
+  void VectorInto(MbVector3D& w) const;
   // m := GetMatrixFrom() * pl.GetMatrixInto(): this placement's local coordinates into pl's.
   void GetMatrixToPlace(const MbPlacement3D& pl, MbMatrix3D& m) const;
   // 2D matrix from this plane's (u, v) into pl's; filled in any case; returns Complanar(pl).

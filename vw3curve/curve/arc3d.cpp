@@ -122,7 +122,7 @@ void MbArc3D::Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCar
   position = circle.position;
   radius = circle.radius;
   MbCartPoint3D q(p3);
-  q.Transform(position.GetMatrixInto());
+  position.PointInto(q);
   double a = std::atan2(q.y, q.x);
   angle = a < 0.0 ? a + Math::PI2 : a;
 }

@@ -56,7 +56,7 @@ void MbCircle3D::Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const Mb
   shapeMark = '?';
   MbPlacement3D work(p1, p2, p3, false);
   MbCartPoint3D q(p3);
-  q.Transform(work.GetMatrixInto());
+  work.PointInto(q);
   // The centre lies on the bisector of p1 p2 (local x = h) at the height where it is as far from
   // p3 as from p1.
   double h = 0.5 * p1.DistanceToPoint(p2);

@@ -402,12 +402,11 @@ MbCurve2D* MbEllipse3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* 
   if (positive && detail::AxesAligned(position, place))
     return detail::NewConicMap(MbPlacement(detail::MapCentre(position, place)), a, b, whole, t1, t2);
 
-  MbMatrix3D into = place.GetMatrixInto();
   MbCartPoint3D o(position.origin);
-  o.Transform(into);
+  place.PointInto(o);
   MbVector3D ex(position.axisX), ey(position.axisY);
-  ex.Transform(into);
-  ey.Transform(into);
+  place.VectorInto(ex);
+  place.VectorInto(ey);
   const MbCartPoint centre(o.x, o.y);
   const MbVector u(ex.x, ex.y), v(ey.x, ey.y);
   if (positive && place.axisZ.Colinear(position.axisZ) && Orthonormal(u, v))
@@ -434,8 +433,8 @@ MbCurve2D* MbEllipse3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* 
   double s1 = t1, s2 = t2;
   PointOn(s1, p1);
   PointOn(s2, p2);
-  p1.Transform(into);
-  p2.Transform(into);
+  place.PointInto(p1);
+  place.PointInto(p2);
   MbCartPoint q1(p1.x, p1.y), q2(p2.x, p2.y);
   if (!(std::hypot(q2.x - q1.x, q2.y - q1.y) >= eps)) return nullptr;
   return new MbLineSegment(q1, q2);

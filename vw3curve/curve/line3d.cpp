@@ -179,8 +179,6 @@ bool MbLine3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool) cons
 
 MbCurve2D* MbLine3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* range) const {
   if (direction.Colinear(place.axisZ)) return nullptr;
-  MbMatrix3D into;
-  place.GetMatrixInto(into);
   if (range != nullptr) {
     if (!(range->x <= range->y)) return nullptr;
     double t1 = range->x > -Math3D::lengthMax ? range->x : -Math3D::lengthMax;
@@ -188,15 +186,15 @@ MbCurve2D* MbLine3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* ran
     MbCartPoint3D p1, p2;
     _PointOn(t1, p1);
     _PointOn(t2, p2);
-    p1.Transform(into);
-    p2.Transform(into);
+    place.PointInto(p1);
+    place.PointInto(p2);
     if (std::fabs(p2.x - p1.x) < Math::LengthEps && std::fabs(p2.y - p1.y) < Math::LengthEps) return nullptr;
     return new MbLineSeg(MbCartPoint(p1.x, p1.y), MbCartPoint(p2.x, p2.y));
   }
   MbCartPoint3D o = origin;
   MbVector3D d = direction;
-  o.Transform(into);
-  d.Transform(into);
+  place.PointInto(o);
+  place.VectorInto(d);
   return new MbLine(MbCartPoint(o.x, o.y), MbDirection(d.x, d.y));
 }
 

@@ -227,8 +227,6 @@ bool MbLineSegment3D::NearPointProjection(const MbCartPoint3D& p, double& t, boo
 
 MbCurve2D* MbLineSegment3D::GetMap(const MbPlacement3D& place, double, MbCartPoint* range) const {
   if ((point2 - point1).Colinear(place.axisZ)) return nullptr;
-  MbMatrix3D into;
-  place.GetMatrixInto(into);
   MbCartPoint3D p1 = point1, p2 = point2;
   if (range != nullptr) {
     // Written so that a range that is not a number is refused too.
@@ -236,8 +234,8 @@ MbCurve2D* MbLineSegment3D::GetMap(const MbPlacement3D& place, double, MbCartPoi
     PointOn(range->x, p1);
     PointOn(range->y, p2);
   }
-  p1.Transform(into);
-  p2.Transform(into);
+  place.PointInto(p1);
+  place.PointInto(p2);
   return new MbLineSegment(MbCartPoint(p1.x, p1.y), MbCartPoint(p2.x, p2.y));
 }
 

@@ -141,7 +141,10 @@ public:
   // DeriveU x DeriveV made unit (zero stays zero). Pv is taken Math3D::paramEpsilon inside a pole
   // side in u when u lies within paramEpsilon of it, Pu likewise at a pole side in v.
   void Normal(double& u, double& v, MbVector3D& n) const override;
-  // _CheckParam, then the continuation of MbSurface.
+  // _CheckParam, then the continuation of MbSurface; where it continues nothing (InsideRanges, where
+  // _CheckParam moves nothing either), the correcting forms at copies of (u, v) directly, the first
+  // level of the cache filled before a higher one as the continuation's own PointOn fills it, so
+  // the values are the same.
   void _PointOn(double u, double v, MbCartPoint3D& p) const override;
   void _DeriveU(double u, double v, MbVector3D& d) const override;
   void _DeriveV(double u, double v, MbVector3D& d) const override;
@@ -408,6 +411,9 @@ private:
   void PrepareNet();
   // The cached terms 0 .. (level) computed at corrected (u, v): the spans, the basis, the sums.
   void FillCache(double u, double v, int level) const;
+  // (u, v) lies where the extending forms continue nothing: inside the range of each open
+  // direction (anywhere along a closed one).
+  bool InsideRanges(double u, double v) const;
   // The result of term k (0 .. 9) by the rational Leibniz rule from the cached sums.
   void TermPoint(MbCartPoint3D& p) const;
   void TermVector(int k, MbVector3D& d) const;

@@ -22,10 +22,10 @@ struct SumJob {
   int fv;
   const double* Nu; // u basis rows (derivative k at Nu + k * pu)
   const double* Nv;
-  Hom<3>* R; // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
-  int from;  // first derivative order of the terms to fill
-  int level; // last one
-  Hom<3>* A; // the ten terms
+  Hom<3>* R;      // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
+  int from;       // first derivative order of the terms to fill
+  int level;      // last one
+  double (*A)[4]; // the ten terms, four components each (the weight last)
 };
 
 // Index into [0, n) of a control index of a closed direction (never beyond n + order - 1 here, but
@@ -76,9 +76,9 @@ void SumTerms(const SumJob& j, int puRun, int pvRun) {
       for (int jv = 0; jv < pv; ++jv)
 #pragma GCC unroll 4
         for (int c = 0; c < NC; ++c) acc[c] += N[jv] * R[jv].c[c];
-      Hom<3>& a = j.A[first + (L - du)];
+      double* a = j.A[first + (L - du)];
 #pragma GCC unroll 4
-      for (int c = 0; c < NC; ++c) a.c[c] = acc[c];
+      for (int c = 0; c < NC; ++c) a[c] = acc[c];
     }
   }
 }
@@ -122,6 +122,34 @@ void Basis(const double* knots, int p, int b, double t, int level, const double*
   }
 }
 
+// The derivative rows 0 .. level of one direction from the triangle that Basis left. The level is
+// passed on as a constant (2 or 3: only a higher level than the cached one comes here) where the
+// order is small, so that the recursion unrolls.
+template <int P>
+void BasisDerivsOf(int p, int level, const double* recip, const double* tri, double* basis) {
+  if (level == 2)
+    nurbs_alg::SpanBasisDerivs<P>(p, 2, recip, tri, basis);
+  else
+    nurbs_alg::SpanBasisDerivs<P>(p, 3, recip, tri, basis);
+}
+
+void BasisDerivs(int p, int level, const double* recip, const double* tri, double* basis) {
+  switch (p) {
+  case 2:
+    BasisDerivsOf<2>(p, level, recip, tri, basis);
+    break;
+  case 3:
+    BasisDerivsOf<3>(p, level, recip, tri, basis);
+    break;
+  case 4:
+    BasisDerivsOf<4>(p, level, recip, tri, basis);
+    break;
+  default:
+    nurbs_alg::SpanBasisDerivs<0>(p, level, recip, tri, basis);
+    break;
+  }
+}
+
 // Span b of the parameter (already clamped into the range): the interval knots[b] < t <= knots[b+1]
 // of positive length, the hint tried first.
 NURBS_ALG_INLINE int SpanOf(const SArray<double>& knots, int p, double t, int32_t hint, double& guess) {
@@ -151,6 +179,12 @@ bool ClampToKnots(int order, const SArray<double>& knots, double& t) {
 }
 
 void Zero(MbVector3D& d) { d.Init(0.0, 0.0, 0.0); }
+
+// The range of a direction of positive order (GetUMin and GetUMax, GetVMin and GetVMax).
+inline double RangeStart(const SArray<double>& knots, int order) { return knots[unsigned(order - 1)]; }
+inline double RangeEnd(const SArray<double>& knots, int order) {
+  return knots[knots.Count() - unsigned(order)];
+}
 
 } // namespace
 
@@ -215,51 +249,82 @@ void MbSplineSurface::Normal(double& u, double& v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
+  if (InsideRanges(u, v)) return MbSplineSurface::PointOn(u, v, p);
   _CheckParam(u, v);
   MbSurface::_PointOn(u, v, p);
 }
 
 void MbSplineSurface::_DeriveU(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) return MbSplineSurface::DeriveU(u, v, d);
   _CheckParam(u, v);
   MbSurface::_DeriveU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) return MbSplineSurface::DeriveV(u, v, d);
   _CheckParam(u, v);
   MbSurface::_DeriveV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUU(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUU(u, v, d);
+  }
   _CheckParam(u, v);
   MbSurface::_DeriveUU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveVV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveVV(u, v, d);
+  }
   _CheckParam(u, v);
   MbSurface::_DeriveVV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUV(u, v, d);
+  }
   _CheckParam(u, v);
   MbSurface::_DeriveUV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUUU(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUUU(u, v, d);
+  }
   _CheckParam(u, v);
   MbSurface::_DeriveUUU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUUV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUUV(u, v, d);
+  }
   _CheckParam(u, v);
   MbSurface::_DeriveUUV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveUVV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveUVV(u, v, d);
+  }
   _CheckParam(u, v);
   MbSurface::_DeriveUVV(u, v, d);
 }
 
 void MbSplineSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
+  if (InsideRanges(u, v)) {
+    CalculateSpline(u, v, 1);
+    return MbSplineSurface::DeriveVVV(u, v, d);
+  }
   _CheckParam(u, v);
   MbSurface::_DeriveVVV(u, v, d);
 }
@@ -317,10 +382,18 @@ int MbSplineSurface::PointFunctions(int order, const SArray<double>& knots, doub
 
 void MbSplineSurface::_CheckParam(double& u, double& v) const {
   if (uDegree <= 0) return;
-  if (u < GetUMin() && GetPoleUMin()) u = GetUMin();
-  if (u > GetUMax() && GetPoleUMax()) u = GetUMax();
-  if (v < GetVMin() && GetPoleVMin()) v = GetVMin();
-  if (v > GetVMax() && GetPoleVMax()) v = GetVMax();
+  const double u0 = RangeStart(uKnots, uDegree), u1 = RangeEnd(uKnots, uDegree);
+  const double v0 = RangeStart(vKnots, vDegree), v1 = RangeEnd(vKnots, vDegree);
+  if (u < u0 && GetPoleUMin()) u = u0;
+  if (u > u1 && GetPoleUMax()) u = u1;
+  if (v < v0 && GetPoleVMin()) v = v0;
+  if (v > v1 && GetPoleVMax()) v = v1;
+}
+
+bool MbSplineSurface::InsideRanges(double u, double v) const {
+  if (uDegree <= 0 || vDegree <= 0) return false;
+  return (uClosed || (u >= RangeStart(uKnots, uDegree) && u <= RangeEnd(uKnots, uDegree))) &&
+         (vClosed || (v >= RangeStart(vKnots, vDegree) && v <= RangeEnd(vKnots, vDegree)));
 }
 
 void MbSplineSurface::CorrectUParam(double& u) const {
@@ -352,13 +425,21 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   const int bu = fresh ? SpanOf(uKnots, pu, u, uSpan, uGuess) : uSpan;
   const int bv = fresh ? SpanOf(vKnots, pv, v, vSpan, vGuess) : vSpan;
   if (bu < 0 || bv < 0) return; // valid knots always hold a span
-  Basis(uKnots.GetAddr(), pu, bu, u, level, uRecip.GetAddr() + size_t(bu) * size_t(pu * pu),
-        uTriangle.GetAddr(), scratch.GetAddr(), uBasis.GetAddr());
-  Basis(vKnots.GetAddr(), pv, bv, v, level, vRecip.GetAddr() + size_t(bv) * size_t(pv * pv),
-        vTriangle.GetAddr(), scratch.GetAddr(), vBasis.GetAddr());
+  // At the cached parameters the triangles still hold the basis of the lower terms: only the
+  // derivative rows are formed again, up to the new level.
+  const double* ru = uRecip.GetAddr() + size_t(bu) * size_t(pu * pu);
+  const double* rv = vRecip.GetAddr() + size_t(bv) * size_t(pv * pv);
+  if (fresh) {
+    Basis(uKnots.GetAddr(), pu, bu, u, level, ru, uTriangle.GetAddr(), scratch.GetAddr(), uBasis.GetAddr());
+    Basis(vKnots.GetAddr(), pv, bv, v, level, rv, vTriangle.GetAddr(), scratch.GetAddr(), vBasis.GetAddr());
+  } else {
+    BasisDerivs(pu, level, ru, uTriangle.GetAddr(), uBasis.GetAddr());
+    BasisDerivs(pv, level, rv, vTriangle.GetAddr(), vBasis.GetAddr());
+  }
   uSpan = bu;
   vSpan = bv;
-  Hom<3> terms[kCacheTerms]; // only the terms of orders from .. level are filled and read
+  // Only the terms of orders from .. level are filled and read: left unset, not zeroed at each fill.
+  double terms[kCacheTerms][4];
   const SumJob job{
       weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
       vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         terms};
@@ -368,8 +449,8 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
     SumTermsFor<4>(job, pu, pv);
   const int firstTerm = from * (from + 1) / 2, lastTerm = (level + 1) * (level + 2) / 2;
   for (int k = firstTerm; k < lastTerm; ++k) {
-    cache[k].Init(terms[k].c[0], terms[k].c[1], terms[k].c[2]);
-    cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k].c[3];
+    cache[k].Init(terms[k][0], terms[k][1], terms[k][2]);
+    cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k][3];
   }
   cacheU = u;
   cacheV = v;
@@ -398,29 +479,28 @@ void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
     d.Init(cache[k].x, cache[k].y, cache[k].z);
     return;
   }
-  // P(k) from A = W P by the Leibniz rule, lower terms first: term k needs only terms below it.
+  // P(k) from A = W P by the Leibniz rule, lower terms first: term k needs only the terms below it
+  // whose orders it holds, and only those are formed.
   const double* W = cacheWeight;
   const double inv = (W[0] != 0.0) ? 1.0 / W[0] : 1.0;
   MbVector3D P[kCacheTerms];
   auto A = [this](int i) { return MbVector3D(cache[i].x, cache[i].y, cache[i].z); };
+  // Which terms term k is made of: bit i for term i (0 point, 1 u, 2 v, 3 uu, 4 uv, 5 vv, ...).
+  static constexpr unsigned kNeeds[kCacheTerms] = {0x001, 0x003, 0x005, 0x00b, 0x017,
+                                                   0x025, 0x04b, 0x09f, 0x137, 0x225};
+  const unsigned need = kNeeds[k];
   P[0] = A(0) * inv;
-  if (k == 0) {
-    d = P[0];
-    return;
-  }
-  P[1] = (A(1) - P[0] * W[1]) * inv;
-  P[2] = (A(2) - P[0] * W[2]) * inv;
-  if (k >= 3) {
-    P[3] = (A(3) - P[1] * (2.0 * W[1]) - P[0] * W[3]) * inv;
-    P[4] = (A(4) - P[2] * W[1] - P[1] * W[2] - P[0] * W[4]) * inv;
-    P[5] = (A(5) - P[2] * (2.0 * W[2]) - P[0] * W[5]) * inv;
-  }
-  if (k >= 6) {
-    P[6] = (A(6) - P[3] * (3.0 * W[1]) - P[1] * (3.0 * W[3]) - P[0] * W[6]) * inv;
+  if (need & 0x002) P[1] = (A(1) - P[0] * W[1]) * inv;
+  if (need & 0x004) P[2] = (A(2) - P[0] * W[2]) * inv;
+  if (need & 0x008) P[3] = (A(3) - P[1] * (2.0 * W[1]) - P[0] * W[3]) * inv;
+  if (need & 0x010) P[4] = (A(4) - P[2] * W[1] - P[1] * W[2] - P[0] * W[4]) * inv;
+  if (need & 0x020) P[5] = (A(5) - P[2] * (2.0 * W[2]) - P[0] * W[5]) * inv;
+  if (need & 0x040) P[6] = (A(6) - P[3] * (3.0 * W[1]) - P[1] * (3.0 * W[3]) - P[0] * W[6]) * inv;
+  if (need & 0x080)
     P[7] = (A(7) - P[3] * W[2] - P[4] * (2.0 * W[1]) - P[1] * (2.0 * W[4]) - P[2] * W[3] - P[0] * W[7]) * inv;
+  if (need & 0x100)
     P[8] = (A(8) - P[5] * W[1] - P[4] * (2.0 * W[2]) - P[2] * (2.0 * W[4]) - P[1] * W[5] - P[0] * W[8]) * inv;
-    P[9] = (A(9) - P[5] * (3.0 * W[2]) - P[2] * (3.0 * W[5]) - P[0] * W[9]) * inv;
-  }
+  if (need & 0x200) P[9] = (A(9) - P[5] * (3.0 * W[2]) - P[2] * (3.0 * W[5]) - P[0] * W[9]) * inv;
   d = P[k];
 }
 

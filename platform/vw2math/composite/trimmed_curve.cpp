@@ -11,6 +11,7 @@
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/detail/finite.h"
+#include "platform/vw2math/composite/detail/break_lookup.h"
 #include "platform/vw2math/composite/detail/held_basis.h"
 #include "platform/vw2math/pointdef/detail/nurbs_conversions.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -410,42 +411,55 @@ bool MbTrimmedCurve::Nurbs(MbNurbs& nurbs, double t1, double t2, int s, bool app
 }
 
 bool MbTrimmedCurve::GetBreakInfo(MbBreakInfo& info) const {
-  double len = GetTMax();
-  bool closed = IsClosed();
-  std::vector<double> inside;
+  const double len = GetTMax();
+  const bool closed = IsClosed();
   const MbBreakInfo& b = basisBreaks;
-  if (basisHasBreaks) {
-    double per = basisClosed ? basisMax - basisMin : 0.0;
-    for (unsigned i = 0; i < b.Count(); ++i) {
-      // Every repetition of a break of a closed basis that falls inside the piece.
-      for (int k = -1; k <= (per > 0.0 ? 2 : 0); ++k) {
-        double w = b.Param(i) + k * per;
-        double t = sense > 0 ? w - trim1 : trim1 - w;
-        if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
-        if (per <= 0.0) break;
-      }
+  const unsigned n = basisHasBreaks ? b.Count() : 0;
+  const double per = basisClosed ? basisMax - basisMin : 0.0;
+  const bool ordered = detail::Ascending(b.params.GetAddr(), n);
+  // Every repetition of a break of a closed basis that falls inside the piece: one run per period
+  // shift, each in the order of the basis's breaks (against it when the piece runs against the
+  // basis), merged into those before it. A few breaks take no memory of the heap: a chain of
+  // pieces refreshes this at every level.
+  const size_t most = size_t(n) * (per > 0.0 ? 4 : 1);
+  constexpr size_t kLocal = 64;
+  double local[2 * kLocal];
+  std::vector<double> heap;
+  double* inside = local;
+  double* other = local + kLocal;
+  if (most > kLocal) {
+    heap.resize(2 * most);
+    inside = heap.data();
+    other = inside + most;
+  }
+  size_t count = 0;
+  for (int k = -1; k <= (per > 0.0 ? 2 : -1); ++k) {
+    const size_t from = count;
+    for (unsigned i = 0; i < n; ++i) {
+      double w = b.Param(i) + k * per;
+      double t = sense > 0 ? w - trim1 : trim1 - w;
+      if (t > Math::paramRegion && t < len - Math::paramRegion) inside[count++] = t;
+    }
+    if (ordered && from > 0 && count > from) {
+      if (sense < 0) std::reverse(inside + from, inside + count);
+      std::merge(inside, inside + from, inside + from, inside + count, other);
+      std::swap(inside, other);
+    } else if (ordered && sense < 0) {
+      std::reverse(inside + from, inside + count);
     }
   }
-  std::sort(inside.begin(), inside.end());
+  if (!ordered) std::sort(inside, inside + count);
   info.Flush();
+  info.Reserve(unsigned(count) + 2);
   info.closed = closed;
   info.period = closed ? len : 0.0;
   int32_t endKind = closed ? 1 : 2;
   info.Add(0.0, endKind);
-  // Kinds of the basis breaks are looked up again by parameter to keep them with their values.
-  for (double t : inside) {
-    int32_t kind = 2;
-    double w = trim1 + sense * t;
-    for (unsigned i = 0; i < b.Count(); ++i) {
-      double per = basisClosed ? basisMax - basisMin : 0.0;
-      double d = w - b.Param(i);
-      if (per > 0.0) d -= std::round(d / per) * per;
-      if (std::fabs(d) <= Math::paramRegion) {
-        kind = b.Kind(i);
-        break;
-      }
-    }
-    info.Add(t, kind);
+  // The kinds of the basis breaks are looked up again by parameter to keep them with their values.
+  for (size_t j = 0; j < count; ++j) {
+    const double t = inside[j];
+    const int i = detail::FirstBreakAt(b.params.GetAddr(), n, ordered, trim1 + sense * t, per);
+    info.Add(t, i < 0 ? 2 : b.Kind(unsigned(i)));
   }
   info.Add(len, endKind);
   return true;

@@ -473,6 +473,38 @@ TEST(TapeFastPaths, StreamsOutlivingTheirThreadsSparesFreeTheirOwnMemory) {
   t.join();
 }
 
+TEST(TapeFastPaths, StreamsAfterALargeOneOnTheSameThreadWriteTheSameBytes) {
+  // A writer after a large stream takes that stream's memory (its spare buffer) and grows inside it;
+  // what each writes is the same as on a fresh thread, for streams of every size around the growth
+  // steps, in turn.
+  const size_t counts[] = {0, 1, 1000, 1023, 1024, 5000, 300000, 2, 70000};
+  auto streams = [&](bool afterLarge) {
+    std::vector<std::vector<uint8_t>> out;
+    std::thread t([&] {
+      if (afterLarge) {
+        writer large;
+        const std::vector<uint8_t> chunk(size_t(1) << 20, 0xa5);
+        for (int i = 0; i < 12; ++i) large.putln(chunk.data(), chunk.size());
+        EXPECT_EQ(large.Bytes().size(), tapeHeaderSize + (size_t(12) << 20));
+      }
+      for (size_t n : counts) {
+        writer w;
+        for (size_t i = 0; i < n; ++i) w << int32_t(i * 7);
+        w << std::string("end");
+        out.push_back(w.Bytes());
+      }
+    });
+    t.join();
+    return out;
+  };
+  const std::vector<std::vector<uint8_t>> fresh = streams(false), after = streams(true);
+  ASSERT_EQ(fresh.size(), after.size());
+  for (size_t k = 0; k < fresh.size(); ++k) {
+    EXPECT_EQ(fresh[k].size(), tapeHeaderSize + 4 * counts[k] + 7) << k;
+    EXPECT_TRUE(fresh[k] == after[k]) << k;
+  }
+}
+
 TEST(TapeFastPaths, RecordsWrittenByTheClassesOwnWayMatchTheGeneralWay) {
   // The first object of a class is written the general way (its class goes by name); the same
   // object again takes the class's own function, whatever its Write calls (a string, an embedded

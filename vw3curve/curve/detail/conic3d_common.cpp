@@ -250,7 +250,7 @@ bool AxesAligned(const MbPlacement3D& pl, const MbPlacement3D& place) {
 MbCartPoint MapCentre(const MbPlacement3D& pl, const MbPlacement3D& place) {
   if (pl.origin == place.origin) return MbCartPoint(0.0, 0.0);
   MbCartPoint3D q(pl.origin);
-  q.Transform(place.GetMatrixInto());
+  place.PointInto(q);
   return MbCartPoint(q.x, q.y);
 }
 

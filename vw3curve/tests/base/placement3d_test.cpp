@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/matrix.h"
@@ -150,6 +151,69 @@ TEST(Placement3D, MatricesFromAndIntoAreInverses) {
   flat.axisZ = MbVector3D();
   flat.GetMatrixInto(sing);
   EXPECT_TRUE(sing.IsSingle());
+}
+
+// PointInto and VectorInto against the inverse matrix of GetMatrixInto, and against the point
+// rebuilt from the local coordinates, on seeded random placements of every kind the fields can
+// hold: orthonormal either hand, scaled, oblique, and mapped by a general matrix.
+TEST(Placement3D, PointIntoAgreesWithTheInverseMatrix) {
+  std::mt19937 rng(145);
+  std::uniform_real_distribution<double> c(-5.0, 5.0), f(0.2, 4.0);
+  auto vec = [&] { return MbVector3D(c(rng), c(rng), c(rng)); };
+  for (int n = 0; n < 400; ++n) {
+    MbPlacement3D pl(MbCartPoint3D(c(rng), c(rng), c(rng)), vec(), vec(), n % 2 == 1);
+    switch (n % 4) {
+    case 1:
+      pl.Scale(f(rng), -f(rng), f(rng));
+      break;
+    case 2:
+      pl.InitXY(pl.origin, vec(), vec(), false);
+      break;
+    case 3: {
+      MbMatrix3D m;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m.el[i][j] = c(rng);
+      pl.Transform(m);
+      break;
+    }
+    default:
+      break;
+    }
+    const MbMatrix3D into = pl.GetMatrixInto();
+    const double scale = pl.axisX.Length() * pl.axisY.Length() * pl.axisZ.Length() /
+                         std::fabs(pl.axisX * (pl.axisY | pl.axisZ));
+    for (int k = 0; k < 5; ++k) {
+      const MbCartPoint3D p(c(rng), c(rng), c(rng));
+      MbCartPoint3D fast(p), general(p);
+      pl.PointInto(fast);
+      general.Transform(into);
+      const double tol = Math3D::lengthEpsilon * scale * (1.0 + p.DistanceToPoint(pl.origin));
+      EXPECT_NEAR(fast.x, general.x, tol) << n;
+      EXPECT_NEAR(fast.y, general.y, tol) << n;
+      EXPECT_NEAR(fast.z, general.z, tol) << n;
+      const MbCartPoint3D back = pl.origin + pl.axisX * fast.x + pl.axisY * fast.y + pl.axisZ * fast.z;
+      EXPECT_LT(back.DistanceToPoint(p), Math3D::lengthEpsilon * (1.0 + p.DistanceToPoint(pl.origin))) << n;
+      MbVector3D w = vec(), wFast(w), wGeneral(w);
+      pl.VectorInto(wFast);
+      wGeneral.Transform(into);
+      EXPECT_LT((wFast - wGeneral).Length(), Math3D::lengthEpsilon * scale * (1.0 + w.Length())) << n;
+    }
+  }
+}
+
+TEST(Placement3D, PointIntoLeavesPointsOfSingularAxes) {
+  MbPlacement3D flat(MbCartPoint3D(1, 2, 3));
+  flat.axisZ = MbVector3D();
+  MbCartPoint3D p(4, -5, 6), q(p);
+  flat.PointInto(p);
+  q.Transform(flat.GetMatrixInto());
+  ExpectPoint(p, 4, -5, 6, 0.0);
+  ExpectPoint(q, 4, -5, 6, 0.0);
+  MbVector3D w(1, 2, 3);
+  flat.VectorInto(w);
+  EXPECT_EQ(w.x, 1.0);
+  EXPECT_EQ(w.y, 2.0);
+  EXPECT_EQ(w.z, 3.0);
 }
 
 TEST(Placement3D, MatrixToPlaceTakesLocalCoordinatesAcross) {

@@ -65,7 +65,7 @@ inline double PolarAngle(double x, double y) {
 // p in the coordinates of the placement (units of its axes).
 inline MbCartPoint3D LocalPoint(const MbPlacement3D& place, const MbCartPoint3D& p) {
   MbCartPoint3D q(p);
-  q.Transform(place.GetMatrixInto());
+  place.PointInto(q);
   return q;
 }
 

@@ -617,6 +617,67 @@ TEST(CylinderProjection, NearestFootAgreesWithBruteForce) {
   }
 }
 
+// Points above and below the cylinder's height, in turned placements of either hand: without ext
+// the foot is the nearest point of the limited surface (found by dense sampling over the whole turn
+// and the v range), with ext the nearest point of the infinite surface, beyond the v range.
+TEST(CylinderProjection, BeyondTheHeightNearestFootWithinTheLimitsOrOnTheWholeSurface) {
+  std::mt19937 rng(145);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Case {
+    double r;
+    bool left;
+    double v1, v2;
+  };
+  const Case cases[] = {{1.5, false, 0.0, 1.0}, {1.5, true, -0.5, 1.2}, {-1.5, false, 0.0, 1.0}};
+  const double h = 2.0;
+  for (const Case& k : cases) {
+    const MbPlacement3D place(MbCartPoint3D(0.3, -0.7, 1.1), MbVector3D(1, 2, 2), MbVector3D(2, -1, 0),
+                              k.left);
+    MbCylinderSurface c(k.r, h, place);
+    c.SetLimit(0.0, k.v1, k2Pi, k.v2);
+    for (int trial = 0; trial < 24; ++trial) {
+      // Local polar coordinates of the point, its height beyond either end by up to 3.
+      const double a = k2Pi * unit(rng), rho = 4.0 * unit(rng);
+      const bool above = trial % 2 == 0;
+      const double z = above ? k.v2 * h + 0.05 + 3.0 * unit(rng) : k.v1 * h - 0.05 - 3.0 * unit(rng);
+      const MbCartPoint3D p = place.origin + place.axisX * (rho * std::cos(a)) +
+                              place.axisY * (rho * std::sin(a)) + place.axisZ * z;
+      for (bool ext : {false, true}) {
+        // Sampled over the v range, or over one that reaches past the point's height.
+        const double va = ext ? k.v1 - 3.0 : k.v1, vb = ext ? k.v2 + 3.0 : k.v2;
+        const int n = 360, m = ext ? 240 : 60;
+        double best = 1e300;
+        for (int i = 0; i <= n; ++i)
+          for (int j = 0; j <= m; ++j) {
+            const double u = k2Pi * i / n, v = va + (vb - va) * j / m;
+            best = std::min(best, Formula(place, k.r, h, u, v).DistanceToPoint(p));
+          }
+        const double grid = std::fabs(k.r) * k2Pi / n + h * (vb - va) / m;
+        double u = 0.0, v = 0.0;
+        EXPECT_EQ(c.NearPointProjection(p, u, v, ext), ext) << trial;
+        const double got = Formula(place, k.r, h, u, v).DistanceToPoint(p);
+        EXPECT_LE(got, best + kTol) << trial << " ext " << ext;
+        EXPECT_GE(got, best - grid) << trial << " ext " << ext;
+        if (ext) {
+          EXPECT_NEAR(got, std::fabs(rho - std::fabs(k.r)), kTol) << trial;
+          EXPECT_NEAR(v, z / h, kTol) << trial;
+        } else {
+          EXPECT_EQ(v, above ? k.v2 : k.v1) << trial;
+        }
+        EXPECT_GE(u, c.GetUMin());
+        EXPECT_LE(u, c.GetUMax());
+        // The foot is the nearer of those PointProjection lists.
+        SArray<MbCartPoint> feet;
+        c.PointProjection(p, feet, ext);
+        double nearest = 1e300;
+        for (unsigned f = 0; f < feet.Count(); ++f)
+          nearest = std::min(nearest, Formula(place, k.r, h, feet[f].x, feet[f].y).DistanceToPoint(p));
+        EXPECT_LE(got, nearest + kTol) << trial << " ext " << ext;
+      }
+    }
+  }
+}
+
 // ---- circle intersection --------------------------------------------------------------------
 
 // Sign changes of x^2 + y^2 - r^2 along the circle, found by dense sampling and bisection.

@@ -449,6 +449,102 @@ TEST(SplineSurfaceEval, CacheServesTheSameParametersAndResetsOnTransform) {
   ExpectPoint(p, q, Math3D::metricEpsilon);
 }
 
+// The extending forms against the continuation of the surface interface they stand for, on two
+// copies of each fixture taken through the same seeded random calls at seeded random parameters,
+// inside the ranges (where the forms evaluate directly) and beyond them: the same bits.
+TEST(SplineSurfaceEval, ExtendingFormsGiveTheContinuationsBits) {
+  using Vector = void (MbSurface::*)(double, double, MbVector3D&) const;
+  const Vector derivatives[] = {&MbSurface::_DeriveU,   &MbSurface::_DeriveV,   &MbSurface::_DeriveUU,
+                                &MbSurface::_DeriveVV,  &MbSurface::_DeriveUV,  &MbSurface::_DeriveUUU,
+                                &MbSurface::_DeriveUUV, &MbSurface::_DeriveUVV, &MbSurface::_DeriveVVV};
+  const std::vector<double> z = SplitMixUnits(6000, 145);
+  for (const Shape& shape : kShapes) {
+    auto fast = Build(shape), general = Build(shape);
+    const double u0 = fast->GetUMin(), u1 = fast->GetUMax(), v0 = fast->GetVMin(), v1 = fast->GetVMax();
+    for (size_t i = 0; i + 3 < z.size(); i += 4) {
+      // A fifth of the pairs beyond the ranges; runs of calls at one pair, as callers make them.
+      const double reach = i % 20 == 0 ? 0.6 : 0.0;
+      const double u = u0 + (u1 - u0) * (z[i] * (1.0 + 2.0 * reach) - reach);
+      const double v = v0 + (v1 - v0) * (z[i + 1] * (1.0 + 2.0 * reach) - reach);
+      for (int call = 0; call < 4; ++call) {
+        const int k = int(z[(i + 2 + call) % z.size()] * 10.0);
+        if (k == 0 || k >= 10) {
+          MbCartPoint3D a, b;
+          fast->_PointOn(u, v, a);
+          general->MbSurface::_PointOn(u, v, b);
+          EXPECT_EQ(a.x, b.x) << shape.name << " " << u << " " << v;
+          EXPECT_EQ(a.y, b.y) << shape.name;
+          EXPECT_EQ(a.z, b.z) << shape.name;
+        } else {
+          MbVector3D a, b;
+          (fast.get()->*derivatives[k - 1])(u, v, a);
+          switch (k) {
+          case 1:
+            general->MbSurface::_DeriveU(u, v, b);
+            break;
+          case 2:
+            general->MbSurface::_DeriveV(u, v, b);
+            break;
+          case 3:
+            general->MbSurface::_DeriveUU(u, v, b);
+            break;
+          case 4:
+            general->MbSurface::_DeriveVV(u, v, b);
+            break;
+          case 5:
+            general->MbSurface::_DeriveUV(u, v, b);
+            break;
+          case 6:
+            general->MbSurface::_DeriveUUU(u, v, b);
+            break;
+          case 7:
+            general->MbSurface::_DeriveUUV(u, v, b);
+            break;
+          case 8:
+            general->MbSurface::_DeriveUVV(u, v, b);
+            break;
+          default:
+            general->MbSurface::_DeriveVVV(u, v, b);
+            break;
+          }
+          EXPECT_EQ(a.x, b.x) << shape.name << " term " << k << " at " << u << " " << v;
+          EXPECT_EQ(a.y, b.y) << shape.name << " term " << k;
+          EXPECT_EQ(a.z, b.z) << shape.name << " term " << k;
+        }
+      }
+    }
+  }
+}
+
+// The second and third derivatives formed on top of the cached point (from the basis kept with it)
+// agree with those of a fresh copy asked for them first, on every fixture at seeded random pairs.
+TEST(SplineSurfaceEval, HigherTermsOnTopOfTheCachedPointAgreeWithAFreshEvaluation) {
+  using Derive = void (MbSurface::*)(double&, double&, MbVector3D&) const;
+  const Derive higher[] = {&MbSurface::DeriveUU,  &MbSurface::DeriveVV,  &MbSurface::DeriveUV,
+                           &MbSurface::DeriveUUU, &MbSurface::DeriveUUV, &MbSurface::DeriveUVV,
+                           &MbSurface::DeriveVVV};
+  const std::vector<double> z = SplitMixUnits(400, 1451);
+  for (const Shape& shape : kShapes) {
+    auto s = Build(shape);
+    for (size_t i = 0; i + 1 < z.size(); i += 2) {
+      double u = s->GetUMin() + (s->GetUMax() - s->GetUMin()) * z[i];
+      double v = s->GetVMin() + (s->GetVMax() - s->GetVMin()) * z[i + 1];
+      MbCartPoint3D p;
+      s->PointOn(u, v, p);
+      for (Derive f : higher) {
+        MbVector3D d, e;
+        double a = u, b = v;
+        (s.get()->*f)(a, b, d);
+        auto fresh = Build(shape);
+        a = u;
+        b = v;
+        (fresh.get()->*f)(a, b, e);
+        ExpectVector(d, e, kSame * 100 * (1.0 + e.Length()));
+      }
+    }
+  }
+}
+
 TEST(SplineSurfaceEval, MoveAndRotateMapThePoints) {
   auto s = Own(testkit::BenchSplineSurface(false));
   double u = 0.6, v = 0.2;

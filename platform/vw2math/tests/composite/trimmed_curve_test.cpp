@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/composite/detail/break_lookup.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "testkit/expect.h"
@@ -264,6 +266,131 @@ TEST(TrimmedCurve, BreakInfoKeepsTheBasisJointsInside) {
   ASSERT_TRUE(r.GetBreakInfo(info));
   ASSERT_EQ(info.Count(), 4u);
   EXPECT_NEAR(info.Param(1), 2.0, 1e-12);
+}
+
+namespace {
+
+// The break list of a piece by the rule written out plainly: every repetition of a basis break that
+// falls inside, sorted, each kind looked up again by a walk over the basis's breaks.
+MbBreakInfo PlainBreaks(const MbTrimmedCurve& piece) {
+  const MbCurve2D& basis = piece.GetBasisCurve();
+  MbBreakInfo b;
+  const bool has = basis.GetBreakInfo(b);
+  const double len = piece.GetTMax(), trim1 = piece.GetTrim1();
+  const int sense = piece.GetSense();
+  const double per = basis.IsClosed() ? basis.GetTMax() - basis.GetTMin() : 0.0;
+  std::vector<double> inside;
+  for (unsigned i = 0; has && i < b.Count(); ++i)
+    for (int k = -1; k <= (per > 0.0 ? 2 : -1); ++k) {
+      const double w = b.Param(i) + k * per, t = sense > 0 ? w - trim1 : trim1 - w;
+      if (t > Math::paramRegion && t < len - Math::paramRegion) inside.push_back(t);
+    }
+  std::sort(inside.begin(), inside.end());
+  MbBreakInfo info;
+  info.closed = piece.IsClosed();
+  info.period = info.closed ? len : 0.0;
+  const int32_t endKind = info.closed ? 1 : 2;
+  info.Add(0.0, endKind);
+  for (double t : inside) {
+    int32_t kind = 2;
+    const double w = trim1 + sense * t;
+    for (unsigned i = 0; i < b.Count(); ++i) {
+      double d = w - b.Param(i);
+      if (per > 0.0) d -= std::round(d / per) * per;
+      if (std::fabs(d) <= Math::paramRegion) {
+        kind = b.Kind(i);
+        break;
+      }
+    }
+    info.Add(t, kind);
+  }
+  info.Add(len, endKind);
+  return info;
+}
+
+} // namespace
+
+// The merged runs and the searched kinds give the plain rule's list, bit for bit, on seeded random
+// contours (open and closed, smooth and cornered joints, joints closer than Math::paramRegion) and
+// random pieces of either sense, whole loops among them.
+TEST(TrimmedCurve, BreakInfoIsThePlainRulesList) {
+  std::mt19937 rng(145);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 300; ++round) {
+    MbContour* contour = new MbContour();
+    const int count = 2 + int(unit(rng) * 40);
+    MbCartPoint p(0, 0);
+    double heading = 0.0;
+    for (int i = 0; i < count; ++i) {
+      // Now and then a joint without a turn, or a segment shorter than the region.
+      if (unit(rng) > 0.3) heading += unit(rng) * 2.0 - 1.0;
+      const double len = unit(rng) < 0.15 ? Math::paramRegion * unit(rng) * 0.9 : 0.1 + unit(rng);
+      const MbCartPoint q(p.x + len * std::cos(heading), p.y + len * std::sin(heading));
+      contour->AddSegment(new MbLineSegment(p, q));
+      p = q;
+    }
+    if (round % 3 == 0) contour->AddSegment(new MbLineSegment(p, MbCartPoint(0, 0))); // closed
+    const double tmin = contour->GetTMin(), tmax = contour->GetTMax(), span = tmax - tmin;
+    const double a = tmin + span * (1.4 * unit(rng) - 0.2), b = tmin + span * (1.4 * unit(rng) - 0.2);
+    const int sense = unit(rng) < 0.5 ? 1 : -1;
+    MbTrimmedCurve piece(*contour, a, round % 7 == 0 ? a : b, sense);
+    MbBreakInfo got;
+    ASSERT_TRUE(piece.GetBreakInfo(got));
+    const MbBreakInfo want = PlainBreaks(piece);
+    ASSERT_EQ(got.Count(), want.Count()) << round;
+    EXPECT_EQ(got.closed, want.closed) << round;
+    EXPECT_EQ(got.period, want.period) << round;
+    for (unsigned i = 0; i < want.Count(); ++i) {
+      EXPECT_EQ(got.Param(i), want.Param(i)) << round << " " << i;
+      EXPECT_EQ(got.Kind(i), want.Kind(i)) << round << " " << i;
+    }
+  }
+}
+
+// The search of a break by parameter gives the walk's first index on seeded random ascending lists
+// with clusters and repeats, open and periodic, for parameters near breaks, between them, a period
+// or more away, and not finite.
+TEST(TrimmedCurve, BreakLookupFindsTheWalksFirstIndex) {
+  std::mt19937 rng(1451);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto walk = [](const std::vector<double>& p, double w, double period) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      double d = w - p[i];
+      if (period > 0.0) d -= std::round(d / period) * period;
+      if (std::fabs(d) <= Math::paramRegion) return int(i);
+    }
+    return -1;
+  };
+  const double r = Math::paramRegion;
+  for (int round = 0; round < 400; ++round) {
+    const double scale = round % 4 == 0 ? 1e6 : 1.0;
+    std::vector<double> p;
+    double x = scale * (unit(rng) * 4.0 - 2.0);
+    const int n = int(unit(rng) * 30);
+    for (int i = 0; i < n; ++i) {
+      const double step = unit(rng);
+      x += step < 0.2 ? 0.0 : (step < 0.5 ? r * 2.0 * unit(rng) : scale * unit(rng));
+      p.push_back(x);
+    }
+    ASSERT_TRUE(::detail::Ascending(p.data(), unsigned(p.size())));
+    const double period = round % 2 == 0 ? 0.0 : (p.empty() ? 1.0 : p.back() - p.front() + r * unit(rng));
+    for (int q = 0; q < 40; ++q) {
+      double w;
+      if (p.empty() || q % 5 == 0)
+        w = scale * (unit(rng) * 8.0 - 4.0);
+      else
+        w = p[size_t(unit(rng) * double(p.size()))] + r * (unit(rng) * 2.4 - 1.2) +
+            (q % 3 == 0 ? period * std::floor(unit(rng) * 5.0 - 2.0) : 0.0);
+      EXPECT_EQ(::detail::FirstBreakAt(p.data(), unsigned(p.size()), true, w, period), walk(p, w, period))
+          << round << " " << q;
+    }
+    for (double w :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+      EXPECT_EQ(::detail::FirstBreakAt(p.data(), unsigned(p.size()), true, w, period), walk(p, w, period));
+  }
+  const double unordered[] = {1.0, 0.0, 1.0 + 0.5 * r};
+  EXPECT_FALSE(::detail::Ascending(unordered, 3));
+  EXPECT_EQ(::detail::FirstBreakAt(unordered, 3, false, 1.0 + r, 0.0), 0);
 }
 
 TEST(TrimmedCurve, WrappersOfWrappersLeaveTheIntermediateToItsOwner) {
