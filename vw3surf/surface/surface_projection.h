@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 
 // One-parameter Newton foot of p on the parameter line through (u, v): v moves when alongV, else
@@ -37,17 +38,16 @@ constexpr double kProjectionStepCap = 1.0;
 // one doubling.
 constexpr double kProjectionNearFactor = 1000.0;
 
-// The sample count of a direction, at least 1.
-inline int SampleCount(int count) { return std::max(count, 1); }
-
-// The start grid of the searches: GetUCount() (GetVCount()) intervals, nodes
+// The start grid of the searches: GetUCount() (GetVCount()) intervals (lowered to the budget of
+// a surface's points, see FitLattice), nodes
 // (umin + i du, vmin + j dv); a closed direction leaves out the node on its seam unless `seam` is
 // asked for.
 struct StartGrid {
   double umin, vmin, du, dv;
   int nu, nv; // node counts
   StartGrid(const MbSurface& s, bool seam) {
-    const int cu = SampleCount(s.GetUCount()), cv = SampleCount(s.GetVCount());
+    int cu = s.GetUCount(), cv = s.GetVCount();
+    FitLattice(cu, cv);
     umin = s.GetUMin();
     vmin = s.GetVMin();
     du = (s.GetUMax() - umin) / cu;
