@@ -331,16 +331,17 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
       double s = 0.0, u = 0.0;
       const double d = ChordsNearest(a0, walk1.p[i + 1], walk2.p[j], walk2.p[j + 1], s, u);
       if (!(d < dist + slack1[i] + slack2[j])) continue;
+      // Pieces that all pass (samples that are not numbers, or curves lying within their slack
+      // of each other everywhere) are refined up to the budget only.
+      if (refinements++ >= kMaxPairRefinements) break;
       double u1 = walk1.t[i] + s * (walk1.t[i + 1] - walk1.t[i]);
       double u2 = walk2.t[j] + u * (walk2.t[j + 1] - walk2.t[j]);
       offer(u1, u2);
-      if (refinements < kMaxPairRefinements) {
-        ++refinements;
-        if (c1.CurveIntersectNewton(c2, Math3D::metricEpsilon, kNearestNewtonBudget, u1, u2, false, false) !=
-            detail::newton_Broken)
-          offer(u1, u2);
-      }
+      if (c1.CurveIntersectNewton(c2, Math3D::metricEpsilon, kNearestNewtonBudget, u1, u2, false, false) !=
+          detail::newton_Broken)
+        offer(u1, u2);
     }
+    if (refinements > kMaxPairRefinements) break;
   }
   // The pair refined from the best samples stands when nothing nearer was found.
   if (!moved) return;

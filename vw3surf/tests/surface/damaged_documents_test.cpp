@@ -203,6 +203,16 @@ TEST_P(DamagedDocument3D, ReadsWithItsErrorUsesEverythingAndWritesBack) {
       if (o != nullptr) {
         EXPECT_TRUE(g != nullptr && g->IsSame(*o)) << d.file << " object " << i << " read back";
       }
+      // A curve reads back with the range and closedness it was written with.
+      auto* c = dynamic_cast<MbCurve3D*>(got);
+      auto* oc = dynamic_cast<MbCurve3D*>(made[i]);
+      if (c != nullptr && oc != nullptr) {
+        EXPECT_EQ(c->IsClosed(), oc->IsClosed()) << d.file << " object " << i;
+        EXPECT_EQ(c->GetTMin(), oc->GetTMin()) << d.file << " object " << i;
+        EXPECT_EQ(c->GetTMax(), oc->GetTMax()) << d.file << " object " << i;
+        EXPECT_TRUE(std::isfinite(oc->GetTMin()) && std::isfinite(oc->GetTMax()))
+            << d.file << " object " << i;
+      }
       back.Discard(got);
     }
     EXPECT_TRUE(back.Good()) << d.file << std::hex << " read back 0x" << back.ErrorWord();
