@@ -41,6 +41,16 @@ public:
     return Add(t, [eps](double d) { return d <= eps; });
   }
 
+  // Whether an item lies within eps of t (|item − t| <= eps), nothing appended.
+  bool HoldsWithin(double t, double eps) const {
+    return Holds(t, [eps](double d) { return d <= eps; });
+  }
+  // Appends t without comparing it.
+  void Add(double t) {
+    items_.Add(t);
+    Index(t);
+  }
+
 private:
   // Values that are not finite are never within any tolerance of another (their differences are
   // infinite or not numbers): they are appended and not kept in order.
@@ -49,14 +59,17 @@ private:
   }
 
   template <class Near>
+  bool Holds(double t, Near near) const {
+    if (!std::isfinite(t)) return false;
+    auto above = order_.lower_bound(t);
+    if (above != order_.end() && near(std::fabs(*above - t))) return true;
+    return above != order_.begin() && near(std::fabs(*std::prev(above) - t));
+  }
+
+  template <class Near>
   bool Add(double t, Near near) {
-    if (std::isfinite(t)) {
-      auto above = order_.lower_bound(t);
-      if (above != order_.end() && near(std::fabs(*above - t))) return false;
-      if (above != order_.begin() && near(std::fabs(*std::prev(above) - t))) return false;
-    }
-    items_.Add(t);
-    Index(t);
+    if (Holds(t, near)) return false;
+    Add(t);
     return true;
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
 #include "core/numeric/newton.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
@@ -176,6 +177,9 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
   FitPairBudget(walk, q);
   const size_t m = q.t.size();
   int refinements = 0;
+  // A pair is a duplicate when either parameter lies within its curve's region of one held (those
+  // the caller's arrays held on entry too): each is looked up among its neighbours in value.
+  detail::UniqueAppender held1(t1s), held2(t2s);
 
   for (size_t i = 1; i < walk.t.size(); ++i) {
     const double a = walk.t[i - 1], b = walk.t[i];
@@ -194,10 +198,7 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
         continue;
       CorrectParameter(false, closed1, tmin1, tmax1, t1, rho1);
       CorrectParameter(false, closed2, tmin2, tmax2, t2, rho2);
-      bool duplicate = false;
-      for (unsigned k = 0, n = t1s.Count(); k < n && !duplicate; ++k)
-        duplicate = std::fabs(t1 - t1s[k]) <= rho1 || (k < t2s.Count() && std::fabs(t2 - t2s[k]) <= rho2);
-      if (duplicate) continue;
+      if (held1.HoldsWithin(t1, rho1) || held2.HoldsWithin(t2, rho2)) continue;
       if (onlyMeeting) {
         MbCartPoint3D p1, p2;
         MbVector3D d1, d2;
@@ -205,8 +206,8 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
         PointAndDer(other, t2, p2, d2);
         if (p1.DistanceToPoint(p2) > std::max(d1.Length() * rho1, d2.Length() * rho2)) continue;
       }
-      t1s.Add(t1);
-      t2s.Add(t2);
+      held1.Add(t1);
+      held2.Add(t2);
     }
   }
 }

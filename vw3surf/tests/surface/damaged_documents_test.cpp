@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "core/containers/sarray.h"
 #include "platform/vw3doc/tape.h"
+#include "testkit/test_surface.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/grid.h"
@@ -148,6 +150,52 @@ void UseCurve(MbCurve3D& c, const std::string& what) {
   SArray<double> t1s, t2s;
   c.CurveIntersection(*copy, t1s, t2s);
   EXPECT_EQ(t1s.Count(), t2s.Count()) << what;
+}
+
+// A paraboloid asking for as many samples as an int holds and stepping by a millionth: its grid,
+// tesselation, box and projection stay within the budget of a surface's points, and the grid is
+// still the whole rectangle with its points on the surface.
+class GreedyParaboloid : public TestParaboloid {
+public:
+  GreedyParaboloid() : TestParaboloid(0.1, 0.2, 0.0, -1.0, 1.0, -1.0, 1.0) {}
+  GreedyParaboloid* Duplicate() const override { return new GreedyParaboloid(*this); }
+  int GetUCount() const override { return INT_MAX; }
+  int GetVCount() const override { return INT_MAX; }
+  double StepU(double, double, double) const override { return 1e-6; }
+  double StepV(double, double, double) const override { return 1e-6; }
+  double DeviationStepU(double, double, double) const override { return 1e-6; }
+  double DeviationStepV(double, double, double) const override { return 1e-6; }
+};
+
+TEST(SurfacePointBudget, CountsAndStepsOfAnyNumberMakeAGridWithinIt) {
+  GreedyParaboloid s;
+  MbGrid grid;
+  s.CalculateGrid(Math3D::visualSag, grt_ParamsPoints, grid, 1);
+  ASSERT_GT(grid.params.Count(), 3u);
+  EXPECT_LE(grid.params.Count(), kMostGridPoints);
+  float umin = 1.0f, umax = -1.0f, vmin = 1.0f, vmax = -1.0f;
+  for (unsigned i = 0; i < grid.params.Count(); ++i) {
+    umin = std::min(umin, grid.params[i].x);
+    umax = std::max(umax, grid.params[i].x);
+    vmin = std::min(vmin, grid.params[i].y);
+    vmax = std::max(vmax, grid.params[i].y);
+  }
+  EXPECT_EQ(umin, -1.0f);
+  EXPECT_EQ(umax, 1.0f);
+  EXPECT_EQ(vmin, -1.0f);
+  EXPECT_EQ(vmax, 1.0f);
+  for (unsigned i = 0; i < grid.points.Count(); i += 997) {
+    MbCartPoint3D p;
+    s._PointOn(grid.params[i].x, grid.params[i].y, p);
+    EXPECT_NEAR(p.z, grid.points[i].z, 1e-5) << i; // the grid's floats
+  }
+  MbCube box;
+  s.AddYourGabaritTo(box);
+  EXPECT_FALSE(box.IsEmpty());
+  double u = 0.0, v = 0.0;
+  EXPECT_TRUE(s.NearPointProjection(MbCartPoint3D(0.5, 0.25, 0.1 * 0.25 + 0.2 * 0.0625), u, v, false));
+  EXPECT_NEAR(u, 0.5, Math3D::paramRegion);
+  EXPECT_NEAR(v, 0.25, Math3D::paramRegion);
 }
 
 struct Damaged {
