@@ -33,4 +33,16 @@ constexpr double kInfinitelyFar = 1e300;
 // its coordinates both fall back on the unit map there, so the two agree on which axes have none.
 constexpr double kSingularDet = 1e-40;
 
+// The largest magnitude of a coordinate, a control point or a parameter limit that a stored
+// document may give a surface or a 3D curve: its cube stays finite (a normal and a curvature
+// multiply three such values), so every evaluation of what was read stays a number. Fixed: the
+// readers refuse beyond it as damage, whatever a host sets Math3D to (a model is within
+// Math3D::lengthMax, 1e10, far below).
+constexpr double kMaxStoredMagnitude = 1e100;
+
+// Whether |x| is within kMaxStoredMagnitude (false for a value that is not a number).
+constexpr bool WithinStoredMagnitude(double x) {
+  return x >= -kMaxStoredMagnitude && x <= kMaxStoredMagnitude;
+}
+
 } // namespace detail

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/composite/contour.h"
@@ -547,6 +548,8 @@ void MbContour3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params
   const unsigned n = segments.Count();
   const double tr = GetTRegion();
   SArray<double> own(0, 4);
+  // The rule of CheckParameter, each foot compared with its neighbours in value only.
+  detail::UniqueAppender feet(params);
   for (unsigned i = 0; i < n; ++i) {
     const MbCurve3D& s = *segments[i];
     const bool free = !closed && (i == 0 || i == n - 1);
@@ -557,7 +560,7 @@ void MbContour3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params
     for (double t : own) {
       if (e && n > 1 && i == 0 && t > hi) continue;
       if (e && n > 1 && i == n - 1 && t < lo) continue;
-      CheckParameter(params, starts[i] + (t - lo), tr);
+      feet.Append(starts[i] + (t - lo), tr);
     }
   }
 }

@@ -2,10 +2,12 @@
 // nearest points, distance to a plane.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
 #include "core/numeric/newton.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
@@ -96,6 +98,14 @@ MbVector3D NormalPartDer(const MbVector3D& D, const MbVector3D& S, const MbVecto
   return T - S * lambda - D * lambdaD;
 }
 
+// The pair searches of two curves (intersections, crossings, nearest points) compare every sample
+// of one with every sample of the other: the two walks share this budget of sample pairs, so that
+// two long curves cannot multiply their walks' caps.
+constexpr int64_t kMaxSamplePairs = int64_t(1) << 24;
+// The pairs of samples one search refines by Newton at most: two curves whose samples are not
+// numbers, or lie everywhere within each other's slack, pass every test that picks the pairs.
+constexpr int kMaxPairRefinements = 1 << 12;
+
 // One curve's samples along its walk: parameters, points and first derivatives.
 struct Samples {
   std::vector<double> t;
@@ -104,6 +114,10 @@ struct Samples {
   void push_back(double u) { t.push_back(u); }
   void Fill(const MbCurve3D& c, bool withDer) {
     curve_walk::WalkParams(c, *this);
+    Evaluate(c, withDer);
+  }
+  // The points (and with withDer the derivatives) at the parameters held.
+  void Evaluate(const MbCurve3D& c, bool withDer) {
     p.resize(t.size());
     if (withDer) d.resize(t.size());
     for (size_t j = 0; j < t.size(); ++j) {
@@ -115,12 +129,38 @@ struct Samples {
       }
     }
   }
+  // Drops every other inner sample (the first and last stay); false when there is none.
+  bool Thin() {
+    const size_t n = t.size();
+    if (n <= 2) return false;
+    size_t w = 1;
+    for (size_t r = 2; r + 1 < n; r += 2, ++w) {
+      t[w] = t[r];
+      if (w < p.size()) p[w] = p[r];
+      if (w < d.size()) d[w] = d[r];
+    }
+    t[w] = t[n - 1];
+    if (!p.empty()) p[w] = p[n - 1];
+    if (!d.empty()) d[w] = d[n - 1];
+    ++w;
+    t.resize(w);
+    if (!p.empty()) p.resize(w);
+    if (!d.empty()) d.resize(w);
+    return true;
+  }
 };
+
+// Thins the longer of two curves' samples until their pairs fit the joint budget.
+void FitPairBudget(Samples& a, Samples& b) {
+  while (int64_t(a.t.size()) * int64_t(b.t.size()) > kMaxSamplePairs)
+    if (!(a.t.size() >= b.t.size() ? a.Thin() : b.Thin())) break;
+}
 
 // The search shared by CurveIntersection and CurveCrossing: every pair of walk intervals whose
 // feet may fall inside both is refined from its midpoints; a refined pair that is no duplicate
 // of one held (either parameter within the curve's region) is appended, when `onlyMeeting`, only
-// if its points coincide within the tolerance.
+// if its points coincide within the tolerance. The walks are thinned to the joint budget of sample
+// pairs, and at most kMaxPairRefinements pairs are refined.
 void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s,
                  bool onlyMeeting) {
   const double tmin1 = self.GetTMin(), tmax1 = self.GetTMax();
@@ -130,33 +170,35 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
 
   Samples q;
   q.Fill(other, true);
+  const size_t m0 = q.t.size();
+  if (m0 < 2) return;
+  Samples walk;
+  walk.Fill(self, true);
+  FitPairBudget(walk, q);
   const size_t m = q.t.size();
-  if (m < 2) return;
+  int refinements = 0;
+  // A pair is a duplicate when either parameter lies within its curve's region of one held (those
+  // the caller's arrays held on entry too): each is looked up among its neighbours in value.
+  detail::UniqueAppender held1(t1s), held2(t2s);
 
-  double s = tmin1;
-  MbCartPoint3D P;
-  MbVector3D D;
-  PointAndDer(self, s, P, D);
-  curve_walk::WalkCurve(self, tmin1, tmax1, [&](double a, double b) {
-    MbCartPoint3D P2;
-    MbVector3D D2;
-    PointAndDer(self, b, P2, D2);
+  for (size_t i = 1; i < walk.t.size(); ++i) {
+    const double a = walk.t[i - 1], b = walk.t[i];
+    const MbCartPoint3D &P = walk.p[i - 1], &P2 = walk.p[i];
+    const MbVector3D &D = walk.d[i - 1], &D2 = walk.d[i];
     for (size_t j = 1; j < m; ++j) {
       double x1 = D * (q.p[j - 1] - P), x2 = D2 * (q.p[j - 1] - P2);
       double y1 = q.d[j - 1] * (q.p[j - 1] - P), y2 = q.d[j] * (q.p[j] - P);
       bool examine = (x1 * x2 < Math3D::angleRegion && y1 * y2 < Math3D::angleRegion) || a == tmin1 ||
                      b == tmax1 || q.t[j - 1] == tmin2 || q.t[j] == tmax2;
       if (!examine) continue;
+      if (refinements++ >= kMaxPairRefinements) return;
       double t1 = 0.5 * (a + b), t2 = 0.5 * (q.t[j - 1] + q.t[j]);
       if (self.CurveIntersectNewton(other, Math3D::metricEpsilon, kPairNewtonBudget, t1, t2, false, false) !=
           detail::newton_Found)
         continue;
       CorrectParameter(false, closed1, tmin1, tmax1, t1, rho1);
       CorrectParameter(false, closed2, tmin2, tmax2, t2, rho2);
-      bool duplicate = false;
-      for (unsigned k = 0, n = t1s.Count(); k < n && !duplicate; ++k)
-        duplicate = std::fabs(t1 - t1s[k]) <= rho1 || (k < t2s.Count() && std::fabs(t2 - t2s[k]) <= rho2);
-      if (duplicate) continue;
+      if (held1.HoldsWithin(t1, rho1) || held2.HoldsWithin(t2, rho2)) continue;
       if (onlyMeeting) {
         MbCartPoint3D p1, p2;
         MbVector3D d1, d2;
@@ -164,13 +206,10 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
         PointAndDer(other, t2, p2, d2);
         if (p1.DistanceToPoint(p2) > std::max(d1.Length() * rho1, d2.Length() * rho2)) continue;
       }
-      t1s.Add(t1);
-      t2s.Add(t2);
+      held1.Add(t1);
+      held2.Add(t2);
     }
-    P = P2;
-    D = D2;
-    return true;
-  });
+  }
 }
 
 // Parameters s, u in [0, 1] of the nearest points of the chords a0 a1 and b0 b1, and their distance.
@@ -279,6 +318,7 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
     mid2[j] = walk2.p[j] + half;
     reach2[j] = half.Length() + slack2[j];
   }
+  int refinements = 0;
   for (size_t i = 0; i < slack1.size(); ++i) {
     const MbCartPoint3D& a0 = walk1.p[i];
     const MbVector3D half1 = (walk1.p[i + 1] - a0) * 0.5;
@@ -292,6 +332,9 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
       double s = 0.0, u = 0.0;
       const double d = ChordsNearest(a0, walk1.p[i + 1], walk2.p[j], walk2.p[j + 1], s, u);
       if (!(d < dist + slack1[i] + slack2[j])) continue;
+      // Pieces that all pass (samples that are not numbers, or curves lying within their slack
+      // of each other everywhere) are refined up to the budget only.
+      if (refinements++ >= kMaxPairRefinements) break;
       double u1 = walk1.t[i] + s * (walk1.t[i + 1] - walk1.t[i]);
       double u2 = walk2.t[j] + u * (walk2.t[j + 1] - walk2.t[j]);
       offer(u1, u2);
@@ -299,6 +342,7 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
           detail::newton_Broken)
         offer(u1, u2);
     }
+    if (refinements > kMaxPairRefinements) break;
   }
   // The pair refined from the best samples stands when nothing nearer was found.
   if (!moved) return;
@@ -470,25 +514,24 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
   q.Fill(other, false);
   double best = detail::kInfinitelyFar;
   Samples walk1;
-  auto visit = [&](double t) {
-    MbCartPoint3D P;
-    double u = t;
-    PointOn(u, P);
-    walk1.t.push_back(t);
-    walk1.p.push_back(P);
+  walk1.t.push_back(tmin1);
+  detail::Walk(
+      tmin1, tmax1, curve_walk::EndRule(Math3D::paramRegion),
+      [this](double t) { return DeviationStep(t, Math3D::deviateSag); },
+      [&](double, double b) { walk1.t.push_back(b); });
+  walk1.Evaluate(*this, false);
+  FitPairBudget(walk1, q);
+  for (size_t i = 0; i < walk1.t.size(); ++i) {
+    const MbCartPoint3D& P = walk1.p[i];
     for (size_t j = 0; j < q.t.size(); ++j) {
       double d2 = (P - q.p[j]).Length2();
       if (d2 < best - Math3D::paramEpsilon) {
         best = d2;
-        t1 = t;
+        t1 = walk1.t[i];
         t2 = q.t[j];
       }
     }
-  };
-  visit(tmin1);
-  detail::Walk(
-      tmin1, tmax1, curve_walk::EndRule(Math3D::paramRegion),
-      [this](double t) { return DeviationStep(t, Math3D::deviateSag); }, [&](double, double b) { visit(b); });
+  }
   dist = std::sqrt(best);
 
   double u1 = t1, u2 = t2;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
 #include "core/numeric/newton.h"
 #include "core/numeric/root.h"
 #include "core/numeric/thresholds.h"
@@ -161,6 +162,8 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
   const bool closed = IsClosed();
   const double region = GetTRegion();
   const double pr = Math3D::paramRegion;
+  // The rule of CheckParameter, each foot compared with its neighbours in value only.
+  detail::UniqueAppender feet(params);
   // A start point is where the distance's derivative changes sign (or vanishes) between t - h and
   // t + h, h the deviation step at t.
   auto examine = [&](double t, double h) {
@@ -194,7 +197,7 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
       if (PointProjectionNewton(p, kNearFootBudget, u, ext) == detail::newton_Found ||
           (change && FootInBracket(*this, p, lo, hi, u))) {
         CorrectParameter(ext && !closed, closed, tmin, tmax, u, region);
-        CheckParameter(params, u, region);
+        feet.Append(u, region);
       }
     }
   };
@@ -215,7 +218,7 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
     for (double u : ends) {
       if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
         CorrectParameter(true, closed, tmin, tmax, u, region);
-        CheckParameter(params, u, region);
+        feet.Append(u, region);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/math3d.h"
@@ -308,6 +309,18 @@ void MbReparamCurve3D::Read(reader& in, MbReparamCurve3D* obj) {
     in.SetError(tapeBadObject);
   }
   if (!(obj->dt > 0.0) || !std::isfinite(obj->dt)) {
+    obj->dt = 1.0;
+    in.SetError(tapeBadObject);
+  }
+  // The own range follows from the basis's: a scale that carries its end beyond the magnitude a
+  // read curve may have (to infinity, for a dt near the smallest double), or a start so large
+  // that the basis's span is lost in it, gives a range no walk or length can cover: damage, the
+  // basis's own parameters kept.
+  const double b0 = obj->basisCurve->GetTMin(), b1 = obj->basisCurve->GetTMax();
+  const double end = obj->GetTMax();
+  if (!detail::WithinStoredMagnitude(obj->tmin) || !detail::WithinStoredMagnitude(end) ||
+      (b1 > b0 && !(end > obj->tmin))) {
+    obj->tmin = 0.0;
     obj->dt = 1.0;
     in.SetError(tapeBadObject);
   }

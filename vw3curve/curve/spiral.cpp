@@ -1,9 +1,11 @@
 #include "vw3curve/curve/spiral.h"
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/matrix.h"
@@ -210,8 +212,11 @@ void MbSpiral::Read(reader& in, MbSpiral* obj) {
   MbCurve3D::Read(in, obj);
   obj->EmptyLength();
   in >> obj->position >> obj->step >> obj->tmin >> obj->tmax;
-  if (!detail::IsFinite(obj->position) || !std::isfinite(obj->step) || !std::isfinite(obj->tmin) ||
-      !std::isfinite(obj->tmax)) {
+  // The parameter is an angle: one so large that the doubles next to it lie a turn apart names no
+  // place on a turn, and a range of such limits is damage, as one that is not finite is.
+  auto resolved = [](double t) { return std::isfinite(t) && std::fabs(t) * DBL_EPSILON <= kTwoPi; };
+  if (!detail::IsFinite(obj->position) || !detail::WithinStoredMagnitude(obj->step) || !resolved(obj->tmin) ||
+      !resolved(obj->tmax) || !(obj->tmin <= obj->tmax)) {
     obj->position = MbPlacement3D();
     obj->step = 1.0;
     obj->tmin = 0.0;
@@ -378,7 +383,7 @@ double MbConeSpiral::GetSpiralRadius(double t) const { return tanAngle * Rise() 
 void MbConeSpiral::Read(reader& in, MbConeSpiral* obj) {
   MbSpiral::Read(in, obj);
   in >> obj->radius >> obj->tanAngle;
-  if (!std::isfinite(obj->radius) || !std::isfinite(obj->tanAngle)) {
+  if (!detail::WithinStoredMagnitude(obj->radius) || !detail::WithinStoredMagnitude(obj->tanAngle)) {
     obj->radius = 1.0;
     obj->tanAngle = 0.0;
     in.SetError(tapeBadObject);

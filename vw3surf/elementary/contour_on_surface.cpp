@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/append_unique.h"
 #include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/analytic/line_segment.h"
@@ -1052,6 +1053,8 @@ MbCurve2D* MbContourOnSurface::GetMap(const MbPlacement3D& place, double sag, Mb
 void MbContourOnSurface::PointProjection(const MbCartPoint3D& p, SArray<double>& ts, bool ext) const {
   const int n = GetSegmentsCount();
   const bool closed = IsClosed();
+  // A contour may have many feet: each is compared with its neighbours in value only.
+  detail::UniqueAppender feet(ts);
   for (int i = 0; i < n; ++i) {
     const MbCurve2D* c = contour->GetSegment(static_cast<size_t>(i));
     const double g = Offset(i);
@@ -1059,12 +1062,8 @@ void MbContourOnSurface::PointProjection(const MbCartPoint3D& p, SArray<double>&
     MbSurfaceCurve sc(*surface, *c, true);
     SArray<double> own(0, 4);
     sc.PointProjection(p, own, e);
-    for (size_t k = 0; k < own.Count(); ++k) {
-      const double t = g + own[k] - c->GetTMin();
-      bool dup = false;
-      for (size_t j = 0; j < ts.Count() && !dup; ++j) dup = std::fabs(ts[j] - t) <= Math3D::paramRegion;
-      if (!dup) ts.Add(t);
-    }
+    for (size_t k = 0; k < own.Count(); ++k)
+      feet.AppendWithin(g + own[k] - c->GetTMin(), Math3D::paramRegion);
   }
 }
 

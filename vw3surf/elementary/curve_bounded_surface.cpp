@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/analytic/line.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/mb_math.h"
@@ -18,6 +19,7 @@
 #include "vw3surf/elementary/contour_on_plane.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_domain.h"
@@ -37,6 +39,16 @@ int TruncCount(double x) {
   if (!(x > -2147483647.0)) return std::isnan(x) ? 0 : -2147483647;
   if (x >= 2147483647.0) return 2147483647;
   return static_cast<int>(x);
+}
+
+// Whether limits [a, b] of a bounded surface are ordered and lie on its basis's domain [lo, hi]:
+// within a tolerance of it in an open direction, within a period beyond it in a closed one (a
+// contour may run across the seam). Limits that are not finite never do.
+bool WithinDomain(double a, double b, double lo, double hi, bool closed) {
+  const double span = hi - lo;
+  if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(span) && a <= b)) return false;
+  const double margin = closed ? span : Math3D::paramRegion * std::max(1.0, span);
+  return a >= lo - margin && b <= hi + margin;
 }
 
 // The plane the surface is, or null.
@@ -445,7 +457,9 @@ int MbCurveBoundedSurface::GetUCount() const {
     n = TruncCount(du * basisSurface->GetUCount() / span);
     n = n < INT_MAX ? n + 1 : n;
   }
-  return std::max(n, 4);
+  // Limits far beyond the basis's span, or a span of nothing, must not ask for more samples than
+  // any lattice takes.
+  return std::clamp(n, 4, detail::kMaxSampleCount);
 }
 
 int MbCurveBoundedSurface::GetVCount() const {
@@ -464,7 +478,9 @@ int MbCurveBoundedSurface::GetVCount() const {
     n = TruncCount(dv * basisSurface->GetVCount() / span);
     n = n < INT_MAX ? n + 1 : n;
   }
-  return std::max(n, 4);
+  // Limits far beyond the basis's span, or a span of nothing, must not ask for more samples than
+  // any lattice takes.
+  return std::clamp(n, 4, detail::kMaxSampleCount);
 }
 
 double MbCurveBoundedSurface::StepU(double u, double v, double sag) const {
@@ -1088,7 +1104,14 @@ void MbCurveBoundedSurface::Read(reader& in, MbCurveBoundedSurface* obj) {
   }
   double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
   in >> u0 >> u1 >> v0 >> v1;
-  if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1)) {
+  // A plane's rectangle does not bound what lies on it: there the limits need only be ordered and
+  // within what the plane's own record takes.
+  const MbSurface& b = *obj->basisSurface;
+  const bool plane = b.IsA() == gt_Plane;
+  if (WithinDomain(u0, u1, plane ? -detail::kMaxStoredMagnitude : b.GetUMin(),
+                   plane ? detail::kMaxStoredMagnitude : b.GetUMax(), !plane && b.IsUClosed()) &&
+      WithinDomain(v0, v1, plane ? -detail::kMaxStoredMagnitude : b.GetVMin(),
+                   plane ? detail::kMaxStoredMagnitude : b.GetVMax(), !plane && b.IsVClosed())) {
     obj->umin = u0;
     obj->umax = u1;
     obj->vmin = v0;

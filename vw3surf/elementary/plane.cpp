@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
@@ -486,8 +487,8 @@ void MbPlane::Read(reader& in, MbPlane* obj) {
   MbElementarySurface::Read(in, obj);
   in >> obj->umin >> obj->umax >> obj->vmin >> obj->vmax;
   obj->shapeType = '?';
-  const bool finite = std::isfinite(obj->umin) && std::isfinite(obj->umax) && std::isfinite(obj->vmin) &&
-                      std::isfinite(obj->vmax);
+  const bool finite = detail::WithinStoredMagnitude(obj->umin) && detail::WithinStoredMagnitude(obj->umax) &&
+                      detail::WithinStoredMagnitude(obj->vmin) && detail::WithinStoredMagnitude(obj->vmax);
   if (!finite || !(obj->umin <= obj->umax) || !(obj->vmin <= obj->vmax)) {
     obj->umin = obj->umax = obj->vmin = obj->vmax = 0.0;
     in.SetError(tapeBadObject);

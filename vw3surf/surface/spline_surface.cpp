@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/numeric/thresholds.h"
 #include "core/nurbs/evaluation.h"
 #include "core/nurbs/knot_vector.h"
 #include "platform/vw2math/curve/functions.h"
@@ -56,6 +57,24 @@ bool NetFinite(const Array2<MbCartPoint3D>& net) {
   for (unsigned i = 0; i < net.RowCount(); ++i)
     for (unsigned j = 0; j < net.ColumnCount(); ++j)
       if (!detail::IsFinite(net[i][j])) return false;
+  return true;
+}
+
+// Whether every control point and knot is within the magnitude a read surface may have: beyond
+// it its evaluation and every walk over it would overflow.
+bool WithinStoredMagnitude(const Array2<MbCartPoint3D>& net, const SArray<double>& uk,
+                           const SArray<double>& vk) {
+  for (unsigned i = 0; i < net.RowCount(); ++i)
+    for (unsigned j = 0; j < net.ColumnCount(); ++j) {
+      const MbCartPoint3D& p = net[i][j];
+      if (!detail::WithinStoredMagnitude(p.x) || !detail::WithinStoredMagnitude(p.y) ||
+          !detail::WithinStoredMagnitude(p.z))
+        return false;
+    }
+  for (double k : uk)
+    if (!detail::WithinStoredMagnitude(k)) return false;
+  for (double k : vk)
+    if (!detail::WithinStoredMagnitude(k)) return false;
   return true;
 }
 
@@ -498,7 +517,8 @@ void MbSplineSurface::Read(reader& in, MbSplineSurface* obj) {
   obj->data = nullptr;
   // The stored box was written from this net: it stays, as every surface's does.
   const MbCube box = obj->gabarit;
-  if (ok && !empty && ArraysValid(uDeg, vDeg, uc, vc, obj->points, obj->weights, obj->uKnots, obj->vKnots)) {
+  if (ok && !empty && ArraysValid(uDeg, vDeg, uc, vc, obj->points, obj->weights, obj->uKnots, obj->vKnots) &&
+      WithinStoredMagnitude(obj->points, obj->uKnots, obj->vKnots)) {
     obj->uDegree = uDeg;
     obj->vDegree = vDeg;
     obj->CatchMemory();

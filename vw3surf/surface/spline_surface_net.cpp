@@ -13,6 +13,7 @@
 #include "vw3curve/base/vector3d.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/spline_surface_data.h"
 
@@ -27,7 +28,7 @@ using Lists = PArray<SArray<double>>;
 
 // The walk along an iso-curve of the surface (owned here, may be null).
 void StepCurveParams(bool angleMode, double x, const MbParamInterval& interval, SArray<double>& list,
-                     MbCurve3D* curve) {
+                     MbCurve3D* curve, detail::WalkBudget* budget = nullptr) {
   list.Flush();
   std::unique_ptr<MbCurve3D> owned(curve);
   // a sag or an angle that is not finite and positive has no walk: the interval's ends
@@ -46,12 +47,14 @@ void StepCurveParams(bool angleMode, double x, const MbParamInterval& interval, 
   list.Add(interval.begin);
   detail::WalkRule rule;
   rule.endEps = std::max(interval.end - end, 0.0);
-  detail::Walk(
-      t, interval.end, rule,
-      [&](double at) {
-        return angleMode ? nurbs.DeviationStepDPlus(at, x) : nurbs.StepDPlus(at, x, true, kWalkTurnLimit);
-      },
-      [&](double, double b) { list.Add(b); });
+  auto step = [&](double at) {
+    return angleMode ? nurbs.DeviationStepDPlus(at, x) : nurbs.StepDPlus(at, x, true, kWalkTurnLimit);
+  };
+  auto add = [&](double, double b) { list.Add(b); };
+  if (budget != nullptr)
+    budget->Walk(t, interval.end, rule, step, add);
+  else
+    detail::Walk(t, interval.end, rule, step, add);
 }
 
 // Moves a net's end a third of the way towards its neighbour at a pole side.
@@ -97,20 +100,25 @@ void MbSplineSurface::GetTesselation(double x, int kind, double ua, double ub, d
     return;
   }
   const bool angleMode = kind > 0;
+  // The walks along the iso-curves of one direction share one walk's cap, and the lines of both
+  // directions one budget of points (see FitLines).
   Lists uLists(vSel.Count(), 8, true);
+  detail::WalkBudget uBudget;
   for (double v : vSel) {
-    auto* list = new SArray<double>(0, 16);
-    StepCurveUParams(angleMode, *this, x, v, ui, *list);
+    auto* list = new SArray<double>(0, 0);
+    StepCurveParams(angleMode, x, ui, *list, IsoCurve(true, v, nullptr), &uBudget);
     uLists.Add(list);
   }
   if (!CreateStepParams(uLists, us)) return;
   Lists vLists(uSel.Count(), 8, true);
+  detail::WalkBudget vBudget;
   for (double u : uSel) {
-    auto* list = new SArray<double>(0, 16);
-    StepCurveVParams(angleMode, *this, x, u, vi, *list);
+    auto* list = new SArray<double>(0, 0);
+    StepCurveParams(angleMode, x, vi, *list, IsoCurve(false, u, nullptr), &vBudget);
     vLists.Add(list);
   }
   CreateStepParams(vLists, vs);
+  detail::FitLines(us, 0, vs, 0);
 }
 
 bool MbSplineSurface::CreateParamNet() const {

@@ -379,7 +379,9 @@ public:
   // vs, each from its lower to its upper bound: just the bounds when planar, else walked by the
   // smallest step (kind > 0 the deviation steps, else the sag steps) across GetUCount() + 1
   // (GetVCount() + 1) sample lines, a count below 1 taken as 1. A last step that ends within a
-  // quarter step of the bound ends there, and the value before moves to the middle.
+  // quarter step of the bound ends there, and the value before moves to the middle. The lines
+  // appended make at most detail::kMaxSurfacePoints grid points: beyond it every other inner line
+  // of the longer list is dropped until they fit.
   virtual void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
                               SArray<double>& us, SArray<double>& vs) const;
   // Quadrangle grid of the whole rectangle over GetTesselation's lines, appended to grid: row by

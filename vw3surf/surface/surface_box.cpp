@@ -10,6 +10,7 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/freeform/cubic_spline3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
 
@@ -17,13 +18,14 @@ namespace {
 
 constexpr int kIsoclineBudget = 16;
 
-// The lattice of the whole rectangle: a count below 1 is taken as 1.
+// The lattice of the whole rectangle: a count below 1 is taken as 1, and the counts are lowered
+// to the budget of a surface's points.
 struct Lattice {
   double umin, vmin, du, dv;
   int nu, nv;
   explicit Lattice(const MbSurface& s)
-      : umin(s.GetUMin()), vmin(s.GetVMin()), du(0.0), dv(0.0), nu(std::max(s.GetUCount(), 1)),
-        nv(std::max(s.GetVCount(), 1)) {
+      : umin(s.GetUMin()), vmin(s.GetVMin()), du(0.0), dv(0.0), nu(s.GetUCount()), nv(s.GetVCount()) {
+    detail::FitLattice(nu, nv);
     du = (s.GetUMax() - umin) / nu;
     dv = (s.GetVMax() - vmin) / nv;
   }

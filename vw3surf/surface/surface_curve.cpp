@@ -32,6 +32,10 @@
 
 namespace {
 
+// Whether the surface's rectangle is a single point: all of it is one place, and its steps say
+// nothing about a curve on it.
+bool PointSurface(const MbSurface& s) { return s.GetUMin() == s.GetUMax() && s.GetVMin() == s.GetVMax(); }
+
 // t0 of an empty cache, and how near a parameter must be to reuse it.
 constexpr double kNoParam = -1e300;
 constexpr double kCacheEps = 1e-10;
@@ -282,6 +286,8 @@ double MbSurfaceCurve::Step(double t, double sag) const {
   if (len != 0.0) d /= len;
   if (len <= Math3D::paramRegion)
     return curve->IsA() == mt_PointCurve ? ::Step(*curve, t, sag) : MbCurve3D::Step(t, sag);
+  // A surface of no extent (the empty spline surface a damaged read leaves) bounds no step.
+  if (PointSurface(*surface)) return ::Step(*curve, t, sag);
   double bound;
   if (surface->IsPlanar()) {
     bound = std::hypot(surface->GetUMax() - surface->GetUMin(), surface->GetVMax() - surface->GetVMin()) +
@@ -306,7 +312,7 @@ double MbSurfaceCurve::Step(double t, double sag) const {
 }
 
 double MbSurfaceCurve::DeviationStep(double t, double angle) const {
-  if (surface->IsPlanar()) return curve->DeviationStep(t, angle);
+  if (surface->IsPlanar() || PointSurface(*surface)) return curve->DeviationStep(t, angle);
   double s = t;
   MbVector d;
   curve->FirstDer(s, d);
@@ -721,7 +727,6 @@ bool MbSurfaceCurve::ChangeSurface(MbSurface& s) {
 
 void MbSurfaceCurve::Read(reader& in, MbSurfaceCurve* obj) {
   MbCurve3D::Read(in, obj);
-  bool complete = true;
   TapeBase* got = in.readObjectPointer();
   if (MbSurface* s = dynamic_cast<MbSurface*>(got)) {
     ++s->useCount;
@@ -730,7 +735,6 @@ void MbSurfaceCurve::Read(reader& in, MbSurfaceCurve* obj) {
   } else {
     in.Discard(got);
     in.SetError(tapeBadObject);
-    complete = false;
   }
   got = in.readObjectPointer();
   if (MbCurve2D* c = dynamic_cast<MbCurve2D*>(got)) {
@@ -738,12 +742,10 @@ void MbSurfaceCurve::Read(reader& in, MbSurfaceCurve* obj) {
   } else {
     in.Discard(got);
     in.SetError(tapeBadObject);
-    complete = false;
   }
-  if (complete)
-    obj->CheckClosed();
-  else
-    obj->Refresh();
+  // The closed flag is not stored: it follows from what the curve holds, stand-ins of what was
+  // missing included, so that what is written reads back as the same curve.
+  obj->CheckClosed();
 }
 
 void MbSurfaceCurve::Write(writer& out, const MbSurfaceCurve* obj) {

@@ -15,6 +15,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/base/triangle.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -39,12 +40,13 @@ float GridFloat(double x) {
 // appended before it moves to the middle between its predecessor and b. Only what this call
 // appended is moved. A range that is not finite appends nothing.
 template <class StepFn>
-void AddLines(double a, double b, StepFn step, SArray<double>& list) {
+void AddLines(double a, double b, int maxIntervals, StepFn step, SArray<double>& list) {
   if (!std::isfinite(a) || !std::isfinite(b)) return;
   const unsigned start = list.Count();
   list.Add(a);
   double last = 0.0;
   detail::WalkRule rule;
+  rule.maxIntervals = std::max(maxIntervals, 1);
   detail::Walk(
       a, b, rule,
       [&](double t) {
@@ -100,11 +102,15 @@ void MbSurface::GetTesselation(double sag, int kind, double ua, double ub, doubl
   }
   const bool angular = kind > 0;
   // Each line steps by the smallest step found across the rectangle at the sample points of the
-  // other direction.
-  const int n = std::max(GetUCount(), 1);
+  // other direction. The lines of both directions share one budget of points: each walk takes at
+  // most as many steps as the budget has evaluations of its step for them, and the lines are then
+  // thinned until the grid they make fits it.
+  int n = GetUCount(), m = GetVCount();
+  detail::FitLattice(n, m);
+  const unsigned usStart = us.Count(), vsStart = vs.Count();
   const double du = (ub - ua) / n;
   AddLines(
-      va, vb,
+      va, vb, int(detail::kMaxSurfacePoints / (n + 1)),
       [&](double v) {
         double h = std::numeric_limits<double>::infinity();
         for (int i = 0; i <= n; ++i) {
@@ -114,10 +120,9 @@ void MbSurface::GetTesselation(double sag, int kind, double ua, double ub, doubl
         return h;
       },
       vs);
-  const int m = std::max(GetVCount(), 1);
   const double dv = (vb - va) / m;
   AddLines(
-      ua, ub,
+      ua, ub, int(detail::kMaxSurfacePoints / (m + 1)),
       [&](double u) {
         double h = std::numeric_limits<double>::infinity();
         for (int j = 0; j <= m; ++j) {
@@ -127,11 +132,15 @@ void MbSurface::GetTesselation(double sag, int kind, double ua, double ub, doubl
         return h;
       },
       us);
+  detail::FitLines(us, usStart, vs, vsStart);
 }
 
 void MbSurface::CalculateGrid(double sag, MbeGridType type, MbGrid& grid, int sense) {
-  SArray<double> us(static_cast<unsigned>(std::max(GetUCount(), 1)), 10);
-  SArray<double> vs(static_cast<unsigned>(std::max(GetVCount(), 1)), 10);
+  int cu = GetUCount(), cv = GetVCount();
+  detail::FitLattice(cu, cv);
+  // Growth in proportion to the count: a fine grid's lines are not copied over once per ten.
+  SArray<double> us(static_cast<unsigned>(cu) + 1, 0);
+  SArray<double> vs(static_cast<unsigned>(cv) + 1, 0);
   GetTesselation(sag, type == grt_Params ? 1 : 0, GetUMin(), GetUMax(), GetVMin(), GetVMax(), us, vs);
   const unsigned nu = us.Count(), nv = vs.Count();
   if (nu == 0 || nv == 0) return;
@@ -237,12 +246,14 @@ void MbSurface::AddTesselation(double sag, int uBoundsOnly, int kind, double ua,
     us.Add(ua);
     us.Add(ub);
     AddLines(
-        va, vb, [&](double v) { return angular ? DeviationStepV(ua, v, sag) : StepV(ua, v, sag); }, vs);
+        va, vb, detail::kMaxWalkIntervals,
+        [&](double v) { return angular ? DeviationStepV(ua, v, sag) : StepV(ua, v, sag); }, vs);
   } else {
     vs.Reserve(2);
     vs.Add(va);
     vs.Add(vb);
     AddLines(
-        ua, ub, [&](double u) { return angular ? DeviationStepU(u, va, sag) : StepU(u, va, sag); }, us);
+        ua, ub, detail::kMaxWalkIntervals,
+        [&](double u) { return angular ? DeviationStepU(u, va, sag) : StepU(u, va, sag); }, us);
   }
 }

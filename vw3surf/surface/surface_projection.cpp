@@ -306,7 +306,8 @@ double IsoLineNearest(const MbSurface& surface, bool alongV, double fixed, const
 void MbSurface::ClearShapeCaches() { lattice_.Clear(); }
 
 const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::ProjectionLattice& local) const {
-  const int cu = detail::SampleCount(GetUCount()), cv = detail::SampleCount(GetVCount());
+  int cu = GetUCount(), cv = GetVCount();
+  detail::FitLattice(cu, cv);
   const double umin = GetUMin(), vmin = GetVMin();
   const double du = (GetUMax() - umin) / cu, dv = (GetVMax() - vmin) / cv;
   const bool uc = IsUClosed(), vc = IsVClosed();

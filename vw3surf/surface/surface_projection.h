@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vw2math/base/break_info.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 
 // One-parameter Newton foot of p on the parameter line through (u, v): v moves when alongV, else
@@ -65,19 +66,17 @@ constexpr double kProjectionStepCap = 1.0;
 // one doubling.
 constexpr double kProjectionNearFactor = 1000.0;
 
-// The sample count of a direction, at least 1.
-inline int SampleCount(int count) { return std::max(count, 1); }
-
-// The start grid of the searches: GetUCount() (GetVCount()) intervals, nodes
-// (umin + i du, vmin + j dv), with the knot lines and the middles of narrow strips between them
-// as nodes too (SeedParams); a closed direction leaves out the node on its seam unless `seam` is
-// asked for. du and dv are the equal steps.
+// The start grid of the searches: GetUCount() (GetVCount()) intervals (lowered to the budget of
+// a surface's points, see FitLattice), nodes (umin + i du, vmin + j dv), with the knot lines and
+// the middles of narrow strips between them as nodes too (SeedParams); a closed direction leaves
+// out the node on its seam unless `seam` is asked for. du and dv are the equal steps.
 struct StartGrid {
   double du, dv;
   int nu, nv; // node counts
   std::vector<double> us, vs;
   StartGrid(const MbSurface& s, bool seam) {
-    const int cu = SampleCount(s.GetUCount()), cv = SampleCount(s.GetVCount());
+    int cu = s.GetUCount(), cv = s.GetVCount();
+    FitLattice(cu, cv);
     du = (s.GetUMax() - s.GetUMin()) / cu;
     dv = (s.GetVMax() - s.GetVMin()) / cv;
     SeedParams(s, true, cu, us);

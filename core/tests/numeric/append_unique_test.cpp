@@ -1,6 +1,8 @@
 // Appending a parameter unless it repeats one already held within a tolerance.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/containers/sarray.h"
@@ -41,6 +43,43 @@ TEST(AppendUnique, ComparesOnlyFromTheGivenIndexOn) {
   EXPECT_FALSE(detail::AppendUnique(items, 2.0, 1e-9, 1));
   EXPECT_FALSE(detail::AppendUnique(items, 1.0, 1e-9, 1)); // now held at index 2
   EXPECT_EQ(Items(items), (std::vector<double>{1.0, 2.0, 1.0}));
+}
+
+} // namespace
+
+namespace {
+
+// The ordered appender gives, value for value, the answers of the scan: random values on a coarse
+// lattice (so that many repeat within the tolerance, and some lie exactly a tolerance apart), with
+// values that are not finite among them, appended after items held before and after `from`.
+TEST(UniqueAppender, AnswersAsTheScanDoes) {
+  std::mt19937 random(146);
+  std::uniform_int_distribution<int> lattice(-400, 400), pick(0, 40);
+  for (bool inclusive : {false, true})
+    for (unsigned from : {0u, 3u}) {
+      SArray<double> scanned, indexed;
+      for (double held : {0.5, 7.25, -3.0, 12.0}) {
+        scanned.Add(held);
+        indexed.Add(held);
+      }
+      detail::UniqueAppender appender(indexed, from);
+      for (int k = 0; k < 5000; ++k) {
+        const int which = pick(random);
+        double t = lattice(random) * 0.125;
+        if (which == 0) t = std::nan("");
+        if (which == 1) t = HUGE_VAL;
+        const double eps = 0.25;
+        bool near = false;
+        for (unsigned i = from; i < scanned.Count() && !near; ++i)
+          near = inclusive ? std::fabs(scanned[i] - t) <= eps : std::fabs(scanned[i] - t) < eps;
+        if (!near) scanned.Add(t);
+        const bool appended = inclusive ? appender.AppendWithin(t, eps) : appender.Append(t, eps);
+        ASSERT_EQ(appended, !near) << k << " " << t;
+      }
+      ASSERT_EQ(scanned.Count(), indexed.Count());
+      for (unsigned i = 0; i < scanned.Count(); ++i)
+        EXPECT_TRUE(scanned[i] == indexed[i] || (std::isnan(scanned[i]) && std::isnan(indexed[i]))) << i;
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "platform/vw2math/composite/trimmed_curve.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/base/break_info.h"
@@ -483,8 +485,17 @@ void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
   in >> obj->trim1 >> obj->trim2 >> s;
   obj->sense = s > 0 ? 1 : -1;
   obj->Refresh();
-  // Trims that are not numbers name no piece: the degenerate piece at the basis's parameter 0.
-  if (!detail::Finite(obj->trim1, obj->trim2, obj->trim2 - obj->trim1)) {
+  // Trims that are not numbers name no piece: the degenerate piece at the basis's parameter 0. So
+  // does a trim beyond the magnitude a stored curve may have, or so large that the doubles next
+  // to it lie farther apart than the basis's whole range (over a closed basis, no place in a
+  // turn): a piece is built within its basis's range or a period beyond it.
+  const double range = obj->basis->GetTMax() - obj->basis->GetTMin();
+  auto resolved = [range](double t) {
+    return detail::WithinStoredMagnitude(t) &&
+           !(range > 0.0 && std::isfinite(range) && std::fabs(t) * DBL_EPSILON > range);
+  };
+  if (!detail::Finite(obj->trim1, obj->trim2, obj->trim2 - obj->trim1) || !resolved(obj->trim1) ||
+      !resolved(obj->trim2)) {
     obj->trim1 = obj->trim2 = 0.0;
     obj->sense = 1;
     obj->Refresh();

@@ -312,13 +312,11 @@ void RepairPlacement(reader& in, MbPlacement3D& pl) {
     pl = MbPlacement3D(origin);
     damaged = true;
   } else if (!Finite(pl.axisZ) || !(pl.axisZ.Length() > Math3D::determinantMin)) {
-    pl.axisZ = pl.axisX | pl.axisY;
-    // Long axes give a normal too long for its length to be a number (Normalize would make it
-    // zero, and the system read again would be damage again): scaled down first.
-    if (!std::isfinite(pl.axisZ.Length())) {
-      const MbVector3D z = pl.axisZ;
-      pl.axisZ = z / std::fmax(std::fabs(z.x), std::fmax(std::fabs(z.y), std::fabs(z.z)));
-    }
+    // Taken on the axes as they stand, long axes give a normal too long for its length to be a
+    // number, and short ones one too short (Normalize would leave it, and the system read again
+    // would be damage again): the normal of the axes brought near unit length is the same
+    // direction, and its length is a number the plane test has already bounded.
+    pl.axisZ = NearUnit(pl.axisX) | NearUnit(pl.axisY);
     pl.axisZ.Normalize();
     pl.left = false;
     damaged = true;

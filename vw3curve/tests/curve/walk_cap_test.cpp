@@ -6,11 +6,13 @@
 
 #include <cmath>
 
+#include "core/containers/sarray.h"
 #include "core/numeric/walk.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "testkit/parabola2d.h"
 #include "testkit/test_curve3d.h"
+#include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
@@ -120,6 +122,36 @@ TEST(WalkCap, TwoDAreaOverManyStretchesSharesOneCap) {
   BrokenShortStepParabola2D parabola;
   EXPECT_NEAR(AreaSign(parabola, Math3D::deviateSag, true), 4.0 / 3.0, Math3D::metricRegion);
   EXPECT_LE(parabola.steps, long(detail::kMaxWalkIntervals) + long(kBreaks));
+}
+
+} // namespace
+
+namespace {
+
+// Two curves whose walks both reach the cap compare their samples within one joint budget of pairs
+// (the product of two capped walks, 10^10 pairs, would never end): the line and a copy turned
+// about the z axis through its middle still meet there, as nearest points and as an intersection.
+TEST(WalkCap, PairSearchesOfTwoCappedWalksShareOneBudget) {
+  ShortStepStraight3D line, turned;
+  turned.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), 0.3);
+  double t1 = 0.0, t2 = 0.0, dist = -1.0;
+  line.NearestPoints(turned, t1, t2, false, false, dist);
+  EXPECT_LE(dist, Math3D::metricRegion);
+  EXPECT_NEAR(t1, 0.0, Math3D::paramRegion);
+  EXPECT_NEAR(t2, 0.0, Math3D::paramRegion);
+  SArray<double> t1s, t2s;
+  line.CurveIntersection(turned, t1s, t2s);
+  ASSERT_EQ(t1s.Count(), t2s.Count());
+  bool atMiddle = false;
+  for (unsigned k = 0; k < t1s.Count(); ++k) {
+    MbCartPoint3D p1, p2;
+    double a = t1s[k], b = t2s[k];
+    line.PointOn(a, p1);
+    turned.PointOn(b, p2);
+    EXPECT_LE(p1.DistanceToPoint(p2), Math3D::metricRegion) << k;
+    atMiddle = atMiddle || std::fabs(t1s[k]) < Math3D::paramRegion;
+  }
+  EXPECT_TRUE(atMiddle);
 }
 
 } // namespace

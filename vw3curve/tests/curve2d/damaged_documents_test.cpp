@@ -41,13 +41,14 @@ TEST_P(DamagedDocument, ReadsWithItsErrorUsesEverythingAndWritesBack) {
   EXPECT_TRUE(use.samePoints) << d.file;
 }
 
-// Huge but finite values (trims of 1e15, a range of 1e300) are geometry the reader accepts: those
-// documents read cleanly and only their use must stay bounded.
+// Huge but finite values the basis still resolves (trims of 1e15 on a line) are geometry the reader
+// accepts: those documents read cleanly and only their use must stay bounded. A trim beyond the
+// magnitude a stored curve may have (a range of 1e300) is damage.
 const Damaged kDamaged[] = {
     {"hang-arc-box-fuzzed.tape", tapeTruncated | tapeBadObject | tapeBadReference},
     {"hang-arc-box-huge-trims.tape", 0},
-    {"hang-length-evaluation-fuzzed.tape", tapeBadReference},
-    {"hang-length-evaluation-unbounded.tape", 0},
+    {"hang-length-evaluation-fuzzed.tape", tapeBadObject | tapeBadReference},
+    {"hang-length-evaluation-unbounded.tape", tapeBadObject},
     {"hang-nurbs-knots-short-of-range-fuzzed.tape", tapeBadObject | tapeBadReference},
     {"hang-nurbs-knots-short-of-range.tape", tapeBadObject},
     {"hang-nurbs-nan-knot-breakinfo.tape", tapeBadObject},

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw3doc/tape.h"
@@ -369,8 +370,8 @@ struct Limits {
 constexpr int32_t kLimitsVersion = 0x0580001C;
 
 // The limits of a record: umin, umax, vmin, vmax from streams after kLimitsVersion, the default
-// domain (u in [0, 2 pi], v from v1 to v2) otherwise and for limits that are not finite or not
-// ordered (which also set tapeBadObject).
+// domain (u in [0, 2 pi], v from v1 to v2) otherwise and for limits that are not finite, beyond
+// the magnitude a stored surface may have, or not ordered (which also set tapeBadObject).
 inline void ReadLimits(reader& in, double v1, double v2, Limits limits) {
   limits.umin = 0.0;
   limits.umax = kTurn;
@@ -379,7 +380,8 @@ inline void ReadLimits(reader& in, double v1, double v2, Limits limits) {
   if (!(in.Version() > kLimitsVersion)) return;
   double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
   in >> a >> b >> c >> d;
-  if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && a <= b && c <= d) {
+  if (WithinStoredMagnitude(a) && WithinStoredMagnitude(b) && WithinStoredMagnitude(c) &&
+      WithinStoredMagnitude(d) && a <= b && c <= d) {
     limits.umin = a;
     limits.umax = b;
     limits.vmin = c;

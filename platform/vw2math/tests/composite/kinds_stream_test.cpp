@@ -217,3 +217,45 @@ TEST(KindsStream, ObjectOfAnotherClassInABasisSlotIsRefusedWithoutALeak) {
     }
   }
 }
+
+// Trims a piece is never built with are damage: beyond the magnitude a stored curve may have (a
+// line trimmed to [0, 2e300]), or so large that the doubles next to them lie farther apart than the
+// basis's range (an arc over its circle at 1e300). Trims the basis still resolves read as written.
+TEST(KindsStream, TrimsBeyondWhatTheBasisResolvesAreDamage) {
+  struct Case {
+    bool line; // over a line, else over a unit circle
+    double t1, t2;
+    bool damaged;
+  } cases[] = {
+      {true, 0.0, 2e300, true},  {true, -1e101, 0.0, true},       {true, 0.0, 1e15, false},
+      {false, 0.0, 1e300, true}, {false, 1e17, 1e17 + 1.0, true}, {false, 1e15, 1e15 + 1.0, false},
+      {false, 0.5, 2.0, false},
+  };
+  for (const Case& c : cases) {
+    writer w;
+    w.BeginRecord("MbTrimmedCurve");
+    MbCurve2D* basis = c.line ? static_cast<MbCurve2D*>(new MbLine(MbCartPoint(0, 0), MbCartPoint(1, 0)))
+                              : static_cast<MbCurve2D*>(new MbCircle(MbPlacement(), 1.0));
+    basis->SetFlag(1);
+    w.writeObjectPointer(basis);
+    w << c.t1 << c.t2 << int32_t(1);
+    w.EndRecord();
+    delete basis;
+    reader r(w.Bytes().data(), w.Bytes().size());
+    MbTrimmedCurve* piece = dynamic_cast<MbTrimmedCurve*>(r.readObjectPointer());
+    ASSERT_NE(piece, nullptr) << c.t2;
+    EXPECT_EQ((r.ErrorWord() & tapeBadObject) != 0, c.damaged) << c.t1 << " " << c.t2;
+    if (c.damaged) {
+      // The degenerate piece at the basis's parameter 0, which writes and reads back cleanly.
+      EXPECT_EQ(piece->GetTMin(), piece->GetTMax()) << c.t2;
+      writer again;
+      piece->SetFlag(1);
+      again.writeObjectPointer(piece);
+      reader back(again.Bytes().data(), again.Bytes().size());
+      TapeBase* copy = back.readObjectPointer();
+      EXPECT_TRUE(back.Good()) << c.t2;
+      delete copy;
+    }
+    delete piece;
+  }
+}
