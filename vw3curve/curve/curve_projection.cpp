@@ -262,13 +262,27 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
     ++samples;
   };
   sample(tmin);
+  // The first interval, for the dip at the start (below).
+  double firstW = tmin, firstBound = detail::kInfinitelyFar;
   // Samples up to and at tmax; a sample within Math3D::paramRegion of it is the last.
   auto step = [this](double w) { return DeviationStep(w, Math3D::deviateSag); };
   detail::Walk(tmin, tmax, curve_walk::EndRule(0.0), step, [&](double a, double b) {
     if (a > tmax - Math3D::paramRegion) return false;
     sample(b);
+    if (samples == 2) {
+      firstW = w1;
+      firstBound = 0.5 * (d0 + d1 - kArcPerChord * q1.DistanceToPoint(q0));
+    }
     return true;
   });
+  // An end has no sample beyond it, so the sampled distance cannot show a dip there: the distance
+  // can fall from the end to a foot inside the first (or last) interval and rise again by its
+  // other sample, as beside a fast end of a helix-like spline whose best sample lies a turn away.
+  // Each end is a dip of its interval.
+  if (samples > 1) {
+    dips.Offer(tmin, tmin, firstW, firstBound);
+    dips.Offer(w1, w0, w1, 0.5 * (d0 + d1 - kArcPerChord * q1.DistanceToPoint(q0)));
+  }
   // Where the refinement from the best sample does not confirm it (a tie of samples at an end can
   // start it beside the wrong foot), the feet of the full search compete: the nearest of them
   // nearer than the best sample is the answer.
@@ -297,6 +311,7 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
   const double sampled = t, sampledBest = best;
   // Whether the refinement of the best sample was accepted.
   bool refined = false;
+  double refinedAt = t;
   bool result = false;
   double u = t;
   if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
@@ -311,6 +326,7 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
       t = u;
       result = true;
       refined = true;
+      refinedAt = u;
     } else {
       result = nearerFoot();
     }
@@ -353,19 +369,32 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext)
   // farther can still hold a nearer foot (a coarse walk over a wide curve). Such a foot replaces
   // the answer only when it is nearer beyond round-off; where Newton fails in the dip, the
   // bracketed search between its neighbouring samples looks for it.
-  for (int i = 0; i < dips.count; ++i) {
-    if (dips.t[i] == sampled || !(dips.bound[i] < dt)) continue;
-    double s = dips.t[i];
-    if (PointProjectionNewton(p, kFarFootBudget, s, ext) != detail::newton_Found &&
-        !FootBetweenSamples(*this, p, dips.lo[i], dips.t[i], dips.hi[i], s))
-      continue;
+  // Newton may also leave the dip for a foot of a neighbouring turn: then the bracketed search
+  // looks in the dip all the same.
+  auto offer = [&](double s) {
     CorrectParameter(ext, closed, tmin, tmax, s, tRegion());
     const double ds = distanceAt(s);
-    if (ds < (1.0 - Math3D::paramRegion) * dt) {
-      t = s;
-      dt = ds;
-      result = true;
+    if (!(ds < (1.0 - Math3D::paramRegion) * dt)) return false;
+    t = s;
+    dt = ds;
+    result = true;
+    return true;
+  };
+  for (int i = 0; i < dips.count; ++i) {
+    if (!(dips.bound[i] < dt)) continue;
+    const double lo = dips.lo[i], hi = dips.hi[i];
+    double s = dips.t[i];
+    // The best sample's dip was refined above: by the bracketed search when Newton failed there.
+    bool inside = !refined || (refinedAt >= lo && refinedAt <= hi);
+    if (s != sampled) {
+      inside = false;
+      if (PointProjectionNewton(p, kFarFootBudget, s, ext) == detail::newton_Found) {
+        inside = s >= lo && s <= hi;
+        offer(s);
+      }
     }
+    s = dips.t[i];
+    if (!inside && FootBetweenSamples(*this, p, lo, dips.t[i], hi, s)) offer(s);
   }
   return result;
 }

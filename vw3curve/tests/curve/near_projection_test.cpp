@@ -6,7 +6,9 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "testkit/nurbs_shapes.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
@@ -75,4 +77,65 @@ TEST(NearPointProjection3D, WideHelicesFindTheFootBetweenSamples) {
     bool found = false;
     EXPECT_NEAR(ProjectedDistance(helix, p, found), BruteDistance(helix, p, 20000), Math3D::metricRegion);
   }
+}
+
+// A curve that leaves projection to the defaults, over the helix spline of ten turns (radius 10,
+// pitch 2): points off the curve by rho <= 1 along a normal, whose nearest point lies at most rho
+// away, on its own turn. The default once answered a foot on the next turn, up to 2 farther, for
+// two dozen of them. Checked against brute force: a dense sampling of the whole curve refined by
+// golden sections about its best samples.
+TEST(NearPointProjection3D, HelixSplineFootOnItsOwnTurn) {
+  MbNurbs3D* spline = HelixNurbs3D(false);
+  TestCurveOver3D curve(*spline);
+  const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
+  const int dense = 20000;
+  std::vector<MbCartPoint3D> samples(dense + 1);
+  for (int i = 0; i <= dense; ++i)
+    samples[size_t(i)] = curve3d_test::At(curve, tmin + (tmax - tmin) * i / dense);
+  const std::vector<double> draws = SplitMixUnits(4 * 10000, 143);
+  int wrong = 0;
+  for (int k = 0; k < 10000; ++k) {
+    const double* d = &draws[size_t(4 * k)];
+    double t = tmin + (tmax - tmin) * d[0];
+    MbCartPoint3D c;
+    MbVector3D tangent, n1, n2;
+    curve.PointOn(t, c);
+    curve.FirstDer(t, tangent);
+    tangent.Normalize();
+    // a normal: any direction orthogonal to the tangent
+    n1 = tangent | MbVector3D(0.0, 0.0, 1.0);
+    n1.Normalize();
+    n2 = tangent | n1;
+    const double rho = d[1], turn = 2.0 * M_PI * d[2];
+    const MbCartPoint3D q = c + (n1 * std::cos(turn) + n2 * std::sin(turn)) * rho;
+    // brute force
+    double best = 1e300, at = tmin;
+    int bestI = 0;
+    for (int i = 0; i <= dense; ++i) {
+      const double e = samples[size_t(i)].DistanceToPoint(q);
+      if (e < best) best = e, bestI = i;
+    }
+    double lo = tmin + (tmax - tmin) * std::max(0, bestI - 1) / dense,
+           hi = tmin + (tmax - tmin) * std::min(dense, bestI + 1) / dense;
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    for (int it = 0; it < 60; ++it) {
+      const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+      if (curve3d_test::At(curve, x1).DistanceToPoint(q) < curve3d_test::At(curve, x2).DistanceToPoint(q))
+        hi = x2;
+      else
+        lo = x1;
+    }
+    at = 0.5 * (lo + hi);
+    best = std::min(best, curve3d_test::At(curve, at).DistanceToPoint(q));
+    double u = tmin;
+    EXPECT_TRUE(curve.NearPointProjection(q, u, false));
+    const double found = curve3d_test::At(curve, u).DistanceToPoint(q);
+    if (!(found <= best + Math3D::metricRegion && best <= rho + Math3D::metricRegion)) {
+      ++wrong;
+      ADD_FAILURE() << "point " << k << ": rho " << rho << ", nearest " << best << " at " << at << ", answer "
+                    << found << " at " << u;
+    }
+    if (wrong > 30) break;
+  }
+  EXPECT_EQ(wrong, 0);
 }
