@@ -1,9 +1,11 @@
-// The default curve algorithms on a test helix: point projection and polygons.
+// The default curve algorithms on a test helix: point projection and polygons; and the default
+// projection over the helix spline of ten turns, of points within 1 of it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "testkit/nurbs_shapes.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/polygon3d.h"
 
@@ -37,6 +39,23 @@ void BM_Curve3DNearPointProjection(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.points.size()));
 }
 BENCHMARK(BM_Curve3DNearPointProjection)->Unit(benchmark::kMillisecond);
+
+void BM_Curve3DNearPointProjectionOverSpline(benchmark::State& state) {
+  MbNurbs3D* spline = HelixNurbs3D(false);
+  TestCurveOver3D curve(*spline);
+  const std::vector<MbCartPoint3D> points = PointsNearCurve(curve, 1000, 143);
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (const MbCartPoint3D& p : points) {
+      double t = 0.0;
+      curve.NearPointProjection(p, t, false);
+      sum += t;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_Curve3DNearPointProjectionOverSpline)->Unit(benchmark::kMillisecond);
 
 void BM_Curve3DPolygonFineSag(benchmark::State& state) {
   HelixCase c;

@@ -119,3 +119,30 @@ bool TestStraight3D::SetEqual(const GeometricItem& other) {
   *this = *o;
   return true;
 }
+
+// ---- a curve over another ------------------------------------------------------------------
+
+TestCurveOver3D::TestCurveOver3D(MbCurve3D& basis)
+    : TestCurve3D(basis.GetTMin(), basis.GetTMax(), basis.IsClosed()), basis_(&basis) {
+  ++basis_->useCount;
+}
+
+TestCurveOver3D::TestCurveOver3D(const TestCurveOver3D& other) : TestCurve3D(other), basis_(other.basis_) {
+  ++basis_->useCount;
+}
+
+TestCurveOver3D::~TestCurveOver3D() { basis_->Release(); }
+
+void TestCurveOver3D::Eval(double s, MbCartPoint3D& p, MbVector3D d[3]) const {
+  basis_->_PointOn(s, p);
+  basis_->_FirstDer(s, d[0]);
+  basis_->_SecondDer(s, d[1]);
+  basis_->_ThirdDer(s, d[2]);
+}
+
+bool TestCurveOver3D::IsSame(const GeometricItem& other) const {
+  const TestCurveOver3D* o = dynamic_cast<const TestCurveOver3D*>(&other);
+  return o != nullptr && o->basis_ == basis_ && SameFrame(*o);
+}
+
+bool TestCurveOver3D::SetEqual(const GeometricItem&) { return false; }

@@ -12,6 +12,9 @@
 //   F(t) = t sqrt(1 + 4 a^2 t^2) / 2 + asinh(2 a t) / (4 a); curvature 2|a| / (1 + 4 a^2 t^2)^(3/2).
 // TestStraight3D: origin + t dir over [tmin, tmax], open. Not the library's line (its code is
 //   not gt_Line3D), so the algorithms treat it as a general curve.
+// TestCurveOver3D: the shape of another curve, evaluated through its non-correcting forms, with
+//   every other operation left to the defaults of MbCurve3D (projection, steps, lengths): the
+//   defaults checked on a shape that has no closed form. Holds the curve by its use count.
 // BadStepStraight3D: TestStraight3D from the origin along x over [0, 1] whose Step and
 //   DeviationStep both answer a chosen amount: every walk must survive a step that is not finite
 //   and positive.
@@ -112,6 +115,24 @@ protected:
 private:
   MbCartPoint3D o_;
   MbVector3D dir_;
+};
+
+class TestCurveOver3D : public TestCurve3D {
+public:
+  explicit TestCurveOver3D(MbCurve3D& basis);
+  TestCurveOver3D(const TestCurveOver3D& other);
+  ~TestCurveOver3D() override;
+  TestCurveOver3D& operator=(const TestCurveOver3D&) = delete;
+  int IsA() const override { return tc_CurveOver3D; }
+  MbCurve3D* Duplicate() const override { return new TestCurveOver3D(*this); }
+  bool IsSame(const GeometricItem& other) const override;
+  bool SetEqual(const GeometricItem& other) override;
+
+protected:
+  void Eval(double s, MbCartPoint3D& p, MbVector3D d[3]) const override;
+
+private:
+  MbCurve3D* basis_;
 };
 
 class BadStepStraight3D : public TestStraight3D {

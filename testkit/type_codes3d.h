@@ -8,6 +8,7 @@ enum TestCurve3DType : int {
   tc_Helix3D = 7,
   tc_Parabola3D = 8,
   tc_Straight3D = 11,
+  tc_CurveOver3D = 14,
 };
 
 // The same for the test-only surfaces, from the surface range.
@@ -97,7 +98,8 @@ constexpr bool IsTestSurfaceCode(int code) {
 
 static_assert(testkit::detail::IsTestCurveCode(tc_Helix3D) &&
                   testkit::detail::IsTestCurveCode(tc_Parabola3D) &&
-                  testkit::detail::IsTestCurveCode(tc_Straight3D),
+                  testkit::detail::IsTestCurveCode(tc_Straight3D) &&
+                  testkit::detail::IsTestCurveCode(tc_CurveOver3D),
               "a test-only 3D code lies outside the curve range or is a code of the kernel");
 static_assert(testkit::detail::IsTestSurfaceCode(tc_Paraboloid) &&
                   testkit::detail::IsTestSurfaceCode(tc_Tube) &&

@@ -23,9 +23,6 @@ constexpr double kPeriodicKnotRel = 1e-13;
 // Smallest weight the removal accepts for a recomputed homogeneous point: a removal that leaves a
 // weight this close to zero would move the curve far even within tolerance.
 constexpr double kRemovalMinWeight = 0.01;
-// The knots an order elevation makes redundant are removed within this share of the size of the
-// poles they touch at least: the rounding of the elevation and of the removal beside a short span.
-constexpr double kElevationRounding = 1e-12;
 
 template <int D>
 struct Rep {
@@ -674,8 +671,11 @@ inline bool ElevationRows(int p, int newOrder, std::vector<double>& rows) {
   return true;
 }
 
-// Raises the order to newOrder keeping the shape (open form): Bezier decomposition, elevation of each
-// segment, then removal of the knots the elevation made redundant (within tol). False unchanged.
+// Raises the order to newOrder keeping the shape (open form): the exact elevation, every interior
+// knot of multiplicity m at m + T (T = newOrder - order; a full-multiplicity knot whose neighbouring
+// points agree within tol counts as m = order - 1, see Decompose). Each new pole is the elevated
+// curve's blossom at its knots, the symmetrised blossom of the old curve, so that no tolerance
+// decides the knot vector and no recurrence divides by a short span. False unchanged.
 template <int D>
 bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
   if (!r.Valid() || r.periodic || newOrder <= r.order || newOrder > kMaxOrder) return false;
@@ -688,46 +688,56 @@ bool RaiseDegree(Rep<D>& r, int newOrder, double tol) {
     interior.push_back({w.knots[i], m});
     i += m;
   }
+  // the Bezier form: its checks are the operation's, and its poles are what the blossoms start from
   if (!Decompose(w, tol)) return false;
-  // segments: deg points each beyond the first
-  int segs = (w.N() - 1) / deg;
-  if (segs * deg + 1 != w.N()) return false;
   Rep<D> o;
   o.order = newOrder;
-  o.cp.reserve(segs * q + 1);
-  std::vector<double> bps; // breakpoints
-  bps.push_back(w.knots[deg]);
-  for (int i = p; i < w.K(); ++i)
-    if (w.knots[i] != bps.back()) bps.push_back(w.knots[i]);
-  if (int(bps.size()) != segs + 1) return false;
-  std::vector<double> rows;
-  if (!ElevationRows(p, newOrder, rows)) return false;
-  for (int sgi = 0; sgi < segs; ++sgi) {
-    const Hom<D>* P = &w.cp[sgi * deg];
-    for (int i = (sgi == 0 ? 0 : 1); i <= q; ++i) {
-      Hom<D> Q;
-      for (int j = std::max(0, i - T); j <= std::min(deg, i); ++j) Q += rows[size_t(i) * p + j] * P[j];
-      o.cp.push_back(Q);
+  o.knots.assign(size_t(newOrder), w.TMin());
+  for (const auto& km : interior)
+    o.knots.insert(o.knots.end(), size_t(std::min(km.second, deg) + T), km.first);
+  o.knots.insert(o.knots.end(), size_t(newOrder), w.TMax());
+  const int n = o.K() - newOrder;
+  if (n < newOrder) return false;
+  o.cp.resize(size_t(n));
+  // level[r] holds the sum, over the r-element subsets of the arguments taken so far, of the de
+  // Boor points of level r (deg + 1 - r of them): adding argument v adds level r − 1 advanced by v
+  // to level r. After all q arguments level deg holds C(q, deg) blossom values.
+  std::vector<Hom<D>> level(size_t(p) * size_t(p));
+  const double count = Binomial(q, deg);
+  for (int i = 0; i < n; ++i) {
+    // the longest span among the pole's: every argument lies within the window of knots around it,
+    // and the ratios the de Boor steps take stay bounded by the window over that span
+    int j = -1;
+    double longest = 0.0;
+    for (int s = i; s <= i + q && s + 1 < o.K(); ++s)
+      if (o.knots[s + 1] - o.knots[s] > longest) longest = o.knots[s + 1] - o.knots[s], j = s;
+    if (j < 0) return false;
+    const double at = o.knots[j];
+    int k = int(std::upper_bound(w.knots.begin(), w.knots.end(), at) - w.knots.begin()) - 1;
+    k = std::min(std::max(k, deg), w.N() - 1);
+    if (!(w.knots[k + 1] > w.knots[k])) return false;
+    for (int l = 0; l <= deg; ++l) level[size_t(l)] = w.cp[size_t(k - deg + l)];
+    for (int rr = 1; rr <= deg; ++rr)
+      for (int l = 0; l + rr <= deg; ++l) level[size_t(rr) * p + l] = Hom<D>();
+    for (int m = 1; m <= q; ++m) {
+      const double v = o.knots[size_t(i + m)];
+      for (int rr = std::min(m, deg); rr >= 1; --rr) {
+        Hom<D>* to = &level[size_t(rr) * p];
+        const Hom<D>* from = &level[size_t(rr - 1) * p];
+        // point l of level rr stands for knot index k - deg + rr + l
+        for (int l = 0; l + rr <= deg; ++l) {
+          const int u = k - deg + rr + l;
+          const double a =
+              (v - w.knots[size_t(u)]) / (w.knots[size_t(u + deg + 1 - rr)] - w.knots[size_t(u)]);
+          to[l] += (1.0 - a) * from[l] + a * from[l + 1];
+        }
+      }
     }
+    o.cp[size_t(i)] = (1.0 / count) * level[size_t(deg) * p];
+    for (int c = 0; c <= D; ++c)
+      if (!std::isfinite(o.cp[size_t(i)].c[c])) return false;
   }
-  for (int i = 0; i < newOrder; ++i) o.knots.push_back(bps.front());
-  for (int sgi = 1; sgi < segs; ++sgi)
-    for (int i = 0; i < q; ++i) o.knots.push_back(bps[sgi]);
-  for (int i = 0; i < newOrder; ++i) o.knots.push_back(bps.back());
   if (!o.Valid()) return false;
-  // thin the joints back to their old continuity: multiplicity m + T. Those copies are redundant
-  // exactly, so only rounding can refuse them: beside a very short span it exceeds a small tol,
-  // and the removal is allowed that much relative to the size of the poles it changes.
-  for (const auto& km : interior) {
-    int target = km.second + T;
-    int idx = int(std::lower_bound(o.knots.begin(), o.knots.end(), km.first) - o.knots.begin());
-    int have = KnotMultiplicity(o.knots.data(), o.K(), idx);
-    if (have <= target) continue;
-    double size = 0.0;
-    for (int i = std::max(0, idx - newOrder - have); i <= std::min(o.N() - 1, idx + have); ++i)
-      for (int c = 0; c <= D; ++c) size = std::max(size, std::fabs(o.cp[i].c[c]));
-    RemoveKnotOpen(o, idx, have - target, tol, std::max(tol, kElevationRounding * size));
-  }
   r = std::move(o);
   return true;
 }

@@ -1,5 +1,6 @@
 // Projection of a point onto a curve and the tests built on it.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/containers/sarray.h"
@@ -11,6 +12,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/curve_nearest.h"
 #include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
 
@@ -23,62 +25,18 @@ namespace {
 constexpr double kFootBreakRatio = 1e4;
 // Newton steps from a start at a sign change of the distance's derivative: close to its foot.
 constexpr int kNearFootBudget = 8;
-// Newton steps from a start that may lie farther from its foot (a best sample, a point beyond
-// an end).
-constexpr int kFarFootBudget = 16;
 // The searches on the continuations of an open curve start this many deviation steps beyond
 // each end, out of reach of the foot at the end itself.
 constexpr double kExtensionStartSteps = 2.0;
-// A refined foot is accepted against the best sample at no less than this speed: a stationary
-// point still measures its tolerance.
-constexpr double kAcceptSpeedFloor = 1e-4;
 // IsSpaceSame walks five times coarser than the default walk: it checks coincidence, it does not
 // measure.
 constexpr double kSpaceSameSagFactor = 5.0;
 // IsSpaceSame's last sample before the end is skipped when it comes this close: the end itself
 // is tested instead.
 constexpr double kSpaceSameEndGap = 1e-4;
-// The nearest-point search keeps this many sampled dips of the distance besides its best sample.
-constexpr int kDipCount = 8;
-// The arc between two samples of the walk is taken as at most this many times their chord: a
-// walk's step turns the tangent by a small angle only.
-constexpr double kArcPerChord = 1.5;
-
-// The interior local minima of the sampled distance, each with its neighbouring samples and a
-// lower bound of the distance within one step of it; the kDipCount lowest bounds are kept. A foot
-// nearer than the refined best sample can lie only in such a dip: the samples between two dips
-// fall or rise, and on a step whose tangent turns little the distance has no second minimum.
-struct SampledDips {
-  double t[kDipCount];
-  double lo[kDipCount];
-  double hi[kDipCount];
-  double bound[kDipCount];
-  int count = 0;
-  void Offer(double w, double before, double after, double b) {
-    int at = count;
-    if (count < kDipCount) {
-      ++count;
-    } else {
-      at = 0;
-      for (int i = 1; i < kDipCount; ++i)
-        if (bound[i] > bound[at]) at = i;
-      if (!(b < bound[at])) return;
-    }
-    t[at] = w;
-    lo[at] = before;
-    hi[at] = after;
-    bound[at] = b;
-  }
-};
-
-// The derivative of half the squared distance from p along the curve at u: (P(u) − p)·P'(u).
-double DistanceSlope(const MbCurve3D& c, const MbCartPoint3D& p, double u) {
-  MbCartPoint3D P;
-  MbVector3D d1;
-  c._PointOn(u, P);
-  c._FirstDer(u, d1);
-  return (P - p) * d1;
-}
+// Each side of a sample is evaluated this many rounding units of the parameters' size inside it:
+// at a knot, its own span answers.
+constexpr double kInsideUnits = 16.0;
 
 // The foot of p where the distance's slope changes sign between lo and hi (fl and fh its values
 // there). The root is kept in its bracket by bisection and stepped by the secant of the last two
@@ -90,7 +48,7 @@ bool BracketedFoot(const MbCurve3D& c, const MbCartPoint3D& p, double lo, double
                    double eps, double& s) {
   double last = lo, gLast = fl;
   auto slope = [&](double u, double& g, double& dg) {
-    g = DistanceSlope(c, p, u);
+    g = curve_nearest::DistanceSlope(c, p, u);
     dg = u != last ? (g - gLast) / (u - last) : 0.0;
     last = u;
     gLast = g;
@@ -107,31 +65,66 @@ bool BracketedFoot(const MbCurve3D& c, const MbCartPoint3D& p, double lo, double
 // The foot of p between lo < hi when the distance's slope differs in sign at the two (see
 // BracketedFoot); false when it does not.
 bool FootInBracket(const MbCurve3D& c, const MbCartPoint3D& p, double lo, double hi, double& s) {
-  const double gl = DistanceSlope(c, p, lo), gh = DistanceSlope(c, p, hi);
+  const double gl = curve_nearest::DistanceSlope(c, p, lo), gh = curve_nearest::DistanceSlope(c, p, hi);
   return gl * gh < 0.0 && BracketedFoot(c, p, lo, hi, gl, gh, c.GetTEpsilon(0.5 * (lo + hi)), s);
 }
 
-// The foot of a local minimum of the distance from p next to the sample mid, between its
-// neighbouring samples lo <= mid <= hi: on the side where the distance falls from mid and its
-// slope turns positive by the neighbour. False when there is none (the distance rises from an end
-// of the curve) or the slope does not bracket it.
+} // namespace
+
+namespace curve_nearest {
+
+double DistanceSlope(const MbCurve3D& c, const MbCartPoint3D& p, double u) {
+  MbCartPoint3D P;
+  MbVector3D d1;
+  c._PointOn(u, P);
+  c._FirstDer(u, d1);
+  return (P - p) * d1;
+}
+
 bool FootBetweenSamples(const MbCurve3D& c, const MbCartPoint3D& p, double lo, double mid, double hi,
                         double& s) {
   const double eps = c.GetTEpsilon(mid);
-  const double gm = DistanceSlope(c, p, mid);
-  if (gm < 0.0 && mid < hi) {
-    const double gh = DistanceSlope(c, p, hi);
-    return gh > 0.0 && BracketedFoot(c, p, mid, hi, gm, gh, eps, s);
+  // A side is evaluated this far inside it from mid: at a knot, its own span answers.
+  const double inside = kInsideUnits * DBL_EPSILON * (std::fabs(lo) + std::fabs(mid) + std::fabs(hi));
+  // The slope at mid itself, taken only when a side has no room inside it or nothing is found.
+  double gmid = 0.0;
+  bool gmidKnown = false;
+  auto gm = [&]() {
+    if (!gmidKnown) gmid = DistanceSlope(c, p, mid), gmidKnown = true;
+    return gmid;
+  };
+  double best = detail::kInfinitelyFar;
+  bool found = false;
+  auto side = [&](double a, double b, double ga, double gb) {
+    double u = a;
+    if (!(ga < 0.0 && gb > 0.0) || !BracketedFoot(c, p, a, b, ga, gb, eps, u)) return;
+    MbCartPoint3D q;
+    c._PointOn(u, q);
+    const double d = q.DistanceToPoint(p);
+    if (d < best) best = d, s = u, found = true;
+  };
+  // Each side's bracket runs from just inside mid to just inside its neighbour: the neighbour may
+  // be a knot as well.
+  auto in = [inside](double from, double to) {
+    const double x = from < to ? from + inside : from - inside;
+    return (from < to ? x < to : x > to) ? x : from;
+  };
+  if (mid < hi) {
+    const double a = in(mid, hi), b = in(hi, a);
+    const double ga = a == mid ? gm() : DistanceSlope(c, p, a);
+    if (ga < 0.0) side(a, b, ga, DistanceSlope(c, p, b));
   }
-  if (gm > 0.0 && lo < mid) {
-    const double gl = DistanceSlope(c, p, lo);
-    return gl < 0.0 && BracketedFoot(c, p, lo, mid, gl, gm, eps, s);
+  if (lo < mid) {
+    const double b = in(mid, lo), a = in(lo, b);
+    const double gb = b == mid ? gm() : DistanceSlope(c, p, b);
+    if (gb > 0.0) side(a, b, DistanceSlope(c, p, a), gb);
   }
+  if (found) return true;
   s = mid;
-  return gm == 0.0;
+  return gm() == 0.0;
 }
 
-} // namespace
+} // namespace curve_nearest
 
 double MbCurve3D::DistanceToPoint(const MbCartPoint3D& p) const {
   double t = GetTMin();
@@ -185,8 +178,8 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
     if (!ext && !closed && (lo < tmin || hi > tmax)) {
       lo = std::max(lo, tmin);
       hi = std::min(hi, tmax);
-      const double gl = lo == t - h ? ga : DistanceSlope(*this, p, lo);
-      const double gh = hi == t + h ? gb : DistanceSlope(*this, p, hi);
+      const double gl = lo == t - h ? ga : curve_nearest::DistanceSlope(*this, p, lo);
+      const double gh = hi == t + h ? gb : curve_nearest::DistanceSlope(*this, p, hi);
       change = gl * gh < 0.0;
       start = start || change;
     }
@@ -216,7 +209,7 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
     double ends[2] = {tmin - kExtensionStartSteps * DeviationStep(tmin, Math3D::deviateSag),
                       tmax + kExtensionStartSteps * DeviationStep(tmax, Math3D::deviateSag)};
     for (double u : ends) {
-      if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
+      if (PointProjectionNewton(p, curve_nearest::kFarFootBudget, u, ext) == detail::newton_Found) {
         CorrectParameter(true, closed, tmin, tmax, u, region);
         feet.Append(u, region);
       }
@@ -226,151 +219,20 @@ void MbCurve3D::PointProjection(const MbCartPoint3D& p, SArray<double>& params, 
 
 bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const {
   const double tmin = GetTMin(), tmax = GetTMax();
-  const bool closed = IsClosed();
-  double best = detail::kInfinitelyFar;
-  // t is always an answer, even when no sample distance can be compared.
-  t = tmin;
-  SampledDips dips;
-  // The last two samples: distances d0 and d1 at the points q0 and q1 of w0 and w1. The distance
-  // within a step is at least the mean of its ends' distances less half its arc.
-  double d0 = 0.0, d1 = 0.0, w0 = tmin, w1 = tmin;
-  MbCartPoint3D q0, q1;
-  int samples = 0;
-  // The samples next to the best one: its foot lies between them.
-  double bestLo = tmin, bestHi = tmin;
-  bool bestIsLast = false;
-  auto sample = [&](double w) {
-    MbCartPoint3D q;
-    _PointOn(w, q);
-    double d = q.DistanceToPoint(p);
-    if (bestIsLast) bestHi = w;
-    bestIsLast = d < best;
-    if (bestIsLast) {
-      best = d;
-      t = w;
-      bestLo = samples > 0 ? w1 : w;
-      bestHi = w;
-    }
-    if (samples > 1 && d1 <= d0 && d1 <= d) {
-      const double before = 0.5 * (d0 + d1 - kArcPerChord * q1.DistanceToPoint(q0));
-      const double after = 0.5 * (d1 + d - kArcPerChord * q.DistanceToPoint(q1));
-      dips.Offer(w1, w0, w, std::min(before, after));
-    }
-    d0 = d1;
-    d1 = d;
-    w0 = w1;
-    w1 = w;
-    q0 = q1;
-    q1 = q;
-    ++samples;
-  };
-  sample(tmin);
   // Samples up to and at tmax; a sample within Math3D::paramRegion of it is the last.
-  auto step = [this](double w) { return DeviationStep(w, Math3D::deviateSag); };
-  detail::Walk(tmin, tmax, curve_walk::EndRule(0.0), step, [&](double a, double b) {
-    if (a > tmax - Math3D::paramRegion) return false;
-    sample(b);
-    return true;
-  });
-  // Where the refinement from the best sample does not confirm it (a tie of samples at an end can
-  // start it beside the wrong foot), the feet of the full search compete: the nearest of them
-  // nearer than the best sample is the answer.
-  auto nearerFoot = [&]() {
-    SArray<double> feet(0, 8);
-    PointProjection(p, feet, ext);
-    bool found = false;
-    for (double f : feet) {
-      MbCartPoint3D q;
-      _PointOn(f, q);
-      double d = q.DistanceToPoint(p);
-      if (d < best) {
-        best = d;
-        t = f;
-        found = true;
-      }
-    }
-    return found;
+  auto samples = [&](auto&& visit) {
+    MbCartPoint3D q;
+    _PointOn(tmin, q);
+    visit(tmin, q);
+    auto step = [this](double w) { return DeviationStep(w, Math3D::deviateSag); };
+    detail::Walk(tmin, tmax, curve_walk::EndRule(0.0), step, [&](double a, double b) {
+      if (a > tmax - Math3D::paramRegion) return false;
+      _PointOn(b, q);
+      visit(b, q);
+      return true;
+    });
   };
-  // The region needs a walk of its own along the curve: taken only when it is used.
-  double region = -1.0;
-  auto tRegion = [&]() {
-    if (region < 0.0) region = GetTRegion();
-    return region;
-  };
-  const double sampled = t, sampledBest = best;
-  // Whether the refinement of the best sample was accepted.
-  bool refined = false;
-  bool result = false;
-  double u = t;
-  if (PointProjectionNewton(p, kFarFootBudget, u, ext) == detail::newton_Found) {
-    CorrectParameter(ext, closed, tmin, tmax, u, tRegion());
-    MbCartPoint3D P;
-    MbVector3D der;
-    _PointOn(u, P);
-    _FirstDer(u, der);
-    double v = std::max(der.Length(), kAcceptSpeedFloor);
-    double d = P.DistanceToPoint(p);
-    if ((1.0 + Math3D::paramRegion) * best >= d || v * Math3D::paramRegion > d) {
-      t = u;
-      result = true;
-      refined = true;
-    } else {
-      result = nearerFoot();
-    }
-  } else if (nearerFoot()) {
-    result = true;
-  } else {
-    MbCartPoint3D P;
-    MbVector3D der;
-    _PointOn(t, P);
-    _FirstDer(t, der);
-    double v = std::max(der.Length(), 1.0);
-    result = v * Math3D::paramRegion > P.DistanceToPoint(p);
-  }
-  auto distanceAt = [&](double w) {
-    MbCartPoint3D Q;
-    _PointOn(w, Q);
-    return Q.DistanceToPoint(p);
-  };
-  double dt = distanceAt(t);
-  // Newton from the best sample can fail beside a foot that lies between its neighbouring samples
-  // (on a cubic spline its step follows the smoothed second derivative, uphill at times): the
-  // bracketed search finds that foot, and it wins unless the answer is as near. On a closed
-  // curve a best sample at the start also neighbours the last samples, across the seam.
-  if (!refined) {
-    double s = sampled;
-    bool foot = FootBetweenSamples(*this, p, bestLo, sampled, bestHi, s);
-    if (!foot && closed && sampled == tmin) foot = FootBetweenSamples(*this, p, w0, tmax, tmax, s);
-    if (foot) {
-      CorrectParameter(ext, closed, tmin, tmax, s, tRegion());
-      const double ds = distanceAt(s);
-      if ((1.0 + Math3D::paramRegion) * sampledBest >= ds &&
-          (!result || ds < (1.0 - Math3D::paramRegion) * dt)) {
-        t = s;
-        dt = ds;
-        result = true;
-      }
-    }
-  }
-  // The refinement of the best sample finds the foot of its own dip; a dip whose samples all lie
-  // farther can still hold a nearer foot (a coarse walk over a wide curve). Such a foot replaces
-  // the answer only when it is nearer beyond round-off; where Newton fails in the dip, the
-  // bracketed search between its neighbouring samples looks for it.
-  for (int i = 0; i < dips.count; ++i) {
-    if (dips.t[i] == sampled || !(dips.bound[i] < dt)) continue;
-    double s = dips.t[i];
-    if (PointProjectionNewton(p, kFarFootBudget, s, ext) != detail::newton_Found &&
-        !FootBetweenSamples(*this, p, dips.lo[i], dips.t[i], dips.hi[i], s))
-      continue;
-    CorrectParameter(ext, closed, tmin, tmax, s, tRegion());
-    const double ds = distanceAt(s);
-    if (ds < (1.0 - Math3D::paramRegion) * dt) {
-      t = s;
-      dt = ds;
-      result = true;
-    }
-  }
-  return result;
+  return curve_nearest::NearestOnSamples(*this, p, t, ext, samples, [this]() { return GetTRegion(); });
 }
 
 bool MbCurve3D::IsPointOn(const MbCartPoint3D& p) const {

@@ -1,4 +1,4 @@
-// The default walk of a 3D curve, on the shared walk of core/numeric (internal to vw3curve/curve).
+// The default walk of a 3D curve, on the shared walk of core/numeric (internal to vw3curve).
 #pragma once
 
 #include "core/numeric/walk.h"

@@ -138,6 +138,7 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
   curve._FirstDer(t, v);
   const double dist = q.DistanceToPoint(point);
   if (std::max(v.Length(), 1.0) * Math3D::paramRegion > dist) return true;
+  const double nearest = t;
   if (ext) {
     // Near an end the foot may lie on the extension: start the search from there.
     MbCartPoint r;
@@ -153,7 +154,15 @@ bool NearPointProjection(const MbCurve2D& curve, const MbCartPoint& point, doubl
   double tn = t;
   const int found = CurvePointProjectionNewton(curve, point, xEpsilon, yEpsilon, kFootNewtonBudget, tn, ext);
   if (found != detail::newton_Found) return false;
+  CorrectParameter(ext, closed, tmin, tmax, tn, region);
+  // From a nearest point that is no foot (an end of the curve) Newton runs to another foot, which
+  // lies farther: the nearest point stays, and it is no foot.
+  MbCartPoint qn;
+  curve._PointOn(tn, qn);
+  if (qn.DistanceToPoint(point) > (1.0 + Math3D::paramRegion) * dist) {
+    t = nearest;
+    return false;
+  }
   t = tn;
-  CorrectParameter(ext, closed, tmin, tmax, t, region);
   return true;
 }

@@ -253,18 +253,22 @@ void IntersectSegmentCurve(const MbCurve2D& curve1, const MbCurve2D& curve2, SAr
     curve2.PointOn(e, p);
     e = t;
     curve2.FirstDer(e, d);
+    // Where the tangent at the sample meets the segment's line, and the parameter change to it. A
+    // prediction that does not exist or reaches too far is not used: the refinement then starts at
+    // the sample itself, which may be a touch (a tangent parallel to the segment there).
+    double dt = 0.0;
     const double speed = d.Length();
-    if (!(speed > Math3D::paramEpsilon)) return;
-    const MbVector tangent(d.x / speed, d.y / speed);
-    const double h = normal * MbVector(mid, p), c = normal * tangent;
-    if (!(std::fabs(c) > detail::kFixedAngleEpsilon)) return;
-    // Where the tangent at the sample meets the segment's line, and the parameter change to it.
-    const double f = h / c;
-    const MbCartPoint meet(p.x - f * tangent.x, p.y - f * tangent.y);
-    const double dt = -f / speed;
-    if (!(meet.DistanceToPoint(mid) <= kPredictionLengths * length &&
-          std::fabs(dt) <= kPredictionSteps * step))
-      return;
+    if (speed > Math3D::paramEpsilon) {
+      const MbVector tangent(d.x / speed, d.y / speed);
+      const double h = normal * MbVector(mid, p), c = normal * tangent;
+      if (std::fabs(c) > detail::kFixedAngleEpsilon) {
+        const double f = h / c;
+        const MbCartPoint meet(p.x - f * tangent.x, p.y - f * tangent.y);
+        if (meet.DistanceToPoint(mid) <= kPredictionLengths * length &&
+            std::fabs(f / speed) <= kPredictionSteps * step)
+          dt = -f / speed;
+      }
+    }
     double tc = t + dt, s = 0.0;
     MbCartPoint x;
     curve2._PointOn(tc, x);

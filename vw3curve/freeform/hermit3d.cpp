@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numeric/gauss.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/detail/smooth_stretches.h"
 #include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/curve/detail/curve_sampling.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/hermit.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -15,6 +19,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/curve_walk.h"
 #include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -412,6 +417,26 @@ double MbHermit3D::DeviationStep(double t, double angle) const {
 }
 
 double MbHermit3D::GetLengthEvaluation() const { return CachedLengthEvaluation(); }
+
+double MbHermit3D::CalculateLength(double t1, double t2) const {
+  if (t1 > t2) std::swap(t1, t2);
+  if (!(t2 - t1 > 0.0)) return 0.0;
+  SArray<double> bounds(0, 8);
+  detail::SmoothStretches(*this, t1, t2, bounds, Math3D::paramEpsilon);
+  detail::WalkBudget walk;
+  int splits = detail::kAdaptiveGaussWalkSplits;
+  MbVector3D d;
+  auto speed = [&](double u) {
+    _FirstDer(u, d);
+    return d.Length();
+  };
+  double sum = 0.0;
+  for (unsigned i = 0; i + 1 < bounds.Count(); ++i)
+    curve_walk::WalkCurve(*this, bounds[i], bounds[i + 1], walk, [&](double a, double b) {
+      sum += std::fabs(detail::AdaptiveGaussIntegral(a, b, speed, detail::kLengthAccuracy, 0.0, splits));
+    });
+  return sum;
+}
 
 bool MbHermit3D::GetBreakInfo(MbBreakInfo& info) const {
   // every node is a break, as for the 2D Hermite curve, so a curve and its plane image agree

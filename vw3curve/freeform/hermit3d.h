@@ -112,6 +112,10 @@ public:
   // The walk's estimate, kept (MbPolyCurve3D::CachedLengthEvaluation): every change of the data
   // forgets it, Move, Rotate and Inverse too.
   double GetLengthEvaluation() const override;
+  // Arc length from t1 to t2 (either order): the default walk inside each piece between nodes, each
+  // of its intervals by the adaptive Gauss rule. The speed of a cubic piece can halve within one of
+  // the walk's capped intervals, where one 7-point rule errs by far more than the arithmetic.
+  double CalculateLength(double t1, double t2) const override;
   // Every parameter of paramList, each of kind 2; closed and period as the curve.
   bool GetBreakInfo(MbBreakInfo& info) const override;
   // A new 2D curve: the NURBS form (of the piece range, when given) seen in place's plane; a 2D line

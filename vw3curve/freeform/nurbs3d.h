@@ -277,14 +277,9 @@ public:
   // Angle step: DeviationStepD(t, angle). The steps of the default walk (angle Math3D::deviateSag,
   // from tMin) are kept once computed, until the curve changes.
   double DeviationStep(double t, double angle) const override;
-  // t := the parameter of the curve point nearest to p. The default's sampling (the points of the
-  // default walk from tMin, kept once computed until the curve changes) and Newton refinement, but
-  // refined from every sample where the sampled distance has a local minimum that could hide a nearer
-  // point, not from the nearest sample alone, so that a nearer branch of the curve (the next turn of a
-  // helix) is not missed. The result as the default's: true when the refined point is no farther than
-  // the nearest sample (by a factor 1 + Math3D::paramRegion) or lies on the curve within
-  // Math3D::paramRegion times its speed; false when no nearest point was found (t then the nearest
-  // sample's).
+  // t := the parameter of the curve point nearest to p: the default's search on the default's
+  // sampling (the points of the default walk from tMin, kept once computed until the curve changes),
+  // with its result.
   bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
   // Breaks at the knot values whose kind (order - multiplicity, at least 1) is at most 3, the ends of
   // an open curve of kind 2; false, info untouched, when order - 1 >= knot count - order or the order
@@ -497,5 +492,4 @@ private:
   mutable std::vector<double> sampleParams_; // the default walk's samples and their points
   mutable std::vector<MbCartPoint3D> samplePoints_;
   mutable detail::Math3DSettings keptSettings_; // the settings the samples and the ratio were taken with
-  mutable std::vector<double> sampleDist_;      // work array of the projection
 };

@@ -11,6 +11,7 @@
 #include "platform/vw2math/pointdef/detail/sur_march.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
+#include "vw3curve/curve/curve_nearest.h"
 
 namespace {
 
@@ -54,63 +55,14 @@ double MbNurbs3D::DeviationStep(double t, double angle) const {
 bool MbNurbs3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const {
   HoldSettings();
   MakeSamples();
-  const size_t n = sampleParams_.size();
-  // t is always an answer, even when no sample distance can be compared
   t = tMin;
-  if (n == 0) return false;
-  std::vector<double>& dist = sampleDist_;
-  dist.resize(n);
-  size_t best = 0;
-  for (size_t i = 0; i < n; ++i) {
-    dist[i] = samplePoints_[i].DistanceToPoint(p);
-    if (dist[i] < dist[best]) best = i;
-  }
-  t = sampleParams_[best];
-  // The refinements: the nearest sample first, then every local minimum of the sampled distance
-  // that a nearer point could lie near (its distance less the chords to its neighbours below the
-  // nearest point found so far).
-  const double region = KeptParamToUnit() * Math3D::metricRegion; // GetTRegion(), checked above
-  double bestDist = 1e300, bestParam = t;
-  bool refined = false;
-  auto refine = [&](size_t i) {
-    double u = sampleParams_[i];
-    if (PointProjectionNewton(p, 16, u, ext) != 1) return;
-    CorrectParameter(ext, closed, tMin, tMax, u, region);
-    MbCartPoint3D P;
-    _PointOn(u, P);
-    double d = P.DistanceToPoint(p);
-    if (!refined || d < bestDist) {
-      bestDist = d;
-      bestParam = u;
-      refined = true;
-    }
+  if (sampleParams_.empty()) return false;
+  auto samples = [this](auto&& visit) {
+    for (size_t i = 0; i < sampleParams_.size(); ++i) visit(sampleParams_[i], samplePoints_[i]);
   };
-  refine(best);
-  for (size_t i = 0; i < n; ++i) {
-    if (i == best) continue;
-    bool lowerPrev = i == 0 || dist[i] <= dist[i - 1], lowerNext = i + 1 == n || dist[i] <= dist[i + 1];
-    if (!lowerPrev || !lowerNext) continue;
-    double reach = 0.0;
-    if (i > 0) reach = std::max(reach, samplePoints_[i].DistanceToPoint(samplePoints_[i - 1]));
-    if (i + 1 < n) reach = std::max(reach, samplePoints_[i].DistanceToPoint(samplePoints_[i + 1]));
-    if (dist[i] - reach < std::min(bestDist, dist[best])) refine(i);
-  }
-  if (refined) {
-    MbVector3D d1;
-    _FirstDer(bestParam, d1);
-    double v = std::max(d1.Length(), 0.0001);
-    if ((1.0 + Math3D::paramRegion) * dist[best] >= bestDist || v * Math3D::paramRegion > bestDist) {
-      t = bestParam;
-      return true;
-    }
-    return false;
-  }
-  MbCartPoint3D P;
-  MbVector3D d1;
-  _PointOn(t, P);
-  _FirstDer(t, d1);
-  double v = std::max(d1.Length(), 1.0);
-  return v * Math3D::paramRegion > P.DistanceToPoint(p);
+  // GetTRegion(), kept
+  return curve_nearest::NearestOnSamples(*this, p, t, ext, samples,
+                                         [this]() { return KeptParamToUnit() * Math3D::metricRegion; });
 }
 
 double MbNurbs3D::StepD(double t, double sag, bool useTurn, double turnLimit) const {

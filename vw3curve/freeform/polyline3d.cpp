@@ -292,7 +292,10 @@ bool MbPolyline3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool e
       s = s - d * f;
     else
       f = 0.0;
-    const double l = s.Length();
+    // A foot on the extension beyond an end is what the curve gives there only with ext: without
+    // it the end itself competes with the other feet, though t keeps the foot's place beyond it.
+    double l = s.Length();
+    if (!ext && (f < 0.0 || f > 1.0)) l = p.DistanceToPoint(f < 0.0 ? a : b);
     if (l < best) {
       best = l;
       t = double(i - 1) + f;

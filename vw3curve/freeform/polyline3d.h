@@ -94,7 +94,9 @@ public:
   // Every vertex parameter 0 .. uppIndex, kind 1; closed and period as the polyline.
   bool GetBreakInfo(MbBreakInfo& info) const override;
   // The nearest foot over the segments (an open polyline's first and last segments extended); t is
-  // written always; true when ext or t lies in the range (within Math3D::paramEpsilon).
+  // written always; true when ext or t lies in the range (within Math3D::paramEpsilon). Without ext
+  // a foot on an extension is measured at the end it extends, so that it never wins against a
+  // nearer point of the polyline.
   bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext) const override;
   // Appends, segment by segment, every foot on a segment (ext: an open polyline's end segments
   // extended).

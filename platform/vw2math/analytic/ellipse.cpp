@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/root.h"
+#include "core/numeric/step.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/detail/conic.h"
 #include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/detail/frame_record.h"
@@ -125,6 +128,44 @@ void MbEllipse::_SecondDer(double t, MbVector& d) const {
 }
 void MbEllipse::_ThirdDer(double t, MbVector& d) const {
   d = position.VectorFrom(MbVector(radiusA * std::sin(t), -radiusB * std::cos(t)));
+}
+
+double MbEllipse::Step(double t, double sag) const {
+  const double a = radiusA, b = radiusB, g = sag;
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  if (!(lo > Math::LengthEps) || !std::isfinite(hi) || !(g > 0.0) || !std::isfinite(g) || !std::isfinite(t))
+    return MbCurve2D::Step(t, sag);
+  double S = 0.0, s = 0.0, known = 0.0;
+  if (detail::StepRange(GetTMin(), GetTMax(), true, Math::paramDeltaMin, t, S, s, known)) return known;
+  // Not the default's smallest step: at the ends of the major axis of an eccentric ellipse the sag
+  // can need less. The walk's cap bounds it instead.
+  s = (GetTMax() - GetTMin()) / detail::kMaxWalkIntervals;
+  // The turn h of the circle's chord whose deviation is ratio·ab / |P'|: 2 sin²(h/4) = ratio.
+  auto turn = [](double ratio) { return ratio < 2.0 ? 4.0 * std::asin(std::sqrt(0.5 * ratio)) : Math::PI2; };
+  const double ab = a * b, a2b2 = a * a - b * b;
+  // f(h) = (deviation of the chord (t, t + h) − sag)·|P'(t + h/2)|, and its derivative in h
+  auto f = [&](double h, double& v, double& dv) {
+    const double m = t + 0.5 * h, sm = std::sin(m), cm = std::cos(m), q = std::sin(0.25 * h);
+    const double speed = std::sqrt(a * a * sm * sm + b * b * cm * cm);
+    v = 2.0 * q * q * ab - g * speed;
+    dv = 0.5 * ab * std::sin(0.5 * h) - 0.5 * g * (speed > 0.0 ? a2b2 * sm * cm / speed : 0.0);
+  };
+  // The speed lies between lo and hi, so the step lies between the turns at either; the largest
+  // step bounds it too.
+  const double h0 = turn(g / hi), h1 = std::min(turn(g / lo), S);
+  double step = h1;
+  if (h0 < h1) {
+    double v0, v1, d;
+    f(h0, v0, d);
+    f(h1, v1, d);
+    if (!(v0 < 0.0))
+      step = h0;
+    else if (v1 > 0.0)
+      step = detail::BracketedRoot(f, h0, h1, v0, v1);
+  }
+  if (!(step <= S)) step = S;
+  if (!(step >= s)) step = s;
+  return step;
 }
 
 void MbEllipse::IntersectHorizontal(double y, SArray<double>& result) const {

@@ -65,6 +65,12 @@ public:
   void _FirstDer(double t, MbVector& d) const override;
   void _SecondDer(double t, MbVector& d) const override;
   void _ThirdDer(double t, MbVector& d) const override;
+  // The parameter step from t whose chord deviates from the ellipse by sag, exactly: the chord
+  // from t to t + h lies 2 sin²(h/4)·ab / |P'(t + h/2)| from the arc (the image of a circle's
+  // chord). At most the largest step of MbCurve2D::Step, at least a kMaxWalkIntervals-th of the
+  // turn; MbCurve2D::Step for an ellipse with an axis below Math::LengthEps or a sag that is not
+  // positive.
+  double Step(double t, double sag) const override;
 
   // Crossings with y = const and x = const in closed form: two, one where the line touches within
   // Math::LengthEps, or none; (appending as MbCurve2D describes).

@@ -376,6 +376,45 @@ TEST(IntersectSegmentCurve, TangentDroppedUnlessTouchIncludeCrossingKept) {
   EXPECT_EQ(Call(IntersectSegmentCurve, point, parabola, true).Count(), 0u);
 }
 
+// A touch where a sample of the walk has its tangent parallel to the segment (no prediction
+// exists there) is refined from the sample itself: the segments touching the unit circle's NURBS at
+// its four extreme points. An interior touch is kept only with touchInclude; the one at (1, 0) is at
+// the ends of the (open) NURBS and always kept.
+TEST(IntersectSegmentCurve, TouchAtASampleRefinedFromTheSample) {
+  const MbCircle circle(MbCartPoint(0, 0), 1.0);
+  MbNurbs nurbs;
+  ASSERT_TRUE(circle.Nurbs(nurbs, false));
+  struct Case {
+    MbLineSegment segment;
+    MbCartPoint touch;
+    bool atEnd;
+  };
+  ASSERT_FALSE(nurbs.IsClosed());
+  const Case cases[] = {
+      {MbLineSegment(MbCartPoint(1, -1), MbCartPoint(1, 1)), MbCartPoint(1, 0), true},
+      {MbLineSegment(MbCartPoint(-1, 1), MbCartPoint(1, 1)), MbCartPoint(0, 1), false},
+      {MbLineSegment(MbCartPoint(-1, -1), MbCartPoint(-1, 1)), MbCartPoint(-1, 0), false},
+      {MbLineSegment(MbCartPoint(1, -1), MbCartPoint(-1, -1)), MbCartPoint(0, -1), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "touch at (" << k.touch.x << ", " << k.touch.y << ")");
+    for (bool dispatched : {false, true}) {
+      Result r;
+      if (dispatched)
+        CurveCurveIntersection(k.segment, nurbs, r.p1, r.p2, kEps, kEps, true);
+      else
+        r = Call(IntersectSegmentCurve, k.segment, nurbs, true);
+      ASSERT_EQ(r.Count(), 1u) << dispatched;
+      MbCartPoint a, b;
+      k.segment._PointOn(r.p1[0], a);
+      nurbs._PointOn(r.p2[0], b);
+      EXPECT_NEAR(a.DistanceToPoint(k.touch), 0.0, Math3D::metricRegion);
+      EXPECT_NEAR(b.DistanceToPoint(k.touch), 0.0, Math3D::metricRegion);
+    }
+    EXPECT_EQ(Call(IntersectSegmentCurve, k.segment, nurbs, false).Count(), k.atEnd ? 1u : 0u);
+  }
+}
+
 TEST(GenericCurveIntersection, CirclesCrossingAndTouching) {
   const MbCircle a(MbCartPoint(0, 0), 1.0), b(MbCartPoint(1, 0.5), 1.0), touching(MbCartPoint(2, 0), 1.0);
   const Result r = Call(GenericCurveIntersection, a, b, false);

@@ -3,6 +3,8 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/point_curve.h"
 #include "platform/vw2math/base/mb_math.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,6 +85,64 @@ TEST(CalculatePolygon, ArcRunsFromEndToEndWithinSag) {
   ExpectPoint(arcPoly[0], 3 * std::cos(0.5), 3 * std::sin(0.5), 0);
   ExpectPoint(arcPoly[arcPoly.Count() - 1], 3 * std::cos(2.5), 3 * std::sin(2.5), 0);
   ExpectWithinSag(arcPoly, 0, 0, 3, 0.01);
+}
+
+// The polygon of an ellipse keeps within its sag and comes close to it on every chord but the last
+// (which only ends the turn): measured by dense sampling of the ellipse between the parameters of
+// each chord's ends, for circle-like and eccentric ellipses, turned and mirrored, and an arc.
+TEST(CalculatePolygon, EllipseKeepsWithinItsSagAndComesCloseToIt) {
+  struct Case {
+    const char* name;
+    double a, b, angle;
+    bool left;     // mirrored frame
+    double t1, t2; // an arc of the ellipse when t1 < t2
+  };
+  const Case cases[] = {
+      {"eccentric", 10.0, 4.0, 0.0, false, 0, 0},        {"circle-like", 10.0, 9.9, 0.0, false, 0, 0},
+      {"flat, turned", 8.0, 1.0, 0.7, false, 0, 0},      {"mirrored", 10.0, 4.0, -1.2, true, 0, 0},
+      {"elliptic arc", 10.0, 4.0, 0.3, false, 0.4, 4.0},
+  };
+  for (const Case& k : cases)
+    for (double sag : {0.01, 0.001}) {
+      SCOPED_TRACE(::testing::Message() << k.name << ", sag " << sag);
+      MbPlacement frame(MbCartPoint(1, -2), k.angle);
+      if (k.left) frame.InvertY();
+      const MbEllipse ellipse(k.a, k.b, frame);
+      const MbEllipseArc arc(ellipse, k.t1, k.t2, 1);
+      const MbCurve2D& curve = k.t1 < k.t2 ? static_cast<const MbCurve2D&>(arc) : ellipse;
+      MbPolygon3D poly;
+      CalculatePolygon(curve, MbPlacement3D(), sag, poly);
+      ASSERT_GE(poly.Count(), 3u);
+      // The eccentric angle of a polygon point, unwrapped to follow the walk.
+      auto angle = [&](const MbCartPoint3D& p, double near) {
+        const MbDirection &x = frame.axisX, &y = frame.axisY;
+        const double u = (p.x - 1) * x.ax + (p.y + 2) * x.ay, v = (p.x - 1) * y.ax + (p.y + 2) * y.ay;
+        double t = std::atan2(v / k.b, u / k.a);
+        while (t < near - kPi) t += 2 * kPi;
+        while (t > near + kPi) t -= 2 * kPi;
+        return t;
+      };
+      double t = k.t1 < k.t2 ? k.t1 : 0.0;
+      const double bound = sag + kFloatEps * k.a;
+      double smallest = sag;
+      for (unsigned i = 1; i < poly.Count(); ++i) {
+        const MbCartPoint3D p = poly[i - 1].GetCartPoint(), q = poly[i].GetCartPoint();
+        const double from = angle(p, t), to = angle(q, from + 0.05);
+        const double ex = q.x - p.x, ey = q.y - p.y, len = std::hypot(ex, ey);
+        ASSERT_GT(len, 0.0) << "chord " << i;
+        double worst = 0.0;
+        for (int j = 1; j < 400; ++j) {
+          MbCartPoint c;
+          ellipse._PointOn(from + (to - from) * j / 400, c);
+          worst = std::max(worst, std::fabs((c.x - p.x) * ey - (c.y - p.y) * ex) / len);
+        }
+        EXPECT_LE(worst, bound) << "chord " << i;
+        if (i + 1 < poly.Count()) smallest = std::min(smallest, worst);
+        t = to;
+      }
+      // Every full chord uses its sag: no more points than it needs.
+      EXPECT_GT(smallest, 0.95 * sag);
+    }
 }
 
 TEST(CalculatePolygon, PolylineGivesItsVertices) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/vw2math/base/break_info.h"
@@ -196,6 +197,79 @@ TEST(Hermit3D, StepsLandJustPastTheNextPoint) {
     const double q = (c.GetTMax() - c.GetTMin()) / (2.0 * c.GetPointsCount());
     EXPECT_LE(c.DeviationStep(c.paramList[unsigned(k)] + 0.01, 1.0), q + Math3D::paramEpsilon);
   }
+}
+
+// The length of a range, inside one piece or across nodes, against a 5-point Gauss rule over 2000
+// equal pieces of every span between nodes (the speed's breaks): the kernel's own length inside one
+// cubic piece once came out 2e-4 short. Seeded curves and the case that showed it.
+TEST(Hermit3D, LengthAgreesWithGaussSplitAtEveryNode) {
+  auto truth = [](const MbHermit3D& h, double a, double b) {
+    static const double x[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                0.9061798459386640};
+    static const double w[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
+                                0.4786286704993665, 0.2369268850561891};
+    std::vector<double> cuts{a};
+    for (double k : h.paramList)
+      if (k > a && k < b) cuts.push_back(k);
+    cuts.push_back(b);
+    double sum = 0.0;
+    for (size_t c = 0; c + 1 < cuts.size(); ++c)
+      for (int i = 0; i < 2000; ++i) {
+        const double p0 = cuts[c] + (cuts[c + 1] - cuts[c]) * i / 2000,
+                     p1 = cuts[c] + (cuts[c + 1] - cuts[c]) * (i + 1) / 2000;
+        for (int j = 0; j < 5; ++j)
+          sum += 0.5 * (p1 - p0) * w[j] * Der(h, 0.5 * (p0 + p1) + 0.5 * (p1 - p0) * x[j]).Length();
+      }
+    return sum;
+  };
+  struct Case {
+    std::vector<MbCartPoint3D> points;
+    bool closed;
+    double a, b; // the range; for piece >= 0 its fractions of that piece
+    int piece = -1;
+  };
+  std::vector<Case> cases = {{{MbCartPoint3D(2.0626078418517668, 4.8789828123186911, -3.7230490498330715),
+                               MbCartPoint3D(-7.7943483584372082, -3.8199689113609692, 3.3591305327255299),
+                               MbCartPoint3D(7.6859573549419338, 7.2617890582068263, -7.7323328770354056)},
+                              false,
+                              0.2202775840641773,
+                              0.78880984347561123}};
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0; k < 40; ++k) {
+    Case c;
+    const int n = 3 + k % 5;
+    for (int i = 0; i < n; ++i)
+      c.points.push_back(MbCartPoint3D(20 * unit(rng) - 10, 20 * unit(rng) - 10, 20 * unit(rng) - 10));
+    c.closed = k % 4 == 3;
+    c.a = unit(rng);
+    c.b = unit(rng);
+    // every other case inside one piece, else from a point of the range to a later one
+    if (k % 2) c.piece = k % (n - 1);
+    cases.push_back(c);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SArray<MbCartPoint3D> pts(0, 2);
+    for (const MbCartPoint3D& p : cases[i].points) pts.Add(p);
+    MbHermit3D h(pts, cases[i].closed, kNone, kNone);
+    double a = cases[i].a, b = cases[i].b;
+    if (cases[i].piece >= 0) {
+      const double t0 = h.paramList[unsigned(cases[i].piece)], t1 = h.paramList[unsigned(cases[i].piece + 1)];
+      a = t0 + a * (t1 - t0);
+      b = t0 + b * (t1 - t0);
+    } else if (i > 0) {
+      const double r = h.GetTMax() - h.GetTMin();
+      a = h.GetTMin() + a * r;
+      b = a + b * (h.GetTMax() - a);
+    }
+    const double want = truth(h, std::min(a, b), std::max(a, b));
+    SCOPED_TRACE(::testing::Message() << "case " << i << " [" << a << ", " << b << "]");
+    EXPECT_NEAR(h.CalculateLength(a, b), want, 1e-9 * std::max(1.0, want));
+    EXPECT_NEAR(h.CalculateLength(b, a), want, 1e-9 * std::max(1.0, want));
+  }
+  MbHermit3D whole(Pts({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0.5, 0.2), MbCartPoint3D(2.5, 0.2, -0.3)}),
+                   false, kNone, kNone);
+  EXPECT_NEAR(whole.GetMetricLength(), truth(whole, whole.GetTMin(), whole.GetTMax()), 1e-9);
 }
 
 TEST(Hermit3D, BreaksAtTheNodeParameters) {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "core/containers/parray.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/tests/freeform/nurbs3d_check.h"
 
@@ -191,6 +195,70 @@ TEST(Nurbs3DKnots, RaisingTheDegreeKeepsTheShape) {
   ASSERT_TRUE(cl->RaiseDegree(4, Math3D::paramEpsilon));
   EXPECT_FALSE(cl->IsClosed());
   EXPECT_LT(Drift(*cl, *cb), 1e-12);
+}
+
+// The plane and the space curve on the same poles raise to the same knots, the exact elevation's
+// (each interior knot once more per order raised), and both keep their shape; seeded cases with a
+// pair of knots close together, where a thinning by tolerance once kept a copy too many in 2D.
+TEST(Nurbs3DKnots, RaisingThePlaneCurveGivesTheSpaceCurvesElevation) {
+  std::mt19937 rng(143);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 120; ++trial) {
+    const int order = 2 + trial % 8, raiseTo = std::min(order + 1 + trial / 8 % 3, 12), inner = 2 + trial % 7;
+    const double range = std::pow(10.0, trial % 4 - 1), size = std::pow(10.0, trial % 5 - 1);
+    std::vector<double> in;
+    for (int i = 0; i < inner; ++i) in.push_back(range * (0.05 + 0.9 * unit(rng)));
+    std::sort(in.begin(), in.end());
+    const int close = trial % inner;
+    if (close + 1 < inner) in[close + 1] = in[close] + range * std::pow(10.0, -2 - trial % 4);
+    std::sort(in.begin(), in.end());
+    if (std::adjacent_find(in.begin(), in.end()) != in.end()) continue;
+    const int n = inner + order;
+    SArray<MbCartPoint> p2;
+    SArray<MbCartPoint3D> p3;
+    SArray<double> w, k;
+    for (int i = 0; i < n; ++i) {
+      const double x = size * (2.0 * unit(rng) - 1.0), y = size * (2.0 * unit(rng) - 1.0);
+      p2.Add(MbCartPoint(x, y));
+      p3.Add(MbCartPoint3D(x, y, 0.0));
+      w.Add(trial % 2 ? 1.0 : 0.5 + unit(rng));
+    }
+    std::vector<double> exact(size_t(raiseTo), 0.0);
+    for (int i = 0; i < order; ++i) k.Add(0.0);
+    for (double v : in) {
+      k.Add(v);
+      exact.insert(exact.end(), size_t(1 + raiseTo - order), v);
+    }
+    for (int i = 0; i < order; ++i) k.Add(range);
+    exact.insert(exact.end(), size_t(raiseTo), range);
+    MbNurbs flat;
+    MbNurbs3D space;
+    ASSERT_TRUE(flat.Init(order, false, p2, w, k));
+    ASSERT_TRUE(space.Init(order, false, p3, w, k, NurbsCurveForm(0)));
+    MbNurbs flatRaised(flat);
+    MbNurbs3D spaceRaised;
+    spaceRaised.Init(space);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", order " << order << " to " << raiseTo);
+    ASSERT_TRUE(flatRaised.RaiseDegree(raiseTo, Math3D::paramEpsilon));
+    ASSERT_TRUE(spaceRaised.RaiseDegree(raiseTo, Math3D::paramEpsilon));
+    EXPECT_EQ(std::vector<double>(spaceRaised.knots.begin(), spaceRaised.knots.end()), exact);
+    EXPECT_EQ(std::vector<double>(flatRaised.knots.begin(), flatRaised.knots.end()), exact);
+    ASSERT_EQ(flatRaised.pointList.Count(), spaceRaised.pointList.Count());
+    double drift = 0.0, poles = 0.0;
+    for (int i = 0; i <= 1000; ++i) {
+      double t = range * i / 1000.0, a = t, b = t, c = t;
+      MbCartPoint q, r;
+      flat.PointOn(a, q);
+      flatRaised.PointOn(b, r);
+      drift = std::max({drift, q.DistanceToPoint(r), At(space, c).DistanceToPoint(At(spaceRaised, t))});
+    }
+    for (unsigned i = 0; i < flatRaised.pointList.Count(); ++i) {
+      const MbCartPoint& q = flatRaised.pointList[i];
+      poles = std::max(poles, MbCartPoint3D(q.x, q.y, 0.0).DistanceToPoint(spaceRaised.pointList[i]));
+    }
+    EXPECT_LT(drift, Math3D::lengthEpsilon * size);
+    EXPECT_LT(poles, Math3D::lengthEpsilon * size);
+  }
 }
 
 TEST(Nurbs3DKnots, JoiningContinuesTheParameterAndKeepsBothShapes) {
