@@ -63,6 +63,15 @@ void Evaluate(Items& items) {
     }
 }
 
+// The box, kept by the surface and written with it.
+void Box(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      MbCube box;
+      s->AddYourGabaritTo(box);
+    }
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -109,6 +118,9 @@ const Finding kFindings[] = {
     {"fold-cone-used-reads-back-refused", Evaluate},
     {"fold-cylinder-used-reads-back-refused", Evaluate},
     {"fold-plane-used-copy-not-same", Evaluate},
+    // Values so large that the box has an infinite corner.
+    {"box-cone-infinite-corner-reads-back-refused", Box},
+    {"box-spline-infinite-corner-reads-back-refused", Box},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
