@@ -72,6 +72,8 @@ void Box(Items& items) {
     }
 }
 
+void Nothing(Items&) {}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -121,6 +123,9 @@ const Finding kFindings[] = {
     // Values so large that the box has an infinite corner.
     {"box-cone-infinite-corner-reads-back-refused", Box},
     {"box-spline-infinite-corner-reads-back-refused", Box},
+    // A closed flag its segments do not bear out (closed with no segments, open with meeting ends).
+    {"closed-flag-contour-on-plane-copy-not-same", Nothing},
+    {"closed-flag-contour-on-surface-copy-not-same", Nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
