@@ -16,6 +16,7 @@
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -74,6 +75,15 @@ void Box(Items& items) {
 
 void Nothing(Items&) {}
 
+// The spline form of every curve on a surface (a surface curve builds a cubic spline through it).
+void Nurbs(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* c = dynamic_cast<MbCurve3D*>(item)) {
+      MbNurbs3D nurbs;
+      (void)c->Nurbs(nurbs, true);
+    }
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -126,6 +136,10 @@ const Finding kFindings[] = {
     // A closed flag its segments do not bear out (closed with no segments, open with meeting ends).
     {"closed-flag-contour-on-plane-copy-not-same", Nothing},
     {"closed-flag-contour-on-surface-copy-not-same", Nothing},
+    // Steps so short on a huge surface that the spline through the curve took 100,001 samples.
+    {"hang-surface-curve-nurbs-well-formed", Nurbs},
+    {"hang-surface-curve-nurbs", Nurbs},
+    {"hang-contour-on-surface-nurbs", Nurbs},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
