@@ -27,6 +27,8 @@ namespace {
 constexpr double kInterpolationAngle = 0.1256637;
 // GetIntKnots gives up beyond this many values.
 constexpr unsigned kMaxIntKnots = 1000;
+// The samples of a deviation walk that a spline is first fitted to.
+constexpr unsigned kMaxDevParams = 4 * kMaxIntKnots;
 // The walks of this file are bounded like every curve walk.
 constexpr int kMaxSteps = detail::kMaxWalkIntervals;
 
@@ -47,8 +49,16 @@ void CreateDevParam(const MbCurve3D& curve, double angle, SArray<double>& params
   const double range = tmax - tmin;
   if (!std::isfinite(range) || !(range > Math3D::paramRegion)) return;
   const double largest = 0.2 * range, end = tmax - Math3D::paramRegion;
+  const unsigned first = params.Count();
   double t = tmin;
-  for (int k = 0; t < end && k < kMaxSteps; ++k) {
+  for (unsigned k = 0; t < end; ++k) {
+    if (k == kMaxDevParams) {
+      // Steps so short that the samples would outnumber what a fitted spline keeps: an even
+      // spread of that many stands in for the walk.
+      params.SetCount(first);
+      for (unsigned i = 0; i < kMaxDevParams; ++i) params.Add(tmin + range * i / kMaxDevParams);
+      break;
+    }
     params.Add(t);
     const double h = curve.DeviationStep(t, angle);
     if (!UsableStep(h)) break;

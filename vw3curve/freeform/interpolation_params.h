@@ -20,7 +20,7 @@ class MbCartPoint;
 // Appends tmin, then t += min(0.2 (tmax - tmin), DeviationStep(t, angle)) while t < tmax -
 // Math3D::paramRegion, then tmax. Nothing for a range not above Math3D::paramRegion; params is not
 // emptied first. A step that is not finite and positive ends the walk (tmax still appended); the
-// walk is capped at core's walk limit.
+// walk is capped at 4,000 samples: a walk that would take more gives 4,000 evenly spread instead.
 void CreateDevParam(const MbCurve3D& curve, double angle, SArray<double>& params);
 
 // Empties points and outParams. With n >= 2 parameters p: outParams = p[0], the means

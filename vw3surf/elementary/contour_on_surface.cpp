@@ -1134,6 +1134,8 @@ void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool pl
   }
   obj->area = 0.0;
   obj->reach.clear();
+  // The stored closed flag and length are what the segments bear out, as for every copy.
+  obj->CalculateParamLength();
 }
 
 void MbContourOnSurface::Write(writer& out, const MbContourOnSurface* obj) {

@@ -3,6 +3,7 @@
 #include "vw3surf/elementary/plane.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/containers/sarray.h"
@@ -465,6 +466,12 @@ char MbPlane::CheckType() const {
   const double b = p.axisY.Length();
   if (!(b > Math3D::determinantMin)) return shapeType;
   p.axisZ = p.left ? (p.axisY | p.axisX) : (p.axisX | p.axisY);
+  const double z = p.axisZ.Length();
+  if (!std::isfinite(z) || !(z >= DBL_MIN)) {
+    // Axes so long or short that their product leaves the doubles: the normal of their directions.
+    const MbVector3D x = p.axisX / a, y = p.axisY / b;
+    p.axisZ = p.left ? (y | x) : (x | y);
+  }
   p.axisZ.Normalize();
   if (!(std::fabs(p.axisX * p.axisY) < Math3D::constDoubleRegion * a * b)) return shapeType;
   double g = 0.0, h = 0.0;

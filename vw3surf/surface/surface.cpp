@@ -63,6 +63,8 @@ void MbSurface::CalculateMesh(double sag, MbMesh& mesh) { CalculateHideMesh(sag,
 
 void MbSurface::AddYourGabaritTo(MbCube& box) {
   if (gabarit.IsEmpty()) CalculateGabarit(gabarit);
+  // Values so large that the box leaves the doubles give no box: none is kept (nor written).
+  if (!gabarit.IsEmpty() && (!IsFinite(gabarit.pmin) || !IsFinite(gabarit.pmax))) gabarit.SetEmpty();
   if (gabarit.IsEmpty()) return;
   box.IncludePoint(gabarit.pmin);
   box.IncludePoint(gabarit.pmax);
@@ -332,7 +334,9 @@ void MbSurface::Read(reader& in, MbSurface* obj) {
 
 void MbSurface::Write(writer& out, const MbSurface* obj) {
   GeometricItem::Write(out, obj);
-  out << obj->gabarit.pmin << obj->gabarit.pmax;
+  MbCube box(obj->gabarit);
+  if (!IsFinite(box.pmin) || !IsFinite(box.pmax)) box.SetEmpty(); // what the reader would refuse
+  out << box.pmin << box.pmax;
 }
 
 namespace detail {

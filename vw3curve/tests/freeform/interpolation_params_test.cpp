@@ -77,6 +77,18 @@ TEST(InterpolationParams, CreateDevParamAppendsTheWalk) {
   }
 }
 
+// A walk of steps far too short for a spline fit (a surface curve on a cone of size 1e224 steps
+// by 1e-224) stops at the cap and gives an even spread, ends kept, whatever came before kept.
+TEST(InterpolationParams, CreateDevParamSpreadsWhatWouldOutnumberTheCap) {
+  SArray<double> p = Ts({-7});
+  CreateDevParam(FixedStep3D(1e-9, 2.0, 3.0), 0.1, p);
+  ASSERT_EQ(p.Count(), 4002u);
+  EXPECT_EQ(p[0], -7.0);
+  EXPECT_EQ(p[1], 2.0);
+  EXPECT_EQ(p[p.Count() - 1], 3.0);
+  for (unsigned i = 2; i < p.Count(); ++i) EXPECT_NEAR(p[i] - p[i - 1], 1.0 / 4000, 1e-12) << i;
+}
+
 TEST(InterpolationParams, CrtWastePointsAveragesParameters) {
   SArray<MbCartPoint3D> pts(0, 2);
   SArray<double> out(0, 2);

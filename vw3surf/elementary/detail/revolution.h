@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -166,6 +167,12 @@ inline bool CorrectCandidate(const MbSurface& s, bool closed, double umin, doubl
   return ext || (u >= umin && u <= umax && v >= vmin && v <= vmax);
 }
 
+// True when x * factor stays a finite double that is zero only where x is.
+inline bool FoldKeeps(double x, double factor) {
+  const double y = x * factor;
+  return std::isfinite(factor) && std::isfinite(y) && (x == 0.0 || std::fabs(y) >= DBL_MIN);
+}
+
 // The shape letter of a section in X and Y swept along Z (cylinder and cone), settled in place:
 // a length of Z other than 1 folded into h, a length of X into r and t (X and Y divided by it), a
 // section ratio within Math3D::constDoubleRegion of 1 made exact. rescaled tells whether Z or X
@@ -178,12 +185,19 @@ inline char SweptSectionShape(MbPlacement3D& p, double& r, double& h, double& t,
   const double c = p.axisZ.Length();
   if (!(a >= Math3D::determinantMin) || !(b >= Math3D::determinantMin) || !(c >= Math3D::determinantMin))
     return 'A';
-  if (std::fabs(c - 1.0) > kCacheRounding) {
+  const bool foldZ = std::fabs(c - 1.0) > kCacheRounding;
+  const bool foldX = std::fabs(a - 1.0) > kCacheRounding;
+  // A fold whose products leave the doubles (overflow, or a length flushed to zero) would move
+  // the surface: such axes stay as they are, evaluated in the general form.
+  if ((foldZ && !FoldKeeps(h, c)) ||
+      (foldX && (!FoldKeeps(r, a) || !FoldKeeps(t, a) || !FoldKeeps(b, 1.0 / a))))
+    return 'A';
+  if (foldZ) {
     h *= c;
     p.axisZ /= c;
     rescaled = true;
   }
-  if (std::fabs(a - 1.0) > kCacheRounding) {
+  if (foldX) {
     r *= a;
     t *= a;
     p.axisX /= a;

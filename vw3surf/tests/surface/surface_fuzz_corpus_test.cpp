@@ -1,0 +1,153 @@
+// The streams the surface fuzz target found, kept in its corpus once mended: each is read as the
+// target reads it, used the way that found it, and then every surface and curve on a surface read
+// must copy as the same object and write a stream that reads back cleanly as the same objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/vw3doc/tape.h"
+#include "vw3curve/base/cube.h"
+#include "vw3curve/base/geometric_item.h"
+#include "vw3curve/curve/curve3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/surface.h"
+
+namespace {
+
+std::vector<uint8_t> Load(const std::string& name) {
+  std::ifstream in(std::string(VW3SURF_FUZZ_CORPUS) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The top-level surfaces and curves of a stream, each held once.
+struct Items {
+  std::vector<GeometricItem*> all;
+  Items() = default;
+  Items(const Items&) = delete;
+  Items& operator=(const Items&) = delete;
+  ~Items() {
+    for (GeometricItem* item : all) item->Release();
+  }
+};
+
+void ReadAll(const std::vector<uint8_t>& bytes, Items& items) {
+  reader r(bytes.data(), bytes.size());
+  for (int i = 0; i < 16 && r.Good() && r.BytesLeft() > 0; ++i) {
+    TapeBase* got = r.readObjectPointer();
+    auto* item = dynamic_cast<GeometricItem*>(got);
+    if (!dynamic_cast<MbSurface*>(item) && !dynamic_cast<MbCurve3D*>(item)) {
+      r.Discard(got);
+      continue;
+    }
+    if (std::find(items.all.begin(), items.all.end(), item) != items.all.end()) continue;
+    ++item->useCount;
+    items.all.push_back(item);
+  }
+}
+
+// Evaluation at the middle of the rectangle, which settles an elementary surface's letter.
+void Evaluate(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      double u = 0.5 * (s->GetUMin() + s->GetUMax()), v = 0.5 * (s->GetVMin() + s->GetVMax());
+      MbCartPoint3D p;
+      MbVector3D n;
+      s->PointOn(u, v, p);
+      s->Normal(u, v, n);
+    }
+}
+
+// The box, kept by the surface and written with it.
+void Box(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      MbCube box;
+      s->AddYourGabaritTo(box);
+    }
+}
+
+void Nothing(Items&) {}
+
+// The spline form of every curve on a surface (a surface curve builds a cubic spline through it).
+void Nurbs(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* c = dynamic_cast<MbCurve3D*>(item)) {
+      MbNurbs3D nurbs;
+      (void)c->Nurbs(nurbs, true);
+    }
+}
+
+struct Finding {
+  const char* file;
+  void (*use)(Items&);
+};
+
+class SurfaceFuzzFinding : public ::testing::TestWithParam<Finding> {};
+
+TEST_P(SurfaceFuzzFinding, UsedCopiesAndWritesBackAsTheSame) {
+  const Finding& f = GetParam();
+  const std::vector<uint8_t> bytes = Load(f.file);
+  ASSERT_FALSE(bytes.empty()) << f.file;
+  Items items;
+  ReadAll(bytes, items);
+  ASSERT_FALSE(items.all.empty()) << f.file;
+  f.use(items);
+  for (GeometricItem* item : items.all) {
+    std::unique_ptr<GeometricItem> copy(item->Duplicate());
+    ASSERT_TRUE(copy) << f.file;
+    const GeometricItem& same = *copy;
+    if (typeid(same) == typeid(*item)) {
+      EXPECT_TRUE(copy->IsSame(*item)) << f.file << " " << typeid(same).name();
+    }
+  }
+  writer w;
+  for (GeometricItem* item : items.all) {
+    item->SetFlag(item->GetUseCount() > 1 ? 1 : 0);
+    w.writeObjectPointer(item);
+  }
+  ASSERT_TRUE(w.Good()) << f.file;
+  reader back(w.Bytes().data(), w.Bytes().size());
+  for (GeometricItem* item : items.all) {
+    TapeBase* got = back.readObjectPointer();
+    auto* copy = dynamic_cast<GeometricItem*>(got);
+    EXPECT_TRUE(copy && copy->IsSame(*item)) << f.file << " " << typeid(*item).name();
+    back.Discard(got);
+  }
+  EXPECT_EQ(back.ErrorWord() & ~(tapeNoFailureMask | tapeEndOfData), 0u)
+      << f.file << std::hex << " 0x" << back.ErrorWord();
+}
+
+const Finding kFindings[] = {
+    // Long or short axes folded into the placement, radius and height by the first evaluation.
+    {"fold-cone-used-copy-not-same", Evaluate},
+    {"fold-cone-used-reads-back-refused", Evaluate},
+    {"fold-cylinder-used-reads-back-refused", Evaluate},
+    {"fold-plane-used-copy-not-same", Evaluate},
+    // Values so large that the box has an infinite corner.
+    {"box-cone-infinite-corner-reads-back-refused", Box},
+    {"box-spline-infinite-corner-reads-back-refused", Box},
+    // A closed flag its segments do not bear out (closed with no segments, open with meeting ends).
+    {"closed-flag-contour-on-plane-copy-not-same", Nothing},
+    {"closed-flag-contour-on-surface-copy-not-same", Nothing},
+    // Steps so short on a huge surface that the spline through the curve took 100,001 samples.
+    {"hang-surface-curve-nurbs-well-formed", Nurbs},
+    {"hang-surface-curve-nurbs", Nurbs},
+    {"hang-contour-on-surface-nurbs", Nurbs},
+};
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
+                         [](const ::testing::TestParamInfo<Finding>& param) {
+                           std::string name = param.param.file;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+} // namespace
