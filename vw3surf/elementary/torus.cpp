@@ -361,40 +361,25 @@ int MbTorusSurface::GetVCount() const { return detail::AngleCount(vClosed, vmax 
 
 double MbTorusSurface::StepU(double u, double, double sag) const {
   const char type = CheckType();
-  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
-  double rho = majorRadius + minorRadius;
-  if (!detail::RoundSection(type)) {
-    CalCosSinU(u);
-    double a = 0.0, b = 0.0;
-    ExtentsU(type, a, b);
-    if (a < b) {
-      const double k = std::max(a / b, Math3D::constParamRegion);
-      maxStep *= k;
-      minStep *= k;
-    }
-    rho *= b;
-  }
-  return detail::ChordStep(rho, sag, maxStep, minStep);
+  const double rho = majorRadius + minorRadius;
+  if (detail::RoundSection(type))
+    return detail::ChordStep(rho, sag, Math3D::lowRenderAng, Math3D::higRenderAng);
+  CalCosSinU(u);
+  double a = 0.0, b = 0.0;
+  ExtentsU(type, a, b);
+  return detail::ExtentChordStep(rho, a, b, sag);
 }
 
 double MbTorusSurface::StepV(double u, double v, double sag) const {
   const char type = CheckType();
-  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
-  double rho = minorRadius;
-  if (type != 'N' && type != 'R') {
-    v = std::min(std::max(v, -kHalfPi), kHalfPi);
-    CalCosSinU(u);
-    CalCosSinV(v);
-    double a = 0.0, b = 0.0;
-    ExtentsV(type, a, b);
-    if (a < b) {
-      const double k = std::max(a / b, Math3D::constParamRegion);
-      maxStep *= k;
-      minStep *= k;
-    }
-    rho *= b;
-  }
-  return detail::ChordStep(rho, sag, maxStep, minStep);
+  if (type == 'N' || type == 'R')
+    return detail::ChordStep(minorRadius, sag, Math3D::lowRenderAng, Math3D::higRenderAng);
+  v = std::min(std::max(v, -kHalfPi), kHalfPi);
+  CalCosSinU(u);
+  CalCosSinV(v);
+  double a = 0.0, b = 0.0;
+  ExtentsV(type, a, b);
+  return detail::ExtentChordStep(minorRadius, a, b, sag);
 }
 
 double MbTorusSurface::DeviationStepU(double u, double, double angle) const {
@@ -403,7 +388,7 @@ double MbTorusSurface::DeviationStepU(double u, double, double angle) const {
   CalCosSinU(u);
   double a = 0.0, b = 0.0;
   ExtentsU(type, a, b);
-  return a < b ? angle * std::max(a / b, Math3D::constParamRegion) : angle;
+  return detail::ExtentDeviationStep(angle, a, b);
 }
 
 double MbTorusSurface::DeviationStepV(double u, double v, double angle) const {
@@ -413,7 +398,7 @@ double MbTorusSurface::DeviationStepV(double u, double v, double angle) const {
   CalCosSinV(v);
   double a = 0.0, b = 0.0;
   ExtentsV(type, a, b);
-  return a < b ? angle * std::max(a / b, Math3D::constParamRegion) : angle;
+  return detail::ExtentDeviationStep(angle, a, b);
 }
 
 bool MbTorusSurface::GetBreakInfoU(MbBreakInfo& info) const {
@@ -473,44 +458,20 @@ MbSplineSurface* MbTorusSurface::Nurbs(double ua, double ub, double va, double v
   meridianPlace.left = false;
   MbNurbs3D meridian;
   if (!detail::SectionNurbs(meridianPlace, minorRadius, va, vb, flag, meridian)) return nullptr;
-  const int nv = int(meridian.pointList.Count());
-  if (int(meridian.weights.Count()) != nv) return nullptr;
   // The meridian lies in the plane of X and Z: each control point is O + a X + h Z. Solving in
   // that basis keeps a parallel exact on any placement, and a keeps its sign where a control point
   // lies across the axis (a tube that reaches the axis).
   const double xx = x * x, xz = x * z, zz = z * z;
   const double det = xx * zz - xz * xz;
   if (!(det > 0.0)) return nullptr;
-  Array2<MbCartPoint3D> net;
-  Array2<double> wts;
-  MbNurbs3D parallel;
-  for (int i = 0; i < nv; ++i) {
-    const MbVector3D w = meridian.pointList[size_t(i)] - position.origin;
-    const double wx = w * x, wz = w * z;
-    const double a = (wx * zz - wz * xz) / det, h = (wz * xx - wx * xz) / det;
-    MbPlacement3D parallelPlace = position;
-    parallelPlace.Move(z * h);
-    if (!detail::SectionNurbs(parallelPlace, a, ua, ub, flag, parallel)) return nullptr;
-    const int nu = int(parallel.pointList.Count());
-    if (i == 0) {
-      net.SetSize(unsigned(nv), unsigned(nu));
-      wts.SetSize(unsigned(nv), unsigned(nu));
-    }
-    if (nu != int(net.ColumnCount()) || int(parallel.weights.Count()) != nu) return nullptr;
-    for (int j = 0; j < nu; ++j) {
-      net(unsigned(i), unsigned(j)) = parallel.pointList[size_t(j)];
-      wts(unsigned(i), unsigned(j)) = meridian.weights[size_t(i)] * parallel.weights[size_t(j)];
-    }
-  }
-  parallel.SetLimitParam(ua, ub);
-  meridian.SetLimitParam(va, vb);
-  MbSplineSurface* s = new MbSplineSurface(parallel.order, meridian.order, false, false, net, wts,
-                                           parallel.knots, meridian.knots);
-  if (s->GetUDegree() == 0) { // refused: the surface stayed empty
-    delete s;
-    return nullptr;
-  }
-  return s;
+  return detail::RevolvedSections(meridian, ua, ub, va, vb, flag,
+                                  [&](const MbCartPoint3D& point, MbPlacement3D& place, double& radius) {
+                                    const MbVector3D w = point - position.origin;
+                                    const double wx = w * x, wz = w * z;
+                                    radius = (wx * zz - wz * xz) / det;
+                                    place = position;
+                                    place.Move(z * ((wz * xx - wx * xz) / det));
+                                  });
 }
 
 MbSplineSurface* MbTorusSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }

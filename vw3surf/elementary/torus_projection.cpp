@@ -136,6 +136,21 @@ struct Step {
   double g1 = 0.0, g2 = 0.0;
 };
 
+// The residuals g1 = C'.D and g2 = T2.D of D = P2 - C into st, and the Newton system of their
+// zero in (u, w): its determinant and the numerators of both steps (step = numerator / det). t2d
+// is the second derivative of the other object along w.
+void NewtonSystem(Step& st, const MbVector3D& t2d, double& det, double& nu, double& nw) {
+  const Centre& c = st.centre;
+  const MbVector3D d = st.p2 - c.c;
+  st.g1 = c.d1 * d;
+  st.g2 = st.t2 * d;
+  const double a11 = c.d2 * d - c.d1 * c.d1, a12 = c.d1 * st.t2, a21 = -(st.t2 * c.d1);
+  const double a22 = st.t2 * st.t2 + t2d * d;
+  det = a11 * a22 - a12 * a21;
+  nu = a12 * st.g2 - a22 * st.g1;
+  nw = a21 * st.g1 - a11 * st.g2;
+}
+
 // The closing tests after the iteration: the torus foot of P2 (or the centre and its tangent), then
 // the residuals against the tolerances scaled by the derivatives, then the distance. Gives the
 // larger tolerance in tol.
@@ -200,14 +215,8 @@ int MbTorusSurface::SurfaceTangentNewton(const MbSurface& other, int n, double e
         other.DeriveVV(u2, v2, t2d);
       }
     }
-    const Centre& c = st.centre;
-    const MbVector3D d = st.p2 - c.c;
-    st.g1 = c.d1 * d;
-    st.g2 = st.t2 * d;
-    const double a11 = c.d2 * d - c.d1 * c.d1, a12 = c.d1 * st.t2, a21 = -(st.t2 * c.d1);
-    const double a22 = st.t2 * st.t2 + t2d * d;
-    const double det = a11 * a22 - a12 * a21;
-    const double nu = a12 * st.g2 - a22 * st.g1, nw = a21 * st.g1 - a11 * st.g2;
+    double det = 0.0, nu = 0.0, nw = 0.0;
+    NewtonSystem(st, t2d, det, nu, nw);
     const double lim = std::fabs(det * kRunaway) / (i + 1);
     if (!(det != 0.0) || !(std::fabs(nu) < lim * range1) || (!plane && !(std::fabs(nw) < lim * range2)))
       break;
@@ -281,14 +290,8 @@ int MbTorusSurface::CurveTangentNewton(const MbCurve3D& curve, double eps, int i
       curve.FirstDer(t, st.t2);
       curve.SecondDer(t, t2d);
     }
-    const Centre& c = st.centre;
-    const MbVector3D d = st.p2 - c.c;
-    st.g1 = c.d1 * d;
-    st.g2 = st.t2 * d;
-    const double a11 = c.d2 * d - c.d1 * c.d1, a12 = c.d1 * st.t2, a21 = -(st.t2 * c.d1);
-    const double a22 = st.t2 * st.t2 + t2d * d;
-    const double det = a11 * a22 - a12 * a21;
-    const double nu = a12 * st.g2 - a22 * st.g1, nt = a21 * st.g1 - a11 * st.g2;
+    double det = 0.0, nu = 0.0, nt = 0.0;
+    NewtonSystem(st, t2d, det, nu, nt);
     const double lim = std::fabs(det * kRunaway) / (i + 1);
     if (!(det != 0.0) || !(std::fabs(nu) < lim * range1) || !(std::fabs(nt) < lim * range2)) break;
     du = nu / det;
