@@ -512,6 +512,23 @@ TEST(TorusConversion, NurbsOfARoundTorusMeetsTheImplicitEquation) {
     }
 }
 
+// With the flag set the circles are approximated: the net still spans the requested ranges and
+// keeps close to the torus.
+TEST(TorusConversion, ApproximateNurbsKeepsClose) {
+  MbTorusSurface s(Standard(), 3.0, 1.0);
+  std::unique_ptr<MbSplineSurface> n(s.Nurbs(0.5, 2.5, -1.0, 1.5, true));
+  ASSERT_NE(n, nullptr);
+  EXPECT_NEAR(n->GetUMin(), 0.5, 1e-12);
+  EXPECT_NEAR(n->GetVMax(), 1.5, 1e-12);
+  ExpectPoint(P(*n, 0.5, -1.0), P(s, 0.5, -1.0), 1e-9);
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 8; ++j) {
+      const MbCartPoint3D q = P(*n, 0.5 + 2.0 * i / 8, -1.0 + 2.5 * j / 8);
+      const double rho = std::hypot(q.x, q.y) - 3.0;
+      EXPECT_NEAR(std::sqrt(rho * rho + q.z * q.z), 1.0, 1e-5);
+    }
+}
+
 TEST(TorusConversion, OffsetAndIsoCurves) {
   MbTorusSurface s(Standard(), 3.0, 1.0);
   EXPECT_EQ(s.Offset(-1.0, true), nullptr);
