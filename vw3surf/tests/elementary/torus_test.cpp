@@ -297,13 +297,16 @@ TEST(TorusCounts, CountsAndSteps) {
   s.SetLimit(0.0, -0.1, kPi, 0.1);
   EXPECT_EQ(s.GetUCount(), 64);
   EXPECT_EQ(s.GetVCount(), 4);
-  // A span that is no number or huge (limits a caller set) gives the least count.
-  s.SetLimit(0.0, 0.0, std::nan(""), 1e300);
-  EXPECT_GE(s.GetUCount(), 4);
-  EXPECT_LE(s.GetUCount(), 128);
-  MbTorusSurface n(Standard(), 7.0, 3.0);
-  n.SetLimit(0.0, 0.0, 1.0, std::nan(""));
-  EXPECT_EQ(n.GetVCount(), 4);
+  // A span that is no number (limits a caller set) gives the least count; a huge one is closed.
+  const double nan = std::nan("");
+  s.SetLimit(nan, nan, 0.0, 0.0);
+  EXPECT_TRUE(std::isnan(s.GetUMax() - s.GetUMin()));
+  EXPECT_TRUE(std::isnan(s.GetVMax() - s.GetVMin()));
+  EXPECT_EQ(s.GetUCount(), 4);
+  EXPECT_EQ(s.GetVCount(), 4);
+  s.SetLimit(-1e300, -1e300, 1e300, 1e300);
+  EXPECT_EQ(s.GetUCount(), 128);
+  EXPECT_EQ(s.GetVCount(), 64);
 
   const MbTorusSurface t(Standard(), 7.0, 3.0);
   EXPECT_NEAR(t.StepU(0.0, 0.0, 0.01), std::sqrt(0.008), 1e-15);
