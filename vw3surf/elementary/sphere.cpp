@@ -505,41 +505,17 @@ MbSplineSurface* MbSphereSurface::Nurbs(double ua, double ub, double va, double 
   meridianPlace.left = false;
   MbNurbs3D meridian;
   if (!detail::SectionNurbs(meridianPlace, radius, va, vb, flag, meridian)) return nullptr;
-  const int nv = int(meridian.pointList.Count());
-  if (int(meridian.weights.Count()) != nv) return nullptr;
-  Array2<MbCartPoint3D> net;
-  Array2<double> wts;
-  MbNurbs3D parallel;
-  for (int i = 0; i < nv; ++i) {
-    const MbVector3D w = meridian.pointList[size_t(i)] - position.origin;
-    const double h = z * w;
-    const MbVector3D across = w - z * h;
-    // the parallel's radius keeps the side of X the meridian point lies on, so that a sphere of
-    // negative radius gets its own parametrisation (points at u + pi), not the mirrored one
-    const double rho = (across * position.axisX) < 0.0 ? -across.Length() : across.Length();
-    MbPlacement3D parallelPlace = position;
-    parallelPlace.Move(z * h);
-    if (!detail::SectionNurbs(parallelPlace, rho, ua, ub, flag, parallel)) return nullptr;
-    const int nu = int(parallel.pointList.Count());
-    if (i == 0) {
-      net.SetSize(unsigned(nv), unsigned(nu));
-      wts.SetSize(unsigned(nv), unsigned(nu));
-    }
-    if (nu != int(net.ColumnCount()) || int(parallel.weights.Count()) != nu) return nullptr;
-    for (int j = 0; j < nu; ++j) {
-      net(unsigned(i), unsigned(j)) = parallel.pointList[size_t(j)];
-      wts(unsigned(i), unsigned(j)) = meridian.weights[size_t(i)] * parallel.weights[size_t(j)];
-    }
-  }
-  parallel.SetLimitParam(ua, ub);
-  meridian.SetLimitParam(va, vb);
-  MbSplineSurface* s = new MbSplineSurface(parallel.order, meridian.order, false, false, net, wts,
-                                           parallel.knots, meridian.knots);
-  if (s->GetUDegree() == 0) { // refused: the surface stayed empty
-    delete s;
-    return nullptr;
-  }
-  return s;
+  return detail::RevolvedSections(
+      meridian, ua, ub, va, vb, flag, [&](const MbCartPoint3D& point, MbPlacement3D& place, double& rho) {
+        const MbVector3D w = point - position.origin;
+        const double h = z * w;
+        const MbVector3D across = w - z * h;
+        // the parallel's radius keeps the side of X the meridian point lies on, so that a sphere
+        // of negative radius gets its own parametrisation (points at u + pi), not the mirrored one
+        rho = (across * position.axisX) < 0.0 ? -across.Length() : across.Length();
+        place = position;
+        place.Move(z * h);
+      });
 }
 
 MbSplineSurface* MbSphereSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }

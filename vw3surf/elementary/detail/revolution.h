@@ -242,6 +242,25 @@ inline bool FoldScaledAxes(MbPlacement3D& p, double& r, double& h, double& t) {
   return rescaled;
 }
 
+// The chord step of a section whose unit direction curve has first and second derivatives of
+// lengths a and b: both bounds shrunk by max(a / b, Math3D::constParamRegion) when a < b, the
+// radius r0 times b.
+inline double ExtentChordStep(double r0, double a, double b, double sag) {
+  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
+  if (a < b) {
+    const double k = std::max(a / b, Math3D::constParamRegion);
+    maxStep *= k;
+    minStep *= k;
+  }
+  return ChordStep(r0 * b, sag, maxStep, minStep);
+}
+
+// The deviation step of the same section: angle times max(a / b, Math3D::constParamRegion) when
+// a < b.
+inline double ExtentDeviationStep(double angle, double a, double b) {
+  return a < b ? angle * std::max(a / b, Math3D::constParamRegion) : angle;
+}
+
 // The section is round in the steps' sense (letters 'N', 'R', 'C', 'I').
 inline bool RoundSection(char type) { return type == 'N' || type == 'R' || type == 'C' || type == 'I'; }
 

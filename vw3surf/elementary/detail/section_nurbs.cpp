@@ -41,4 +41,39 @@ MbSplineSurface* RuledSections(const MbNurbs3D& a, const MbNurbs3D& b, double va
   return s;
 }
 
+MbSplineSurface* RevolvedSections(
+    MbNurbs3D& meridian, double ua, double ub, double va, double vb, bool flag,
+    const std::function<void(const MbCartPoint3D& point, MbPlacement3D& place, double& radius)>& parallel) {
+  const int nv = int(meridian.pointList.Count());
+  if (int(meridian.weights.Count()) != nv) return nullptr;
+  Array2<MbCartPoint3D> net;
+  Array2<double> wts;
+  MbNurbs3D section;
+  for (int i = 0; i < nv; ++i) {
+    MbPlacement3D place;
+    double radius = 0.0;
+    parallel(meridian.pointList[size_t(i)], place, radius);
+    if (!SectionNurbs(place, radius, ua, ub, flag, section)) return nullptr;
+    const int nu = int(section.pointList.Count());
+    if (i == 0) {
+      net.SetSize(unsigned(nv), unsigned(nu));
+      wts.SetSize(unsigned(nv), unsigned(nu));
+    }
+    if (nu != int(net.ColumnCount()) || int(section.weights.Count()) != nu) return nullptr;
+    for (int j = 0; j < nu; ++j) {
+      net(unsigned(i), unsigned(j)) = section.pointList[size_t(j)];
+      wts(unsigned(i), unsigned(j)) = meridian.weights[size_t(i)] * section.weights[size_t(j)];
+    }
+  }
+  section.SetLimitParam(ua, ub);
+  meridian.SetLimitParam(va, vb);
+  MbSplineSurface* s = new MbSplineSurface(section.order, meridian.order, false, false, net, wts,
+                                           section.knots, meridian.knots);
+  if (s->GetUDegree() == 0) { // refused: the surface stayed empty
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
 } // namespace detail

@@ -1,4 +1,4 @@
-// What the cylinder, the cone and the sphere share about their parameters: the cos/sin cache keyed
+// What the cylinder, the cone, the sphere and the torus share about their parameters: the cos/sin cache keyed
 // by the angle, and the nearest foot of a point that is no number.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/elementary/torus.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::vector<Shape> Shapes() {
       {"cylinder", [place] { return new MbCylinderSurface(place, 2.0, 3.0); }},
       {"cone", [place] { return new MbConeSurface(place, 2.0, 0.4, 3.0); }},
       {"sphere", [place] { return new MbSphereSurface(place, 2.0); }},
+      {"torus", [place] { return new MbTorusSurface(place, 3.0, 1.0); }},
   };
 }
 
