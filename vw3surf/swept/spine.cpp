@@ -254,35 +254,36 @@ void MbSpine::TangentDerivetive(MbVector3D& w, MbVector3D& w1, MbVector3D& w2) c
     w = w1 = w2 = MbVector3D();
     return;
   }
-  const MbVector3D u = w / len, p = w1 / len, q = w2 / len;
+  const double k = 1.0 / len;
+  const MbVector3D u = w * k, p = w1 * k, q = w2 * k;
   const double g = u * p;
-  const MbVector3D u1 = p - u * g;
-  const MbVector3D u2 = q - p * g - u * (u * q - g * g) - u1 * g - u * (p * u1);
+  // u'' = q - g p - (u . q - g^2) u - g u' - (p . u') u with u' = p - g u put in.
+  const double c = 3.0 * g * g - u * q - p * p;
+  w1 = p - u * g;
+  w2 = q - p * (2.0 * g) + u * c;
   w = u;
-  w1 = u1;
-  w2 = u2;
 }
 
-void MbSpine::Multiplication() {
-  matrix.Init();
-  matrixDer.Init();
-  matrixDer2.Init();
-  const MbVector3D& t0 = startTangent;
-  const MbVector3D& n0 = startNormal;
-  const MbVector3D& b0 = startBinormal;
-  const double a0[3] = {t0.x, t0.y, t0.z}, c0[3] = {n0.x, n0.y, n0.z}, e0[3] = {b0.x, b0.y, b0.z};
-  const MbVector3D* rows[3][3] = {{&tangent, &normal, &binormal},
-                                  {&tangentDer, &normalDer, &binormalDer},
-                                  {&tangentDer2, &normalDer2, &binormalDer2}};
-  MbMatrix3D* out[3] = {&matrix, &matrixDer, &matrixDer2};
-  for (int k = 0; k < 3; ++k) {
-    const MbVector3D& t = *rows[k][0];
-    const MbVector3D& n = *rows[k][1];
-    const MbVector3D& b = *rows[k][2];
-    const double at[3] = {t.x, t.y, t.z}, an[3] = {n.x, n.y, n.z}, ab[3] = {b.x, b.y, b.z};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) out[k]->El(i, j) = a0[i] * at[j] + c0[i] * an[j] + e0[i] * ab[j];
+namespace {
+// m := the unit matrix with its 3 x 3 block a0 (x) a + c0 (x) c + e0 (x) e.
+void FrameProduct(const MbVector3D& a0, const MbVector3D& c0, const MbVector3D& e0, const MbVector3D& a,
+                  const MbVector3D& c, const MbVector3D& e, MbMatrix3D& m) {
+  const double r0[3] = {a0.x, a0.y, a0.z}, r1[3] = {c0.x, c0.y, c0.z}, r2[3] = {e0.x, e0.y, e0.z};
+  for (int i = 0; i < 3; ++i) {
+    m.el[i][0] = r0[i] * a.x + r1[i] * c.x + r2[i] * e.x;
+    m.el[i][1] = r0[i] * a.y + r1[i] * c.y + r2[i] * e.y;
+    m.el[i][2] = r0[i] * a.z + r1[i] * c.z + r2[i] * e.z;
+    m.el[i][3] = 0.0;
   }
+  m.el[3][0] = m.el[3][1] = m.el[3][2] = 0.0;
+  m.el[3][3] = 1.0;
+}
+} // namespace
+
+void MbSpine::Multiplication() {
+  FrameProduct(startTangent, startNormal, startBinormal, tangent, normal, binormal, matrix);
+  FrameProduct(startTangent, startNormal, startBinormal, tangentDer, normalDer, binormalDer, matrixDer);
+  FrameProduct(startTangent, startNormal, startBinormal, tangentDer2, normalDer2, binormalDer2, matrixDer2);
 }
 
 void MbSpine::TransformMatrix(double t, MbMatrix3D& m) {
@@ -507,14 +508,15 @@ void MbSpine::Calculate(double& t, bool correct) {
   }
   MbVector3D s1, s2, s3;
   if (correct) {
-    // The curve corrects t first, so that the direction is taken where the frame is.
-    curve->FirstDer(t, s1);
-    curve->SecondDer(t, s2);
+    // The curve corrects t first, so that the direction is taken where the frame is. The highest
+    // derivative first: a curve that caches its evaluation gives the lower ones from it.
     curve->ThirdDer(t, s3);
+    curve->SecondDer(t, s2);
+    curve->FirstDer(t, s1);
   } else {
-    curve->_FirstDer(t, s1);
-    curve->_SecondDer(t, s2);
     curve->_ThirdDer(t, s3);
+    curve->_SecondDer(t, s2);
+    curve->_FirstDer(t, s1);
   }
   CalculateDirection(t);
   const MbVector3D& v = direction;
