@@ -24,6 +24,8 @@
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/elementary/contour_on_plane.h"
+#include "vw3surf/elementary/plane.h"
 #include "vw3surf/swept/spine.h"
 
 namespace {
@@ -39,7 +41,7 @@ struct HeldSpine {
   MbSpine* obj;
 };
 
-// A curve held by one count for the test's scope.
+// A curve or surface held by one count for the test's scope.
 template <class C>
 struct HeldCurve {
   explicit HeldCurve(C* c) : obj(c) { ++obj->useCount; }
@@ -94,6 +96,8 @@ TEST(SpineDirection, CirclesAndPlaneCurvesTakeTheirPlacementAxis) {
   std::vector<MbCurve3D*> curves = {new MbCircle3D(pl, 2.0), new MbArc3D(pl, 2.0, 1.0),
                                     testkit::PlaneCircle(pl, 1.5), testkit::PlaneNurbsArc(pl, 1.0)};
   curves.push_back(new MbTrimmedCurve3D(*curves[0], 0.5, 2.0, 1, false));
+  HeldCurve<MbPlane> plane(new MbPlane(pl));
+  curves.push_back(new MbContourOnPlane(*plane, 1));
   const MbVector3D z = MbVector3D(1, 1, 1) / std::sqrt(3.0);
   for (MbCurve3D* c : curves) {
     SCOPED_TRACE(c->IsA());
