@@ -173,6 +173,22 @@ MbVector3D DefaultDirection(const MbCurve3D& curve) {
   return d.Normalize();
 }
 
+// w, w1, w2 made the unit vector u = w / len and its exact derivatives, k = 1 / len given (len = |w|
+// up to rounding); all zero when len is not above Math3D::lengthEpsilon.
+void UnitDerivatives(double len, double k, MbVector3D& w, MbVector3D& w1, MbVector3D& w2) {
+  if (!(len > Math3D::lengthEpsilon)) {
+    w = w1 = w2 = MbVector3D();
+    return;
+  }
+  const MbVector3D u = w * k, p = w1 * k, q = w2 * k;
+  const double g = u * p;
+  // u'' = q - g p - (u . q - g^2) u - g u' - (p . u') u with u' = p - g u put in.
+  const double c = 3.0 * g * g - u * q - p * p;
+  w1 = p - u * g;
+  w2 = q - p * (2.0 * g) + u * c;
+  w = u;
+}
+
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------
@@ -250,18 +266,7 @@ void MbSpine::_CalculateMatrix(double t) { Calculate(t, false); }
 
 void MbSpine::TangentDerivetive(MbVector3D& w, MbVector3D& w1, MbVector3D& w2) const {
   const double len = w.Length();
-  if (!(len > Math3D::lengthEpsilon)) {
-    w = w1 = w2 = MbVector3D();
-    return;
-  }
-  const double k = 1.0 / len;
-  const MbVector3D u = w * k, p = w1 * k, q = w2 * k;
-  const double g = u * p;
-  // u'' = q - g p - (u . q - g^2) u - g u' - (p . u') u with u' = p - g u put in.
-  const double c = 3.0 * g * g - u * q - p * p;
-  w1 = p - u * g;
-  w2 = q - p * (2.0 * g) + u * c;
-  w = u;
+  UnitDerivatives(len, len > 0.0 ? 1.0 / len : 0.0, w, w1, w2);
 }
 
 namespace {
@@ -526,13 +531,16 @@ void MbSpine::Calculate(double& t, bool correct) {
   tangent = s1;
   tangentDer = s2;
   tangentDer2 = s3;
-  TangentDerivetive(tangent, tangentDer, tangentDer2);
+  const double ls = s1.Length(), ks = ls > 0.0 ? 1.0 / ls : 0.0;
+  UnitDerivatives(ls, ks, tangent, tangentDer, tangentDer2);
   const double vt = v * tangent, vt1 = v * tangentDer, vt2 = v * tangentDer2;
   normal = v - tangent * vt;
   normalDer = -(tangentDer * vt) - tangent * vt1;
   normalDer2 = -(tangentDer2 * vt) - tangent * vt2 - tangentDer * (2.0 * vt1);
-  TangentDerivetive(normal, normalDer, normalDer2);
-  TangentDerivetive(binormal, binormalDer, binormalDer2);
+  const double ln = normal.Length(), kn = ln > 0.0 ? 1.0 / ln : 0.0;
+  UnitDerivatives(ln, kn, normal, normalDer, normalDer2);
+  // |S' x V| = |S'| |V - (V . T) T|: the binormal's length from the two already taken.
+  UnitDerivatives(ls * ln, ks * kn, binormal, binormalDer, binormalDer2);
   Multiplication();
   cachedParam = t;
 }
