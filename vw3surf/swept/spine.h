@@ -70,7 +70,8 @@ public:
   void CalculateDirection(double t);
   // The frame and the matrices at t by the correcting derivatives of the spine curve, which may
   // correct t by the curve's own rule: the corrected t is given back and becomes the cached
-  // parameter. Nothing is computed when t is the cached parameter.
+  // parameter, and a direction curve gives V there. Nothing is computed when t is the cached
+  // parameter.
   void CalculateMatrix(double& t);
   // The same by the underscore derivatives (the curve extended beyond its range); t not changed.
   void _CalculateMatrix(double t);
