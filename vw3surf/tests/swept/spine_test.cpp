@@ -447,6 +447,21 @@ TEST(SpineDirectionCurve, ResetTakesTheDirectionFromTheCurves) {
   testkit::ExpectVector(s->GetDirection(), last, 1e-15);
 }
 
+// The direction is taken where the frame is: at the parameter the spine curve corrected, not
+// on the extensions of the two curves beyond it.
+TEST(SpineDirectionCurve, TheDirectionFollowsTheCorrectedParameter) {
+  MbLineSegment3D spine(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 0, 0));
+  MbLineSegment3D guide(MbCartPoint3D(0, 1, 0), MbCartPoint3D(10, 0, 1));
+  HeldSpine s(new MbSpine(spine, false, guide, false, false));
+  double t = 2.0;
+  s->CalculateMatrix(t);
+  EXPECT_EQ(t, 1.0);
+  testkit::ExpectVector(s->GetDirection(), 0, 0, 1, 1e-15);
+  testkit::ExpectVector(s->GetNormal(), 0, 0, 1, 1e-15);
+  s->_CalculateMatrix(2.0); // the extending form keeps its parameter
+  testkit::ExpectVector(s->GetDirection(), MbVector3D(0, -1, 2) / std::sqrt(5.0), 1e-15);
+}
+
 TEST(SpineDirectionCurve, HeldCurvesAreCountedAndReleased) {
   HeldCurve<MbCurve3D> spine(new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 0, 0)));
   HeldCurve<MbCurve3D> guide(new MbLineSegment3D(MbCartPoint3D(0, 3, 4), MbCartPoint3D(10, 0, 5)));
