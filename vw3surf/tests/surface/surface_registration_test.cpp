@@ -60,7 +60,6 @@ const char* const kToCome[] = {
     "MbFilletSurface",
     "MbBlendedEdge",
     "MbBlendBound",
-    "MbSpine",
     "MbSurfaceIntersectionCurve",
     "MbProjCurve",
     "MbChartIntersection",
