@@ -929,7 +929,14 @@ bool MbRevolutionSurface::ProfileSide(const MbPlaneCurve& plane, MbVector3D& sid
   place.PointProjection(axis.origin, x0, y0);
   place.PointProjection(axis.origin + axis.direction, x1, y1);
   MbVector n(-(y1 - y0), x1 - x0);
-  if (CurveRelative(plane.GetCurve(), MbCartPoint(x0, y0), MbCartPoint(x1, y1)) < 0.0) n = -n;
+  double relative = CurveRelative(plane.GetCurve(), MbCartPoint(x0, y0), MbCartPoint(x1, y1));
+  if (relative == 0.0) {
+    // A curve without a centre (a segment): the side of its middle point.
+    MbCartPoint mid;
+    plane.GetCurve()._PointOn(0.5 * (plane.GetCurve().GetTMin() + plane.GetCurve().GetTMax()), mid);
+    relative = n.x * (mid.x - x0) + n.y * (mid.y - y0);
+  }
+  if (relative < 0.0) n = -n;
   place.VectorOn(n, side);
   // The side in space without the placement's scale: only its direction matters.
   side = side - axis.direction * (side * axis.direction);
@@ -984,7 +991,10 @@ bool MbRevolutionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& 
     curve->_FirstDer(t, d1);
     sm.raw = c;
     const MbVector3D r = c - axis.origin;
-    const MbVector3D rperp = r - a * (a * r);
+    MbVector3D rperp = r - a * (a * r);
+    // On the axis (a pole) the circle is a point: the angle is that of the direction in which the
+    // generatrix leaves the axis, so that g is the one-sided slope there.
+    if (!(rperp.Length() > Math3D::lengthEpsilon * (1.0 + r.Length()))) rperp = d1 - a * (a * d1);
     const double phi = std::atan2(a * (rperp | qperp), rperp * qperp);
     sm.v = NearestAngle(std::isfinite(phi) ? phi : 0.0, ext, sm.inside);
     const double cv = std::cos(sm.v), sv = std::sin(sm.v);

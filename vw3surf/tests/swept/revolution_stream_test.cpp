@@ -45,8 +45,8 @@ void UseRevolution(MbRevolutionSurface& s) {
 }
 
 TEST(RevolutionRecord, RoundTripKeepsTheGeneratrixAxisAndAngle) {
-  for (MbRevolutionSurface* made : {swept::ConeRevolution(), swept::ArcRevolution(1.5), swept::ProfileRevolution(),
-                                    swept::HelixRevolution(2.0)}) {
+  for (MbRevolutionSurface* made : {swept::ConeRevolution(), swept::ArcRevolution(1.5),
+                                    swept::ProfileRevolution(), swept::HelixRevolution(2.0)}) {
     Held<MbRevolutionSurface> s(made);
     SCOPED_TRACE(s->GetCurve().IsA());
     MbCube box;
@@ -101,8 +101,8 @@ TEST(RevolutionRecord, OlderStreamsCarryADroppedField) {
   struct Case {
     int32_t version;
     int dropped;
-  } cases[] = {{0x05800009, 4}, {0x0580000B, 4}, {0x0580000C, 1}, {0x058FFFFF, 1}, {0x05900000, 0},
-               {TAPE_CURRENT_VERSION, 0}};
+  } cases[] = {{0x05800009, 4}, {0x0580000B, 4}, {0x0580000C, 1},
+               {0x058FFFFF, 1}, {0x05900000, 0}, {TAPE_CURRENT_VERSION, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     const std::vector<uint8_t> b = Record(c.version, seg.obj, swept::AxisZ(), 1.25, c.dropped);
@@ -156,8 +156,13 @@ TEST(RevolutionRecord, ABadAxisOrAngleIsDamage) {
   badDirection.direction.y = nan;
   zero.direction = MbVector3D(0, 0, 0);
   infinite.origin.z = HUGE_VAL;
-  const Case cases[] = {{badOrigin, 1.0}, {badDirection, 1.0}, {zero, 1.0}, {infinite, 1.0},
-                        {swept::AxisZ(), nan}, {swept::AxisZ(), HUGE_VAL}, {swept::AxisZ(), -HUGE_VAL}};
+  const Case cases[] = {{badOrigin, 1.0},
+                        {badDirection, 1.0},
+                        {zero, 1.0},
+                        {infinite, 1.0},
+                        {swept::AxisZ(), nan},
+                        {swept::AxisZ(), HUGE_VAL},
+                        {swept::AxisZ(), -HUGE_VAL}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> b = Record(TAPE_CURRENT_VERSION, seg.obj, c.axis, c.angle, 0);
     reader r(b.data(), b.size());
