@@ -79,6 +79,17 @@ MbVector3D AnyOrthogonal(const MbVector3D& a) {
   return o;
 }
 
+// Rot(v) r about the unit a and its K-th derivative in v, from c = cos v and s = sin v.
+template <int K>
+inline MbVector3D Turn(const MbVector3D& a, const MbVector3D& r, double c, double s) {
+  const MbVector3D ar = a | r;
+  const double along = a * r;
+  if constexpr (K == 0) return r * c + ar * s + a * (along * (1.0 - c));
+  if constexpr (K == 1) return r * -s + ar * c + a * (along * s);
+  if constexpr (K == 2) return r * -c - ar * s + a * (along * c);
+  return r * s - ar * c - a * (along * s);
+}
+
 bool FiniteAxis(const MbAxis3D& a) {
   return detail::IsFinite(a.origin) && detail::IsFinite(a.direction) && a.direction.Length2() > 0.0;
 }
@@ -188,10 +199,15 @@ void MbRevolutionSurface::Rotate(const MbAxis3D& a, double angle) {
 
 void MbRevolutionSurface::PointOn(double& u, double& v, MbCartPoint3D& p) const {
   CheckParam(u, v);
+  // The first derivative first: a generatrix that caches its evaluation then serves the point and
+  // the DeriveU and DeriveV that usually follow at this u from one evaluation.
+  MbVector3D unused;
+  double t = u;
+  curve->FirstDer(t, unused);
   const MbVector3D r = Radial(u, true);
   double c, s;
   CosSin(v, c, s);
-  p = axis.origin + Turned(r, c, s, 0);
+  p = axis.origin + Turn<0>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::DeriveU(double& u, double& v, MbVector3D& d) const {
@@ -200,7 +216,7 @@ void MbRevolutionSurface::DeriveU(double& u, double& v, MbVector3D& d) const {
   curve->FirstDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 0);
+  d = Turn<0>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::DeriveUU(double& u, double& v, MbVector3D& d) const {
@@ -209,7 +225,7 @@ void MbRevolutionSurface::DeriveUU(double& u, double& v, MbVector3D& d) const {
   curve->SecondDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 0);
+  d = Turn<0>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::DeriveUUU(double& u, double& v, MbVector3D& d) const {
@@ -218,7 +234,7 @@ void MbRevolutionSurface::DeriveUUU(double& u, double& v, MbVector3D& d) const {
   curve->ThirdDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 0);
+  d = Turn<0>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::DeriveUV(double& u, double& v, MbVector3D& d) const {
@@ -227,7 +243,7 @@ void MbRevolutionSurface::DeriveUV(double& u, double& v, MbVector3D& d) const {
   curve->FirstDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 1);
+  d = Turn<1>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::DeriveUUV(double& u, double& v, MbVector3D& d) const {
@@ -236,7 +252,7 @@ void MbRevolutionSurface::DeriveUUV(double& u, double& v, MbVector3D& d) const {
   curve->SecondDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 1);
+  d = Turn<1>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::DeriveUVV(double& u, double& v, MbVector3D& d) const {
@@ -245,7 +261,7 @@ void MbRevolutionSurface::DeriveUVV(double& u, double& v, MbVector3D& d) const {
   curve->FirstDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 2);
+  d = Turn<2>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::DeriveV(double& u, double& v, MbVector3D& d) const {
@@ -254,7 +270,7 @@ void MbRevolutionSurface::DeriveV(double& u, double& v, MbVector3D& d) const {
   const MbVector3D r = Radial(w, true);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(r, c, s, 1);
+  d = Turn<1>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::DeriveVV(double& u, double& v, MbVector3D& d) const {
@@ -263,7 +279,7 @@ void MbRevolutionSurface::DeriveVV(double& u, double& v, MbVector3D& d) const {
   const MbVector3D r = Radial(w, true);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(r, c, s, 2);
+  d = Turn<2>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::DeriveVVV(double& u, double& v, MbVector3D& d) const {
@@ -272,7 +288,7 @@ void MbRevolutionSurface::DeriveVVV(double& u, double& v, MbVector3D& d) const {
   const MbVector3D r = Radial(w, true);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(r, c, s, 3);
+  d = Turn<3>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::Normal(double& u, double& v, MbVector3D& n) const {
@@ -290,7 +306,7 @@ void MbRevolutionSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
   const MbVector3D r = Radial(u, false);
   double c, s;
   CosSin(v, c, s);
-  p = axis.origin + Turned(r, c, s, 0);
+  p = axis.origin + Turn<0>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::_DeriveU(double u, double v, MbVector3D& d) const {
@@ -299,7 +315,7 @@ void MbRevolutionSurface::_DeriveU(double u, double v, MbVector3D& d) const {
   curve->_FirstDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 0);
+  d = Turn<0>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::_DeriveV(double u, double v, MbVector3D& d) const {
@@ -307,7 +323,7 @@ void MbRevolutionSurface::_DeriveV(double u, double v, MbVector3D& d) const {
   const MbVector3D r = Radial(u, false);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(r, c, s, 1);
+  d = Turn<1>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::_DeriveUU(double u, double v, MbVector3D& d) const {
@@ -316,7 +332,7 @@ void MbRevolutionSurface::_DeriveUU(double u, double v, MbVector3D& d) const {
   curve->_SecondDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 0);
+  d = Turn<0>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::_DeriveVV(double u, double v, MbVector3D& d) const {
@@ -324,7 +340,7 @@ void MbRevolutionSurface::_DeriveVV(double u, double v, MbVector3D& d) const {
   const MbVector3D r = Radial(u, false);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(r, c, s, 2);
+  d = Turn<2>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::_DeriveUV(double u, double v, MbVector3D& d) const {
@@ -333,7 +349,7 @@ void MbRevolutionSurface::_DeriveUV(double u, double v, MbVector3D& d) const {
   curve->_FirstDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 1);
+  d = Turn<1>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::_DeriveUUU(double u, double v, MbVector3D& d) const {
@@ -342,7 +358,7 @@ void MbRevolutionSurface::_DeriveUUU(double u, double v, MbVector3D& d) const {
   curve->_ThirdDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 0);
+  d = Turn<0>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::_DeriveUUV(double u, double v, MbVector3D& d) const {
@@ -351,7 +367,7 @@ void MbRevolutionSurface::_DeriveUUV(double u, double v, MbVector3D& d) const {
   curve->_SecondDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 1);
+  d = Turn<1>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::_DeriveUVV(double u, double v, MbVector3D& d) const {
@@ -360,7 +376,7 @@ void MbRevolutionSurface::_DeriveUVV(double u, double v, MbVector3D& d) const {
   curve->_FirstDer(u, t);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(t, c, s, 2);
+  d = Turn<2>(axis.direction, t, c, s);
 }
 
 void MbRevolutionSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
@@ -368,7 +384,7 @@ void MbRevolutionSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
   const MbVector3D r = Radial(u, false);
   double c, s;
   CosSin(v, c, s);
-  d = Turned(r, c, s, 3);
+  d = Turn<3>(axis.direction, r, c, s);
 }
 
 void MbRevolutionSurface::_Normal(double u, double v, MbVector3D& n) const {
@@ -886,22 +902,6 @@ void MbRevolutionSurface::CosSin(double v, double& c, double& s) const {
   s = sinV;
 }
 
-MbVector3D MbRevolutionSurface::Turned(const MbVector3D& r, double c, double s, int k) const {
-  const MbVector3D& a = axis.direction;
-  const MbVector3D ar = a | r;
-  const double along = a * r;
-  switch (k) {
-  case 0:
-    return r * c + ar * s + a * (along * (1.0 - c));
-  case 1:
-    return r * -s + ar * c + a * (along * s);
-  case 2:
-    return r * -c - ar * s + a * (along * c);
-  default:
-    return r * s - ar * c - a * (along * s);
-  }
-}
-
 MbVector3D MbRevolutionSurface::Radial(double& u, bool correcting) const {
   MbCartPoint3D q;
   if (correcting)
@@ -998,15 +998,15 @@ bool MbRevolutionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& 
     const double phi = std::atan2(a * (rperp | qperp), rperp * qperp);
     sm.v = NearestAngle(std::isfinite(phi) ? phi : 0.0, ext, sm.inside);
     const double cv = std::cos(sm.v), sv = std::sin(sm.v);
-    sm.c = axis.origin + Turned(r, cv, sv, 0);
+    sm.c = axis.origin + Turn<0>(axis.direction, r, cv, sv);
     const MbVector3D q = p - sm.c;
-    const MbVector3D pu = Turned(d1, cv, sv, 0);
+    const MbVector3D pu = Turn<0>(axis.direction, d1, cv, sv);
     sm.d = q.Length();
     sm.g = -(q * pu);
     if (!second) return;
     MbVector3D d2;
     curve->_SecondDer(t, d2);
-    dg = pu * pu - q * Turned(d2, cv, sv, 0);
+    dg = pu * pu - q * Turn<0>(axis.direction, d2, cv, sv);
   };
   std::vector<ScanSample>& samples = scan.samples;
   std::vector<ScanInterval>& intervals = scan.intervals;

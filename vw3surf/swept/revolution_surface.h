@@ -214,8 +214,6 @@ public:
 private:
   // The cosine and sine of v (cached).
   void CosSin(double v, double& c, double& s) const;
-  // Rot(v) R and its k-th derivative in v (k 0 ... 3) from the cosine and sine.
-  MbVector3D Turned(const MbVector3D& r, double c, double s, int k) const;
   // The generatrix point's offset from O at u by the correcting form (u given back) or as is.
   MbVector3D Radial(double& u, bool correcting) const;
   // Moves a copy of u off a pole by delta (when within near of it).
