@@ -12,6 +12,7 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "testkit/expect3d.h"
 #include "testkit/expect_surface.h"
 #include "testkit/test_curve3d.h"
@@ -396,6 +397,18 @@ TEST(RevolutionOffset, APlaneArcThroughTheAxisOffsetsExactly) {
   if (off != nullptr) {
     EXPECT_NE(off->IsA(), 57);
     delete off;
+  }
+  // A polyline profile offsets into one piece per side: the generic offset too.
+  SArray<MbCartPoint> corners;
+  for (const MbCartPoint& c : {MbCartPoint(2, 0), MbCartPoint(3, 1), MbCartPoint(2.5, 2)}) corners.Add(c);
+  MbPolyline* poly = new MbPolyline(corners, false);
+  Held<MbRevolutionSurface> bent(
+      new MbRevolutionSurface(*new MbPlaneCurve(place, *poly, true), swept::AxisZ(), 0.0, true));
+  std::unique_ptr<MbSurface> genericBent(bent->MbSurface::Offset(0.1, false));
+  std::unique_ptr<MbSurface> offBent(bent->Offset(0.1, false));
+  EXPECT_EQ(offBent == nullptr, genericBent == nullptr);
+  if (offBent != nullptr) {
+    EXPECT_NE(offBent->IsA(), 57);
   }
 }
 
