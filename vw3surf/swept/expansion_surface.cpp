@@ -155,8 +155,9 @@ bool MbExpansionSurface::IsEqual(const GeometricItem& other) const {
 bool MbExpansionSurface::SetEqual(const GeometricItem& other) {
   if (!IsEqual(other)) return false;
   const MbExpansionSurface& o = static_cast<const MbExpansionSurface&>(other);
-  if (curve != o.curve) curve->SetEqual(*o.curve);
-  if (guide != o.guide) guide->SetEqual(*o.guide);
+  Init_(o); // the form curve and the box
+  // A curve that cannot take the other's shape is replaced by a duplicate of it.
+  if (guide != o.guide && !guide->SetEqual(*o.guide)) detail::ReplaceBasis(guide, *o.guide->Duplicate());
   umin = o.umin;
   vmin = o.vmin;
   umax = o.umax;
@@ -166,9 +167,7 @@ bool MbExpansionSurface::SetEqual(const GeometricItem& other) {
   vector = o.vector;
   origin = o.origin;
   originAtGuide = o.originAtGuide;
-  standIn = o.standIn;
   standInGuide = o.standInGuide;
-  gabarit = o.gabarit;
   return true;
 }
 

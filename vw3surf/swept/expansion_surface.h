@@ -52,8 +52,9 @@ public:
   bool IsSame(const GeometricItem& other) const override;
   // Both pairs of curves IsEqual.
   bool IsEqual(const GeometricItem& other) const override;
-  // When IsEqual: each curve takes the other's by its SetEqual; limits, flags, vector, origin, flag
-  // and box copied; true. Otherwise false, nothing changed.
+  // When IsEqual: each curve takes the other's by its SetEqual (or holds a duplicate of it when that
+  // fails); limits, flags, vector, origin, flag and box copied; true. Otherwise false, nothing
+  // changed.
   bool SetEqual(const GeometricItem& other) override;
   // Both curves and the origin changed (Transform, Rotate: the vector too); the box emptied
   // (Transform, Rotate) or moved along (Move).

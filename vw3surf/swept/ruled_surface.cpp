@@ -110,8 +110,10 @@ bool MbRuledSurface::IsEqual(const GeometricItem& other) const {
 bool MbRuledSurface::SetEqual(const GeometricItem& other) {
   if (!IsEqual(other)) return false;
   const MbRuledSurface& o = static_cast<const MbRuledSurface&>(other);
-  if (curve != o.curve) curve->SetEqual(*o.curve);
-  if (curve2 != o.curve2) curve2->SetEqual(*o.curve2);
+  Init_(o); // the form curve and the box
+  // A curve that cannot take the other's shape is replaced by a duplicate of it.
+  if (curve2 != o.curve2 && !curve2->SetEqual(*o.curve2))
+    detail::ReplaceBasis(curve2, *o.curve2->Duplicate());
   umin = o.umin;
   vmin = o.vmin;
   umax = o.umax;
@@ -120,9 +122,7 @@ bool MbRuledSurface::SetEqual(const GeometricItem& other) {
   vclosed = o.vclosed;
   tmin2 = o.tmin2;
   tscale = o.tscale;
-  standIn = o.standIn;
   standIn2 = o.standIn2;
-  gabarit = o.gabarit;
   return true;
 }
 

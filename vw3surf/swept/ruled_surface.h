@@ -54,8 +54,8 @@ public:
   // A ruled surface whose two pairs of curves are IsSame (IsEqual).
   bool IsSame(const GeometricItem& other) const override;
   bool IsEqual(const GeometricItem& other) const override;
-  // When IsEqual: each curve takes the other's by its SetEqual; limits, flags, tmin2, tscale and
-  // box copied; true. Otherwise false, nothing changed.
+  // When IsEqual: each curve takes the other's by its SetEqual (or holds a duplicate of it when that
+  // fails); limits, flags, tmin2, tscale and box copied; true. Otherwise false, nothing changed.
   bool SetEqual(const GeometricItem& other) override;
   // Both curves changed; the box emptied (Transform, Rotate) or moved along (Move).
   void Transform(const MbMatrix3D& matrix) override;

@@ -104,7 +104,7 @@ bool MbSectorSurface::IsEqual(const GeometricItem& other) const {
 bool MbSectorSurface::SetEqual(const GeometricItem& other) {
   if (!IsEqual(other)) return false;
   const MbSectorSurface& o = static_cast<const MbSectorSurface&>(other);
-  if (curve != o.curve) curve->SetEqual(*o.curve);
+  Init_(o); // the form curve and the box
   apex = o.apex;
   umin = o.umin;
   vmin = o.vmin;
@@ -112,8 +112,6 @@ bool MbSectorSurface::SetEqual(const GeometricItem& other) {
   vmax = o.vmax;
   uclosed = o.uclosed;
   vclosed = o.vclosed;
-  standIn = o.standIn;
-  gabarit = o.gabarit;
   return true;
 }
 

@@ -50,8 +50,8 @@ public:
   bool IsSame(const GeometricItem& other) const override;
   // A sector whose form curve IsEqual this one's; the apexes are not compared.
   bool IsEqual(const GeometricItem& other) const override;
-  // When IsEqual: the curve takes the other's by its SetEqual; apex, limits, flags and box copied;
-  // true. Otherwise false, nothing changed.
+  // When IsEqual: the curve takes the other's by its SetEqual (or holds a duplicate of it when that
+  // fails); apex, limits, flags and box copied; true. Otherwise false, nothing changed.
   bool SetEqual(const GeometricItem& other) override;
   // The curve and the apex changed; the box emptied (Transform, Rotate) or moved along (Move).
   void Transform(const MbMatrix3D& matrix) override;

@@ -204,6 +204,42 @@ TEST(ExpansionSurface, IsSameComparesTheVectorsAndIsEqualTheCurves) {
   EXPECT_FALSE(a->IsSame(*d));
 }
 
+// Moving, rotating and transforming the surface moves its points alike (apex, origin and vector
+// included), and SetEqual makes an equal surface the same.
+TEST(RuledSectorExpansion, TransformationsCarryEveryPoint) {
+  MbMatrix3D m;
+  m.Rotate(MbAxis3D(MbCartPoint3D(1, 0, 0), MbVector3D(1, 2, 2)), 0.7);
+  m.Move(MbVector3D(3, -1, 2));
+  const MbAxis3D axis(MbCartPoint3D(0, 1, 0), MbVector3D(0, 1, 1));
+  const MbVector3D shift(1, 2, -3);
+  std::vector<MbSurface*> made = {swept::CircleSegmentRuled(), swept::ConeLikeRuled(), swept::NurbsSector(),
+                                  swept::CircleAlongNurbs(false, MbVector3D(1, 0, 2))};
+  for (MbSurface* raw : made) {
+    Held<MbSurface> s(raw);
+    SCOPED_TRACE(s->IsA());
+    for (int kind = 0; kind < 3; ++kind) {
+      std::unique_ptr<MbSurface> c(static_cast<MbSurface*>(s->Duplicate()));
+      if (kind == 0) c->Transform(m);
+      if (kind == 1) c->Move(shift);
+      if (kind == 2) c->Rotate(axis, 0.4);
+      for (double a : {0.1, 0.6})
+        for (double b : {0.0, 0.3, 1.0}) {
+          const double u = s->GetUMin() + a * (s->GetUMax() - s->GetUMin());
+          const double v = s->GetVMin() + b * (s->GetVMax() - s->GetVMin());
+          MbCartPoint3D p = testkit::At(*s, u, v);
+          if (kind == 0) p.Transform(m);
+          if (kind == 1) p += shift;
+          if (kind == 2) p.Rotate(axis, 0.4);
+          testkit::ExpectPoint(testkit::At(*c, u, v), p, 1e-12);
+        }
+      EXPECT_TRUE(s->IsEqual(*c));
+      EXPECT_FALSE(s->IsSame(*c));
+      EXPECT_TRUE(c->SetEqual(*s));
+      EXPECT_TRUE(c->IsSame(*s));
+    }
+  }
+}
+
 TEST(ExpansionRecord, RoundTripRecomputesTheOrigin) {
   Held<MbExpansionSurface> s(swept::CircleAlongNurbs(false, MbVector3D(0.5, 0.25, 0)));
   std::unique_ptr<MbExpansionSurface> back(testkit::RoundTrip(*s));

@@ -227,6 +227,28 @@ TEST(RuledSurface, NurbsHasTwoCubicRowsOfOneKnotVectorAndFollowsTheSurface) {
   }
 }
 
+TEST(RuledSurface, ConversionsOfASurfaceNobodyHoldsLeaveItAlive) {
+  // Count 0: the temporary curves of the generic iso-curve and of the spline form hold it for a
+  // while and must not delete it (nor leak anything).
+  MbRuledSurface* s = swept::TwoNurbsRuled();
+  std::unique_ptr<MbCurve3D> half(s->CurveU(0.5, nullptr));
+  EXPECT_NE(half, nullptr);
+  MbCartPoint wide(s->GetUMin() - 0.1, s->GetUMax());
+  std::unique_ptr<MbCurve3D> beyond(s->CurveU(0.0, &wide));
+  EXPECT_NE(beyond, nullptr);
+  std::unique_ptr<MbSplineSurface> n(s->Nurbs(false));
+  EXPECT_NE(n, nullptr);
+  EXPECT_EQ(s->GetUseCount(), 0);
+  delete s;
+  MbSectorSurface* t = swept::NurbsSector();
+  std::unique_ptr<MbCurve3D> third(t->CurveU(0.3, nullptr));
+  EXPECT_NE(third, nullptr);
+  std::unique_ptr<MbSplineSurface> m(t->Nurbs(false));
+  EXPECT_NE(m, nullptr);
+  EXPECT_EQ(t->GetUseCount(), 0);
+  delete t;
+}
+
 TEST(RuledSurface, BoxWithoutTheSecondCurvesBoxIsTheFirstCurves) {
   Held<MbRuledSurface> s(swept::ConeLikeRuled());
   MbCube box;
