@@ -215,13 +215,24 @@ TEST(RuledSurface, NurbsHasTwoCubicRowsOfOneKnotVectorAndFollowsTheSurface) {
       MbCube box;
       s->AddYourGabaritTo(box);
       const double size = box.GetDiagonal();
-      const std::vector<double> r = SplitMixUnits(60, 11);
+      // At the interpolation nodes (the interior u knots and the ends) the rows pass through the
+      // surface, and the net is linear in v like the surface.
+      const SArray<double>& knots = n->GetUKnots();
+      for (unsigned k = 3; k + 3 < knots.Count(); ++k)
+        for (double v : {0.0, 0.5, 1.0}) {
+          MbCartPoint3D q;
+          n->_PointOn(knots[k], v, q);
+          EXPECT_LT((q - testkit::At(*s, knots[k], v)).Length(), 1e-9 * size) << knots[k] << " " << v;
+        }
+      const std::vector<double> r = SplitMixUnits(200, 11);
       for (size_t i = 0; i < r.size(); i += 2) {
         const double u = s->GetUMin() + (s->GetUMax() - s->GetUMin()) * r[i];
         const double v = r[i + 1];
         MbCartPoint3D q;
         n->_PointOn(u, v, q);
-        EXPECT_LT((q - testkit::At(*s, u, v)).Length(), 1e-3 * size) << u << " " << v;
+        // Within approxEpsilon of the size, but for a few times that next to an interior knot of a
+        // NURBS curve, whose jump of the third derivative no cubic row follows between its nodes.
+        EXPECT_LT((q - testkit::At(*s, u, v)).Length(), 4.0 * Math3D::approxEpsilon * size) << u << " " << v;
       }
     }
   }

@@ -173,9 +173,12 @@ TEST(SectorSurface, NurbsIsExact) {
       EXPECT_NEAR(std::hypot(c.x, c.y), 2.0, 1e-10 / (1.0 - v));
       EXPECT_NEAR(c.z, 0.0, 1e-10 / (1.0 - v));
     }
-    MbCartPoint3D q;
-    n->_PointOn(s->GetUMin(), 1.0, q);
-    testkit::ExpectPoint(q, s->GetApex(), 1e-12);
+    // The apex row: every point of it is the apex.
+    for (double k : {0.0, 0.3, 0.7, 1.0}) {
+      MbCartPoint3D q;
+      n->_PointOn(s->GetUMin() + k * (s->GetUMax() - s->GetUMin()), 1.0, q);
+      testkit::ExpectPoint(q, s->GetApex(), 1e-12);
+    }
   }
 }
 
