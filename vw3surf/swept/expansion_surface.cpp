@@ -399,11 +399,9 @@ void MbExpansionSurface::Read(reader& in, MbExpansionSurface* obj) {
   uint8_t flag = 0;
   in >> flag;
   obj->originAtGuide = flag != 0;
-  if (obj->FormCurveRead() && obj->GuideRead()) {
-    obj->Init();
-  } else {
-    // An incomplete surface keeps the limits of the stand-ins, open.
-    obj->Init();
+  obj->Init();
+  // An incomplete surface takes the limits of what it holds, open.
+  if (!obj->FormCurveRead() || !obj->GuideRead()) {
     obj->uclosed = false;
     obj->vclosed = false;
   }

@@ -145,9 +145,10 @@ public:
   bool GuideRead() const { return !standInGuide; }
 
   // The swept record, then the guide as an object pointer (stored once when shared), the vector
-  // and one byte for the flag. The reader runs Init when both curves were read; a pointer that
-  // gives no curve keeps the stand-in and sets tapeBadObject, and a vector with a coordinate that
-  // is not finite is damage (tapeBadObject, zero vector).
+  // and one byte for the flag. The reader runs Init (a stand-in held for a curve leaves the
+  // surface open in both directions); a pointer that gives no curve keeps the stand-in and sets
+  // tapeBadObject, and a vector with a coordinate that is not finite is damage (tapeBadObject,
+  // zero vector).
   static void Read(reader& in, MbExpansionSurface* obj);
   static void Write(writer& out, const MbExpansionSurface* obj);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw3doc/tape.h"
@@ -133,6 +134,60 @@ TEST(ExpansionSurface, ProductNurbsHasTheWeightProductsAndIsExact) {
     n->_PointOn(r[i], r[i + 1], q);
     testkit::ExpectPoint(q, testkit::At(*s, r[i], r[i + 1]), 1e-10);
   }
+}
+
+TEST(ExpansionSurface, ProductOfAClosedFormCurveLiesOnTheSurface) {
+  const MbVector3D V(0.5, -1, 2);
+  Held<MbExpansionSurface> s(swept::CircleAlongNurbs(false, V));
+  std::unique_ptr<MbSplineSurface> n(s->Nurbs(false));
+  ASSERT_NE(n, nullptr);
+  // Each direction closed as the curve's NURBS form is, never clamped or reopened here.
+  MbNurbs3D form;
+  ASSERT_TRUE(s->GetCurve().Nurbs(form, s->GetUMin(), s->GetUMax(), 1, false));
+  EXPECT_EQ(n->IsUClosed(), form.IsClosed());
+  EXPECT_FALSE(n->IsVClosed());
+  // The circle's rational form runs at its own speed in u; v is the guide's own parameter.
+  const std::vector<double> r = SplitMixUnits(40, 23);
+  for (size_t i = 0; i < r.size(); i += 2) {
+    const double u = s->GetUMin() + (s->GetUMax() - s->GetUMin()) * r[i];
+    const double v = s->GetVMin() + (s->GetVMax() - s->GetVMin()) * r[i + 1];
+    MbCartPoint3D q;
+    n->_PointOn(u, v, q);
+    const MbVector3D d = q - (CurvePoint(s->GetGuide(), v) + V);
+    EXPECT_NEAR(std::hypot(d.x, d.y), 2.0, 1e-10);
+    EXPECT_NEAR(d.z, 0.0, 1e-10);
+  }
+}
+
+TEST(ExpansionSurface, AClosedNurbsFormCurveGivesAClosedExactDirection) {
+  MbNurbs3D* loop =
+      UniformNurbs3D(4, true, {{2, 0, 0}, {0, 2, 0}, {-2, 0, 0.5}, {0, -2, 0}, {1, -1, 0.2}}, {});
+  Held<MbExpansionSurface> s(
+      new MbExpansionSurface(*loop, *FourPoleGuide(), true, MbVector3D(1, 0, 0), true, true));
+  ASSERT_TRUE(s->IsUClosed());
+  std::unique_ptr<MbSplineSurface> n(s->Nurbs(false));
+  ASSERT_NE(n, nullptr);
+  EXPECT_TRUE(n->IsUClosed());
+  const std::vector<double> r = SplitMixUnits(40, 29);
+  for (size_t i = 0; i < r.size(); i += 2) {
+    const double u = s->GetUMin() + (s->GetUMax() - s->GetUMin()) * r[i];
+    const double v = s->GetVMin() + (s->GetVMax() - s->GetVMin()) * r[i + 1];
+    MbCartPoint3D q;
+    n->_PointOn(u, v, q);
+    testkit::ExpectPoint(q, testkit::At(*s, u, v), 1e-10);
+  }
+}
+
+TEST(RuledSectorExpansion, BreakInformation) {
+  MbBreakInfo info;
+  Held<MbSectorSurface> sector(swept::CircleSector());
+  EXPECT_TRUE(sector->GetBreakInfoV(info));
+  Held<MbRuledSurface> ruled(swept::TwoNurbsRuled());
+  EXPECT_FALSE(ruled->GetBreakInfoU(info));
+  EXPECT_FALSE(ruled->GetBreakInfoV(info));
+  Held<MbExpansionSurface> expansion(swept::CircleAlongNurbs(true));
+  EXPECT_FALSE(expansion->GetBreakInfoU(info));
+  EXPECT_FALSE(expansion->GetBreakInfoV(info));
 }
 
 TEST(ExpansionSurface, NurbsOverAWiderBoxReproducesTheSurface) {
