@@ -408,8 +408,11 @@ MbSplineSurface* MbRuledSurface::Nurbs(double ua, double ub, double va, double v
   lists.Add(second);
   bool made = false;
   if (piece->GetTrim2() != piece->GetTrim1()) {
-    ua = std::min(piece->GetTrim1(), piece->GetTrim2());
-    ub = std::max(piece->GetTrim1(), piece->GetTrim2());
+    // A trimmed first curve is unwrapped by the piece, whose trims are then its basis's parameters.
+    if (curve->IsA() != gt_TrimmedCurve3D) {
+      ua = std::min(piece->GetTrim1(), piece->GetTrim2());
+      ub = std::max(piece->GetTrim1(), piece->GetTrim2());
+    }
     if (InterpolationList(*piece, ua, ub, *first) && piece->SetBasisCurve(*curve2)) {
       const double s1 = Second(ua), s2 = Second(ub);
       piece->InitParam(s1, s2, s2 > s1 ? 1 : -1);

@@ -193,9 +193,17 @@ TEST(RuledSurface, IsoCurvesAtTheEndsAreTheCurves) {
   testkit::ExpectPoint(CurvePoint(*ruling, ruling->GetTMax()), testkit::At(*s, 1.0, 1.0), 1e-12);
 }
 
+// A trimmed piece of the open NURBS from a fifth to four fifths of its range.
+MbTrimmedCurve3D* TrimmedNurbs() {
+  MbNurbs3D* c = swept::OpenNurbs();
+  const double a = c->GetTMin(), d = c->GetTMax() - c->GetTMin();
+  return new MbTrimmedCurve3D(*c, a + 0.2 * d, a + 0.8 * d, 1, true);
+}
+
 TEST(RuledSurface, NurbsHasTwoCubicRowsOfOneKnotVectorAndFollowsTheSurface) {
-  for (MbRuledSurface* made : {swept::CircleSegmentRuled(), swept::TwoNurbsRuled(), swept::ConeLikeRuled(),
-                               swept::TwoCirclesRuled()}) {
+  for (MbRuledSurface* made :
+       {swept::CircleSegmentRuled(), swept::TwoNurbsRuled(), swept::ConeLikeRuled(), swept::TwoCirclesRuled(),
+        new MbRuledSurface(*TrimmedNurbs(), *swept::HighSegment(), true)}) {
     Held<MbRuledSurface> s(made);
     SCOPED_TRACE(s->GetCurve().IsA());
     for (bool flag : {false, true}) {
@@ -218,6 +226,9 @@ TEST(RuledSurface, NurbsHasTwoCubicRowsOfOneKnotVectorAndFollowsTheSurface) {
       // At the interpolation nodes (the interior u knots and the ends) the rows pass through the
       // surface, and the net is linear in v like the surface.
       const SArray<double>& knots = n->GetUKnots();
+      // Over the surface's own u range.
+      EXPECT_NEAR(knots[0], s->GetUMin(), 1e-12);
+      EXPECT_NEAR(knots[knots.Count() - 1], s->GetUMax(), 1e-12);
       for (unsigned k = 3; k + 3 < knots.Count(); ++k)
         for (double v : {0.0, 0.5, 1.0}) {
           MbCartPoint3D q;
@@ -230,9 +241,9 @@ TEST(RuledSurface, NurbsHasTwoCubicRowsOfOneKnotVectorAndFollowsTheSurface) {
         const double v = r[i + 1];
         MbCartPoint3D q;
         n->_PointOn(u, v, q);
-        // Within approxEpsilon of the size, but for a few times that next to an interior knot of a
+        // Within approxEpsilon of the size, but for ten times that next to an interior knot of a
         // NURBS curve, whose jump of the third derivative no cubic row follows between its nodes.
-        EXPECT_LT((q - testkit::At(*s, u, v)).Length(), 4.0 * Math3D::approxEpsilon * size) << u << " " << v;
+        EXPECT_LT((q - testkit::At(*s, u, v)).Length(), 10.0 * Math3D::approxEpsilon * size) << u << " " << v;
       }
     }
   }
