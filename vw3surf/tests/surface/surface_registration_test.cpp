@@ -50,9 +50,6 @@ const char* const kClasses[] = {
 const char* const kToCome[] = {
     "MbEvolutionSurface",
     "MbExactionSurface",
-    "MbExpansionSurface",
-    "MbRuledSurface",
-    "MbSectorSurface",
     "MbOffsetSurface",
     "MbLoftedSurface",
     "MbChamferSurface",

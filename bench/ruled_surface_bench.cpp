@@ -1,0 +1,49 @@
+// The ruled surface between the 100-pole helix and its copy moved by (0, 0, 5): the point with both
+// first derivatives through the surface interface.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "testkit/nurbs_shapes.h"
+#include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/swept/ruled_surface.h"
+
+namespace {
+
+MbRuledSurface& HelixRuled() {
+  static MbRuledSurface* s = [] {
+    MbNurbs3D* low = HelixNurbs3D(false);
+    MbNurbs3D* high = HelixNurbs3D(false);
+    high->Move(MbVector3D(0.0, 0.0, 5.0));
+    MbRuledSurface* r = new MbRuledSurface(*low, *high, true);
+    ++r->useCount;
+    return r;
+  }();
+  return *s;
+}
+
+// PointOn, then DeriveU and DeriveV at the corrected pair, at 10^6 pairs drawn by splitmix64
+// (seed 1) over the rectangle.
+void BM_RuledPointAndDerivatives(benchmark::State& state) {
+  const MbSurface& s = HelixRuled();
+  const std::vector<double> r = SplitMixUnits(2000000, 1);
+  const double u0 = s.GetUMin(), du = s.GetUMax() - s.GetUMin();
+  for (auto _ : state) {
+    double sum = 0.0;
+    MbCartPoint3D p;
+    MbVector3D pu, pv;
+    for (size_t i = 0; i < r.size(); i += 2) {
+      double u = u0 + du * r[i], v = r[i + 1];
+      s.PointOn(u, v, p);
+      s.DeriveU(u, v, pu);
+      s.DeriveV(u, v, pv);
+      sum += p.x + pu.y + pv.z;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(r.size() / 2));
+}
+BENCHMARK(BM_RuledPointAndDerivatives)->Unit(benchmark::kMillisecond);
+
+} // namespace
