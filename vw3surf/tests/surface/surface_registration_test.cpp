@@ -11,6 +11,7 @@
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3surf/swept/spine.h"
 
 namespace {
 
@@ -48,18 +49,9 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbEvolutionSurface",
-    "MbExactionSurface",
-    "MbOffsetSurface",
-    "MbLoftedSurface",
-    "MbChamferSurface",
-    "MbFilletSurface",
-    "MbBlendedEdge",
-    "MbBlendBound",
-    "MbSurfaceIntersectionCurve",
-    "MbProjCurve",
-    "MbChartIntersection",
-    "MbIntersection",
+    "MbEvolutionSurface",         "MbExactionSurface", "MbOffsetSurface",     "MbLoftedSurface",
+    "MbChamferSurface",           "MbFilletSurface",   "MbBlendedEdge",       "MbBlendBound",
+    "MbSurfaceIntersectionCurve", "MbProjCurve",       "MbChartIntersection", "MbIntersection",
 };
 
 // Type codes of the surfaces.
@@ -104,6 +96,12 @@ TEST(SurfaceRegistration, EveryBuiltClassMakesAnEmptyObjectOfItsOwn) {
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(TapeClass::FindOf(obj), cls); // exactly its class, not a base or another
     EXPECT_NE(cls->Cast()(obj), nullptr);
+    if (auto* spine = dynamic_cast<MbSpine*>(obj)) {
+      // The spine is no geometric item: it keeps a use count of its own.
+      EXPECT_EQ(spine->useCount, 0);
+      delete obj;
+      continue;
+    }
     auto* item = dynamic_cast<GeometricItem*>(obj);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetUseCount(), 0);
