@@ -159,8 +159,10 @@ public:
   // local frame is taken as a right circular torus.
   void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const override;
   // (u, v) := the nearest foot on the point's own meridian (the incoming values unused); true when
-  // ext or it lies in the rectangle, else moved by CheckParam and false. A point that is no
-  // number: false, u and v untouched.
+  // ext or it lies in the rectangle. Else the nearest point of the patch: the feet of
+  // PointProjection inside it against the nearest points of the border (BorderPointProjection on
+  // the sides of an open direction, the corners); true when a foot wins, false on the border. A
+  // point that is no number: false, u and v untouched.
   bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const override;
   // Newton touching pair of the tube centre circle's offset and other, n = 0 varying u2, any
   // other n v2: 1 found, 0 not converged, -1 failed (a non-finite iterate included).

@@ -11,6 +11,7 @@
 #include "vw3curve/curve/detail/placement_checks3d.h"
 #include "vw3surf/elementary/detail/revolution.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/surface/surface_projection.h"
 
 namespace {
 
@@ -88,8 +89,35 @@ bool MbTorusSurface::NearPointProjection(const MbCartPoint3D& p, double& u, doub
   u = a;
   v = b;
   if (ext || (u >= umin && u <= umax && v >= vmin && v <= vmax)) return true;
+  // The nearest foot lies outside the patch: the feet inside it compete with the nearest points
+  // of its border (the sides of an open direction and the corners); a border point has to be
+  // nearer by Math3D::metricEpsilon to win, and is no foot then.
   CheckParam(u, v);
-  return false;
+  double best = detail::kInfinitelyFar;
+  bool foot = false;
+  auto offer = [&](double fu, double fv, bool isFoot) {
+    MbCartPoint3D S;
+    _PointOn(fu, fv, S);
+    const double e = p.DistanceToPoint(S);
+    if (isFoot ? e < best : e + Math3D::metricEpsilon < best) {
+      best = e;
+      u = fu;
+      v = fv;
+      foot = isFoot;
+    }
+  };
+  SArray<MbCartPoint> feet(0, 4);
+  PointProjection(p, feet, false);
+  for (const MbCartPoint& f : feet) offer(f.x, f.y, true);
+  for (int side = 1; side <= 4; ++side) {
+    if (side % 2 == 0 ? uClosed : vClosed) continue;
+    double bu = u, bv = v;
+    if (BorderPointProjection(*this, side, p, bu, bv) < detail::kInfinitelyFar) offer(bu, bv, false);
+  }
+  if (!uClosed && !vClosed)
+    for (int k = 0; k < 4; ++k) offer(k % 2 == 0 ? umin : umax, k < 2 ? vmin : vmax, false);
+  if (best == detail::kInfinitelyFar) return false;
+  return foot;
 }
 
 namespace {

@@ -175,6 +175,53 @@ TEST(TorusProjection, NearestFootAgreesWithBruteForce) {
   }
 }
 
+// With ext false the nearest point of a partial torus is that of the bounded patch: never
+// farther than the dense minimum over the patch, for u ranges, v ranges and both, on seeded
+// points inside and outside the patch.
+TEST(TorusProjection, PartialTorusNearestAgreesWithBruteForce) {
+  struct Case {
+    double u0, v0, u1, v1;
+  };
+  const Case cases[] = {{0.0, -kPi, kPi / 2, kPi},  {0.5, -kPi, 4.0, kPi}, {0.0, 0.0, k2Pi, kPi / 2},
+                        {0.0, -kPi / 3, k2Pi, 2.5}, {0.3, -0.4, 2.0, 1.2}, {-1.0, 2.0, 1.5, 4.0}};
+  std::mt19937 rng(104729);
+  std::uniform_real_distribution<double> coord(-4.5, 4.5), unit(0.0, 1.0);
+  const MbPlacement3D f = Frame();
+  for (size_t c = 0; c < sizeof(cases) / sizeof(cases[0]); ++c) {
+    const Case& k = cases[c];
+    MbTorusSurface s(f, 2.5, 1.0);
+    s.SetLimit(k.u0, k.v0, k.u1, k.v1);
+    const double umin = s.GetUMin(), umax = s.GetUMax(), vmin = s.GetVMin(), vmax = s.GetVMax();
+    std::vector<MbCartPoint3D> points;
+    for (int i = 0; i < 12; ++i) points.push_back(World(f, coord(rng), coord(rng), coord(rng)));
+    // Points near the patch, off either side of its surface.
+    for (int i = 0; i < 6; ++i) {
+      const double a = umin + (umax - umin) * unit(rng), b = vmin + (vmax - vmin) * unit(rng);
+      MbVector3D n;
+      s._Normal(a, b, n);
+      points.push_back(P(s, a, b) + n * (i % 2 == 0 ? 0.4 : -0.4));
+    }
+    const int n = 400, m = 400;
+    const double du = (umax - umin) / n, dv = (vmax - vmin) / m;
+    for (size_t q = 0; q < points.size(); ++q) {
+      const MbCartPoint3D& p = points[q];
+      double best = 1e300;
+      for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= m; ++j)
+          best = std::min(best, P(s, umin + du * i, vmin + dv * j).DistanceToPoint(p));
+      double u = 0, v = 0;
+      s.NearPointProjection(p, u, v, false);
+      EXPECT_GE(u, umin - Math3D::paramRegion) << c << " " << q;
+      EXPECT_LE(u, umax + Math3D::paramRegion) << c << " " << q;
+      EXPECT_GE(v, vmin - Math3D::paramRegion) << c << " " << q;
+      EXPECT_LE(v, vmax + Math3D::paramRegion) << c << " " << q;
+      const double got = P(s, u, v).DistanceToPoint(p);
+      EXPECT_LE(got, best + Math3D::metricEpsilon) << c << " " << q;
+      EXPECT_NEAR(s.DistanceToPoint(p), got, kTol) << c << " " << q;
+    }
+  }
+}
+
 // ---- tangency ------------------------------------------------------------------------------
 
 TEST(TorusTangency, PlaneTouchingTheOuterEquator) {
