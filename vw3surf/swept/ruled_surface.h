@@ -125,7 +125,10 @@ public:
   MbCurve3D* CurveV(double u, MbCartPoint* range) override;
   // Orders 4 and 2, weights 1: both boundary rows interpolated at one parameter list merged from
   // the interpolation lists of C1 over [ua, ub] and of C2 over [t2(ua), t2(ub)], with the end
-  // derivatives, so that both rows get the same knots; (va, va, vb, vb) in v. The flag is not used.
+  // derivatives, so that both rows get the same knots; (va, va, vb, vb) in v. The curves' breaks
+  // (knots, joints) inside the range, C2's mapped back through t2, are nodes too (at most a
+  // thousand of each curve, evenly picked; one within a thousandth of its interval of a node takes
+  // its place). The flag is not used.
   // New (use count 0); null while a record left a stand-in, for a range CheckExParamRgn refuses,
   // or when the lists cannot be merged.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;

@@ -3,7 +3,9 @@
 // the box and the record with its damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -241,12 +243,96 @@ TEST(RuledSurface, NurbsHasTwoCubicRowsOfOneKnotVectorAndFollowsTheSurface) {
         const double v = r[i + 1];
         MbCartPoint3D q;
         n->_PointOn(u, v, q);
-        // Within approxEpsilon of the size, but for ten times that next to an interior knot of a
-        // NURBS curve, whose jump of the third derivative no cubic row follows between its nodes.
-        EXPECT_LT((q - testkit::At(*s, u, v)).Length(), 10.0 * Math3D::approxEpsilon * size) << u << " " << v;
+        EXPECT_LT((q - testkit::At(*s, u, v)).Length(), Math3D::approxEpsilon * size) << u << " " << v;
       }
     }
   }
+}
+
+// A seeded cubic NURBS: n random poles in a box of edge 5, random weights in [0.5, 2], clamped
+// knots at random steps over [t0, t0 + span].
+// The knots are appended to knotsOut when given.
+MbNurbs3D* SeededNurbs(unsigned n, double t0, double span, uint64_t seed,
+                       std::vector<double>* knotsOut = nullptr) {
+  const std::vector<double> r = SplitMixUnits(5 * n, seed);
+  std::vector<MbCartPoint3D> points;
+  std::vector<double> weights;
+  for (unsigned i = 0; i < n; ++i) {
+    points.emplace_back(5.0 * r[4 * i], 5.0 * r[4 * i + 1], 5.0 * r[4 * i + 2]);
+    weights.push_back(0.5 + 1.5 * r[4 * i + 3]);
+  }
+  std::vector<double> steps;
+  double sum = 0.0;
+  for (unsigned i = 0; i + 3 < n; ++i) {
+    steps.push_back(0.3 + r[4 * n + i]);
+    sum += steps.back();
+  }
+  std::vector<double> knots(4, t0);
+  double t = t0;
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    t += span * steps[i] / sum;
+    knots.push_back(t);
+  }
+  for (int k = 0; k < 4; ++k) knots.push_back(t0 + span);
+  if (knotsOut != nullptr) knotsOut->insert(knotsOut->end(), knots.begin(), knots.end());
+  return MakeNurbs3D(4, false, points, weights, knots);
+}
+
+TEST(RuledSurface, NurbsKeepsWithinTheToleranceBesideTheCurvesKnots) {
+  // Two seeded NURBS curves of different knots and ranges, so that the second curve's knots come
+  // onto u through the parameter map; dense samples between the knots and just beside them.
+  for (uint64_t seed : {3u, 17u, 41u}) {
+    std::vector<double> ka, kb;
+    MbNurbs3D* a = SeededNurbs(7 + seed % 5, 0.0, 1.0, seed, &ka);
+    MbNurbs3D* b = SeededNurbs(9 + seed % 3, -1.0, 3.7, seed + 1000, &kb);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    b->Move(MbVector3D(0, 0, 6));
+    Held<MbRuledSurface> s(new MbRuledSurface(*a, *b, true));
+    SCOPED_TRACE(seed);
+    std::unique_ptr<MbSplineSurface> n(s->Nurbs(false));
+    ASSERT_NE(n, nullptr);
+    MbCube box;
+    s->AddYourGabaritTo(box);
+    const double size = box.GetDiagonal();
+    std::vector<double> us;
+    const double umin = s->GetUMin(), umax = s->GetUMax();
+    for (int i = 0; i <= 4000; ++i) us.push_back(umin + (umax - umin) * i / 4000.0);
+    std::vector<double> knots(ka);
+    for (double t : kb) knots.push_back(umin + (t + 1.0) / s->GetTScale());
+    for (double k : knots)
+      for (double d : {-1e-2, -1e-3, -1e-5, 0.0, 1e-5, 1e-3, 1e-2}) {
+        const double u = k + d * (umax - umin);
+        if (u >= umin && u <= umax) us.push_back(u);
+      }
+    double worst = 0.0;
+    for (double u : us)
+      for (double v : {0.0, 0.37, 1.0}) {
+        MbCartPoint3D q;
+        n->_PointOn(u, v, q);
+        worst = std::max(worst, (q - testkit::At(*s, u, v)).Length());
+      }
+    EXPECT_LT(worst, Math3D::approxEpsilon * size);
+  }
+}
+
+TEST(RuledSurface, NurbsOfCurvesOfManyKnotsStaysBounded) {
+  // A stored curve may have any number of knots: past a few thousand the spline form takes no
+  // more of them, so four times the knots give about the same node count.
+  unsigned counts[2] = {0, 0};
+  const unsigned poles[2] = {5000, 20000};
+  for (int k = 0; k < 2; ++k) {
+    MbNurbs3D* a = SeededNurbs(poles[k], 0.0, 1.0, 5);
+    MbNurbs3D* b = SeededNurbs(6, 0.0, 1.0, 6);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    b->Move(MbVector3D(0, 0, 6));
+    Held<MbRuledSurface> s(new MbRuledSurface(*a, *b, true));
+    std::unique_ptr<MbSplineSurface> n(s->Nurbs(false));
+    ASSERT_NE(n, nullptr);
+    counts[k] = n->GetUKnots().Count();
+  }
+  EXPECT_LT(counts[1], counts[0] + 100);
 }
 
 TEST(RuledSurface, ConversionsOfASurfaceNobodyHoldsLeaveItAlive) {
