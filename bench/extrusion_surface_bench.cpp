@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/surface_loops.h"
 #include "testkit/nurbs_shapes.h"
 #include "testkit/surface_samples.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -44,21 +45,7 @@ double BruteDistance(const MbExtrusionSurface& s, const MbCartPoint3D& p, int n)
 // (seed 1) over the rectangle.
 void BM_ExtrusionPointAndDerivatives(benchmark::State& state) {
   const MbSurface& s = HelixExtrusion();
-  const std::vector<double> r = SplitMixUnits(2000000, 1);
-  for (auto _ : state) {
-    double sum = 0.0;
-    MbCartPoint3D p;
-    MbVector3D du, dv;
-    for (size_t i = 0; i < r.size(); i += 2) {
-      double u = r[i], v = r[i + 1];
-      s.PointOn(u, v, p);
-      s.DeriveU(u, v, du);
-      s.DeriveV(u, v, dv);
-      sum += p.x + du.y + dv.z;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(r.size() / 2));
+  bench::TimePointAndDerivatives(state, s, bench::RectanglePairs(s, 1000000, 1));
 }
 BENCHMARK(BM_ExtrusionPointAndDerivatives)->Unit(benchmark::kMillisecond);
 
@@ -67,30 +54,8 @@ BENCHMARK(BM_ExtrusionPointAndDerivatives)->Unit(benchmark::kMillisecond);
 // outside the timing).
 void BM_ExtrusionNearPointProjection(benchmark::State& state) {
   const MbExtrusionSurface& s = HelixExtrusion();
-  const std::vector<MbCartPoint3D> points = testkit::PointsNearSurface(s, 10000, 1);
-  int farther = 0;
-  double worst = 0.0;
-  for (const MbCartPoint3D& p : points) {
-    double u = 0.0, v = 0.0;
-    s.NearPointProjection(p, u, v, false);
-    MbCartPoint3D q;
-    s.PointOn(u, v, q);
-    const double excess = (p - q).Length() - BruteDistance(s, p, 20000);
-    worst = std::max(worst, excess);
-    if (excess > 1e-9) ++farther;
-  }
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (const MbCartPoint3D& p : points) {
-      double u = 0.0, v = 0.0;
-      s.NearPointProjection(p, u, v, false);
-      sum += u + v;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
-  state.counters["farther"] = farther;
-  state.counters["worst_excess"] = worst;
+  bench::TimeNearPointProjection(state, s, testkit::PointsNearSurface(s, 10000, 1),
+                                 [&](const MbCartPoint3D& p) { return BruteDistance(s, p, 20000); });
 }
 BENCHMARK(BM_ExtrusionNearPointProjection)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/surface_loops.h"
 #include "testkit/nurbs_shapes.h"
 #include "testkit/surface_samples.h"
 #include "vw3curve/base/axis3d.h"
@@ -45,23 +46,7 @@ double BruteDistance(const MbRevolutionSurface& s, const MbCartPoint3D& p, int n
 // (seed 1) over the rectangle.
 void BM_RevolutionPointAndDerivatives(benchmark::State& state) {
   const MbSurface& s = ProfileRevolution();
-  const std::vector<double> r = SplitMixUnits(2000000, 1);
-  const double u0 = s.GetUMin(), du = s.GetUMax() - s.GetUMin();
-  const double v0 = s.GetVMin(), dv = s.GetVMax() - s.GetVMin();
-  for (auto _ : state) {
-    double sum = 0.0;
-    MbCartPoint3D p;
-    MbVector3D pu, pv;
-    for (size_t i = 0; i < r.size(); i += 2) {
-      double u = u0 + r[i] * du, v = v0 + r[i + 1] * dv;
-      s.PointOn(u, v, p);
-      s.DeriveU(u, v, pu);
-      s.DeriveV(u, v, pv);
-      sum += p.x + pu.y + pv.z;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(r.size() / 2));
+  bench::TimePointAndDerivatives(state, s, bench::RectanglePairs(s, 1000000, 1));
 }
 BENCHMARK(BM_RevolutionPointAndDerivatives)->Unit(benchmark::kMillisecond);
 
@@ -70,30 +55,8 @@ BENCHMARK(BM_RevolutionPointAndDerivatives)->Unit(benchmark::kMillisecond);
 // outside the timing).
 void BM_RevolutionNearPointProjection(benchmark::State& state) {
   const MbRevolutionSurface& s = ProfileRevolution();
-  const std::vector<MbCartPoint3D> points = testkit::PointsNearSurface(s, 10000, 1);
-  int farther = 0;
-  double worst = 0.0;
-  for (const MbCartPoint3D& p : points) {
-    double u = 0.0, v = 0.0;
-    s.NearPointProjection(p, u, v, false);
-    MbCartPoint3D q;
-    s.PointOn(u, v, q);
-    const double excess = (p - q).Length() - BruteDistance(s, p, 20000);
-    worst = std::max(worst, excess);
-    if (excess > 1e-9) ++farther;
-  }
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (const MbCartPoint3D& p : points) {
-      double u = 0.0, v = 0.0;
-      s.NearPointProjection(p, u, v, false);
-      sum += u + v;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
-  state.counters["farther"] = farther;
-  state.counters["worst_excess"] = worst;
+  bench::TimeNearPointProjection(state, s, testkit::PointsNearSurface(s, 10000, 1),
+                                 [&](const MbCartPoint3D& p) { return BruteDistance(s, p, 20000); });
 }
 BENCHMARK(BM_RevolutionNearPointProjection)->Unit(benchmark::kMillisecond);
 

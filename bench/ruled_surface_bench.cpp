@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/surface_loops.h"
 #include "testkit/nurbs_shapes.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/swept/ruled_surface.h"
@@ -27,22 +28,7 @@ MbRuledSurface& HelixRuled() {
 // (seed 1) over the rectangle.
 void BM_RuledPointAndDerivatives(benchmark::State& state) {
   const MbSurface& s = HelixRuled();
-  const std::vector<double> r = SplitMixUnits(2000000, 1);
-  const double u0 = s.GetUMin(), du = s.GetUMax() - s.GetUMin();
-  for (auto _ : state) {
-    double sum = 0.0;
-    MbCartPoint3D p;
-    MbVector3D pu, pv;
-    for (size_t i = 0; i < r.size(); i += 2) {
-      double u = u0 + du * r[i], v = r[i + 1];
-      s.PointOn(u, v, p);
-      s.DeriveU(u, v, pu);
-      s.DeriveV(u, v, pv);
-      sum += p.x + pu.y + pv.z;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(r.size() / 2));
+  bench::TimePointAndDerivatives(state, s, bench::RectanglePairs(s, 1000000, 1));
 }
 BENCHMARK(BM_RuledPointAndDerivatives)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/surface_loops.h"
 #include "core/containers/sarray.h"
 #include "testkit/nurbs_shapes.h"
 #include "testkit/surface_samples.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 
 const MbTorusSurface& Ring() {
   static const MbTorusSurface s(MbPlacement3D(), 10.0, 3.0);
@@ -28,26 +27,7 @@ const MbTorusSurface& Ring() {
 // (seed 1) over the rectangle, through MbSurface&.
 void BM_TorusPointAndDerivatives(benchmark::State& state) {
   const MbSurface& s = Ring();
-  const std::vector<double> r = SplitMixUnits(2000000, 1);
-  std::vector<double> uv(r.size());
-  for (size_t i = 0; i < r.size(); i += 2) {
-    uv[i] = kTwoPi * r[i];
-    uv[i + 1] = -kPi + kTwoPi * r[i + 1];
-  }
-  for (auto _ : state) {
-    double sum = 0.0;
-    MbCartPoint3D p;
-    MbVector3D du, dv;
-    for (size_t i = 0; i < uv.size(); i += 2) {
-      double u = uv[i], v = uv[i + 1];
-      s.PointOn(u, v, p);
-      s.DeriveU(u, v, du);
-      s.DeriveV(u, v, dv);
-      sum += p.x + du.y + dv.z;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(uv.size() / 2));
+  bench::TimePointAndDerivatives(state, s, bench::RectanglePairs(s, 1000000, 1));
 }
 BENCHMARK(BM_TorusPointAndDerivatives)->Unit(benchmark::kMillisecond);
 
@@ -56,31 +36,9 @@ BENCHMARK(BM_TorusPointAndDerivatives)->Unit(benchmark::kMillisecond);
 // of the tube centre circle), checked once outside the timing.
 void BM_TorusNearPointProjection(benchmark::State& state) {
   const MbSurface& s = Ring();
-  const std::vector<MbCartPoint3D> points = testkit::PointsNearSurface(s, 10000, 1);
-  int farther = 0;
-  double worst = 0.0;
-  for (const MbCartPoint3D& p : points) {
-    double u = 0.0, v = 0.0;
-    s.NearPointProjection(p, u, v, false);
-    MbCartPoint3D q;
-    s.PointOn(u, v, q);
-    const double truth = std::fabs(std::hypot(std::hypot(p.x, p.y) - 10.0, p.z) - 3.0);
-    const double excess = (p - q).Length() - truth;
-    worst = std::max(worst, excess);
-    if (excess > 1e-9) ++farther;
-  }
-  for (auto _ : state) {
-    double sum = 0.0;
-    for (const MbCartPoint3D& p : points) {
-      double u = 0.0, v = 0.0;
-      s.NearPointProjection(p, u, v, false);
-      sum += u + v;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
-  state.counters["farther"] = farther;
-  state.counters["worst_excess"] = worst;
+  bench::TimeNearPointProjection(
+      state, s, testkit::PointsNearSurface(s, 10000, 1),
+      [](const MbCartPoint3D& p) { return std::fabs(std::hypot(std::hypot(p.x, p.y) - 10.0, p.z) - 3.0); });
 }
 BENCHMARK(BM_TorusNearPointProjection)->Unit(benchmark::kMicrosecond);
 
