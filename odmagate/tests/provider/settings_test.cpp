@@ -181,7 +181,6 @@ void PrintTo(const LibraryName& library, std::ostream* out) { *out << library.pa
 class DocumentLibraryName : public testing::TestWithParam<LibraryName> {};
 
 TEST_P(DocumentLibraryName, CountsForTheFullOptions) {
-  if (UseFullOptions()) GTEST_SKIP() << "the document library is in the process already";
   HMODULE library = LoadLibrary(GetParam().path);
   ASSERT_NE(library, nullptr);
   EXPECT_TRUE(IsModuleLoaded(GetLibraryPath(library)));
