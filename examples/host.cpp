@@ -23,6 +23,7 @@
 
 #include "core/containers/sarray.h"
 #include "examples/attributes.h"
+#include "examples/named_objects.h"
 #include "examples/surfaces.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
@@ -304,42 +305,11 @@ bool BuildCurves3D(Model& model) {
 }
 
 bool WriteCurves3D(const std::string& path, const Model& model) {
-  TapeFileSink sink(path.c_str());
-  bool ok = sink.IsOpen();
-  {
-    writer out(sink);
-    out << uint32_t(model.size());
-    for (const Item3D& item : model) {
-      out << item.name;
-      item.curve->SetFlag(item.curve->GetUseCount() > 1 ? 1 : 0);
-      out.writeObjectPointer(item.curve);
-    }
-    ok = out.Flush() && out.Good() && ok;
-  }
-  return sink.Close() && ok;
+  return example::WriteNamedObjects(path, model, &Item3D::curve);
 }
 
 bool ReadCurves3D(const std::string& path, Model& model) {
-  TapeFileSource source(path.c_str());
-  reader in(source);
-  uint32_t count = 0;
-  in >> count;
-  bool ok = in.CheckCount(count, 5);
-  for (uint32_t i = 0; i < count && in.Good(); ++i) {
-    std::string name;
-    in >> name;
-    TapeBase* obj = in.readObjectPointer();
-    if (MbCurve3D* curve = dynamic_cast<MbCurve3D*>(obj)) {
-      Add(model, name, curve);
-    } else {
-      in.Discard(obj);
-      std::printf("%s: no curve read\n", name.c_str());
-      ok = false;
-    }
-  }
-  if (!in.Good())
-    std::printf("reading %s failed (error word 0x%08x)\n", path.c_str(), unsigned(in.ErrorWord()));
-  return ok && in.Good() && model.size() == count;
+  return example::ReadNamedObjects<MbCurve3D>(path, model, "curve", &Add);
 }
 
 // Largest distance between the two curves' points at samples + 1 common parameters.

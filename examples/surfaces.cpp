@@ -2,6 +2,7 @@
 // them through the object stream, reads them back, checks each copy against its original and
 // draws the copies' iso-lines (and the bounded surface's contours) seen on a view plane.
 #include "examples/surfaces.h"
+#include "examples/named_objects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,42 +102,11 @@ void BuildSurfaces(Surfaces& model) {
 }
 
 bool WriteSurfaces(const std::string& path, const Surfaces& model) {
-  TapeFileSink sink(path.c_str());
-  bool ok = sink.IsOpen();
-  {
-    writer out(sink);
-    out << uint32_t(model.size());
-    for (const SurfaceItem& item : model) {
-      out << item.name;
-      item.surface->SetFlag(item.surface->GetUseCount() > 1 ? 1 : 0);
-      out.writeObjectPointer(item.surface);
-    }
-    ok = out.Flush() && out.Good() && ok;
-  }
-  return sink.Close() && ok;
+  return example::WriteNamedObjects(path, model, &SurfaceItem::surface);
 }
 
 bool ReadSurfaces(const std::string& path, Surfaces& model) {
-  TapeFileSource source(path.c_str());
-  reader in(source);
-  uint32_t count = 0;
-  in >> count;
-  bool ok = in.CheckCount(count, 5);
-  for (uint32_t i = 0; i < count && in.Good(); ++i) {
-    std::string name;
-    in >> name;
-    TapeBase* obj = in.readObjectPointer();
-    if (MbSurface* surface = dynamic_cast<MbSurface*>(obj)) {
-      Add(model, name, surface);
-    } else {
-      in.Discard(obj);
-      std::printf("%s: no surface read\n", name.c_str());
-      ok = false;
-    }
-  }
-  if (!in.Good())
-    std::printf("reading %s failed (error word 0x%08x)\n", path.c_str(), unsigned(in.ErrorWord()));
-  return ok && in.Good() && model.size() == count;
+  return example::ReadNamedObjects<MbSurface>(path, model, "surface", &Add);
 }
 
 // Largest distance between the two surfaces' points on a lattice of (samples + 1)^2 common
