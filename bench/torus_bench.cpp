@@ -17,7 +17,6 @@
 
 namespace {
 
-
 const MbTorusSurface& Ring() {
   static const MbTorusSurface s(MbPlacement3D(), 10.0, 3.0);
   return s;
