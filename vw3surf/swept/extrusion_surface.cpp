@@ -43,10 +43,8 @@ constexpr int kVCount = 8;
 constexpr double kSameRelative = 1e-10;
 // Iterations of the Newton refinements of the nearest foot.
 constexpr int kNewtonIterations = 8;
-// The scan of the nearest foot: at least this many intervals, and the share of an interval's
-// chord within which a point of the interval lies from its nearer end (half the arc, with room).
+// The scan of the nearest foot: at least this many intervals.
 constexpr int kMinScanIntervals = 16;
-constexpr double kChordShare = 0.75;
 
 MbVector3D Zero() { return MbVector3D(0.0, 0.0, 0.0); }
 
@@ -614,25 +612,7 @@ bool MbExtrusionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& u
     const MbVector3D across = inside && lift2 > 0.0 ? d1 - lift * ((d1 * lift) / lift2) : d1;
     dg = across * d1 - q * d2;
   };
-  std::vector<ScanSample>& samples = scan.samples;
-  std::vector<ScanInterval>& intervals = scan.intervals;
-  samples.resize(static_cast<size_t>(n) + 1);
-  intervals.clear();
-  double unused = 0.0;
-  for (int i = 0; i <= n; ++i) {
-    ScanSample& a = samples[static_cast<size_t>(i)];
-    at(i == n ? umax : umin + i * du, a, false, unused);
-    if (i > 0) {
-      const ScanSample& b = samples[static_cast<size_t>(i) - 1];
-      // Half the interval's length along the curve, with room for the chord's shortfall: the
-      // distance changes no faster than the point moves.
-      const double reach = kChordShare * (a.c - b.c).Length();
-      intervals.push_back(ScanInterval{std::min(a.d, b.d) - reach, i});
-    }
-  }
-  std::sort(intervals.begin(), intervals.end(),
-            [](const ScanInterval& a, const ScanInterval& b) { return a.bound < b.bound; });
-  const double limit = (1.0 - Math3D::paramEpsilon);
+  const double limit = 1.0 - Math3D::paramEpsilon;
   bool improved = false;
   auto offer = [&](const ScanSample& a, bool foot) {
     const double w = vmin + (vmax - vmin) * a.lift;
@@ -645,23 +625,8 @@ bool MbExtrusionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& u
     found = foot && (ext || (a.lift > 0.0 && a.lift < 1.0));
     improved = true;
   };
-  for (const ScanInterval& in : intervals) {
-    if (!(in.bound < limit * best)) break;
-    const ScanSample& a = samples[static_cast<size_t>(in.i) - 1];
-    const ScanSample& b = samples[static_cast<size_t>(in.i)];
-    offer(a.d <= b.d ? a : b, false);
-    // The distance falls into the interval from its start and rises out of it at its end: its
-    // least value inside is where g changes sign.
-    if (!(a.g < 0.0 && b.g > 0.0)) continue;
-    auto gd = [&](double t, double& g, double& dg) {
-      ScanSample c;
-      at(t, c, true, dg);
-      g = c.g;
-    };
-    ScanSample m;
-    at(detail::BracketedRoot(gd, a.u, b.u, a.g, b.g), m, false, unused);
-    offer(m, true);
-  }
+  detail::ScanNearest(
+      umin, umax, n, scan, best, at, [](const ScanSample& x) { return x.c; }, offer);
   return improved;
 }
 

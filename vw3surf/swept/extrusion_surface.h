@@ -5,6 +5,7 @@
 
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3surf/swept/detail/curve_scan.h"
 #include "vw3surf/swept/swept_surface.h"
 
 class MbLine3D;
@@ -214,20 +215,10 @@ private:
     double g;    // the derivative of half its square along the curve
     MbCartPoint3D c;
   };
-  struct ScanInterval {
-    double bound; // no point of the interval lies nearer
-    int i;
-  };
 
   MbVector3D direction;
   double distance;
   // Work arrays of the scan, kept between calls (copies start empty).
-  struct ScanWork {
-    std::vector<ScanSample> samples;
-    std::vector<ScanInterval> intervals;
-    ScanWork() = default;
-    ScanWork(const ScanWork&) {}
-    ScanWork& operator=(const ScanWork&) { return *this; }
-  };
+  using ScanWork = detail::ScanWork<ScanSample>;
   mutable ScanWork scan;
 };

@@ -54,10 +54,8 @@ constexpr int32_t kDroppedIntVersion = 0x0580000C;
 constexpr int32_t kDroppedByteVersion = 0x05900000;
 // Iterations of the Newton refinements of the nearest foot.
 constexpr int kNewtonIterations = 8;
-// The scan of the nearest foot: at least this many intervals, and the share of an interval's
-// chord within which a point of the interval lies from its nearer end (half the arc, with room).
+// The scan of the nearest foot: at least this many intervals.
 constexpr int kMinScanIntervals = 16;
-constexpr double kChordShare = 0.75;
 
 const MbPlaneCurve* AsPlaneCurve(const MbCurve3D& c) { return dynamic_cast<const MbPlaneCurve*>(&c); }
 
@@ -1008,24 +1006,6 @@ bool MbRevolutionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& 
     curve->_SecondDer(t, d2);
     dg = pu * pu - q * Turn<0>(axis.direction, d2, cv, sv);
   };
-  std::vector<ScanSample>& samples = scan.samples;
-  std::vector<ScanInterval>& intervals = scan.intervals;
-  samples.resize(static_cast<size_t>(n) + 1);
-  intervals.clear();
-  double unused = 0.0;
-  for (int i = 0; i <= n; ++i) {
-    ScanSample& sm = samples[static_cast<size_t>(i)];
-    at(i == n ? umax : umin + i * du, sm, false, unused);
-    if (i > 0) {
-      const ScanSample& b = samples[static_cast<size_t>(i) - 1];
-      // Half the interval's length along the generatrix, with room for the chord's shortfall:
-      // the distance to the parallel circles changes no faster than the generatrix point moves.
-      const double chord = (sm.raw - b.raw).Length();
-      intervals.push_back(ScanInterval{std::min(sm.d, b.d) - kChordShare * chord, i});
-    }
-  }
-  std::sort(intervals.begin(), intervals.end(),
-            [](const ScanInterval& x, const ScanInterval& y) { return x.bound < y.bound; });
   const double limit = 1.0 - Math3D::paramEpsilon;
   bool improved = false;
   auto offer = [&](const ScanSample& sm, bool foot) {
@@ -1038,23 +1018,8 @@ bool MbRevolutionSurface::ScanNearest(const MbCartPoint3D& p, bool ext, double& 
     found = foot && sm.inside;
     improved = true;
   };
-  for (const ScanInterval& in : intervals) {
-    if (!(in.bound < limit * best)) break;
-    const ScanSample& s0 = samples[static_cast<size_t>(in.i) - 1];
-    const ScanSample& s1 = samples[static_cast<size_t>(in.i)];
-    offer(s0.d <= s1.d ? s0 : s1, false);
-    // The distance falls into the interval from its start and rises out of it at its end: its
-    // least value inside is where g changes sign.
-    if (!(s0.g < 0.0 && s1.g > 0.0)) continue;
-    auto gd = [&](double t, double& g, double& dg) {
-      ScanSample c;
-      at(t, c, true, dg);
-      g = c.g;
-    };
-    ScanSample m;
-    at(detail::BracketedRoot(gd, s0.u, s1.u, s0.g, s1.g), m, false, unused);
-    offer(m, true);
-  }
+  detail::ScanNearest(
+      umin, umax, n, scan, best, at, [](const ScanSample& x) { return x.raw; }, offer);
   return improved;
 }
 

@@ -6,6 +6,7 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3surf/swept/detail/curve_scan.h"
 #include "vw3surf/swept/swept_surface.h"
 
 class MbPlaneCurve;
@@ -239,17 +240,7 @@ private:
     MbCartPoint3D c;
     MbCartPoint3D raw; // the generatrix point
   };
-  struct ScanInterval {
-    double bound;
-    int i;
-  };
-  struct ScanWork {
-    std::vector<ScanSample> samples;
-    std::vector<ScanInterval> intervals;
-    ScanWork() = default;
-    ScanWork(const ScanWork&) {}
-    ScanWork& operator=(const ScanWork&) { return *this; }
-  };
+  using ScanWork = detail::ScanWork<ScanSample>;
 
   MbAxis3D axis;
   bool poleMin;
