@@ -184,3 +184,39 @@ TEST(CreateOffsetContour, ManySidesStayJoined) {
 }
 
 } // namespace
+
+MbCartPoint Eval(const MbCurve2D& c, double t) {
+  MbCartPoint p;
+  c.PointOn(t, p);
+  return p;
+}
+
+// The general offset of a counter-clockwise rational half circle moves to the same side as the
+// exact circle's offset: inside by a positive distance, outside by a negative one.
+TEST(CreateOffsetCurves, RationalArcOffsetsToTheSideOfTheExactCircle) {
+  const double r = 2.0, h = std::sqrt(0.5);
+  SArray<MbCartPoint> points;
+  SArray<double> weights, knots;
+  const MbCartPoint poles[] = {{r, 0.0}, {r, r}, {0.0, r}, {-r, r}, {-r, 0.0}};
+  const double w[] = {1.0, h, 1.0, h, 1.0};
+  for (int i = 0; i < 5; ++i) {
+    points.Add(poles[i]);
+    weights.Add(w[i]);
+  }
+  for (double k : {0.0, 0.0, 0.0, 0.5, 0.5, 1.0, 1.0, 1.0}) knots.Add(k);
+  MbNurbs arc;
+  arc.Init(3, false, points, weights, knots, 0);
+  MbCircle circle(MbCartPoint(0, 0), r);
+  for (double d : {0.5, -0.5}) {
+    PArray<MbCurve2D> fromArc, fromCircle;
+    ASSERT_EQ(CreateOffsetCurves(arc, d, fromArc), 1);
+    ASSERT_EQ(CreateOffsetCurves(circle, d, fromCircle), 1);
+    for (int i = 0; i <= 20; ++i) {
+      const MbCurve2D& piece = *fromArc[0];
+      double t = piece.GetTMin() + (piece.GetTMax() - piece.GetTMin()) * i / 20.0;
+      EXPECT_NEAR(Eval(piece, t).DistanceToPoint(MbCartPoint(0, 0)), r - d, 1e-9) << d << " " << t;
+    }
+    const MbCurve2D& exact = *fromCircle[0];
+    EXPECT_NEAR(Eval(exact, exact.GetTMin()).DistanceToPoint(MbCartPoint(0, 0)), r - d, 1e-12);
+  }
+}
