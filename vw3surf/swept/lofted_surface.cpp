@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "core/containers/array2.h"
 #include "platform/vw2math/analytic/line_segment.h"
@@ -31,6 +32,7 @@
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/detail/break_nodes.h"
 #include "vw3surf/swept/detail/swept_param.h"
 
 namespace {
@@ -742,6 +744,16 @@ MbSplineSurface* MbLoftedSurface::Nurbs(double ua, double ub, double va, double 
     MbSurfaceCurve* iso = new MbSurfaceCurve(*this, segment, false);
     Held hold(iso);
     if (!InterpolationList(*iso, ua, ub, *list)) EndsList(ua, ub, *list);
+    // Between the sections the surface has the breaks of all that blend there: those of every
+    // section, carried onto u.
+    std::vector<double> breaks;
+    const double span = umax - umin;
+    for (unsigned j = 0; j < n && span != 0.0; ++j) {
+      const MbCurve3D& c = *curves[j];
+      const double tmin = c.GetTMin(), scale = (c.GetTMax() - tmin) / span;
+      detail::AddMappedBreaks(c, tmin + (ua - umin) * scale, tmin + (ub - umin) * scale, ua, ub, breaks);
+    }
+    detail::MergeBreaks(breaks, *list);
   };
   vs.Add(va);
   if (std::fabs(wa - params[0]) >= Math3D::paramEpsilon)
@@ -764,6 +776,12 @@ MbSplineSurface* MbLoftedSurface::Nurbs(double ua, double ub, double va, double 
     isoList(vb);
   else
     sectionList(unsigned(m - 1));
+
+  // An end direction's tangent takes the chord's length, which no section's list follows: the
+  // iso-line in the middle of each end interval with one adds its samples.
+  if (m >= 2 && startTangentSet && va < params[1]) isoList(0.5 * (va + std::min(vb, params[1])));
+  if (m >= 2 && endTangentSet && vb > params[unsigned(m - 2)])
+    isoList(0.5 * (std::max(va, params[unsigned(m - 2)]) + vb));
 
   SArray<double> us;
   if (!CreateStepParams(lists, us) || us.Count() < 2) return nullptr;
@@ -854,6 +872,7 @@ void MbLoftedSurface::Read(reader& in, MbLoftedSurface* obj) {
   }
   obj->ReleaseCurves();
   obj->curves.Flush();
+  bool dropped = false;
   for (int32_t i = 0; i < n; ++i) {
     TapeBase* got = in.readObjectPointer();
     MbCurve3D* c = dynamic_cast<MbCurve3D*>(got);
@@ -862,12 +881,13 @@ void MbLoftedSurface::Read(reader& in, MbLoftedSurface* obj) {
     } else {
       in.Discard(got);
       in.SetError(tapeBadObject);
+      dropped = true;
     }
   }
   if (version < kVersionWithoutCounts) {
     for (int32_t i = 0; i < n; ++i) {
-      int32_t dropped = 0;
-      in >> dropped;
+      int32_t count = 0;
+      in >> count;
     }
   }
   in >> obj->umin >> obj->vmin >> obj->umax >> obj->vmax;
@@ -887,7 +907,9 @@ void MbLoftedSurface::Read(reader& in, MbLoftedSurface* obj) {
   }
   const unsigned kept = obj->curves.Count();
   obj->params.Flush();
-  bool sound = std::isfinite(obj->umin) && std::isfinite(obj->vmin) && std::isfinite(obj->umax) &&
+  // The stored parameters and limits of a record that lost a section belong to sections it no
+  // longer has.
+  bool sound = !dropped && std::isfinite(obj->umin) && std::isfinite(obj->vmin) && std::isfinite(obj->umax) &&
                std::isfinite(obj->vmax);
   if (version >= kVersionWithParams) {
     int32_t m = 0;
@@ -901,10 +923,11 @@ void MbLoftedSurface::Read(reader& in, MbLoftedSurface* obj) {
         in >> p;
         obj->params.Add(p);
       }
-      // As many parameters as the sections need: n' (the closing one may stay open with two
-      // sections), n' + 1 closed, never fewer than two.
+      // As many parameters as the sections need: n' + 1 closed; n' open, never fewer than two,
+      // or three for two sections whose closing parameter stayed.
       const unsigned count = obj->params.Count();
-      const bool fits = obj->vclosed ? count == kept + 1 : count >= kept && count <= std::max(kept + 1, 2u);
+      const bool fits =
+          obj->vclosed ? count == kept + 1 : count == std::max(kept, 2u) || (kept == 2 && count == 3);
       sound = sound && count >= 2 && fits;
       for (unsigned i = 0; sound && i < count; ++i)
         if (!std::isfinite(obj->params[i]) || (i > 0 && !(obj->params[i] > obj->params[i - 1])))
@@ -1138,6 +1161,11 @@ bool NbGetBasisCurve::GetParams(double ua, double ub, SArray<double>& list) cons
     if (after > Math3D::constParamRegion) list.Add(list[list.Count() - 1] + after);
   }
   SetLimitParam(list, ua, ub);
+  // The basis's knots and joints become nodes: a cubic row cannot follow the jump of a derivative
+  // between two nodes.
+  std::vector<double> breaks;
+  detail::AddMappedBreaks(*basis, t1, t2, ua, ub, breaks);
+  detail::MergeBreaks(breaks, list);
   return true;
 }
 

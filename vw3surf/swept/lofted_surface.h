@@ -218,10 +218,11 @@ public:
   // New bicubic MbSplineSurface over [ua, ub] x [va, vb], open in both directions, weights 1:
   // Hermite columns in v through the section parameters inside the range (and the range's ends),
   // at the u values merged from every section's list (NbGetBasisCurve) and the iso-lines at ends
-  // between sections; the columns' control points interpolated row by row in u with end tangents
-  // from the mixed derivatives. Null without sections, for a range CheckExParamRgn refuses, when
-  // the lists cannot be merged or a row or column cannot be built. The flag is not used. The use
-  // counts of the surface and its sections are the same afterwards.
+  // between sections (with the breaks of every section carried onto u), and the iso-line in the
+  // middle of an end interval whose end direction is set; the columns' control points
+  // interpolated row by row in u with end tangents from the mixed derivatives. Null without sections, for a
+  // range CheckExParamRgn refuses, when the lists cannot be merged or a row or column cannot be built. The
+  // flag is not used. The use counts of the surface and its sections are the same afterwards.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
   MbSplineSurface* Nurbs(bool flag) override;
 
@@ -229,10 +230,12 @@ public:
   // both end directions, m and the m parameters. The reader skips a slot that gives no curve
   // (tapeBadObject); below version 0x0580000C it drops n int32 after the sections, below
   // 0x0580001D the end directions are zero, below 0x05900027 the parameters are 0 .. n' - 1 (and
-  // n' when closed) for the n' sections kept. Stored parameters are taken only when m is n' (or
-  // n' + 1), n' + 1 when closed, at least 2, every value finite and strictly increasing, and the
-  // limits finite; otherwise tapeBadObject and the parameters of the older streams with the
-  // limits Init computes from them. Limits and flags are otherwise taken as stored.
+  // n' when closed) for the n' sections kept. Stored parameters are taken only when m is n' + 1
+  // closed and n' open (at least 2; 3 for two sections whose closing parameter stayed), every
+  // value is finite and strictly increasing, and the limits are finite. Otherwise, and in any
+  // version when a slot was dropped or a limit is not finite: tapeBadObject, the parameters of
+  // the older streams and the limits Init computes from them. Limits and flags are otherwise
+  // taken as stored.
   static void Read(reader& in, MbLoftedSurface* obj);
   static void Write(writer& out, const MbLoftedSurface* obj);
 
@@ -292,7 +295,8 @@ public:
   // otherwise the piece's interpolation parameters, with one parameter more at each end of the
   // range that reaches beyond the ends of an open basis by more than Math3D::constParamRegion
   // (placed beyond the piece's end by the distance the range reaches past it, so the list stays
-  // increasing), rescaled onto [ua, ub]. False, list empty, when no list can be made.
+  // increasing), rescaled onto [ua, ub], with the basis's breaks inside carried in as nodes
+  // (detail::MergeBreaks). False, list empty, when no list can be made.
   bool GetParams(double ua, double ub, SArray<double>& list) const;
   // The basis found and the range on it.
   const MbCurve3D* GetBasis() const { return basis; }
