@@ -15,6 +15,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/base/triangle.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3surf/surface/detail/parameter_lines.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 
@@ -33,36 +34,6 @@ float GridFloat(double x) {
   if (x < -big) return -std::numeric_limits<float>::max();
   if (std::fabs(x) <= std::numeric_limits<float>::epsilon()) return 0.0f;
   return static_cast<float>(x);
-}
-
-// Appends a, then the values a walk from a to b takes by step(t), then b. A value that would come
-// beyond b or within a quarter of its step before b is taken as b, and the last interior value
-// appended before it moves to the middle between its predecessor and b. Only what this call
-// appended is moved. A range that is not finite appends nothing.
-template <class StepFn>
-void AddLines(double a, double b, int maxIntervals, StepFn step, SArray<double>& list) {
-  if (!std::isfinite(a) || !std::isfinite(b)) return;
-  const unsigned start = list.Count();
-  list.Add(a);
-  double last = 0.0;
-  detail::WalkRule rule;
-  rule.maxIntervals = std::max(maxIntervals, 1);
-  detail::Walk(
-      a, b, rule,
-      [&](double t) {
-        last = step(t);
-        return last;
-      },
-      [&](double, double t) {
-        if (t >= b || t > b - 0.25 * last) {
-          const unsigned n = list.Count();
-          if (n - start > 1) list[n - 1] = 0.5 * (list[n - 2] + b);
-          list.Add(b);
-          return false;
-        }
-        list.Add(t);
-        return true;
-      });
 }
 
 } // namespace
@@ -109,7 +80,7 @@ void MbSurface::GetTesselation(double sag, int kind, double ua, double ub, doubl
   detail::FitLattice(n, m);
   const unsigned usStart = us.Count(), vsStart = vs.Count();
   const double du = (ub - ua) / n;
-  AddLines(
+  detail::AddLines(
       va, vb, int(detail::kMaxSurfacePoints / (n + 1)),
       [&](double v) {
         double h = std::numeric_limits<double>::infinity();
@@ -121,7 +92,7 @@ void MbSurface::GetTesselation(double sag, int kind, double ua, double ub, doubl
       },
       vs);
   const double dv = (vb - va) / m;
-  AddLines(
+  detail::AddLines(
       ua, ub, int(detail::kMaxSurfacePoints / (m + 1)),
       [&](double u) {
         double h = std::numeric_limits<double>::infinity();
@@ -245,14 +216,14 @@ void MbSurface::AddTesselation(double sag, int uBoundsOnly, int kind, double ua,
     us.Reserve(2);
     us.Add(ua);
     us.Add(ub);
-    AddLines(
+    detail::AddLines(
         va, vb, detail::kMaxWalkIntervals,
         [&](double v) { return angular ? DeviationStepV(ua, v, sag) : StepV(ua, v, sag); }, vs);
   } else {
     vs.Reserve(2);
     vs.Add(va);
     vs.Add(vb);
-    AddLines(
+    detail::AddLines(
         ua, ub, detail::kMaxWalkIntervals,
         [&](double u) { return angular ? DeviationStepU(u, va, sag) : StepU(u, va, sag); }, us);
   }

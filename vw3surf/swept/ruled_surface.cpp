@@ -31,6 +31,7 @@
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/detail/section_nurbs.h"
 #include "vw3surf/surface/spline_surface.h"
+#include "vw3surf/swept/detail/break_nodes.h"
 #include "vw3surf/swept/detail/swept_param.h"
 
 namespace {
@@ -41,8 +42,6 @@ constexpr int kVCount = 8;
 constexpr double kPoleNormalReach = 1e-8;
 // Refinement rounds of the interpolation parameter lists.
 constexpr int kInterpolationRounds = 3;
-// The most breaks of one curve added to the spline form's parameter list.
-constexpr unsigned kMaxBreakNodes = 1000;
 
 MbVector3D Zero() { return MbVector3D(0.0, 0.0, 0.0); }
 
@@ -71,53 +70,6 @@ bool InterpolationList(const MbCurve3D& c, double ua, double ub, SArray<double>&
   if (list.Count() < 2) return false;
   SetLimitParam(list, ua, ub);
   return true;
-}
-
-// The breaks (knots, joints) of c strictly inside its parameters [t1, t2], mapped linearly onto
-// [ua, ub] and appended to breaks; at most kMaxBreakNodes of them, evenly picked when c has more.
-void AddMappedBreaks(const MbCurve3D& c, double t1, double t2, double ua, double ub,
-                     std::vector<double>& breaks) {
-  if (!(t2 != t1) || !std::isfinite(t1) || !std::isfinite(t2)) return;
-  MbBreakInfo info;
-  if (!c.GetBreakInfo(info)) return;
-  info.Trimmed(t1, t2);
-  const unsigned n = info.Count();
-  const unsigned taken = std::min(n, kMaxBreakNodes);
-  const double scale = (ub - ua) / (t2 - t1);
-  for (unsigned k = 0; k < taken; ++k) {
-    const unsigned i = taken == n ? k : static_cast<unsigned>((static_cast<uint64_t>(k) * n) / taken);
-    const double u = ua + (info.Param(i) - t1) * scale;
-    if (std::isfinite(u) && u > ua && u < ub) breaks.push_back(u);
-  }
-}
-
-// Adds the breaks to the ascending list, whose ends stay: a break within a thousandth of its
-// interval of an inner value takes that value's place, one as near an end or another break is
-// left out, any other is inserted.
-void MergeBreaks(std::vector<double>& breaks, SArray<double>& list) {
-  if (breaks.empty() || list.Count() < 2) return;
-  std::sort(breaks.begin(), breaks.end());
-  std::vector<double> out(list.begin(), list.end());
-  std::vector<bool> isBreak(out.size(), false);
-  for (double b : breaks) {
-    const size_t j = static_cast<size_t>(std::upper_bound(out.begin(), out.end(), b) - out.begin());
-    if (j == 0 || j >= out.size()) continue;
-    const size_t i = j - 1;
-    const double near = std::max(Math3D::paramRegion, 1e-3 * (out[j] - out[i]));
-    if (b - out[i] <= near || out[j] - b <= near) {
-      const size_t at = b - out[i] <= out[j] - b ? i : j;
-      if (at != 0 && at + 1 != out.size() && !isBreak[at]) {
-        out[at] = b;
-        isBreak[at] = true;
-      }
-      continue;
-    }
-    out.insert(out.begin() + static_cast<std::ptrdiff_t>(j), b);
-    isBreak.insert(isBreak.begin() + static_cast<std::ptrdiff_t>(j), true);
-  }
-  list.Flush();
-  list.Reserve(static_cast<unsigned>(out.size()));
-  for (double u : out) list.Add(u);
 }
 
 } // namespace
@@ -478,9 +430,9 @@ MbSplineSurface* MbRuledSurface::Nurbs(double ua, double ub, double va, double v
   // The curves' own knots and joints become nodes: a cubic row cannot follow the jump of a
   // derivative between two nodes.
   std::vector<double> breaks;
-  AddMappedBreaks(*curve, ua, ub, ua, ub, breaks);
-  if (tscale != 0.0) AddMappedBreaks(*curve2, Second(ua), Second(ub), ua, ub, breaks);
-  MergeBreaks(breaks, common);
+  detail::AddMappedBreaks(*curve, ua, ub, ua, ub, breaks);
+  if (tscale != 0.0) detail::AddMappedBreaks(*curve2, Second(ua), Second(ub), ua, ub, breaks);
+  detail::MergeBreaks(breaks, common);
   // The two boundary rows, interpolated at the common list with their end derivatives: equal
   // parameter lists give equal knots.
   MbNurbs3D rows[2];
