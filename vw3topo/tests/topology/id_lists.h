@@ -55,19 +55,25 @@ inline std::vector<uint8_t> BodyOf(const writer& w) {
   return std::vector<uint8_t>(w.Bytes().begin() + tapeHeaderSize, w.Bytes().end());
 }
 
-// Reads obj from the body at the version, and then a sentinel put after the body: the read must
-// leave the stream good and take exactly the body's bytes.
-template <class T>
-void ExpectReadExactly(const Body& body, int32_t version, T& obj) {
+// Runs read over the body at the version, and then reads a sentinel put after the body: the read
+// must leave the stream good and take exactly the body's bytes.
+template <class Read>
+void ExpectReadsExactly(const Body& body, int32_t version, Read read) {
   constexpr uint32_t kSentinel = 0xC0FFEEu;
   Body whole = body;
   whole.U32(kSentinel);
   reader r(whole.bytes.data(), whole.bytes.size(), version);
-  r >> obj;
+  read(r);
   uint32_t sentinel = 0;
   r >> sentinel;
   EXPECT_EQ(Failure(r), 0u);
   EXPECT_EQ(sentinel, kSentinel);
+}
+
+// The same for the stream operator of obj.
+template <class T>
+void ExpectReadExactly(const Body& body, int32_t version, T& obj) {
+  ExpectReadsExactly(body, version, [&](reader& r) { r >> obj; });
 }
 
 } // namespace topotest

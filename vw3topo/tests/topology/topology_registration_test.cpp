@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/vw3doc/tape.h"
+#include "vw3curve/base/geometric_item.h"
+#include "vw3topo/topology/topological_item.h"
 
 namespace {
 
@@ -16,9 +18,14 @@ const char* const kClasses[] = {
     "MbCurveEdge", "MbFaceShell", "MbFace", "MbVertex", "MbOrientedEdge", "MbLoop", "MbSolid",
 };
 
+// Their type codes, in the order of kClasses; the solid is a geometric item (-1 here).
+const int kTypeCodes[] = {1, 5, 4, 0, 2, 3, -1};
+
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbCurveEdge", "MbFaceShell", "MbFace", "MbVertex", "MbOrientedEdge", "MbLoop", "MbSolid",
+    "MbFaceShell",
+    "MbFace",
+    "MbSolid",
 };
 
 bool ToCome(const std::string& name) {
@@ -46,7 +53,8 @@ TEST(TopologyRegistration, TablesListEachClassOnce) {
 TEST(TopologyRegistration, EveryBuiltClassMakesAnEmptyObjectOfItsOwn) {
   // The abstract construction step registers nothing.
   EXPECT_EQ(TapeClass::Find("MbCreator"), nullptr);
-  for (const char* name : kClasses) {
+  for (size_t i = 0; i < std::size(kClasses); ++i) {
+    const char* name = kClasses[i];
     SCOPED_TRACE(name);
     const TapeClass* cls = TapeClass::Find(name);
     if (ToCome(name)) {
@@ -61,6 +69,16 @@ TEST(TopologyRegistration, EveryBuiltClassMakesAnEmptyObjectOfItsOwn) {
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(TapeClass::FindOf(obj), cls); // exactly its class, not a base or another
     EXPECT_NE(cls->Cast()(obj), nullptr);
+    if (auto* item = dynamic_cast<TopologicalItem*>(obj)) {
+      EXPECT_EQ(item->GetUseCount(), 0);
+      EXPECT_EQ(item->IsA(), kTypeCodes[i]);
+    } else {
+      auto* solid = dynamic_cast<GeometricItem*>(obj);
+      ASSERT_NE(solid, nullptr);
+      EXPECT_EQ(kTypeCodes[i], -1);
+      EXPECT_EQ(solid->GetUseCount(), 0);
+      EXPECT_TRUE(solid->IsASolid());
+    }
     delete obj;
   }
 }
