@@ -308,3 +308,32 @@ TEST(CurveEdge, AnEdgeWithoutCurveOrVerticesAnswersThroughTheNulls) {
   MbCartPoint3D q;
   EXPECT_EQ(v.DistanceToEdge(back, p, q), 0.0);
 }
+
+TEST(CurveEdge, ACycleInItsRecordReadsAsAMissingVertex) {
+  // An edge whose begin vertex slot refers back to the edge itself (object 0, still being read).
+  MbLineSegment3D curve(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0));
+  MbVertex end(MbCartPoint3D(1, 0, 0));
+  writer w;
+  w.BeginRecord("MbCurveEdge");
+  w << MbName();
+  w.writeObjectPointer(&curve);
+  w << true;
+  const uint8_t backToTheEdge[] = {1, 0, 0, 0, 0}; // a back reference to object 0
+  w.putln(backToTheEdge, sizeof backToTheEdge);
+  w.writeObjectPointer(&end);
+  w.EndRecord();
+  const std::vector<uint8_t> bytes = w.Bytes();
+  reader r(bytes.data(), bytes.size());
+  auto* edge = dynamic_cast<MbCurveEdge*>(r.readObjectPointer());
+  ASSERT_NE(edge, nullptr);
+  EXPECT_NE(r.ErrorWord() & tapeCycle, 0u);
+  EXPECT_EQ(edge->GetBegVertex(), nullptr);
+  ASSERT_NE(edge->GetEndVertex(), nullptr);
+  EXPECT_EQ(edge->GetEndVertex()->GetUseCount(), 1);
+  ASSERT_NE(edge->GetCurve(), nullptr);
+  RPArray<MbVertex> out;
+  edge->GetVerticesArray(out);
+  EXPECT_EQ(out.Count(), 1u);
+  edge->useCount++;
+  EXPECT_EQ(edge->Release(), 0);
+}
