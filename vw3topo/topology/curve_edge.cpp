@@ -1,0 +1,278 @@
+#include "vw3topo/topology/curve_edge.h"
+
+#include <utility>
+
+#include "vw3curve/base/placement3d.h"
+
+namespace {
+
+// Type code of the surface intersection curve.
+constexpr int kSurfaceIntersectionCurve = 37;
+
+// A new vertex at the curve's point at t.
+MbVertex* VertexAt(const MbCurve3D& curve, double t) {
+  MbCartPoint3D p;
+  curve.PointOn(t, p);
+  return new MbVertex(p);
+}
+
+bool OnIntersectionCurve(const MbCurve3D* curve) {
+  return curve != nullptr && curve->IsA() == kSurfaceIntersectionCurve;
+}
+
+} // namespace
+
+MbCurveEdge::MbCurveEdge(MbVertex& b, MbVertex& e, MbCurve3D& c, bool s)
+    : TopologicItem(), curve(&c), sense(s), begin(&b), end(&e), facePlus(nullptr), faceMinus(nullptr) {
+  ++curve->useCount;
+  ++begin->useCount;
+  ++end->useCount;
+}
+
+MbCurveEdge::MbCurveEdge(MbVertex* b, MbVertex* e, MbCurve3D& c, bool s)
+    : TopologicItem(), curve(&c), sense(s), begin(b), end(e), facePlus(nullptr), faceMinus(nullptr) {
+  const bool closed = c.IsClosed();
+  if (begin == nullptr) begin = closed && e != nullptr ? e : VertexAt(c, s ? c.GetTMin() : c.GetTMax());
+  if (end == nullptr) end = closed && b != nullptr ? b : VertexAt(c, s ? c.GetTMax() : c.GetTMin());
+  ++curve->useCount;
+  ++begin->useCount;
+  ++end->useCount;
+}
+
+MbCurveEdge::MbCurveEdge(MbCurve3D& c, bool s)
+    : TopologicItem(), curve(&c), sense(s), begin(nullptr), end(nullptr), facePlus(nullptr),
+      faceMinus(nullptr) {
+  MbVertex* atMin = VertexAt(c, c.GetTMin());
+  MbVertex* atMax = c.IsClosed() ? atMin : VertexAt(c, c.GetTMax());
+  begin = sense ? atMin : atMax;
+  end = sense ? atMax : atMin;
+  ++curve->useCount;
+  ++begin->useCount;
+  ++end->useCount;
+}
+
+MbCurveEdge::MbCurveEdge(TapeInit init)
+    : TopologicItem(init), curve(nullptr), sense(true), begin(nullptr), end(nullptr), facePlus(nullptr),
+      faceMinus(nullptr) {}
+
+MbCurveEdge::~MbCurveEdge() {
+  if (begin != nullptr) begin->Release();
+  if (end != nullptr) end->Release();
+  if (curve != nullptr) curve->Release();
+  facePlus = nullptr;
+  faceMinus = nullptr;
+}
+
+void MbCurveEdge::Replace(MbVertex*& slot, MbVertex& v) {
+  if (slot == &v) return;
+  // Counted before the old one goes, in case v is held only through what that release deletes.
+  ++v.useCount;
+  MbVertex* old = slot;
+  slot = &v;
+  if (old != nullptr) old->Release();
+}
+
+void MbCurveEdge::SetBegVertex(MbVertex& v) { Replace(begin, v); }
+
+void MbCurveEdge::SetEndVertex(MbVertex& v) { Replace(end, v); }
+
+void MbCurveEdge::SetTMinVertex(MbVertex& v) { Replace(sense ? begin : end, v); }
+
+void MbCurveEdge::SetTMaxVertex(MbVertex& v) { Replace(sense ? end : begin, v); }
+
+double MbCurveEdge::GetTBegVertex() const {
+  if (curve == nullptr) return 0.0;
+  return sense ? curve->GetTMin() : curve->GetTMax();
+}
+
+double MbCurveEdge::GetTEndVertex() const {
+  if (curve == nullptr) return 0.0;
+  return sense ? curve->GetTMax() : curve->GetTMin();
+}
+
+void MbCurveEdge::GetVerticesArray(RPArray<MbVertex>& out) const {
+  for (MbVertex* v : {begin, end})
+    if (v != nullptr && !out.IsExist(v)) out.Add(v);
+}
+
+double MbCurveEdge::GetParam(double w) const {
+  if (curve == nullptr) return 0.0;
+  if (!(w >= 0.0)) w = 0.0;
+  if (w > 1.0) w = 1.0;
+  const double tmin = curve->GetTMin(), tmax = curve->GetTMax();
+  return sense ? tmin * (1.0 - w) + tmax * w : tmin * w + tmax * (1.0 - w);
+}
+
+void MbCurveEdge::Point(double w, MbCartPoint3D& p) const {
+  p = MbCartPoint3D();
+  if (curve == nullptr) return;
+  double t = GetParam(w);
+  curve->PointOn(t, p);
+}
+
+bool MbCurveEdge::IsStraight() const { return curve != nullptr && curve->IsStraight(); }
+
+bool MbCurveEdge::IsColinear(const MbPlacement3D& place) const {
+  if (!IsStraight()) return false;
+  double t = (curve->GetTMin() + curve->GetTMax()) * 0.5;
+  MbVector3D d;
+  curve->FirstDer(t, d);
+  return d.Ortogonal(place.axisZ);
+}
+
+bool MbCurveEdge::IsSeam() const {
+  // Finished with the surface intersection curve: the same face on both sides, or one surface.
+  return false;
+}
+
+bool MbCurveEdge::IsAdvancedSeam() const { return false; }
+
+bool MbCurveEdge::IsSmooth() const { return false; }
+
+bool MbCurveEdge::IsSplit() const { return false; }
+
+bool MbCurveEdge::IsPole() const {
+  // Only an edge on a surface intersection curve can be a pole; the test is finished with it.
+  return false;
+}
+
+bool MbCurveEdge::IsBoundaryFace() const {
+  if ((facePlus == nullptr) == (faceMinus == nullptr)) return false;
+  // A surface intersection curve answers by its build type, finished with it.
+  if (OnIntersectionCurve(curve)) return false;
+  return !IsPole();
+}
+
+MbVertex* MbCurveEdge::IsConnectedWith(const MbCurveEdge& other) const {
+  if (end != nullptr && (end == other.begin || end == other.end)) return end;
+  if (begin != nullptr && (begin == other.end || begin == other.begin)) return begin;
+  auto at = [](const MbVertex* mine, const MbVertex* theirs) {
+    return mine != nullptr && theirs != nullptr && mine->GetCartPoint() == theirs->GetCartPoint();
+  };
+  if (at(end, other.begin) || at(end, other.end)) return end;
+  if (at(begin, other.end) || at(begin, other.begin)) return begin;
+  return nullptr;
+}
+
+bool MbCurveEdge::FindOrientedEdge(bool, const MbFace* face, MbLoop*& loop, int& index) const {
+  loop = nullptr;
+  index = -1;
+  if (face == nullptr || (face != facePlus && face != faceMinus)) return false;
+  // The scan of the face's loops is finished with the faces.
+  return false;
+}
+
+bool MbCurveEdge::FindOrientedEdgePlus(int& loopIndex, MbLoop*& loop, int& index) const {
+  loopIndex = -1;
+  loop = nullptr;
+  index = -1;
+  return false;
+}
+
+bool MbCurveEdge::FindOrientedEdgeMinus(int& loopIndex, MbLoop*& loop, int& index) const {
+  loopIndex = -1;
+  loop = nullptr;
+  index = -1;
+  return false;
+}
+
+void MbCurveEdge::SetOrientedEdgesLabel(signed char) const {
+  // Labels the uses that FindOrientedEdgePlus and FindOrientedEdgeMinus find: finished with the
+  // faces, until then there are none.
+}
+
+void MbCurveEdge::DeleteOrientedEdges() {
+  // The uses are found through the faces, finished with them; the edge is held for the call, so
+  // that deleting the first use cannot free it before the second search.
+  const int32_t before = useCount;
+  ++useCount;
+  int loopIndex = -1, index = -1;
+  MbLoop* loop = nullptr;
+  FindOrientedEdgePlus(loopIndex, loop, index);
+  FindOrientedEdgeMinus(loopIndex, loop, index);
+  // An edge that its uses counted goes with the last of them; one nobody counted stays its
+  // caller's.
+  if (before > 0)
+    Release();
+  else
+    --useCount;
+}
+
+void MbCurveEdge::SetLabelTrough(signed char value) const {
+  SetLabel(value);
+  if (begin != nullptr) begin->SetLabel(value);
+  if (end != nullptr) end->SetLabel(value);
+}
+
+void MbCurveEdge::SetChanged() {
+  changed = true;
+  // The faces' changed flags are set once the faces are in the library.
+}
+
+MbCurve3D* MbCurveEdge::GetSpaceCurve() const { return curve; }
+
+void MbCurveEdge::DelSpaceCurve() const {}
+
+MbCurve3D* MbCurveEdge::MakeCurve() const { return curve != nullptr ? curve->Duplicate() : nullptr; }
+
+void MbCurveEdge::ChangeCurve(MbCurve3D& newCurve) {
+  if (&newCurve == curve) return;
+  ++newCurve.useCount;
+  MbCurve3D* old = curve;
+  curve = &newCurve;
+  if (old != nullptr) old->Release();
+  SetChanged();
+}
+
+void MbCurveEdge::ChangeSurface(MbSurface&, MbSurface&, bool, bool) {
+  // Only a surface intersection curve changes its surfaces.
+}
+
+bool MbCurveEdge::ChangeCarrierBorne(MbSurface&, MbSurface&, MbMatrix&) { return false; }
+
+void MbCurveEdge::Reverse() {
+  std::swap(begin, end);
+  std::swap(facePlus, faceMinus);
+  sense = !sense;
+  SetChanged();
+}
+
+bool MbCurveEdge::IsSame(const MbCurveEdge&) const {
+  // Only edges on surface intersection curves compare.
+  return false;
+}
+
+void MbCurveEdge::Read(reader& in, MbCurveEdge* obj) {
+  TopologicItem::Read(in, obj);
+  TapeBase* got = in.readObjectPointer();
+  obj->curve = dynamic_cast<MbCurve3D*>(got);
+  if (obj->curve == nullptr) in.Discard(got);
+  in >> obj->sense;
+  MbVertex** slots[] = {&obj->begin, &obj->end};
+  for (MbVertex** slot : slots) {
+    got = in.readObjectPointer();
+    *slot = dynamic_cast<MbVertex*>(got);
+    if (*slot == nullptr) in.Discard(got);
+  }
+  if (obj->curve != nullptr) ++obj->curve->useCount;
+  if (obj->begin != nullptr) ++obj->begin->useCount;
+  if (obj->end != nullptr) ++obj->end->useCount;
+  if (in.Version() < detail::nameAtFrontVersion) {
+    MbName name;
+    in >> name;
+    obj->name = name;
+  }
+}
+
+void MbCurveEdge::Write(writer& out, const MbCurveEdge* obj) {
+  TopologicItem::Write(out, obj);
+  if (obj->curve != nullptr) obj->curve->SetFlag(obj->curve->GetUseCount() > 1 ? 1 : 0);
+  if (obj->begin != nullptr) obj->begin->SetFlag(1);
+  if (obj->end != nullptr) obj->end->SetFlag(1);
+  out.writeObjectPointer(obj->curve);
+  out << obj->sense;
+  out.writeObjectPointer(obj->begin);
+  out.writeObjectPointer(obj->end);
+}
+
+TAPE_REGISTER(MbCurveEdge);

@@ -1,0 +1,148 @@
+#pragma once
+// MbCurveEdge: an edge of the boundary representation, a 3D curve bounded by a begin and an end
+// vertex, with the faces on its plus and minus side. Type code 1.
+//
+// Ownership: the edge holds one use of its curve and one of each vertex (a closed edge whose begin
+// and end are one vertex holds two uses of it); the faces are back pointers, never counted. The
+// edge is counted by the oriented edges that use it. An edge read without its curve or a vertex
+// keeps the slot null, and every query answers through the null: false, null or nothing.
+//
+// Normalised edge parameter w: clamped into [0, 1] (what is not >= 0, NaN included, becomes 0),
+// mapped onto the curve's [tmin, tmax] by t = tmin·(1 − w) + tmax·w along the sense and
+// t = tmin·w + tmax·(1 − w) against it, so that w = 0 is always the begin vertex.
+//
+// Most classification queries answer for edges on a surface intersection curve (type code 37)
+// only. Until that curve class is in the library, such an edge answers them as an edge of any
+// other curve does (false, null, nothing): IsSeam, IsAdvancedSeam, IsSmooth, IsSplit, IsPole, the
+// build-type case of IsBoundaryFace, IsSame, GetSpaceCurve, DelSpaceCurve, MakeCurve,
+// ChangeSurface and ChangeCarrierBorne are finished with it. The faces' side (their loops, their
+// changed flag) is finished with the faces: FindOrientedEdge*, SetOrientedEdgesLabel and
+// DeleteOrientedEdges find nothing, SetChanged marks only the edge, until then.
+//
+// Stream record, after the TopologicItem part: the curve, the sense (bool), the begin and the end
+// vertex (object pointers); below document version 0x0580000C the name follows. A slot holding an
+// object of another class reads as null.
+
+#include "core/containers/parray.h"
+#include "vw3curve/curve/curve3d.h"
+#include "vw3topo/topology/vertex.h"
+
+class MbFace;
+class MbLoop;
+class MbSurface;
+class MbMatrix;
+class MbPlacement3D;
+
+class MbCurveEdge : public TopologicItem {
+public:
+  // The four values stored and counted; no faces.
+  MbCurveEdge(MbVertex& begin, MbVertex& end, MbCurve3D& curve, bool sense);
+  // A missing vertex is found or made: begin the given one, else for a closed curve the given end,
+  // else a new vertex at the curve's begin point; end likewise (for a closed curve the given begin,
+  // not one just made). So a closed curve without vertices gets two distinct vertices at one point.
+  MbCurveEdge(MbVertex* begin, MbVertex* end, MbCurve3D& curve, bool sense);
+  // Vertices of its own: for a closed curve one at tmin, used at both ends (use count 2); else one
+  // at tmin and one at tmax, begin and end by the sense.
+  MbCurveEdge(MbCurve3D& curve, bool sense);
+  // For reading: no curve, no vertices, no faces, sense true.
+  explicit MbCurveEdge(TapeInit init);
+  // Releases the vertices and the curve that are set; the faces are only forgotten.
+  ~MbCurveEdge() override;
+
+  int IsA() const override { return 1; }
+
+  MbCurve3D* GetCurve() const { return curve; }
+  // True: the edge runs along its curve from tmin to tmax.
+  bool GetSense() const { return sense; }
+  MbVertex* GetBegVertex() const { return begin; }
+  MbVertex* GetEndVertex() const { return end; }
+  MbFace* GetFacePlus() const { return facePlus; }
+  MbFace* GetFaceMinus() const { return faceMinus; }
+
+  // Replaces the vertex (the old one released, the new one counted); nothing when it is there.
+  void SetBegVertex(MbVertex& v);
+  void SetEndVertex(MbVertex& v);
+  // The same at the curve's tmin end (the begin vertex along the sense, else the end) and tmax end.
+  void SetTMinVertex(MbVertex& v);
+  void SetTMaxVertex(MbVertex& v);
+  MbVertex* GetTMinVertex() const { return sense ? begin : end; }
+  MbVertex* GetTMaxVertex() const { return sense ? end : begin; }
+  // The curve parameter at the begin and at the end vertex; 0 without a curve.
+  double GetTBegVertex() const;
+  double GetTEndVertex() const;
+  // Back pointers, null allowed; nothing counted.
+  void SetFacePlus(MbFace* face) { facePlus = face; }
+  void SetFaceMinus(MbFace* face) { faceMinus = face; }
+  // Appends the begin and then the end vertex, each when set and not in out yet.
+  void GetVerticesArray(RPArray<MbVertex>& out) const;
+
+  // The curve parameter of the normalised edge parameter w (see above); 0 without a curve.
+  double GetParam(double w) const;
+  // The curve's point at GetParam(w); the origin without a curve.
+  void Point(double w, MbCartPoint3D& p) const;
+
+  bool IsStraight() const;
+  // Straight, and the curve's derivative at the middle of its range orthogonal to the z axis of
+  // the placement (it runs parallel to the placement's xy plane).
+  bool IsColinear(const MbPlacement3D& place) const;
+  bool IsSeam() const;
+  bool IsAdvancedSeam() const;
+  bool IsSmooth() const;
+  bool IsSplit() const;
+  bool IsPole() const;
+  // Exactly one face: for a surface intersection curve when its build type is -1, for any other
+  // curve always.
+  bool IsBoundaryFace() const;
+  // The vertex of this edge that the two share, or null: by identity first (this end vertex when it
+  // is other's begin or end; else this begin vertex when it is other's end or begin), then by
+  // position in the same order (MbCartPoint3D equality).
+  MbVertex* IsConnectedWith(const MbCurveEdge& other) const;
+
+  // The oriented use of this edge with the orientation in face's loops: loop and its index; false
+  // with null and -1 when face is null or not a face of this edge, or none is found.
+  bool FindOrientedEdge(bool orientation, const MbFace* face, MbLoop*& loop, int& index) const;
+  // The use with orientation true in the plus face (false in the minus face): the loop's index in
+  // the face, the loop, the index in the loop; false with -1, null, -1 when there is none.
+  bool FindOrientedEdgePlus(int& loopIndex, MbLoop*& loop, int& index) const;
+  bool FindOrientedEdgeMinus(int& loopIndex, MbLoop*& loop, int& index) const;
+  // The label of each use found and of its loop.
+  void SetOrientedEdgesLabel(signed char value) const;
+  // Deletes the plus use and then the minus use from their loops, each when found; the edge is held
+  // for the call, so the second search never looks at a deleted edge. An edge that only those uses
+  // counted is deleted at the end; one that nobody counted stays.
+  void DeleteOrientedEdges();
+
+  // The label of the edge and of its vertices.
+  void SetLabelTrough(signed char value) const;
+  // The changed flag of the edge and of its faces.
+  void SetChanged();
+
+  // The curve as a space curve (not counted for the caller); null without a curve.
+  MbCurve3D* GetSpaceCurve() const;
+  void DelSpaceCurve() const;
+  // A new curve the caller owns (a duplicate of the curve); null without a curve.
+  MbCurve3D* MakeCurve() const;
+  // Holds the new curve in place of the old (released); nothing when it is the curve already.
+  void ChangeCurve(MbCurve3D& newCurve);
+  void ChangeSurface(MbSurface& s1, MbSurface& s2, bool a, bool b);
+  bool ChangeCarrierBorne(MbSurface& s1, MbSurface& s2, MbMatrix& m);
+
+  // Swaps the vertices and the faces and inverts the sense; the curve stays.
+  void Reverse();
+  // Both on surface intersection curves running through the same points.
+  bool IsSame(const MbCurveEdge& other) const;
+
+  static void Read(reader& in, MbCurveEdge* obj);
+  static void Write(writer& out, const MbCurveEdge* obj);
+
+private:
+  // Stores v in slot (the old one released, v counted); nothing when it is there.
+  static void Replace(MbVertex*& slot, MbVertex& v);
+
+  MbCurve3D* curve;
+  bool sense;
+  MbVertex* begin;
+  MbVertex* end;
+  MbFace* facePlus;
+  MbFace* faceMinus;
+};

@@ -1,0 +1,222 @@
+#include "vw3topo/topology/loop.h"
+
+#include <algorithm>
+
+namespace {
+
+// Growth deltas of a new loop, and of one made from an array or read.
+constexpr uint16_t kDelta = 5;
+constexpr uint16_t kArrayDelta = 4;
+// Entries reserved before the first is read: a stored count may promise more than is there.
+constexpr unsigned kReserveBound = 1024;
+// The smallest entry of a stored loop: a null pointer tag and the orientation.
+constexpr size_t kEntryBytes = 2;
+
+} // namespace
+
+MbLoop::MbLoop() : TopologicalItem(), edges(0, kDelta, true), label(0) {}
+
+MbLoop::MbLoop(TapeInit init) : TopologicalItem(init), edges(0, kDelta, true), label(0) {}
+
+MbLoop::MbLoop(MbOrientedEdge& e) : TopologicalItem(), edges(2, kDelta, true), label(0) { edges.Add(&e); }
+
+MbLoop::MbLoop(const RPArray<MbOrientedEdge>& list)
+    : TopologicalItem(), edges(list.Count(), kArrayDelta, true), label(0) {
+  for (MbOrientedEdge* e : list) edges.Add(e);
+}
+
+MbLoop::~MbLoop() = default;
+
+MbOrientedEdge* MbLoop::GetOrientedEdge(int index) const {
+  if (index < 0 || static_cast<unsigned>(index) >= edges.Count()) return nullptr;
+  return edges[static_cast<unsigned>(index)];
+}
+
+void MbLoop::Reverse() {
+  Inverse();
+  for (MbOrientedEdge* e : edges) e->SetOrientation(!e->GetOrientation());
+}
+
+void MbLoop::Inverse() { std::reverse(edges.begin(), edges.end()); }
+
+void MbLoop::AddEdge(MbOrientedEdge& e) { edges.Add(&e); }
+
+void MbLoop::AddEdgeAfter(MbOrientedEdge& e, int index) {
+  const unsigned n = edges.Count();
+  const unsigned pos = index < 0 || static_cast<unsigned>(index) >= n ? n : static_cast<unsigned>(index) + 1;
+  edges.InsertInd(pos, &e);
+  if (edges.Count() >= 2) FaceStep((pos + edges.Count() - 1) % edges.Count(), pos);
+}
+
+void MbLoop::InsertEdge(int index, MbOrientedEdge& e) {
+  const unsigned n = edges.Count();
+  const unsigned pos = index < 0 || static_cast<unsigned>(index) > n ? n : static_cast<unsigned>(index);
+  edges.InsertInd(pos, &e);
+  if (edges.Count() >= 2) FaceStep((pos + 1) % edges.Count(), pos);
+}
+
+void MbLoop::FaceStep(unsigned s, unsigned d) {
+  MbFace* face = edges[s]->GetFacePlus();
+  if (face == nullptr) return;
+  // The face is marked changed once the faces are in the library.
+  MbOrientedEdge* to = edges[d];
+  MbCurveEdge* edge = to->GetCurveEdge();
+  if (edge == nullptr) return;
+  if (to->GetOrientation())
+    edge->SetFacePlus(face);
+  else
+    edge->SetFaceMinus(face);
+}
+
+MbOrientedEdge* MbLoop::DetachEdge(int index) {
+  MbOrientedEdge* e = GetOrientedEdge(index);
+  if (e != nullptr) edges.DetachInd(static_cast<unsigned>(index));
+  return e;
+}
+
+void MbLoop::DeleteEdge(int index) {
+  if (GetOrientedEdge(index) != nullptr) edges.RemoveInd(static_cast<unsigned>(index), doDelete);
+}
+
+void MbLoop::DetachEdges() { edges.Flush(noDelete); }
+
+void MbLoop::DeleteEdges() { edges.Flush(doDelete); }
+
+void MbLoop::CheckVertices() {
+  const unsigned n = edges.Count();
+  for (unsigned i = 0; i < n; ++i) {
+    MbOrientedEdge* c = edges[i];
+    MbOrientedEdge* next = edges[(i + 1) % n];
+    MbVertex* a = c->GetEndVertex();
+    MbVertex* b = next->GetBegVertex();
+    if (a == nullptr || b == nullptr || a == b) continue;
+    if (b->GetUseCount() > a->GetUseCount()) {
+      if (c->GetOrientation())
+        c->GetCurveEdge()->SetEndVertex(*b);
+      else
+        c->GetCurveEdge()->SetBegVertex(*b);
+    } else {
+      if (next->GetOrientation())
+        next->GetCurveEdge()->SetBegVertex(*a);
+      else
+        next->GetCurveEdge()->SetEndVertex(*a);
+    }
+  }
+}
+
+void MbLoop::SetLabelTrough(signed char value) const {
+  label = value;
+  for (const MbOrientedEdge* e : edges) e->SetLabelTrough(value);
+}
+
+void MbLoop::SetCurveEdgesLabel(signed char value) const {
+  for (const MbOrientedEdge* e : edges)
+    if (e->GetCurveEdge() != nullptr) e->GetCurveEdge()->SetLabel(value);
+}
+
+void MbLoop::CheckEdgesLabel() const {
+  for (const MbOrientedEdge* e : edges)
+    if (e->GetCurveEdge() != nullptr && e->GetCurveEdge()->GetLabel() != 0) return;
+  label = 0;
+}
+
+void MbLoop::GetVerticesArray(RPArray<MbVertex>& out) const {
+  const unsigned twice = 2 * edges.Count();
+  if (out.Delta() < twice) out.SetDelta(static_cast<uint16_t>(std::min(twice, 0xFFFFu)));
+  for (const MbOrientedEdge* e : edges) e->GetVerticesArray(out);
+}
+
+void MbLoop::GetEdgesArray(RPArray<MbCurveEdge>& out) const {
+  const unsigned n = edges.Count();
+  if (out.Delta() < n) out.SetDelta(static_cast<uint16_t>(std::min(n, 0xFFFFu)));
+  for (const MbOrientedEdge* e : edges) {
+    MbCurveEdge* edge = e->GetCurveEdge();
+    if (edge != nullptr && !out.IsExist(edge)) out.Add(edge);
+  }
+}
+
+void MbLoop::GetOrientedEdgesArray(RPArray<MbOrientedEdge>& out) const {
+  for (MbOrientedEdge* e : edges)
+    if (!out.IsExist(e)) out.Add(e);
+}
+
+bool MbLoop::IsVertexOn(const MbVertex* v, int* index) const {
+  for (unsigned i = 0; i < edges.Count(); ++i) {
+    if (edges[i]->GetEndVertex() == v) {
+      if (index != nullptr) *index = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+int MbLoop::GetEdgeIndex(const MbCurveEdge& e, bool orientation) const {
+  for (unsigned i = 0; i < edges.Count(); ++i)
+    if (edges[i]->GetCurveEdge() == &e && edges[i]->GetOrientation() == orientation)
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool MbLoop::FindNeighbourEdge(const MbCurveEdge& e, bool orientation, bool next, MbCurveEdge*& neighbour,
+                               bool& neighbourOrientation) const {
+  const int p = GetEdgeIndex(e, orientation);
+  if (p < 0) return false;
+  const unsigned n = edges.Count();
+  const unsigned at = next ? (static_cast<unsigned>(p) + 1) % n : (n + static_cast<unsigned>(p) - 1) % n;
+  neighbour = edges[at]->GetCurveEdge();
+  neighbourOrientation = edges[at]->GetOrientation();
+  return true;
+}
+
+void MbLoop::ChangeSurface(MbSurface& oldSurface, MbSurface& newSurface, bool flag) {
+  for (MbOrientedEdge* e : edges)
+    if (e->GetCurveEdge() != nullptr)
+      e->GetCurveEdge()->ChangeSurface(oldSurface, newSurface, flag, e->GetOrientation());
+}
+
+bool MbLoop::IsBoundaryFace() const {
+  for (const MbOrientedEdge* e : edges)
+    if (e->GetCurveEdge() != nullptr && e->GetCurveEdge()->IsBoundaryFace()) return true;
+  return false;
+}
+
+void MbLoop::Read(reader& in, MbLoop* obj) {
+  TopologicalItem::Read(in, obj);
+  obj->edges.Flush(doDelete);
+  int32_t count = 0;
+  in >> count;
+  if (count < 0) count = 0;
+  if (in.Good() && in.CheckCount(static_cast<uint64_t>(count), kEntryBytes)) {
+    obj->edges.Reserve(std::min(static_cast<unsigned>(count), kReserveBound));
+    for (int32_t i = 0; i < count && in.Good(); ++i) {
+      TapeBase* got = in.readObjectPointer();
+      bool orientation = true;
+      in >> orientation;
+      auto* edge = dynamic_cast<MbCurveEdge*>(got);
+      if (edge == nullptr || !in.Good()) {
+        in.Discard(got);
+        continue;
+      }
+      obj->edges.Add(new MbOrientedEdge(*edge, orientation));
+    }
+  }
+  obj->edges.SetDelta(kArrayDelta);
+  obj->label = 0;
+}
+
+void MbLoop::Write(writer& out, const MbLoop* obj) {
+  TopologicalItem::Write(out, obj);
+  out << static_cast<int32_t>(obj->edges.Count());
+  for (const MbOrientedEdge* e : obj->edges) {
+    if (!out.Good()) break;
+    MbCurveEdge* edge = e->GetCurveEdge();
+    if (edge != nullptr) edge->SetFlag(1);
+    out.writeObjectPointer(edge);
+    out << e->GetOrientation();
+  }
+}
+
+// Registered in this order, vertices first.
+TAPE_REGISTER(MbVertex);
+TAPE_REGISTER(MbOrientedEdge);
+TAPE_REGISTER(MbLoop);
