@@ -1,6 +1,5 @@
 // The offset surface: construction and folding, evaluation, the surface's answers, carrier
-// changes, similarity, poles, limits, the point projections and the record; and the generic
-// offset of every surface, which makes one.
+// changes, similarity, poles, limits, the point projections and the record.
 #include "vw3surf/swept/offset_surface.h"
 
 #include <algorithm>
@@ -658,7 +657,3 @@ bool MbOffsetSurface::OnSurface(const MbCartPoint3D& p, double u, double v) cons
 }
 
 TAPE_REGISTER(MbOffsetSurface);
-
-// ---- the generic offset of every surface -------------------------------------------------------
-
-MbSurface* MbSurface::Offset(double d, bool same) { return new MbOffsetSurface(*this, d, same); }
