@@ -51,7 +51,8 @@ int ScaledCount(int n, double span, double share) {
   if (span == 0.0) return n;
   const double x = n * (1.0 + share / span);
   if (std::isnan(x)) return n;
-  return detail::TruncCount(x);
+  // A range far beyond the basis's must not ask for more samples than any lattice takes.
+  return std::min(detail::TruncCount(x), detail::kMaxSampleCount);
 }
 
 // The curvature of an iso-line of the basis (k, with its second derivative dd and normal n) moved
@@ -301,16 +302,20 @@ int MbOffsetSurface::GetVCount() const {
   return ScaledCount(basis->GetVCount(), vmax - vmin, deltaVMax - deltaVMin);
 }
 
-double MbOffsetSurface::StepU(double u, double v, double sag) const { return basis->StepU(u, v, sag); }
+double MbOffsetSurface::StepU(double u, double v, double sag) const {
+  return DegenerateU() ? GetUMax() - GetUMin() : basis->StepU(u, v, sag);
+}
 
-double MbOffsetSurface::StepV(double u, double v, double sag) const { return basis->StepV(u, v, sag); }
+double MbOffsetSurface::StepV(double u, double v, double sag) const {
+  return DegenerateV() ? GetVMax() - GetVMin() : basis->StepV(u, v, sag);
+}
 
 double MbOffsetSurface::DeviationStepU(double u, double v, double angle) const {
-  return basis->DeviationStepU(u, v, angle);
+  return DegenerateU() ? GetUMax() - GetUMin() : basis->DeviationStepU(u, v, angle);
 }
 
 double MbOffsetSurface::DeviationStepV(double u, double v, double angle) const {
-  return basis->DeviationStepV(u, v, angle);
+  return DegenerateV() ? GetVMax() - GetVMin() : basis->DeviationStepV(u, v, angle);
 }
 
 bool MbOffsetSurface::GetBreakInfoU(MbBreakInfo&) const { return false; }
@@ -582,6 +587,9 @@ void MbOffsetSurface::Read(reader& in, MbOffsetSurface* obj) {
   obj->deltaVMin = FiniteOrZero(in, dVMin);
   obj->deltaVMax = FiniteOrZero(in, dVMax);
   obj->TakeLimits();
+  // A range wider than a closed basis's period comes from no operation of the class (SetLimit and
+  // IncludePoint take one period then): it is read as that period, as they would leave it.
+  if (obj->TakeOnePeriod()) obj->gabarit.SetEmpty();
 }
 
 void MbOffsetSurface::Write(writer& out, const MbOffsetSurface* obj) {
@@ -609,6 +617,10 @@ void MbOffsetSurface::TakeLimits() {
   vclosed = basis->IsVClosed();
 }
 
+bool MbOffsetSurface::DegenerateU() const { return !(umax - umin > 0.0); }
+
+bool MbOffsetSurface::DegenerateV() const { return !(vmax - vmin > 0.0); }
+
 bool MbOffsetSurface::MayCarry(MbSurface& replacement) const {
   const MbSurface* carrier = &replacement.GetSurface();
   if (carrier == basis || &replacement == this || carrier == this) return false;
@@ -618,12 +630,19 @@ bool MbOffsetSurface::MayCarry(MbSurface& replacement) const {
 }
 
 void MbOffsetSurface::CloseWiderRange() {
+  TakeOnePeriod();
+  gabarit.SetEmpty();
+}
+
+bool MbOffsetSurface::TakeOnePeriod() {
+  bool changed = false;
   if (basis->IsUClosed() && GetUMax() - GetUMin() > basis->GetUMax() - basis->GetUMin()) {
     uclosed = true;
     deltaUMin = 0.0;
     deltaUMax = 0.0;
     umin = basis->GetUMin();
     umax = basis->GetUMax();
+    changed = true;
   }
   if (basis->IsVClosed() && GetVMax() - GetVMin() > basis->GetVMax() - basis->GetVMin()) {
     vclosed = true;
@@ -631,8 +650,9 @@ void MbOffsetSurface::CloseWiderRange() {
     deltaVMax = 0.0;
     vmin = basis->GetVMin();
     vmax = basis->GetVMax();
+    changed = true;
   }
-  gabarit.SetEmpty();
+  return changed;
 }
 
 bool MbOffsetSurface::OnLowerBound(const MbCartPoint3D& p, double u, double v, bool ext) const {

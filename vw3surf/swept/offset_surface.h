@@ -121,10 +121,11 @@ public:
 
   // The basis's count times the share of the basis's span the offset covers (1 + (deltaUMax -
   // deltaUMin) / (umax - umin)), truncated toward zero; the basis's count itself for a basis span
-  // of 0 or a share that is no number; a product beyond an int's range is taken at its end.
+  // of 0 or a share that is no number; at most detail::kMaxSampleCount.
   int GetUCount() const override;
   int GetVCount() const override;
-  // The basis's, with the same arguments.
+  // The basis's, with the same arguments; the whole span of the offset in a direction in which
+  // the basis had no span when it was set (an empty basis: its steps do not measure the deltas).
   double StepU(double u, double v, double sag) const override;
   double StepV(double u, double v, double sag) const override;
   double DeviationStepU(double u, double v, double angle) const override;
@@ -222,9 +223,10 @@ public:
 
   // The surface part, the basis as an object pointer (written once when shared), distance and the
   // four deltas (min u, max u, min v, max v). The reader takes the limits and flags from the basis
-  // read and the deltas as they are. A missing basis, or an object that is no surface, keeps the
-  // stand-in (tapeBadObject, the object given back to the reader); a distance or delta that is not
-  // finite is damage: tapeBadObject, stored as 0.
+  // read and the deltas as they are, but for a range wider than the period of a direction in which
+  // the basis is closed: that direction takes the basis's range, as SetLimit would leave it. A missing basis,
+  // or an object that is no surface, keeps the stand-in (tapeBadObject, the object given back to the reader);
+  // a distance or delta that is not finite is damage: tapeBadObject, stored as 0.
   static void Read(reader& in, MbOffsetSurface* obj);
   static void Write(writer& out, const MbOffsetSurface* obj);
 
@@ -233,10 +235,16 @@ private:
   void ReplaceBasis(MbSurface& s);
   // The limits and flags from the basis.
   void TakeLimits();
+  // The basis had no span in u (in v) when it was set (NaN limits included).
+  bool DegenerateU() const;
+  bool DegenerateV() const;
   // The replacement of a carrier change may be held: it leads away from this surface.
   bool MayCarry(MbSurface& replacement) const;
-  // The closed rule of SetLimit and IncludePoint, then the box emptied.
+  // The closed rule of SetLimit and IncludePoint (TakeOnePeriod), then the box emptied.
   void CloseWiderRange();
+  // Each direction in which the basis is closed and the range is wider than its span takes the
+  // basis's range, closed, without deltas; true when one did.
+  bool TakeOnePeriod();
   // The offset's point at (u, v) is as near to p as any point of the offset can be when the
   // basis's point there is the basis's nearest: that distance less |distance|. Without ext (u, v)
   // must lie in the rectangle, and the rectangle within the basis's.

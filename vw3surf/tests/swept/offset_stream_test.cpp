@@ -193,6 +193,46 @@ TEST(OffsetRecord, ValuesThatAreNoNumberAreDamageReadAsZero) {
     }
 }
 
+// No operation leaves a range wider than a closed basis's period (SetLimit takes one period
+// then): a record that holds one reads as that period, closed, its box dropped.
+TEST(OffsetRecord, ARangeWiderThanAClosedBasisReadsAsOnePeriod) {
+  Held<MbCylinderSurface> cylinder(swept::ZCylinder(2.0));
+  for (double wide : {-1.0, -7e174}) {
+    writer w;
+    w.BeginRecord("MbOffsetSurface");
+    for (double c : {-3.0, -3.0, 0.0, 3.0, 3.0, 4.0}) w << c;
+    w.writeObjectPointer(cylinder.obj);
+    w << 1.0 << wide << 1.0 << 0.25 << 0.0;
+    w.EndRecord();
+    reader r(w.Bytes().data(), w.Bytes().size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    auto* s = dynamic_cast<MbOffsetSurface*>(got.get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(r.Good());
+    EXPECT_TRUE(s->IsUClosed());
+    EXPECT_EQ(s->GetUMin(), 0.0);
+    EXPECT_EQ(s->GetUMax(), 2.0 * M_PI);
+    EXPECT_EQ(s->GetDeltaUMin(), 0.0);
+    EXPECT_EQ(s->GetDeltaVMin(), 0.25); // the open direction as stored
+    EXPECT_TRUE(s->gabarit.IsEmpty());
+    UseOffset(*s);
+  }
+  // A range within the period keeps its deltas and its box.
+  writer w;
+  w.BeginRecord("MbOffsetSurface");
+  for (double c : {-3.0, -3.0, 0.0, 3.0, 3.0, 4.0}) w << c;
+  w.writeObjectPointer(cylinder.obj);
+  w << 1.0 << 0.5 << -0.5 << 0.0 << 0.0;
+  w.EndRecord();
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> got(r.readObjectPointer());
+  auto* s = dynamic_cast<MbOffsetSurface*>(got.get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetDeltaUMin(), 0.5);
+  EXPECT_FALSE(s->IsUClosed());
+  EXPECT_FALSE(s->gabarit.IsEmpty());
+}
+
 TEST(OffsetRecord, EveryCutOfARecordReadsWithoutAFault) {
   Held<MbOffsetSurface> s(swept::OffsetOf(swept::ZCylinder(2.0), 0.5));
   s->SetLimit(0.5, 0.25, 2.0, 0.75);

@@ -21,8 +21,10 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/plane_curve.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/swept/extrusion_surface.h"
 #include "vw3surf/tests/swept/offset_fixture.h"
@@ -109,9 +111,10 @@ TEST(OffsetSurface, CountsFollowTheShareOfTheBasisSpan) {
   EXPECT_EQ(s->GetVCount(), 12);
   s->Init(1.0, 0.0, 0.0, 0.1, -0.35);
   EXPECT_EQ(s->GetVCount(), 6); // 12 (1 - 0.45) = 6.6, truncated
-  // Products an int cannot hold are taken at its end; a share that is no number gives the basis's.
+  // Products beyond what a lattice takes are taken at its end; a share that is no number gives the
+  // basis's.
   s->SetLimit(-1e300, 0.0, 1e300, 1.0);
-  EXPECT_EQ(s->GetUCount(), INT_MAX);
+  EXPECT_EQ(s->GetUCount(), detail::kMaxSampleCount);
   s->SetLimit(std::nan(""), 0.0, 1.0, 1.0);
   EXPECT_EQ(s->GetUCount(), 12);
   // A basis of zero span gives the basis's count whatever the deltas.
@@ -274,6 +277,21 @@ TEST(OffsetSurface, BreakInformationIsNoneStepsAndTesselationAreTheBasiss) {
   EXPECT_TRUE(plane->IsPlanar());
   MbAxis3D axis;
   EXPECT_EQ(s->GetCylinderAxis(axis), b.GetCylinderAxis(axis));
+}
+
+// A basis without a span (an empty spline surface, as a damaged record leaves it) gives no steps
+// for the deltas beyond it: the offset walks its own span in one step.
+TEST(OffsetSurface, ABasisWithoutASpanStepsOverTheWholeRange) {
+  Held<MbOffsetSurface> s(swept::OffsetOf(new MbSplineSurface(), 0.3));
+  s->SetLimit(-0.2, 0.1, 0.1, -0.1);
+  ASSERT_GT(s->GetUMax() - s->GetUMin(), 0.29);
+  EXPECT_EQ(s->StepU(0.0, 0.0, 0.01), s->GetUMax() - s->GetUMin());
+  EXPECT_EQ(s->StepV(0.0, 0.0, 0.01), s->GetVMax() - s->GetVMin());
+  EXPECT_EQ(s->DeviationStepU(0.0, 0.0, 0.1), s->GetUMax() - s->GetUMin());
+  EXPECT_EQ(s->DeviationStepV(0.0, 0.0, 0.1), s->GetVMax() - s->GetVMin());
+  MbPolygon3D polygon;
+  s->CalculatePolygon(s->GetUMin(), s->GetUMax(), 0.0, 0, 0.01, polygon);
+  EXPECT_LE(polygon.Count(), 2u);
 }
 
 // Until the offset's own conversion: the generic one on the offset, after the range check on the
