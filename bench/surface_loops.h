@@ -46,6 +46,36 @@ inline void TimePointAndDerivatives(benchmark::State& state, const MbSurface& s,
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(uv.size() / 2));
 }
 
+// The distance of the nearest point of the rectangle by a 120 x 120 lattice and three zooms.
+inline double DenseDistance(const MbSurface& s, const MbCartPoint3D& p) {
+  const double umin = s.GetUMin(), umax = s.GetUMax(), vmin = s.GetVMin(), vmax = s.GetVMax();
+  const int n = 120;
+  double bu = umin, bv = vmin, best = 1e300;
+  auto probe = [&](double u, double v) {
+    MbCartPoint3D q;
+    s.PointOn(u, v, q);
+    const double d = q.DistanceToPoint(p);
+    if (d < best) {
+      best = d;
+      bu = u;
+      bv = v;
+    }
+  };
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) probe(umin + (umax - umin) * i / n, vmin + (vmax - vmin) * j / n);
+  double hu = (umax - umin) / n, hv = (vmax - vmin) / n;
+  for (int zoom = 0; zoom < 3; ++zoom) {
+    const double cu = bu, cv = bv;
+    for (int i = -10; i <= 10; ++i)
+      for (int j = -10; j <= 10; ++j)
+        probe(std::min(std::max(cu + hu * i / 5.0, umin), umax),
+              std::min(std::max(cv + hv * j / 5.0, vmin), vmax));
+    hu /= 5.0;
+    hv /= 5.0;
+  }
+  return best;
+}
+
 // NearPointProjection (ext false) of every point, timed; once before the timing, each answer is
 // compared with truth(p): the counter "farther" counts answers farther by more than 1e-9, and
 // "worst_excess" is the largest excess.

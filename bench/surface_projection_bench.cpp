@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/surface_loops.h"
 #include "core/containers/sarray.h"
 #include "testkit/nurbs_shapes.h"
 #include "testkit/spline_surfaces.h"
@@ -48,36 +49,6 @@ std::vector<MbCartPoint3D> Points(const MbSurface& s) {
   return pts;
 }
 
-// The distance of the nearest point of the rectangle by a 120 x 120 lattice and three zooms.
-double DenseDistance(const MbSurface& s, const MbCartPoint3D& p) {
-  const double umin = s.GetUMin(), umax = s.GetUMax(), vmin = s.GetVMin(), vmax = s.GetVMax();
-  const int n = 120;
-  double bu = umin, bv = vmin, best = 1e300;
-  auto probe = [&](double u, double v) {
-    MbCartPoint3D q;
-    s.PointOn(u, v, q);
-    const double d = q.DistanceToPoint(p);
-    if (d < best) {
-      best = d;
-      bu = u;
-      bv = v;
-    }
-  };
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= n; ++j) probe(umin + (umax - umin) * i / n, vmin + (vmax - vmin) * j / n);
-  double hu = (umax - umin) / n, hv = (vmax - vmin) / n;
-  for (int zoom = 0; zoom < 3; ++zoom) {
-    const double cu = bu, cv = bv;
-    for (int i = -10; i <= 10; ++i)
-      for (int j = -10; j <= 10; ++j)
-        probe(std::min(std::max(cu + hu * i / 5.0, umin), umax),
-              std::min(std::max(cv + hv * j / 5.0, vmin), vmax));
-    hu /= 5.0;
-    hv /= 5.0;
-  }
-  return best;
-}
-
 void BM_SurfaceNearPointProjection(benchmark::State& state) {
   const Patch patch;
   const MbSurface& s = patch;
@@ -95,7 +66,7 @@ void BM_SurfaceNearPointProjection(benchmark::State& state) {
   for (size_t k = 0; k < pts.size(); ++k) {
     MbCartPoint3D q;
     s._PointOn(answers[k].x, answers[k].y, q);
-    if (q.DistanceToPoint(pts[k]) > DenseDistance(s, pts[k]) + Math3D::metricPrecision) ++wrong;
+    if (q.DistanceToPoint(pts[k]) > bench::DenseDistance(s, pts[k]) + Math3D::metricPrecision) ++wrong;
   }
   state.counters["wrong"] = wrong;
 }

@@ -33,14 +33,6 @@ MbSurface* HoldBasis(const MbSurface& s) {
   return held;
 }
 
-// A count computed in double, as an int: truncated, with what an int cannot hold (and NaN) at the
-// ends of its range.
-int TruncCount(double x) {
-  if (!(x > -2147483647.0)) return std::isnan(x) ? 0 : -2147483647;
-  if (x >= 2147483647.0) return 2147483647;
-  return static_cast<int>(x);
-}
-
 // Whether limits [a, b] of a bounded surface are ordered and lie on its basis's domain [lo, hi]:
 // within a tolerance of it in an open direction, within a period beyond it in a closed one (a
 // contour may run across the seam). Limits that are not finite never do.
@@ -446,15 +438,15 @@ int MbCurveBoundedSurface::GetUCount() const {
   const double du = umax - umin, dv = vmax - vmin;
   if (basisSurface->IsA() == gt_Plane) {
     if (dv > 0.0001) {
-      const int r = TruncCount(du / dv);
+      const int r = detail::TruncCount(du / dv);
       if (r > 1)
         n = 10 * std::min(r, 4);
-      else if (du > 0.0001 && TruncCount(dv / du) > 4)
+      else if (du > 0.0001 && detail::TruncCount(dv / du) > 4)
         n = 5;
     }
   } else {
     const double span = basisSurface->GetUMax() - basisSurface->GetUMin();
-    n = TruncCount(du * basisSurface->GetUCount() / span);
+    n = detail::TruncCount(du * basisSurface->GetUCount() / span);
     n = n < INT_MAX ? n + 1 : n;
   }
   // Limits far beyond the basis's span, or a span of nothing, must not ask for more samples than
@@ -467,15 +459,15 @@ int MbCurveBoundedSurface::GetVCount() const {
   const double du = umax - umin, dv = vmax - vmin;
   if (basisSurface->IsA() == gt_Plane) {
     if (du > 0.0001) {
-      const int r = TruncCount(dv / du);
+      const int r = detail::TruncCount(dv / du);
       if (r > 1)
         n = 10 * std::min(r, 4);
-      else if (dv > 0.0001 && TruncCount(du / dv) > 4)
+      else if (dv > 0.0001 && detail::TruncCount(du / dv) > 4)
         n = 5;
     }
   } else {
     const double span = basisSurface->GetVMax() - basisSurface->GetVMin();
-    n = TruncCount(dv * basisSurface->GetVCount() / span);
+    n = detail::TruncCount(dv * basisSurface->GetVCount() / span);
     n = n < INT_MAX ? n + 1 : n;
   }
   // Limits far beyond the basis's span, or a span of nothing, must not ask for more samples than

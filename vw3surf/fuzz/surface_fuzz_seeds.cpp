@@ -1,8 +1,8 @@
 // Writes the seed corpus of surface_fuzz into the folder given: one stream per surface class and
 // curve on a surface, a bounded surface with a hole, a contour on a spline surface, surfaces and
-// curves sharing one basis, a chain of pieces under a surface curve deeper than the reader's
-// nesting cap, and everything in one stream. Run by hand when the classes change; the streams are
-// kept in corpus/surface_fuzz/ beside the damaged documents found so far.
+// curves sharing one basis, offset surfaces, a chain of pieces under a surface curve deeper than
+// the reader's nesting cap, and everything in one stream. Run by hand when the classes change; the
+// streams are kept in corpus/surface_fuzz/ beside the damaged documents found so far.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -25,6 +25,7 @@
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/offset_surface.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ int main(int argc, char** argv) {
     for (size_t i = 1; i < shared.size(); ++i) ++shared[i]->useCount;
     ok = Save(folder, "seed-shared", shared) && ok;
     for (size_t i = 1; i < shared.size(); ++i) shared[i]->Release();
+  }
+
+  // Offsets: of the spline surface with its range widened, and two of one cylinder (one inward),
+  // the cylinder shared.
+  {
+    MbOffsetSurface* wide = new MbOffsetSurface(*spline, 0.3, true);
+    wide->SetLimit(-0.2, 0.1, 1.1, 0.9);
+    std::vector<GeometricItem*> offsets = {wide, new MbOffsetSurface(*cylinder, 0.5, true),
+                                           new MbOffsetSurface(*cylinder, -1.0, true)};
+    for (GeometricItem* o : offsets) ++o->useCount;
+    ok = Save(folder, "seed-offset-surface", offsets) && ok;
+    for (GeometricItem* o : offsets) o->Release();
   }
 
   // A surface curve whose 2D curve is a chain of trimmed pieces nested past the reader's cap,

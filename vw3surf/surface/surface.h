@@ -217,8 +217,8 @@ public:
   // list cannot be made. The use count of this surface is the same afterwards.
   virtual MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag);
   virtual MbSplineSurface* Nurbs(bool flag);
-  // New surface at distance along the normal (holding this one when same). Pending (the offset
-  // surface): null.
+  // New MbOffsetSurface at distance along the normal, holding this surface itself (same) or a
+  // duplicate; never null. Defined with the offset surface (vw3surf/swept/surface_offset.cpp).
   virtual MbSurface* Offset(double distance, bool same);
   // New cubic spline of the u iso-line at v (the v iso-line at u), over range (x start, y end,
   // taken unclipped) or the whole rectangle, sampled from a surface curve over that segment.

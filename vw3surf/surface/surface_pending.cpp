@@ -2,15 +2,13 @@
 // answers "nothing found" as the header says: -1 from a Newton refinement, false from a search,
 // null for a new object, nothing appended, arguments untouched. The files that bring the
 // algorithms (the domain and steps, polygons and grids, point projection, curve intersection,
-// nearest points, box and iso-curves, spline conversion, offset, surface intersection, outlines
+// nearest points, box and iso-curves, spline conversion, surface intersection, outlines
 // and projectors) take their operations out of this one.
 #include "vw3surf/surface/surface.h"
 
 #include "core/numeric/thresholds.h"
 
 // ---- the operations every surface adds -------------------------------------------------------
-
-MbSurface* MbSurface::Offset(double, bool) { return nullptr; }
 
 int MbSurface::SurfaceIntersectNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,
                                       bool, bool) const {

@@ -15,6 +15,14 @@ constexpr int kMaxSampleCount = 1 << 14;
 // The most points of one grid, tesselation or lattice of a surface, both directions together.
 constexpr int64_t kMaxSurfacePoints = int64_t(1) << 18;
 
+// A count computed in double, as an int: truncated toward zero, with what an int cannot hold at
+// the ends of its range and NaN as 0.
+inline int TruncCount(double x) {
+  if (!(x > -2147483647.0)) return x != x ? 0 : -2147483647;
+  if (x >= 2147483647.0) return 2147483647;
+  return static_cast<int>(x);
+}
+
 // A sample count as the lattices take it: at least 1, at most kMaxSampleCount.
 inline int SampleCount(int n) { return std::clamp(n, 1, kMaxSampleCount); }
 

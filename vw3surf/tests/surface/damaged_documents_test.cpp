@@ -277,6 +277,7 @@ const Damaged kDamaged[] = {
     {"hang-curve-intersection-huge-range.tape", tapeBadObject},
     {"hang-nearest-points-huge-range.tape", tapeBadObject},
     {"hang-nearest-points-plane-arc-trim.tape", tapeBadObject},
+    {"hang-offset-empty-basis-steps.tape", tapeTruncated | tapeBadObject | tapeBadCount},
     {"hang-spline-surface-grid-fuzzed.tape", 0},
     {"hang-spline-surface-grid-huge-point.tape", tapeBadObject},
     {"hang-surface-curve-intersection-fuzzed.tape", tapeBadObject},

@@ -680,8 +680,6 @@ TEST(SurfacePending, AnswerNothingFound) {
     EXPECT_EQ(v2, 0.375);
   };
 
-  EXPECT_EQ(s.Offset(1.0, true), nullptr);
-
   SArray<MbCartPoint> points;
 
   EXPECT_EQ(s.SurfaceIntersectNewton(other, 0, Math3D::metricEpsilon, 8, u, v, u2, v2, false, false), -1);

@@ -465,15 +465,17 @@ TEST(ExtrusionSurface, OffsetOfASplitProfileFallsBackToTheGenericOffset) {
   MbExtrusionSurface s(*new MbPlaneCurve(MbPlacement3D(), *poly, true), MbVector3D(0, 0, 2), true);
   std::unique_ptr<MbSurface> off(s.Offset(0.25, false));
   std::unique_ptr<MbSurface> generic(s.MbSurface::Offset(0.25, false));
-  EXPECT_EQ(off == nullptr, generic == nullptr);
-  if (off != nullptr) {
-    EXPECT_EQ(off->IsA(), generic->IsA());
-  }
+  ASSERT_NE(off, nullptr);
+  ASSERT_NE(generic, nullptr);
+  EXPECT_EQ(off->IsA(), gt_OffsetSurface);
+  EXPECT_EQ(generic->IsA(), gt_OffsetSurface);
+  EXPECT_TRUE(off->IsSame(*generic));
   // Not along the normal: the generic road too.
   Held<MbExtrusionSurface> oblique(
       new MbExtrusionSurface(*testkit::PlaneCircle(MbPlacement3D(), 1.0), MbVector3D(0.5, 0, 1), true));
   std::unique_ptr<MbSurface> o2(oblique->Offset(0.25, false));
-  EXPECT_TRUE(o2 == nullptr || o2->IsA() != gt_ExtrusionSurface);
+  ASSERT_NE(o2, nullptr);
+  EXPECT_EQ(o2->IsA(), gt_OffsetSurface);
 }
 
 } // namespace

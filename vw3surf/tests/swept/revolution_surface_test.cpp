@@ -392,12 +392,11 @@ TEST(RevolutionOffset, APlaneArcThroughTheAxisOffsetsExactly) {
   Held<MbRevolutionSurface> s(
       new MbRevolutionSurface(*testkit::PlaneCircle(centre, 1.5), swept::AxisZ(), 0.0, true));
   std::unique_ptr<MbSurface> generic(s->MbSurface::Offset(1.5, false));
-  MbSurface* off = s->Offset(1.5, false);
-  EXPECT_EQ(off == nullptr, generic == nullptr);
-  if (off != nullptr) {
-    EXPECT_NE(off->IsA(), 57);
-    delete off;
-  }
+  std::unique_ptr<MbSurface> off(s->Offset(1.5, false));
+  ASSERT_NE(generic, nullptr);
+  ASSERT_NE(off, nullptr);
+  EXPECT_EQ(off->IsA(), gt_OffsetSurface);
+  EXPECT_TRUE(off->IsSame(*generic));
   // A polyline profile offsets into one piece per side: the generic offset too.
   SArray<MbCartPoint> corners;
   for (const MbCartPoint& c : {MbCartPoint(2, 0), MbCartPoint(3, 1), MbCartPoint(2.5, 2)}) corners.Add(c);
@@ -406,10 +405,10 @@ TEST(RevolutionOffset, APlaneArcThroughTheAxisOffsetsExactly) {
       new MbRevolutionSurface(*new MbPlaneCurve(place, *poly, true), swept::AxisZ(), 0.0, true));
   std::unique_ptr<MbSurface> genericBent(bent->MbSurface::Offset(0.1, false));
   std::unique_ptr<MbSurface> offBent(bent->Offset(0.1, false));
-  EXPECT_EQ(offBent == nullptr, genericBent == nullptr);
-  if (offBent != nullptr) {
-    EXPECT_NE(offBent->IsA(), 57);
-  }
+  ASSERT_NE(genericBent, nullptr);
+  ASSERT_NE(offBent, nullptr);
+  EXPECT_EQ(offBent->IsA(), gt_OffsetSurface);
+  EXPECT_TRUE(offBent->IsSame(*genericBent));
 }
 
 // A profile and placement turned together by 90 degrees about the axis: similar, a = b = 1.
