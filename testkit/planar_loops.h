@@ -125,6 +125,21 @@ inline PlanarLoop ToothedStrip(int teeth, double height) {
   return loop;
 }
 
+// A fan that opens in a zigzag: the origin, then points c_j, j = 1 .. m, at radius 1 + 2j/m and at
+// angles ±0.6·j/m from the y axis, alternately right and left. Each ear at the last point holds
+// the point two before it as the farthest from its diagonal, so the triangulator splits off the
+// rest again and again, one part inside the other, about m / 4 deep.
+inline PlanarLoop ZigzagFan(int m) {
+  PlanarLoop loop;
+  loop.reserve(size_t(m) + 1);
+  loop.emplace_back(0.0, 0.0);
+  for (int j = 1; j <= m; ++j) {
+    const double angle = (j % 2 != 0 ? 0.6 : -0.6) * j / m, r = 1.0 + 2.0 * j / m;
+    loop.emplace_back(r * std::sin(angle), r * std::cos(angle));
+  }
+  return loop;
+}
+
 // A thick spiral arm of the given turns: outward along r = 1 + a·θ + w, back along r = 1 + a·θ − w,
 // n points each way; simple since the arms lie 2π·a apart and 2·w < 2π·a.
 inline PlanarLoop Spiral(double turns, int n) {

@@ -248,6 +248,7 @@ std::vector<Shape> RandomShapes() {
       shapes.push_back({"comb " + std::to_string(teeth), {testkit::Comb(teeth, h)}});
   for (double turns : {0.5, 1.5, 3.0})
     shapes.push_back({"spiral", {testkit::Spiral(turns, 60 * int(turns + 1))}});
+  shapes.push_back({"zigzag fan", {testkit::ZigzagFan(300)}});
   // A comb holding holes between its teeth and in its base.
   PlanarLoops combHoles = {testkit::Comb(6, 4.0)};
   for (int t = 0; t < 6; ++t) {
@@ -377,6 +378,28 @@ TEST(PlanarTriangulatorMarch, CombOfTenToThe5Teeth) {
   EXPECT_GE(least, 0.0);
   EXPECT_EQ(detail::LastPlanarStats().steps,
             detail::LastPlanarStats().ears + detail::LastPlanarStats().splits);
+}
+
+TEST(PlanarTriangulatorMarch, DeeplyNestedSplitsAreFinishedInnermostFirst) {
+  // The zigzag fan nests its split-off parts about m / 4 deep; the waiting polygons sit on their
+  // own stack and the fan is still tiled.
+  const int m = 20000;
+  const PlanarLoop fan = testkit::ZigzagFan(m);
+  detail::ResetPlanarAlternation();
+  MbGrid grid;
+  grid.triangles.Reserve(static_cast<unsigned>(fan.size()));
+  const std::vector<Tri> tris = Triangulate({fan}, 0, grid);
+  EXPECT_GE(detail::LastPlanarStats().maxPending, uint64_t(m / 5));
+  EXPECT_EQ(tris.size(), fan.size() - 2);
+  double sum = 0.0, least = 0.0;
+  for (const Tri& t : tris) {
+    const double a = 0.5 * TwiceArea(fan[t[0]], fan[t[1]], fan[t[2]]);
+    sum += a;
+    least = std::min(least, a);
+  }
+  const double area = 0.5 * testkit::TwiceSignedArea(fan);
+  EXPECT_NEAR(sum, area, 1e-9 * area);
+  EXPECT_GE(least, 0.0);
 }
 
 TEST(PlanarTriangulatorMarch, SplitsOfACombAreFinishedInOrder) {
