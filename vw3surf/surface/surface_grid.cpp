@@ -15,6 +15,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/base/triangle.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3surf/surface/detail/grid_float.h"
 #include "vw3surf/surface/detail/parameter_lines.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
@@ -25,15 +26,6 @@ void AddPoint(const MbSurface& s, double u, double v, MbPolygon3D& polygon) {
   MbCartPoint3D p;
   s._PointOn(u, v, p);
   polygon.Add(MbFloatPoint3D(p));
-}
-
-// A parameter as the float of a grid: the largest float beyond it, 0 within the float epsilon.
-float GridFloat(double x) {
-  const double big = std::numeric_limits<float>::max();
-  if (x > big) return std::numeric_limits<float>::max();
-  if (x < -big) return -std::numeric_limits<float>::max();
-  if (std::fabs(x) <= std::numeric_limits<float>::epsilon()) return 0.0f;
-  return static_cast<float>(x);
 }
 
 } // namespace
@@ -131,7 +123,7 @@ void MbSurface::CalculateGrid(double sag, MbeGridType type, MbGrid& grid, int se
     const double v = vs[j];
     for (unsigned i = 0; i < nu; ++i) {
       const double u = us[i];
-      if (params) grid.params.Add(MbFloatPoint(GridFloat(u), GridFloat(v)));
+      if (params) grid.params.Add(detail::GridParam(u, v));
       if (type == grt_Params) continue;
       MbCartPoint3D p;
       _PointOn(u, v, p);
