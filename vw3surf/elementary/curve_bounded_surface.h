@@ -270,9 +270,9 @@ public:
   // The base's nearest pair, replaced by the nearest pair of a contour when that is nearer or
   // the base's foot (u, v) lies outside the region; answers the distance of the pair kept.
   double DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t) override;
-  // The same with other: the base's pair (its surface–surface refinement waits for the surface
-  // intersection), replaced by other's DistanceToCurve to a contour when nearer or when either
-  // foot lies outside its surface's region.
+  // The same with other: the base's pair (sampled, refined as a common point and as mutually
+  // nearest points, polished by the feet), replaced by other's DistanceToCurve to a contour when
+  // nearer or when either foot lies outside its surface's region.
   double DistanceToSurface(MbSurface& other, double& ua, double& va, double& ub, double& vb) override;
   // Replaces box: on a plane the box of contour 0 (holes do not change it); on another basis the
   // union of the contours' boxes, with the basis's cached box (filled when empty) when the region

@@ -12,16 +12,6 @@
 
 MbSurface* MbSurface::Offset(double, bool) { return nullptr; }
 
-int MbSurface::SurfaceIntersectNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,
-                                      bool, bool) const {
-  return -1;
-}
-
-int MbSurface::SurfaceTangentNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,
-                                    bool, bool) const {
-  return -1;
-}
-
 void MbSurface::InitIntersection(const MbSurface&, double, double, double, double, bool, bool, double, double,
                                  double, double, bool, bool, SArray<MbCartPoint>&,
                                  SArray<MbCartPoint>&) const {}
