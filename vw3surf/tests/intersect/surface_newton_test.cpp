@@ -337,6 +337,9 @@ TEST(SurfaceIntersectNewton, NonFiniteStartsFailAtOnce) {
       EXPECT_EQ(k->s1->MbSurface::SurfaceTangentNewton(*k->s2, 0, e, 8, g.u1, g.v1, g.u2, g.v2, false, false),
                 -1);
       g = f;
+      EXPECT_EQ(k->s1->SurfaceTangentNewton(*k->s2, 0, e, 8, g.u1, g.v1, g.u2, g.v2, false, false), -1)
+          << "the cylinder's own tangency search";
+      g = f;
       EXPECT_EQ(IntersectNewtonTouch(*k->s1, *k->s2, 0, e, 8, g.u1, g.v1, g.u2, g.v2, false, false), -1);
       g = f;
       EXPECT_EQ(SurfaceToutchNewton(*k->s1, *k->s2, e, 8, g.u1, g.v1, g.u2, g.v2, false, false), -1);
