@@ -315,8 +315,10 @@ public:
   // |Su1| eu1, |Sv1| ev1, |T2| e2), else from the start; its 1 counts when the pair is then nearer
   // than both metricEps and G. The budget is doubled once near its end while steps are damped or
   // below 10^4 epsilons; when it is spent, steps below 10 epsilons give 1, else 0.
-  // The surface intersection's start-point search and its segment scan append nothing yet; the
-  // marching step answers false and changes nothing (pending: the surface intersection).
+  // The surface intersection's start-point search and its segment scan append nothing yet
+  // (pending: the surface intersection). NextIntersection is the marching step of
+  // vw3surf/intersect/marching.h: true with the next common point and the new tangent, false with
+  // nothing committed.
   virtual int SurfaceIntersectNewton(const MbSurface& other, int free, double metricEps, int iterations,
                                      double& u1, double& v1, double& u2, double& v2, bool ext1,
                                      bool ext2) const;

@@ -23,12 +23,6 @@ void MbSurface::SurfaceIntersection(const MbSurface&, int, SArray<MbCartPoint3D>
                                     double, double, double, double, double, double, int, int,
                                     SArray<MbCartPoint>&, SArray<MbCartPoint>&) const {}
 
-bool MbSurface::NextIntersection(const MbSurface&, MbVector3D&, double, double&, double&, double&, double&,
-                                 bool, bool, double&, double&, double&, double&, bool, bool, double&, double&,
-                                 double&, double&, bool, bool) const {
-  return false;
-}
-
 bool MbSurface::GetOut(MbOutData&) const { return false; }
 
 bool MbSurface::GetPrj(MbProjCrv&) const { return false; }

@@ -694,10 +694,6 @@ TEST(SurfacePending, AnswerNothingFound) {
   s.SurfaceIntersection(other, 0, grid, dus, dvs, us, vs, lows, highs, r[0], r[1], r[2], r[3], false, false,
                         r[4], r[5], r[6], r[7], true, false, 0.1, 0.1, 0.0, 0.0, 0.1, 0.1, 0, 4, points,
                         list2);
-  MbVector3D direction(1, 0, 0);
-  EXPECT_FALSE(s.NextIntersection(other, direction, 0.1, r[0], r[1], r[2], r[3], false, false, r[4], r[5],
-                                  r[6], r[7], true, false, u, v, u2, v2, false, false));
-  ExpectVector(direction, 1, 0, 0, 0.0);
   EXPECT_EQ(points.Count(), 0u);
   EXPECT_EQ(list2.Count(), 0u);
   untouched();
