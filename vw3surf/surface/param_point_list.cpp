@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vector>
+
 #include "core/numeric/param_range.h"
 #include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
+#include "platform/vw2math/base/rect.h"
+#include "platform/vw2math/curve/curve.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
+#include "vw3curve/curve2d/curve2d_intersection_param.h"
+#include "vw3curve/curve2d/curve2d_nearest.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -80,6 +87,14 @@ bool StraightAt(const SArray<MbCartPoint>& p, unsigned i) {
   // Written so that a value that is not finite fails the test.
   return std::fabs(ax * by - ay * bx) <= detail::kFixedAngleRegion * std::hypot(ax, ay) * std::hypot(bx, by);
 }
+
+// CurveLiesAlongCurve: distances and derivative lengths above this count.
+constexpr double kAlongMin = 0.005;
+// A deviation step of 0 is raised to this share of the range.
+constexpr double kAlongStepFloor = 1e-6;
+// RemoveDuplicateCurvePairs: the enlargement of the boxes and the distance of duplicates.
+constexpr double kDuplicateBox = 0.005;
+constexpr double kDuplicateDistance = 1e-4;
 
 void SnapToBounds(double lo, double hi, double& t) {
   if (std::fabs(t - lo) <= kSeamNear)
@@ -240,5 +255,106 @@ void RemoveCoveredPointPairs(SArray<MbCartPoint>& a, SArray<MbCartPoint>& b, con
       a.RemoveInd(i);
       b.RemoveInd(i);
     }
+  }
+}
+
+bool CurveLiesAlongCurve(const MbCurve2D& c1, const MbCurve2D& c2) {
+  const double tmin = c1.GetTMin(), tmax = c1.GetTMax();
+  const bool closed = c1.IsClosed();
+  double worst = -1e300, tAt = tmin, sAt = c2.GetTMin();
+  auto speed = [&]() {
+    MbVector d1, d2;
+    double a = tAt, b = sAt;
+    c1.FirstDer(a, d1);
+    c2.FirstDer(b, d2);
+    return std::max(d1.Length(), d2.Length());
+  };
+  bool apart = false;
+  auto sample = [&](double t) {
+    MbCartPoint p, q;
+    double a = t;
+    c1.PointOn(a, p);
+    double s = c2.PointProjection(p), b = s;
+    c2.PointOn(b, q);
+    const double d = p.DistanceToPoint(q);
+    if (d > worst) {
+      worst = d;
+      tAt = t;
+      sAt = s;
+      if (d > kAlongMin) {
+        const double q2 = speed();
+        if (worst > q2 && q2 > kAlongMin) apart = true;
+      }
+    }
+    return !apart;
+  };
+  const double floor = kAlongStepFloor * (tmax - tmin);
+  detail::WalkRule rule;
+  rule.endEps = Math3D::paramEpsilon;
+  bool first = true;
+  detail::Walk(
+      tmin, tmax, rule,
+      [&](double t) {
+        const double step = c1.DeviationStep(t, Math3D::deviateSag);
+        return std::isfinite(step) && step <= 0.0 ? floor : step;
+      },
+      [&](double a, double b) {
+        if (first && !sample(a)) return false;
+        first = false;
+        if (closed && b >= tmax) return true;
+        return sample(b);
+      });
+  if (apart) return false;
+  return worst <= speed();
+}
+
+void RemoveDuplicateCurvePairs(PArray<MbCurve2D>& list1, double xEps1, double yEps1, PArray<MbCurve2D>& list2,
+                               double xEps2, double yEps2) {
+  if (list1.Count() != list2.Count() || list1.Count() < 2) return;
+  // The boxes, once per curve: the inner loop tests them before any solver runs.
+  auto boxOf = [](const MbCurve2D* c) {
+    MbRect r;
+    r.SetEmpty();
+    if (c != nullptr) c->AddYourGabaritTo(r);
+    return r;
+  };
+  std::vector<MbRect> boxes1, boxes2;
+  for (unsigned i = 0; i < list1.Count(); ++i) {
+    boxes1.push_back(boxOf(list1[i]));
+    boxes2.push_back(boxOf(list2[i]));
+  }
+  auto inside = [](const MbRect& inner, const MbRect& outer) {
+    if (outer.IsEmpty()) return false;
+    const double e = kDuplicateBox + Math::LengthEps;
+    const double xl = outer.left - e, xh = outer.right + e, yl = outer.bottom - e, yh = outer.top + e;
+    return xl < inner.left && inner.left < xh && xl < inner.right && inner.right < xh && yl < inner.bottom &&
+           inner.bottom < yh && yl < inner.top && inner.top < yh;
+  };
+  auto near = [](const MbCurve2D& a, const MbCurve2D& b, double xe, double ye) {
+    double t1 = a.GetTMin(), t2 = b.GetTMin(), dist = 1e300;
+    NearestPoints(a, b, xe, ye, t1, t2, false, false, dist);
+    return dist < kDuplicateDistance;
+  };
+  auto along = [](const MbCurve2D& a, const MbCurve2D& b) {
+    return CurveLiesAlongCurve(a, b) || CurveLiesAlongCurve(b, a);
+  };
+  for (unsigned k = list1.Count() - 1; k >= 1 && k < list1.Count(); --k) {
+    for (unsigned i = k; i-- > 0;) {
+      const MbCurve2D *a1 = list1[k], *b1 = list1[i], *a2 = list2[k], *b2 = list2[i];
+      if (a1 == nullptr || b1 == nullptr || a2 == nullptr || b2 == nullptr) continue;
+      if (!inside(boxes1[i], boxes1[k]) || !near(*a1, *b1, xEps1, yEps1)) continue;
+      if (!inside(boxes2[i], boxes2[k]) || !near(*a2, *b2, xEps2, yEps2)) continue;
+      SArray<double> p1(0, 2), p2(0, 2), q1(0, 2), q2(0, 2);
+      BegEndCross(*a1, *b1, p1, p2, xEps1, yEps1, false);
+      BegEndCross(*a2, *b2, q1, q2, xEps2, yEps2, false);
+      if (p1.Count() > 1 && q1.Count() > 1 && along(*a1, *b1) && along(*a2, *b2)) {
+        list1.RemoveInd(i);
+        list2.RemoveInd(i);
+        boxes1.erase(boxes1.begin() + i);
+        boxes2.erase(boxes2.begin() + i);
+        --k; // the current pair has moved down
+      }
+    }
+    if (k == 0) break;
   }
 }

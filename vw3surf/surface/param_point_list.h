@@ -4,9 +4,11 @@
 // functions without state; none reports an error.
 #pragma once
 
+#include "core/containers/parray.h"
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/cart_point.h"
 
+class MbCurve2D;
 class MbSurface;
 
 // Seam state of a closed parameter over [tmin, tmax] (period P = tmax - tmin), called with every
@@ -72,3 +74,20 @@ double SurfaceNormalCurvature(const MbSurface& surface, double u, double v, doub
 // nearest segment (ends within Math::LengthEps) or a c of fewer than two points keeps the pair.
 void RemoveCoveredPointPairs(SArray<MbCartPoint>& a, SArray<MbCartPoint>& b, const SArray<MbCartPoint>& c,
                              const SArray<MbCartPoint>& d);
+
+// Whether c1 lies along c2: c1 sampled along its deviation walk (Math3D::deviateSag, from tmin;
+// tmax sampled too unless c1 is closed), each sample's distance to its projection on c2; false as
+// soon as the largest distance, once above 0.005, exceeds the larger derivative length q at its
+// pair while q > 0.005; at the end true when the largest distance is at most q. A step of 0 is
+// raised to a millionth of the range; a step that is not finite ends the walk (at tmax); the walk
+// takes at most detail::kMaxWalkIntervals steps.
+bool CurveLiesAlongCurve(const MbCurve2D& c1, const MbCurve2D& c2);
+
+// Removes every curve pair (list1[i], list2[i]) that duplicates a later one (k > i), from the last
+// k down and for each from i = k - 1 down: both curves of i inside those of k (boxes enlarged by
+// 0.005), nearer than 1e-4 (NearestPoints with the tolerances), with more than one end of each
+// lying on the other (BegEndCross) and lying along it (CurveLiesAlongCurve either way round), in
+// both parameter planes. The earlier pair goes (deleted when the lists own their curves); the
+// order of the rest is kept. Each curve's box is taken once. Lists of unequal length are left alone.
+void RemoveDuplicateCurvePairs(PArray<MbCurve2D>& list1, double xEps1, double yEps1, PArray<MbCurve2D>& list2,
+                               double xEps2, double yEps2);

@@ -6,7 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "core/containers/parray.h"
 #include "core/numeric/thresholds.h"
+#include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "testkit/sampling.h"
 #include "testkit/test_surface.h"
@@ -295,4 +298,60 @@ TEST(SurfaceNormalCurvature, MatchesTheClosedFormsAndDegenerateDirections) {
   // The apex of a cone cap (n = 2): Su and Sv vanish, no normal.
   TestConeCap cap(1.0, 2, 0.0, 6.283185307179586, 1.0, true);
   EXPECT_EQ(SurfaceNormalCurvature(cap, 0.3, 0.0, 1.0, 1.0), 0.0);
+}
+
+TEST(CurveLiesAlongCurve, SamplesTheFirstCurveAgainstTheSecond) {
+  MbLineSegment whole(MbCartPoint(0, 0), MbCartPoint(10, 0)), part(MbCartPoint(2, 0), MbCartPoint(7, 0));
+  // The distance is measured against the derivative length (10 on these segments over [0, 1]).
+  MbLineSegment near(MbCartPoint(0, 1), MbCartPoint(10, 1)), far(MbCartPoint(0, 20), MbCartPoint(10, 20));
+  EXPECT_TRUE(CurveLiesAlongCurve(part, whole));
+  EXPECT_TRUE(CurveLiesAlongCurve(whole, whole));
+  EXPECT_TRUE(CurveLiesAlongCurve(near, whole)) << "1 apart: within the derivative length";
+  EXPECT_FALSE(CurveLiesAlongCurve(far, whole)) << "20 apart: beyond it";
+  // The far part of `whole` lies off `part`: its distance 3 stays below the derivative length 10,
+  // so the test (distance against speed) still answers true, as the rule has it.
+  EXPECT_TRUE(CurveLiesAlongCurve(whole, part));
+  MbArc ring(MbCartPoint(0, 0), 2.0, 0.0, 6.283185307179586, 1);
+  EXPECT_TRUE(CurveLiesAlongCurve(ring, ring));
+}
+
+TEST(RemoveDuplicateCurvePairs, KeepsTheLaterOfTwoDuplicatesAndTheOrder) {
+  PArray<MbCurve2D> one(4), two(4);
+  one.Add(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0))); // 0: a duplicate of 2
+  two.Add(new MbLineSegment(MbCartPoint(0, 5), MbCartPoint(0, 6)));
+  one.Add(new MbLineSegment(MbCartPoint(0, 3), MbCartPoint(1, 3))); // 1: another branch
+  two.Add(new MbLineSegment(MbCartPoint(3, 5), MbCartPoint(3, 6)));
+  one.Add(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0))); // 2
+  two.Add(new MbLineSegment(MbCartPoint(0, 5), MbCartPoint(0, 6)));
+  MbCurve2D* later = one[2];
+  MbCurve2D* other = one[1];
+  RemoveDuplicateCurvePairs(one, 1e-6, 1e-6, two, 1e-6, 1e-6);
+  ASSERT_EQ(one.Count(), 2u);
+  ASSERT_EQ(two.Count(), 2u);
+  EXPECT_EQ(one[0], other);
+  EXPECT_EQ(one[1], later);
+  // Unequal lengths: untouched.
+  two.Add(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0)));
+  RemoveDuplicateCurvePairs(one, 1e-6, 1e-6, two, 1e-6, 1e-6);
+  EXPECT_EQ(one.Count(), 2u);
+}
+
+namespace {
+// A segment whose deviation step is a fixed value (0 or NaN): the walk must still end.
+class FixedStepSegment : public MbLineSegment {
+public:
+  FixedStepSegment(double step) : MbLineSegment(MbCartPoint(0, 0), MbCartPoint(10, 0)), step_(step) {}
+  double DeviationStep(double, double) const override { return step_; }
+
+private:
+  double step_;
+};
+} // namespace
+
+TEST(CurveLiesAlongCurve, EndsOnAZeroOrNonFiniteStep) {
+  MbLineSegment whole(MbCartPoint(0, 0), MbCartPoint(10, 0));
+  for (double step : {0.0, -1.0, kNaN, kInf}) {
+    FixedStepSegment c(step);
+    EXPECT_TRUE(CurveLiesAlongCurve(c, whole)) << step;
+  }
 }
