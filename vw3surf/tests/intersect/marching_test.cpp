@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "testkit/surface_pairs.h"
 #include "vw3curve/base/math3d.h"
@@ -214,3 +215,57 @@ TEST(NextIntersection, ABoundedPlaneStepsWithThePlanesAlgorithm) {
 }
 
 } // namespace
+
+namespace {
+
+// A cylinder recording the selector of every Newton call made on it.
+class SelectorCylinder : public MbCylinderSurface {
+public:
+  using MbCylinderSurface::MbCylinderSurface;
+  mutable std::vector<int> selectors;
+  int SurfaceIntersectNewton(const MbSurface& other, int free, double eps, int n, double& u1, double& v1,
+                             double& u2, double& v2, bool e1, bool e2) const override {
+    selectors.push_back(free);
+    return MbCylinderSurface::SurfaceIntersectNewton(other, free, eps, n, u1, v1, u2, v2, e1, e2);
+  }
+};
+
+} // namespace
+
+TEST(SmoothNextIntersection, HoldsVUnlessUCarriesThreeTimesTheComponent) {
+  // The cylinders 5 x 4 at (3, 4, 0) of the first (u1 = atan2(4, 3), v1 = 0.5), the second
+  // recording. The first call of a step is the second surface's solver holding a parameter of
+  // the first (the first surface leads): selector 1 holds u1, 0 holds v1. A direction with the u
+  // component twice the v component: the default step holds u1, the smooth step v1; with four
+  // times, both hold u1.
+  const MbCylinderSurface up(
+      MbPlacement3D(MbCartPoint3D(0, 0, -20), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false), 5.0, 40.0);
+  const SelectorCylinder across(
+      MbPlacement3D(MbCartPoint3D(-20, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false), 4.0, 40.0);
+  const double u1 = std::atan2(4.0, 3.0);
+  MbVector3D eu(-4.0 / 5.0, 3.0 / 5.0, 0.0), ev(0, 0, 1);
+  double r[8] = {up.GetUMin(),     up.GetUMax(),     up.GetVMin(),     up.GetVMax(),
+                 across.GetUMin(), across.GetUMax(), across.GetVMin(), across.GetVMax()};
+  struct Row {
+    double ratio;
+    int byDefault, bySmooth;
+  };
+  const Row rows[] = {{2.0, 1, 0}, {4.0, 1, 1}, {0.5, 0, 0}};
+  for (const Row& row : rows) {
+    for (int smooth = 0; smooth < 2; ++smooth) {
+      MbVector3D t = eu * row.ratio + ev;
+      t.Normalize();
+      double a = u1, b = 0.5, c = 0.0, d = 23.0 / 40.0;
+      across.selectors.clear();
+      if (smooth == 0)
+        up.NextIntersection(across, t, 0.1, r[0], r[1], r[2], r[3], true, false, r[4], r[5], r[6], r[7], true,
+                            false, a, b, c, d, false, false);
+      else
+        SmoothNextIntersection(up, across, t, 0.1, r[0], r[1], r[2], r[3], true, false, r[4], r[5], r[6],
+                               r[7], true, false, a, b, c, d, false, false);
+      ASSERT_FALSE(across.selectors.empty()) << row.ratio;
+      EXPECT_EQ(across.selectors.front(), smooth == 0 ? row.byDefault : row.bySmooth)
+          << row.ratio << " " << smooth;
+    }
+  }
+}
