@@ -269,3 +269,25 @@ TEST(SmoothNextIntersection, HoldsVUnlessUCarriesThreeTimesTheComponent) {
     }
   }
 }
+
+TEST(NextIntersection, ASeamCrossingLandsOnTheSeam) {
+  // The seam cut: the cylinder (surface two, closed in u) just below its seam, the step running
+  // up in u2. The step is clipped to land on u2 = 2 pi, wrapped to 0, and ParamDelta counts the
+  // short way across.
+  const auto k = testkit::MakeSurfacePair("seam cut");
+  const double a = 20.0 * 3.141592653589793 / 180.0, t0 = -0.05;
+  const MbCartPoint3D q(2.0 * std::cos(t0), 2.0 * std::sin(t0), -2.0 * std::cos(t0) * std::tan(a));
+  March m;
+  ASSERT_TRUE(StartAt(*k, q, m));
+  ASSERT_NEAR(m.u2, 2.0 * 3.141592653589793 + t0, 1e-6);
+  if (m.t.y < 0.0) m.t = -m.t; // up in u2 at (2, 0): along +Y
+  const MbSurface &s1 = *k->s1, &s2 = *k->s2;
+  double r[8] = {s1.GetUMin(), s1.GetUMax(), s1.GetVMin(), s1.GetVMax(),
+                 s2.GetUMin(), s2.GetUMax(), s2.GetVMin(), s2.GetVMax()};
+  const double before = m.u2;
+  ASSERT_TRUE(s1.NextIntersection(s2, m.t, 0.3, r[0], r[1], r[2], r[3], false, false, r[4], r[5], r[6], r[7],
+                                  true, false, m.u1, m.v1, m.u2, m.v2, false, false));
+  EXPECT_EQ(m.u2, 0.0) << "landed on the seam and wrapped to the start of the range";
+  EXPECT_NEAR(ParamDelta(true, r[4], r[5], before, m.u2, false), -t0, 1e-9);
+  EXPECT_LT(At(s1, m.u1, m.v1).DistanceToPoint(At(s2, m.u2, m.v2)), Math3D::metricRegion);
+}
