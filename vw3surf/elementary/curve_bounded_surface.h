@@ -267,12 +267,19 @@ public:
   // Entries held before the call are never touched. With ext true points in holes are kept.
   void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext,
                          bool curveExt) const override;
+  // The marching step by the trimmed surface: a plane's own step on the plane itself, the chamfer
+  // and fillet step (SmoothNextIntersection) or the default step with this surface as surface one.
+  bool NextIntersection(const MbSurface& other, MbVector3D& direction, double sag, double& umin1,
+                        double& umax1, double& vmin1, double& vmax1, bool uclosed1, bool vclosed1,
+                        double& umin2, double& umax2, double& vmin2, double& vmax2, bool uclosed2,
+                        bool vclosed2, double& u1, double& v1, double& u2, double& v2, bool ext1,
+                        bool ext2) const override;
   // The base's nearest pair, replaced by the nearest pair of a contour when that is nearer or
   // the base's foot (u, v) lies outside the region; answers the distance of the pair kept.
   double DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t) override;
-  // The same with other: the base's pair (its surface–surface refinement waits for the surface
-  // intersection), replaced by other's DistanceToCurve to a contour when nearer or when either
-  // foot lies outside its surface's region.
+  // The same with other: the base's pair (sampled, refined as a common point and as mutually
+  // nearest points, polished by the feet), replaced by other's DistanceToCurve to a contour when
+  // nearer or when either foot lies outside its surface's region.
   double DistanceToSurface(MbSurface& other, double& ua, double& va, double& ub, double& vb) override;
   // Replaces box: on a plane the box of contour 0 (holes do not change it); on another basis the
   // union of the contours' boxes, with the basis's cached box (filled when empty) when the region

@@ -476,6 +476,8 @@ bool MbCylinderSurface::CylinderCircleIntersection(const MbCylinderSurface& cyli
 int MbCylinderSurface::SurfaceTangentNewton(const MbSurface& other, int vDirection, double eps,
                                             int iterations, double& u1, double& v1, double& u2, double& v2,
                                             bool ext1, bool ext2) const {
+  // A start that is no number has nothing to refine (its fallbacks would report it found).
+  if (!std::isfinite(u1) || !std::isfinite(v1) || !std::isfinite(u2) || !std::isfinite(v2)) return -1;
   const double u10 = u1, v10 = v1, u20 = u2, v20 = v2;
   MbVector3D zUnit = position.axisZ;
   zUnit.Normalize();

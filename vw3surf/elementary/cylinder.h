@@ -190,8 +190,8 @@ public:
                                          SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext);
   // Where a parameter line of other (its v line when vDirection != 0, else its u line) touches a
   // cylinder coaxial with this one: Newton in v1 and the other's parameter, with retries by the
-  // surfaces' point projections; 1 found, 0 iterations used up, -1 failed. Parameters left at the
-  // last step or retry.
+  // surfaces' point projections; 1 found, 0 iterations used up, -1 failed (also for a start that
+  // is not finite). Parameters left at the last step or retry.
   int SurfaceTangentNewton(const MbSurface& other, int vDirection, double eps, int iterations, double& u1,
                            double& v1, double& u2, double& v2, bool ext1, bool ext2) const override;
   // The same with a curve: 1, 0, -1.

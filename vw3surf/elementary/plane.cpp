@@ -435,12 +435,6 @@ void MbPlane::InitIntersection(const MbSurface&, double, double, double, double,
                                double, double, bool, bool, SArray<MbCartPoint>&, SArray<MbCartPoint>&) const {
 }
 
-bool MbPlane::NextIntersection(const MbSurface&, MbVector3D&, double, double&, double&, double&, double&,
-                               bool, bool, double&, double&, double&, double&, bool, bool, double&, double&,
-                               double&, double&, bool, bool) const {
-  return false;
-}
-
 void MbPlane::ElementIntersection(const MbSurface&, int, double&, double&, double&, double&, bool, bool,
                                   double&, double&, double&, double&, bool, bool, double, double, double,
                                   double, int, int, SArray<MbCartPoint>&, SArray<MbCartPoint>&) const {}

@@ -268,12 +268,18 @@ public:
   // ---- operations of other subsystems -------------------------------------------------------
   // A plane has no outline: adds nothing, true.
   bool GetOut(MbOutData& data) const override;
-  // The analytic surface intersection. Pending (the surface intersection): finds nothing,
-  // arguments untouched.
+  // The analytic surface intersection. InitIntersection and ElementIntersection are pending (the
+  // surface intersection): they find nothing, arguments untouched.
   void InitIntersection(const MbSurface& other, double umin1, double umax1, double vmin1, double vmax1,
                         bool uclosed1, bool vclosed1, double umin2, double umax2, double vmin2, double vmax2,
                         bool uclosed2, bool vclosed2, SArray<MbCartPoint>& list1,
                         SArray<MbCartPoint>& list2) const override;
+  // The plane's marching step (vw3surf/intersect/marching.h): predicted and clipped on other alone
+  // (the plane's rectangle and closedness are not read), corrected by the plane's own
+  // SurfaceIntersectNewton from the caller's (u1, v1), which follow every successful call, also one
+  // whose point the step discards, and are never corrected into a range. On false (u2, v2) and the
+  // direction are untouched (after the evaluation of the start). Where the surfaces touch the new
+  // direction is the change on other with its component along the plane's normal removed.
   bool NextIntersection(const MbSurface& other, MbVector3D& direction, double sag, double& umin1,
                         double& umax1, double& vmin1, double& vmax1, bool uclosed1, bool vclosed1,
                         double& umin2, double& umax2, double& vmin2, double& vmax2, bool uclosed2,

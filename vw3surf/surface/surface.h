@@ -299,12 +299,38 @@ public:
   // narrower than a cell), so a crossing in a thin piece is not passed over.
   virtual void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
                                  bool ext, bool curveExt) const;
-  // Surface-surface intersection (pending: the surface intersection). Newton intersection and
-  // tangency points: -1, untouched. The start-point search and its segment scan append nothing;
-  // the marching step answers false and changes nothing.
+  // Surface-surface intersection: (u1, v1) on this surface, (u2, v2) on other, holding the start
+  // on entry; free = 0 makes u2 the third unknown and holds v2, any other value v2 (held: u2).
+  // ext1 and ext2 choose the extending forms for their surface, else the correcting ones, which
+  // may move a parameter into the range mid-iteration: the solver goes on from the moved value.
+  // The epsilons are the parameter tolerances at the start; the step limits a tenth of each range,
+  // never applied to a plane's parameters. 1 found, 0 the budget spent (the last iterate kept), -1
+  // failed with the four start values restored (also for a non-finite value anywhere).
+  // Common point of this surface and other's free isoline by Newton (Cramer's rule on the three
+  // coordinates, each numerator tested before the division): converged when every step is below
+  // its epsilon and every coordinate of P2 - P1 below metricEps, the converged step not applied.
+  // A zero determinant, a step beyond 1000 / (k + 1) step limits or |det| below
+  // (|Su1|^2 + |Sv1|^2 + |T2|^2) paramRegion hands over to SurfaceTangentNewton (virtual) with
+  // twice the budget, from the iterate when |P1 - P2| lies within G = 1000 eps (the largest of
+  // |Su1| eu1, |Sv1| ev1, |T2| e2), else from the start; its 1 counts when the pair is then nearer
+  // than both metricEps and G. The budget is doubled once near its end while steps are damped or
+  // below 10^4 epsilons; when it is spent, steps below 10 epsilons give 1, else 0.
+  // The surface intersection's start-point search and its segment scan append nothing yet
+  // (pending: the surface intersection). NextIntersection is the marching step of
+  // vw3surf/intersect/marching.h: true with the next common point and the new tangent, false with
+  // nothing committed.
   virtual int SurfaceIntersectNewton(const MbSurface& other, int free, double metricEps, int iterations,
                                      double& u1, double& v1, double& u2, double& v2, bool ext1,
                                      bool ext2) const;
+  // Mutually nearest points of this surface and other's free isoline (a touch point where they
+  // are tangent): Newton on r.Su1 = r.Sv1 = r.T2 = 0, r = P2 - P1; converged as above with the
+  // three products below metricEps. Once, in the first step where |r| is small against the
+  // system, the alternating projections of each point onto the other surface (PointProjectionNewton,
+  // 8 iterations, every parameter of both surfaces moving): 1 when they settle. A zero determinant
+  // or a step beyond 10^4 / (k + 1) step limits ends in: 1 when already an extremum within the
+  // tolerances and metricEps, else the feet of the start points on the other surface (budget
+  // iterations), 1 when a pair meets within metricEps and the tolerances, else -1 with the start
+  // restored. No budget extension; when spent, steps below 10 epsilons give 1, else 0.
   virtual int SurfaceTangentNewton(const MbSurface& other, int free, double metricEps, int iterations,
                                    double& u1, double& v1, double& u2, double& v2, bool ext1,
                                    bool ext2) const;
@@ -344,9 +370,12 @@ public:
   // dist = 1e300 and nothing written when nothing could be sampled.
   virtual int NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, bool ext, bool curveExt,
                             double& dist);
-  // The same for two surfaces, (ua, va) on this one. The closest pair of the two grids is only
-  // polished by the foot on each surface: the intersection and closest-approach refinements come
-  // with the surface intersection. Until then the answer is 0 (or -1 when nothing was sampled).
+  // The same for two surfaces, (ua, va) on this one: the closest pair of the two grids, refined as
+  // a common point by IntersectNewtonTouch (u2 free first; then 1, dist = 0), as mutually nearest
+  // points by SurfacesNearestNewton (kept when not farther than the sampled pair by paramEpsilon;
+  // 1 when it converged and was kept), then polished by the foot on each surface. Otherwise the
+  // nearest-point search's 0 or -1 (-1 with dist = 1e300 and nothing written when nothing could
+  // be sampled).
   virtual int NearestPoints(MbSurface& other, double& ua, double& va, double& ub, double& vb, bool ext1,
                             bool ext2, double& dist);
   // Placements on the surface normal (tangent) to a direction: false, nothing appended. Classes

@@ -1,6 +1,6 @@
 // Nearest points of any surface and a curve or another surface, and the distances built on them:
 // the closest pair of samples, refined as an intersection, as a closest approach and by the two
-// one-sided projections.
+// one-sided projections (for two surfaces by the pair solvers of the surface intersection).
 #include <cmath>
 
 #include "core/containers/sarray.h"
@@ -11,6 +11,7 @@
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_pair_newton.h"
 #include "vw3surf/surface/surface_projection.h"
 
 namespace {
@@ -237,9 +238,38 @@ int MbSurface::NearestPoints(MbSurface& other, double& ua, double& va, double& u
     return detail::newton_Broken;
   }
   dist = std::sqrt(best);
-  // The intersection and closest-approach refinements of the pair belong to the surface
-  // intersection; until they come, the pair of the samples is polished from both sides.
+  double a = ua, b = va, c = ub, d = vb;
+  if (IntersectNewtonTouch(*this, other, 0, Math3D::metricEpsilon, kNearestIterations, a, b, c, d, ext1,
+                           ext2) == detail::newton_Found) {
+    CorrectPair(*this, ext1, a, b);
+    CorrectPair(other, ext2, c, d);
+    ua = a;
+    va = b;
+    ub = c;
+    vb = d;
+    dist = 0.0;
+    return detail::newton_Found;
+  }
+  a = ua;
+  b = va;
+  c = ub;
+  d = vb;
+  const int result =
+      SurfacesNearestNewton(*this, other, Math3D::metricEpsilon, kNearestIterations, a, b, c, d, ext1, ext2);
+  if (result != detail::newton_Broken) {
+    CorrectPair(*this, ext1, a, b);
+    CorrectPair(other, ext2, c, d);
+    const double e = SurfaceAt(*this, ext1, a, b).DistanceToPoint(SurfaceAt(other, ext2, c, d));
+    if (dist + Math3D::paramEpsilon > e) {
+      ua = a;
+      va = b;
+      ub = c;
+      vb = d;
+      dist = e;
+      if (result == detail::newton_Found) return result;
+    }
+  }
   PolishOnSurface(*this, ext1, SurfaceAt(other, ext2, ub, vb), ua, va, dist);
   PolishOnSurface(other, ext2, SurfaceAt(*this, ext1, ua, va), ub, vb, dist);
-  return detail::newton_Budget;
+  return result;
 }

@@ -10,16 +10,6 @@
 
 // ---- the operations every surface adds -------------------------------------------------------
 
-int MbSurface::SurfaceIntersectNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,
-                                      bool, bool) const {
-  return -1;
-}
-
-int MbSurface::SurfaceTangentNewton(const MbSurface&, int, double, int, double&, double&, double&, double&,
-                                    bool, bool) const {
-  return -1;
-}
-
 void MbSurface::InitIntersection(const MbSurface&, double, double, double, double, bool, bool, double, double,
                                  double, double, bool, bool, SArray<MbCartPoint>&,
                                  SArray<MbCartPoint>&) const {}
@@ -30,12 +20,6 @@ void MbSurface::SurfaceIntersection(const MbSurface&, int, SArray<MbCartPoint3D>
                                     double&, bool, bool, double&, double&, double&, double&, bool, bool,
                                     double, double, double, double, double, double, int, int,
                                     SArray<MbCartPoint>&, SArray<MbCartPoint>&) const {}
-
-bool MbSurface::NextIntersection(const MbSurface&, MbVector3D&, double, double&, double&, double&, double&,
-                                 bool, bool, double&, double&, double&, double&, bool, bool, double&, double&,
-                                 double&, double&, bool, bool) const {
-  return false;
-}
 
 bool MbSurface::GetOut(MbOutData&) const { return false; }
 

@@ -140,6 +140,8 @@ public:
     if (i + 2 >= n_ && n_ < max_ && (damped || near)) n_ *= 2;
     return i >= n_;
   }
+  // The budget as it stands (doubled or not).
+  int Current() const { return n_; }
 
 private:
   int n_, max_;

@@ -619,14 +619,7 @@ TEST(PlaneOwn, SurfaceIntersectionsFindNothingYet) {
   plane.InitIntersection(other, 0, 1, 0, 1, false, false, 0, 1, 0, 1, false, false, list1, list2);
   EXPECT_EQ(list1.Count(), 0u);
   EXPECT_EQ(list2.Count(), 0u);
-  MbVector3D dir(1, 2, 3);
   double a = 0.0, b = 1.0, c = 2.0, d = 3.0, e = 4.0, f = 5.0, g = 6.0, h = 7.0;
-  double u1 = 0.1, v1 = 0.2, u2 = 0.3, v2 = 0.4;
-  EXPECT_FALSE(plane.NextIntersection(other, dir, 0.1, a, b, c, d, false, false, e, f, g, h, false, false, u1,
-                                      v1, u2, v2, false, false));
-  EXPECT_EQ(u1, 0.1);
-  EXPECT_EQ(v2, 0.4);
-  ExpectVector(dir, 1, 2, 3, 0.0);
   plane.ElementIntersection(other, 1, a, b, c, d, false, false, e, f, g, h, false, false, 0.1, 0.1, 0.5, 0.5,
                             0, 1, list1, list2);
   EXPECT_EQ(list1.Count(), 0u);

@@ -118,12 +118,13 @@ TEST(SurfaceNearestCurve, ExtensionKeepsAClosedParameterUnwrapped) {
 }
 
 TEST(SurfaceNearestSurface, SampledPairPolishedFromBothSides) {
-  // Two parallel flat patches 0.5 apart: the first pair met wins the tie.
+  // Two parallel flat patches 0.5 apart: the first pair met wins the tie, and it is already an
+  // extremum of the distance (the nearest-point solver's singular system within tolerance).
   Paraboloid low(4, 4, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
   Paraboloid high(4, 4, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
   high.Move(MbVector3D(0.0, 0.0, 0.5));
   double ua = 9, va = 9, ub = 9, vb = 9, dist = 0;
-  EXPECT_EQ(low.NearestPoints(high, ua, va, ub, vb, false, false, dist), 0);
+  EXPECT_EQ(low.NearestPoints(high, ua, va, ub, vb, false, false, dist), 1);
   EXPECT_NEAR(dist, 0.5, Math3D::metricRegion);
   EXPECT_EQ(ua, 0.0);
   EXPECT_EQ(va, 0.0);

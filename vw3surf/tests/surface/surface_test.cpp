@@ -682,8 +682,6 @@ TEST(SurfacePending, AnswerNothingFound) {
 
   SArray<MbCartPoint> points;
 
-  EXPECT_EQ(s.SurfaceIntersectNewton(other, 0, Math3D::metricEpsilon, 8, u, v, u2, v2, false, false), -1);
-  EXPECT_EQ(s.SurfaceTangentNewton(other, 0, Math3D::metricEpsilon, 8, u, v, u2, v2, false, false), -1);
   SArray<MbCartPoint> list2;
   double r[8] = {-1.0, 1.0, -1.0, 2.0, 0.0, 1.0, -1.0, 1.0};
   s.InitIntersection(other, r[0], r[1], r[2], r[3], false, false, r[4], r[5], r[6], r[7], true, false, points,
@@ -694,10 +692,6 @@ TEST(SurfacePending, AnswerNothingFound) {
   s.SurfaceIntersection(other, 0, grid, dus, dvs, us, vs, lows, highs, r[0], r[1], r[2], r[3], false, false,
                         r[4], r[5], r[6], r[7], true, false, 0.1, 0.1, 0.0, 0.0, 0.1, 0.1, 0, 4, points,
                         list2);
-  MbVector3D direction(1, 0, 0);
-  EXPECT_FALSE(s.NextIntersection(other, direction, 0.1, r[0], r[1], r[2], r[3], false, false, r[4], r[5],
-                                  r[6], r[7], true, false, u, v, u2, v2, false, false));
-  ExpectVector(direction, 1, 0, 0, 0.0);
   EXPECT_EQ(points.Count(), 0u);
   EXPECT_EQ(list2.Count(), 0u);
   untouched();
