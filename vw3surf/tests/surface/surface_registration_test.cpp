@@ -49,9 +49,9 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbEvolutionSurface",         "MbExactionSurface", "MbOffsetSurface",     "MbLoftedSurface",
-    "MbChamferSurface",           "MbFilletSurface",   "MbBlendedEdge",       "MbBlendBound",
-    "MbSurfaceIntersectionCurve", "MbProjCurve",       "MbChartIntersection", "MbIntersection",
+    "MbEvolutionSurface", "MbExactionSurface",   "MbOffsetSurface", "MbLoftedSurface",
+    "MbFilletSurface",    "MbBlendedEdge",       "MbBlendBound",    "MbSurfaceIntersectionCurve",
+    "MbProjCurve",        "MbChartIntersection", "MbIntersection",
 };
 
 // Type codes of the surfaces.
