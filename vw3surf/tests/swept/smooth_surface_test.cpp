@@ -364,6 +364,20 @@ TEST(SmoothSurface, ACurveOnASupportMeetsTheBlendAlongTheContactCurve) {
   EXPECT_NEAR(t, 0.5, 1e-9);
 }
 
+TEST(SmoothSurface, TheNewtonsStopOnAnIterateThatIsNoNumber) {
+  Held<MbChamferSurface> s(blend::CornerChamfer());
+  Held<MbLineSegment3D> line(new MbLineSegment3D(MbCartPoint3D(-0.5, 1, 2), MbCartPoint3D(-0.5, 1, -2)));
+  Held<MbSurfaceCurve> on(
+      new MbSurfaceCurve(s->GetCurve1().GetSurface(), *blend::Segment(-2, 1, 0, 1), true));
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    double u = bad, v = 0.5, t = 0.5;
+    EXPECT_EQ(s->CurveIntersectNewton(*line, Math3D::metricAccuracy, 8, u, v, t, true, true), -1);
+    u = 0.3, v = 0.0, t = bad;
+    EXPECT_EQ(s->CurveTangentIntersection(*on, Math3D::metricAccuracy, 8, u, v, t, true, true), -1);
+    EXPECT_EQ(u, 0.3);
+  }
+}
+
 TEST(SmoothSurface, AddCarriersListsEachSupportOnceAndEndsOnACycle) {
   Held<MbChamferSurface> a(blend::CornerChamfer());
   // A chamfer standing on a and on another plane.
