@@ -49,9 +49,16 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbEvolutionSurface", "MbExactionSurface",   "MbOffsetSurface", "MbLoftedSurface",
-    "MbFilletSurface",    "MbBlendedEdge",       "MbBlendBound",    "MbSurfaceIntersectionCurve",
-    "MbProjCurve",        "MbChartIntersection", "MbIntersection",
+    "MbEvolutionSurface",
+    "MbExactionSurface",
+    "MbOffsetSurface",
+    "MbLoftedSurface",
+    "MbBlendedEdge",
+    "MbBlendBound",
+    "MbSurfaceIntersectionCurve",
+    "MbProjCurve",
+    "MbChartIntersection",
+    "MbIntersection",
 };
 
 // Type codes of the surfaces.
