@@ -474,43 +474,9 @@ double MbFilletSurface::GetFilletRadius() const { return radius; }
 
 MbSplineSurface* MbFilletSurface::Nurbs(double ua, double ub, double va, double vb, bool) {
   if (middle == nullptr || !ContactCurvesRead()) return nullptr;
-  if (!CheckExParamRgn(umin, umax, uclosed, ua, ub)) return nullptr;
   if (!CheckExParamRgn(vmin, vmax, false, va, vb)) return nullptr;
-  double t1 = ua, t2 = ub;
-  const bool closed = curve1->IsClosed();
-  if (!closed) {
-    t1 = std::max(t1, curve1->GetTMin());
-    t2 = std::min(t2, curve1->GetTMax());
-  }
   SArray<double> params;
-  if (closed || t2 - t1 >= Math3D::constParamRegion) {
-    if (middle->IsA() == gt_CubicSpline3D) {
-      MbCurve3D* piece = static_cast<MbCubicSpline3D*>(middle)->TrimmBreak(t1, t2, 1);
-      const MbCubicSpline3D* spline = dynamic_cast<const MbCubicSpline3D*>(piece);
-      if (spline != nullptr) params = spline->paramList;
-      delete piece;
-      if (params.Count() < 2) return nullptr;
-    } else {
-      SArray<double>* first = new SArray<double>();
-      SArray<double>* second = new SArray<double>();
-      PArray<SArray<double>> lists(2, 1, true);
-      lists.Add(first);
-      lists.Add(second);
-      bool made = false;
-      for (MbSurfaceCurve* c : {curve1, curve2}) {
-        MbTrimmedCurve3D* piece = new MbTrimmedCurve3D(*c, t1, t2, 1, true);
-        ++piece->useCount;
-        made = InterpolationList(*piece, t1, t2, c == curve1 ? *first : *second);
-        piece->Release();
-        if (!made) break;
-      }
-      if (!made || !CreateStepParams(lists, params) || params.Count() < 2) return nullptr;
-    }
-    SetLimitParam(params, t1, t2);
-  } else {
-    params.Add(ua);
-    params.Add(ub);
-  }
+  if (!SampleParams(ua, ub, params)) return nullptr;
   SArray<MbCartPoint3D> rows[3];
   SArray<double> weights;
   for (unsigned i = 0; i < params.Count(); ++i) {
@@ -861,6 +827,45 @@ void MbFilletSurface::Write(writer& out, const MbFilletSurface* obj) {
 }
 
 // ---- helpers --------------------------------------------------------------------------------
+
+bool MbFilletSurface::SampleParams(double ua, double ub, SArray<double>& params) const {
+  if (!CheckExParamRgn(umin, umax, uclosed, ua, ub)) return false;
+  double t1 = ua, t2 = ub;
+  const bool closed = curve1->IsClosed();
+  if (!closed) {
+    t1 = std::max(t1, curve1->GetTMin());
+    t2 = std::min(t2, curve1->GetTMax());
+  }
+  params.Flush();
+  if (!closed && !(t2 - t1 >= Math3D::constParamRegion)) {
+    params.Add(ua);
+    params.Add(ub);
+    return true;
+  }
+  if (middle != nullptr && middle->IsA() == gt_CubicSpline3D) {
+    MbCurve3D* piece = static_cast<MbCubicSpline3D*>(middle)->TrimmBreak(t1, t2, 1);
+    const MbCubicSpline3D* spline = dynamic_cast<const MbCubicSpline3D*>(piece);
+    if (spline != nullptr) params = spline->paramList;
+    delete piece;
+    if (params.Count() < 2) return false;
+  } else {
+    SArray<double>* first = new SArray<double>();
+    SArray<double>* second = new SArray<double>();
+    PArray<SArray<double>> lists(2, 1, true);
+    lists.Add(first);
+    lists.Add(second);
+    for (MbSurfaceCurve* c : {curve1, curve2}) {
+      MbTrimmedCurve3D* piece = new MbTrimmedCurve3D(*c, t1, t2, 1, true);
+      ++piece->useCount;
+      const bool made = InterpolationList(*piece, t1, t2, c == curve1 ? *first : *second);
+      piece->Release();
+      if (!made) return false;
+    }
+    if (!CreateStepParams(lists, params) || params.Count() < 2) return false;
+  }
+  SetLimitParam(params, t1, t2);
+  return true;
+}
 
 void MbFilletSurface::TakeDistances(double d1, double d2) {
   dist1 = d1;

@@ -210,6 +210,11 @@ public:
   static void Write(writer& out, const MbFilletSurface* obj);
 
 private:
+  friend class MbNurbsBlend;
+
+  // The u parameters of the spline form over [ua, ub] (the range checked by CheckExParamRgn); false
+  // when the range is refused or no list can be made.
+  bool SampleParams(double ua, double ub, SArray<double>& params) const;
   // dist1 and dist2 given: R and the equal flag from them.
   void TakeDistances(double d1, double d2);
   // Holds c (count raised) in place of the middle curve.
