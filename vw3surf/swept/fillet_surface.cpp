@@ -102,7 +102,7 @@ MbCurve3D* OntoRange(MbCurve3D* c, double t1, double t2) {
 
 MbFilletSurface::MbFilletSurface(MbSurfaceCurve& first, MbSurfaceCurve& second, double d1, double d2)
     : MbSmoothSurface(first, second), middle(nullptr), dist1(0.0), dist2(0.0), radius(0.0), equal(true),
-      cu(kNotFilled), cv(kNotFilled), w(1.0), angle(0.0), b(), bd(), W(0.0), Wd(0.0) {
+      cu(kNotFilled), cv(kNotFilled), w(1.0), cosine(1.0), qUnit(), b(), bd(), W(0.0), Wd(0.0) {
   TakeDistances(d1, d2);
   HoldMiddle(CalculateCurve());
 }
@@ -113,20 +113,21 @@ MbFilletSurface::MbFilletSurface(MbSurfaceCurve& first, double d1, MbSurfaceCurv
 MbFilletSurface::MbFilletSurface(MbSurface& surface1, MbCurve2D& c1, MbSurface& surface2, MbCurve2D& c2,
                                  MbCurve3D& m, double d1, double d2)
     : MbSmoothSurface(surface1, c1, surface2, c2), middle(nullptr), dist1(0.0), dist2(0.0), radius(0.0),
-      equal(true), cu(kNotFilled), cv(kNotFilled), w(1.0), angle(0.0), b(), bd(), W(0.0), Wd(0.0) {
+      equal(true), cu(kNotFilled), cv(kNotFilled), w(1.0), cosine(1.0), qUnit(), b(), bd(), W(0.0), Wd(0.0) {
   TakeDistances(d1, d2);
   HoldMiddle(OntoRange(&m, umin, umax));
 }
 
 MbFilletSurface::MbFilletSurface(const MbFilletSurface& other)
     : MbSmoothSurface(other), middle(nullptr), dist1(other.dist1), dist2(other.dist2), radius(other.radius),
-      equal(other.equal), cu(kNotFilled), cv(kNotFilled), w(1.0), angle(0.0), b(), bd(), W(0.0), Wd(0.0) {
+      equal(other.equal), cu(kNotFilled), cv(kNotFilled), w(1.0), cosine(1.0), qUnit(), b(), bd(), W(0.0),
+      Wd(0.0) {
   if (other.middle != nullptr) HoldMiddle(other.middle->Duplicate());
 }
 
 MbFilletSurface::MbFilletSurface(TapeInit tag)
     : MbSmoothSurface(tag), middle(nullptr), dist1(0.0), dist2(0.0), radius(0.0), equal(true), cu(kNotFilled),
-      cv(kNotFilled), w(1.0), angle(0.0), b(), bd(), W(0.0), Wd(0.0) {}
+      cv(kNotFilled), w(1.0), cosine(1.0), qUnit(), b(), bd(), W(0.0), Wd(0.0) {}
 
 MbFilletSurface::~MbFilletSurface() {
   if (middle != nullptr) middle->Release();
@@ -240,8 +241,7 @@ void MbFilletSurface::DeriveU(double& u, double& v, MbVector3D& d) const {
     return;
   }
   d = Blend(b, 1, u) / W;
-  const MbVector3D q = n1 * dist1 + n2 * dist2;
-  if (q.Length() > kLeastOffset * radius) d = Without(d, q);
+  d -= qUnit * (d * qUnit);
 }
 
 void MbFilletSurface::DeriveV(double& u, double& v, MbVector3D& d) const {
@@ -728,18 +728,17 @@ void MbFilletSurface::CalculateCurves(double& u, double& v, bool uOnly) const {
     return;
   }
   cu = u;
-  curve1->_PointOn(u, p1);
-  curve2->_PointOn(u, p2);
-  curve1->_FirstDer(u, d1u);
-  curve2->_FirstDer(u, d2u);
+  ContactAt(*curve1, u, p1, d1u, n1);
+  ContactAt(*curve2, u, p2, d2u, n2);
   if (middle != nullptr)
     middle->_FirstDer(u, dm);
   else
     dm = (d1u + d2u) * 0.5;
-  n1 = SupportNormal(*curve1, u);
-  n2 = SupportNormal(*curve2, u);
   MbVector3D m1, m2, work;
-  Section(p1, p2, n1, n2, pm, w, angle, m1, m2, work);
+  Section(p1, p2, n1, n2, pm, w, cosine, m1, m2, work);
+  const MbVector3D q = n1 * dist1 + n2 * dist2;
+  const double len = q.Length();
+  qUnit = len > kLeastOffset * radius ? q / len : Zero();
   if (uOnly) {
     cv = kNotFilled;
     return;
@@ -769,14 +768,14 @@ void MbFilletSurface::GetMiddlePoint(double u, MbCartPoint3D& m, MbCartPoint3D& 
     s1._Normal(uv1.x, uv1.y, na);
     s2._Normal(uv2.x, uv2.y, nc);
   }
-  double opening = 0.0;
+  double cosine = 1.0;
   work = Zero();
-  Section(a, c, na, nc, m, weight, opening, N1, N2, work);
+  Section(a, c, na, nc, m, weight, cosine, N1, N2, work);
 }
 
 double MbFilletSurface::GetAngle(double u, double v) const {
   CalculateCurves(u, v, false);
-  return angle;
+  return std::acos(cosine);
 }
 
 double MbFilletSurface::GetWeight(double u) const {
@@ -882,19 +881,19 @@ void MbFilletSurface::HoldMiddle(MbCurve3D* c) {
 }
 
 void MbFilletSurface::Section(const MbCartPoint3D& a, const MbCartPoint3D& c, const MbVector3D& na,
-                              const MbVector3D& nc, MbCartPoint3D& m, double& weight, double& opening,
+                              const MbVector3D& nc, MbCartPoint3D& m, double& weight, double& cosineOut,
                               MbVector3D& m1, MbVector3D& m2, MbVector3D& work) const {
   m1 = dist1 < 0.0 ? -na : na;
   m2 = dist2 < 0.0 ? -nc : nc;
   work = Zero();
   if (Coincide(a, c, Math3D::metricAccuracy)) {
     weight = 1.0;
-    opening = M_PI;
+    cosineOut = -1.0; // the opening angle pi
     m = AsPoint((Vec(a) + Vec(c)) * 0.5);
     return;
   }
   const double cosine = std::min(std::max(m1 * m2, -1.0), 1.0);
-  opening = std::acos(cosine);
+  cosineOut = cosine;
   weight = std::max(std::sqrt(0.5 * (cosine + 1.0)), kLeastWeight);
   const double s = std::sqrt(1.0 - cosine * cosine);
   if (s > Math3D::angleEpsilon && equal) {
@@ -963,6 +962,32 @@ MbVector3D MbFilletSurface::Blend(const double (&c)[3], int k, double u) const {
     break;
   }
   return x0 * c[0] + x1 * c[1] + x2 * c[2];
+}
+
+void MbFilletSurface::ContactAt(const MbSurfaceCurve& c, double u, MbCartPoint3D& p, MbVector3D& d,
+                                MbVector3D& n) {
+  const MbCurve2D& trace = c.GetCurve();
+  const MbSurface& support = c.GetSurface();
+  MbCartPoint uv;
+  MbVector duv;
+  trace._PointOn(u, uv);
+  trace._FirstDer(u, duv);
+  MbVector3D su, sv;
+  support._PointOn(uv.x, uv.y, p);
+  support._DeriveU(uv.x, uv.y, su);
+  support._DeriveV(uv.x, uv.y, sv);
+  d = su * duv.x + sv * duv.y;
+  // Where both derivatives stand, the support's normal is theirs made unit; elsewhere the support
+  // repairs it.
+  if (su.Length() >= Math3D::lengthRegion && sv.Length() >= Math3D::lengthRegion) {
+    n = su | sv;
+    const double len = n.Length();
+    if (len > 0.0) {
+      n /= len;
+      return;
+    }
+  }
+  support._Normal(uv.x, uv.y, n);
 }
 
 MbVector3D MbFilletSurface::SupportNormal(const MbSurfaceCurve& c, double u) {

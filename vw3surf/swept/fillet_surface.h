@@ -220,14 +220,18 @@ private:
   // Holds c (count raised) in place of the middle curve.
   void HoldMiddle(MbCurve3D* c);
   // The cross-section from two contact points and the supports' normals there (as the supports
-  // give them): pm, w, angle, the ball-side normals m1, m2 and the construction's offset.
+  // give them): pm, w, the cosine of the opening angle, the ball-side normals m1, m2 and the
+  // construction's offset.
   void Section(const MbCartPoint3D& a, const MbCartPoint3D& b, const MbVector3D& na, const MbVector3D& nb,
-               MbCartPoint3D& pm, double& weight, double& opening, MbVector3D& m1, MbVector3D& m2,
+               MbCartPoint3D& pm, double& weight, double& cosine, MbVector3D& m1, MbVector3D& m2,
                MbVector3D& work) const;
   // The basis values of the cached weight at v.
   void Basis(double v) const;
   // sum_i c[i] X[i] over the rows (P1, Pm, P2) of derivative order k of the cached u.
   MbVector3D Blend(const double (&c)[3], int k, double u) const;
+  // The contact curve's point and first derivative at u (extending forms) and its support's normal
+  // there, from one evaluation of its 2D curve and of its support.
+  static void ContactAt(const MbSurfaceCurve& c, double u, MbCartPoint3D& p, MbVector3D& d, MbVector3D& n);
   // The support normal of a contact curve at u (extending forms).
   static MbVector3D SupportNormal(const MbSurfaceCurve& c, double u);
 
@@ -243,7 +247,10 @@ private:
   mutable MbVector3D dm, d1u, d2u;
   mutable MbVector3D n1, n2;
   mutable double w;
-  mutable double angle;
+  // The cosine of the opening angle (the angle taken from it when asked), and the unit of
+  // dist1 N1 + dist2 N2 (zero when that is below kLeastOffset R).
+  mutable double cosine;
+  mutable MbVector3D qUnit;
   mutable double b[3], bd[3];
   mutable double W, Wd;
 };

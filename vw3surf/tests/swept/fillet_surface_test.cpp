@@ -191,9 +191,9 @@ TEST(FilletSurface, TheCacheKeepsTheCrossSectionOfTheLastU) {
   struct CountingPlane : MbPlane {
     mutable int normals = 0;
     CountingPlane() : MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)) {}
-    void _Normal(double u, double v, MbVector3D& n) const override {
+    void _DeriveU(double u, double v, MbVector3D& d) const override {
       ++normals;
-      MbPlane::_Normal(u, v, n);
+      MbPlane::_DeriveU(u, v, d);
     }
   };
   CountingPlane* floor = new CountingPlane();
