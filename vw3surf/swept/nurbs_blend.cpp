@@ -148,65 +148,28 @@ bool MbNurbsBlend::IsUClosed() const { return spine != nullptr && spine->IsClose
 bool MbNurbsBlend::IsVClosed() const { return false; }
 
 void MbNurbsBlend::PointOn(double& u, double& v, MbCartPoint3D& p) const {
-  SetPointU(u);
-  SetPointV(v);
-  const MbVector3D d = Derivative(u, v, 0, 0);
+  MbVector3D d;
+  Derive(u, v, 0, 0, d);
   p = MbCartPoint3D(d.x, d.y, d.z);
 }
 
-void MbNurbsBlend::DeriveU(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  if (spine != nullptr) d = Derivative(u, v, 1, 0);
-}
+void MbNurbsBlend::DeriveU(double& u, double& v, MbVector3D& d) const { Derive(u, v, 1, 0, d); }
 
-void MbNurbsBlend::DeriveV(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  d = Derivative(u, v, 0, 1);
-}
+void MbNurbsBlend::DeriveV(double& u, double& v, MbVector3D& d) const { Derive(u, v, 0, 1, d); }
 
-void MbNurbsBlend::DeriveUU(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  if (spine != nullptr) d = Derivative(u, v, 2, 0);
-}
+void MbNurbsBlend::DeriveUU(double& u, double& v, MbVector3D& d) const { Derive(u, v, 2, 0, d); }
 
-void MbNurbsBlend::DeriveVV(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  d = Derivative(u, v, 0, 2);
-}
+void MbNurbsBlend::DeriveVV(double& u, double& v, MbVector3D& d) const { Derive(u, v, 0, 2, d); }
 
-void MbNurbsBlend::DeriveUV(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  if (spine != nullptr) d = Derivative(u, v, 1, 1);
-}
+void MbNurbsBlend::DeriveUV(double& u, double& v, MbVector3D& d) const { Derive(u, v, 1, 1, d); }
 
-void MbNurbsBlend::DeriveUUU(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  if (spine != nullptr && curve1 != nullptr && curve2 != nullptr) d = Derivative(u, v, 3, 0);
-}
+void MbNurbsBlend::DeriveUUU(double& u, double& v, MbVector3D& d) const { Derive(u, v, 3, 0, d); }
 
-void MbNurbsBlend::DeriveUUV(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  if (spine != nullptr) d = Derivative(u, v, 2, 1);
-}
+void MbNurbsBlend::DeriveUUV(double& u, double& v, MbVector3D& d) const { Derive(u, v, 2, 1, d); }
 
-void MbNurbsBlend::DeriveUVV(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  if (spine != nullptr) d = Derivative(u, v, 1, 2);
-}
+void MbNurbsBlend::DeriveUVV(double& u, double& v, MbVector3D& d) const { Derive(u, v, 1, 2, d); }
 
-void MbNurbsBlend::DeriveVVV(double& u, double& v, MbVector3D& d) const {
-  SetPointU(u);
-  SetPointV(v);
-  d = Derivative(u, v, 0, 3);
-}
+void MbNurbsBlend::DeriveVVV(double& u, double& v, MbVector3D& d) const { Derive(u, v, 0, 3, d); }
 
 // ---- the evaluation steps -------------------------------------------------------------------
 
@@ -278,6 +241,15 @@ void MbNurbsBlend::SetSecndV() const {
 }
 
 // ---- helpers --------------------------------------------------------------------------------
+
+void MbNurbsBlend::Derive(double& u, double& v, int k, int j, MbVector3D& d) const {
+  SetPointU(u);
+  SetPointV(v);
+  // Without a spine (and, for the third, the boundaries) a u derivative leaves d as it was.
+  if (k > 0 && spine == nullptr) return;
+  if (k == 3 && (curve1 == nullptr || curve2 == nullptr)) return;
+  d = Derivative(u, v, k, j);
+}
 
 void MbNurbsBlend::UTerms(double u, int k, MbVector3D (&x)[3], double& wk) const {
   switch (k) {

@@ -99,6 +99,8 @@ public:
   const MbCurve3D* GetCurve2() const { return curve2; }
 
 private:
+  // (u, v) corrected, then d := the derivative of order (k in u, j in v).
+  void Derive(double& u, double& v, int k, int j, MbVector3D& d) const;
   // The u terms of order k (0 to 3) at the corrected u: X0, X1 = H, X2 and W's weight term.
   void UTerms(double u, int k, MbVector3D (&x)[3], double& wk) const;
   // Sums of the basis terms of v order j with the u terms of order k: N_(k, j) and W_(k, j).
