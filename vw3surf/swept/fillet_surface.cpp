@@ -24,6 +24,7 @@
 #include "vw3curve/curve2d/curve2d_newton.h"
 #include "vw3curve/freeform/bezier3d.h"
 #include "vw3curve/freeform/cubic_spline3d.h"
+#include "vw3curve/freeform/cubic_spline4d.h"
 #include "vw3curve/freeform/hermit3d.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -87,6 +88,13 @@ bool InterpolationList(const MbCurve3D& c, double t1, double t2, SArray<double>&
   return true;
 }
 
+// A copy of c that is IsSame with it: a weighted spline copied as one (its Duplicate drops the
+// weights, and so would not be the same curve).
+MbCurve3D* SameCopy(const MbCurve3D& c) {
+  if (c.IsA() == gt_CubicSpline4D) return new MbCubicSpline4D(static_cast<const MbCubicSpline4D&>(c));
+  return c.Duplicate();
+}
+
 // c held on a new reparametrised curve onto [t1, t2] when its range differs by more than
 // Math3D::paramRegion at either end; c itself otherwise.
 MbCurve3D* OntoRange(MbCurve3D* c, double t1, double t2) {
@@ -122,7 +130,7 @@ MbFilletSurface::MbFilletSurface(const MbFilletSurface& other)
     : MbSmoothSurface(other), middle(nullptr), dist1(other.dist1), dist2(other.dist2), radius(other.radius),
       equal(other.equal), cu(kNotFilled), cv(kNotFilled), w(1.0), cosine(1.0), qUnit(), b(), bd(), W(0.0),
       Wd(0.0) {
-  if (other.middle != nullptr) HoldMiddle(other.middle->Duplicate());
+  if (other.middle != nullptr) HoldMiddle(SameCopy(*other.middle));
 }
 
 MbFilletSurface::MbFilletSurface(TapeInit tag)
@@ -161,7 +169,7 @@ bool MbFilletSurface::SetEqual(const GeometricItem& other) {
   if (!IsEqual(other)) return false;
   const MbFilletSurface& o = static_cast<const MbFilletSurface&>(other);
   Init(o);
-  if (middle != o.middle && !middle->SetEqual(*o.middle)) HoldMiddle(o.middle->Duplicate());
+  if (middle != o.middle && !middle->SetEqual(*o.middle)) HoldMiddle(SameCopy(*o.middle));
   TakeDistances(o.dist1, o.dist2);
   Refresh();
   return true;

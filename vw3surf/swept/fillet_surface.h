@@ -49,7 +49,8 @@ public:
   // Math3D::paramRegion.
   MbFilletSurface(MbSurface& surface1, MbCurve2D& curve1, MbSurface& surface2, MbCurve2D& curve2,
                   MbCurve3D& middle, double dist1, double dist2);
-  // Contact curves and middle curve duplicated (supports shared); distances copied; cache empty.
+  // Contact curves and middle curve duplicated (supports shared; a weighted middle spline copied as
+  // one); distances copied; cache empty.
   MbFilletSurface(const MbFilletSurface& other);
   // The reader's empty fillet: stand-in contact curves, no middle curve, distances 0.
   explicit MbFilletSurface(TapeInit tag);

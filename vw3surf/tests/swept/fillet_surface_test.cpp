@@ -23,6 +23,7 @@
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/freeform/cubic_spline4d.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/fillet_surface.h"
@@ -163,6 +164,26 @@ TEST(FilletSurface, OppositeAndParallelNormals) {
   // The tiny angle is not carried onto v.
   const double sag = 0.001;
   EXPECT_NEAR(parallel->StepV(0.5, 0.5, sag), std::acos(1 - sag / r), 1e-15);
+}
+
+TEST(FilletSurface, ACopyIsTheSameWhateverItsMiddleCurve) {
+  // A weighted spline along the corner line as the middle curve: its own Duplicate drops the
+  // weights.
+  SArray<MbCartPoint3D> points;
+  SArray<double> params, weights;
+  for (int i = 0; i < 3; ++i) {
+    points.Add(MbCartPoint3D(0, 1.5 * i, 0));
+    params.Add(0.5 * i);
+    weights.Add(std::sqrt(0.5));
+  }
+  MbCubicSpline4D* weighted = new MbCubicSpline4D(points, params, weights, false);
+  Held<MbFilletSurface> s(new MbFilletSurface(*blend::TopPlane(), *blend::Segment(1, 0, 1, 3),
+                                              *blend::SidePlane(), *blend::Segment(0, 1, 3, 1), *weighted,
+                                              1.0, 1.0));
+  ASSERT_EQ(s->GetMiddleCurve(), weighted);
+  Held<MbFilletSurface> copy(s->Duplicate());
+  EXPECT_EQ(copy->GetMiddleCurve()->IsA(), gt_CubicSpline4D);
+  EXPECT_TRUE(copy->IsSame(*s));
 }
 
 TEST(FilletSurface, BeyondTheVRangeTheCorrectingFormsClampAndTheExtendingOnesContinue) {
