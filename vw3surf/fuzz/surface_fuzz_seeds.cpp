@@ -25,6 +25,8 @@
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/chamfer_surface.h"
+#include "vw3surf/swept/fillet_surface.h"
 #include "vw3surf/swept/offset_surface.h"
 
 namespace {
@@ -180,6 +182,31 @@ int main(int argc, char** argv) {
     }
     w.EndRecord();
     ok = SaveWriter(folder, "seed-deep-chain", w) && ok;
+  }
+
+  // A chamfer between two planes, a fillet between a plane and the cylinder, and a chamfer standing
+  // on that fillet.
+  {
+    MbPlane* side = new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1));
+    MbChamferSurface* chamfer =
+        new MbChamferSurface(*flatPlane, *new MbLineSegment(MbCartPoint(-1, 0), MbCartPoint(-1, 3)), *side,
+                             *new MbLineSegment(MbCartPoint(0, -1), MbCartPoint(3, -1)), 1.0, 1.0);
+    MbFilletSurface* fillet = new MbFilletSurface(
+        *new MbSurfaceCurve(*flatPlane, *new MbArc(MbCartPoint(1, 2), 2.0, 0.0, 3.0, 1), true),
+        *new MbSurfaceCurve(*cylinder, MbCartPoint(0.0, 0.5), MbCartPoint(3.0, 0.5), mt_LineSegment), 0.5,
+        0.5);
+    MbChamferSurface* onFillet =
+        new MbChamferSurface(*fillet, *new MbLineSegment(MbCartPoint(0, 0.5), MbCartPoint(3, 0.5)), *side,
+                             *new MbLineSegment(MbCartPoint(0, 1), MbCartPoint(3, 1)), 0.2, 0.3);
+    for (MbSurface* s : {static_cast<MbSurface*>(chamfer), static_cast<MbSurface*>(fillet),
+                         static_cast<MbSurface*>(onFillet)})
+      ++s->useCount;
+    ok = Save(folder, "seed-chamfer", {chamfer}) && ok;
+    ok = Save(folder, "seed-fillet", {fillet}) && ok;
+    ok = Save(folder, "seed-blend-on-blend", {onFillet}) && ok;
+    all.push_back(chamfer);
+    all.push_back(fillet);
+    all.push_back(onFillet);
   }
 
   ok = Save(folder, "seed-every-class", all) && ok;

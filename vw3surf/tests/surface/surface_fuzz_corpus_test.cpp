@@ -140,6 +140,7 @@ const Finding kFindings[] = {
     {"hang-surface-curve-nurbs-well-formed", Nurbs},
     {"hang-surface-curve-nurbs", Nurbs},
     {"hang-contour-on-surface-nurbs", Nurbs},
+    {"copy-fillet-weighted-middle-not-same", Nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
