@@ -23,8 +23,6 @@ const int kTypeCodes[] = {1, 5, 4, 0, 2, 3, -1};
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbFaceShell",
-    "MbFace",
     "MbSolid",
 };
 
