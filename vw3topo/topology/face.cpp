@@ -342,9 +342,10 @@ void MbFace::Read(reader& in, MbFace* obj) {
     }
   }
   if (!in.Good()) return;
-  // The bounded surface is rebuilt from the loops' parameter-plane contours once loops give them;
-  // until then the face keeps the basis it read.
-  (void)bounded;
+  if (obj->surface != nullptr && newLayout && bounded != 0) {
+    // The curve-bounded surface is rebuilt here from the loops' parameter-plane contours once the
+    // loops give them; until then the face keeps the basis it read.
+  }
   if (!newLayout) {
     MbName name;
     in >> name;

@@ -509,3 +509,16 @@ TEST(Face, DistanceOfAVertexToAFace) {
   EXPECT_EQ(v.DistanceToFace(unread, p, q), 0.0);
   EXPECT_TRUE(q == MbCartPoint3D(1, 2, 3));
 }
+
+TEST(Face, AnEdgeInsertedIntoItsLoopMarksTheFaceChanged) {
+  Box box;
+  MbFace* bottom = box.faces[0];
+  box.shell->InitFlags();
+  bottom->SetNetCache(NetOf(2));
+  MbCurveEdge* extra = EdgeBetween(0, 1);
+  bottom->GetLoop(0)->InsertEdge(0, *new MbOrientedEdge(*extra, false));
+  EXPECT_EQ(extra->GetFaceMinus(), bottom); // learnt from its neighbour
+  EXPECT_TRUE(bottom->IsChanged());
+  EXPECT_EQ(bottom->GetNetCache(), nullptr);
+  EXPECT_FALSE(box.faces[1]->IsChanged());
+}
