@@ -299,11 +299,6 @@ void MbFace::Scale(double uFactor, double vFactor) {
   if (uFactor * vFactor < 0.0) sense = !sense;
 }
 
-void MbFace::DropNetCache() {
-  delete netCache;
-  netCache = nullptr;
-}
-
 void MbFace::Read(reader& in, MbFace* obj) {
   TopologicItem::Read(in, obj);
   const bool newLayout = in.Version() >= detail::nameAtFrontVersion;
@@ -368,6 +363,11 @@ void MbFace::Write(writer& out, const MbFace* obj) {
   out << obj->sense;
   out << static_cast<uint32_t>(obj->loops.Count());
   for (const MbLoop* loop : obj->loops) out.writeObjectPointer(loop);
+}
+
+void MbFace::DropNetCache() {
+  delete netCache;
+  netCache = nullptr;
 }
 
 TAPE_REGISTER(MbFace);

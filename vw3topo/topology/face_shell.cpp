@@ -146,35 +146,6 @@ void MbFaceShell::Normal(int index, double& u, double& v, MbVector3D& n) const {
   if (!faces[static_cast<unsigned>(index)]->IsSameSense()) n = -n;
 }
 
-template <class Visit>
-unsigned MbFaceShell::WalkFace(const MbFace& face, Visit& visit) {
-  unsigned n = 0;
-  const int loopCount = static_cast<int>(face.GetLoopsCount());
-  for (int j = 0; j < loopCount; ++j) {
-    const MbLoop* loop = face.GetLoop(j);
-    if (loop == nullptr) continue;
-    const int edgeCount = static_cast<int>(loop->GetEdgesCount());
-    for (int k = 0; k < edgeCount; ++k) {
-      const MbOrientedEdge* use = loop->GetOrientedEdge(k);
-      if (use == nullptr) continue;
-      ++n;
-      if (MbCurveEdge* edge = use->GetCurveEdge()) visit(*edge);
-    }
-  }
-  return n;
-}
-
-template <class Visit>
-unsigned MbFaceShell::Walk(Visit visit) const {
-  unsigned n = 0;
-  for (const MbFace* face : faces) n += WalkFace(*face, visit);
-  return n;
-}
-
-unsigned MbFaceShell::LabelItems() const {
-  return 1 + Walk([](const MbCurveEdge& edge) { edge.SetLabelTrough(1); });
-}
-
 MbVertex* MbFaceShell::GetVertex(int index) const {
   if (index < 0) return nullptr;
   SetVerticesLabel(1);
@@ -396,6 +367,35 @@ void MbFaceShell::Write(writer& out, const MbFaceShell* obj) {
     if (!out.Good()) break;
     out.writeObjectPointer(face);
   }
+}
+
+template <class Visit>
+unsigned MbFaceShell::Walk(Visit visit) const {
+  unsigned n = 0;
+  for (const MbFace* face : faces) n += WalkFace(*face, visit);
+  return n;
+}
+
+template <class Visit>
+unsigned MbFaceShell::WalkFace(const MbFace& face, Visit& visit) {
+  unsigned n = 0;
+  const int loopCount = static_cast<int>(face.GetLoopsCount());
+  for (int j = 0; j < loopCount; ++j) {
+    const MbLoop* loop = face.GetLoop(j);
+    if (loop == nullptr) continue;
+    const int edgeCount = static_cast<int>(loop->GetEdgesCount());
+    for (int k = 0; k < edgeCount; ++k) {
+      const MbOrientedEdge* use = loop->GetOrientedEdge(k);
+      if (use == nullptr) continue;
+      ++n;
+      if (MbCurveEdge* edge = use->GetCurveEdge()) visit(*edge);
+    }
+  }
+  return n;
+}
+
+unsigned MbFaceShell::LabelItems() const {
+  return 1 + Walk([](const MbCurveEdge& edge) { edge.SetLabelTrough(1); });
 }
 
 TAPE_REGISTER(MbFaceShell);
