@@ -11,55 +11,12 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/tests/topology/box.h"
 #include "vw3topo/tests/topology/id_lists.h"
-#include "vw3topo/topology/creator.h"
+#include "vw3topo/tests/topology/test_creator.h"
 
 using topotest::Box;
 using topotest::Failure;
 
-namespace {
-
-// A step that keeps a number and builds a shell of the box's six faces.
-class TestCreator : public MbCreator {
-public:
-  int32_t value = 0;
-  mutable int shellsMade = 0;
-
-  TestCreator(const MbSNameMaker* maker, MbFaceShell* s) : MbCreator(maker, s) {}
-  TestCreator(const TestCreator& other, bool copyShell) : MbCreator(other, copyShell), value(other.value) {}
-  explicit TestCreator(TapeInit init) : MbCreator(init) {}
-
-  int IsA() const override { return gt_CreatorMin + 5; }
-  TestCreator* Duplicate() const override { return new TestCreator(*this, true); }
-  bool SetEqual(const GeometricItem& other) override {
-    auto* o = dynamic_cast<const TestCreator*>(&other);
-    if (o == nullptr) return false;
-    value = o->value;
-    return true;
-  }
-  MbCreator* DuplicateCreator() const override { return new TestCreator(*this, false); }
-  MbFaceShell* CreateShell(bool) override {
-    ++shellsMade;
-    Box box;
-    auto* made = new MbFaceShell();
-    for (MbFace* f : box.faces) made->AddFace(*f);
-    return made;
-  }
-  bool CreateItems(MbCreator*& result, PArray<GeometricItem>&) override {
-    result = nullptr;
-    return false;
-  }
-
-  static void Read(reader& in, TestCreator* obj) {
-    MbCreator::Read(in, obj);
-    in >> obj->value;
-  }
-  static void Write(writer& out, const TestCreator* obj) {
-    MbCreator::Write(out, obj);
-    out << obj->value;
-  }
-};
-
-} // namespace
+using topotest::TestCreator;
 
 TAPE_REGISTER_NAMED(TestCreator, "TopologyTestCreator", TopologyTestCreator);
 
@@ -150,8 +107,8 @@ TEST(Creator, QueriesWithAndWithoutAShell) {
   EXPECT_EQ(with.GetFaceIndex(*box.faces[4]), 4);
   Box other;
   EXPECT_EQ(with.GetFaceIndex(*other.faces[0]), -1);
-  // The nearest of the surfaces, whatever the faces' borders: the box's faces lie on unbounded
-  // planes, so a point above the box is 0.5 from the top plane.
+  // The nearest of the surfaces, whatever the faces' borders: the box's faces lie on planes that
+  // reach beyond it, so a point 0.5 above the top is 0.5 from the top and from the side planes.
   EXPECT_NEAR(with.DistanceToPoint(MbCartPoint3D(0.5, 0.5, 1.5)), 0.5, Math3D::lengthEpsilon);
   with.CalculateGabarit(cube);
   MbCube expect;
