@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "vw3curve/base/placement3d.h"
+#include "vw3surf/surface/surface.h"
+#include "vw3topo/topology/face.h"
 
 namespace {
 
@@ -132,7 +134,13 @@ bool MbCurveEdge::IsSmooth() const { return false; }
 bool MbCurveEdge::IsSplit() const { return false; }
 
 bool MbCurveEdge::IsPole() const {
-  // Only an edge on a surface intersection curve can be a pole; the test is finished with it.
+  if ((facePlus == nullptr) == (faceMinus == nullptr)) return false;
+  const MbFace* face = facePlus != nullptr ? facePlus : faceMinus;
+  if (face->GetSurface() == nullptr) return false;
+  const int type = face->GetSurface()->GetSurface().IsA();
+  if (type == gt_Plane || type == gt_CylinderSurface || type == gt_ExtrusionSurface) return false;
+  // Only an edge on a surface intersection curve can be a pole; the test of its parameter-plane
+  // images is finished with that curve.
   return false;
 }
 
@@ -154,11 +162,28 @@ MbVertex* MbCurveEdge::IsConnectedWith(const MbCurveEdge& other) const {
   return nullptr;
 }
 
-bool MbCurveEdge::FindOrientedEdge(bool, const MbFace* face, MbLoop*& loop, int& index) const {
+bool MbCurveEdge::FindOrientedEdge(bool orientation, const MbFace* face, MbLoop*& loop, int& index) const {
   loop = nullptr;
   index = -1;
   if (face == nullptr || (face != facePlus && face != faceMinus)) return false;
-  // The scan of the face's loops is finished with the faces.
+  int loopIndex = -1;
+  return FindUse(*face, orientation, loopIndex, loop, index);
+}
+
+bool MbCurveEdge::FindUse(const MbFace& face, bool orientation, int& loopIndex, MbLoop*& loop,
+                          int& index) const {
+  const int n = static_cast<int>(face.GetLoopsCount());
+  for (int j = 0; j < n; ++j) {
+    MbLoop* l = face.GetLoop(j);
+    if (l == nullptr) continue;
+    const int k = l->GetEdgeIndex(*this, orientation);
+    if (k >= 0) {
+      loopIndex = j;
+      loop = l;
+      index = k;
+      return true;
+    }
+  }
   return false;
 }
 
@@ -166,30 +191,38 @@ bool MbCurveEdge::FindOrientedEdgePlus(int& loopIndex, MbLoop*& loop, int& index
   loopIndex = -1;
   loop = nullptr;
   index = -1;
-  return false;
+  return facePlus != nullptr && FindUse(*facePlus, true, loopIndex, loop, index);
 }
 
 bool MbCurveEdge::FindOrientedEdgeMinus(int& loopIndex, MbLoop*& loop, int& index) const {
   loopIndex = -1;
   loop = nullptr;
   index = -1;
-  return false;
+  return faceMinus != nullptr && FindUse(*faceMinus, false, loopIndex, loop, index);
 }
 
-void MbCurveEdge::SetOrientedEdgesLabel(signed char) const {
-  // Labels the uses that FindOrientedEdgePlus and FindOrientedEdgeMinus find: finished with the
-  // faces, until then there are none.
+void MbCurveEdge::SetOrientedEdgesLabel(signed char value) const {
+  int loopIndex = -1, index = -1;
+  MbLoop* loop = nullptr;
+  if (FindOrientedEdgePlus(loopIndex, loop, index)) {
+    loop->GetOrientedEdge(index)->SetLabel(value);
+    loop->SetLabel(value);
+  }
+  if (FindOrientedEdgeMinus(loopIndex, loop, index)) {
+    loop->GetOrientedEdge(index)->SetLabel(value);
+    loop->SetLabel(value);
+  }
 }
 
 void MbCurveEdge::DeleteOrientedEdges() {
-  // The uses are found through the faces, finished with them; the edge is held for the call, so
-  // that deleting the first use cannot free it before the second search.
+  // Held for the call, so that deleting the first use cannot free the edge before the second
+  // search.
   const int32_t before = useCount;
   ++useCount;
   int loopIndex = -1, index = -1;
   MbLoop* loop = nullptr;
-  FindOrientedEdgePlus(loopIndex, loop, index);
-  FindOrientedEdgeMinus(loopIndex, loop, index);
+  if (FindOrientedEdgePlus(loopIndex, loop, index)) loop->DeleteEdge(index);
+  if (FindOrientedEdgeMinus(loopIndex, loop, index)) loop->DeleteEdge(index);
   // An edge that its uses counted goes with the last of them; one nobody counted stays its
   // caller's.
   if (before > 0)
@@ -206,7 +239,8 @@ void MbCurveEdge::SetLabelTrough(signed char value) const {
 
 void MbCurveEdge::SetChanged() {
   changed = true;
-  // The faces' changed flags are set once the faces are in the library.
+  if (facePlus != nullptr) facePlus->SetChanged();
+  if (faceMinus != nullptr) faceMinus->SetChanged();
 }
 
 MbCurve3D* MbCurveEdge::GetSpaceCurve() const { return curve; }

@@ -15,9 +15,13 @@
 // only. Until that curve class is in the library, such an edge answers them as an edge of any
 // other curve does (false, null, nothing): IsSeam, IsAdvancedSeam, IsSmooth, IsSplit, IsPole, the
 // build-type case of IsBoundaryFace, IsSame, GetSpaceCurve, DelSpaceCurve, MakeCurve,
-// ChangeSurface and ChangeCarrierBorne are finished with it. The faces' side (their loops, their
-// changed flag) is finished with the faces: FindOrientedEdge*, SetOrientedEdgesLabel and
-// DeleteOrientedEdges find nothing, SetChanged marks only the edge, until then.
+// ChangeSurface and ChangeCarrierBorne are finished with it. IsPole is false for an edge whose one
+// face lies on a plane, a cylinder or an extrusion surface (or has no surface), and for every other
+// edge until then.
+//
+// The face pointers are dereferenced by SetChanged (and the operations that end with it: Reverse,
+// ChangeCurve), IsPole, IsBoundaryFace and the searches for the oriented uses: they must point to
+// live faces.
 //
 // Stream record, after the TopologicItem part: the curve, the sense (bool), the begin and the end
 // vertex (object pointers); below document version 0x0580000C the name follows. A slot holding an
@@ -136,6 +140,9 @@ public:
   static void Write(writer& out, const MbCurveEdge* obj);
 
 private:
+  // The first use of this edge with the orientation in face's loops: the loop's index in the face,
+  // the loop and the index in it, and true; false with the outputs untouched.
+  bool FindUse(const MbFace& face, bool orientation, int& loopIndex, MbLoop*& loop, int& index) const;
   // Stores v in slot (the old one released, v counted); nothing when it is there.
   static void Replace(MbVertex*& slot, MbVertex& v);
 

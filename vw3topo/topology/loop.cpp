@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vw3topo/topology/face.h"
+
 namespace {
 
 // Growth deltas of a new loop, and of one made from an array or read.
@@ -58,7 +60,7 @@ void MbLoop::InsertEdge(int index, MbOrientedEdge& e) {
 void MbLoop::FaceStep(unsigned s, unsigned d) {
   MbFace* face = edges[s]->GetFacePlus();
   if (face == nullptr) return;
-  // The face is marked changed once the faces are in the library.
+  face->SetChanged();
   MbOrientedEdge* to = edges[d];
   MbCurveEdge* edge = to->GetCurveEdge();
   if (edge == nullptr) return;

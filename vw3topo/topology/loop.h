@@ -49,8 +49,7 @@ public:
   // face step from the edge after e (cyclically) to e.
   // Face step, when the loop then holds two or more: the oriented plus face of the neighbour, when
   // set, becomes e's edge's plus face when e's orientation is true, else its minus face, so that
-  // the new edge learns its face from its neighbour; the face is marked changed once the faces are
-  // in the library.
+  // the new edge learns its face from its neighbour, and the face is marked changed.
   void InsertEdge(int index, MbOrientedEdge& e);
   // Takes the oriented edge at index out without deleting it (the caller owns it); null when index
   // is not a position.

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/curve_edge.h"
+#include "vw3topo/topology/face.h"
 
 MbVertex::MbVertex(const MbCartPoint3D& p) : TopologicItem(), point(p), tolerance(0.0) {}
 
@@ -20,6 +22,17 @@ double MbVertex::DistanceToEdge(const MbCurveEdge& edge, MbCartPoint3D& p, MbCar
   double t = curve->GetTMin();
   curve->NearPointProjection(p, t, false);
   curve->PointOn(t, q);
+  return p.DistanceToPoint(q);
+}
+
+double MbVertex::DistanceToFace(const MbFace& face, MbCartPoint3D& p, MbCartPoint3D& q) const {
+  p = point;
+  q = point;
+  const MbSurface* surface = face.GetSurface();
+  if (surface == nullptr) return 0.0;
+  double u = surface->GetUMin(), v = surface->GetVMin();
+  surface->NearPointProjection(p, u, v, false);
+  surface->PointOn(u, v, q);
   return p.DistanceToPoint(q);
 }
 

@@ -10,6 +10,7 @@
 #include "vw3topo/topology/topological_item.h"
 
 class MbCurveEdge;
+class MbFace;
 
 class MbVertex : public TopologicItem {
 public:
@@ -33,6 +34,9 @@ public:
   // p the vertex point, q the point of the edge's curve nearest to it (NearPointProjection without
   // extension, then PointOn); the distance from p to q. An edge without a curve gives q = p and 0.
   double DistanceToEdge(const MbCurveEdge& edge, MbCartPoint3D& p, MbCartPoint3D& q) const;
+  // The same with the face's surface (NearPointProjection without extension from the surface's
+  // (umin, vmin), then PointOn); the loops play no part. A face without a surface gives q = p and 0.
+  double DistanceToFace(const MbFace& face, MbCartPoint3D& p, MbCartPoint3D& q) const;
 
   static void Read(reader& in, MbVertex* obj);
   static void Write(writer& out, const MbVertex* obj);

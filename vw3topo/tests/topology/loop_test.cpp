@@ -70,7 +70,7 @@ TEST(OrientedEdge, TheOrientedView) {
       EXPECT_EQ(out[0], use.GetBegVertex());
       MbCurve2D* fin = reinterpret_cast<MbCurve2D*>(1);
       bool same = true;
-      use.GetFin(*reinterpret_cast<const MbSurface*>(Face(2)), true, fin, same);
+      use.GetFin(*Face(2)->GetSurface(), true, fin, same);
       EXPECT_EQ(fin, nullptr);
     }
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/geometric_item.h"
@@ -22,15 +23,10 @@ const char* const kClasses[] = {
 const int kTypeCodes[] = {1, 5, 4, 0, 2, 3, -1};
 
 // The classes not built yet: remove a name when its class arrives.
-const char* const kToCome[] = {
-    "MbFaceShell",
-    "MbFace",
-    "MbSolid",
-};
+const std::vector<std::string> kToCome = {};
 
 bool ToCome(const std::string& name) {
-  return std::find_if(std::begin(kToCome), std::end(kToCome), [&](const char* n) { return name == n; }) !=
-         std::end(kToCome);
+  return std::find(kToCome.begin(), kToCome.end(), name) != kToCome.end();
 }
 
 } // namespace
@@ -39,14 +35,11 @@ TEST(TopologyRegistration, TablesListEachClassOnce) {
   EXPECT_EQ(std::size(kClasses), 7u);
   for (size_t i = 0; i < std::size(kClasses); ++i)
     for (size_t j = i + 1; j < std::size(kClasses); ++j) EXPECT_STRNE(kClasses[i], kClasses[j]);
-  for (const char* name : kToCome) {
+  for (const std::string& name : kToCome) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(std::count_if(std::begin(kClasses), std::end(kClasses),
-                            [&](const char* n) { return std::string(name) == n; }),
-              1);
-    EXPECT_EQ(std::count_if(std::begin(kToCome), std::end(kToCome),
-                            [&](const char* n) { return std::string(name) == n; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(std::begin(kClasses), std::end(kClasses), [&](const char* n) { return name == n; }), 1);
+    EXPECT_EQ(std::count(kToCome.begin(), kToCome.end(), name), 1);
   }
 }
 

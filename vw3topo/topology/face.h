@@ -1,0 +1,176 @@
+#pragma once
+// MbFace: a face of the boundary representation, a piece of a carrier surface bounded by loops.
+// Type code 4.
+//
+// Ownership: the face holds one use of its surface and owns its loops (deleted by the destructor,
+// DeleteLoop, DeleteLoops and ChangeLoop; DetachLoop hands one back), and its net cache. It is
+// counted by the shells that hold it. It keeps the back pointers of its edges: while a loop is in
+// the face, every curve edge used with orientation true has this face as its plus face and every
+// one used with orientation false as its minus face; the face sets them when a loop enters and
+// clears those that still point to it when a loop leaves. The edges never count the face.
+//
+// A face read from a damaged record may have no surface: every operation answers through the null
+// (false, nothing, the output untouched), so that the face keeps its place in the shell.
+//
+// The loop array holds no null entries, except between SetNullLoop(i) and the caller's refilling
+// or removal of that slot. A loop stands at most once in a face: AddLoop, InsertLoop and ChangeLoop
+// refuse a loop that the face already holds elsewhere, which it would otherwise delete twice.
+//
+// Labels are scratch space of the shell's walks (see face_shell.h): SetLabelTrough and
+// SetOrientedLabel must not run while such a walk is under way over the same topology.
+//
+// Stream record, after the TopologicItem part (which holds the name from document version
+// 0x0580000C on):
+//   bounded flag (uint8, from 0x0580000C on): 1 when the surface below is the basis of a
+//                curve-bounded surface the face alone holds, whose contours the loops carry;
+//   surface      (object pointer): the face's surface, or that basis;
+//   sense (bool), count (uint32), then count loops (object pointers);
+//   name         (below 0x0580000C only).
+// The reader bounds the count by the bytes left and stops at the first failure; a missing or
+// wrongly typed surface or loop is dropped without a report, and a loop that another face of the
+// stream already owns is refused (tapeBadObject), so that no loop has two owners. After a failure
+// the rest of the record (the name of the old layout) is not read. A face read with the bounded
+// flag keeps the basis as its surface: rebuilding the bounded surface from the loops comes with
+// the loops' parameter-plane contours.
+
+#include "core/containers/parray.h"
+#include "vw3topo/topology/loop.h"
+#include "vw3topo/topology/net_data.h"
+
+class MbSurface;
+
+class MbFace : public TopologicItem {
+public:
+  // Each constructor counts the surface once, leaves the net cache null and the loop array owning
+  // with growth delta 2. No loops.
+  MbFace(MbSurface& surface, bool sense);
+  // AddLoop(loop).
+  MbFace(MbLoop& loop, MbSurface& surface, bool sense);
+  // AddLoop(first), then AddLoop(second).
+  MbFace(MbLoop& first, MbLoop& second, MbSurface& surface, bool sense);
+  // AddLoop of every entry in order (none null): the face owns them from then on, so the given
+  // array must not delete them too.
+  MbFace(const RPArray<MbLoop>& loops, MbSurface& surface, bool sense);
+  // For reading: no surface, no loops, sense true.
+  explicit MbFace(TapeInit init);
+  // Clears the back pointers that still point to this face, deletes the loops, releases the
+  // surface and deletes the net cache.
+  ~MbFace() override;
+
+  int IsA() const override { return 4; }
+
+  // The surface; null only for a face read without one.
+  MbSurface* GetSurface() const { return surface; }
+  // True: the face's outward normal is the surface normal.
+  bool IsSameSense() const { return sense; }
+  unsigned GetLoopsCount() const { return loops.Count(); }
+  // Null for i < 0 or a face without loops; else the loop at i modulo the count (so the count gives
+  // loop 0).
+  MbLoop* GetLoop(int i) const;
+
+  // The net cache: null until the hidden-line calculation stores one; dropped by SetChanged, Scale
+  // and the destructor. SetNetCache takes the net over, deleting the one held (unless it is the same).
+  PArray<MbNetData>* GetNetCache() const { return netCache; }
+  void SetNetCache(PArray<MbNetData>* net);
+
+  // ---- loop editing: an index is in range when 0 <= index < GetLoopsCount() -------------------
+  // SetFaceToLoopEdges(loop), then appends it. Neither the changed flag nor the net cache changes.
+  // Nothing when the face holds the loop already.
+  void AddLoop(MbLoop& loop);
+  // SetFaceToLoopEdges(loop), then inserts it at index; an index above the count (a negative one
+  // too: the comparison is unsigned) appends. Nothing when the face holds the loop already.
+  void InsertLoop(int index, MbLoop& loop);
+  // Not held: AddLoop(newLoop), oldLoop left alone. Held: newLoop takes its slot and its edges are
+  // set, oldLoop is deleted (its edges not cleared); the same loop twice only sets its edges. Then
+  // SetChanged. Nothing at all when newLoop is another loop the face already holds.
+  void ChangeLoop(MbLoop& oldLoop, MbLoop& newLoop);
+  // Both in range: the loops swap places (also for i == j) and SetChanged; else nothing.
+  void ExchangeLoops(int i, int j);
+  // In range: SetNullToLoopEdges of the loop, the slot set null (the loop is not deleted: the
+  // caller refills or removes the slot), SetChanged; else nothing.
+  void SetNullLoop(int index);
+  // In range: SetChanged, SetNullToLoopEdges of the loop (when not null), the slot removed and the
+  // loop deleted; else nothing.
+  void DeleteLoop(int index);
+  // In range: SetChanged, the slot removed and the loop returned; the caller owns it and its edges
+  // still point to this face. Null otherwise.
+  MbLoop* DetachLoop(int index);
+  // SetNullToLoopEdges of every loop, all deleted, the array emptied, SetChanged.
+  void DeleteLoops();
+
+  // ---- back pointers ---------------------------------------------------------------------------
+  // This face as the plus face of every curve edge used with orientation true, the minus face of
+  // every one used with false.
+  void SetFaceToLoopEdges(MbLoop& loop);
+  // Clears those of the pointers that point to this face; pointers to other faces stay.
+  void SetNullToLoopEdges(MbLoop& loop);
+  // SetFaceToLoopEdges of every loop in order.
+  void MakeRight();
+
+  // ---- change, reversal, comparison, labels ------------------------------------------------------
+  // The changed flag set, the net cache deleted.
+  void SetChanged();
+  // Nothing when it is the surface already; else the new one counted, the old one released,
+  // SetChanged.
+  void ChangeSurface(MbSurface& s);
+  // Every loop reversed, the sense inverted, SetChanged; the surface and the edges' face pointers
+  // stay.
+  void Reverse();
+  // The same object; or both surfaces set, the same (MbSurface::IsSame) and the senses equal. The
+  // loops are not compared.
+  bool IsSame(const MbFace& other) const;
+  // The face's label, then every loop's SetLabelTrough.
+  void SetLabelTrough(signed char label) const;
+  // The label of the first oriented edge (loops in order, their edges in order) using edge,
+  // whatever its orientation; nothing when none does.
+  void SetOrientedLabel(const MbCurveEdge& edge, signed char label) const;
+
+  // ---- traversal -----------------------------------------------------------------------------
+  // Room for ten items per loop reserved in out (the product taken to 16 bits; grown only when an
+  // ordinary growth step would not give it), then every loop's GetVerticesArray in order: the
+  // oriented begin and end vertex of each oriented edge, those out holds already left out.
+  void GetVerticesArray(RPArray<MbVertex>& out) const;
+  // The same reservation, then every loop's GetEdgesArray: each curve edge not in out yet, loop by
+  // loop in the order of the oriented edges.
+  void GetEdgesArray(RPArray<MbCurveEdge>& out) const;
+  // The first loop with an oriented edge ending at vertex: true, the loop's position through
+  // loopIndex and the edge's through edgeIndex (each when not null); false otherwise.
+  bool IsVertexOn(const MbVertex* vertex, int* loopIndex, int* edgeIndex) const;
+  // Some curve edge of the loops has this face on one side and other on the other; false for a
+  // null other and for this face.
+  bool IsConnectedWith(const MbFace* other) const;
+  // The first use of edge with the orientation (loops, then edges in order): its positions and
+  // true; false with the outputs untouched.
+  bool FindEdgeIndex(const MbCurveEdge& edge, bool orientation, int& loopIndex, int& edgeIndex) const;
+  // The curve edge at the positions; null when either is out of range.
+  MbCurveEdge* GetEdgeByIndex(int loopIndex, int edgeIndex) const;
+  // The use of edge with the orientation in this face, then the next (or for next false the
+  // previous) oriented edge of its loop, cyclically: its curve edge and orientation, and true; false
+  // with the outputs untouched when there is no such use.
+  bool FindNeighbourEdge(const MbCurveEdge& edge, bool orientation, bool next, MbCurveEdge*& neighbour,
+                         bool& neighbourOrientation) const;
+  // Some loop's IsBoundaryFace, loops tried in order; false without loops.
+  bool IsBoundaryFace() const;
+
+  // Brings the parameter-space data along when the surface's parameters were scaled by the
+  // factors. Nothing when either is 0; otherwise the net cache deleted (the changed flag stays), a
+  // curve-bounded surface's contours and limits scaled, and the sense inverted when the product is
+  // negative. The loops carry parameter-plane images only on surface intersection curves, which
+  // are scaled with them once those curves are in the library.
+  void Scale(double uFactor, double vFactor);
+
+  static void Read(reader& in, MbFace* obj);
+  static void Write(writer& out, const MbFace* obj);
+
+private:
+  // True when the face holds the loop.
+  bool Holds(const MbLoop& loop) const { return loops.Find(&loop) >= 0; }
+  bool InRange(int index) const { return index >= 0 && static_cast<unsigned>(index) < loops.Count(); }
+  // Deletes the net cache.
+  void DropNetCache();
+
+  PArray<MbNetData>* netCache; // owned
+  MbSurface* surface;          // counted
+  bool sense;
+  PArray<MbLoop> loops; // owned whatever the array's flag says
+};

@@ -1,0 +1,159 @@
+#pragma once
+// MbFaceShell: the set of faces that makes up the body of a solid. Type code 5. MbEdgeFacesIndexes:
+// an edge's position in the shell's edge list with the positions of its two faces.
+//
+// Ownership: the shell holds one use of each face per entry (a face added twice stands twice and
+// is counted twice) and gives it back when the entry goes; the array never owns. Faces may be
+// shared with other shells and holders. The shell holds no null entries.
+//
+// The walk: every collector and index query visits the topology in one order: the faces in
+// stored order; each face's loops in order (GetLoop); each loop's oriented edges in order; for each
+// oriented edge its curve edge, then that edge's begin vertex, then its end vertex (the edge's own
+// ends, whatever the orientation). An item is taken at its first visit, found by its label (set to
+// 1 before the walk, cleared at the visit), not by searching the output, so a walk is linear in the
+// oriented edges. Positions given out (GetEdge, GetVertex, GetEdgeIndex, GetVertexIndex and the
+// indices of MbEdgeFacesIndexes) are positions in this list, the order GetEdgesArray and
+// GetVerticesArray give an empty output.
+//
+// The walks are const but write the labels of the edges and vertices they visit: one walk at a
+// time over topology that shells share, and no label means anything across a call.
+//
+// Collectors append to the caller's array and turn its owning flag off. Into an empty array they
+// walk by labels; into one that already holds items they go face by face with the faces'
+// collectors, which search the output: for the edges the new ones come in the same order, for the
+// vertices each oriented edge gives its oriented begin before its oriented end.
+//
+// Stream record, after the empty TopologicalItem part: the owning flag (uint8, 0; forced off on
+// reading), the count (uint32), then count faces (object pointers). The closed flag is not stored
+// (true after reading). The reader bounds the count by the bytes left and stops at the first
+// failure; a face that is missing or of another class is dropped, and tapeBadObject (0x8) is set,
+// so the stream fails, while the shell stays usable with the faces it read.
+
+#include <cstdint>
+
+#include "core/containers/parray.h"
+#include "vw3topo/topology/face.h"
+
+class MbCube;
+class MbCartPoint3D;
+class MbVector3D;
+
+struct MbEdgeFacesIndexes {
+  int32_t edgeIndex = -1;  // position in the shell's edge list
+  int32_t plusIndex = -1;  // position of the plus face in the face array, -1 for none
+  int32_t minusIndex = -1; // the same for the minus face
+};
+
+// The three integers in order.
+reader& operator>>(reader& in, MbEdgeFacesIndexes& indexes);
+writer& operator<<(writer& out, const MbEdgeFacesIndexes& indexes);
+
+class MbFaceShell : public TopologicalItem {
+public:
+  // Empty; room for 10.
+  MbFaceShell();
+  // Every non-null face of the array in order, each counted; the array is not changed.
+  explicit MbFaceShell(const RPArray<MbFace>& faces);
+  // The one face, counted; room for 5.
+  explicit MbFaceShell(MbFace& face);
+  // For reading: empty, room for 0.
+  explicit MbFaceShell(TapeInit init);
+  // Releases the faces, last entry first.
+  ~MbFaceShell() override;
+
+  int IsA() const override { return 5; }
+  // True for every shell built or read.
+  bool IsClosed() const { return closed; }
+  void SetClosed(bool c) { closed = c; }
+
+  // ---- faces: an index is in range when 0 <= index < GetFacesCount() --------------------------
+  unsigned GetFacesCount() const { return faces.Count(); }
+  // Appends the face and counts it (no duplicate test).
+  void AddFace(MbFace& face);
+  // In range: the new face counted, the old one released, the new one in its place; else nothing.
+  void ChangeFace(int index, MbFace& face);
+  // In range: the face released and its entry removed; else nothing.
+  void DeleteFace(int index);
+  // In range: the face's count lowered by one without ever deleting it (also at 0), the entry
+  // removed and the face returned; null otherwise.
+  MbFace* DetachFace(int index);
+  // The first entry holding face: its count lowered without deleting, the entry removed; nothing
+  // for null or a face not held.
+  void DetachFace(MbFace* face);
+  // Every count lowered without deleting; the array emptied.
+  void DetachFaces();
+  // Every face released, first entry first; the array emptied.
+  void DeleteFaces();
+  // MbFace::MakeRight of every face in order.
+  void MakeRight();
+
+  // ---- by position (const; out of range: null, or the output untouched) ------------------------
+  MbFace* GetFace(int index) const;
+  // The face's surface; null out of range or for a face without one.
+  MbSurface* GetSurface(int index) const;
+  // The surface's correcting evaluations (u and v corrected into its range).
+  void PointOn(int index, double& u, double& v, MbCartPoint3D& p) const;
+  void DeriveU(int index, double& u, double& v, MbVector3D& d) const;
+  void DeriveV(int index, double& u, double& v, MbVector3D& d) const;
+  // The surface normal, turned round for a face whose sense is false.
+  void Normal(int index, double& u, double& v, MbVector3D& n) const;
+  // The vertex or curve edge at that position of the walk; null for a negative index or one past
+  // the end.
+  MbVertex* GetVertex(int index) const;
+  MbCurveEdge* GetEdge(int index) const;
+  // The position of the item in the walk; -1 when the shell does not reach it.
+  int GetVertexIndex(const MbVertex& vertex) const;
+  int GetEdgeIndex(const MbCurveEdge& edge) const;
+
+  // ---- collectors (const; append, owning flag turned off) ---------------------------------------
+  // All faces in stored order, as one block (no duplicate test against what out held).
+  void GetFacesArray(PArray<MbFace>& out) const;
+  // Each curve edge once.
+  void GetEdgesArray(PArray<MbCurveEdge>& out) const;
+  // Each vertex once.
+  void GetVerticesArray(PArray<MbVertex>& out) const;
+  // Both in one walk: each oriented edge gives its curve edge, then its begin and end vertex.
+  void GetItemsArray(PArray<MbVertex>& vertices, PArray<MbCurveEdge>& edges) const;
+  // Face 0, the edges and vertices first met in face 0 (edge, begin vertex, end vertex), face 1,
+  // those first met in face 1, and so on.
+  void GetTopologicItem(PArray<TopologicItem>& items) const;
+
+  // ---- labels and flags ------------------------------------------------------------------------
+  // The label of both vertices (of the edges) of every oriented edge. Both answer the estimate of
+  // the walk's count, with n = 1 + the oriented edges visited: n for n <= 20, else n / 3 vertices
+  // and n / 2 edges.
+  int SetVerticesLabel(signed char label) const;
+  int SetEdgesLabel(signed char label) const;
+  // MbFace::SetLabelTrough of every face.
+  void SetLabelTrough(signed char label) const;
+  // The changed flag of every face, and of every curve edge reached and of its two vertices.
+  void SetChanged(bool changed);
+  // Clears the changed flag and label of every face, the labels of the loops and oriented edges,
+  // and the changed flags and labels of the curve edges and their vertices.
+  void InitFlags();
+
+  // ---- boxes (const) ---------------------------------------------------------------------------
+  // The box emptied, then AddYourGabaritTo.
+  void CalculateGabarit(MbCube& box) const;
+  // The box of every face's surface added (the trimming plays no part; faces without a surface
+  // add nothing).
+  void AddYourGabaritTo(MbCube& box) const;
+
+  static void Read(reader& in, MbFaceShell* obj);
+  static void Write(writer& out, const MbFaceShell* obj);
+
+private:
+  bool InRange(int index) const { return index >= 0 && static_cast<unsigned>(index) < faces.Count(); }
+  // The walk over the oriented edges: visit(face, edge) for each one with a curve edge; returns
+  // the number of oriented edges visited.
+  template <class Visit>
+  unsigned Walk(Visit visit) const;
+  // The walk over one face.
+  template <class Visit>
+  static unsigned WalkFace(const MbFace& face, Visit& visit);
+  // The labels of every edge and both its vertices set to 1; n = 1 + the oriented edges visited.
+  unsigned LabelItems() const;
+
+  PArray<MbFace> faces; // not owning: one use per entry
+  bool closed;
+};
