@@ -3,6 +3,7 @@
 // against differences, normals, steps, transformations, the spline form against the surface, the
 // cross-section curve, the offset's refusal, the touching shortcut, the simple-fillet queries and
 // the record with its legacy list and its damage.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -389,6 +390,20 @@ TEST(FilletSurface, OffsetRefusesToTurnTheConcaveSideInsideOut) {
   }
 }
 
+// The fillet's tangency search answers as the general search of every surface, from the same start
+// (u1, v1, u2, v2), with the same result and the same parameters.
+void ExpectBaseTangentNewton(const MbFilletSurface& a, const MbSurface& other, int mode,
+                             const std::array<double, 4>& start) {
+  double p[4] = {start[0], start[1], start[2], start[3]};
+  double q[4] = {start[0], start[1], start[2], start[3]};
+  const int own =
+      a.SurfaceTangentNewton(other, mode, Math3D::metricAccuracy, 8, p[0], p[1], p[2], p[3], false, false);
+  const int base = a.MbSurface::SurfaceTangentNewton(other, mode, Math3D::metricAccuracy, 8, q[0], q[1], q[2],
+                                                     q[3], false, false);
+  EXPECT_EQ(own, base) << mode;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(p[k], q[k]) << mode << " " << k;
+}
+
 TEST(FilletSurface, TwoFilletsOnOneSupportTouchWhereTheirContactCurvesCross) {
   Held<MbFilletSurface> a(CornerFillet(1.0, 1.0)); // first contact: x = 1 on the top
   MbSurface& top = const_cast<MbSurface&>(a->GetCurve1().GetSurface());
@@ -406,22 +421,12 @@ TEST(FilletSurface, TwoFilletsOnOneSupportTouchWhereTheirContactCurvesCross) {
   // Mode 0 with the other's v on a border takes the shortcut too; inside it does not.
   u1 = 0.4, v1 = 0.1, u2 = 0.4, v2 = 0.0;
   EXPECT_EQ(a->SurfaceTangentNewton(*b, 0, Math3D::metricAccuracy, 8, u1, v1, u2, v2, false, false), 1);
-  u1 = 0.4, v1 = 0.1, u2 = 0.4, v2 = 0.3;
-  EXPECT_EQ(
-      a->SurfaceTangentNewton(*b, 0, Math3D::metricAccuracy, 8, u1, v1, u2, v2, false, false),
-      a->MbSurface::SurfaceTangentNewton(*b, 0, Math3D::metricAccuracy, 8, u1, v1, u2, v2, false, false));
+  ExpectBaseTangentNewton(*a, *b, 0, {0.4, 0.1, 0.4, 0.3});
   // A chamfer on the same support is no fillet: the shortcut is not taken in either mode.
   Held<MbChamferSurface> c(
       new MbChamferSurface(*new MbSurfaceCurve(top, *blend::Segment(0, 1.5, 3, 1.5), true),
                            *new MbSurfaceCurve(*wall, *blend::Segment(0, 1.5, 3, 1.5), true), 1.0, 1.0));
-  for (int mode : {0, 1}) {
-    u1 = 0.4, v1 = 0.1, u2 = 0.4, v2 = 0.0;
-    EXPECT_EQ(a->SurfaceTangentNewton(*c, mode, Math3D::metricAccuracy, 8, u1, v1, u2, v2, false, false),
-              a->MbSurface::SurfaceTangentNewton(*c, mode, Math3D::metricAccuracy, 8, u1, v1, u2, v2, false,
-                                                 false));
-    EXPECT_EQ(v1, 0.1);
-    EXPECT_EQ(u1, 0.4);
-  }
+  for (int mode : {0, 1}) ExpectBaseTangentNewton(*a, *c, mode, {0.4, 0.1, 0.4, 0.0});
 }
 
 TEST(FilletSurface, CylinderAxisOfEqualStraightFillets) {
