@@ -464,6 +464,11 @@ private:
   // Highest derivative order of the terms held in the cache (0: none).
   mutable int32_t cacheLevel;
   mutable double cacheWeight[kCacheTerms];
+  // The rational results of the cached terms formed so far (bit k: term k; 0 whenever the cache is
+  // filled at a new point or its terms change) and 1 / W(0), formed with term 0.
+  mutable uint32_t quotientsFormed = 0;
+  mutable double quotientInverse = 1.0;
+  mutable MbVector3D quotients[kCacheTerms];
   // The level of the angle step's recursion under way (0: none).
   mutable int32_t netStepDepth = 0;
 };
