@@ -369,6 +369,8 @@ public:
   // Corrects (u, v) and fills the cache for derivatives up to order level (1 .. 3) unless it holds
   // them already at parameters within Math3D::constDoubleRegion.
   void CalculateSpline(double& u, double& v, int level = 1) const;
+  // CalculateSpline past its test of the cached parameters.
+  void CalculateSplineAt(double& u, double& v, int level) const;
   // The knot interval i (knots[i-1] < t <= knots[i], an interval of positive length) of the
   // parameter, clamped in place into the range first; a NaN parameter is taken as the range start.
   // -1 for a knot vector without an interval of the order.

@@ -211,6 +211,13 @@ inline double RangeEnd(const SArray<double>& knots, int order) {
 
 } // namespace
 
+// At the cached parameters (corrected ones, which the correction keeps; the empty surface caches
+// nothing) nothing is done, inline in each evaluation.
+inline void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
+  if (cacheLevel >= level && u == cacheU && v == cacheV) return;
+  CalculateSplineAt(u, v, level);
+}
+
 void MbSplineSurface::PointOn(double& u, double& v, MbCartPoint3D& p) const {
   CalculateSpline(u, v, 1);
   TermPoint(p);
@@ -357,14 +364,12 @@ void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
   PoleShiftedNormal(u, v, true, n);
 }
 
-void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
+void MbSplineSurface::CalculateSplineAt(double& u, double& v, int level) const {
   if (uDegree <= 0 || vDegree <= 0) { // the empty surface indexes nothing
     CorrectUParam(u);
     CorrectVParam(v);
     return;
   }
-  // the cached parameters are corrected ones, which the correction keeps
-  if (cacheLevel >= level && u == cacheU && v == cacheV) return;
   CorrectInRange(u, uKnots[unsigned(uDegree - 1)], uKnots[uKnots.Count() - unsigned(uDegree)], uClosed);
   CorrectInRange(v, vKnots[unsigned(vDegree - 1)], vKnots[vKnots.Count() - unsigned(vDegree)], vClosed);
   level = std::clamp(level, 1, 3);
