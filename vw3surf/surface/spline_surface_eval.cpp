@@ -527,7 +527,9 @@ void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
   // Which terms term k is made of: bit i for term i (0 point, 1 u, 2 v, 3 uu, 4 uv, 5 vv, ...).
   static constexpr unsigned kNeeds[kCacheTerms] = {0x001, 0x003, 0x005, 0x00b, 0x017,
                                                    0x025, 0x04b, 0x09f, 0x137, 0x225};
-  const unsigned missing = kNeeds[k] & ~quotientsFormed;
+  // A second derivative forms the three of its level at once: callers ask for them together.
+  const unsigned want = (k >= 3 && k <= 5) ? (kNeeds[3] | kNeeds[4] | kNeeds[5]) : kNeeds[k];
+  const unsigned missing = want & ~quotientsFormed;
   if (missing != 0) {
     const double* W = cacheWeight;
     MbVector3D* P = quotients;
