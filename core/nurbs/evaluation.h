@@ -264,6 +264,33 @@ NURBS_ALG_INLINE void SpanBasis(const double* U, int pr, int b, double t, const 
   }
 }
 
+// out[r] = m (q(r-1) - q(r)), r = 0 .. m, with q(r) = M[r] rec[r] for r < m and 0 beyond: the
+// derivatives of the functions of degree m from those of degree m - 1 (M) and the reciprocals of
+// their knot spans (rec, a row of SpanReciprocals).
+template <int P>
+NURBS_ALG_INLINE void DifferenceRow(int pr, int m, const double* M, const double* rec, double* out) {
+  const int p = (P > 0) ? P : pr;
+  double left = 0.0;
+#pragma GCC unroll 8
+  for (int r = 0; r < p - 1; ++r) {
+    if (r >= m) break;
+    const double q = M[r] * rec[r];
+    out[r] = m * (left - q);
+    left = q;
+  }
+  out[m] = m * left;
+}
+
+// Row 2 of SpanBasisDerivs alone (the second derivatives, p of at least 3), the same values as it
+// gives: for a caller that holds rows 0 and 1 already.
+template <int P>
+NURBS_ALG_INLINE void SpanBasisSecondRow(int pr, const double* recip, const double* N, double* ders) {
+  const int p = (P > 0) ? P : pr, deg = p - 1;
+  double lower[(P > 0) ? P : kMaxOrder];
+  DifferenceRow<P>(pr, deg - 1, N + (deg - 2) * p, recip + (deg - 1) * p, lower);
+  DifferenceRow<P>(pr, deg, lower, recip + deg * p, ders + 2 * p);
+}
+
 // Derivatives 0 .. nd of the p basis functions of the span from its triangle N and reciprocals:
 // ders[k * p + r] is the k-th derivative of the basis function of control point b-p+1+r. Rows beyond
 // the degree are zero. The coefficient recursion of BasisDerivs, its divisions by knot differences
@@ -274,19 +301,13 @@ NURBS_ALG_INLINE void SpanBasisDerivs(int pr, int nd, const double* recip, const
   const int top = std::min(nd, deg);
 #pragma GCC unroll 8
   for (int r = 0; r <= deg; ++r) ders[r] = N[deg * p + r];
-  if (top == 1 && nd == 1) {
-    // the first derivatives alone, straight from the degree below: deg (N(r-1) / (knot(i+deg) -
-    // knot(i)) - N(r) / (knot(i+deg+1) - knot(i+1))), the missing ends taken as 0
-    const double* Nm = N + (deg - 1) * p;
+  if (nd >= 1 && nd <= 2 && top == nd) {
+    // the first derivatives straight from the degree below: deg (N(r-1) / (knot(i+deg) - knot(i)) -
+    // N(r) / (knot(i+deg+1) - knot(i+1))), the missing ends taken as 0; the second ones by the
+    // same rule from the first derivatives of the degree below, formed from the degree below that
     const double* rec = recip + deg * p;
-    double left = 0.0;
-#pragma GCC unroll 8
-    for (int r = 0; r < deg; ++r) {
-      const double q = Nm[r] * rec[r];
-      ders[p + r] = deg * (left - q);
-      left = q;
-    }
-    ders[p + deg] = deg * left;
+    DifferenceRow<P>(pr, deg, N + (deg - 1) * p, rec, ders + p);
+    if (nd == 2) SpanBasisSecondRow<P>(pr, recip, N, ders);
     return;
   }
   double a[2][kMaxOrder];

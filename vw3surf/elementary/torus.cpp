@@ -188,54 +188,59 @@ bool MbTorusSurface::IsVClosed() const { return vClosed; }
 double MbTorusSurface::GetUPeriod() const { return kTwoPi; }
 double MbTorusSurface::GetVPeriod() const { return kTwoPi; }
 
+// Both caches, in one pass when both angles are new.
+inline void MbTorusSurface::CalCosSin(double u, double v) const {
+  detail::UpdateCosSin2(u, cacheU, cosU, sinU, v, cacheV, cosV, sinV);
+}
+
 void MbTorusSurface::PointOn(double& u, double& v, MbCartPoint3D& p) const {
   CheckParam(u, v);
-  _PointOn(u, v, p);
+  MbTorusSurface::_PointOn(u, v, p);
 }
 
 void MbTorusSurface::DeriveU(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveU(u, v, d);
+  MbTorusSurface::_DeriveU(u, v, d);
 }
 
 void MbTorusSurface::DeriveV(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveV(u, v, d);
+  MbTorusSurface::_DeriveV(u, v, d);
 }
 
 void MbTorusSurface::DeriveUU(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveUU(u, v, d);
+  MbTorusSurface::_DeriveUU(u, v, d);
 }
 
 void MbTorusSurface::DeriveVV(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveVV(u, v, d);
+  MbTorusSurface::_DeriveVV(u, v, d);
 }
 
 void MbTorusSurface::DeriveUV(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveUV(u, v, d);
+  MbTorusSurface::_DeriveUV(u, v, d);
 }
 
 void MbTorusSurface::DeriveUUU(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveUUU(u, v, d);
+  MbTorusSurface::_DeriveUUU(u, v, d);
 }
 
 void MbTorusSurface::DeriveUUV(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveUUV(u, v, d);
+  MbTorusSurface::_DeriveUUV(u, v, d);
 }
 
 void MbTorusSurface::DeriveUVV(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveUVV(u, v, d);
+  MbTorusSurface::_DeriveUVV(u, v, d);
 }
 
 void MbTorusSurface::DeriveVVV(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _DeriveVVV(u, v, d);
+  MbTorusSurface::_DeriveVVV(u, v, d);
 }
 
 void MbTorusSurface::Normal(double& u, double& v, MbVector3D& n) const {
@@ -249,83 +254,72 @@ void MbTorusSurface::Normal(double& u, double& v, MbVector3D& n) const {
 
 void MbTorusSurface::NormalU(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _NormalU(u, v, d);
+  MbTorusSurface::_NormalU(u, v, d);
 }
 
 void MbTorusSurface::NormalV(double& u, double& v, MbVector3D& d) const {
   CheckParam(u, v);
-  _NormalV(u, v, d);
+  MbTorusSurface::_NormalV(u, v, d);
 }
 
 void MbTorusSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   const double rho = majorRadius + minorRadius * cosV;
   p = position.origin + (position.axisX * cosU + position.axisY * sinU) * rho +
       position.axisZ * (minorRadius * sinV);
 }
 
 void MbTorusSurface::_DeriveU(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisY * cosU - position.axisX * sinU) * (majorRadius + minorRadius * cosV);
 }
 
 void MbTorusSurface::_DeriveV(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisX * cosU + position.axisY * sinU) * (-minorRadius * sinV) +
       position.axisZ * (minorRadius * cosV);
 }
 
 void MbTorusSurface::_DeriveUU(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisX * cosU + position.axisY * sinU) * -(majorRadius + minorRadius * cosV);
 }
 
 void MbTorusSurface::_DeriveVV(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisX * cosU + position.axisY * sinU) * (-minorRadius * cosV) -
       position.axisZ * (minorRadius * sinV);
 }
 
 void MbTorusSurface::_DeriveUV(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisY * cosU - position.axisX * sinU) * (-minorRadius * sinV);
 }
 
 void MbTorusSurface::_DeriveUUU(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisY * cosU - position.axisX * sinU) * -(majorRadius + minorRadius * cosV);
 }
 
 void MbTorusSurface::_DeriveUUV(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisX * cosU + position.axisY * sinU) * (minorRadius * sinV);
 }
 
 void MbTorusSurface::_DeriveUVV(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisY * cosU - position.axisX * sinU) * (-minorRadius * cosV);
 }
 
 void MbTorusSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   d = (position.axisX * cosU + position.axisY * sinU) * (minorRadius * sinV) -
       position.axisZ * (minorRadius * cosV);
 }
 
 void MbTorusSurface::_Normal(double u, double v, MbVector3D& n) const {
   if (CheckType() == 'N') {
-    CalCosSinU(u);
-    CalCosSinV(v);
+    CalCosSin(u, v);
     n = (position.axisX * cosU + position.axisY * sinU) * cosV + position.axisZ * sinV;
     if (position.left) n = -n;
     return;
@@ -335,8 +329,7 @@ void MbTorusSurface::_Normal(double u, double v, MbVector3D& n) const {
 
 void MbTorusSurface::_NormalU(double u, double v, MbVector3D& d) const {
   if (CheckType() == 'N') {
-    CalCosSinU(u);
-    CalCosSinV(v);
+    CalCosSin(u, v);
     d = (position.axisY * cosU - position.axisX * sinU) * cosV;
     if (position.left) d = -d;
     return;
@@ -346,8 +339,7 @@ void MbTorusSurface::_NormalU(double u, double v, MbVector3D& d) const {
 
 void MbTorusSurface::_NormalV(double u, double v, MbVector3D& d) const {
   if (CheckType() == 'N') {
-    CalCosSinU(u);
-    CalCosSinV(v);
+    CalCosSin(u, v);
     d = (position.axisX * cosU + position.axisY * sinU) * -sinV + position.axisZ * cosV;
     if (position.left) d = -d;
     return;
@@ -375,8 +367,7 @@ double MbTorusSurface::StepV(double u, double v, double sag) const {
   if (type == 'N' || type == 'R')
     return detail::ChordStep(minorRadius, sag, Math3D::lowRenderAng, Math3D::higRenderAng);
   v = std::min(std::max(v, -kHalfPi), kHalfPi);
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   double a = 0.0, b = 0.0;
   ExtentsV(type, a, b);
   return detail::ExtentChordStep(minorRadius, a, b, sag);
@@ -394,8 +385,7 @@ double MbTorusSurface::DeviationStepU(double u, double, double angle) const {
 double MbTorusSurface::DeviationStepV(double u, double v, double angle) const {
   const char type = CheckType();
   if (type == 'N' || type == 'R') return angle;
-  CalCosSinU(u);
-  CalCosSinV(v);
+  CalCosSin(u, v);
   double a = 0.0, b = 0.0;
   ExtentsV(type, a, b);
   return detail::ExtentDeviationStep(angle, a, b);

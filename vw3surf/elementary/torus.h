@@ -238,6 +238,8 @@ public:
 
 private:
   MbTorusSurface& operator=(const MbTorusSurface&) = default;
+  // CalCosSinU and CalCosSinV together.
+  void CalCosSin(double u, double v) const;
   // The half angle c of the kept band where the tube reaches the axis; false otherwise.
   bool PoleAngle(double& c) const;
   // Brings u and v to the limits: whole spans for a closed direction, else periods towards the

@@ -384,6 +384,7 @@ bool MbSplineSurface::Scale(double sx, double sy, double sz, double&, double&) {
     c.y *= sy;
     c.z *= sz;
   }
+  quotientsFormed = 0; // formed again from the scaled terms
   for (nurbs_alg::Hom<3>& h : weighted) {
     h.c[0] *= sx;
     h.c[1] *= sy;

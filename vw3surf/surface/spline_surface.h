@@ -369,6 +369,8 @@ public:
   // Corrects (u, v) and fills the cache for derivatives up to order level (1 .. 3) unless it holds
   // them already at parameters within Math3D::constDoubleRegion.
   void CalculateSpline(double& u, double& v, int level = 1) const;
+  // CalculateSpline past its test of the cached parameters.
+  void CalculateSplineAt(double& u, double& v, int level) const;
   // The knot interval i (knots[i-1] < t <= knots[i], an interval of positive length) of the
   // parameter, clamped in place into the range first; a NaN parameter is taken as the range start.
   // -1 for a knot vector without an interval of the order.
@@ -464,6 +466,11 @@ private:
   // Highest derivative order of the terms held in the cache (0: none).
   mutable int32_t cacheLevel;
   mutable double cacheWeight[kCacheTerms];
+  // The rational results of the cached terms formed so far (bit k: term k; 0 whenever the cache is
+  // filled at a new point or its terms change) and 1 / W(0), formed with term 0.
+  mutable uint32_t quotientsFormed = 0;
+  mutable double quotientInverse = 1.0;
+  mutable MbVector3D quotients[kCacheTerms];
   // The level of the angle step's recursion under way (0: none).
   mutable int32_t netStepDepth = 0;
 };

@@ -37,21 +37,24 @@ inline int Wrap(int i, int n) {
 
 // The sums of the terms of derivative orders from .. level. NC components are summed: 3 on a net
 // whose weights are all 1 (the weight component stays as it is), 4 otherwise. PU and PV fix the
-// orders where they are small (0: run-time values pu, pv).
-template <int PU, int PV, int NC>
+// orders where they are small (0: run-time values pu, pv), LEVEL the one level filled when it is
+// the second (from = level = 2, the family's second derivatives after the first), so that its sums
+// unroll (0: the run-time levels of the job).
+template <int PU, int PV, int NC, int LEVEL = 0>
 void SumTerms(const SumJob& j, int puRun, int pvRun) {
   const int pu = (PU > 0) ? PU : puRun, pv = (PV > 0) ? PV : pvRun;
+  const int from = (LEVEL > 0) ? LEVEL : j.from, level = (LEVEL > 0) ? LEVEL : j.level;
   int colIndex[nurbs_alg::kMaxOrder];
   const bool wrapU = j.fu + pu > j.cols;
 #pragma GCC unroll 8
   for (int i = 0; i < pu; ++i) colIndex[i] = wrapU ? Wrap(j.fu + i, j.cols) : j.fu + i;
   // Row sums of the derivative orders along u that the new terms need and that are not held.
-  const int duFrom = j.from;
+  const int duFrom = from;
 #pragma GCC unroll 8
   for (int jv = 0; jv < pv; ++jv) {
     const int r = Wrap(j.fv + jv, j.rows);
     const Hom<3>* row = j.net + size_t(r) * size_t(j.cols);
-    for (int du = duFrom; du <= j.level; ++du) {
+    for (int du = duFrom; du <= level; ++du) {
       const double* N = j.Nu + du * pu;
       double acc[4] = {0.0, 0.0, 0.0, 0.0};
 #pragma GCC unroll 8
@@ -65,7 +68,7 @@ void SumTerms(const SumJob& j, int puRun, int pvRun) {
       for (int c = 0; c < NC; ++c) out.c[c] = acc[c];
     }
   }
-  for (int L = j.from; L <= j.level; ++L) {
+  for (int L = from; L <= level; ++L) {
     const int first = L * (L + 1) / 2;
     for (int du = L; du >= 0; --du) {
       const int dv = L - du;
@@ -85,7 +88,12 @@ void SumTerms(const SumJob& j, int puRun, int pvRun) {
 
 template <int NC>
 void SumTermsFor(const SumJob& j, int pu, int pv) {
-  if (pu == 4 && pv == 4)
+  const bool second = j.from == 2 && j.level == 2;
+  if (second && pu == 4 && pv == 4)
+    SumTerms<4, 4, NC, 2>(j, pu, pv);
+  else if (second && pu == 3 && pv == 3)
+    SumTerms<3, 3, NC, 2>(j, pu, pv);
+  else if (pu == 4 && pv == 4)
     SumTerms<4, 4, NC>(j, pu, pv);
   else if (pu == 3 && pv == 3)
     SumTerms<3, 3, NC>(j, pu, pv);
@@ -131,6 +139,21 @@ void BasisDerivsOf(int p, int level, const double* recip, const double* tri, dou
     nurbs_alg::SpanBasisDerivs<P>(p, 2, recip, tri, basis);
   else
     nurbs_alg::SpanBasisDerivs<P>(p, 3, recip, tri, basis);
+}
+
+// Row 2 alone of one direction (p >= 3), where rows 0 and 1 are held: the values BasisDerivs gives.
+void SecondBasisRow(int p, const double* recip, const double* tri, double* basis) {
+  switch (p) {
+  case 3:
+    nurbs_alg::SpanBasisSecondRow<3>(p, recip, tri, basis);
+    break;
+  case 4:
+    nurbs_alg::SpanBasisSecondRow<4>(p, recip, tri, basis);
+    break;
+  default:
+    nurbs_alg::SpanBasisSecondRow<0>(p, recip, tri, basis);
+    break;
+  }
 }
 
 void BasisDerivs(int p, int level, const double* recip, const double* tri, double* basis) {
@@ -187,6 +210,13 @@ inline double RangeEnd(const SArray<double>& knots, int order) {
 }
 
 } // namespace
+
+// At the cached parameters (corrected ones, which the correction keeps; the empty surface caches
+// nothing) nothing is done, inline in each evaluation.
+inline void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
+  if (cacheLevel >= level && u == cacheU && v == cacheV) return;
+  CalculateSplineAt(u, v, level);
+}
 
 void MbSplineSurface::PointOn(double& u, double& v, MbCartPoint3D& p) const {
   CalculateSpline(u, v, 1);
@@ -334,7 +364,7 @@ void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
   PoleShiftedNormal(u, v, true, n);
 }
 
-void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
+void MbSplineSurface::CalculateSplineAt(double& u, double& v, int level) const {
   if (uDegree <= 0 || vDegree <= 0) { // the empty surface indexes nothing
     CorrectUParam(u);
     CorrectVParam(v);
@@ -432,6 +462,16 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   if (fresh) {
     Basis(uKnots.GetAddr(), pu, bu, u, level, ru, uTriangle.GetAddr(), scratch.GetAddr(), uBasis.GetAddr());
     Basis(vKnots.GetAddr(), pv, bv, v, level, rv, vTriangle.GetAddr(), scratch.GetAddr(), vBasis.GetAddr());
+  } else if (from == 2 && level == 2) {
+    // rows 0 and 1 are those of the first level
+    if (pu >= 3)
+      SecondBasisRow(pu, ru, uTriangle.GetAddr(), uBasis.GetAddr());
+    else
+      BasisDerivs(pu, level, ru, uTriangle.GetAddr(), uBasis.GetAddr());
+    if (pv >= 3)
+      SecondBasisRow(pv, rv, vTriangle.GetAddr(), vBasis.GetAddr());
+    else
+      BasisDerivs(pv, level, rv, vTriangle.GetAddr(), vBasis.GetAddr());
   } else {
     BasisDerivs(pu, level, ru, uTriangle.GetAddr(), uBasis.GetAddr());
     BasisDerivs(pv, level, rv, vTriangle.GetAddr(), vBasis.GetAddr());
@@ -452,6 +492,7 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
     cache[k].Init(terms[k][0], terms[k][1], terms[k][2]);
     cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k][3];
   }
+  if (fresh) quotientsFormed = 0;
   cacheU = u;
   cacheV = v;
   cacheLevel = level;
@@ -466,8 +507,9 @@ void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
     p = cache[0];
     return;
   }
-  const double w = cacheWeight[0], inv = (w != 0.0) ? 1.0 / w : 1.0;
-  p.Init(cache[0].x * inv, cache[0].y * inv, cache[0].z * inv);
+  MbVector3D d;
+  TermVector(0, d);
+  p.Init(d.x, d.y, d.z);
 }
 
 void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
@@ -480,28 +522,39 @@ void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
     return;
   }
   // P(k) from A = W P by the Leibniz rule, lower terms first: term k needs only the terms below it
-  // whose orders it holds, and only those are formed.
-  const double* W = cacheWeight;
-  const double inv = (W[0] != 0.0) ? 1.0 / W[0] : 1.0;
-  MbVector3D P[kCacheTerms];
-  auto A = [this](int i) { return MbVector3D(cache[i].x, cache[i].y, cache[i].z); };
+  // whose orders it holds, and only those not formed since the cache was filled are formed (the
+  // family of evaluations at one point forms each once).
   // Which terms term k is made of: bit i for term i (0 point, 1 u, 2 v, 3 uu, 4 uv, 5 vv, ...).
   static constexpr unsigned kNeeds[kCacheTerms] = {0x001, 0x003, 0x005, 0x00b, 0x017,
                                                    0x025, 0x04b, 0x09f, 0x137, 0x225};
-  const unsigned need = kNeeds[k];
-  P[0] = A(0) * inv;
-  if (need & 0x002) P[1] = (A(1) - P[0] * W[1]) * inv;
-  if (need & 0x004) P[2] = (A(2) - P[0] * W[2]) * inv;
-  if (need & 0x008) P[3] = (A(3) - P[1] * (2.0 * W[1]) - P[0] * W[3]) * inv;
-  if (need & 0x010) P[4] = (A(4) - P[2] * W[1] - P[1] * W[2] - P[0] * W[4]) * inv;
-  if (need & 0x020) P[5] = (A(5) - P[2] * (2.0 * W[2]) - P[0] * W[5]) * inv;
-  if (need & 0x040) P[6] = (A(6) - P[3] * (3.0 * W[1]) - P[1] * (3.0 * W[3]) - P[0] * W[6]) * inv;
-  if (need & 0x080)
-    P[7] = (A(7) - P[3] * W[2] - P[4] * (2.0 * W[1]) - P[1] * (2.0 * W[4]) - P[2] * W[3] - P[0] * W[7]) * inv;
-  if (need & 0x100)
-    P[8] = (A(8) - P[5] * W[1] - P[4] * (2.0 * W[2]) - P[2] * (2.0 * W[4]) - P[1] * W[5] - P[0] * W[8]) * inv;
-  if (need & 0x200) P[9] = (A(9) - P[5] * (3.0 * W[2]) - P[2] * (3.0 * W[5]) - P[0] * W[9]) * inv;
-  d = P[k];
+  // A second derivative forms the three of its level at once: callers ask for them together.
+  const unsigned want = (k >= 3 && k <= 5) ? (kNeeds[3] | kNeeds[4] | kNeeds[5]) : kNeeds[k];
+  const unsigned missing = want & ~quotientsFormed;
+  if (missing != 0) {
+    const double* W = cacheWeight;
+    MbVector3D* P = quotients;
+    auto A = [this](int i) { return MbVector3D(cache[i].x, cache[i].y, cache[i].z); };
+    if (missing & 0x001) {
+      quotientInverse = (W[0] != 0.0) ? 1.0 / W[0] : 1.0;
+      P[0] = A(0) * quotientInverse;
+    }
+    const double inv = quotientInverse;
+    if (missing & 0x002) P[1] = (A(1) - P[0] * W[1]) * inv;
+    if (missing & 0x004) P[2] = (A(2) - P[0] * W[2]) * inv;
+    if (missing & 0x008) P[3] = (A(3) - P[1] * (2.0 * W[1]) - P[0] * W[3]) * inv;
+    if (missing & 0x010) P[4] = (A(4) - P[2] * W[1] - P[1] * W[2] - P[0] * W[4]) * inv;
+    if (missing & 0x020) P[5] = (A(5) - P[2] * (2.0 * W[2]) - P[0] * W[5]) * inv;
+    if (missing & 0x040) P[6] = (A(6) - P[3] * (3.0 * W[1]) - P[1] * (3.0 * W[3]) - P[0] * W[6]) * inv;
+    if (missing & 0x080)
+      P[7] =
+          (A(7) - P[3] * W[2] - P[4] * (2.0 * W[1]) - P[1] * (2.0 * W[4]) - P[2] * W[3] - P[0] * W[7]) * inv;
+    if (missing & 0x100)
+      P[8] =
+          (A(8) - P[5] * W[1] - P[4] * (2.0 * W[2]) - P[2] * (2.0 * W[4]) - P[1] * W[5] - P[0] * W[8]) * inv;
+    if (missing & 0x200) P[9] = (A(9) - P[5] * (3.0 * W[2]) - P[2] * (3.0 * W[5]) - P[0] * W[9]) * inv;
+    quotientsFormed |= missing;
+  }
+  d = quotients[k];
 }
 
 void MbSplineSurface::PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/sincos.h"
 #include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/matrix.h"
@@ -47,13 +48,30 @@ inline void CorrectAngleParam(bool closed, double umin, double umax, double vmin
   v = std::min(std::max(v, vmin), vmax);
 }
 
-// Refreshes (t, c, s) with cos and sin of t unless t lies within 2^-52 of the cached value: a t or
+// Refreshes (t, c, s) with cos and sin of t (SinCos) unless t lies within 2^-52 of the cached value: a t or
 // a cache that is no number always recomputes, so NaN in gives NaN out.
 inline void UpdateCosSin(double t, double& cached, double& c, double& s) {
   if (!(std::fabs(cached - t) <= kCacheRounding)) {
-    c = std::cos(t);
-    s = std::sin(t);
+    SinCos(t, c, s);
     cached = t;
+  }
+}
+
+// UpdateCosSin of two angles, in one pass when both miss their caches (the same values).
+inline void UpdateCosSin2(double a, double& cachedA, double& ca, double& sa, double b, double& cachedB,
+                          double& cb, double& sb) {
+  const bool missA = !(std::fabs(cachedA - a) <= kCacheRounding);
+  const bool missB = !(std::fabs(cachedB - b) <= kCacheRounding);
+  if (missA && missB) {
+    SinCos2(a, b, ca, sa, cb, sb);
+    cachedA = a;
+    cachedB = b;
+  } else if (missA) {
+    SinCos(a, ca, sa);
+    cachedA = a;
+  } else if (missB) {
+    SinCos(b, cb, sb);
+    cachedB = b;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -231,6 +232,42 @@ TEST(TorusEvaluation, WrapClampAndCache) {
   EXPECT_TRUE(std::isnan(p.z));
   open._PointOn(0.5, 0.2, p);
   ExpectPoint(p, Formula(Standard(), 3.0, 1.0, 0.5, 0.2), kTol);
+}
+
+// The point and both first derivatives (the angles' cosines and sines of one pass, two angles at
+// once when both are new) against the defining formula with the library's cos and sin, at seeded
+// pairs, near and far from the range; and the same bits at a pair whatever the cache held before
+// (both angles new, only u new, only v new).
+TEST(TorusEvaluation, OnePassCosinesAgreeWithTheFormula) {
+  const MbPlacement3D place = Shapes()[3].place;
+  const double big = 10.0, r = 3.0;
+  const MbTorusSurface s(place, big, r);
+  std::mt19937_64 gen(1);
+  std::uniform_real_distribution<double> angle(-40.0, 40.0);
+  // a few rounding units of the largest coordinate
+  const double tol = 4.0 * std::numeric_limits<double>::epsilon() * (big + r);
+  for (int i = 0; i < 20000; ++i) {
+    const double u = angle(gen), v = angle(gen);
+    MbCartPoint3D p;
+    MbVector3D du, dv;
+    s._PointOn(u, v, p);
+    s._DeriveU(u, v, du);
+    s._DeriveV(u, v, dv);
+    const double cu = std::cos(u), su = std::sin(u), cv = std::cos(v), sv = std::sin(v);
+    const MbVector3D radial = place.axisX * cu + place.axisY * su;
+    ExpectPoint(p, Formula(place, big, r, u, v), tol);
+    ExpectVector(du, (place.axisY * cu - place.axisX * su) * (big + r * cv), tol);
+    ExpectVector(dv, radial * (-r * sv) + place.axisZ * (r * cv), tol);
+    // the same bits after a cache that held the other angle of the pair
+    const MbTorusSurface fresh(place, big, r);
+    MbCartPoint3D q;
+    fresh._PointOn(u, v + 1.0, q);
+    fresh._PointOn(u, v, q);
+    ASSERT_TRUE(q.x == p.x && q.y == p.y && q.z == p.z) << u << " " << v;
+    fresh._PointOn(u + 1.0, v, q);
+    fresh._PointOn(u, v, q);
+    ASSERT_TRUE(q.x == p.x && q.y == p.y && q.z == p.z) << u << " " << v;
+  }
 }
 
 TEST(TorusEvaluation, RoundNormalsByTheLetter) {

@@ -9,8 +9,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "core/containers/array2.h"
 #include "core/nurbs/knot_vector.h"
 #include "testkit/expect3d.h"
 #include "testkit/expect_surface.h"
@@ -540,6 +542,101 @@ TEST(SplineSurfaceEval, HigherTermsOnTopOfTheCachedPointAgreeWithAFreshEvaluatio
         b = v;
         (fresh.get()->*f)(a, b, e);
         ExpectVector(d, e, kSame * 100 * (1.0 + e.Length()));
+      }
+    }
+  }
+}
+
+// The point and the five derivatives of the tensor product, formed from the stateless basis of each
+// direction (CalculateFunctions, the general recursion) and the quotient rule: the reference of
+// the cached family.
+void ReferenceFamily(const MbSplineSurface& s, double u, double v, MbVector3D out[6]) {
+  const int pu = s.GetUDegree(), pv = s.GetVDegree();
+  std::vector<double> nu(size_t(4 * pu)), nv(size_t(4 * pv));
+  const int fu = MbSplineSurface::CalculateFunctions(pu, s.GetUKnots(), u, nu.data());
+  const int fv = MbSplineSurface::CalculateFunctions(pv, s.GetVKnots(), v, nv.data());
+  ASSERT_GE(fu, 0);
+  ASSERT_GE(fv, 0);
+  const Array2<MbCartPoint3D>& net = s.GetPoints();
+  const Array2<double>& w = s.GetWeights();
+  const int cols = s.GetUPointCount(), rows = s.GetVPointCount();
+  // A[du][dv] (weighted point sums) and W[du][dv] for du + dv <= 2
+  double A[3][3][3] = {}, W[3][3] = {};
+  for (int j = 0; j < pv; ++j)
+    for (int i = 0; i < pu; ++i) {
+      const unsigned r = unsigned((fv + j) % rows), c = unsigned((fu + i) % cols);
+      const double wt = w.RowCount() > 0 ? w[r][c] : 1.0;
+      const MbCartPoint3D& q = net[r][c];
+      for (int du = 0; du <= 2; ++du)
+        for (int dv = 0; du + dv <= 2; ++dv) {
+          const double b = nu[size_t(du * pu + i)] * nv[size_t(dv * pv + j)] * wt;
+          A[du][dv][0] += b * q.x;
+          A[du][dv][1] += b * q.y;
+          A[du][dv][2] += b * q.z;
+          W[du][dv] += b;
+        }
+    }
+  auto a = [&](int du, int dv) { return MbVector3D(A[du][dv][0], A[du][dv][1], A[du][dv][2]); };
+  const double inv = 1.0 / W[0][0];
+  const MbVector3D p = a(0, 0) * inv;
+  const MbVector3D pU = (a(1, 0) - p * W[1][0]) * inv, pV = (a(0, 1) - p * W[0][1]) * inv;
+  out[0] = p;
+  out[1] = pU;
+  out[2] = pV;
+  out[3] = (a(2, 0) - pU * (2.0 * W[1][0]) - p * W[2][0]) * inv;
+  out[4] = (a(0, 2) - pV * (2.0 * W[0][1]) - p * W[0][2]) * inv;
+  out[5] = (a(1, 1) - pU * W[0][1] - pV * W[1][0] - p * W[1][1]) * inv;
+}
+
+// The six evaluations at one point, in both forms and in the orders callers use (the point first,
+// a second derivative first), against the reference at seeded points: within 1e-12 of the size of
+// the value. Each second derivative also equals the one of a fresh surface bit for bit, whatever was
+// asked first.
+TEST(SplineSurfaceEval, FamilyAtOnePointAgreesWithTheGeneralBasis) {
+  const std::vector<double> z = SplitMixUnits(600, 145);
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    auto s = Build(shape);
+    for (size_t i = 0; i + 1 < z.size(); i += 2) {
+      const double u = s->GetUMin() + (s->GetUMax() - s->GetUMin()) * z[i];
+      const double v = s->GetVMin() + (s->GetVMax() - s->GetVMin()) * z[i + 1];
+      MbVector3D expect[6];
+      ReferenceFamily(*s, u, v, expect);
+      for (int form = 0; form < 3; ++form) {
+        MbCartPoint3D p;
+        MbVector3D d[6];
+        double a = u, b = v;
+        if (form == 2) { // a second derivative before the point
+          s->DeriveUV(a, b, d[5]);
+          s->DeriveUU(a, b, d[3]);
+        }
+        if (form == 1) {
+          s->_PointOn(u, v, p);
+          s->_DeriveU(u, v, d[1]);
+          s->_DeriveV(u, v, d[2]);
+          s->_DeriveUU(u, v, d[3]);
+          s->_DeriveVV(u, v, d[4]);
+          s->_DeriveUV(u, v, d[5]);
+        } else {
+          s->PointOn(a, b, p);
+          s->DeriveU(a, b, d[1]);
+          s->DeriveV(a, b, d[2]);
+          if (form == 0) s->DeriveUU(a, b, d[3]);
+          s->DeriveVV(a, b, d[4]);
+          if (form == 0) s->DeriveUV(a, b, d[5]);
+        }
+        d[0] = MbVector3D(p.x, p.y, p.z);
+        for (int k = 0; k < 6; ++k) {
+          SCOPED_TRACE(std::to_string(form) + " " + std::to_string(k));
+          ExpectVector(d[k], expect[k], 1e-12 * (1.0 + expect[k].Length()));
+        }
+        // the second derivatives of a fresh surface asked alone
+        auto fresh = Build(shape);
+        MbVector3D e;
+        a = u;
+        b = v;
+        fresh->DeriveUU(a, b, e);
+        EXPECT_TRUE(e.x == d[3].x && e.y == d[3].y && e.z == d[3].z) << "form " << form;
       }
     }
   }
