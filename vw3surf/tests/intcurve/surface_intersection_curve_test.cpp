@@ -470,6 +470,43 @@ TEST(IntersectionCurveEvaluation, RefinedPointsLieOnBothSurfaces) {
   }
 }
 
+TEST(IntersectionCurveEvaluation, TwoCylindersLoop) {
+  // x^2 + y^2 = 1 and y^2 + z^2 = 1/4 (about x, from x = -2): the loop at x > 0 through 32 points.
+  Held<MbCylinderSurface> upright(new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0));
+  Held<MbCylinderSurface> across(new MbCylinderSurface(
+      MbPlacement3D(MbCartPoint3D(-2, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false), 0.5, 4.0));
+  SArray<MbCartPoint> one, two;
+  const int n = 32;
+  double last1 = 0.0, last2 = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    const double phi = 2.0 * kPi * k / n;
+    const MbCartPoint3D p(std::sqrt(1.0 - 0.25 * std::cos(phi) * std::cos(phi)), 0.5 * std::cos(phi),
+                          0.5 * std::sin(phi));
+    double u1 = 0.0, v1 = 0.0, u2 = 0.0, v2 = 0.0;
+    ASSERT_TRUE(upright->NearPointProjection(p, u1, v1, true));
+    ASSERT_TRUE(across->NearPointProjection(p, u2, v2, true));
+    // Continuous in the parameter planes across the seams.
+    u1 += std::round((last1 - u1) / (2.0 * kPi)) * 2.0 * kPi;
+    if (k > 0) u2 += std::round((last2 - u2) / (2.0 * kPi)) * 2.0 * kPi;
+    last1 = u1;
+    last2 = u2;
+    one.Add(MbCartPoint(u1, v1));
+    two.Add(MbCartPoint(u2, v2));
+  }
+  Curve c(*upright, MbPolyline(one, false), *across, MbPolyline(two, false), 1, false, false);
+  EXPECT_TRUE(c.IsClosed());
+  std::mt19937 rng(89);
+  std::uniform_real_distribution<double> at(0.0, double(n));
+  for (int i = 0; i < 500; ++i) {
+    const double t = at(rng);
+    MbCartPoint uv1, uv2;
+    ASSERT_TRUE(c.PointOn(t, uv1, uv2)) << t;
+    const MbCartPoint3D p = At(c, t);
+    EXPECT_LT(std::fabs(std::hypot(p.x, p.y) - 1.0), Math3D::metricRegion);
+    EXPECT_LT(std::fabs(std::hypot(p.y, p.z) - 0.5), Math3D::metricRegion);
+  }
+}
+
 TEST(IntersectionCurveEvaluation, NonFiniteAndHugeParametersNeverIndex) {
   Fixture f;
   std::unique_ptr<Curve> c(f.Polylines(8, 0.5));
@@ -575,6 +612,39 @@ TEST(IntersectionCurveEvaluation, FailedRefinementReportsNotFound) {
     // The polyline points, moved by at most one projection of less than 0.05.
     EXPECT_LT(std::fabs(uv1.x - v1.x), 0.05);
     EXPECT_LT(std::fabs(uv1.y - v1.y), 0.05);
+    EXPECT_LT(std::fabs(uv2.x - v2.x), 0.05);
+    EXPECT_LT(std::fabs(uv2.y - v2.y), 0.05);
+  }
+}
+
+// A surface whose points are not numbers beyond |u| > 1: the refinement's iterate goes there.
+class UndefinedBeyond : public TestParaboloid {
+public:
+  UndefinedBeyond() : TestParaboloid(0.0, 0.0, 0.0, -5.0, 5.0, -5.0, 5.0) {}
+  void _PointOn(double u, double v, MbCartPoint3D& p) const override {
+    TestParaboloid::_PointOn(u, v, p);
+    if (std::fabs(u) > 1.0) p.Init(std::nan(""), std::nan(""), std::nan(""));
+  }
+};
+
+TEST(IntersectionCurveEvaluation, NonFiniteIterateRestoresThePoints) {
+  // The flat z = 0 against a plane z = 0.1 u tilted about the y axis: they meet along u = 0, but
+  // the polylines run at u = 3, where the first surface has no points.
+  Held<UndefinedBeyond> flat(new UndefinedBeyond());
+  Held<MbPlane> tilted(new MbPlane(MbCartPoint3D(), MbVector3D(1, 0, 0.1), MbVector3D(0, 1, 0)));
+  SArray<MbCartPoint> a, b;
+  for (int k = 0; k <= 3; ++k) {
+    a.Add(MbCartPoint(3.0, 0.5 * k));
+    b.Add(MbCartPoint(3.0, 0.5 * k));
+  }
+  MbPolyline pa(a, false), pb(b, false);
+  Curve c(*flat, pa, *tilted, pb, 1, false, false);
+  for (double t : {0.5, 1.25, 2.5}) {
+    MbCartPoint uv1, uv2, v1, v2;
+    EXPECT_FALSE(c.PointOn(t, uv1, uv2));
+    pa._PointOn(t, v1);
+    pb._PointOn(t, v2);
+    testkit::ExpectPoint(uv1, v1, 0.0);
     EXPECT_LT(std::fabs(uv2.x - v2.x), 0.05);
     EXPECT_LT(std::fabs(uv2.y - v2.y), 0.05);
   }
@@ -711,6 +781,50 @@ TEST(IntersectionCurveStream, HostileRecordsEvaluateWithoutACrash) {
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE(r.Good());
   UseDamaged(*c);
+}
+
+TEST(IntersectionCurveStream, ErrorWordCases) {
+  Held<MbPlane> plane(NewPlane());
+  Held<MbCylinderSurface> cyl(NewCylinder());
+  MbCircle circle(MbCartPoint(0.0, 0.0), kRadius);
+  MbLineSegment line(MbCartPoint(0.0, kHeight), MbCartPoint(2.0 * kPi, kHeight));
+  const Curve truth(*plane, circle, *cyl, line, 0, false, false);
+  const MbCurve2D& wrapped = truth.GetCurveTwo().GetCurve();
+  // Only the notice bits (a longer record than its reader takes: skipped): refreshed and whole.
+  {
+    writer w;
+    w.BeginRecord("MbSurfaceIntersectionCurve");
+    MbLineSegment3D base(MbCartPoint3D(), MbCartPoint3D(1, 0, 0));
+    MbCurve3D::Write(w, &base);
+    WriteHalf(w, plane.p, &circle);
+    WriteHalf(w, cyl.p, &wrapped);
+    w << int32_t(0) << int32_t(12345);
+    w.EndRecord();
+    reader r(w.Bytes().data(), w.Bytes().size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    Curve* c = dynamic_cast<Curve*>(got.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(r.ErrorWord() & tapeSkipped, 0u);
+    EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, 0u);
+    for (double t : {0.0, 1.0, 4.5}) testkit::ExpectPoint(At(*c, t), At(truth, t), 1e-12);
+  }
+  // A failure bit: left as read, and still safe to use.
+  {
+    writer w;
+    w.BeginRecord("MbSurfaceIntersectionCurve");
+    MbLineSegment3D base(MbCartPoint3D(), MbCartPoint3D(1, 0, 0));
+    MbCurve3D::Write(w, &base);
+    WriteHalf(w, plane.p, &circle);
+    WriteHalf(w, cyl.p, nullptr);
+    w << int32_t(0);
+    w.EndRecord();
+    reader r(w.Bytes().data(), w.Bytes().size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    Curve* c = dynamic_cast<Curve*>(got.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+    UseDamaged(*c);
+  }
 }
 
 TEST(IntersectionCurveStream, EveryTruncationIsSurvived) {
