@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/base/vector.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
 #include "platform/vw2math/pointdef/polyline.h"
@@ -10,6 +11,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/freeform/interpolation_params.h"
+#include "vw3surf/intcurve/detail/blend_bound_edge.h"
 #include "vw3surf/surface/detail/intersection_curve_parts.h"
 #include "vw3surf/surface/surface.h"
 
@@ -69,6 +71,25 @@ void TakeRange(MbCurve2D*& c, double a, double b) {
 // The space curve of a projection curve's basis (a duplicate, count 0): projection curves give
 // none yet.
 MbCurve3D* ProjectionSpaceCurve(const MbCurve2D&) { return nullptr; }
+
+MbCartPoint Point2D(const MbCurve2D& c, double t) {
+  MbCartPoint p;
+  c.PointOn(t, p);
+  return p;
+}
+
+void HoldCount(GeometricItem& g) { ++g.useCount; }
+void HoldCount(MatObj& m) { m.AddRef(); }
+
+// A held curve brought to [t1, t2]: a new wrapper is held in its place.
+template <class Curve>
+void HoldSynchronized(double t1, double t2, Curve*& held) {
+  Curve* before = held;
+  SynchronizeParam(t1, t2, held);
+  if (held == before) return;
+  HoldCount(*held);
+  before->Release();
+}
 
 const MbSurfaceIntersectionCurve* Intersection(const GeometricItem& g) {
   return dynamic_cast<const MbSurfaceIntersectionCurve*>(&g);
@@ -207,6 +228,17 @@ MbCurve3D* MbSurfaceIntersectionCurve::CurveDuplicate() const {
   return copy;
 }
 
+bool MbSurfaceIntersectionCurve::Scale(double sx, double sy, double sz, double& factor) {
+  SpaceCurveFromProjection();
+  if (spaceCurve != nullptr) {
+    const double t1 = spaceCurve->GetTMin(), t2 = spaceCurve->GetTMax();
+    spaceCurve->Scale(sx, sy, sz, factor);
+    HoldSynchronized(t1, t2, spaceCurve);
+  }
+  Refresh();
+  return false;
+}
+
 double MbSurfaceIntersectionCurve::GetTMax() const {
   return std::min(curveOne.GetTMax(), curveTwo.GetTMax());
 }
@@ -303,6 +335,36 @@ void MbSurfaceIntersectionCurve::Inverse() {
 }
 
 bool MbSurfaceIntersectionCurve::GetBreakInfo(MbBreakInfo&) const { return false; }
+
+void MbSurfaceIntersectionCurve::ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& repl) {
+  curveOne.ChangeCarrier(oldCarrier, repl);
+  curveTwo.ChangeCarrier(oldCarrier, repl);
+  ReleaseSpaceCurve();
+  Refresh();
+}
+
+// ---- the operation the surface curve adds --------------------------------------------------
+
+bool MbSurfaceIntersectionCurve::ChangeCarrierBorne(MbSurface& oldSurface, MbSurface& repl, MbMatrix& m) {
+  const bool shared = &curveOne.GetCurve() == &curveTwo.GetCurve();
+  const bool one = curveOne.ChangeCarrierBorne(oldSurface, repl, m);
+  bool two = false;
+  if (shared && one) {
+    // The 2D curve is transformed already: the second half only follows the surface.
+    if (&curveTwo.GetSurface() == &oldSurface.GetSurface()) {
+      curveTwo.ChangeSurface(repl);
+      two = true;
+    } else {
+      curveTwo.CheckClosed();
+    }
+  } else {
+    two = curveTwo.ChangeCarrierBorne(oldSurface, repl, m);
+  }
+  if (!one && !two) return false;
+  ReleaseSpaceCurve();
+  Refresh();
+  return true;
+}
 
 // ---- evaluation ----------------------------------------------------------------------------
 
@@ -461,11 +523,158 @@ bool MbSurfaceIntersectionCurve::SetCurveEqual(const GeometricItem& other) {
 }
 
 MbSurface* MbSurfaceIntersectionCurve::GetOneSurfacePnt() const {
-  return const_cast<MbSurface*>(&curveOne.GetSurface());
+  return detail::BlendBoundEdge(const_cast<MbSurface&>(curveOne.GetSurface()));
 }
 
 MbSurface* MbSurfaceIntersectionCurve::GetTwoSurfacePnt() const {
-  return const_cast<MbSurface*>(&curveTwo.GetSurface());
+  return detail::BlendBoundEdge(const_cast<MbSurface&>(curveTwo.GetSurface()));
+}
+
+bool MbSurfaceIntersectionCurve::IsSmooth() const {
+  return curveOne.GetSurface().IsA() == gt_BlendBound || curveTwo.GetSurface().IsA() == gt_BlendBound;
+}
+
+MbCurve2D* MbSurfaceIntersectionCurve::ChooseCurve(const MbCurve2D& c1, const MbCurve2D& c2,
+                                                   const MbSurface& s, bool faceSense, bool edgeSense) const {
+  const MbSurface* one = GetOneSurfacePnt();
+  const MbSurface* two = GetTwoSurfacePnt();
+  const MbSurface* base = &s.GetSurface();
+  if (one == two && base == one) {
+    const double t0 = c1.GetTMin(), t1 = c1.GetTMax();
+    const MbCartPoint p0 = Point2D(c1, t0), p1 = Point2D(c1, t1), q0 = Point2D(c2, t0);
+    double t = t0;
+    MbVector d;
+    c1.FirstDer(t, d);
+    const bool alongU = std::fabs(d.x) > std::fabs(d.y);
+    const bool f = alongU ? p0.x < p1.x : p0.y < p1.y;
+    const bool side = alongU ? p0.y < q0.y : p0.x > q0.x;
+    return const_cast<MbCurve2D*>(detail::ChoosesFirstCurve(f, side, faceSense, edgeSense) ? &c1 : &c2);
+  }
+  if (base == one) return const_cast<MbCurve2D*>(&c1);
+  if (base == two) return const_cast<MbCurve2D*>(&c2);
+  return nullptr;
+}
+
+MbCurve2D* MbSurfaceIntersectionCurve::ChooseCurve(const MbSurface& s, bool faceSense, bool edgeSense) const {
+  return ChooseCurve(curveOne.GetCurve(), curveTwo.GetCurve(), s, faceSense, edgeSense);
+}
+
+MbCurve2D* MbSurfaceIntersectionCurve::ChooseCurvePlus(const MbSurface& s, bool faceSense,
+                                                       bool edgeSense) const {
+  const MbCurve2D& c1 = spaceUVOne != nullptr ? *spaceUVOne : curveOne.GetCurve();
+  const MbCurve2D& c2 = spaceUVTwo != nullptr ? *spaceUVTwo : curveTwo.GetCurve();
+  return ChooseCurve(c1, c2, s, faceSense, edgeSense);
+}
+
+bool MbSurfaceIntersectionCurve::GetMoveVector(const MbSurface& s, bool faceSense, bool edgeSense,
+                                               MbVector& v) const {
+  const MbSurface* base = &s.GetSurface();
+  if (GetOneSurfacePnt() != base || GetTwoSurfacePnt() != base) return false;
+  const MbCurve2D& c1 = curveOne.GetCurve();
+  const MbCurve2D& c2 = curveTwo.GetCurve();
+  const double t0 = c1.GetTMin(), t1 = c1.GetTMax();
+  const MbCartPoint a0 = Point2D(c1, t0), a1 = Point2D(c1, t1), b0 = Point2D(c2, t0), b1 = Point2D(c2, t1);
+  const double r = Math3D::paramRegion;
+  if (std::fabs(a0.y - a1.y) < r && std::fabs(b0.y - b1.y) < r && std::fabs(a0.y - b0.y) > r &&
+      std::fabs(a1.y - b1.y) > r) {
+    const bool first = detail::ChoosesFirstCurve(a0.x < a1.x, a0.y < b0.y, faceSense, edgeSense);
+    const double h = 0.5 * ((a0.y - b0.y) + (a1.y - b1.y));
+    v.Init(0.0, first ? h : -h);
+    return true;
+  }
+  if (std::fabs(a0.x - a1.x) < r && std::fabs(b0.x - b1.x) < r && std::fabs(a0.x - b0.x) > r &&
+      std::fabs(a1.x - b1.x) > r) {
+    const bool first = detail::ChoosesFirstCurve(a0.y<a1.y, a0.x> b0.x, faceSense, edgeSense);
+    const double h = 0.5 * ((a0.x - b0.x) + (a1.x - b1.x));
+    v.Init(first ? h : -h, 0.0);
+    return true;
+  }
+  return false;
+}
+
+bool MbSurfaceIntersectionCurve::NearDirection(double& t, MbSurface& f1, MbSurface& f2, MbVector3D& v,
+                                               double d) const {
+  MbVector3D normals[2][2];
+  const MbSurfaceCurve* halves[2] = {&curveOne, &curveTwo};
+  MbSurface* faces[2] = {&f1, &f2};
+  for (int i = 0; i < 2; ++i) {
+    const MbCurve2D& c = halves[i]->GetCurve();
+    MbCartPoint uv;
+    MbVector duv;
+    c.PointOn(t, uv);
+    c.FirstDer(t, duv);
+    MbVector m(-duv.y, duv.x);
+    if (m.Length() != 0.0) m.Normalize();
+    for (int sign = 0; sign < 2; ++sign) {
+      MbCartPoint p(uv.x + (sign == 0 ? d : -d) * m.x, uv.y + (sign == 0 ? d : -d) * m.y);
+      if (faces[i]->PointClassification(p) == -1) p = uv;
+      halves[i]->GetSurface()._Normal(p.x, p.y, normals[i][sign]);
+    }
+  }
+  v.Init(0.0, 0.0, 0.0);
+  bool found = false;
+  for (const MbVector3D& n1 : normals[0])
+    for (const MbVector3D& n2 : normals[1]) {
+      if (n1.Colinear(n2)) continue;
+      const MbVector3D c = n1 | n2;
+      if (c.Length() > v.Length()) {
+        v = c;
+        found = true;
+      }
+    }
+  return found;
+}
+
+bool MbSurfaceIntersectionCurve::ChangeCurve(MbCurve2D* old, MbCurve2D& repl) {
+  bool changed = false;
+  if (old == &curveOne.GetCurve())
+    changed = curveOne.ChangeCurve(repl);
+  else if (old == &curveTwo.GetCurve())
+    changed = curveTwo.ChangeCurve(repl);
+  if (changed) Refresh();
+  return changed;
+}
+
+bool MbSurfaceIntersectionCurve::ChangeSurface(MbSurface& s, MbSurface& repl, bool faceSense,
+                                               bool edgeSense) {
+  const MbCurve2D* c = ChooseCurve(s, faceSense, edgeSense);
+  if (c == nullptr) return false;
+  MbSurfaceCurve& half = c == &curveOne.GetCurve() ? curveOne : curveTwo;
+  if (!half.ChangeSurface(repl)) return false;
+  ReleaseSpaceCurve();
+  Refresh();
+  return true;
+}
+
+bool MbSurfaceIntersectionCurve::ChangeSurfaces(MbSurface& s1, MbSurface& s2) {
+  const bool one = curveOne.ChangeSurface(s1);
+  const bool two = curveTwo.ChangeSurface(s2);
+  if (!one && !two) return false;
+  ReleaseSpaceCurve();
+  Refresh();
+  return true;
+}
+
+void MbSurfaceIntersectionCurve::ScalePlus(double su, double sv, const MbSurface& s, bool faceSense,
+                                           bool edgeSense) {
+  MbCurve2D* c = ChooseCurve(s, faceSense, edgeSense);
+  if (c == nullptr) return;
+  const double t1 = GetTMin(), t2 = GetTMax();
+  const bool first = c == &curveOne.GetCurve();
+  MbSurfaceCurve& half = first ? curveOne : curveTwo;
+  const bool shared = &curveOne.GetCurve() == &curveTwo.GetCurve();
+  MbCurve2D* work = shared ? c->Duplicate() : c;
+  double k = 1.0;
+  work->Scale(su, sv, k);
+  SynchronizeParam(t1, t2, work);
+  if (!half.ChangeCurve(*work)) half.CheckClosed();
+  MbCurve2D*& image = first ? spaceUVOne : spaceUVTwo;
+  if (image != nullptr) {
+    const double a = image->GetTMin(), b = image->GetTMax();
+    image->Scale(su, sv, k);
+    HoldSynchronized(a, b, image);
+  }
+  Refresh();
 }
 
 void MbSurfaceIntersectionCurve::Normalize() {
@@ -775,5 +984,11 @@ bool detail::GetIntersectionCurveParts(const MbCurve3D& curve, IntersectionCurve
   parts.buildType = c->GetBuildType();
   return true;
 }
+
+bool detail::ChoosesFirstCurve(bool f, bool s, bool faceSense, bool edgeSense) {
+  return (edgeSense == f) == (s == faceSense);
+}
+
+MbSurface* detail::BlendBoundEdge(MbSurface& s) { return &s; }
 
 TAPE_REGISTER_NAMED(MbSurfaceIntersectionCurve, "MbSurfaceIntersectionCurve", MbSurfaceIntersectionCurve);

@@ -9,7 +9,16 @@
 #include "vw3surf/surface/surface_curve.h"
 
 class MbCurve2D;
+class MbMatrix;
 class MbSurface;
+class MbVector;
+
+namespace detail {
+// The orientation rule of a seam edge: the first 2D curve is chosen when (edgeSense = f) = (s =
+// faceSense), f saying that the first curve runs forward along its main axis and s that the second
+// starts on its left-hand side.
+bool ChoosesFirstCurve(bool f, bool s, bool faceSense, bool edgeSense);
+} // namespace detail
 
 // Type code 37. curveOne lies on the first surface and curveTwo on the second, each a surface
 // curve held by value (its 2D curve and its surface by use counts, its closedness and its own
@@ -114,6 +123,9 @@ public:
   // A fully independent copy: the main constructor over duplicates of both surfaces and of both
   // 2D curves, the same build type.
   MbCurve3D* CurveDuplicate() const override;
+  // The space curve (taken from a projection curve first when there is none) scaled and brought
+  // back to the range it had; Refresh; false. The halves are not scaled (see ScalePlus).
+  bool Scale(double sx, double sy, double sz, double& factor) override;
   // The smaller of the halves' maxima and the larger of their minima.
   double GetTMax() const override;
   double GetTMin() const override;
@@ -143,6 +155,15 @@ public:
   void Inverse() override;
   // False, info untouched.
   bool GetBreakInfo(MbBreakInfo& info) const override;
+  // Both halves replace a surface whose base is old's by repl; then, always, ReleaseSpaceCurve and
+  // Refresh.
+  void ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& repl) override;
+
+  // ---- the operation the surface curve adds -------------------------------------------------
+  // Each half on old's base surface transforms its 2D curve by m (a 2D curve both halves hold is
+  // transformed once) and takes repl; when either did, ReleaseSpaceCurve and Refresh. Whether
+  // either did.
+  virtual bool ChangeCarrierBorne(MbSurface& oldSurface, MbSurface& repl, MbMatrix& m);
 
   // ---- evaluation ---------------------------------------------------------------------------
   // Into [tmin, tmax]: a closed curve by whole periods (t >= tmin, then t <= tmax), an open one
@@ -177,9 +198,47 @@ public:
   bool IsCurveEqual(const GeometricItem& other) const;
   // As SetEqual under IsCurveEqual; the space curve is only released.
   bool SetCurveEqual(const GeometricItem& other);
-  // The surfaces of the halves.
+  // The surfaces of the halves; a blend bound (type code 89) stands for the blended edge surface
+  // it holds (detail::BlendBoundEdge, which answers the bound itself until blend bounds come).
   MbSurface* GetOneSurfacePnt() const;
   MbSurface* GetTwoSurfacePnt() const;
+  // Either half lies on a blend bound.
+  bool IsSmooth() const;
+  // Of c1 (standing for the first surface) and c2 (the second), the one on s: s.GetSurface() is
+  // one of GetOneSurfacePnt and GetTwoSurfacePnt, or, when both are that surface (a seam), the one
+  // the orientation rule gives for the face's faceSense and the edge's edgeSense. Null when s is
+  // neither surface.
+  MbCurve2D* ChooseCurve(const MbCurve2D& c1, const MbCurve2D& c2, const MbSurface& s, bool faceSense,
+                         bool edgeSense) const;
+  // The form above on the halves' 2D curves.
+  MbCurve2D* ChooseCurve(const MbSurface& s, bool faceSense, bool edgeSense) const;
+  // As ChooseCurve, on the space curve's images where present; the space curve is not built here
+  // yet, so that it answers as ChooseCurve.
+  MbCurve2D* ChooseCurvePlus(const MbSurface& s, bool faceSense, bool edgeSense) const;
+  // A seam edge (both halves on s.GetSurface()) along u or along v with the two 2D curves apart:
+  // the mean offset of their ends, (0, h) along u or (h, 0) along v, leading from the other 2D
+  // curve to the one the orientation rule chooses; true. False, v untouched, otherwise (all
+  // comparisons against Math3D::paramRegion).
+  bool GetMoveVector(const MbSurface& s, bool faceSense, bool edgeSense, MbVector& v) const;
+  // The longest N1 x N2 among the normals taken at distance d to either side of each 2D curve at t
+  // (the point on the curve itself where f1 or f2 classifies the side point outside), pairs that are
+  // parallel (Colinear) left out; true when one was taken, false with v zero otherwise. t is
+  // corrected by the 2D curves.
+  bool NearDirection(double& t, MbSurface& f1, MbSurface& f2, MbVector3D& v, double d) const;
+  // The half holding old takes repl (curveOne first); Refresh when it changed; the space curve
+  // stays. Whether a half changed.
+  bool ChangeCurve(MbCurve2D* old, MbCurve2D& repl);
+  // The half whose 2D curve ChooseCurve gives for s takes repl's base surface; when it changed,
+  // ReleaseSpaceCurve and Refresh. Whether it changed.
+  bool ChangeSurface(MbSurface& s, MbSurface& repl, bool faceSense, bool edgeSense);
+  // curveOne takes s1 and curveTwo s2 (both tried); when either changed, ReleaseSpaceCurve and
+  // Refresh. Whether either changed.
+  bool ChangeSurfaces(MbSurface& s1, MbSurface& s2);
+  // The 2D curve that ChooseCurve gives for s scaled by (su, sv) and brought back to the range the
+  // curve had (a 2D curve both halves hold is copied first, so the other half keeps it), held by
+  // its half; the matching image of the space curve the same way; Refresh. Nothing when s carries
+  // neither 2D curve.
+  void ScalePlus(double su, double sv, const MbSurface& s, bool faceSense, bool edgeSense);
   const MbSurfaceCurve& GetCurveOne() const { return curveOne; }
   const MbSurfaceCurve& GetCurveTwo() const { return curveTwo; }
   int GetBuildType() const { return buildType; }
