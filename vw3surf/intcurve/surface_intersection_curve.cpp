@@ -6,10 +6,13 @@
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
+#include "platform/vw2math/pointdef/hermit.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
+#include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3surf/intcurve/detail/blend_bound_edge.h"
 #include "vw3surf/surface/detail/intersection_curve_parts.h"
@@ -32,6 +35,8 @@ constexpr double kClamp = 2.0;
 constexpr double kProjectionGate = 0.05;
 constexpr double kBoundSnap = 1e-7;
 constexpr int kProjectionIterations = 8;
+// How near a vertex a new node is taken to be that vertex.
+constexpr double kNodeNear = 0.005;
 
 MbCartPoint3D Mid(const MbCartPoint3D& a, const MbCartPoint3D& b) { return (a + b) * 0.5; }
 
@@ -334,7 +339,75 @@ void MbSurfaceIntersectionCurve::Inverse() {
   Refresh();
 }
 
+MbCurve3D* MbSurfaceIntersectionCurve::Trimmed(double t1, double t2, int sense) const {
+  MbCurve2D* p = CreateCurveSegment(curveOne.GetCurve(), t1, t2, sense);
+  MbCurve2D* q = CreateCurveSegment(curveTwo.GetCurve(), t1, t2, sense);
+  if (p != nullptr && q != nullptr)
+    return new MbSurfaceIntersectionCurve(curveOne.GetSurface(), *p, curveTwo.GetSurface(), *q, buildType,
+                                          true, true);
+  delete p;
+  delete q;
+  return MbCurve3D::Trimmed(t1, t2, sense);
+}
+
+double MbSurfaceIntersectionCurve::Step(double t, double sag) const {
+  double step;
+  if (curveOne.GetSurface().IsPlanar()) {
+    step = curveOne.Step(t, sag);
+  } else if (curveTwo.GetSurface().IsPlanar()) {
+    step = curveTwo.Step(t, sag);
+  } else {
+    step = curveOne.Step(t, sag);
+    const bool same =
+        &curveOne.GetSurface() == &curveTwo.GetSurface() && curveOne.GetCurve().IsSame(curveTwo.GetCurve());
+    if (!same) step = 0.5 * (step + curveTwo.Step(t, sag));
+  }
+  if (buildType == 1 &&
+      (curveOne.GetCurve().IsA() == mt_Polyline || curveTwo.GetCurve().IsA() == mt_Polyline)) {
+    const double range = GetTMax() - GetTMin();
+    const double q = GetLengthEvaluation() / range / sag;
+    double n = IsClosed() ? 64.0 : 16.0;
+    if (q > 10.0 && q <= 20.0)
+      n /= 2.0;
+    else if (q <= 10.0)
+      n /= 4.0;
+    const double cap = std::min(5.0, std::floor(range / n) + 1.0);
+    if (cap < step) step = cap;
+  }
+  return step;
+}
+
+double MbSurfaceIntersectionCurve::DeviationStep(double t, double angle) const {
+  double step;
+  if (curveOne.GetSurface().IsPlanar()) {
+    step = curveOne.DeviationStep(t, angle);
+  } else if (curveTwo.GetSurface().IsPlanar()) {
+    step = curveTwo.DeviationStep(t, angle);
+  } else {
+    step = curveOne.DeviationStep(t, angle);
+    if (&curveOne.GetSurface() != &curveTwo.GetSurface())
+      step = std::min(step, curveTwo.DeviationStep(t, angle));
+  }
+  if (buildType == 1 && step > Math3D::paramDeltaMax) {
+    const double tmin = GetTMin(), tmax = GetTMax();
+    if (!std::isfinite(t) || t < tmin || t >= tmax - Math3D::paramDeltaMax) {
+      step = Math3D::paramDeltaMax;
+    } else {
+      const double next = std::max(0.0, std::floor(t - kVertexShift)) + 1.0;
+      step = std::max(std::min(step, next - t), Math3D::paramDeltaMin);
+    }
+  }
+  return step;
+}
+
 bool MbSurfaceIntersectionCurve::GetBreakInfo(MbBreakInfo&) const { return false; }
+
+void MbSurfaceIntersectionCurve::CalculateGabarit(MbCube& cube) {
+  if (curveTwo.GetSurface().IsPlanar())
+    curveTwo.CalculateGabarit(cube);
+  else
+    curveOne.CalculateGabarit(cube);
+}
 
 void MbSurfaceIntersectionCurve::ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& repl) {
   curveOne.ChangeCarrier(oldCarrier, repl);
@@ -729,6 +802,131 @@ void MbSurfaceIntersectionCurve::MatchParamRanges(MbCurve2D*& p, MbCurve2D*& q, 
     TakeRange(q, a, b);
   else
     TakeRange(p, c, d);
+}
+
+MbSurfaceIntersectionCurve* MbSurfaceIntersectionCurve::BreakCurve(double t, bool keepStart) {
+  const double tmin = GetTMin(), tmax = GetTMax();
+  if (!(t - tmin >= Math3D::paramEpsilon) || !(tmax - t >= Math3D::paramEpsilon)) return nullptr;
+  const double eps = GetTRegion();
+  const double a = keepStart ? tmin : t, b = keepStart ? t : tmax;
+  MbCurve2D* p = CreateCurveSegment(curveOne.GetCurve(), a, b, 1);
+  MbCurve2D* q = CreateCurveSegment(curveTwo.GetCurve(), a, b, 1);
+  if (p == nullptr || q == nullptr || (p->GetMetricLength() < eps && q->GetMetricLength() < eps)) {
+    delete p;
+    delete q;
+    return nullptr;
+  }
+  MatchParamRanges(p, q, eps);
+  MbCurve2D& old1 = const_cast<MbCurve2D&>(curveOne.GetCurve());
+  MbCurve2D& old2 = const_cast<MbCurve2D&>(curveTwo.GetCurve());
+  old1.AddRef();
+  old2.AddRef();
+  curveOne.ChangeCurve(*p);
+  curveTwo.ChangeCurve(*q);
+  Refresh();
+  const double c = keepStart ? t : tmin, d = keepStart ? tmax : t;
+  MbCurve2D* p2 = CreateCurveSegment(old1, c, d, 1);
+  MbCurve2D* q2 = CreateCurveSegment(old2, c, d, 1);
+  MbSurfaceIntersectionCurve* other = nullptr;
+  if (p2 != nullptr && q2 != nullptr && (p2->GetMetricLength() >= eps || q2->GetMetricLength() >= eps)) {
+    MatchParamRanges(p2, q2, eps);
+    other = new MbSurfaceIntersectionCurve(curveOne.GetSurface(), *p2, curveTwo.GetSurface(), *q2, buildType,
+                                           true, true);
+  } else {
+    delete p2;
+    delete q2;
+  }
+  old1.Release();
+  old2.Release();
+  ReleaseSpaceCurve();
+  return other;
+}
+
+bool MbSurfaceIntersectionCurve::TruncateCurve(double t1, double t2) {
+  if (t1 > t2) std::swap(t1, t2);
+  const double eps = GetTEpsilon();
+  const double tmin = GetTMin(), tmax = GetTMax();
+  if (!(t2 - t1 >= Math3D::paramEpsilon * std::min(tmax - tmin, 1.0))) return false;
+  const bool atStart = std::fabs(t1 - tmin) < eps, atEnd = std::fabs(t2 - tmax) < eps;
+  if (atStart && atEnd) return false;
+  if (atStart) {
+    InsertPoints(t2);
+  } else if (atEnd) {
+    InsertPoints(t1);
+    // A vertex inserted before the end moves the end on: the cut still ends there.
+    t2 = GetTMax();
+  }
+  MbCurve2D* p = CreateCurveSegment(curveOne.GetCurve(), t1, t2, 1);
+  MbCurve2D* q = CreateCurveSegment(curveTwo.GetCurve(), t1, t2, 1);
+  if (p == nullptr || q == nullptr) {
+    delete p;
+    delete q;
+    return false;
+  }
+  MatchParamRanges(p, q, GetTRegion());
+  curveOne.ChangeCurve(*p);
+  curveTwo.ChangeCurve(*q);
+  Refresh();
+  ReleaseSpaceCurve();
+  return true;
+}
+
+bool MbSurfaceIntersectionCurve::InsertPoints(double& t) {
+  if (buildType != 1) return true;
+  if (!std::isfinite(t)) return false;
+  MbCurve2D& c1 = const_cast<MbCurve2D&>(curveOne.GetCurve());
+  MbCurve2D& c2 = const_cast<MbCurve2D&>(curveTwo.GetCurve());
+  MbCartPoint uv1, uv2;
+  if (c1.IsA() == mt_Polyline && c2.IsA() == mt_Polyline) {
+    MbPolyline& p1 = static_cast<MbPolyline&>(c1);
+    MbPolyline& p2 = static_cast<MbPolyline&>(c2);
+    const double k = std::max(0.0, std::floor(t - kVertexShift));
+    const int count = p1.GetPointsCount();
+    const double upper = p1.GetTMax();
+    // Every index below is bounded by both counts.
+    if (&p1 == &p2 || count < 2 || p2.GetPointsCount() != count || p2.GetTMax() != upper ||
+        !(k + 1.0 <= upper))
+      return false;
+    const double region = GetTRegion();
+    if (std::fabs(t - k) <= region || std::fabs(t - (k + 1.0)) <= region) return true;
+    if (!PointOn(t, uv1, uv2)) return false;
+    const int kk = int(k);
+    auto near = [&](int j) {
+      MbCartPoint a, b;
+      p1.GetPoint(j % count, a);
+      p2.GetPoint(j % count, b);
+      return std::fabs(a.x - uv1.x) <= kNodeNear && std::fabs(a.y - uv1.y) <= kNodeNear &&
+             std::fabs(b.x - uv2.x) <= kNodeNear && std::fabs(b.y - uv2.y) <= kNodeNear;
+    };
+    if (std::fabs(t - k) <= kNodeNear || (k != 0.0 && k != upper && near(kk))) {
+      p1.ChangePoint(kk % count, uv1);
+      p2.ChangePoint(kk % count, uv2);
+      t = k;
+    } else if (std::fabs(t - (k + 1.0)) <= kNodeNear || (k + 1.0 != upper && near(kk + 1))) {
+      p1.ChangePoint((kk + 1) % count, uv1);
+      p2.ChangePoint((kk + 1) % count, uv2);
+      t = k + 1.0;
+    } else {
+      p1.InsertPoint(kk + 1, uv1);
+      p2.InsertPoint(kk + 1, uv2);
+      t = k + 1.0;
+    }
+  } else if (c1.IsA() == mt_Hermit && c2.IsA() == mt_Hermit && &c1 != &c2) {
+    if (!PointOn(t, uv1, uv2)) return false;
+    static_cast<MbHermit&>(c1).InsertPoint(t, uv1);
+    static_cast<MbHermit&>(c2).InsertPoint(t, uv2);
+  } else if (c1.IsA() == mt_CubicSpline && c2.IsA() == mt_CubicSpline && &c1 != &c2) {
+    if (!PointOn(t, uv1, uv2)) return false;
+    static_cast<MbCubicSpline&>(c1).InsertPoint(t, uv1);
+    static_cast<MbCubicSpline&>(c2).InsertPoint(t, uv2);
+  } else {
+    return false;
+  }
+  ReleaseSpaceCurve();
+  curveOne.CheckClosed();
+  curveTwo.CheckClosed();
+  Refresh();
+  return true;
 }
 
 void MbSurfaceIntersectionCurve::ReleaseSpaceCurve() {

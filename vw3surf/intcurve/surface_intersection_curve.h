@@ -153,8 +153,26 @@ public:
   // Both 2D curves reversed (once when both halves hold the same one), as are the space curve and
   // its images; Refresh.
   void Inverse() override;
+  // Each 2D curve cut by CreateCurveSegment(t1, t2, sense): a new curve on the same surfaces over
+  // the two pieces (normalised), the same build type. When either piece fails, the default of the
+  // curve interface.
+  MbCurve3D* Trimmed(double t1, double t2, int sense) const override;
+  // The step of the planar surface's half (the first first); otherwise the first half's, or the
+  // mean of both halves' unless both lie on one surface object over IsSame 2D curves. An
+  // approximate curve over a polyline steps at most min(5, floor(R / n) + 1) (R = tmax - tmin;
+  // n = 64 closed, 16 open, halved when 10 < L / R / sag <= 20 and quartered at or below 10, L the
+  // length estimate).
+  double Step(double t, double sag) const override;
+  // As Step with the halves' turning steps, the smaller of the two (the first alone on one
+  // surface object). An approximate curve's step above Math3D::paramDeltaMax is that bound outside
+  // [tmin, tmax - Math3D::paramDeltaMax), else it stops at the next vertex index, but never below
+  // Math3D::paramDeltaMin.
+  double DeviationStep(double t, double angle) const override;
   // False, info untouched.
   bool GetBreakInfo(MbBreakInfo& info) const override;
+  // The second half's box when its surface is planar, else the first's (cube as the surface
+  // curve's CalculateGabarit leaves it).
+  void CalculateGabarit(MbCube& cube) override;
   // Both halves replace a surface whose base is old's by repl; then, always, ReleaseSpaceCurve and
   // Refresh.
   void ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& repl) override;
@@ -260,6 +278,28 @@ public:
   // reparametrised is mapped (Init); any other is replaced by a new reparametrised curve holding
   // it, and the pointer then names the wrapper.
   static void MatchParamRanges(MbCurve2D*& p, MbCurve2D*& q, double eps);
+  // Splits at t: this curve keeps [tmin, t] (keepStart) or [t, tmax], and the other part is
+  // returned as a new curve on the same surfaces and build type. Null, nothing changed, when a part
+  // is shorter than Math3D::paramEpsilon, t is not finite, a cut fails, or both kept pieces are
+  // shorter than GetTRegion(); null, this curve shortened, when only the other part fails so. Both
+  // 2D curves end on one range (MatchParamRanges); the space curve is dropped; Refresh.
+  MbSurfaceIntersectionCurve* BreakCurve(double t, bool keepStart);
+  // Shortens this curve to [t1, t2] (swapped when t1 > t2): false, nothing changed, for a piece
+  // below Math3D::paramEpsilon min(L, 1) (L the range's length), for the whole range (both ends
+  // within GetTEpsilon()) or when a cut fails. Cutting one end only first makes the cut an exact
+  // node (InsertPoints); cutting the start, the end then follows the curve's end after that
+  // insertion, so a vertex added there does not cost the last segment. Both 2D curves end on one
+  // range; the space curve is dropped; Refresh; true.
+  bool TruncateCurve(double t1, double t2);
+  // Build type 1: makes t a node of both approximate 2D curves, moving t onto it; true. Two
+  // polylines of equal counts (two points or more) and upper bounds, at a refined common point:
+  // a t within GetTRegion() of a vertex is one already; else the vertex within 0.005 of t, or whose
+  // points lie within 0.005 of the refined points in u and v (indices modulo the point count; not
+  // the first or the last), takes the refined points; else they are inserted after vertex
+  // floor(t - 1e-8). Two Hermite curves or two cubic splines take the refined points at t. Any other
+  // pair, a parameter that is not finite, or no common point: false, nothing changed. Every other
+  // build type: true, nothing changed.
+  bool InsertPoints(double& t);
   // Releases the space curve and both of its images; all three null afterwards.
   void ReleaseSpaceCurve();
   // With no space curve: a half whose 2D curve's basis is a projection curve gives the space curve
