@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/vector.h"
+#include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/composite/trimmed_curve.h"
+#include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/hermit.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
@@ -35,6 +39,8 @@ constexpr double kClamp = 2.0;
 constexpr double kProjectionGate = 0.05;
 constexpr double kBoundSnap = 1e-7;
 constexpr int kProjectionIterations = 8;
+// Wrappers followed at most to a 2D curve's innermost basis (a damaged chain ends there).
+constexpr int kMaxBasisDepth = 1000;
 // How near a vertex a new node is taken to be that vertex.
 constexpr double kNodeNear = 0.005;
 
@@ -348,6 +354,143 @@ MbCurve3D* MbSurfaceIntersectionCurve::Trimmed(double t1, double t2, int sense) 
   delete p;
   delete q;
   return MbCurve3D::Trimmed(t1, t2, sense);
+}
+
+MbSurfaceIntersectionCurve* MbSurfaceIntersectionCurve::Trimmed(const MbCartPoint3D& p1,
+                                                                const MbCartPoint3D& p2, bool sense) const {
+  // The space curve, when there is one of the curve's own range, will serve here; until then the
+  // curve itself locates the points.
+  const double tmin = GetTMin(), tmax = GetTMax();
+  double ta = tmin, tb = tmax;
+  if (!NearPointProjection(p1, ta, false)) ta = sense ? tmin : tmax;
+  if (!NearPointProjection(p2, tb, false)) tb = sense ? tmax : tmin;
+  MbCartPoint region = sense ? MbCartPoint(ta, tb) : MbCartPoint(tb, ta);
+  bool whole = false, seam = false;
+  if (!CheckTrimmedRgn(tmin, tmax, IsClosed(), region, whole, seam)) return nullptr;
+  MbSurfaceIntersectionCurve* piece = nullptr;
+  if (whole && std::fabs(region.x - tmin) < Math3D::paramEpsilon) {
+    piece = new MbSurfaceIntersectionCurve(*this);
+  } else {
+    const double r1 = region.x, r2 = region.y;
+    const bool poly = buildType == 1;
+    MbCartPoint a1, a2, b1, b2; // the ends on the first surface, and on the second
+    PointOn(r1, a1, b1);
+    PointOn(r2, a2, b2);
+    if (!poly) {
+      curveOne.GetCurve()._PointOn(r1, a1);
+      curveOne.GetCurve()._PointOn(r2, a2);
+      curveTwo.GetCurve()._PointOn(r1, b1);
+      curveTwo.GetCurve()._PointOn(r2, b2);
+    }
+    MbCurve2D* c1 = TrimUVCurve(seam, curveOne.GetCurve(), r1, r2, poly, a1, a2);
+    MbCurve2D* c2 = TrimUVCurve(seam, curveTwo.GetCurve(), r1, r2, poly, b1, b2);
+    if (c1 == nullptr || c2 == nullptr) {
+      delete c1;
+      delete c2;
+      if (poly) {
+        SArray<MbCartPoint> one, two;
+        one.Add(a1);
+        one.Add(a2);
+        two.Add(b1);
+        two.Add(b2);
+        c1 = new MbPolyline(one, false);
+        c2 = new MbPolyline(two, false);
+      } else {
+        PointOn(r1, a1, b1);
+        PointOn(r2, a2, b2);
+        c1 = new MbLineSegment(a1, a2);
+        c2 = new MbLineSegment(b1, b2);
+      }
+    }
+    piece = new MbSurfaceIntersectionCurve(curveOne.GetSurface(), *c1, curveTwo.GetSurface(), *c2, buildType,
+                                           true, true);
+  }
+  if (!sense) piece->Inverse();
+  return piece;
+}
+
+MbCurve2D* MbSurfaceIntersectionCurve::TrimUVCurve(bool seam, const MbCurve2D& c, double r1, double r2,
+                                                   bool poly, MbCartPoint e1, MbCartPoint e2) {
+  if (seam && c.IsClosed()) seam = false;
+  bool nurbs = poly;
+  if (!poly && seam) {
+    const MbCurve2D* basis = &c;
+    for (int depth = 0; depth < kMaxBasisDepth; ++depth) {
+      const MbCurve2D* next = &basis->GetBasisCurve();
+      if (next == basis) break;
+      basis = next;
+    }
+    const int kind = basis->IsA();
+    if (kind == 11)
+      seam = false;
+    else
+      nurbs = kind == 5 || kind == mt_Polyline || kind == 13 || kind == mt_Hermit || kind == mt_Nurbs ||
+              kind == mt_CubicSpline;
+  }
+  auto piece = [&](double from, double to) -> MbCurve2D* {
+    if (!nurbs) return c.Trimmed(from, to, 1);
+    if (!(to - from > Math3D::paramEpsilon)) return nullptr;
+    MbNurbs* n = new MbNurbs();
+    if (c.Nurbs(*n, from, to, 1, false)) return n;
+    delete n;
+    return nullptr;
+  };
+  MbCurve2D* head = nullptr;
+  MbCurve2D* tail = nullptr;
+  if (seam) {
+    head = piece(r1, c.GetTMax());
+    tail = piece(c.GetTMin(), r2);
+    MbCartPoint p0, p1;
+    c._PointOn(c.GetTMin(), p0);
+    c._PointOn(c.GetTMax(), p1);
+    const MbVector period(p1.x - p0.x, p1.y - p0.y);
+    if (head == nullptr) {
+      e1.Init(e1.x - period.x, e1.y - period.y);
+    } else {
+      e2.Init(e2.x + period.x, e2.y + period.y);
+      if (tail != nullptr) tail->Move(period);
+    }
+  } else {
+    head = piece(r1, r2);
+  }
+  MbCurve2D* result = head != nullptr ? head : tail;
+  if (head != nullptr && tail != nullptr) {
+    if (nurbs) {
+      static_cast<MbNurbs*>(head)->AddCurve(*static_cast<MbNurbs*>(tail), true);
+      delete tail;
+    } else {
+      MbContour* joined = new MbContour();
+      for (MbCurve2D* part : {head, tail}) {
+        if (part->IsA() == mt_Contour) {
+          joined->SegmentsAdd(*static_cast<MbContour*>(part));
+          delete part;
+        } else {
+          joined->AddSegment(part);
+        }
+      }
+      joined->CalculateParamLength();
+      result = joined;
+    }
+  }
+  if (poly && result != nullptr && result->IsA() == mt_Nurbs) {
+    MbNurbs* n = static_cast<MbNurbs*>(result);
+    const int last = n->GetPointsCount() - 1;
+    if (last >= 0) {
+      n->ChangePoint(0, e1);
+      if (!n->IsClosed()) n->ChangePoint(last, e2);
+    }
+    if (n->order == 2) {
+      SArray<MbCartPoint> points;
+      for (int i = 0; i <= last; ++i) {
+        MbCartPoint q;
+        n->GetPoint(i, q);
+        points.Add(q);
+      }
+      result = new MbPolyline(points, n->IsClosed());
+      delete n;
+    }
+  }
+  return result;
 }
 
 double MbSurfaceIntersectionCurve::Step(double t, double sag) const {

@@ -157,6 +157,23 @@ public:
   // the two pieces (normalised), the same build type. When either piece fails, the default of the
   // curve interface.
   MbCurve3D* Trimmed(double t1, double t2, int sense) const override;
+  // The piece between the points located nearest to p1 and p2 (NearPointProjection without
+  // extension; one not located stands for the end it would start or end at): the region (ta, tb),
+  // or (tb, ta) for sense false, as CheckTrimmedRgn corrects it; null when it refuses it. The whole
+  // curve from tmin gives a duplicate. Otherwise each 2D curve is trimmed by the 2D rule below
+  // (approximate curves with the refined end points), straight pieces between the end points
+  // replacing both when either fails (two-point polylines for build type 1, segments otherwise);
+  // a new curve on the same surfaces, the same build type. Reversed for sense false.
+  MbSurfaceIntersectionCurve* Trimmed(const MbCartPoint3D& p1, const MbCartPoint3D& p2, bool sense) const;
+  // The 2D trimming rule: c over [r1, r2], across its seam when seam (a closed c trims across its
+  // own seam): the head from r1 to c's end and the tail from c's start to r2 moved by c's end
+  // point minus its start point so that it continues the head, joined (a NURBS tail appended, other
+  // pieces as segments of a new contour). NURBS pieces are made for poly (build type 1) and, across
+  // the seam, for an innermost basis of kinds 5, 12 to 15 or 24 (kind 11 drops the seam); with
+  // poly a NURBS result starts at e1 and, unless closed, ends at e2, and an order-2 one becomes a
+  // polyline through its control points. A new 2D curve (count 0) or null.
+  static MbCurve2D* TrimUVCurve(bool seam, const MbCurve2D& c, double r1, double r2, bool poly,
+                                MbCartPoint e1, MbCartPoint e2);
   // The step of the planar surface's half (the first first); otherwise the first half's, or the
   // mean of both halves' unless both lie on one surface object over IsSame 2D curves. An
   // approximate curve over a polyline steps at most min(5, floor(R / n) + 1) (R = tmax - tmin;

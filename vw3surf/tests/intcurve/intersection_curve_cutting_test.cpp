@@ -108,6 +108,87 @@ TEST(IntersectionCurveCutting, TrimmedKeepsTheEndsAndBothSurfaces) {
                        1e-12);
 }
 
+TEST(IntersectionCurveCutting, TrimmedBetweenPoints) {
+  Fixture f;
+  MbCircle circle(MbCartPoint(0.0, 0.0), kRadius);
+  MbLineSegment line(MbCartPoint(0.0, kHeight), MbCartPoint(2.0 * kPi, kHeight));
+  // Closed: the plane's circle is closed, the cylinder's line one open period.
+  Curve c(*f.plane, circle, *f.cylinder, line, 0, false, false);
+  ASSERT_TRUE(c.IsClosed());
+  const auto point = [](double a) {
+    return MbCartPoint3D(kRadius * std::cos(a), kRadius * std::sin(a), kHeight);
+  };
+
+  // Forward, and reversed for sense false.
+  std::unique_ptr<Curve> fwd(c.Trimmed(point(2.0), point(5.0), true));
+  ASSERT_NE(fwd, nullptr);
+  testkit::ExpectPoint(At(*fwd, fwd->GetTMin()), point(2.0), 1e-6);
+  testkit::ExpectPoint(At(*fwd, fwd->GetTMax()), point(5.0), 1e-6);
+  std::unique_ptr<Curve> back(c.Trimmed(point(2.0), point(5.0), false));
+  ASSERT_NE(back, nullptr);
+  testkit::ExpectPoint(At(*back, back->GetTMin()), point(2.0), 1e-6);
+  testkit::ExpectPoint(At(*back, back->GetTMax()), point(5.0), 1e-6);
+  // sense false runs from p1 back to p2 the other way round, through the seam: not over (2, 5).
+  const MbCartPoint3D mid = At(*back, 0.5 * (back->GetTMin() + back->GetTMax()));
+  const double angle = std::atan2(mid.y, mid.x);
+  EXPECT_TRUE(angle < 2.0 && angle > 5.0 - 2.0 * kPi) << angle;
+
+  // Across the seam: the cylinder's tail is moved by one period and continues its head.
+  std::unique_ptr<Curve> across(c.Trimmed(point(5.0), point(1.0), true));
+  ASSERT_NE(across, nullptr);
+  const MbCurve2D& uv = across->GetCurveTwo().GetCurve();
+  MbCartPoint e;
+  double t = uv.GetTMax();
+  uv.PointOn(t, e);
+  EXPECT_NEAR(e.x, 2.0 * kPi + 1.0, 1e-6);
+  double last = -1.0;
+  for (int i = 0; i <= 40; ++i) {
+    const double s = across->GetTMin() + (across->GetTMax() - across->GetTMin()) * i / 40.0;
+    MbCartPoint q;
+    double ss = s;
+    uv.PointOn(ss, q);
+    EXPECT_GT(q.x, last - 1e-12);
+    last = q.x;
+    // Each half stays on the circle (the pieces keep their own parametrisations).
+    for (const MbSurfaceCurve* half : {&across->GetCurveOne(), &across->GetCurveTwo()}) {
+      MbCartPoint3D h;
+      double hs = s;
+      half->PointOn(hs, h);
+      EXPECT_LT(OffBoth(h), 1e-9);
+    }
+  }
+  testkit::ExpectPoint(At(*across, across->GetTMax()), point(1.0), 1e-6);
+
+  // The whole curve from its start: a copy.
+  std::unique_ptr<Curve> whole(c.Trimmed(point(0.0), point(0.0), true));
+  ASSERT_NE(whole, nullptr);
+  EXPECT_TRUE(whole->IsSame(c));
+
+  // An open curve refuses a region of no length.
+  std::unique_ptr<Curve> arc(f.ExactArc(3.0));
+  EXPECT_EQ(arc->Trimmed(point(1.0), point(1.0), true), nullptr);
+}
+
+TEST(IntersectionCurveCutting, TrimmedApproximateGivesPolylinesThroughRefinedEnds) {
+  Fixture f;
+  std::unique_ptr<Curve> c(f.Polylines(12, 0.75));
+  MbCartPoint3D p1 = At(*c, 2.5), p2 = At(*c, 8.25);
+  std::unique_ptr<Curve> piece(c->Trimmed(p1, p2, true));
+  ASSERT_NE(piece, nullptr);
+  ASSERT_EQ(piece->GetCurveOne().GetCurve().IsA(), mt_Polyline);
+  ASSERT_EQ(piece->GetCurveTwo().GetCurve().IsA(), mt_Polyline);
+  MbCartPoint uv1, uv2, first;
+  double ta = 0.0;
+  c->NearPointProjection(p1, ta, false);
+  c->PointOn(ta, uv1, uv2);
+  static_cast<const MbPolyline&>(piece->GetCurveOne().GetCurve()).GetPoint(0, first);
+  testkit::ExpectPoint(first, uv1, 0.0);
+  testkit::ExpectPoint(At(*piece, piece->GetTMin()), p1, 1e-6);
+  testkit::ExpectPoint(At(*piece, piece->GetTMax()), p2, 1e-6);
+  EXPECT_LT(OffBoth(At(*piece, piece->GetTMin())), Math3D::metricRegion);
+  ExpectOnBoth(*piece, 4);
+}
+
 TEST(IntersectionCurveCutting, BreakCurve) {
   Fixture f;
   const struct {
