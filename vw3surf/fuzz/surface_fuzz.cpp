@@ -32,6 +32,7 @@
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -336,9 +337,10 @@ void UseSurface(MbSurface& s) {
   if (auto* bounded = dynamic_cast<MbCurveBoundedSurface*>(&s)) UseBounded(*bounded);
 }
 
-// A curve on a surface: a surface curve or a contour on a surface.
+// A curve on a surface: a surface curve, a contour on a surface or an intersection curve.
 bool OnSurface(const MbCurve3D& c) {
-  return dynamic_cast<const MbSurfaceCurve*>(&c) || dynamic_cast<const MbContourOnSurface*>(&c);
+  return dynamic_cast<const MbSurfaceCurve*>(&c) || dynamic_cast<const MbContourOnSurface*>(&c) ||
+         dynamic_cast<const MbSurfaceIntersectionCurve*>(&c);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/spline_surfaces.h"
 #include "vw3curve/base/placement3d.h"
@@ -23,6 +24,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/chamfer_surface.h"
@@ -164,6 +166,29 @@ int main(int argc, char** argv) {
     for (GeometricItem* o : offsets) ++o->useCount;
     ok = Save(folder, "seed-offset-surface", offsets) && ok;
     for (GeometricItem* o : offsets) o->Release();
+  }
+
+  // The circle where a plane meets an upright cylinder, exact (a 2D circle and a line across the
+  // period) and approximate (two UV polylines of 16 segments), on the same two surfaces.
+  {
+    MbCylinderSurface* upright = new MbCylinderSurface(flat, 2.0, 1.0);
+    MbPlane* level = new MbPlane(MbCartPoint3D(0, 0, 0.5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+    SArray<MbCartPoint> a, b;
+    for (int k = 0; k <= 16; ++k) {
+      const double u = 2.0 * M_PI * k / 16.0;
+      a.Add(MbCartPoint(2.0 * std::cos(u), 2.0 * std::sin(u)));
+      b.Add(MbCartPoint(u, 0.5));
+    }
+    std::vector<GeometricItem*> curves = {
+        new MbSurfaceIntersectionCurve(*level, MbCircle(MbCartPoint(0, 0), 2.0), *upright,
+                                       MbLineSegment(MbCartPoint(0, 0.5), MbCartPoint(2.0 * M_PI, 0.5)), 0,
+                                       false, false),
+        new MbSurfaceIntersectionCurve(*level, MbPolyline(a, false), *upright, MbPolyline(b, false), 1, false,
+                                       false),
+    };
+    for (GeometricItem* c : curves) ++c->useCount;
+    ok = Save(folder, "seed-intersection-curve", curves) && ok;
+    for (GeometricItem* c : curves) all.push_back(c);
   }
 
   // A surface curve whose 2D curve is a chain of trimmed pieces nested past the reader's cap,

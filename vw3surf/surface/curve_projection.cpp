@@ -10,6 +10,7 @@
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve2d/curve2d_segment.h"
+#include "vw3surf/surface/detail/intersection_curve_parts.h"
 #include "vw3surf/surface/param_point_list.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -123,6 +124,16 @@ bool CurveProjectionPoints(const MbSurface& s, const MbCurve3D& c, MbVector3D* d
 
 MbCurve2D* CurveProjection(const MbSurface& s, const MbCurve3D& c, double t1, double t2, double sag,
                            MbVector3D* d) {
+  // An intersection curve already knows its image on either of its surfaces.
+  detail::IntersectionCurveParts parts;
+  if (detail::GetIntersectionCurveParts(c, parts)) {
+    const MbCurve2D* half = nullptr;
+    if (parts.surface1 != nullptr && parts.surface1->IsSame(s))
+      half = parts.curve1;
+    else if (parts.surface2 != nullptr && parts.surface2->IsSame(s))
+      half = parts.curve2;
+    if (half != nullptr) return CreateCurveSegment(*half, t1, t2, 1);
+  }
   const MbSurface& basis = s.GetSurface();
   if (basis.IsA() != gt_Plane || d != nullptr) {
     SArray<MbCartPoint> points;

@@ -29,15 +29,16 @@ class MbVector3D;
 bool CurveProjectionPoints(const MbSurface& s, const MbCurve3D& c, MbVector3D* d, double t1, double t2,
                            double sag, SArray<MbCartPoint>& points);
 
-// A new 2D curve (use count 0, the caller's), the image of c from t1 to t2 on s, or null. With d
-// null the nearest projection, else the projection along d. On a surface whose GetSurface() is a
-// plane, without d: c's GetMap into the plane's own coordinates (origin and axes as the plane
-// evaluates them, any length and angle; sag its tolerance) cut to [t1, t2] by CreateCurveSegment,
-// an exact image; null when the map or the piece is refused. Otherwise the points of
-// CurveProjectionPoints as an MbLineSegment for two points and an MbPolyline else
-// (CreatePolyCurve: its parameter is the vertex index, and a last point on the first closes it);
-// null when they fail. The image of a curve that stops projecting part-way covers it from t1 to
-// the last foot found. d comes back normalised on the sampled path.
+// A new 2D curve (use count 0, the caller's), the image of c from t1 to t2 on s, or null. An
+// intersection curve (type code 37) whose first surface IsSame s, or else whose second does, gives
+// CreateCurveSegment of that half's 2D curve from t1 to t2 (null when that is refused), whatever d.
+// Otherwise with d null the nearest projection, else the projection along d. On a surface whose GetSurface()
+// is a plane, without d: c's GetMap into the plane's own coordinates (origin and axes as the plane evaluates
+// them, any length and angle; sag its tolerance) cut to [t1, t2] by CreateCurveSegment, an exact image; null
+// when the map or the piece is refused. Otherwise the points of CurveProjectionPoints as an MbLineSegment for
+// two points and an MbPolyline else (CreatePolyCurve: its parameter is the vertex index, and a last point on
+// the first closes it); null when they fail. The image of a curve that stops projecting part-way covers it
+// from t1 to the last foot found. d comes back normalised on the sampled path.
 MbCurve2D* CurveProjection(const MbSurface& s, const MbCurve3D& c, double t1, double t2, double sag,
                            MbVector3D* d);
 
