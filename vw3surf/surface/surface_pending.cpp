@@ -7,7 +7,6 @@
 #include "vw3surf/surface/surface.h"
 
 #include "core/numeric/thresholds.h"
-#include "vw3surf/surface/detail/intersection_curve_parts.h"
 
 // ---- the operations every surface adds -------------------------------------------------------
 
@@ -25,9 +24,3 @@ void MbSurface::SurfaceIntersection(const MbSurface&, int, SArray<MbCartPoint3D>
 bool MbSurface::GetOut(MbOutData&) const { return false; }
 
 bool MbSurface::GetPrj(MbProjCrv&) const { return false; }
-
-// ---- what other classes ask of the classes still to come ------------------------------------
-
-// No intersection curve exists yet: no curve is one. The intersection curve's own file will define
-// this function and take it out of this one.
-bool detail::GetIntersectionCurveParts(const MbCurve3D&, IntersectionCurveParts&) { return false; }
