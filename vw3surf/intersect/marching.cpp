@@ -13,6 +13,7 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/intersect/detail/pair_evaluation.h"
 #include "vw3surf/surface/param_point_list.h"
+#include "vw3surf/swept/smooth_surface.h"
 
 namespace {
 
@@ -445,4 +446,13 @@ bool MbCurveBoundedSurface::NextIntersection(const MbSurface& other, MbVector3D&
   return MbSurface::NextIntersection(other, direction, sag, umin1, umax1, vmin1, vmax1, uclosed1, vclosed1,
                                      umin2, umax2, vmin2, vmax2, uclosed2, vclosed2, u1, v1, u2, v2, ext1,
                                      ext2);
+}
+
+bool MbSmoothSurface::NextIntersection(const MbSurface& other, MbVector3D& direction, double sag,
+                                       double& umin1, double& umax1, double& vmin1, double& vmax1,
+                                       bool uclosed1, bool vclosed1, double& umin2, double& umax2,
+                                       double& vmin2, double& vmax2, bool uclosed2, bool vclosed2, double& u1,
+                                       double& v1, double& u2, double& v2, bool ext1, bool ext2) const {
+  return SmoothNextIntersection(*this, other, direction, sag, umin1, umax1, vmin1, vmax1, uclosed1, vclosed1,
+                                umin2, umax2, vmin2, vmax2, uclosed2, vclosed2, u1, v1, u2, v2, ext1, ext2);
 }

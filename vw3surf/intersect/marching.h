@@ -1,6 +1,6 @@
 // The marching step along the intersection of two surfaces: the default of NextIntersection, its
-// variant for chamfer and fillet surfaces, and (defined with them) the plane's override and the
-// dispatcher of the bounded surface.
+// variant for chamfer and fillet surfaces, and (defined with them) the overrides of the plane and the
+// blends and the dispatcher of the bounded surface.
 //
 // One step from a common point (u1, v1) on surface one and (u2, v2) on surface two along the
 // direction t (whose length scales the step): the step length comes from the isoline deviation of

@@ -51,6 +51,13 @@ public:
   // accuracy.
   int CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int iterations, double& u, double& v,
                            double& t, bool ext, bool curveExt) const override;
+  // The marching step along the intersection with other: SmoothNextIntersection with this
+  // surface as surface one, every argument as given (defined with the marching steps).
+  bool NextIntersection(const MbSurface& other, MbVector3D& direction, double sag, double& umin1,
+                        double& umax1, double& vmin1, double& vmax1, bool uclosed1, bool vclosed1,
+                        double& umin2, double& umax2, double& vmin2, double& vmax2, bool uclosed2,
+                        bool vclosed2, double& u1, double& v1, double& u2, double& v2, bool ext1,
+                        bool ext2) const override;
   // The pole flags at umin and umax; the first (second) contact curve's 2D curve a point curve.
   bool GetPoleUMin() const override { return poleMin; }
   bool GetPoleUMax() const override { return poleMax; }

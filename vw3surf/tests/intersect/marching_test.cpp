@@ -18,6 +18,7 @@
 #include "vw3surf/intersect/marching.h"
 #include "vw3surf/surface/param_point_list.h"
 #include "vw3surf/tests/surface/surface_projection_fixture.h"
+#include "vw3surf/tests/swept/chamfer_fixture.h"
 
 namespace {
 
@@ -290,4 +291,45 @@ TEST(NextIntersection, ASeamCrossingLandsOnTheSeam) {
   EXPECT_EQ(m.u2, 0.0) << "landed on the seam and wrapped to the start of the range";
   EXPECT_NEAR(ParamDelta(true, r[4], r[5], before, m.u2, false), -t0, 1e-9);
   EXPECT_LT(At(s1, m.u1, m.v1).DistanceToPoint(At(s2, m.u2, m.v2)), Math3D::metricRegion);
+}
+
+// A chamfer steps by the blends' rule: its own NextIntersection is SmoothNextIntersection with the
+// chamfer as surface one, bit for bit, and the step lands on both surfaces. The corner chamfer
+// P(u, v) = (v - 1, 3u, -v) meets the plane y = 1.5 along u = 0.5, the line (v - 1, 1.5, -v).
+TEST(SmoothNextIntersection, IsTheChamfersOwnStep) {
+  blend::Held<MbChamferSurface> chamfer(blend::CornerChamfer());
+  MbPlane cut(MbCartPoint3D(0, 1.5, 0), MbVector3D(1, 0, 0), MbVector3D(0, 0, 1));
+  struct Run {
+    double r[8];
+    double u1 = 0.5, v1 = 0.3, u2 = -0.7, v2 = -0.3;
+    MbVector3D t{0.1, 0.0, -0.1};
+    bool ok = false;
+  } own, free;
+  for (Run* run : {&own, &free}) {
+    const double r[8] = {chamfer->GetUMin(), chamfer->GetUMax(), chamfer->GetVMin(), chamfer->GetVMax(),
+                         cut.GetUMin(),      cut.GetUMax(),      cut.GetVMin(),      cut.GetVMax()};
+    std::copy(r, r + 8, run->r);
+  }
+  own.ok = chamfer->NextIntersection(cut, own.t, 0.01, own.r[0], own.r[1], own.r[2], own.r[3], false, false,
+                                     own.r[4], own.r[5], own.r[6], own.r[7], false, false, own.u1, own.v1,
+                                     own.u2, own.v2, false, false);
+  free.ok = SmoothNextIntersection(*chamfer, cut, free.t, 0.01, free.r[0], free.r[1], free.r[2], free.r[3],
+                                   false, false, free.r[4], free.r[5], free.r[6], free.r[7], false, false,
+                                   free.u1, free.v1, free.u2, free.v2, false, false);
+  ASSERT_TRUE(own.ok);
+  EXPECT_TRUE(free.ok);
+  EXPECT_EQ(own.u1, free.u1);
+  EXPECT_EQ(own.v1, free.v1);
+  EXPECT_EQ(own.u2, free.u2);
+  EXPECT_EQ(own.v2, free.v2);
+  EXPECT_EQ(own.t.x, free.t.x);
+  EXPECT_EQ(own.t.z, free.t.z);
+  EXPECT_GT(own.v1, 0.3);
+  EXPECT_NEAR(own.u1, 0.5, 1e-9);
+  MbCartPoint3D p, q;
+  chamfer->PointOn(own.u1, own.v1, p);
+  cut.PointOn(own.u2, own.v2, q);
+  EXPECT_LT(p.DistanceToPoint(q), Math3D::metricRegion);
+  EXPECT_NEAR(p.x, own.v1 - 1.0, 1e-9);
+  EXPECT_NEAR(p.z, -own.v1, 1e-9);
 }
