@@ -20,6 +20,7 @@
 #include "testkit/expect_surface.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/tests/swept/chamfer_fixture.h"
 
@@ -507,6 +508,53 @@ TEST(SmoothSurface, ContactCurvesFromPoints) {
     testkit::ExpectPoint(At2D(s->GetCurve1().GetCurve(), s->GetUMin()), a[0], 1e-12);
     testkit::ExpectPoint(At2D(s->GetCurve2().GetCurve(), s->GetUMax()), b[3], 1e-12);
   }
+}
+
+// An intersection curve lying on a support meets the blend along that support's contact curve. The
+// plane y = 1.5 cuts the top face of the corner chamfer (u = x, v = y) along the line y = 1.5,
+// z = 0, which crosses the top contact curve x = -1 at the chamfer's u = 0.5 (P = (-1, 1.5, 0)) and
+// the curve's own t = 0.5 (x = -3 + 4t). The same curve with no half on a support is no contact.
+TEST(SmoothSurface, IntersectionCurveOnASupportMeetsItsContactCurve) {
+  Held<MbChamferSurface> s(blend::CornerChamfer());
+  const MbSurface& top = s->GetCurve1().GetSurface();
+  Held<MbPlane> cut(new MbPlane(MbCartPoint3D(0, 1.5, 0), MbVector3D(1, 0, 0), MbVector3D(0, 0, 1)));
+  Held<MbPlane> away(new MbPlane(MbCartPoint3D(0, 0, 5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  Held<MbSurfaceIntersectionCurve> onTop(new MbSurfaceIntersectionCurve(
+      top, MbCartPoint(-3, 1.5), MbCartPoint(1, 1.5), *cut, MbCartPoint(-3, 0), MbCartPoint(1, 0)));
+  Held<MbSurfaceIntersectionCurve> offSupports(new MbSurfaceIntersectionCurve(
+      *away, MbCartPoint(-3, 1.5), MbCartPoint(1, 1.5), *cut, MbCartPoint(-3, 5), MbCartPoint(1, 5)));
+
+  double u = 0.4, v = 0.7, t = 0.3;
+  ASSERT_TRUE(s->IsSameSurface(*onTop, u, v, t));
+  EXPECT_EQ(v, s->GetVMin());
+  EXPECT_EQ(u, 0.4);
+  EXPECT_EQ(t, 0.3);
+
+  ASSERT_EQ(s->TangentIntersection(*onTop, 20, u, v, t, false, false), 1);
+  EXPECT_NEAR(u, 0.5, 1e-9);
+  EXPECT_NEAR(t, 0.5, 1e-9);
+  MbCartPoint3D onBlend, onCurve;
+  s->PointOn(u, v, onBlend);
+  onTop->PointOn(t, onCurve);
+  testkit::ExpectPoint(onBlend, MbCartPoint3D(-1, 1.5, 0), 1e-9);
+  testkit::ExpectPoint(onCurve, MbCartPoint3D(-1, 1.5, 0), 1e-9);
+
+  u = 0.4, v = s->GetVMin(), t = 0.3;
+  EXPECT_EQ(s->CurveTangentIntersection(*onTop, Math3D::metricAccuracy, 20, u, v, t, false, false), 1);
+  EXPECT_NEAR(u, 0.5, 1e-9);
+  EXPECT_NEAR(t, 0.5, 1e-9);
+  u = 0.4, v = 0.5, t = 0.3;
+  EXPECT_EQ(s->CurveIntersectNewton(*onTop, Math3D::metricAccuracy, 20, u, v, t, false, false), 1);
+  s->PointOn(u, v, onBlend);
+  testkit::ExpectPoint(onBlend, MbCartPoint3D(-1, 1.5, 0), 1e-6);
+
+  u = 0.4, v = 0.7, t = 0.3;
+  EXPECT_FALSE(s->IsSameSurface(*offSupports, u, v, t));
+  EXPECT_EQ(v, 0.7);
+  v = s->GetVMin();
+  EXPECT_EQ(s->TangentIntersection(*offSupports, 20, u, v, t, false, false), 2);
+  EXPECT_EQ(u, 0.4);
+  EXPECT_EQ(t, 0.3);
 }
 
 } // namespace
