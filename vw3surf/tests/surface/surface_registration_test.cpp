@@ -49,7 +49,7 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbEvolutionSurface",  "MbExactionSurface", "MbChamferSurface",           "MbFilletSurface",
+    "MbChamferSurface", "MbFilletSurface",
     "MbBlendedEdge",       "MbBlendBound",      "MbSurfaceIntersectionCurve", "MbProjCurve",
     "MbChartIntersection", "MbIntersection",
 };
