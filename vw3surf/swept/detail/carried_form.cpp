@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/containers/array2.h"
 #include "core/containers/parray.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // An angle whose absolute value is not above this leaves its end correction off.
 constexpr double kAngleSwitch = kPi * 1e-8;
+// How far from 1 the length of a vector taken as unit may lie.
+constexpr double kUnitSlack = 4.0 * std::numeric_limits<double>::epsilon();
 // The rounds of the interpolation parameter refinement.
 constexpr int kInterpolationRounds = 3;
 // Every how many interpolation parameters of the form curve an iso-curve gives v values.
@@ -109,8 +112,11 @@ void EndCorrection::Prepare(const MbVector3D& startTangent, double angle0, doubl
     c = MbVector3D();
     use = false;
     if (!(std::fabs(angle) > kAngleSwitch)) return;
+    // A normal already unit within rounding is kept as it is: normalising it again would move its
+    // last bits, and a surface read back (which prepares its stored normals once more) would then
+    // not evaluate as its source.
     const double len = t.Length();
-    if (len != 0.0) t /= len;
+    if (len != 0.0 && std::fabs(len - 1.0) > kUnitSlack) t /= len;
     const double dot = startTangent * t;
     if (dot != 0.0 && std::isfinite(dot)) {
       c = startTangent * (-1.0 / dot);
