@@ -405,7 +405,9 @@ void MbEvolutionSurface::Read(reader& in, MbEvolutionSurface* obj) {
   bool flag = false;
   in >> flag;
   obj->originAtSpine = flag;
-  if (obj->FormCurveRead() && obj->SpineRead()) obj->Init();
+  // Also over a stand-in: the limits and the origin then follow the curves held, as they will when
+  // this surface is written and read again.
+  obj->Init();
 }
 
 void MbEvolutionSurface::Write(writer& out, const MbEvolutionSurface* obj) {

@@ -163,7 +163,8 @@ public:
                       SArray<double>& vs) const override;
 
   // The swept record, the spine (object pointer, shared when held more than once), shift, the
-  // flag. The reader runs Init when both curves were read; a non-finite shift is damage.
+  // flag. The reader runs Init (also over a stand-in, so that what it reads writes and reads back
+  // the same); a non-finite shift is damage (tapeBadObject, zero shift).
   static void Read(reader& in, MbEvolutionSurface* obj);
   static void Write(writer& out, const MbEvolutionSurface* obj);
 

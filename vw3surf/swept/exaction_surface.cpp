@@ -345,10 +345,10 @@ void MbExactionSurface::Read(reader& in, MbExactionSurface* obj) {
   vector(obj->ends.tangent1);
   angle(obj->angle0);
   angle(obj->angle1);
-  if (obj->FormCurveRead() && obj->SpineRead()) {
-    obj->Init();
-    obj->PrepareTangent();
-  }
+  // Also over a stand-in: the limits, the origin and the switches then follow the curves held, as
+  // they will when this surface is written and read again.
+  obj->Init();
+  obj->PrepareTangent();
 }
 
 void MbExactionSurface::Write(writer& out, const MbExactionSurface* obj) {

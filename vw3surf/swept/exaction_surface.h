@@ -138,8 +138,9 @@ public:
                       SArray<double>& vs) const override;
 
   // The swept record, the spine, shift, the flag, tangent0, tangent1 (as held), angle0, angle1.
-  // The reader runs Init and PrepareTangent when both curves were read; a vector or an angle that
-  // is not finite is damage (tapeBadObject, zero in its place).
+  // The reader runs Init and PrepareTangent (also over a stand-in, so that what it reads writes
+  // and reads back the same); a vector or an angle that is not finite is damage (tapeBadObject,
+  // zero in its place).
   static void Read(reader& in, MbExactionSurface* obj);
   static void Write(writer& out, const MbExactionSurface* obj);
 

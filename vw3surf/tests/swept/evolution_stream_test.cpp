@@ -154,6 +154,14 @@ TEST(EvolutionRecord, AMissingOrForeignSpineHoldsTheStandInAndSetsTheErrorBit) {
         EXPECT_FALSE(static_cast<MbExactionSurface*>(s)->SpineRead());
       }
       EXPECT_EQ(s->Nurbs(false), nullptr);
+      // Written and read again, the surface over the stand-in is the same one.
+      std::unique_ptr<MbSurface> again(testkit::RoundTrip(*s));
+      ASSERT_NE(again, nullptr);
+      EXPECT_TRUE(again->IsSame(*s));
+      EXPECT_EQ(again->GetUMax(), s->GetUMax());
+      EXPECT_EQ(again->GetVMax(), s->GetVMax());
+      EXPECT_EQ(s->GetUMax(), 1.0); // the form curve's range, also beside a stand-in spine
+      testkit::ExpectPoint(At(*again, 0.5, 0.5), At(*s, 0.5, 0.5), 0.0);
       UseCarried(*s);
     }
 }
