@@ -45,6 +45,7 @@ TEST(EvolutionSurface, DerivativesAgreeWithFiniteDifferences) {
       for (double v : {0.05, 0.37, 0.81}) {
         swept::ExpectCarriedDerivatives(*s, u, v, true, 1e-5, 1e-5);
         swept::ExpectCarriedDerivatives(*s, u, v, false, 1e-5, 1e-5);
+        testkit::ExpectNormalDerivatives(*s, u, v, 1e-5, 1e-6);
       }
     // Beyond the range the extending forms go on with the same formula.
     swept::ExpectCarriedDerivatives(*s, us[0], 1.02, true, 1e-5, 1e-5);
@@ -265,6 +266,26 @@ TEST(EvolutionSurface, FactoriesBuildNewSurfacesOfCountZero) {
   }
   EXPECT_NE(c->GetSpine().GetDirectionCurve(), nullptr);
   EXPECT_TRUE(a->IsSame(*b));
+}
+
+// ---- comparisons ------------------------------------------------------------------------------
+
+TEST(EvolutionSurface, ComparisonsLookAtTheCurvesTheSpineAndTheOriginRule) {
+  SpineHold spine(swept::HelixSpine());
+  Held<MbEvolutionSurface> s(swept::ArcAlong(*spine));
+  std::unique_ptr<MbEvolutionSurface> copy(s->Duplicate());
+  EXPECT_TRUE(copy->IsSame(*s));
+  EXPECT_TRUE(copy->IsEqual(*s));
+  EXPECT_NE(&copy->GetSpine(), &s->GetSpine()); // a spine of its own
+  Held<MbEvolutionSurface> other(new MbEvolutionSurface(s->GetCurve(), *spine, true, s->GetShift(), false));
+  EXPECT_FALSE(other->IsSame(*s)); // another origin rule
+  EXPECT_TRUE(other->IsEqual(*s));
+  EXPECT_TRUE(other->SetEqual(*s));
+  EXPECT_TRUE(other->IsSame(*s));
+  testkit::ExpectPoint(At(*other, 0.3, 0.6), At(*s, 0.3, 0.6), 0.0);
+  Held<MbEvolutionSurface> pipe(swept::PipeAlong(*spine, 1.0));
+  EXPECT_FALSE(pipe->IsEqual(*s));
+  EXPECT_FALSE(pipe->SetEqual(*s));
 }
 
 // ---- changes of shape ------------------------------------------------------------------------
