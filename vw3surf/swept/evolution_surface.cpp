@@ -308,6 +308,8 @@ double MbEvolutionSurface::CurvatureU(double u, double) const { return curve->Cu
 void MbEvolutionSurface::ChangeCarrier(GeometricItem& old, GeometricItem& replacement) {
   curve->ChangeCarrier(old, replacement);
   spine->SetCurve().ChangeCarrier(old, replacement);
+  // The spine curve may have changed in place: its frames are taken again.
+  spine->Reset();
   gabarit.SetEmpty();
 }
 

@@ -129,7 +129,7 @@ public:
   double DeviationStepV(double u, double v, double angle) const override;
   // The form curve's Curvature at u.
   double CurvatureU(double u, double v) const override;
-  // Forwarded to the form curve, then to the spine curve; box emptied.
+  // Forwarded to the form curve, then to the spine curve (the spine Reset after); box emptied.
   void ChangeCarrier(GeometricItem& old, GeometricItem& replacement) override;
   // The form curve by its Scale(uFactor) and the spine by its Scale(vFactor); origin and shift
   // scaled per coordinate; box emptied. A side that was not rescaled keeps its limits and gets

@@ -266,6 +266,8 @@ double MbExactionSurface::CurvatureU(double u, double) const { return curve->Cur
 void MbExactionSurface::ChangeCarrier(GeometricItem& old, GeometricItem& replacement) {
   curve->ChangeCarrier(old, replacement);
   spine->SetCurve().ChangeCarrier(old, replacement);
+  // The spine curve may have changed in place: its frames are taken again.
+  spine->Reset();
   gabarit.SetEmpty();
 }
 

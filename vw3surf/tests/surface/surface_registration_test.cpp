@@ -49,9 +49,8 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbChamferSurface", "MbFilletSurface",
-    "MbBlendedEdge",       "MbBlendBound",      "MbSurfaceIntersectionCurve", "MbProjCurve",
-    "MbChartIntersection", "MbIntersection",
+    "MbChamferSurface",           "MbFilletSurface", "MbBlendedEdge",       "MbBlendBound",
+    "MbSurfaceIntersectionCurve", "MbProjCurve",     "MbChartIntersection", "MbIntersection",
 };
 
 // Type codes of the surfaces.
