@@ -17,6 +17,8 @@
 #include "platform/vw3doc/tape.h"
 #include "testkit/spline_surfaces.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/circle3d.h"
+#include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/contour_on_plane.h"
 #include "vw3surf/elementary/contour_on_surface.h"
@@ -28,8 +30,11 @@
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/chamfer_surface.h"
+#include "vw3surf/swept/evolution_surface.h"
+#include "vw3surf/swept/exaction_surface.h"
 #include "vw3surf/swept/fillet_surface.h"
 #include "vw3surf/swept/offset_surface.h"
+#include "vw3surf/swept/spine.h"
 
 namespace {
 
@@ -189,6 +194,28 @@ int main(int argc, char** argv) {
     for (GeometricItem* c : curves) ++c->useCount;
     ok = Save(folder, "seed-intersection-curve", curves) && ok;
     for (GeometricItem* c : curves) all.push_back(c);
+  }
+
+  // Surfaces carried along a spine: a pipe, a segment carried by its weight centre with a shift,
+  // and a pipe cut at both ends, the first two sharing one spine (a quarter circle).
+  {
+    MbCircle3D* path = new MbCircle3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), 4.0);
+    MbSpine* spine = new MbSpine(*path, false, true);
+    ++spine->useCount;
+    const MbPlacement3D start(MbCartPoint3D(4, 0, 0), MbVector3D(0, 1, 0), MbVector3D(1, 0, 0), false);
+    MbEvolutionSurface* pipe =
+        new MbEvolutionSurface(*new MbCircle3D(start, 1.0), *spine, true, MbVector3D(), true);
+    MbEvolutionSurface* blade =
+        new MbEvolutionSurface(*new MbLineSegment3D(MbCartPoint3D(3, 0, -1), MbCartPoint3D(5, 0, 1)), *spine,
+                               false, MbVector3D(0.1, 0, 0.2), true);
+    MbExactionSurface* cut =
+        new MbExactionSurface(*new MbCircle3D(start, 1.0), *spine, true, MbVector3D(), MbVector3D(0.3, 1, 0),
+                              MbVector3D(-1, 0.2, 0.1), 0.5, 0.5, true);
+    std::vector<GeometricItem*> carried = {pipe, blade, cut};
+    for (GeometricItem* c : carried) ++c->useCount;
+    ok = Save(folder, "seed-evolution-surface", carried) && ok;
+    for (GeometricItem* c : carried) c->Release();
+    spine->Release();
   }
 
   // A surface curve whose 2D curve is a chain of trimmed pieces nested past the reader's cap,

@@ -49,8 +49,7 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbEvolutionSurface", "MbExactionSurface",   "MbBlendedEdge",  "MbBlendBound",
-    "MbProjCurve",        "MbChartIntersection", "MbIntersection",
+    "MbBlendedEdge", "MbBlendBound", "MbProjCurve", "MbChartIntersection", "MbIntersection",
 };
 
 // Type codes of the surfaces.
