@@ -241,6 +241,10 @@ public:
   // The pole kinds (four letters, '?' when the record is missing).
   void GetPoleKinds(char kinds[4]) const;
 
+  // Every step of the empty surface (what a refused record leaves): a point bends nothing, so no
+  // sag or angle bounds a step on it, and curves on it step by their own parameter curves. A
+  // coarse, finite unit step, so that a walk that does take it moves on and no product overflows.
+  static constexpr double kEmptySurfaceStep = 1.0;
   // ---- parameter nets: built once per surface state, dropped by Refresh ------------------------
   // The levels of the two-sided recursion of the angle steps before the step becomes the range.
   static constexpr int kMaxNetStepDepth = 12;
@@ -357,10 +361,12 @@ public:
   // span by knot span forward and backward (the per-span rule SurStep) and weighing the first
   // derivatives on both sides of every knot reached, across the seam of a closed direction: the sum
   // of both marches when both reach the ends, the other's when one does, else the smaller; the range
-  // at most, Math3D::paramEpsilon at least. The empty surface answers paramEpsilon.
+  // at most, Math3D::paramEpsilon at least (a sag or length that is not finite answers
+  // paramEpsilon). The empty surface answers kEmptySurfaceStep.
   double StepD(bool uDirection, double u, double v, double sag, bool useLength, double length) const;
   // The same for a tangent turn within angle (SurDeviationStep), ending at a knot where the tangents
   // of both sides are not parallel within the sine 0.01 or the curvature jumps too far.
+  // The empty surface answers kEmptySurfaceStep.
   double DeviationStepD(bool uDirection, double u, double v, double angle) const;
   // span := first when t <= knots[first], last - 1 when t >= knots[last], else the interval
   // knots[span] < t <= knots[span + 1].

@@ -101,7 +101,8 @@ double MbSplineSurface::DeviationStepV(double u, double v, double angle) const {
 
 double MbSplineSurface::StepD(bool uDirection, double u, double v, double sag, bool useLength,
                               double length) const {
-  if (uDegree <= 0 || !std::isfinite(sag) || !std::isfinite(length)) return Math3D::paramEpsilon;
+  if (uDegree <= 0) return kEmptySurfaceStep;
+  if (!std::isfinite(sag) || !std::isfinite(length)) return Math3D::paramEpsilon;
   CorrectUParam(u);
   CorrectVParam(v);
   const DirectionView view(*this, uDirection, uDirection ? v : u);
@@ -109,7 +110,8 @@ double MbSplineSurface::StepD(bool uDirection, double u, double v, double sag, b
 }
 
 double MbSplineSurface::DeviationStepD(bool uDirection, double u, double v, double angle) const {
-  if (uDegree <= 0 || !std::isfinite(angle)) return Math3D::paramEpsilon;
+  if (uDegree <= 0) return kEmptySurfaceStep;
+  if (!std::isfinite(angle)) return Math3D::paramEpsilon;
   CorrectUParam(u);
   CorrectVParam(v);
   const DirectionView view(*this, uDirection, uDirection ? v : u);

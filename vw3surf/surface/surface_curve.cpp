@@ -25,6 +25,7 @@
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/freeform/interpolation_params.h"
+#include "vw3surf/surface/detail/point_surface.h"
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
@@ -32,9 +33,7 @@
 
 namespace {
 
-// Whether the surface's rectangle is a single point: all of it is one place, and its steps say
-// nothing about a curve on it.
-bool PointSurface(const MbSurface& s) { return s.GetUMin() == s.GetUMax() && s.GetVMin() == s.GetVMax(); }
+using detail::PointSurface;
 
 // t0 of an empty cache, and how near a parameter must be to reuse it.
 constexpr double kNoParam = -1e300;

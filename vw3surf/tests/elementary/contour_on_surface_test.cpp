@@ -21,6 +21,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -404,6 +405,29 @@ TEST(ContourOnSurface, WalksEndOnAnEmptyContour) {
   c.CalculateMesh(0.01, mesh);
   EXPECT_EQ(mesh.polygons.Count(), 0u);
   EXPECT_EQ(mesh.itemType, 3);
+}
+
+TEST(ContourOnSurface, OnAPointSurfaceStepsAsItsSegments) {
+  // The empty spline surface a refused carrier leaves is one point: the contour's steps are its
+  // segments' own, so the arc is refined as in the plane (a chord of 0.01 on radius 0.25 needs
+  // about six steps over the half turn) and the lines are one step each, where least steps made
+  // every walk run to the cap.
+  Held s(new MbSplineSurface());
+  MbContourOnSurface c(*s.surface, *SquareWithArc(), true);
+  for (double t : {0.0, 0.7, 1.0, 2.0, 2.5, 3.5}) {
+    EXPECT_GT(c.Step(t, 0.01), 0.05) << t;
+    EXPECT_GT(c.DeviationStep(t, 0.1), 0.05) << t;
+  }
+  MbPolygon3D poly;
+  c.CalculatePolygon(0.01, poly);
+  EXPECT_GE(poly.Count(), 8u);
+  EXPECT_LE(poly.Count(), 64u);
+  for (int mode : {0, 1}) {
+    SArray<MbCartPoint> uv;
+    EXPECT_NE(c.CreatePoly(mode == 0 ? 0.01 : 0.1, mode, uv), 0.0) << mode;
+    EXPECT_GE(uv.Count(), 8u) << mode;
+    EXPECT_LE(uv.Count(), 64u) << mode;
+  }
 }
 
 TEST(ContourOnSurface, MeshBoxAndLength) {

@@ -172,9 +172,19 @@ TEST(SplineSurfaceStep, PoleSidesMoveTheOtherParameter) {
   EXPECT_TRUE(std::isfinite(s->StepU(nan, nan, 0.01)));
   EXPECT_TRUE(std::isfinite(s->DeviationStepV(0.5, nan, 0.1)));
   EXPECT_EQ(s->StepU(0.5, 0.5, nan), Math3D::paramEpsilon);
+}
+
+TEST(SplineSurfaceStep, TheEmptySurfaceAnswersCoarseSteps) {
+  // A point bends nothing: every step of the empty surface is the coarse unit step, never the
+  // least step that would make a walk of a curve on it crawl.
   MbSplineSurface empty;
-  EXPECT_EQ(empty.StepU(0.5, 0.5, 0.1), Math3D::paramEpsilon);
-  EXPECT_EQ(empty.DeviationStepV(0.5, 0.5, 0.1), Math3D::paramEpsilon);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double x : {0.1, 1e-9, nan}) {
+    EXPECT_EQ(empty.StepU(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
+    EXPECT_EQ(empty.StepV(-3.0, 7.0, x), MbSplineSurface::kEmptySurfaceStep) << x;
+    EXPECT_EQ(empty.DeviationStepU(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
+    EXPECT_EQ(empty.DeviationStepV(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
+  }
 }
 
 TEST(SplineSurfaceStep, FindKnotSpan) {
