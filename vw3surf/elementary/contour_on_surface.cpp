@@ -24,6 +24,7 @@
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/detail/param_box.h"
 #include "vw3surf/surface/detail/point_surface.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
@@ -1115,7 +1116,8 @@ void MbContourOnSurface::Read(reader& in, MbContourOnSurface* obj) { ReadRecord(
 void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly) {
   MbCurve3D::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  if (MbContour* c = dynamic_cast<MbContour*>(got)) {
+  MbContour* c = dynamic_cast<MbContour*>(got);
+  if (c != nullptr && detail::ParamsWithinStoredMagnitude(*c)) {
     c->AddRef();
     obj->contour->Release();
     obj->contour = c;

@@ -25,6 +25,7 @@
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/freeform/interpolation_params.h"
+#include "vw3surf/surface/detail/param_box.h"
 #include "vw3surf/surface/detail/point_surface.h"
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
 #include "vw3surf/surface/spline_surface.h"
@@ -736,7 +737,8 @@ void MbSurfaceCurve::Read(reader& in, MbSurfaceCurve* obj) {
     in.SetError(tapeBadObject);
   }
   got = in.readObjectPointer();
-  if (MbCurve2D* c = dynamic_cast<MbCurve2D*>(got)) {
+  MbCurve2D* c = dynamic_cast<MbCurve2D*>(got);
+  if (c != nullptr && detail::ParamsWithinStoredMagnitude(*c)) {
     detail::ReplaceBasis(obj->curve, *c);
   } else {
     in.Discard(got);

@@ -349,6 +349,10 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
   MbContour* contour = SquareWithArc();
   contour->AddRef();
   MbLineSegment line(MbCartPoint(0.2, 0.3), MbCartPoint(0.8, 0.7));
+  // A contour reaching parameters whose points leave every magnitude a model has.
+  MbContour* far =
+      Polygon({MbCartPoint(0, 0), MbCartPoint(1.9e166, 0.5), MbCartPoint(0, 1), MbCartPoint(0, 0)});
+  far->AddRef();
   const struct {
     const char* what;
     const TapeBase* contour;
@@ -356,7 +360,8 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
   } cases[] = {{"no contour", nullptr, s.surface},
                {"no carrier", contour, nullptr},
                {"a line for the contour", &line, s.surface},
-               {"a contour for the carrier", contour, contour}};
+               {"a contour for the carrier", contour, contour},
+               {"a contour beyond the stored magnitude", far, s.surface}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     writer w;
@@ -373,7 +378,7 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
     double t5 = 0.5;
     c->PointOn(t5, p);
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    if (k.contour != contour) {
+    if (k.contour != contour && k.contour != far) {
       double t = 0.5, sp = 0.0;
       EXPECT_EQ(c->FindSegment(t, sp), -1);
       EXPECT_EQ(c->DistanceToPoint(p), 1e150);
@@ -392,6 +397,19 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
       c->PointOn(t5, p);
     }
   }
+  // A contour up to the stored magnitude reads as it was written.
+  MbContour* wide =
+      Polygon({MbCartPoint(0, 0), MbCartPoint(1e100, 0.5), MbCartPoint(0, 1), MbCartPoint(0, 0)});
+  MbContourOnSurface reach(*s.surface, *wide, true);
+  writer ww;
+  ww.writeObjectPointer(&reach);
+  reader rw(ww.Bytes().data(), ww.Bytes().size());
+  std::unique_ptr<TapeBase> back(rw.readObjectPointer());
+  EXPECT_EQ(rw.ErrorWord() & ~tapeNoFailureMask, 0u);
+  auto* rc = dynamic_cast<MbContourOnSurface*>(back.get());
+  ASSERT_NE(rc, nullptr);
+  EXPECT_TRUE(rc->IsSame(reach));
+  far->Release();
   contour->Release();
 }
 
