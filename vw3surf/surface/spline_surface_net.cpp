@@ -100,6 +100,7 @@ void MbSplineSurface::GetTesselation(double x, int kind, double ua, double ub, d
     return;
   }
   const bool angleMode = kind > 0;
+  if (!angleMode) x = std::fmax(x, SagFloor());
   // The walks along the iso-curves of one direction share one walk's cap, and the lines of both
   // directions one budget of points (see FitLines).
   Lists uLists(vSel.Count(), 8, true);
@@ -259,4 +260,5 @@ void MbSplineSurface::DropNets() const {
   if (data == nullptr) return;
   data->uNet.Flush();
   data->vNet.Flush();
+  data->sagFloor = -1.0;
 }

@@ -471,7 +471,8 @@ public:
   // Appends the polyline of the parameter segment from (ua, va) to (ub, vb), ub and vb clipped to
   // umax and vmax, walked by the steps of the parameter that changes more: from the start point to
   // exactly the (clipped) end; one point when the two agree within Math3D::paramEpsilon. Nothing
-  // for a start that is not finite.
+  // for a start that is not finite. Both polylines have at most detail::kMaxSampleCount intervals
+  // (as many as a direction of a lattice), the last one then running to the end.
   void CalculatePolygon(double ua, double va, double ub, double vb, double sag, MbPolygon3D& polygon) const;
   // Appends the polyline of an iso-line (direction 0: u from t1 to t2 at v = fixed, else v at u =
   // fixed), t2 clipped to the upper bound: the point at t1, then by StepU (StepV) to exactly t2;

@@ -3,6 +3,7 @@
 // a crease ending the angle march, the closed seam, the range bounds and the pole sides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "testkit/nurbs_shapes.h"
 #include "testkit/spline_surfaces.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/surface/spline_surface.h"
 
@@ -185,6 +187,38 @@ TEST(SplineSurfaceStep, TheEmptySurfaceAnswersCoarseSteps) {
     EXPECT_EQ(empty.DeviationStepU(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
     EXPECT_EQ(empty.DeviationStepV(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
   }
+}
+
+TEST(SplineSurfaceStep, ASagBelowTheFloorOfTheControlPointsIsTheFloor) {
+  // A patch blown up to 1e80 with a sag of 0.05: the sag steps and the sag tesselation take the
+  // floor, 1e-10 of the largest coordinate of a control point, and the chord keeps within it.
+  auto s = Own(testkit::BenchSplineSurface(true));
+  MbMatrix3D blow;
+  blow.Scale(1e80);
+  s->Transform(blow);
+  double size = 0.0;
+  const Array2<MbCartPoint3D>& net = s->GetPoints();
+  for (unsigned i = 0; i < net.RowCount(); ++i)
+    for (unsigned j = 0; j < net.ColumnCount(); ++j)
+      size = std::max({size, std::fabs(net[i][j].x), std::fabs(net[i][j].y), std::fabs(net[i][j].z)});
+  const double floor = MbSplineSurface::kMinRelativeSag * size;
+  EXPECT_DOUBLE_EQ(s->SagFloor(), floor);
+  for (double u : {0.1, 0.6})
+    for (double v : {0.2, 0.7}) {
+      EXPECT_EQ(s->StepU(u, v, 0.05), s->StepU(u, v, floor)) << u << " " << v;
+      EXPECT_EQ(s->StepV(u, v, 0.05), s->StepV(u, v, floor)) << u << " " << v;
+      const double b = std::min(u + s->StepU(u, v, 0.05), s->GetUMax());
+      EXPECT_LE(ChordSagU(*s, v, u, b), 1.5 * floor) << u << " " << v;
+    }
+  SArray<double> us, vs, fu, fv;
+  s->GetTesselation(0.05, 0, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), us, vs);
+  s->GetTesselation(floor, 0, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), fu, fv);
+  EXPECT_EQ(us.Count(), fu.Count());
+  EXPECT_EQ(vs.Count(), fv.Count());
+  // The patch as it was keeps the steps of every sag above its floor.
+  auto plain = Own(testkit::BenchSplineSurface(true));
+  EXPECT_LT(plain->SagFloor(), 1e-8);
+  EXPECT_LT(plain->StepU(0.4, 0.5, 1e-6), plain->StepU(0.4, 0.5, 1e-4));
 }
 
 TEST(SplineSurfaceStep, FindKnotSpan) {
