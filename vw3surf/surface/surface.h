@@ -296,7 +296,9 @@ public:
   // the entries (those already there included). A tangential touch inside every range is left
   // out; one on an open border or at a curve end is kept.
   // The start grid has the knot lines of the surface among its lines (with the middles of strips
-  // narrower than a cell), so a crossing in a thin piece is not passed over.
+  // narrower than a cell), so a crossing in a thin piece is not passed over. Grid and curve
+  // samples are thinned until their pairs fit detail::kMaxSurfacePairs, and at most 4096 pairs are
+  // refined, so that no count of either multiplies the work without bound.
   virtual void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
                                  bool ext, bool curveExt) const;
   // Surface-surface intersection (pending: the surface intersection). Newton intersection and
@@ -344,8 +346,10 @@ public:
   // dist = 1e300 and nothing written when nothing could be sampled.
   virtual int NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, bool ext, bool curveExt,
                             double& dist);
-  // The same for two surfaces, (ua, va) on this one. The closest pair of the two grids is only
-  // polished by the foot on each surface: the intersection and closest-approach refinements come
+  // The same for two surfaces, (ua, va) on this one. The grids are thinned (every other line of
+  // the longer direction of the larger one) until their pairs of nodes fit
+  // detail::kMaxSurfacePairs. The closest pair of the two grids is only polished by the foot on
+  // each surface: the intersection and closest-approach refinements come
   // with the surface intersection. Until then the answer is 0 (or -1 when nothing was sampled).
   virtual int NearestPoints(MbSurface& other, double& ua, double& va, double& ub, double& vb, bool ext1,
                             bool ext2, double& dist);
