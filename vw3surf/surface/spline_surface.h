@@ -173,7 +173,8 @@ public:
   int GetVCount() const override;
   // The display grid of [ua, ub] x [va, vb]: us and vs are replaced (not appended to). With the nets
   // inside the region (GetParamNet): us merges (CreateStepParams) the u iso-curves at every v of the
-  // v net stepped over [ua, ub], vs the v iso-curves at every u of the u net over [va, vb]; angle
+  // v net stepped over [ua, ub], vs the v iso-curves at every u of the u net over [va, vb] (the
+  // walks of one direction share detail::kMaxSampleCount intervals); angle
   // steps with x an angle when kind > 0, else sag steps with x a sag (at least SagFloor()). A
   // failed u merge leaves us
   // empty and vs as it was. When the nets cannot be built, the default grid of MbSurface.

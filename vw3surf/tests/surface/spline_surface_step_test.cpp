@@ -15,6 +15,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 
 namespace {
@@ -219,6 +220,22 @@ TEST(SplineSurfaceStep, ASagBelowTheFloorOfTheControlPointsIsTheFloor) {
   auto plain = Own(testkit::BenchSplineSurface(true));
   EXPECT_LT(plain->SagFloor(), 1e-8);
   EXPECT_LT(plain->StepU(0.4, 0.5, 1e-6), plain->StepU(0.4, 0.5, 1e-4));
+}
+
+TEST(SplineSurfaceStep, TheTesselationWalksOfADirectionShareTheLatticeCap) {
+  // A sag of 1e-12 on a quarter cylinder asks for tens of thousands of lines along the arc, while
+  // the straight rulings need two: the arc's walks stop at as many intervals as a direction of a
+  // lattice has, and the lines still run from end to end.
+  auto s = Own(testkit::QuarterCylinderSurface(1.0, 2.0));
+  SArray<double> us, vs;
+  s->GetTesselation(1e-12, 0, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), us, vs);
+  ASSERT_GE(us.Count(), 2u);
+  // the cap, and the ends of the other iso-curves' walks merged in
+  EXPECT_LE(us.Count(), unsigned(detail::kMaxSampleCount) + 64);
+  EXPECT_GT(us.Count(), 1000u);
+  EXPECT_EQ(us[0], s->GetUMin());
+  EXPECT_EQ(us[us.Count() - 1], s->GetUMax());
+  EXPECT_EQ(vs.Count(), 2u);
 }
 
 TEST(SplineSurfaceStep, FindKnotSpan) {
