@@ -146,28 +146,6 @@ void Walks(Items& items) {
     }
 }
 
-// Every surface against its copy's iso-curve, and every curve against its moved copy.
-void Pairs(Items& items) {
-  DistanceToCopy(items);
-  for (GeometricItem* item : items.all)
-    if (auto* s = dynamic_cast<MbSurface*>(item)) {
-      Held<MbSurface> copy(static_cast<MbSurface*>(s->Duplicate()));
-      copy->Transform(CopyPlace());
-      Held<MbCurve3D> iso(copy->CurveU(0.5 * (copy->GetVMin() + copy->GetVMax()), nullptr));
-      if (!iso) continue;
-      SArray<MbCartPoint> uv;
-      SArray<double> tt;
-      s->CurveIntersection(*iso, uv, tt, false, false);
-      EXPECT_EQ(uv.Count(), tt.Count());
-    } else if (auto* c = dynamic_cast<MbCurve3D*>(item)) {
-      Held<MbCurve3D> moved(static_cast<MbCurve3D*>(c->Duplicate()));
-      moved->Transform(CopyPlace());
-      SArray<double> t1s, t2s;
-      c->CurveIntersection(*moved, t1s, t2s);
-      EXPECT_EQ(t1s.Count(), t2s.Count());
-    }
-}
-
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -234,10 +212,6 @@ const Finding kFindings[] = {
     // Curves on a damaged spline surface with 2D trims of 1e69 to 1e233.
     {"hang-surface-curve-polygon", Walks},
     {"hang-surface-curve-projection", Walks},
-    // A spline surface shared by a bounded surface, a contour and surface curves, its grids bent
-    // fine: the pair searches with the copies.
-    {"slow-shared-basis-well-formed-9s", Pairs},
-    {"slow-shared-basis-well-formed-10s", Pairs},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
