@@ -24,6 +24,8 @@
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/detail/param_box.h"
+#include "vw3surf/surface/detail/point_surface.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -855,7 +857,10 @@ double MbContourOnSurface::Step(double t, double sag) const {
   MbRect r;
   contour->AddYourGabaritTo(r);
   double step;
-  if (L > Math3D::lengthEpsilon) {
+  if (detail::PointSurface(*surface)) {
+    // One place: nothing of the surface bounds the step, the segment's own does.
+    step = std::min(::Step(*c, s, sag), span);
+  } else if (L > Math3D::lengthEpsilon) {
     double D;
     if (surface->IsPlanar()) {
       D = r.GetDiagonal();
@@ -894,7 +899,9 @@ double MbContourOnSurface::DeviationStep(double t, double angle) const {
   const double L = std::hypot(duv.x, duv.y);
   if (L != 0.0) duv = duv / L;
   double step;
-  if (L > Math3D::paramRegion) {
+  if (detail::PointSurface(*surface)) {
+    step = c->DeviationStep(s, angle);
+  } else if (L > Math3D::paramRegion) {
     step = c->DeviationStep(s, angle);
     MbCartPoint uv;
     c->PointOn(s, uv);
@@ -1109,7 +1116,8 @@ void MbContourOnSurface::Read(reader& in, MbContourOnSurface* obj) { ReadRecord(
 void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly) {
   MbCurve3D::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  if (MbContour* c = dynamic_cast<MbContour*>(got)) {
+  MbContour* c = dynamic_cast<MbContour*>(got);
+  if (c != nullptr && detail::ParamsWithinStoredMagnitude(*c)) {
     c->AddRef();
     obj->contour->Release();
     obj->contour = c;

@@ -181,7 +181,8 @@ protected:
   // at the very end of one that has a successor; null (s = 0) without segments.
   const MbCurve2D* StepSegment(double t, double& s) const;
   // The record's reading; with planeOnly a carrier that is not a plane is refused like a missing
-  // one (the stand-in kept, tapeBadObject set).
+  // one (the stand-in kept, tapeBadObject set), and so is a contour reaching beyond the stored
+  // magnitude (1e100) in either parameter.
   static void ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly);
   // GetUPairs (alongU, the line v = value) and GetVPairs (the line u = value).
   void Pairs(bool alongU, double value, SArray<MbCartPoint>& pairs) const;

@@ -173,8 +173,10 @@ public:
   int GetVCount() const override;
   // The display grid of [ua, ub] x [va, vb]: us and vs are replaced (not appended to). With the nets
   // inside the region (GetParamNet): us merges (CreateStepParams) the u iso-curves at every v of the
-  // v net stepped over [ua, ub], vs the v iso-curves at every u of the u net over [va, vb]; angle
-  // steps with x an angle when kind > 0, else sag steps with x a sag. A failed u merge leaves us
+  // v net stepped over [ua, ub], vs the v iso-curves at every u of the u net over [va, vb] (the
+  // walks of one direction share detail::kMaxSampleCount intervals); angle
+  // steps with x an angle when kind > 0, else sag steps with x a sag (at least SagFloor()). A
+  // failed u merge leaves us
   // empty and vs as it was. When the nets cannot be built, the default grid of MbSurface.
   void GetTesselation(double x, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
@@ -241,6 +243,17 @@ public:
   // The pole kinds (four letters, '?' when the record is missing).
   void GetPoleKinds(char kinds[4]) const;
 
+  // The least sag, relative to the largest coordinate of a control point, that the sag steps and
+  // the sag tesselation take: a chord within less is finer than evaluation resolves the points
+  // (rounding of about 1e-15 of that size), so a finer sag only multiplies the samples.
+  static constexpr double kMinRelativeSag = 1e-10;
+  // kMinRelativeSag times the largest coordinate of a control point (0 for the empty surface);
+  // found once per shape (dropped with the parameter nets).
+  double SagFloor() const;
+  // Every step of the empty surface (what a refused record leaves): a point bends nothing, so no
+  // sag or angle bounds a step on it, and curves on it step by their own parameter curves. A
+  // coarse, finite unit step, so that a walk that does take it moves on and no product overflows.
+  static constexpr double kEmptySurfaceStep = 1.0;
   // ---- parameter nets: built once per surface state, dropped by Refresh ------------------------
   // The levels of the two-sided recursion of the angle steps before the step becomes the range.
   static constexpr int kMaxNetStepDepth = 12;
@@ -357,10 +370,13 @@ public:
   // span by knot span forward and backward (the per-span rule SurStep) and weighing the first
   // derivatives on both sides of every knot reached, across the seam of a closed direction: the sum
   // of both marches when both reach the ends, the other's when one does, else the smaller; the range
-  // at most, Math3D::paramEpsilon at least. The empty surface answers paramEpsilon.
+  // at most, Math3D::paramEpsilon at least (a sag or length that is not finite answers
+  // paramEpsilon). A sag below SagFloor() is taken as SagFloor(). The empty surface answers
+  // kEmptySurfaceStep.
   double StepD(bool uDirection, double u, double v, double sag, bool useLength, double length) const;
   // The same for a tangent turn within angle (SurDeviationStep), ending at a knot where the tangents
   // of both sides are not parallel within the sine 0.01 or the curvature jumps too far.
+  // The empty surface answers kEmptySurfaceStep.
   double DeviationStepD(bool uDirection, double u, double v, double angle) const;
   // span := first when t <= knots[first], last - 1 when t >= knots[last], else the interval
   // knots[span] < t <= knots[span + 1].

@@ -22,6 +22,9 @@ public:
 
   char poleKind[4];
   double netAngle;
+  // The least sag a sag step or tesselation takes (MbSplineSurface::SagFloor); below 0 until
+  // found, dropped with the nets.
+  double sagFloor = -1.0;
   SArray<double> uNet;
   SArray<double> vNet;
 };

@@ -100,10 +100,12 @@ void MbSplineSurface::GetTesselation(double x, int kind, double ua, double ub, d
     return;
   }
   const bool angleMode = kind > 0;
-  // The walks along the iso-curves of one direction share one walk's cap, and the lines of both
-  // directions one budget of points (see FitLines).
+  if (!angleMode) x = std::fmax(x, SagFloor());
+  // The walks along the iso-curves of one direction share one budget of as many intervals as a
+  // direction of a lattice may have, and the lines of both directions one budget of points (see
+  // FitLines).
   Lists uLists(vSel.Count(), 8, true);
-  detail::WalkBudget uBudget;
+  detail::WalkBudget uBudget(detail::kMaxSampleCount);
   for (double v : vSel) {
     auto* list = new SArray<double>(0, 0);
     StepCurveParams(angleMode, x, ui, *list, IsoCurve(true, v, nullptr), &uBudget);
@@ -111,7 +113,7 @@ void MbSplineSurface::GetTesselation(double x, int kind, double ua, double ub, d
   }
   if (!CreateStepParams(uLists, us)) return;
   Lists vLists(uSel.Count(), 8, true);
-  detail::WalkBudget vBudget;
+  detail::WalkBudget vBudget(detail::kMaxSampleCount);
   for (double u : uSel) {
     auto* list = new SArray<double>(0, 0);
     StepCurveParams(angleMode, x, vi, *list, IsoCurve(false, u, nullptr), &vBudget);
@@ -259,4 +261,5 @@ void MbSplineSurface::DropNets() const {
   if (data == nullptr) return;
   data->uNet.Flush();
   data->vNet.Flush();
+  data->sagFloor = -1.0;
 }

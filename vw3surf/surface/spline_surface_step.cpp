@@ -101,7 +101,9 @@ double MbSplineSurface::DeviationStepV(double u, double v, double angle) const {
 
 double MbSplineSurface::StepD(bool uDirection, double u, double v, double sag, bool useLength,
                               double length) const {
-  if (uDegree <= 0 || !std::isfinite(sag) || !std::isfinite(length)) return Math3D::paramEpsilon;
+  if (uDegree <= 0) return kEmptySurfaceStep;
+  if (!std::isfinite(sag) || !std::isfinite(length)) return Math3D::paramEpsilon;
+  sag = std::fmax(sag, SagFloor());
   CorrectUParam(u);
   CorrectVParam(v);
   const DirectionView view(*this, uDirection, uDirection ? v : u);
@@ -109,11 +111,27 @@ double MbSplineSurface::StepD(bool uDirection, double u, double v, double sag, b
 }
 
 double MbSplineSurface::DeviationStepD(bool uDirection, double u, double v, double angle) const {
-  if (uDegree <= 0 || !std::isfinite(angle)) return Math3D::paramEpsilon;
+  if (uDegree <= 0) return kEmptySurfaceStep;
+  if (!std::isfinite(angle)) return Math3D::paramEpsilon;
   CorrectUParam(u);
   CorrectVParam(v);
   const DirectionView view(*this, uDirection, uDirection ? v : u);
   return detail::NurbsDeviationMarch(view, uDirection ? u : v, angle, true, Limits());
+}
+
+double MbSplineSurface::SagFloor() const {
+  if (uDegree <= 0) return 0.0;
+  MbSplineSurfaceData& d = Data();
+  if (d.sagFloor < 0.0) {
+    double size = 0.0;
+    for (unsigned i = 0; i < points.RowCount(); ++i)
+      for (unsigned j = 0; j < points.ColumnCount(); ++j) {
+        const MbCartPoint3D& p = points[i][j];
+        size = std::fmax(size, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+      }
+    d.sagFloor = kMinRelativeSag * size;
+  }
+  return d.sagFloor;
 }
 
 void MbSplineSurface::FindKnotSpan(double t, const SArray<double>& knots, int& span, int first, int last) {

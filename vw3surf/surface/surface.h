@@ -296,7 +296,9 @@ public:
   // the entries (those already there included). A tangential touch inside every range is left
   // out; one on an open border or at a curve end is kept.
   // The start grid has the knot lines of the surface among its lines (with the middles of strips
-  // narrower than a cell), so a crossing in a thin piece is not passed over.
+  // narrower than a cell), so a crossing in a thin piece is not passed over. Grid and curve
+  // samples are thinned until their pairs fit detail::kMaxSurfacePairs, and at most 4096 pairs are
+  // refined, so that no count of either multiplies the work without bound.
   virtual void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
                                  bool ext, bool curveExt) const;
   // Surface-surface intersection: (u1, v1) on this surface, (u2, v2) on other, holding the start
@@ -370,10 +372,12 @@ public:
   // dist = 1e300 and nothing written when nothing could be sampled.
   virtual int NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, bool ext, bool curveExt,
                             double& dist);
-  // The same for two surfaces, (ua, va) on this one: the closest pair of the two grids, refined as
-  // a common point by IntersectNewtonTouch (u2 free first; then 1, dist = 0), as mutually nearest
-  // points by SurfacesNearestNewton (kept when not farther than the sampled pair by paramEpsilon;
-  // 1 when it converged and was kept), then polished by the foot on each surface. Otherwise the
+  // The same for two surfaces, (ua, va) on this one. The grids are thinned (every other line of
+  // the longer direction of the larger one) until their pairs of nodes fit
+  // detail::kMaxSurfacePairs. The closest pair of the two grids is refined as a common point by
+  // IntersectNewtonTouch (u2 free first; then 1, dist = 0), as mutually nearest points by
+  // SurfacesNearestNewton (kept when not farther than the sampled pair by paramEpsilon; 1 when it
+  // converged and was kept), then polished by the foot on each surface. Otherwise the
   // nearest-point search's 0 or -1 (-1 with dist = 1e300 and nothing written when nothing could
   // be sampled).
   virtual int NearestPoints(MbSurface& other, double& ua, double& va, double& ub, double& vb, bool ext1,
@@ -500,7 +504,8 @@ public:
   // Appends the polyline of the parameter segment from (ua, va) to (ub, vb), ub and vb clipped to
   // umax and vmax, walked by the steps of the parameter that changes more: from the start point to
   // exactly the (clipped) end; one point when the two agree within Math3D::paramEpsilon. Nothing
-  // for a start that is not finite.
+  // for a start that is not finite. Both polylines have at most detail::kMaxSampleCount intervals
+  // (as many as a direction of a lattice), the last one then running to the end.
   void CalculatePolygon(double ua, double va, double ub, double vb, double sag, MbPolygon3D& polygon) const;
   // Appends the polyline of an iso-line (direction 0: u from t1 to t2 at v = fixed, else v at u =
   // fixed), t2 clipped to the upper bound: the point at t1, then by StepU (StepV) to exactly t2;

@@ -25,6 +25,8 @@
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/freeform/interpolation_params.h"
+#include "vw3surf/surface/detail/param_box.h"
+#include "vw3surf/surface/detail/point_surface.h"
 #include "vw3surf/surface/detail/surface_curve_boundary.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
@@ -32,9 +34,7 @@
 
 namespace {
 
-// Whether the surface's rectangle is a single point: all of it is one place, and its steps say
-// nothing about a curve on it.
-bool PointSurface(const MbSurface& s) { return s.GetUMin() == s.GetUMax() && s.GetVMin() == s.GetVMax(); }
+using detail::PointSurface;
 
 // t0 of an empty cache, and how near a parameter must be to reuse it.
 constexpr double kNoParam = -1e300;
@@ -737,7 +737,8 @@ void MbSurfaceCurve::Read(reader& in, MbSurfaceCurve* obj) {
     in.SetError(tapeBadObject);
   }
   got = in.readObjectPointer();
-  if (MbCurve2D* c = dynamic_cast<MbCurve2D*>(got)) {
+  MbCurve2D* c = dynamic_cast<MbCurve2D*>(got);
+  if (c != nullptr && detail::ParamsWithinStoredMagnitude(*c)) {
     detail::ReplaceBasis(obj->curve, *c);
   } else {
     in.Discard(got);

@@ -196,8 +196,9 @@ public:
   bool ChangeSurface(MbSurface& s);
 
   // The curve interface's part, then the surface and the 2D curve as object pointers (each
-  // shared when held more than once). A missing carrier, or an object of another kind, keeps the
-  // stand-in and sets tapeBadObject; closedness is checked only when both were read.
+  // shared when held more than once). A missing carrier, an object of another kind, or a 2D curve
+  // reaching beyond the stored magnitude (1e100) keeps the stand-in and sets tapeBadObject;
+  // closedness follows from what is held.
   static void Read(reader& in, MbSurfaceCurve* obj);
   static void Write(writer& out, const MbSurfaceCurve* obj);
 

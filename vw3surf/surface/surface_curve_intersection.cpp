@@ -2,6 +2,7 @@
 // search for every intersection over the start lattice and the curve's samples.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
@@ -10,6 +11,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_projection.h"
 
@@ -33,6 +35,9 @@ constexpr int kAlternateIterations = 8;
 constexpr double kAlternateShare = 0.1;
 // A start from a lattice point is tried when its offsets stay within this many lattice steps.
 constexpr double kStartWindow = 1.5;
+// The most pairs of a node and a sample that one intersection refines (as the pair searches of two
+// curves refine at most).
+constexpr int kMaxCrossingRefinements = 1 << 12;
 
 // What the refinements of one pair share: tolerances and step limits at the start, the plane and
 // line exemptions.
@@ -266,8 +271,29 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
         first = false;
         sample(b);
       });
+  // Every node of the grid meets every sample: both are thinned (the more numerous first: every
+  // other sample, the ends kept, or every other line of the grid) until their pairs fit the
+  // budget of a pair search, and at most kMaxCrossingRefinements pairs are refined.
+  detail::StartGrid grid(*this, true);
+  while (grid.Nodes() * int64_t(ts.Count()) > detail::kMaxSurfacePairs) {
+    if (grid.Nodes() >= int64_t(ts.Count()) && grid.Halve()) continue;
+    if (ts.Count() < 3) break;
+    unsigned k = 0;
+    for (unsigned i = 0; i + 1 < ts.Count(); i += 2, ++k) {
+      ts[k] = ts[i];
+      cs[k] = cs[i];
+      ds[k] = ds[i];
+    }
+    ts[k] = ts[ts.Count() - 1];
+    cs[k] = cs[cs.Count() - 1];
+    ds[k] = ds[ds.Count() - 1];
+    ts.SetCount(k + 1);
+    cs.SetCount(k + 1);
+    ds.SetCount(k + 1);
+  }
   const size_t n = ts.Count();
   if (n == 0) return;
+  int refinements = 0;
 
   auto keep = [&](double u, double v, double t) {
     CorrectParameter(ext && !uc, uc, umin, umax, u, uReg);
@@ -289,7 +315,6 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
     tt.Add(t);
   };
 
-  const detail::StartGrid grid(*this, true);
   const double du = grid.du, dv = grid.dv;
   grid.ForEach([&](double u0, double v0) {
     double a = u0, b = v0;
@@ -327,6 +352,7 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
       const double dV = lv > Math3D::lengthEpsilon ? (eb - ea * c) / w / lv : dv;
       const bool end = curveExt && (s == 0 || s + 1 == n);
       if (!(std::fabs(dU) < kStartWindow * du && std::fabs(dV) < kStartWindow * dv) && !end) continue;
+      if (refinements++ >= kMaxCrossingRefinements) return;
       double u = u0 + dU, v = v0 + dV, t = ts[s];
       if (CurveIntersectNewton(curve, Math3D::metricEpsilon, detail::kProjectionIterations, u, v, t, ext,
                                curveExt) == detail::newton_Found)

@@ -28,6 +28,31 @@ void AddPoint(const MbSurface& s, double u, double v, MbPolygon3D& polygon) {
   polygon.Add(MbFloatPoint3D(p));
 }
 
+// The rule of a surface's polyline walk: ending within eps of its end, at most as many intervals
+// as a direction of a lattice.
+detail::WalkRule PolylineRule(double eps) {
+  detail::WalkRule rule;
+  rule.endEps = eps;
+  rule.maxIntervals = detail::kMaxSampleCount;
+  return rule;
+}
+
+// Growth in proportion to the count while a polyline is walked (a fixed growth step copies a long
+// polyline over once per step), the polygon's own growth step restored after.
+class ProportionalGrowth {
+public:
+  explicit ProportionalGrowth(MbPolygon3D& polygon) : polygon_(polygon), delta_(polygon.Delta()) {
+    polygon_.SetDelta(0);
+  }
+  ~ProportionalGrowth() { polygon_.SetDelta(delta_); }
+  ProportionalGrowth(const ProportionalGrowth&) = delete;
+  ProportionalGrowth& operator=(const ProportionalGrowth&) = delete;
+
+private:
+  MbPolygon3D& polygon_;
+  uint16_t delta_;
+};
+
 } // namespace
 
 // ---- GeometricItem --------------------------------------------------------------------------
@@ -165,10 +190,9 @@ void MbSurface::CalculatePolygon(double ua, double va, double ub, double vb, dou
     v = alongV ? va + s : va + s * ratio;
   };
   const double len = std::fabs(d);
-  detail::WalkRule rule;
-  rule.endEps = eps;
+  const ProportionalGrowth growth(polygon);
   detail::Walk(
-      0.0, len, rule,
+      0.0, len, PolylineRule(eps),
       [&](double w) {
         double u, v;
         at(w, u, v);
@@ -192,10 +216,10 @@ void MbSurface::CalculatePolygon(double t1, double t2, double fixed, int directi
   add(t1);
   const double eps = Math3D::paramEpsilon;
   if (!(t2 - eps > t1)) return;
-  detail::WalkRule rule;
-  rule.endEps = eps;
+  const ProportionalGrowth growth(polygon);
   detail::Walk(
-      t1, t2, rule, [&](double t) { return alongU ? StepU(t, fixed, sag) : StepV(fixed, t, sag); },
+      t1, t2, PolylineRule(eps),
+      [&](double t) { return alongU ? StepU(t, fixed, sag) : StepV(fixed, t, sag); },
       [&](double, double t) { add(t); });
 }
 

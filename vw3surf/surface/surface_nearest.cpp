@@ -1,7 +1,10 @@
 // Nearest points of any surface and a curve or another surface, and the distances built on them:
 // the closest pair of samples, refined as an intersection, as a closest approach and by the two
 // one-sided projections (for two surfaces by the pair solvers of the surface intersection).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
@@ -10,11 +13,19 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_pair_newton.h"
 #include "vw3surf/surface/surface_projection.h"
 
 namespace {
+
+// Thins the start grids of two surfaces until the pairs of their nodes fit kMaxSurfacePairs: the
+// grid with more nodes is halved first.
+void FitPairBudget(detail::StartGrid& a, detail::StartGrid& b) {
+  while (a.Nodes() * b.Nodes() > detail::kMaxSurfacePairs)
+    if (!(a.Nodes() >= b.Nodes() ? a : b).Halve()) break;
+}
 
 // Iterations of the intersection and closest-approach refinements from the best pair of samples.
 constexpr int kNearestIterations = 24;
@@ -207,7 +218,8 @@ int MbSurface::NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, 
 
 int MbSurface::NearestPoints(MbSurface& other, double& ua, double& va, double& ub, double& vb, bool ext1,
                              bool ext2, double& dist) {
-  const detail::StartGrid mine(*this, false), theirs(other, false);
+  detail::StartGrid mine(*this, false), theirs(other, false);
+  FitPairBudget(mine, theirs);
   SArray<MbCartPoint> uv(static_cast<unsigned>(mine.nu) * static_cast<unsigned>(mine.nv), 2);
   SArray<MbCartPoint3D> ps(static_cast<unsigned>(mine.nu) * static_cast<unsigned>(mine.nv), 2);
   mine.ForEach([&](double a, double b) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/vw2math/base/break_info.h"
@@ -83,6 +84,22 @@ struct StartGrid {
     SeedParams(s, false, cv, vs);
     nu = static_cast<int>(us.size()) - ((s.IsUClosed() && !seam) ? 1 : 0);
     nv = static_cast<int>(vs.size()) - ((s.IsVClosed() && !seam) ? 1 : 0);
+  }
+  int64_t Nodes() const { return int64_t(nu) * int64_t(nv); }
+  // Every other line of the direction with more nodes, its first and last kept (a pair search
+  // thinning the grid to its budget); false when neither direction has two nodes.
+  bool Halve() {
+    if (nu < 2 && nv < 2) return false;
+    std::vector<double>& ts = nu >= nv ? us : vs;
+    int& n = nu >= nv ? nu : nv;
+    const int dropped = static_cast<int>(ts.size()) - n;
+    std::vector<double> kept;
+    kept.reserve(ts.size() / 2 + 2);
+    for (size_t i = 0; i + 1 < ts.size(); i += 2) kept.push_back(ts[i]);
+    kept.push_back(ts.back());
+    ts.swap(kept);
+    n = std::max(1, static_cast<int>(ts.size()) - dropped);
+    return true;
   }
   double U(int i) const { return us[static_cast<size_t>(i)]; }
   double V(int j) const { return vs[static_cast<size_t>(j)]; }

@@ -13,7 +13,11 @@ namespace detail {
 // The most sample intervals of one direction that a count of a surface may ask for.
 constexpr int kMaxSampleCount = 1 << 14;
 // The most points of one grid, tesselation or lattice of a surface, both directions together.
-constexpr int64_t kMaxSurfacePoints = int64_t(1) << 18;
+constexpr int64_t kMaxSurfacePoints = int64_t(1) << 16;
+
+// The most pairs of start nodes that a pair search of two surfaces compares (as many as the pair
+// searches of two curves compare of their samples).
+constexpr int64_t kMaxSurfacePairs = int64_t(1) << 24;
 
 // A count computed in double, as an int: truncated toward zero, with what an int cannot hold at
 // the ends of its range and NaN as 0.

@@ -21,6 +21,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -348,6 +349,10 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
   MbContour* contour = SquareWithArc();
   contour->AddRef();
   MbLineSegment line(MbCartPoint(0.2, 0.3), MbCartPoint(0.8, 0.7));
+  // A contour reaching parameters whose points leave every magnitude a model has.
+  MbContour* far =
+      Polygon({MbCartPoint(0, 0), MbCartPoint(1.9e166, 0.5), MbCartPoint(0, 1), MbCartPoint(0, 0)});
+  far->AddRef();
   const struct {
     const char* what;
     const TapeBase* contour;
@@ -355,7 +360,8 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
   } cases[] = {{"no contour", nullptr, s.surface},
                {"no carrier", contour, nullptr},
                {"a line for the contour", &line, s.surface},
-               {"a contour for the carrier", contour, contour}};
+               {"a contour for the carrier", contour, contour},
+               {"a contour beyond the stored magnitude", far, s.surface}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     writer w;
@@ -372,7 +378,7 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
     double t5 = 0.5;
     c->PointOn(t5, p);
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-    if (k.contour != contour) {
+    if (k.contour != contour && k.contour != far) {
       double t = 0.5, sp = 0.0;
       EXPECT_EQ(c->FindSegment(t, sp), -1);
       EXPECT_EQ(c->DistanceToPoint(p), 1e150);
@@ -391,6 +397,19 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
       c->PointOn(t5, p);
     }
   }
+  // A contour up to the stored magnitude reads as it was written.
+  MbContour* wide =
+      Polygon({MbCartPoint(0, 0), MbCartPoint(1e100, 0.5), MbCartPoint(0, 1), MbCartPoint(0, 0)});
+  MbContourOnSurface reach(*s.surface, *wide, true);
+  writer ww;
+  ww.writeObjectPointer(&reach);
+  reader rw(ww.Bytes().data(), ww.Bytes().size());
+  std::unique_ptr<TapeBase> back(rw.readObjectPointer());
+  EXPECT_EQ(rw.ErrorWord() & ~tapeNoFailureMask, 0u);
+  auto* rc = dynamic_cast<MbContourOnSurface*>(back.get());
+  ASSERT_NE(rc, nullptr);
+  EXPECT_TRUE(rc->IsSame(reach));
+  far->Release();
   contour->Release();
 }
 
@@ -404,6 +423,29 @@ TEST(ContourOnSurface, WalksEndOnAnEmptyContour) {
   c.CalculateMesh(0.01, mesh);
   EXPECT_EQ(mesh.polygons.Count(), 0u);
   EXPECT_EQ(mesh.itemType, 3);
+}
+
+TEST(ContourOnSurface, OnAPointSurfaceStepsAsItsSegments) {
+  // The empty spline surface a refused carrier leaves is one point: the contour's steps are its
+  // segments' own, so the arc is refined as in the plane (a chord of 0.01 on radius 0.25 needs
+  // about six steps over the half turn) and the lines are one step each, where least steps made
+  // every walk run to the cap.
+  Held s(new MbSplineSurface());
+  MbContourOnSurface c(*s.surface, *SquareWithArc(), true);
+  for (double t : {0.0, 0.7, 1.0, 2.0, 2.5, 3.5}) {
+    EXPECT_GT(c.Step(t, 0.01), 0.05) << t;
+    EXPECT_GT(c.DeviationStep(t, 0.1), 0.05) << t;
+  }
+  MbPolygon3D poly;
+  c.CalculatePolygon(0.01, poly);
+  EXPECT_GE(poly.Count(), 8u);
+  EXPECT_LE(poly.Count(), 64u);
+  for (int mode : {0, 1}) {
+    SArray<MbCartPoint> uv;
+    EXPECT_NE(c.CreatePoly(mode == 0 ? 0.01 : 0.1, mode, uv), 0.0) << mode;
+    EXPECT_GE(uv.Count(), 8u) << mode;
+    EXPECT_LE(uv.Count(), 64u) << mode;
+  }
 }
 
 TEST(ContourOnSurface, MeshBoxAndLength) {

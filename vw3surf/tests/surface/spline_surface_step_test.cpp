@@ -3,6 +3,7 @@
 // a crease ending the angle march, the closed seam, the range bounds and the pole sides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -12,7 +13,9 @@
 #include "testkit/nurbs_shapes.h"
 #include "testkit/spline_surfaces.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 
 namespace {
@@ -172,9 +175,67 @@ TEST(SplineSurfaceStep, PoleSidesMoveTheOtherParameter) {
   EXPECT_TRUE(std::isfinite(s->StepU(nan, nan, 0.01)));
   EXPECT_TRUE(std::isfinite(s->DeviationStepV(0.5, nan, 0.1)));
   EXPECT_EQ(s->StepU(0.5, 0.5, nan), Math3D::paramEpsilon);
+}
+
+TEST(SplineSurfaceStep, TheEmptySurfaceAnswersCoarseSteps) {
+  // A point bends nothing: every step of the empty surface is the coarse unit step, never the
+  // least step that would make a walk of a curve on it crawl.
   MbSplineSurface empty;
-  EXPECT_EQ(empty.StepU(0.5, 0.5, 0.1), Math3D::paramEpsilon);
-  EXPECT_EQ(empty.DeviationStepV(0.5, 0.5, 0.1), Math3D::paramEpsilon);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double x : {0.1, 1e-9, nan}) {
+    EXPECT_EQ(empty.StepU(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
+    EXPECT_EQ(empty.StepV(-3.0, 7.0, x), MbSplineSurface::kEmptySurfaceStep) << x;
+    EXPECT_EQ(empty.DeviationStepU(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
+    EXPECT_EQ(empty.DeviationStepV(0.5, 0.5, x), MbSplineSurface::kEmptySurfaceStep) << x;
+  }
+}
+
+TEST(SplineSurfaceStep, ASagBelowTheFloorOfTheControlPointsIsTheFloor) {
+  // A patch blown up to 1e80 with a sag of 0.05: the sag steps and the sag tesselation take the
+  // floor, 1e-10 of the largest coordinate of a control point, and the chord keeps within it.
+  auto s = Own(testkit::BenchSplineSurface(true));
+  MbMatrix3D blow;
+  blow.Scale(1e80);
+  s->Transform(blow);
+  double size = 0.0;
+  const Array2<MbCartPoint3D>& net = s->GetPoints();
+  for (unsigned i = 0; i < net.RowCount(); ++i)
+    for (unsigned j = 0; j < net.ColumnCount(); ++j)
+      size = std::max({size, std::fabs(net[i][j].x), std::fabs(net[i][j].y), std::fabs(net[i][j].z)});
+  const double floor = MbSplineSurface::kMinRelativeSag * size;
+  EXPECT_DOUBLE_EQ(s->SagFloor(), floor);
+  for (double u : {0.1, 0.6})
+    for (double v : {0.2, 0.7}) {
+      EXPECT_EQ(s->StepU(u, v, 0.05), s->StepU(u, v, floor)) << u << " " << v;
+      EXPECT_EQ(s->StepV(u, v, 0.05), s->StepV(u, v, floor)) << u << " " << v;
+      const double b = std::min(u + s->StepU(u, v, 0.05), s->GetUMax());
+      EXPECT_LE(ChordSagU(*s, v, u, b), 1.5 * floor) << u << " " << v;
+    }
+  SArray<double> us, vs, fu, fv;
+  s->GetTesselation(0.05, 0, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), us, vs);
+  s->GetTesselation(floor, 0, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), fu, fv);
+  EXPECT_EQ(us.Count(), fu.Count());
+  EXPECT_EQ(vs.Count(), fv.Count());
+  // The patch as it was keeps the steps of every sag above its floor.
+  auto plain = Own(testkit::BenchSplineSurface(true));
+  EXPECT_LT(plain->SagFloor(), 1e-8);
+  EXPECT_LT(plain->StepU(0.4, 0.5, 1e-6), plain->StepU(0.4, 0.5, 1e-4));
+}
+
+TEST(SplineSurfaceStep, TheTesselationWalksOfADirectionShareTheLatticeCap) {
+  // A sag of 1e-12 on a quarter cylinder asks for tens of thousands of lines along the arc, while
+  // the straight rulings need two: the arc's walks stop at as many intervals as a direction of a
+  // lattice has, and the lines still run from end to end.
+  auto s = Own(testkit::QuarterCylinderSurface(1.0, 2.0));
+  SArray<double> us, vs;
+  s->GetTesselation(1e-12, 0, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), us, vs);
+  ASSERT_GE(us.Count(), 2u);
+  // the cap, and the ends of the other iso-curves' walks merged in
+  EXPECT_LE(us.Count(), unsigned(detail::kMaxSampleCount) + 64);
+  EXPECT_GT(us.Count(), 1000u);
+  EXPECT_EQ(us[0], s->GetUMin());
+  EXPECT_EQ(us[us.Count() - 1], s->GetUMax());
+  EXPECT_EQ(vs.Count(), 2u);
 }
 
 TEST(SplineSurfaceStep, FindKnotSpan) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/point_curve.h"
@@ -577,13 +578,17 @@ TEST(SurfaceCurve, StreamKeepsSharedCarriers) {
 TEST(SurfaceCurve, StreamOfDamagedRecords) {
   Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
   MbLineSegment line(MbCartPoint(0.2, 0.3), MbCartPoint(0.8, 0.7));
+  // Parameters so far beyond the surface's range that its points reach 1e240: every walk of the
+  // curve took its whole cap of least steps.
+  MbLineSegment far(MbCartPoint(0.0, 0.0), MbCartPoint(4.1e16, 2.3e223));
   const struct {
     const char* what;
     const TapeBase* surface;
     const TapeBase* curve;
   } cases[] = {{"no 2D curve", s.surface, nullptr},
                {"no surface", nullptr, &line},
-               {"2D curve in the surface's place", &line, &line}};
+               {"2D curve in the surface's place", &line, &line},
+               {"2D curve beyond the stored magnitude", s.surface, &far}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     writer w;
@@ -602,6 +607,23 @@ TEST(SurfaceCurve, StreamOfDamagedRecords) {
     c->AddYourGabaritTo(box);
     double t = 0.0;
     c->NearPointProjection(MbCartPoint3D(1, 1, 1), t, false);
+  }
+}
+
+TEST(SurfaceCurve, StreamTakesParametersUpToTheStoredMagnitude) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  for (double reach : {1.0, 1e50, detail::kMaxStoredMagnitude}) {
+    SCOPED_TRACE(reach);
+    MbSurfaceCurve c(*s.surface, *new MbLineSegment(MbCartPoint(0.2, 0.3), MbCartPoint(reach, -reach)), true);
+    writer w;
+    w.writeObjectPointer(&c);
+    reader r(w.Bytes().data(), w.Bytes().size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, 0u);
+    auto* back = dynamic_cast<MbSurfaceCurve*>(got.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsSame(c));
+    for (double t : {0.0, 0.5, 1.0}) EXPECT_EQ(At(*back, t), At(c, t)) << t;
   }
 }
 

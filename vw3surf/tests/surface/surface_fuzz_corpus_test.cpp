@@ -12,9 +12,14 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/containers/sarray.h"
 #include "platform/vw3doc/tape.h"
+#include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/geometric_item.h"
+#include "vw3curve/base/matrix3d.h"
+#include "vw3curve/base/mesh.h"
+#include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/surface/surface.h"
@@ -84,6 +89,63 @@ void Nurbs(Items& items) {
     }
 }
 
+// An object of use count 0 held by the test: released (deleted at count 0) when it goes.
+template <class T>
+struct Released {
+  void operator()(T* p) const {
+    if (p) {
+      ++p->useCount;
+      p->Release();
+    }
+  }
+};
+template <class T>
+using Held = std::unique_ptr<T, Released<T>>;
+
+// The moved and turned copy the fuzz target measures against.
+MbMatrix3D CopyPlace() {
+  MbMatrix3D m;
+  m.Rotate(MbAxis3D(MbCartPoint3D(0.3, -0.2, 0.1), MbVector3D(1, 2, 3)), 0.7);
+  m.Move(MbVector3D(0.25, -0.5, 0.125));
+  return m;
+}
+
+// The distance of every surface to its moved and turned copy (a bounded surface: its contours' too).
+void DistanceToCopy(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      Held<MbSurface> copy(static_cast<MbSurface*>(s->Duplicate()));
+      ASSERT_TRUE(copy);
+      copy->Transform(CopyPlace());
+      double ua = s->GetUMin(), va = s->GetVMin(), ub = copy->GetUMin(), vb = copy->GetVMin();
+      EXPECT_GE(s->DistanceToSurface(*copy, ua, va, ub, vb), 0.0);
+    }
+}
+
+// The border mesh of every surface and its distance to a point.
+void Mesh(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      MbMesh mesh;
+      s->CalculateMesh(0.05, mesh);
+      EXPECT_GE(s->DistanceToPoint(MbCartPoint3D(1, 2, 3)), 0.0);
+    }
+}
+
+// The walks of every curve: its polygon, box and projection of a point.
+void Walks(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* c = dynamic_cast<MbCurve3D*>(item)) {
+      MbPolygon3D poly;
+      c->CalculatePolygon(0.05, poly);
+      EXPECT_GE(poly.Count(), 1u);
+      MbCube box;
+      c->AddYourGabaritTo(box);
+      double t = c->GetTMin();
+      c->NearPointProjection(MbCartPoint3D(1, 2, 3), t, false);
+    }
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -141,6 +203,16 @@ const Finding kFindings[] = {
     {"hang-surface-curve-nurbs", Nurbs},
     {"hang-contour-on-surface-nurbs", Nurbs},
     {"copy-fillet-weighted-middle-not-same", Nothing},
+    // Bounded surfaces whose contours lie on a refused carrier (the empty spline surface, once
+    // answering least steps): the contours' distances, the border mesh, their walks.
+    {"hang-bounded-surface-distance-to-moved-copy", DistanceToCopy},
+    {"hang-bounded-surface-distance-to-moved-copy-2", DistanceToCopy},
+    {"hang-bounded-surface-mesh", Mesh},
+    {"hang-bounded-surface-mesh-2", Mesh},
+    {"hang-contour-on-surface-box", Walks},
+    // Curves on a damaged spline surface with 2D trims of 1e69 to 1e233.
+    {"hang-surface-curve-polygon", Walks},
+    {"hang-surface-curve-projection", Walks},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),

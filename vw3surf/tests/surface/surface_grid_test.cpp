@@ -8,17 +8,21 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/thresholds.h"
 #include "testkit/expect3d.h"
 #include "testkit/expect_surface.h"
+#include "testkit/spline_surfaces.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/grid.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
+#include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/tests/surface/surface_grid_shapes.h"
 
@@ -123,6 +127,26 @@ TEST(SurfacePolygon, IsoLineEnds) {
   s.CalculatePolygon(kNaN, 1.0, 0.5, 0, 1e-3, none);
   s.CalculatePolygon(0.0, 1.0, kNaN, 1, 1e-3, none);
   EXPECT_EQ(none.Count(), 0u);
+}
+
+TEST(SurfacePolygon, AWalkOfLeastStepsEndsAtTheLatticeCap) {
+  // A sag of 1e-12 on a quarter cylinder of radius 1 asks for tens of thousands of steps along the
+  // arc: the polyline stops at as many intervals as a lattice direction has, its last running to
+  // the end, and the polygon's own growth step is kept.
+  std::unique_ptr<MbSplineSurface> s(testkit::QuarterCylinderSurface(1.0, 2.0));
+  const double u1 = s->GetUMin(), u2 = s->GetUMax(), v = 0.5 * (s->GetVMin() + s->GetVMax());
+  MbPolygon3D poly;
+  const uint16_t delta = poly.Delta();
+  s->CalculatePolygon(u1, u2, v, 0, 1e-12, poly);
+  EXPECT_EQ(poly.Count(), unsigned(detail::kMaxSampleCount) + 1);
+  ExpectPoint(poly[poly.Count() - 1].GetCartPoint(), testkit::At(*s, u2, v), FloatSlack(10.0));
+  EXPECT_EQ(poly.Delta(), delta);
+  MbPolygon3D segment;
+  s->CalculatePolygon(u1, s->GetVMin(), u2, s->GetVMax(), 1e-12, segment);
+  EXPECT_GE(segment.Count(), 2u);
+  EXPECT_LE(segment.Count(), unsigned(detail::kMaxSampleCount) + 1);
+  ExpectPoint(segment[segment.Count() - 1].GetCartPoint(), testkit::At(*s, u2, s->GetVMax()),
+              FloatSlack(10.0));
 }
 
 TEST(SurfacePolygon, SegmentWalksTheLongerParameter) {

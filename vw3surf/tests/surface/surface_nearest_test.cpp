@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/tests/surface/surface_projection_fixture.h"
 
 namespace {
@@ -148,6 +150,48 @@ TEST(SurfaceNearestSurface, SampledPairPolishedFromBothSides) {
           lattice = std::min(lattice, At(bowl, -1.5 + 0.5 * i, -1.5 + 0.5 * j)
                                           .DistanceToPoint(At(tube, 2.0 * kPi * k / 12, -1.0 + 0.5 * l)));
   EXPECT_LE(d, lattice);
+}
+
+TEST(SurfaceNearestSurface, FineGridsShareOneBudgetOfPairs) {
+  // Grids of 121 x 121 nodes meet in two hundred million pairs: they are thinned to the budget of
+  // a pair search, and the answers are those of coarse grids.
+  Paraboloid low(120, 120, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
+  Paraboloid high(120, 120, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0);
+  ASSERT_GT(int64_t(121 * 121) * (121 * 121), detail::kMaxSurfacePairs);
+  high.Move(MbVector3D(0.0, 0.0, 0.5));
+  double ua = 9, va = 9, ub = 9, vb = 9, dist = 0;
+  EXPECT_EQ(low.NearestPoints(high, ua, va, ub, vb, false, false, dist), 0);
+  EXPECT_NEAR(dist, 0.5, Math3D::metricRegion);
+  EXPECT_EQ(ua, 0.0);
+  EXPECT_EQ(va, 0.0);
+  // The bowl under the tube of the test above, its grids forty times finer: the same feet.
+  Paraboloid bowl(6, 6, 0.5, 0.5, 0.0, -1.5, 1.5, -1.5, 1.5),
+      fineBowl(240, 240, 0.5, 0.5, 0.0, -1.5, 1.5, -1.5, 1.5);
+  Tube tube(12, 4, 0.5, 0.0, 0.0, -1.0, 1.0), fineTube(480, 160, 0.5, 0.0, 0.0, -1.0, 1.0);
+  MbMatrix3D lift;
+  lift.el[3][2] = 1.5;
+  tube.Transform(lift);
+  fineTube.Transform(lift);
+  const double coarse = bowl.DistanceToSurface(tube, ua, va, ub, vb);
+  const double fine = fineBowl.DistanceToSurface(fineTube, ua, va, ub, vb);
+  EXPECT_NEAR(fine, coarse, Math3D::metricRegion);
+  EXPECT_NEAR(fine, At(fineBowl, ua, va).DistanceToPoint(At(fineTube, ub, vb)), Math3D::metricRegion);
+}
+
+TEST(SurfaceCurveIntersection, AFineGridAndALongCurveShareOneBudgetOfPairs) {
+  // A grid of 151 x 151 nodes against a helix of thirty turns (some 2,400 samples) passing once
+  // through the plane z = 0 at t = 0, the point (0.5, 0, 0): the pairs are thinned to the budget
+  // of a pair search, and the crossing is found once, exactly.
+  Paraboloid flat(150, 150, 0.0, 0.0, 0.0, -1.0, 1.0, -1.0, 1.0);
+  TestHelix3D helix(0.5, 0.01, -100.0, 100.0);
+  SArray<MbCartPoint> uv;
+  SArray<double> tt;
+  flat.CurveIntersection(helix, uv, tt, false, false);
+  ASSERT_EQ(uv.Count(), 1u);
+  ASSERT_EQ(tt.Count(), 1u);
+  EXPECT_NEAR(tt[0], 0.0, Math3D::paramRegion);
+  EXPECT_NEAR(uv[0].x, 0.5, Math3D::paramRegion);
+  EXPECT_NEAR(uv[0].y, 0.0, Math3D::paramRegion);
 }
 
 } // namespace
