@@ -394,7 +394,26 @@ TEST(RevolutionPairIntersection, ToriOnTheVSeam) {
       if (std::fabs(v - kPi / 2) < Math3D::paramRegion) continue; // (5, 1): never moved
       EXPECT_NEAR(v, c.seamV, Math3D::paramRegion) << c.orientation;
     }
+    // The roles exchanged: the parallel on the seam is now surface 2's, moved the same way.
+    Lists m;
+    ASSERT_TRUE(RevolutionPairIntersection(*t2, true, m.c1, *t1, true, m.c2, c.orientation));
+    ExpectPaired(*t2, m.c1, *t1, m.c2, Math3D::metricRegion);
+    ASSERT_EQ(m.c2.Count(), 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+      double v = CurveAt(*m.c2[i], 0).y;
+      if (std::fabs(v - kPi / 2) < Math3D::paramRegion) continue;
+      EXPECT_NEAR(v, c.seamV, Math3D::paramRegion) << c.orientation;
+    }
   }
+}
+
+TEST(RevolutionPairIntersection, OverlappingMeridiansGiveWhatTheirIntersectionReports) {
+  // The same cylinder twice: the meridians coincide; whatever pairs come are on both.
+  const MbVector3D z(0, 0, 1), x(1, 0, 0);
+  Held cyl(new MbCylinderSurface(Frame(MbCartPoint3D(0, 0, -4), z, x), 1.0, 8.0));
+  Lists l;
+  EXPECT_TRUE(RevolutionPairIntersection(*cyl, true, l.c1, *cyl, true, l.c2, 1));
+  ExpectPaired(*cyl, l.c1, *cyl, l.c2, Math3D::metricRegion);
 }
 
 TEST(RevolutionPairIntersection, NotRecognisedLeavesTheListsAlone) {
