@@ -631,6 +631,66 @@ TEST(ParallelConesIntersection, EqualHalfAnglesTakeTheLinearRoot) {
   }
 }
 
+// The marching step from a traced vertex, both ways until it runs off a range: every vertex of
+// that polyline lies on the marched branch (near a chord of the march).
+TEST(ParallelConesIntersection, VerticesLieOnTheMarchedBranch) {
+  struct Case {
+    MbCartPoint3D o2;
+    double a2, sense;
+  } cases[] = {{MbCartPoint3D(1.2, 0.3, 0.2), 0.6, 1.0}, {MbCartPoint3D(-0.4, 1.1, 4.5), 0.5, -1.0}};
+  for (const Case& c : cases) {
+    Held c1(new MbConeSurface(1.0, 0.4, 1.0, MbPlacement3D(), 0.0, 4.0));
+    Held c2(new MbConeSurface(1.2, c.a2, 1.0, Frame(c.o2, MbVector3D(0, 0, c.sense), MbVector3D(1, 0, 0)),
+                              0.0, 4.0));
+    Lists l;
+    ASSERT_TRUE(ParallelConesIntersection(*c1, l.c1, *c2, l.c2));
+    ASSERT_GT(l.c1.Count(), 0u);
+    const MbCurve2D &p1 = *l.c1[0], &p2 = *l.c2[0];
+    const int n = static_cast<int>(p1.GetTMax());
+    ASSERT_GE(n, 2);
+    double t = n / 2;
+    MbCartPoint s1, s2;
+    p1.PointOn(t, s1);
+    t = n / 2;
+    p2.PointOn(t, s2);
+    std::vector<MbCartPoint3D> march;
+    for (int way = 0; way < 2; ++way) {
+      double u1 = s1.x, v1 = s1.y, u2 = s2.x, v2 = s2.y;
+      MbVector3D n1, n2;
+      c1->_Normal(u1, v1, n1);
+      c2->_Normal(u2, v2, n2);
+      MbVector3D dir = n1 | n2;
+      dir.Normalize();
+      if (way == 1) dir = -dir;
+      std::vector<MbCartPoint3D> side{At(*c1, MbCartPoint(u1, v1))};
+      for (int i = 0; i < 400; ++i) {
+        double r[8] = {c1->GetUMin(), c1->GetUMax(), c1->GetVMin(), c1->GetVMax(),
+                       c2->GetUMin(), c2->GetUMax(), c2->GetVMin(), c2->GetVMax()};
+        if (!c1->NextIntersection(*c2, dir, Math3D::deviateSag, r[0], r[1], r[2], r[3], true, false, r[4],
+                                  r[5], r[6], r[7], true, false, u1, v1, u2, v2, false, false))
+          break;
+        side.push_back(At(*c1, MbCartPoint(u1, v1)));
+      }
+      if (way == 0) std::reverse(side.begin(), side.end());
+      march.insert(march.end(), side.begin() + (way == 1 ? 1 : 0), side.end());
+    }
+    ASSERT_GT(march.size(), 10u);
+    for (int j = 0; j <= n; ++j) {
+      double tj = j;
+      MbCartPoint q;
+      p1.PointOn(tj, q);
+      MbCartPoint3D p = At(*c1, q);
+      double best = 1e300;
+      for (size_t i = 0; i + 1 < march.size(); ++i) {
+        MbVector3D ab = march[i + 1] - march[i], ap = p - march[i];
+        double f = std::clamp((ab * ap) / std::max(ab * ab, 1e-300), 0.0, 1.0);
+        best = std::min(best, (ap - ab * f).Length());
+      }
+      EXPECT_LT(best, 0.02) << j;
+    }
+  }
+}
+
 TEST(ParallelConesIntersection, EqualHalfAnglesKeepNoFarRootOfRounding) {
   // Over a huge height range the far root that rounding makes of 1 - A^2 would lie inside both
   // ranges and be taken as the second root; the linear branch keeps only the true one.
