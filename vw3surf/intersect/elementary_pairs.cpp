@@ -325,6 +325,10 @@ void AddPoint(SArray<MbCartPoint>& points, double u, double v, double umin, doub
 
 bool ParallelConesIntersection(const MbSurface& surface1, PArray<MbCurve2D>& curves1,
                                const MbSurface& surface2, PArray<MbCurve2D>& curves2) {
+  // The kinds are checked only because reading a cone's data out of another class is not safe;
+  // the other preconditions are the caller's.
+  if (surface1.GetSurface().IsA() != gt_ConeSurface || surface2.GetSurface().IsA() != gt_ConeSurface)
+    return false;
   const auto& c1 = static_cast<const MbConeSurface&>(surface1.GetSurface());
   const auto& c2 = static_cast<const MbConeSurface&>(surface2.GetSurface());
   const MbPlacement3D& pl1 = c1.GetPlacement();

@@ -76,9 +76,9 @@ bool RevolutionPairIntersection(const MbSurface& surface1, bool sense1, PArray<M
 // at its middle lies inside both radius ranges; samples at a cone's apex (|rho| below
 // Math3D::lengthRegion) and samples without a root give no vertex; at most (b - a) / deviateSag + 2
 // samples per interval [a, b]; a one-point run is carried on to the next traced interval. The
-// preconditions (two cones, parallel axes, unit axes, non-zero heights and angles) are not checked.
-// True, also when nothing is appended (disjoint height ranges); false, nothing appended, only when
-// the setup is not finite (axes on one line, zero heights or angles).
+// preconditions (parallel axes, unit axes) are not checked. True, also when nothing is appended
+// (disjoint height ranges); false, nothing appended, only when a surface is not a cone or the setup
+// is not finite (axes on one line, zero heights or angles).
 bool ParallelConesIntersection(const MbSurface& surface1, PArray<MbCurve2D>& curves1,
                                const MbSurface& surface2, PArray<MbCurve2D>& curves2);
 

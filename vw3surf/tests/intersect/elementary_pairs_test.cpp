@@ -776,13 +776,15 @@ TEST(ParallelConesIntersection, DisjointHeightsAndDegenerateSetups) {
   EXPECT_EQ(l.c1.Count(), 0u);
   EXPECT_EQ(l.c2.Count(), 0u);
 
-  // Axes on one line, a zero height, a non-finite origin: false, nothing appended.
+  // Axes on one line, a zero height, a non-finite origin, a surface that is no cone: false, nothing
+  // appended.
   Held coaxial(new MbConeSurface(1.0, 0.6, 1.0, MbPlacement3D(MbCartPoint3D(0, 0, 0.5)), 0.0, 1.0));
   Held flat(new MbConeSurface(1.0, 0.6, 0.0, MbPlacement3D(MbCartPoint3D(1, 0, 0)), 0.0, 1.0));
   MbPlacement3D bad(MbCartPoint3D(1, 0, 0));
   bad.origin.y = std::numeric_limits<double>::quiet_NaN();
   Held broken(new MbConeSurface(1.0, 0.6, 1.0, bad, 0.0, 1.0));
-  for (MbSurface* s2 : {coaxial.s, flat.s, broken.s}) {
+  Held plane(new MbPlane(MbPlacement3D()));
+  for (MbSurface* s2 : {coaxial.s, flat.s, broken.s, plane.s}) {
     Lists m;
     m.c1.Add(new MbEllipse());
     EXPECT_FALSE(ParallelConesIntersection(*c1, m.c1, *s2, m.c2));
