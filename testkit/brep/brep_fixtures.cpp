@@ -219,4 +219,39 @@ MbSolid* MakeHoledBox(BrepForm form) {
   return Wrap(faces);
 }
 
+MbSolid* MakeSquareSheet(const MbCartPoint3D& c, double a, BrepForm form) {
+  const MbCartPoint3D p[4] = {c, MbCartPoint3D(c.x + a, c.y, c.z), MbCartPoint3D(c.x + a, c.y + a, c.z),
+                              MbCartPoint3D(c.x, c.y + a, c.z)};
+  const PlaneFrame frame(p[0], p[1], p[3]);
+  MbVertex* v[4];
+  for (int i = 0; i < 4; ++i) v[i] = new MbVertex(p[i]);
+  auto* loop = new MbLoop();
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    loop->AddEdge(
+        *new MbOrientedEdge(*SegmentEdge(*frame.plane, frame.Uv(p[i]), frame.Uv(p[j]), *v[i], *v[j]), true));
+  }
+  MbSurface& surface = FaceSurface(
+      *frame.plane, {Polygon({frame.Uv(p[0]), frame.Uv(p[1]), frame.Uv(p[2]), frame.Uv(p[3])})}, form);
+  RPArray<MbFace> faces;
+  faces.Add(new MbFace(*loop, surface, true));
+  return Wrap(faces);
+}
+
+MbSolid* MakeTwoBoxes(const MbCartPoint3D& c, double a, BrepForm form) {
+  RPArray<MbFace> faces;
+  BoxFaces(c, a, a, a, {}, form, faces);
+  BoxFaces(MbCartPoint3D(c.x + 2 * a, c.y, c.z), a, a, a, {}, form, faces);
+  return Wrap(faces);
+}
+
+MbSolid* MakeInsideOutBox(const MbCartPoint3D& c, double a, BrepForm form) {
+  RPArray<MbFace> faces;
+  BoxFaces(c, a, a, a, {}, form, faces);
+  for (unsigned i = 0; i < faces.Count(); ++i) faces[i]->Reverse();
+  MbSolid* solid = Wrap(faces);
+  solid->MakeRight();
+  return solid;
+}
+
 } // namespace testkit

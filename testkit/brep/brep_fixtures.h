@@ -57,4 +57,16 @@ MbSolid* MakeCylinder(const MbCartPoint3D& base, double r, double h, BrepForm fo
 // genus 60.
 MbSolid* MakeHoledBox(BrepForm form);
 
+// An open shell of one face: the square of side a on the xy plane with corner c, normal +z, its
+// four edges each used once with orientation true (no minus face).
+MbSolid* MakeSquareSheet(const MbCartPoint3D& c, double a, BrepForm form);
+
+// Two disjoint boxes in one shell: MakeBox(c, a, a, a) and the same box moved by 2a along x, the
+// first box's faces first. Two groups of connected faces, V = 16, E = 24, F = 12.
+MbSolid* MakeTwoBoxes(const MbCartPoint3D& c, double a, BrepForm form);
+
+// MakeBox turned inside out: every face reversed (loops and sense) and the edges' faces set again
+// from the loops, so that each face's loop runs counter-clockwise about the inward normal.
+MbSolid* MakeInsideOutBox(const MbCartPoint3D& c, double a, BrepForm form);
+
 } // namespace testkit

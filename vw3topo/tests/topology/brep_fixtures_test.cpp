@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/vw2math/analytic/line_segment.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/brep_stream.h"
 #include "testkit/brep/validate_shell.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/surface_curve.h"
 
 using testkit::BrepForm;
@@ -53,6 +55,8 @@ const std::vector<Fixture>& Fixtures() {
       {"thin cylinder",
        [](BrepForm f) { return testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 0.05, 0.1, f); }, 2, 3, 3, 0, 0},
       {"holed box", [](BrepForm f) { return testkit::MakeHoledBox(f); }, 128, 192, 66, 120, 60},
+      {"inside-out box", [](BrepForm f) { return testkit::MakeInsideOutBox(MbCartPoint3D(1, 1, 1), 3, f); },
+       8, 12, 6, 0, 0},
   };
   return table;
 }
@@ -346,6 +350,17 @@ TEST(BrepFixtures, ValidatorNamesEachDamage) {
        box,
        [](MbSolid& s) { s.GetVertex(0)->SetCartPoint(MbCartPoint3D(0, 0, 1)); },
        {"edge 0 (first used by face 0 loop 0 edge 0): its begin vertex lies 1 off the curve's begin"}},
+      {"an edge curve on a plane of no face",
+       box,
+       [](MbSolid& s) {
+         // Edge 0 runs from (0, 0, 0) to (0, 100, 0); the same line on a plane raised by 1.
+         auto* raised = new MbPlane(MbCartPoint3D(0, 0, 1), MbCartPoint3D(0, 1, 1), MbCartPoint3D(1, 0, 1));
+         s.GetEdge(0)->ChangeCurve(
+             *new MbSurfaceCurve(*raised, MbLineSegment(MbCartPoint(0, 0), MbCartPoint(100, 0)), false));
+       },
+       {"edge 0 (first used by face 0 loop 0 edge 0): its curve lies on neither face's surface object",
+        "edge 0 (first used by face 0 loop 0 edge 0): its begin vertex lies 1 off the curve's begin",
+        "edge 0 (first used by face 0 loop 0 edge 0): its point at 0 lies 1 off the surface of face 0"}},
       {"a face dropped",
        box,
        [](MbSolid& s) { s.GetShell()->DeleteFace(5); },
@@ -362,6 +377,41 @@ TEST(BrepFixtures, ValidatorNamesEachDamage) {
     EXPECT_FALSE(r.Passed());
     for (const std::string& part : d.expected)
       EXPECT_TRUE(Contains(r, part)) << part << "\nin:\n" << r.Text();
+  }
+}
+
+TEST(BrepFixtures, SheetTwoBoxesAndInsideOut) {
+  for (BrepForm form : kForms) {
+    SCOPED_TRACE(FormName(form));
+    Held sheet(testkit::MakeSquareSheet(MbCartPoint3D(0, 0, 0), 2, form));
+    EXPECT_FALSE(ValidateShell(sheet.shell()).Passed()); // as a closed shell its edges lack a use
+    const ShellReport open = ValidateShell(sheet.shell(), ShellExpectation{true, -1});
+    EXPECT_TRUE(open.Passed()) << open.Text();
+    EXPECT_EQ(open.vertices, 4u);
+    EXPECT_EQ(open.edges, 4u);
+    EXPECT_EQ(open.faces, 1u);
+    EXPECT_NEAR(LoopVectorArea(*sheet.solid->GetFace(0), 1).z, 4.0, Math3D::metricAccuracy);
+
+    Held two(testkit::MakeTwoBoxes(MbCartPoint3D(0, 0, 0), 1, form));
+    const ShellReport pair = ValidateShell(two.shell(), ShellExpectation{false, 0});
+    EXPECT_TRUE(pair.Passed()) << pair.Text();
+    EXPECT_EQ(pair.shells, 2u);
+    EXPECT_EQ(pair.vertices, 16u);
+    EXPECT_EQ(pair.edges, 24u);
+    EXPECT_EQ(pair.Euler(), 4);
+    EXPECT_GE(two.solid->GetVertex(8)->GetCartPoint().x, 2.0 - Math3D::metricAccuracy);
+
+    // Inside out: every outward normal of the box points inwards, the loops still counter-clockwise
+    // about it.
+    Held inside(testkit::MakeInsideOutBox(MbCartPoint3D(0, 0, 0), 2, form));
+    for (int k = 0; k < 6; ++k) {
+      const MbFace& face = *inside.solid->GetFace(k);
+      EXPECT_FALSE(face.IsSameSense());
+      const MbVector3D out =
+          face.GetLoop(0)->GetOrientedEdge(0)->GetBegVertex()->GetCartPoint() - MbCartPoint3D(1, 1, 1);
+      EXPECT_LT(OutwardNormal(face) * out, 0.0) << k;
+      EXPECT_NEAR(LoopVectorArea(face, 1) * OutwardNormal(face), 4.0, Math3D::metricAccuracy) << k;
+    }
   }
 }
 
