@@ -17,9 +17,6 @@
 
 namespace testkit {
 
-const int kBoxFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-
 MbCartPoint3D BoxCorner(const MbCartPoint3D& c, double lx, double ly, double lz, int i) {
   return MbCartPoint3D(c.x + (i & 1) * lx, c.y + ((i >> 1) & 1) * ly, c.z + ((i >> 2) & 1) * lz);
 }

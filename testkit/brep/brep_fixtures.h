@@ -23,6 +23,7 @@
 // parameter plane), so that each edge curve's GetSurface() is the very basis of its face's
 // GetSurface().
 
+#include "testkit/brep/box.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3topo/topology/solid.h"
 
@@ -37,9 +38,8 @@ enum class BrepForm { Bare, Bounded };
 // and Y towards the last, so that X x Y is the outward normal.
 MbSolid* MakeBox(const MbCartPoint3D& c, double lx, double ly, double lz, BrepForm form);
 
-// The corners of each face of MakeBox, counter-clockwise about the outward normal.
-extern const int kBoxFaces[6][4];
-// The corner of MakeBox's vertex i.
+// The corners of each face of MakeBox (kBoxFaces of box.h), counter-clockwise about the outward
+// normal. The corner of MakeBox's vertex i.
 MbCartPoint3D BoxCorner(const MbCartPoint3D& c, double lx, double ly, double lz, int i);
 
 // The upright cylinder of radius r and height h standing on the xy plane at base, axis along z:
