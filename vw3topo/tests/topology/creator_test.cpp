@@ -7,18 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "testkit/brep/box.h"
+#include "testkit/brep/test_creator.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
-#include "vw3topo/tests/topology/box.h"
 #include "vw3topo/tests/topology/id_lists.h"
-#include "vw3topo/tests/topology/test_creator.h"
 
-using topotest::Box;
+using testkit::Box;
 using topotest::Failure;
 
-using topotest::TestCreator;
-
-TAPE_REGISTER_NAMED(TestCreator, "TopologyTestCreator", TopologyTestCreator);
+using testkit::TestCreator;
 
 TEST(Creator, NameMakerAndShellByUseCounts) {
   MbSNameMaker maker(77, 2);
@@ -102,7 +100,7 @@ TEST(Creator, QueriesWithAndWithoutAShell) {
   EXPECT_EQ(vertices.Count(), 8u);
   EXPECT_EQ(with.GetFacesCount(), 6u);
   EXPECT_EQ(with.GetEdge(3), box.edges[3]);
-  EXPECT_EQ(with.GetVertex(1), box.vertices[topotest::kBoxVertexOrder[1]]);
+  EXPECT_EQ(with.GetVertex(1), box.vertices[testkit::kBoxVertexOrder[1]]);
   EXPECT_EQ(with.GetEdgeIndex(*box.edges[7]), 7);
   EXPECT_EQ(with.GetFaceIndex(*box.faces[4]), 4);
   Box other;

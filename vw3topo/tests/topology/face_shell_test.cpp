@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "testkit/brep/box.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
-#include "vw3topo/tests/topology/box.h"
 #include "vw3topo/tests/topology/id_lists.h"
 
-using topotest::Box;
-using topotest::kBoxEdges;
-using topotest::kBoxVertexOrder;
+using testkit::Box;
+using testkit::kBoxEdges;
+using testkit::kBoxVertexOrder;
 
 namespace {
 

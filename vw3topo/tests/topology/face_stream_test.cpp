@@ -10,13 +10,13 @@
 
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
+#include "testkit/brep/box.h"
 #include "vw3curve/base/cube.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
-#include "vw3topo/tests/topology/box.h"
 #include "vw3topo/tests/topology/id_lists.h"
 
+using testkit::Box;
 using topotest::BodyOf;
-using topotest::Box;
 using topotest::Failure;
 using topotest::IdsOf;
 
@@ -151,7 +151,7 @@ TEST(FaceStream, ABoxRoundTripKeepsTheWalkTheNamesAndTheCounts) {
   }
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(IdsOf(vertices[i]->GetName().Ids()),
-              (std::vector<unsigned int>{100u + topotest::kBoxVertexOrder[i]}));
+              (std::vector<unsigned int>{100u + testkit::kBoxVertexOrder[i]}));
     EXPECT_EQ(vertices[i]->GetUseCount(), 3);
   }
   for (int k = 0; k < 6; ++k) {

@@ -8,14 +8,14 @@
 
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
+#include "testkit/brep/box.h"
 #include "vw3curve/base/cube.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/sphere.h"
-#include "vw3topo/tests/topology/box.h"
 #include "vw3topo/tests/topology/edges.h"
 #include "vw3topo/tests/topology/id_lists.h"
 
-using topotest::Box;
+using testkit::Box;
 using topotest::Failure;
 using topotest::Segment;
 

@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "testkit/brep/test_creator.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3topo/tests/topology/id_lists.h"
-#include "vw3topo/tests/topology/test_creator.h"
 #include "vw3topo/topology/solid.h"
 
-using topotest::Box;
+using testkit::Box;
+using testkit::TestCreator;
 using topotest::Failure;
-using topotest::TestCreator;
 
 namespace {
 

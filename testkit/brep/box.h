@@ -1,7 +1,7 @@
 #pragma once
-// A closed box for the tests of faces and shells: eight vertices, twelve segment edges and six
-// plane faces, each face one loop running counter-clockwise seen from outside, so that each edge
-// is used once with orientation true (by the face that made it, its plus face) and once with false.
+// A closed box for the tests of faces and shells, its parts open to the test: eight vertices, twelve segment
+// edges and six plane faces, each face one loop running counter-clockwise seen from outside, so that each
+// edge is used once with orientation true (by the face that made it, its plus face) and once with false.
 //
 // Vertex i stands at (x, y, z) = (i & 1, (i >> 1) & 1, (i >> 2) & 1) times the size. Face k runs
 // through kBoxFaces[k]; edge j, made at its first use, runs from kBoxEdges[j][0] to kBoxEdges[j][1].
@@ -14,7 +14,7 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3topo/topology/face_shell.h"
 
-namespace topotest {
+namespace testkit {
 
 // Bottom, top, front (y = 0), back, left (x = 0), right.
 constexpr int kBoxFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
@@ -83,4 +83,4 @@ struct Box {
   }
 };
 
-} // namespace topotest
+} // namespace testkit

@@ -1,14 +1,15 @@
 #pragma once
-// A construction step of the tests' own (the system defines none), registered by creator_test.cpp
-// under "TopologyTestCreator": it keeps a number, builds a shell of a box's six faces, and makes
-// as its items a step holding such a shell, one more step with a shell, and a plane.
+// A construction step of the tests' own (the system defines none), registered by test_creator.cpp
+// under "TopologyTestCreator" (a program that makes one links that registration with it): it keeps
+// a number, builds a shell of a box's six faces, and makes as its items a step holding such a
+// shell, one more step with a shell, and a plane.
 
 #include <cstdint>
 
-#include "vw3topo/tests/topology/box.h"
+#include "testkit/brep/box.h"
 #include "vw3topo/topology/creator.h"
 
-namespace topotest {
+namespace testkit {
 
 // A step that keeps a number and builds a shell of the box's six faces.
 class TestCreator : public MbCreator {
@@ -31,13 +32,8 @@ public:
     return true;
   }
   MbCreator* DuplicateCreator() const override { return new TestCreator(*this, false); }
-  MbFaceShell* CreateShell(bool) override {
-    ++shellsMade;
-    Box box;
-    auto* made = new MbFaceShell();
-    for (MbFace* f : box.faces) made->AddFace(*f);
-    return made;
-  }
+  // A new shell of a box's six faces; counts the call.
+  MbFaceShell* CreateShell(bool) override;
   bool CreateItems(MbCreator*& result, PArray<GeometricItem>& items) override {
     if (!makesItems) {
       result = nullptr;
@@ -59,4 +55,4 @@ public:
   }
 };
 
-} // namespace topotest
+} // namespace testkit
