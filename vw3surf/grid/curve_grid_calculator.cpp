@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "vw3curve/base/geometric_item.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/detail/bounded_grid_loops.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -92,4 +94,15 @@ void CalculateGrid(const MbSurface& surface, double sag, MbeGridType type, PArra
   }
   if (DropsFlat(surface, type)) DropFlatTriangles(grid);
   if (type == grt_PointsNormals) detail::TrimGrid(grid);
+}
+
+void MbCurveBoundedSurface::CalculateGrid(double sag, MbeGridType type, MbGrid& grid, int sense) {
+  if (GetCurvesCount() == 0) {
+    MbSurface::CalculateGrid(sag, type, grid, sense); // no region: the limits' quadrangle grid
+    return;
+  }
+  PArray<SArray<MbCartPoint>> loops;
+  if (detail::BoundedGridLoops(*this, sag, type, loops) < 1) return;
+  PArray<SArray<MbFloatPoint3D>> points;
+  ::CalculateGrid(*this, sag, type, loops, points, grid, sense >= 0);
 }

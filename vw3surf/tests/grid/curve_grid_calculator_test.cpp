@@ -16,12 +16,15 @@
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/vector3d.h"
 #include "vw3surf/elementary/cone.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
 #include "vw3surf/grid/curve_grid_calculator.h"
 #include "vw3surf/grid/grid_calculator.h"
 #include "vw3surf/grid/tesseral_loop.h"
+#include "vw3surf/tests/elementary/bounded_region_fixture.h"
 
 namespace {
 
@@ -329,6 +332,34 @@ TEST(CurveGrid, DamagedAndDegenerateInputGiveNoElements) {
       MbGrid grid;
       GridOf(s, {1.0, 1.0 + size, 0.5, 0.5 + size}, 0.01, grt_Params, grid);
       EXPECT_EQ(grid.triangles.Count() + grid.quadrangles.Count(), 0u);
+    }
+  }
+}
+
+TEST(CurveGrid, BoundedSurfaceCutsOutItsHolesAndBorder) {
+  using namespace bounded_fixture;
+  struct Case {
+    const char* name;
+    bool cylinder;
+  } cases[] = {{"plane", false}, {"cylinder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Held<MbSurface> basis(c.cylinder
+                              ? static_cast<MbSurface*>(new MbCylinderSurface(MbPlacement3D(), kR, 5.0))
+                              : static_cast<MbSurface*>(new MbPlane()));
+    // Outer and hole given in the wrong senses: the loops are oriented before gridding.
+    const double h = c.cylinder ? 0.25 : 1.0;
+    Held<MbCurveBoundedSurface> s(
+        Bounded(*basis.obj, {Rect(0, 0, 4, 3 * h, false), Rect(1, h, 2, 2 * h, true)}));
+    for (const int sense : {1, -1}) {
+      MbGrid grid;
+      s.obj->CalculateGrid(0.01, grt_Params, grid, sense);
+      int wrong = 0;
+      bool outside = false;
+      const double uv = UvArea(grid, sense > 0, &wrong, &outside, {0, 4, 0, 3 * h});
+      EXPECT_NEAR(uv, 11.0 * h, 1e-6 * 11.0 * h);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_FALSE(outside);
     }
   }
 }
