@@ -285,15 +285,19 @@ TEST(CurveGrid, SpherePoleTrianglesDroppedExceptForParameterGrids) {
     flat += atPole;
   }
   EXPECT_EQ(flat, 0u);
-  size_t pole = 0; // triangles with all three corners on the top line v = π/2
+  size_t pole = 0; // parameter triangles with two corners on the pole line v = π/2
   for (unsigned i = 0; i < params.triangles.Count(); ++i) {
     MbCartPoint p0, p1, p2;
     params.GetTriangleParams(int(i), p0, p1, p2);
-    pole += std::fabs(p0.y - M_PI / 2) < 1e-6 && std::fabs(p1.y - M_PI / 2) < 1e-6 &&
-            std::fabs(p2.y - M_PI / 2) < 1e-6;
+    const int on = (std::fabs(p0.y - M_PI / 2) < 1e-6) + (std::fabs(p1.y - M_PI / 2) < 1e-6) +
+                   (std::fabs(p2.y - M_PI / 2) < 1e-6);
+    pole += on >= 2;
   }
-  EXPECT_GT(params.triangles.Count(), display.triangles.Count());
-  (void)pole;
+  EXPECT_GT(pole, 0u);
+  // Grid type 2 lays the display lattice and drops them too.
+  MbGrid both;
+  GridOf(s, b, 0.05, grt_ParamsPoints, both);
+  EXPECT_EQ(both.triangles.Count(), display.triangles.Count());
 }
 
 TEST(CurveGrid, DamagedAndDegenerateInputGiveNoElements) {
@@ -362,6 +366,53 @@ TEST(CurveGrid, BoundedSurfaceCutsOutItsHolesAndBorder) {
       EXPECT_FALSE(outside);
     }
   }
+}
+
+// A cylinder whose lattice lines are chosen by the test, as damaged outside data would be.
+class ListedCylinder : public MbCylinderSurface {
+public:
+  std::vector<double> u, v;
+  ListedCylinder() : MbCylinderSurface(MbPlacement3D(), kR, 5.0) {}
+  void GetTesselation(double, int, double, double, double, double, SArray<double>& us,
+                      SArray<double>& vs) const override {
+    for (double x : u) us.Add(x);
+    for (double x : v) vs.Add(x);
+  }
+};
+
+TEST(CurveGrid, DamagedLatticeListsGiveNoElements) {
+  std::vector<double> huge(2100);
+  for (size_t k = 0; k < huge.size(); ++k) huge[k] = 2 * M_PI * double(k) / double(huge.size() - 1);
+  std::vector<double> hugeV(huge.size());
+  for (size_t k = 0; k < hugeV.size(); ++k) hugeV[k] = double(k) / double(hugeV.size() - 1);
+  struct Case {
+    const char* name;
+    std::vector<double> u, v;
+  } cases[] = {
+      {"not finite", {0.0, kNaN, 2 * M_PI}, {0.0, 0.5, 1.0}},
+      {"descending", {0.0, 3.0, 2.0, 2 * M_PI}, {0.0, 1.0}},
+      {"repeated", {0.0, 0.0, 2 * M_PI}, {0.0, 1.0}},
+      {"a single value", {0.0, 2 * M_PI}, {0.5}},
+      {"more than 2^22 vertices", huge, hugeV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListedCylinder s;
+    s.u = c.u;
+    s.v = c.v;
+    MbGrid grid;
+    GridOf(s, {1.0, 2.0, 0.2, 0.6}, 0.01, grt_PointsNormals, grid);
+    EXPECT_EQ(grid.triangles.Count() + grid.quadrangles.Count(), 0u);
+    EXPECT_EQ(grid.points.Count(), 800u); // the loop's vertex data
+    EXPECT_EQ(grid.normals.Count(), 800u);
+  }
+  // The same lists well formed grid the face.
+  ListedCylinder s;
+  s.u = {0.0, 1.5, 2 * M_PI};
+  s.v = {0.0, 0.4, 1.0};
+  MbGrid grid;
+  GridOf(s, {1.0, 2.0, 0.2, 0.6}, 0.01, grt_Params, grid);
+  EXPECT_GT(grid.triangles.Count(), 0u);
 }
 
 TEST(CurveGrid, CreatorGivesTheCurvedCalculator) {
@@ -441,6 +492,27 @@ TEST(CurveGridFront, ThreeEdgeTriangleEmptiesTheFront) {
   EXPECT_EQ(grid.triangles[0].j2, 2u);
   EXPECT_TRUE(front.edges.empty());
   EXPECT_TRUE(front.vertices.empty());
+}
+
+TEST(CurveGridFront, EqualKeysAreTriedInFrontOrder) {
+  // The square's edge a -> b sees c and d under the same angle: c, earlier in the front, is taken.
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  MbGrid grid;
+  MbTesseralLoop front(1);
+  front.tol = MbTesseralTolerance(s);
+  ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, RectLoop({1.0, 1.5, 0.2, 0.7}, 1), nullptr));
+  SArray<double> us, vs;
+  us.Add(0.0);
+  us.Add(2.0);
+  vs.Add(0.0);
+  vs.Add(1.0);
+  for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, front.tol);
+  AdvanceFront(s, front, grid, true, us, vs);
+  ASSERT_EQ(grid.triangles.Count(), 2u);
+  EXPECT_EQ(grid.triangles[0].j0, 0u);
+  EXPECT_EQ(grid.triangles[0].j1, 1u);
+  EXPECT_EQ(grid.triangles[0].j2, 2u);
+  EXPECT_TRUE(front.edges.empty());
 }
 
 } // namespace
