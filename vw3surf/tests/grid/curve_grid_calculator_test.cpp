@@ -494,6 +494,38 @@ TEST(CurveGridFront, ThreeEdgeTriangleEmptiesTheFront) {
   EXPECT_TRUE(front.vertices.empty());
 }
 
+TEST(CurveGridFront, CandidateWhoseSideCrossesAnotherLoopIsRejected) {
+  // The triangle a b m with a barrier across it (a second loop of two points): every candidate of
+  // the edge a -> b needs a side across the barrier or the triangle's own sides, so a -> b stays.
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  MbGrid grid;
+  MbTesseralLoop front(2);
+  front.tol = MbTesseralTolerance(s);
+  SArray<MbCartPoint> outer, barrier;
+  outer.Add(MbCartPoint(0, 0));
+  outer.Add(MbCartPoint(4, 0));
+  outer.Add(MbCartPoint(2, 3));
+  barrier.Add(MbCartPoint(-1, 1.5));
+  barrier.Add(MbCartPoint(5, 1.5));
+  ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, outer, nullptr));
+  ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, barrier, nullptr));
+  SArray<double> us, vs;
+  us.Add(-2.0);
+  us.Add(6.0);
+  vs.Add(-1.0);
+  vs.Add(4.0);
+  for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, front.tol);
+  AdvanceFront(s, front, grid, true, us, vs);
+  for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+    const MbTriangle& t = grid.triangles[i];
+    const bool hasA = t.j0 == 0 || t.j1 == 0 || t.j2 == 0, hasB = t.j0 == 1 || t.j1 == 1 || t.j2 == 1;
+    EXPECT_FALSE(hasA && hasB) << i;
+  }
+  bool open = false;
+  for (const MbTesseralEdge* e : front.edges) open = open || (e->begin->index == 0 && e->end->index == 1);
+  EXPECT_TRUE(open);
+}
+
 TEST(CurveGridFront, EqualKeysAreTriedInFrontOrder) {
   // The square's edge a -> b sees c and d under the same angle: c, earlier in the front, is taken.
   MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
