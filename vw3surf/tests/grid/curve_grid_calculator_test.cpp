@@ -233,6 +233,32 @@ TEST(CurveGrid, OneCallFormGivesTheCalculatorsGrid) {
   }
 }
 
+TEST(CurveGrid, OneCallFormUsesGivenSpacePointsOnlyWhenEveryListMatches) {
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  const SArray<MbCartPoint> loop = RectLoop({1.0, 2.0, 0.2, 0.6}, 10);
+  for (const bool match : {true, false}) {
+    SCOPED_TRACE(match);
+    PArray<SArray<MbCartPoint>> loops;
+    loops.Add(new SArray<MbCartPoint>(loop));
+    PArray<SArray<MbFloatPoint3D>> points;
+    SArray<MbFloatPoint3D>* given = new SArray<MbFloatPoint3D>;
+    for (unsigned k = 0; k < loop.Count() - (match ? 0 : 1); ++k)
+      given->Add(MbFloatPoint3D(100.0f, 0.0f, float(k)));
+    points.Add(given);
+    MbGrid grid;
+    CalculateGrid(s, 0.01, grt_PointsNormals, loops, points, grid, true);
+    EXPECT_EQ(loops.Count(), 0u);
+    EXPECT_EQ(points.Count(), 0u);
+    ASSERT_GE(grid.points.Count(), loop.Count());
+    for (unsigned k = 0; k < loop.Count(); ++k) {
+      MbCartPoint3D q;
+      s._PointOn(loop[k].x, loop[k].y, q);
+      EXPECT_FLOAT_EQ(grid.points[k].x, match ? 100.0f : float(q.x));
+    }
+    EXPECT_EQ(grid.points.Capacity(), grid.points.Count()); // type 0 ends trimmed
+  }
+}
+
 TEST(CurveGrid, HolesAreLeftUncovered) {
   MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
   const Box b{0.0, 2 * M_PI, 0.0, 1.0};
