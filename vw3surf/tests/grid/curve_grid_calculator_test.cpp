@@ -441,6 +441,27 @@ TEST(CurveGrid, DamagedLatticeListsGiveNoElements) {
   EXPECT_GT(grid.triangles.Count(), 0u);
 }
 
+TEST(CurveGrid, TwoCalculatorsInterleaveAsIfAlone) {
+  // Each calculation keeps its own tolerances, so the calls of two may interleave.
+  MbCylinderSurface wide(MbPlacement3D(), kR, 5.0);
+  MbTorusSurface small(kR, kr, MbPlacement3D(), 0.0, 0.5); // a short v range: other tolerances
+  const Box a{1.0, 2.0, 0.2, 0.6}, b{0.3, 2.1, 0.05, 0.45};
+  MbGrid aloneA, aloneB, mixedA, mixedB;
+  GridOf(wide, a, 0.01, grt_Params, aloneA);
+  GridOf(small, b, 0.05, grt_Params, aloneB);
+  std::unique_ptr<MbGridCalculator> ca(CreateGridCalculator(false, wide, 0.01, grt_Params, mixedA, true, 1));
+  std::unique_ptr<MbGridCalculator> cb(CreateGridCalculator(false, small, 0.05, grt_Params, mixedB, true, 1));
+  ASSERT_TRUE(ca->Add(RectLoop(a, 200), nullptr));
+  ASSERT_TRUE(cb->Add(RectLoop(b, 200), nullptr));
+  cb->CalculateGrid();
+  ca->CalculateGrid();
+  EXPECT_EQ(mixedA.triangles.Count(), aloneA.triangles.Count());
+  EXPECT_EQ(mixedA.quadrangles.Count(), aloneA.quadrangles.Count());
+  EXPECT_EQ(mixedB.triangles.Count(), aloneB.triangles.Count());
+  EXPECT_EQ(mixedB.quadrangles.Count(), aloneB.quadrangles.Count());
+  EXPECT_GT(aloneB.triangles.Count(), 0u);
+}
+
 TEST(CurveGrid, CreatorGivesTheCurvedCalculator) {
   MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
   MbGrid grid;
