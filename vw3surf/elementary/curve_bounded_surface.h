@@ -248,9 +248,12 @@ public:
   // ---- box, mesh, border pieces, curve intersections and distances of the region ------------
   // Without contours each of these is the base's default over the limits, except
   // CalculateHideMesh (the basis's). CalculateMesh stays the base's (it calls CalculateHideMesh);
-  // GetAreaVolume stays the base's (false with zeros). CalculateGrid stays the base's quadrangle
-  // grid over the limits (holes and the region's border are not cut out) until the region
-  // triangulation takes the loops of detail::BoundedGridLoops.
+  // GetAreaVolume stays the base's (false with zeros).
+  // The region's grid: the loops of detail::BoundedGridLoops (outer counter-clockwise, holes
+  // clockwise) through the curved grid's one-call form, so holes and the border are cut out; sense
+  // < 0 negates the normals and reverses the winding. Nothing is appended when the region has no
+  // inside; without contours the base's quadrangle grid over the limits.
+  void CalculateGrid(double sag, MbeGridType type, MbGrid& grid, int sense) override;
 
   // Every contour's polylines (MbContourOnSurface::CalculateMesh) appended; item this surface,
   // type mit_Surface.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "vw3surf/grid/curve_grid_calculator.h"
 #include "vw3surf/grid/planar_grid_calculator.h"
 
 MbGridCalculator::MbGridCalculator(const MbSurface& s, MbeGridType t, MbGrid& g, bool sense,
@@ -102,8 +103,8 @@ void TrimGrid(MbGrid& grid) {
 
 } // namespace detail
 
-MbGridCalculator* CreateGridCalculator(bool planar, const MbSurface& surface, double, MbeGridType type,
+MbGridCalculator* CreateGridCalculator(bool planar, const MbSurface& surface, double sag, MbeGridType type,
                                        MbGrid& grid, bool sense, unsigned int loops) {
   if (planar) return new MbPlanarGridCalculator(surface, type, grid, sense, loops);
-  return nullptr;
+  return new MbCurveGridCalculator(surface, sag, type, grid, sense, loops);
 }

@@ -76,7 +76,7 @@ protected:
 
 // A new calculator for the surface, owned by the caller (deleted through the base). With planar
 // set, an MbPlanarGridCalculator (the sag unused); nothing about planarity is tested, the caller
-// decides. Curved surfaces have no calculator in this build yet: null.
+// decides. Otherwise an MbCurveGridCalculator for the sag.
 namespace detail {
 
 // Whether every coordinate of the loop is finite.

@@ -1,0 +1,638 @@
+// The front and lattice of curved-surface grids, the region tessellation and the advancing front.
+#include "vw3surf/grid/tesseral_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/vw2math/base/mb_math.h"
+#include "vw3curve/base/cart_point3d.h"
+#include "vw3curve/base/vector3d.h"
+#include "vw3surf/surface/detail/grid_float.h"
+#include "vw3surf/surface/surface.h"
+
+MbTesseralTolerance::MbTesseralTolerance(const MbSurface& s) {
+  const double du = std::min(s.GetUMax() - s.GetUMin(), 1.0);
+  const double dv = std::min(s.GetVMax() - s.GetVMin(), 1.0);
+  tolU = du * 1e-6;
+  tolV = dv * 1e-6;
+  tolU2 = du * 1e-4;
+  tolV2 = dv * 1e-4;
+}
+
+MbTesseralEdge::MbTesseralEdge(MbTesseralVertex* b, MbTesseralVertex* e, const MbTesseralTolerance& tol,
+                               bool h)
+    : begin(b), end(e), dx(e->uv.x - b->uv.x), dy(e->uv.y - b->uv.y), holds(h) {
+  tolerance = 1e-8 * std::max(std::fabs(dx), std::fabs(dy));
+  inner = MbRect(b->uv, e->uv);
+  inner.left -= tol.tolU;
+  inner.right += tol.tolU;
+  inner.bottom -= tol.tolV;
+  inner.top += tol.tolV;
+  outer = MbRect(inner.left - tol.tolU2, inner.bottom - tol.tolV2, inner.right + tol.tolU2,
+                 inner.top + tol.tolV2);
+  if (holds) {
+    ++begin->uses;
+    ++end->uses;
+  }
+}
+
+MbTesseralEdge::~MbTesseralEdge() {
+  if (holds) {
+    --begin->uses;
+    --end->uses;
+  }
+}
+
+MbTesseralLoop::MbTesseralLoop(unsigned loops)
+    : lastVertex(loops, 10), lastEdge(loops, 10), boxes(loops, 10) {}
+
+MbTesseralLoop::~MbTesseralLoop() {
+  for (MbTesseralEdge* e : edges) delete e;
+  for (MbTesseralVertex* v : vertices) delete v;
+}
+
+bool MbTesseralLoop::AddLoop(const MbSurface& surface, MbeGridType type, MbGrid& grid, bool sense,
+                             const SArray<MbCartPoint>& uv, const SArray<MbFloatPoint3D>* space) {
+  const size_t n = uv.Count();
+  if (n == 0) return false;
+  const bool given = space != nullptr && space->Count() == n;
+  vertices.reserve(vertices.size() + n);
+  edges.reserve(edges.size() + n);
+  MbRect box;
+  unsigned index = type == grt_PointsNormals ? grid.points.Count() : grid.params.Count();
+  const size_t first = vertices.size();
+  for (size_t k = 0; k < n; ++k) {
+    const MbCartPoint& p = uv[unsigned(k)];
+    box.Include(p);
+    vertices.push_back(new MbTesseralVertex(p, int(index++)));
+    MbCartPoint3D q;
+    if (type != grt_Params && !given) surface._PointOn(p.x, p.y, q);
+    const MbFloatPoint3D point = given ? (*space)[unsigned(k)] : MbFloatPoint3D(q);
+    switch (type) {
+    case grt_PointsNormals: {
+      grid.points.Add(point);
+      MbVector3D nv;
+      surface._Normal(p.x, p.y, nv);
+      if (!sense) nv = -nv;
+      grid.normals.Add(MbFloatPoint3D(nv));
+      break;
+    }
+    case grt_Params:
+      grid.params.Add(detail::GridParam(p));
+      break;
+    case grt_ParamsPoints:
+      grid.params.Add(detail::GridParam(p));
+      grid.points.Add(point);
+      break;
+    }
+  }
+  for (size_t k = 0; k < n; ++k)
+    edges.push_back(new MbTesseralEdge(vertices[first + k], vertices[first + (k + 1) % n], tol));
+  lastVertex.Add(int(vertices.size()) - 1);
+  lastEdge.Add(int(edges.size()) - 1);
+  boxes.Add(box);
+  return true;
+}
+
+void MbTesseralLoop::RemoveFrontEdge(size_t i) {
+  for (unsigned g = 0; g < lastEdge.Count(); ++g)
+    if (lastEdge[g] >= int(i)) --lastEdge[g];
+  delete edges[i];
+  edges.erase(edges.begin() + std::ptrdiff_t(i));
+}
+
+void MbTesseralLoop::RemoveFrontVertex(size_t i) {
+  for (unsigned g = 0; g < lastVertex.Count(); ++g)
+    if (lastVertex[g] >= int(i)) --lastVertex[g];
+  delete vertices[i];
+  vertices.erase(vertices.begin() + std::ptrdiff_t(i));
+}
+
+size_t MbTesseralLoop::VertexRemainder() const {
+  return lastVertex.Count() == 0 ? 0 : size_t(lastVertex[lastVertex.Count() - 1] + 1);
+}
+
+size_t MbTesseralLoop::EdgeRemainder() const {
+  return lastEdge.Count() == 0 ? 0 : size_t(lastEdge[lastEdge.Count() - 1] + 1);
+}
+
+MbTesseralGridiron::~MbTesseralGridiron() {
+  for (MbTesseralVertex* v : vertices) delete v;
+}
+
+size_t SortCrossings(std::vector<double>& values, std::vector<bool>& directions, double tolerance) {
+  const size_t n = values.size();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    bool swapped = false;
+    for (size_t k = n - 1; k > i; --k) {
+      if (values[k] < values[k - 1]) {
+        std::swap(values[k], values[k - 1]);
+        const bool d = directions[k];
+        directions[k] = directions[k - 1];
+        directions[k - 1] = d;
+        swapped = true;
+      }
+    }
+    if (!swapped) break; // already ordered: the remaining passes would swap nothing
+  }
+  size_t count = n;
+  for (size_t i = n; i-- > 1;) {
+    if (i < count && directions[i] == directions[i - 1] &&
+        std::fabs(values[i] - values[i - 1]) <= tolerance) {
+      values.erase(values.begin() + std::ptrdiff_t(i));
+      directions.erase(directions.begin() + std::ptrdiff_t(i));
+      --count;
+    }
+  }
+  return count;
+}
+
+namespace {
+
+// The snapped interval [lo, hi] of one axis: the cells holding [a, b] of the lattice list t, with
+// a fifth of a cell and margin outside.
+void SnapAxis(double a, double b, const SArray<double>& t, double margin, double& lo, double& hi) {
+  const unsigned n = t.Count();
+  unsigned k = 1;
+  while (k < n - 1 && a > t[k]) ++k;
+  lo = t[k - 1] - (0.2 * (t[k] - t[k - 1]) + margin);
+  while (k < n - 1 && b > t[k]) ++k;
+  hi = t[k] + 0.2 * (t[k] - t[k - 1]) + margin;
+}
+
+} // namespace
+
+void SnapEdgeBox(MbTesseralEdge& edge, const SArray<double>& us, const SArray<double>& vs,
+                 const MbTesseralTolerance& tol) {
+  SnapAxis(edge.inner.bottom, edge.inner.top, vs, tol.tolV2, edge.outer.bottom, edge.outer.top);
+  SnapAxis(edge.inner.left, edge.inner.right, us, tol.tolU2, edge.outer.left, edge.outer.right);
+}
+
+void DropFlatTriangles(MbGrid& grid) {
+  const unsigned n = grid.triangles.Count();
+  unsigned kept = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    MbFloatPoint3D p0, p1, p2;
+    bool flat = false;
+    if (grid.GetTrianglePoints(int(i), p0, p1, p2)) {
+      const double ax = double(p1.x) - p0.x, ay = double(p1.y) - p0.y, az = double(p1.z) - p0.z;
+      const double bx = double(p2.x) - p0.x, by = double(p2.y) - p0.y, bz = double(p2.z) - p0.z;
+      const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+      flat = std::fabs(cx) < 1e-7 && std::fabs(cy) < 1e-7 && std::fabs(cz) < 1e-7;
+    }
+    if (!flat) {
+      if (kept != i) grid.triangles[kept] = grid.triangles[i];
+      ++kept;
+    }
+  }
+  while (grid.triangles.Count() > kept) grid.triangles.RemoveInd(grid.triangles.Count() - 1);
+}
+
+namespace {
+
+// ---- the advancing front ------------------------------------------------------------------------
+
+bool Overlap(const MbRect& a, const MbRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+// The three best candidates of one edge, ordered by increasing key.
+struct Candidates {
+  double key[3];
+  int vertex[3];
+  int count;
+
+  Candidates() : key{1e300, 1e300, 1e300}, vertex{-1, -1, -1}, count(0) {}
+
+  void Insert(double k, int v) {
+    int pos = 0;
+    while (pos < count && key[pos] <= k) ++pos;
+    if (pos >= 3) return;
+    for (int i = 2; i > pos; --i) {
+      key[i] = key[i - 1];
+      vertex[i] = vertex[i - 1];
+    }
+    key[pos] = k;
+    vertex[pos] = v;
+    if (count < 3) ++count;
+  }
+};
+
+void CollectCandidates(const MbTesseralLoop& front, const MbTesseralEdge& edge, size_t from, size_t to,
+                       Candidates& slots) {
+  const MbCartPoint& b = edge.begin->uv;
+  const MbCartPoint& e = edge.end->uv;
+  for (size_t i = from; i < to; ++i) {
+    const MbCartPoint& p = front.vertices[i]->uv;
+    if (!edge.outer.Contains(p)) continue;
+    const double c = edge.dx * (p.y - e.y) - edge.dy * (p.x - e.x);
+    if (!(c > edge.tolerance)) continue;
+    const double key = ((p.x - b.x) * (p.x - e.x) + (p.y - b.y) * (p.y - e.y)) / c;
+    slots.Insert(key, int(i));
+  }
+}
+
+// Whether the test edge c properly crosses the front edge f.
+bool Crosses(const MbTesseralEdge& c, const MbTesseralEdge& f) {
+  if (!Overlap(c.inner, f.inner)) return false;
+  const double d = c.dx * f.dy - c.dy * f.dx;
+  if (!(std::fabs(d) > std::max(c.tolerance, f.tolerance))) return false;
+  const double wu = c.begin->uv.x - f.begin->uv.x;
+  const double wv = c.begin->uv.y - f.begin->uv.y;
+  const double s = (c.dx * wv - c.dy * wu) / d;
+  const double t = (f.dx * wv - f.dy * wu) / d;
+  auto near = [](double x) { return x >= -1e-6 && x <= 1.000001; };
+  auto inside = [](double x) { return x >= 1e-8 && x <= 0.99999999; };
+  return near(s) && near(t) && (inside(s) || inside(t));
+}
+
+bool CrossesFront(const MbTesseralLoop& front, const MbTesseralEdge& c) {
+  size_t start = 0;
+  for (unsigned g = 0; g < front.lastEdge.Count(); ++g) {
+    const size_t last = size_t(front.lastEdge[g] + 1);
+    if (g == 0 || Overlap(front.boxes[g], c.inner))
+      for (size_t i = start; i < last; ++i)
+        if (Crosses(c, *front.edges[i])) return true;
+    start = std::max(start, last);
+  }
+  for (size_t i = start; i < front.edges.size(); ++i)
+    if (Crosses(c, *front.edges[i])) return true;
+  return false;
+}
+
+// The third corner for the edge, or −1.
+int ChooseApex(const MbTesseralLoop& front, const MbTesseralEdge& edge) {
+  Candidates slots;
+  size_t start = 0;
+  for (unsigned g = 0; g < front.lastVertex.Count(); ++g) {
+    const size_t last = size_t(front.lastVertex[g] + 1);
+    if (g == 0 || Overlap(edge.outer, front.boxes[g])) CollectCandidates(front, edge, start, last, slots);
+    start = std::max(start, last);
+  }
+  CollectCandidates(front, edge, start, front.vertices.size(), slots);
+  for (int k = 0; k < slots.count; ++k) {
+    MbTesseralVertex* r = front.vertices[size_t(slots.vertex[k])];
+    const MbTesseralEdge er(edge.end, r, front.tol, false);
+    if (CrossesFront(front, er)) continue;
+    const MbTesseralEdge rb(r, edge.begin, front.tol, false);
+    if (CrossesFront(front, rb)) continue;
+    return slots.vertex[k];
+  }
+  return -1;
+}
+
+// Positions of the front edges (e → r) and (r → b), −1 when absent.
+void FindFrontSides(const MbTesseralLoop& front, const MbTesseralVertex* b, const MbTesseralVertex* e,
+                    const MbTesseralVertex* r, long& s, long& u) {
+  s = -1;
+  u = -1;
+  const MbRect boxS(e->uv, r->uv);
+  const MbRect boxU(r->uv, b->uv);
+  auto scan = [&](size_t from, size_t to, bool wantS, bool wantU) {
+    for (size_t i = from; i < to && (s < 0 || u < 0); ++i) {
+      const MbTesseralEdge* f = front.edges[i];
+      if (wantS && s < 0 && f->begin == e && f->end == r) s = long(i);
+      if (wantU && u < 0 && f->begin == r && f->end == b) u = long(i);
+    }
+  };
+  auto meets = [](const MbRect& g, const MbRect& box) {
+    return std::min(g.right, box.right) - std::max(g.left, box.left) > -Math::LengthEps &&
+           std::min(g.top, box.top) - std::max(g.bottom, box.bottom) > -Math::LengthEps;
+  };
+  size_t start = 0;
+  for (unsigned g = 0; g < front.lastEdge.Count() && (s < 0 || u < 0); ++g) {
+    const size_t last = size_t(front.lastEdge[g] + 1);
+    const bool wantS = g == 0 || meets(front.boxes[g], boxS);
+    const bool wantU = g == 0 || meets(front.boxes[g], boxU);
+    if (wantS || wantU) scan(start, last, wantS, wantU);
+    start = std::max(start, last);
+  }
+  scan(start, front.edges.size(), true, true);
+}
+
+void AppendEdge(MbTesseralLoop& front, MbTesseralVertex* b, MbTesseralVertex* e, const SArray<double>& us,
+                const SArray<double>& vs) {
+  MbTesseralEdge* edge = new MbTesseralEdge(b, e, front.tol);
+  if (us.Count() >= 2 && vs.Count() >= 2) SnapEdgeBox(*edge, us, vs, front.tol);
+  front.edges.push_back(edge);
+}
+
+void RemoveIfUnused(MbTesseralLoop& front, MbTesseralVertex* v) {
+  if (v->uses >= 1) return;
+  for (size_t i = front.vertices.size(); i-- > 0;)
+    if (front.vertices[i] == v) {
+      front.RemoveFrontVertex(i);
+      return;
+    }
+}
+
+} // namespace
+
+void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid, bool sense,
+                  const SArray<double>& us, const SArray<double>& vs) {
+  const double threshold = surface.GetParamDelta() * 1e-4;
+  const uint64_t e0 = front.edges.size();
+  if (e0 == 0) return;
+  uint64_t total = 0;
+  for (;;) {
+    const size_t en = front.edges.size();
+    uint64_t made = 0;
+    for (size_t l = 0; l < std::min(en, front.edges.size()); ++l) {
+      MbTesseralEdge* edge = front.edges[l];
+      if (!(std::max(std::fabs(edge->dx), std::fabs(edge->dy)) >= threshold)) continue;
+      const int apex = ChooseApex(front, *edge);
+      if (apex < 0) continue;
+      MbTesseralVertex* b = edge->begin;
+      MbTesseralVertex* e = edge->end;
+      MbTesseralVertex* r = front.vertices[size_t(apex)];
+      grid.triangles.Add(MbTriangle(uint32_t(b->index), uint32_t(e->index), uint32_t(r->index), sense));
+      front.RemoveFrontEdge(l);
+      long s, u;
+      FindFrontSides(front, b, e, r, s, u);
+      if (u >= 0) {
+        front.RemoveFrontEdge(size_t(u));
+        if (s > u) --s;
+      } else {
+        AppendEdge(front, b, r, us, vs);
+      }
+      if (s >= 0)
+        front.RemoveFrontEdge(size_t(s));
+      else
+        AppendEdge(front, r, e, us, vs);
+      RemoveIfUnused(front, b);
+      RemoveIfUnused(front, e);
+      RemoveIfUnused(front, r);
+      ++made;
+    }
+    total += made;
+    if (made == 0 || total > e0 * e0) break;
+  }
+}
+
+namespace {
+
+// Whether the list is usable as lattice lines: two values or more, finite, strictly ascending.
+bool LatticeLines(const SArray<double>& t) {
+  if (t.Count() < 2) return false;
+  for (unsigned i = 0; i < t.Count(); ++i) {
+    if (!std::isfinite(t[i])) return false;
+    if (i > 0 && !(t[i] > t[i - 1])) return false;
+  }
+  return true;
+}
+
+// The vertex data of one lattice vertex, as a loop vertex without given space point gets it.
+void AddVertexData(const MbSurface& surface, MbeGridType type, MbGrid& grid, bool sense,
+                   const MbCartPoint& p) {
+  MbCartPoint3D q;
+  if (type != grt_Params) surface._PointOn(p.x, p.y, q);
+  switch (type) {
+  case grt_PointsNormals: {
+    grid.points.Add(MbFloatPoint3D(q));
+    MbVector3D n;
+    surface._Normal(p.x, p.y, n);
+    if (!sense) n = -n;
+    grid.normals.Add(MbFloatPoint3D(n));
+    break;
+  }
+  case grt_Params:
+    grid.params.Add(detail::GridParam(p));
+    break;
+  case grt_ParamsPoints:
+    grid.params.Add(detail::GridParam(p));
+    grid.points.Add(MbFloatPoint3D(q));
+    break;
+  }
+}
+
+// The first index k with t[k] > x (upper bound).
+unsigned UpperBound(const SArray<double>& t, double x) {
+  unsigned lo = 0, hi = t.Count();
+  while (lo < hi) {
+    const unsigned mid = lo + (hi - lo) / 2;
+    if (t[mid] > x)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+// The cells k (0 .. n − 2) whose closed interval [t_k, t_(k+1)] holds x: first .. last, empty
+// (first > last) outside the lattice; two cells when x lies on an inner line.
+void CellsHolding(const SArray<double>& t, double x, int& first, int& last) {
+  const int n = int(t.Count());
+  const int above = int(UpperBound(t, x)); // the lines at or below x
+  if (above == 0 || !(x <= t[unsigned(n - 1)])) {
+    first = 1;
+    last = 0;
+    return;
+  }
+  first = (above >= 2 && t[unsigned(above - 1)] == x) ? above - 2 : above - 1;
+  last = std::min(above - 1, n - 2);
+  first = std::min(first, last);
+}
+
+} // namespace
+
+void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbTesseralLoop& front,
+                     MbGrid& grid, bool sense) {
+  if (!std::isfinite(sag)) return;
+  const MbTesseralTolerance& tol = front.tol;
+  SArray<double> us, vs;
+  surface.GetTesselation(sag, type == grt_Params ? 1 : 0, surface.GetUMin(), surface.GetUMax(),
+                         surface.GetVMin(), surface.GetVMax(), us, vs);
+  if (!LatticeLines(us) || !LatticeLines(vs)) return;
+  const int nu = int(us.Count()) - 1;
+  const int nv = int(vs.Count()) - 1;
+  if (uint64_t(nu + 1) * uint64_t(nv + 1) > kMaxTesseralVertices) return;
+  us[0] -= 2 * tol.tolU2;
+  us[unsigned(nu)] += 2 * tol.tolU2;
+  vs[0] -= 2 * tol.tolV2;
+  vs[unsigned(nv)] += 2 * tol.tolV2;
+
+  MbTesseralGridiron lattice;
+  lattice.nu = nu;
+  lattice.nv = nv;
+  lattice.vertices.reserve(size_t(nu + 1) * size_t(nv + 1));
+  for (int i = 0; i <= nv; ++i)
+    for (int j = 0; j <= nu; ++j)
+      lattice.vertices.push_back(new MbTesseralVertex(MbCartPoint(us[unsigned(j)], vs[unsigned(i)]), -1));
+  auto vertex = [&](int j, int i) { return lattice.vertices[size_t(i) * size_t(nu + 1) + size_t(j)]; };
+  lattice.cells.reserve(size_t(nu) * size_t(nv));
+  for (int i = 0; i < nv; ++i)
+    for (int j = 0; j < nu; ++j)
+      lattice.cells.push_back(
+          {vertex(j, i), vertex(j + 1, i), vertex(j, i + 1), vertex(j + 1, i + 1), -1, 0});
+  auto cell = [&](int j, int i) -> MbTesseralCell& {
+    return lattice.cells[size_t(i) * size_t(nu) + size_t(j)];
+  };
+
+  for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, tol);
+
+  std::vector<double> values;
+  std::vector<bool> directions;
+  // Along the inner u lines.
+  for (int j = 1; j < nu; ++j) {
+    const double u = us[unsigned(j)];
+    values.clear();
+    directions.clear();
+    for (const MbTesseralEdge* e : front.edges) {
+      if (e->inner.left <= u && u <= e->inner.right && std::fabs(e->dx) >= e->tolerance && e->dx != 0.0) {
+        values.push_back(e->begin->uv.y + (u - e->begin->uv.x) * e->dy / e->dx);
+        directions.push_back(e->dx > 0);
+      }
+    }
+    const size_t count = SortCrossings(values, directions, 2 * tol.tolV);
+    if (count == 0 || count % 2 != 0) continue;
+    int k = 1;
+    for (size_t m = 0; m + 1 < count; m += 2) {
+      const double entry = values[m] + tol.tolV, exit = values[m + 1] - tol.tolV;
+      while (k < nv && vs[unsigned(k)] < entry) ++k;
+      cell(j, k - 1).flags |= 1;
+      cell(j - 1, k - 1).flags |= 2;
+      while (k < nv && vs[unsigned(k)] < exit) {
+        vertex(j, k)->index = -2;
+        ++k;
+      }
+      cell(j, k - 1).flags |= 1;
+      cell(j - 1, k - 1).flags |= 2;
+    }
+  }
+  // Along the inner v lines.
+  for (int i = 1; i < nv; ++i) {
+    const double v = vs[unsigned(i)];
+    values.clear();
+    directions.clear();
+    for (const MbTesseralEdge* e : front.edges) {
+      if (e->inner.bottom <= v && v <= e->inner.top && std::fabs(e->dy) >= e->tolerance && e->dy != 0.0) {
+        values.push_back(e->begin->uv.x + (v - e->begin->uv.y) * e->dx / e->dy);
+        directions.push_back(e->dy > 0);
+      }
+    }
+    const size_t count = SortCrossings(values, directions, 2 * tol.tolU);
+    if (count == 0 || count % 2 != 0) continue;
+    int l = 1;
+    for (size_t m = 0; m + 1 < count; m += 2) {
+      const double entry = values[m] + tol.tolU, exit = values[m + 1] - tol.tolU;
+      while (l < nu && us[unsigned(l)] < entry) ++l;
+      cell(l - 1, i).flags |= 4;
+      cell(l - 1, i - 1).flags |= 8;
+      while (l < nu && us[unsigned(l)] < exit) {
+        vertex(l, i)->index = -2;
+        ++l;
+      }
+      cell(l - 1, i).flags |= 4;
+      cell(l - 1, i - 1).flags |= 8;
+    }
+  }
+
+  size_t interior = 0;
+  for (MbTesseralCell& c : lattice.cells) {
+    const int n = (c.c0->index == -2) + (c.c1->index == -2) + (c.c2->index == -2) + (c.c3->index == -2);
+    if (n == 4 && c.flags == 0) {
+      c.state = -2;
+      ++interior;
+    } else if (n > 0) {
+      c.state = -3;
+    }
+  }
+
+  size_t inside = 0;
+  for (const MbTesseralVertex* v : lattice.vertices) inside += v->index == -2;
+  const unsigned more = unsigned(std::min<size_t>(inside, UINT32_MAX));
+  switch (type) {
+  case grt_PointsNormals:
+    grid.points.ReserveLarge(more);
+    grid.normals.ReserveLarge(more);
+    break;
+  case grt_Params:
+    grid.params.ReserveLarge(more);
+    break;
+  case grt_ParamsPoints:
+    grid.params.ReserveLarge(more);
+    grid.points.ReserveLarge(more);
+    break;
+  }
+  unsigned next = type == grt_PointsNormals ? grid.points.Count() : grid.params.Count();
+  for (MbTesseralVertex* v : lattice.vertices) {
+    if (v->index != -2) continue;
+    v->index = int(next++);
+    AddVertexData(surface, type, grid, sense, v->uv);
+  }
+
+  // Holes too small to cross a lattice line: every interior cell whose closed box holds the last
+  // vertex of a later loop becomes boundary.
+  for (unsigned g = 1; g < front.lastVertex.Count(); ++g) {
+    const int last = front.lastVertex[g];
+    const int prev = front.lastVertex[g - 1];
+    if (last < 0 || last <= prev) continue;
+    const MbCartPoint& p = front.vertices[size_t(last)]->uv;
+    int j0, j1, i0, i1;
+    CellsHolding(us, p.x, j0, j1);
+    CellsHolding(vs, p.y, i0, i1);
+    for (int i = i0; i <= i1; ++i)
+      for (int j = j0; j <= j1; ++j) {
+        MbTesseralCell& c = cell(j, i);
+        if (c.state == -2) {
+          c.state = -3;
+          --interior;
+        }
+      }
+  }
+
+  grid.quadrangles.ReserveLarge(unsigned(std::min<size_t>(interior, UINT32_MAX)));
+  const uint16_t quarter = uint16_t(std::min<size_t>(interior / 4, UINT16_MAX));
+  if (quarter > grid.quadrangles.Delta()) grid.quadrangles.SetDelta(quarter);
+  for (const MbTesseralCell& c : lattice.cells)
+    if (c.state == -2)
+      grid.quadrangles.Add(MbQuadrangle(uint32_t(c.c0->index), uint32_t(c.c1->index), uint32_t(c.c3->index),
+                                        uint32_t(c.c2->index), sense));
+
+  // The sides of the boundary cells join the front, one group per 8 × 8 block that added any.
+  for (int bi = 0; bi < nv; bi += 8) {
+    for (int bj = 0; bj < nu; bj += 8) {
+      const size_t before = front.edges.size();
+      const int ie = std::min(bi + 8, nv), je = std::min(bj + 8, nu);
+      for (int i = bi; i < ie; ++i)
+        for (int j = bj; j < je; ++j) {
+          const MbTesseralCell& c = cell(j, i);
+          if (c.state != -3) continue;
+          const MbRect box(us[unsigned(j)] - tol.tolU2, vs[unsigned(i)] - tol.tolV2,
+                           us[unsigned(j + 1)] + tol.tolU2, vs[unsigned(i + 1)] + tol.tolV2);
+          // Bottom, top, left, right, each with the cell on its left.
+          struct Side {
+            MbTesseralVertex* b;
+            MbTesseralVertex* e;
+            uint8_t flag;
+          };
+          const Side sides[4] = {{c.c0, c.c1, 4}, {c.c3, c.c2, 8}, {c.c2, c.c0, 1}, {c.c1, c.c3, 2}};
+          for (const Side& s : sides) {
+            if (s.b->index < 0 || s.e->index < 0 || (c.flags & s.flag) != 0) continue;
+            MbTesseralEdge* edge = new MbTesseralEdge(s.b, s.e, tol);
+            edge->outer.Include(box);
+            front.edges.push_back(edge);
+          }
+        }
+      if (front.edges.size() > before) {
+        front.lastEdge.Add(int(front.edges.size()) - 1);
+        front.boxes.Add(MbRect(us[unsigned(bj)], vs[unsigned(bi)], us[unsigned(je)], vs[unsigned(ie)]));
+      }
+    }
+  }
+
+  for (MbTesseralVertex*& v : lattice.vertices) {
+    if (v->uses > 0) {
+      front.vertices.push_back(v);
+      v = nullptr;
+    }
+  }
+  for (MbTesseralVertex*& v : lattice.vertices) {
+    delete v;
+    v = nullptr;
+  }
+  lattice.vertices.clear();
+
+  AdvanceFront(surface, front, grid, sense, us, vs);
+}

@@ -1,0 +1,597 @@
+// The curved-surface grid: quadrangles inside and front triangles along the boundary, checked
+// against closed forms on sphere, cylinder, torus and cone patches (deviation by projection,
+// space area, parameter area, winding, normals), holes, poles, sense, the helpers, and damaged
+// or degenerate input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vw3curve/base/cart_point3d.h"
+#include "vw3curve/base/grid.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/base/vector3d.h"
+#include "vw3surf/elementary/cone.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
+#include "vw3surf/elementary/torus.h"
+#include "vw3surf/grid/curve_grid_calculator.h"
+#include "vw3surf/grid/grid_calculator.h"
+#include "vw3surf/grid/tesseral_loop.h"
+#include "vw3surf/tests/elementary/bounded_region_fixture.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Box {
+  double u0, u1, v0, v1;
+};
+
+// The rectangle's boundary counter-clockwise (clockwise when ccw is false), n points a side.
+SArray<MbCartPoint> RectLoop(const Box& b, int n, bool ccw = true) {
+  std::vector<MbCartPoint> p;
+  for (int k = 0; k < n; ++k) p.emplace_back(b.u0 + (b.u1 - b.u0) * k / n, b.v0);
+  for (int k = 0; k < n; ++k) p.emplace_back(b.u1, b.v0 + (b.v1 - b.v0) * k / n);
+  for (int k = 0; k < n; ++k) p.emplace_back(b.u1 - (b.u1 - b.u0) * k / n, b.v1);
+  for (int k = 0; k < n; ++k) p.emplace_back(b.u0, b.v1 - (b.v1 - b.v0) * k / n);
+  if (!ccw) p = std::vector<MbCartPoint>(p.rbegin(), p.rend());
+  SArray<MbCartPoint> a;
+  for (const MbCartPoint& q : p) a.Add(q);
+  return a;
+}
+
+double Cross2(const MbCartPoint& a, const MbCartPoint& b, const MbCartPoint& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+double TriArea3(const MbCartPoint3D& a, const MbCartPoint3D& b, const MbCartPoint3D& c) {
+  const MbVector3D ab(b.x - a.x, b.y - a.y, b.z - a.z), ac(c.x - a.x, c.y - a.y, c.z - a.z);
+  const double x = ab.y * ac.z - ab.z * ac.y, y = ab.z * ac.x - ab.x * ac.z, z = ab.x * ac.y - ab.y * ac.x;
+  return 0.5 * std::sqrt(x * x + y * y + z * z);
+}
+
+// A test face: a surface about the origin with z its axis, a parameter box, the distance of a
+// point from the surface (closed form) and the box's area on the surface (closed form).
+struct Face {
+  std::string name;
+  std::function<MbSurface*()> make;
+  Box box;
+  std::function<double(const MbCartPoint3D&)> distance;
+  double area;
+};
+
+const double kR = 10.0, kr = 3.0;
+
+double RadialOf(const MbCartPoint3D& p) { return std::hypot(p.x, p.y); }
+
+std::vector<Face> Faces() {
+  const double pi = M_PI;
+  auto sphereDist = [](const MbCartPoint3D& p) {
+    return std::fabs(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - kR);
+  };
+  auto cylDist = [](const MbCartPoint3D& p) { return std::fabs(RadialOf(p) - kR); };
+  auto torusDist = [](const MbCartPoint3D& p) { return std::fabs(std::hypot(RadialOf(p) - kR, p.z) - kr); };
+  auto sphereArea = [](const Box& b) { return kR * kR * (b.u1 - b.u0) * (std::sin(b.v1) - std::sin(b.v0)); };
+  auto torusArea = [](const Box& b) {
+    return kr * (b.u1 - b.u0) * (kR * (b.v1 - b.v0) + kr * (std::sin(b.v1) - std::sin(b.v0)));
+  };
+  const Box sp{0.3, 2.1, -0.7, 0.9}, cy{0.0, 2 * pi, 0.0, 1.0}, tp{0.4, 2.5, -1.0, 2.0},
+      tf{0, 2 * pi, -pi, pi};
+  return {
+      {"sphere patch", [] { return new MbSphereSurface(MbPlacement3D(), kR); }, sp, sphereDist,
+       sphereArea(sp)},
+      {"cylinder full rectangle", [] { return new MbCylinderSurface(MbPlacement3D(), kR, 5.0); }, cy, cylDist,
+       kR * 2 * pi * 5.0},
+      {"torus patch", [] { return new MbTorusSurface(MbPlacement3D(), kR, kr); }, tp, torusDist,
+       torusArea(tp)},
+      {"full torus", [] { return new MbTorusSurface(MbPlacement3D(), kR, kr); }, tf, torusDist,
+       torusArea(tf)},
+  };
+}
+
+// The grid of one rectangular face through the protocol.
+void GridOf(const MbSurface& s, const Box& b, double sag, MbeGridType type, MbGrid& grid, bool sense = true,
+            const std::vector<SArray<MbCartPoint>>& holes = {}) {
+  std::unique_ptr<MbGridCalculator> calc(
+      CreateGridCalculator(false, s, sag, type, grid, sense, 1 + holes.size()));
+  ASSERT_NE(calc, nullptr);
+  ASSERT_TRUE(calc->Add(RectLoop(b, 200, true), nullptr));
+  for (const SArray<MbCartPoint>& h : holes) ASSERT_TRUE(calc->Add(h, nullptr));
+  calc->CalculateGrid();
+}
+
+double UvArea(const MbGrid& grid, bool sense, int* wrongWinding, bool* outside, const Box& b) {
+  double a = 0.0;
+  for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+    MbCartPoint p0, p1, p2;
+    EXPECT_TRUE(grid.GetTriangleParams(int(i), p0, p1, p2));
+    const double c = Cross2(p0, p1, p2);
+    if ((c > 0) != sense) ++*wrongWinding;
+    a += 0.5 * std::fabs(c);
+    for (const MbCartPoint& p : {p0, p1, p2})
+      if (p.x < b.u0 - 1e-5 || p.x > b.u1 + 1e-5 || p.y < b.v0 - 1e-5 || p.y > b.v1 + 1e-5) *outside = true;
+  }
+  for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+    MbCartPoint p0, p1, p2, p3;
+    EXPECT_TRUE(grid.GetQuadrangleParams(int(i), p0, p1, p2, p3));
+    const double c = Cross2(p0, p1, p2) + Cross2(p0, p2, p3);
+    if ((c > 0) != sense) ++*wrongWinding;
+    a += 0.5 * std::fabs(c);
+    for (const MbCartPoint& p : {p0, p1, p2, p3})
+      if (p.x < b.u0 - 1e-5 || p.x > b.u1 + 1e-5 || p.y < b.v0 - 1e-5 || p.y > b.v1 + 1e-5) *outside = true;
+  }
+  return a;
+}
+
+TEST(CurveGrid, CoversEachFaceWithinTheSagAndItsArea) {
+  const double sag = 0.01;
+  for (const Face& f : Faces()) {
+    SCOPED_TRACE(f.name);
+    std::unique_ptr<MbSurface> s(f.make());
+    MbGrid grid;
+    GridOf(*s, f.box, sag, grt_ParamsPoints, grid);
+    // The cylinder's lattice has a single inner v line: no cell has four inside corners.
+    if (f.box.v1 - f.box.v0 > 1.0) {
+      EXPECT_GT(grid.quadrangles.Count(), 0u);
+    }
+    EXPECT_GT(grid.triangles.Count(), 0u);
+    // Parameter area: the front closes, so the elements tile the box exactly, all wound
+    // counter-clockwise and none outside it.
+    int wrong = 0;
+    bool outside = false;
+    const double uv = UvArea(grid, true, &wrong, &outside, f.box);
+    const double boxArea = (f.box.u1 - f.box.u0) * (f.box.v1 - f.box.v0);
+    EXPECT_NEAR(uv, boxArea, 1e-6 * boxArea);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(outside);
+    // Deviation by projection: centroid and edge midpoints of every triangle, centre of every
+    // quadrangle, within the sag of the surface; space area against the closed form.
+    double worst = 0.0, area = 0.0;
+    for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+      MbCartPoint3D a, b, c;
+      ASSERT_TRUE(grid.GetTrianglePoints(int(i), a, b, c));
+      const MbCartPoint3D probes[4] = {
+          MbCartPoint3D((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3),
+          MbCartPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
+          MbCartPoint3D((c.x + b.x) / 2, (c.y + b.y) / 2, (c.z + b.z) / 2),
+          MbCartPoint3D((a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2)};
+      for (const MbCartPoint3D& p : probes) worst = std::max(worst, f.distance(p));
+      area += TriArea3(a, b, c);
+    }
+    for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+      MbCartPoint3D a, b, c, d;
+      ASSERT_TRUE(grid.GetQuadranglePoints(int(i), a, b, c, d));
+      const MbCartPoint3D m((a.x + b.x + c.x + d.x) / 4, (a.y + b.y + c.y + d.y) / 4,
+                            (a.z + b.z + c.z + d.z) / 4);
+      worst = std::max(worst, f.distance(m));
+      area += TriArea3(a, b, c) + TriArea3(a, c, d);
+    }
+    // The lattice lines keep the sag along each parameter line; a cell's centre and a front
+    // triangle's diagonal lie off the surface by up to the sum of both directions' sags.
+    EXPECT_LE(worst, 2.1 * sag);
+    // Chords lie inside a convex section: the area falls short by about the relative sag.
+    EXPECT_NEAR(area, f.area, 0.01 * f.area);
+  }
+}
+
+TEST(CurveGrid, NormalsAreTheSurfaceNormalsNegatedForSenseFalse) {
+  for (const bool sense : {true, false}) {
+    SCOPED_TRACE(sense);
+    MbSphereSurface s(MbPlacement3D(), kR);
+    const Box b{0.3, 2.1, -0.7, 0.9};
+    MbGrid params, display;
+    GridOf(s, b, 0.05, grt_ParamsPoints, params, sense);
+    GridOf(s, b, 0.05, grt_PointsNormals, display, sense);
+    ASSERT_EQ(params.points.Count(), display.points.Count());
+    ASSERT_EQ(display.normals.Count(), display.points.Count());
+    for (unsigned i = 0; i < display.points.Count(); ++i) {
+      MbVector3D n;
+      s._Normal(params.params[i].x, params.params[i].y, n);
+      const double sign = sense ? 1.0 : -1.0;
+      EXPECT_NEAR(display.normals[i].x, sign * n.x, 1e-6);
+      EXPECT_NEAR(display.normals[i].y, sign * n.y, 1e-6);
+      EXPECT_NEAR(display.normals[i].z, sign * n.z, 1e-6);
+    }
+    int wrong = 0;
+    bool outside = false;
+    UvArea(params, sense, &wrong, &outside, b);
+    EXPECT_EQ(wrong, 0); // every element winds as the sense says
+    ASSERT_GT(params.quadrangles.Count(), 0u);
+    // Sense false writes (c2, c3, c1, c0): the first corner lies above the third.
+    MbCartPoint q0, q1, q2, q3;
+    ASSERT_TRUE(params.GetQuadrangleParams(0, q0, q1, q2, q3));
+    EXPECT_EQ(q0.y > q2.y, !sense);
+  }
+}
+
+TEST(CurveGrid, OneCallFormGivesTheCalculatorsGrid) {
+  MbTorusSurface s(MbPlacement3D(), kR, kr);
+  const Box b{0.4, 2.5, -1.0, 2.0};
+  const SArray<MbCartPoint> hole = RectLoop({1.0, 1.3, 0.0, 0.4}, 3, false);
+  MbGrid a, c;
+  GridOf(s, b, 0.02, grt_PointsNormals, a, true, {hole});
+  PArray<SArray<MbCartPoint>> loops;
+  loops.Add(new SArray<MbCartPoint>(RectLoop(b, 200, true)));
+  loops.Add(new SArray<MbCartPoint>(hole));
+  PArray<SArray<MbFloatPoint3D>> points;
+  CalculateGrid(s, 0.02, grt_PointsNormals, loops, points, c, true);
+  EXPECT_EQ(loops.Count(), 0u);
+  ASSERT_EQ(a.triangles.Count(), c.triangles.Count());
+  ASSERT_EQ(a.quadrangles.Count(), c.quadrangles.Count());
+  ASSERT_EQ(a.points.Count(), c.points.Count());
+  for (unsigned i = 0; i < a.triangles.Count(); ++i) {
+    EXPECT_EQ(a.triangles[i].j0, c.triangles[i].j0);
+    EXPECT_EQ(a.triangles[i].j1, c.triangles[i].j1);
+    EXPECT_EQ(a.triangles[i].j2, c.triangles[i].j2);
+  }
+}
+
+TEST(CurveGrid, OneCallFormUsesGivenSpacePointsOnlyWhenEveryListMatches) {
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  const SArray<MbCartPoint> loop = RectLoop({1.0, 2.0, 0.2, 0.6}, 10);
+  for (const bool match : {true, false}) {
+    SCOPED_TRACE(match);
+    PArray<SArray<MbCartPoint>> loops;
+    loops.Add(new SArray<MbCartPoint>(loop));
+    PArray<SArray<MbFloatPoint3D>> points;
+    SArray<MbFloatPoint3D>* given = new SArray<MbFloatPoint3D>;
+    for (unsigned k = 0; k < loop.Count() - (match ? 0 : 1); ++k)
+      given->Add(MbFloatPoint3D(100.0f, 0.0f, float(k)));
+    points.Add(given);
+    MbGrid grid;
+    CalculateGrid(s, 0.01, grt_PointsNormals, loops, points, grid, true);
+    EXPECT_EQ(loops.Count(), 0u);
+    EXPECT_EQ(points.Count(), 0u);
+    ASSERT_GE(grid.points.Count(), loop.Count());
+    for (unsigned k = 0; k < loop.Count(); ++k) {
+      MbCartPoint3D q;
+      s._PointOn(loop[k].x, loop[k].y, q);
+      EXPECT_FLOAT_EQ(grid.points[k].x, match ? 100.0f : float(q.x));
+    }
+    EXPECT_EQ(grid.points.Capacity(), grid.points.Count()); // type 0 ends trimmed
+  }
+}
+
+TEST(CurveGrid, HolesAreLeftUncovered) {
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  const Box b{0.0, 2 * M_PI, 0.0, 1.0};
+  struct Case {
+    const char* name;
+    Box hole;
+  } cases[] = {{"crossing lattice lines", {1.0, 2.0, 0.2, 0.7}},
+               {"smaller than one cell", {3.0, 3.004, 0.3, 0.304}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MbGrid grid;
+    GridOf(s, b, 0.01, grt_ParamsPoints, grid, true, {RectLoop(c.hole, 4, false)});
+    int wrong = 0;
+    bool outside = false;
+    const double uv = UvArea(grid, true, &wrong, &outside, b);
+    const double expect = (b.u1 - b.u0) * (b.v1 - b.v0) - (c.hole.u1 - c.hole.u0) * (c.hole.v1 - c.hole.v0);
+    EXPECT_NEAR(uv, expect, 1e-6 * expect);
+    EXPECT_EQ(wrong, 0);
+    // No element covers the hole's centre.
+    const MbCartPoint m(0.5 * (c.hole.u0 + c.hole.u1), 0.5 * (c.hole.v0 + c.hole.v1));
+    for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+      MbCartPoint p0, p1, p2, p3;
+      grid.GetQuadrangleParams(int(i), p0, p1, p2, p3);
+      const bool in = m.x > std::min(p0.x, p2.x) && m.x < std::max(p0.x, p2.x) &&
+                      m.y > std::min(p0.y, p2.y) && m.y < std::max(p0.y, p2.y) &&
+                      m.x > std::min(p1.x, p3.x) && m.x < std::max(p1.x, p3.x);
+      EXPECT_FALSE(in) << i;
+    }
+    for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+      MbCartPoint p0, p1, p2;
+      grid.GetTriangleParams(int(i), p0, p1, p2);
+      const bool in = Cross2(p0, p1, m) > 0 && Cross2(p1, p2, m) > 0 && Cross2(p2, p0, m) > 0;
+      EXPECT_FALSE(in) << i;
+    }
+  }
+}
+
+TEST(CurveGrid, SpherePoleTrianglesDroppedExceptForParameterGrids) {
+  MbSphereSurface s(MbPlacement3D(), kR);
+  const Box b{0.0, 2 * M_PI, 0.5, M_PI / 2};
+  MbGrid display, params;
+  GridOf(s, b, 0.05, grt_PointsNormals, display);
+  GridOf(s, b, 0.05, grt_Params, params);
+  size_t flat = 0;
+  for (unsigned i = 0; i < display.triangles.Count(); ++i) {
+    MbFloatPoint3D p0, p1, p2;
+    display.GetTrianglePoints(int(i), p0, p1, p2);
+    const bool atPole =
+        std::fabs(p0.z - kR) < 1e-4 && std::fabs(p1.z - kR) < 1e-4 && std::fabs(p2.z - kR) < 1e-4;
+    flat += atPole;
+  }
+  EXPECT_EQ(flat, 0u);
+  size_t pole = 0; // parameter triangles with two corners on the pole line v = π/2
+  for (unsigned i = 0; i < params.triangles.Count(); ++i) {
+    MbCartPoint p0, p1, p2;
+    params.GetTriangleParams(int(i), p0, p1, p2);
+    const int on = (std::fabs(p0.y - M_PI / 2) < 1e-6) + (std::fabs(p1.y - M_PI / 2) < 1e-6) +
+                   (std::fabs(p2.y - M_PI / 2) < 1e-6);
+    pole += on >= 2;
+  }
+  EXPECT_GT(pole, 0u);
+  // Grid type 2 lays the display lattice and drops them too.
+  MbGrid both;
+  GridOf(s, b, 0.05, grt_ParamsPoints, both);
+  EXPECT_EQ(both.triangles.Count(), display.triangles.Count());
+}
+
+TEST(CurveGrid, DamagedAndDegenerateInputGiveNoElements) {
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  const Box b{0.5, 2.0, 0.2, 0.8};
+  for (const double sag : {kNaN, std::numeric_limits<double>::infinity()}) {
+    MbGrid grid;
+    GridOf(s, b, sag, grt_PointsNormals, grid);
+    EXPECT_EQ(grid.triangles.Count() + grid.quadrangles.Count(), 0u);
+    EXPECT_EQ(grid.points.Count(), 800u); // the loop's vertex data stays
+  }
+  {
+    // A tiny or negative sag ends (the lattice is bounded) and the grid is still valid.
+    for (const double sag : {0.0, -1.0, 1e-300}) {
+      MbGrid grid;
+      GridOf(s, b, sag, grt_Params, grid);
+      for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+        MbCartPoint p0, p1, p2;
+        EXPECT_TRUE(grid.GetTriangleParams(int(i), p0, p1, p2));
+      }
+    }
+  }
+  {
+    // A loop coordinate that is not finite is refused.
+    MbGrid grid;
+    std::unique_ptr<MbGridCalculator> calc(CreateGridCalculator(false, s, 0.01, grt_Params, grid, true, 1));
+    SArray<MbCartPoint> loop = RectLoop(b, 4);
+    loop[2].x = kNaN;
+    EXPECT_FALSE(calc->Add(loop, nullptr));
+    calc->CalculateGrid();
+    EXPECT_EQ(grid.params.Count(), 0u);
+  }
+  {
+    // A collapsed loop (all points equal) and a face whose edges are all below the threshold.
+    for (const double size : {0.0, 1e-9}) {
+      MbGrid grid;
+      GridOf(s, {1.0, 1.0 + size, 0.5, 0.5 + size}, 0.01, grt_Params, grid);
+      EXPECT_EQ(grid.triangles.Count() + grid.quadrangles.Count(), 0u);
+    }
+  }
+}
+
+TEST(CurveGrid, BoundedSurfaceCutsOutItsHolesAndBorder) {
+  using namespace bounded_fixture;
+  struct Case {
+    const char* name;
+    bool cylinder;
+  } cases[] = {{"plane", false}, {"cylinder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Held<MbSurface> basis(c.cylinder
+                              ? static_cast<MbSurface*>(new MbCylinderSurface(MbPlacement3D(), kR, 5.0))
+                              : static_cast<MbSurface*>(new MbPlane()));
+    // Outer and hole given in the wrong senses: the loops are oriented before gridding.
+    const double h = c.cylinder ? 0.25 : 1.0;
+    Held<MbCurveBoundedSurface> s(
+        Bounded(*basis.obj, {Rect(0, 0, 4, 3 * h, false), Rect(1, h, 2, 2 * h, true)}));
+    for (const int sense : {1, -1}) {
+      MbGrid grid;
+      s.obj->CalculateGrid(0.01, grt_Params, grid, sense);
+      int wrong = 0;
+      bool outside = false;
+      const double uv = UvArea(grid, sense > 0, &wrong, &outside, {0, 4, 0, 3 * h});
+      EXPECT_NEAR(uv, 11.0 * h, 1e-6 * 11.0 * h);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_FALSE(outside);
+    }
+  }
+}
+
+// A cylinder whose lattice lines are chosen by the test, as damaged outside data would be.
+class ListedCylinder : public MbCylinderSurface {
+public:
+  std::vector<double> u, v;
+  ListedCylinder() : MbCylinderSurface(MbPlacement3D(), kR, 5.0) {}
+  void GetTesselation(double, int, double, double, double, double, SArray<double>& us,
+                      SArray<double>& vs) const override {
+    for (double x : u) us.Add(x);
+    for (double x : v) vs.Add(x);
+  }
+};
+
+TEST(CurveGrid, DamagedLatticeListsGiveNoElements) {
+  std::vector<double> huge(2100);
+  for (size_t k = 0; k < huge.size(); ++k) huge[k] = 2 * M_PI * double(k) / double(huge.size() - 1);
+  std::vector<double> hugeV(huge.size());
+  for (size_t k = 0; k < hugeV.size(); ++k) hugeV[k] = double(k) / double(hugeV.size() - 1);
+  struct Case {
+    const char* name;
+    std::vector<double> u, v;
+  } cases[] = {
+      {"not finite", {0.0, kNaN, 2 * M_PI}, {0.0, 0.5, 1.0}},
+      {"descending", {0.0, 3.0, 2.0, 2 * M_PI}, {0.0, 1.0}},
+      {"repeated", {0.0, 0.0, 2 * M_PI}, {0.0, 1.0}},
+      {"a single value", {0.0, 2 * M_PI}, {0.5}},
+      {"more than 2^22 vertices", huge, hugeV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListedCylinder s;
+    s.u = c.u;
+    s.v = c.v;
+    MbGrid grid;
+    GridOf(s, {1.0, 2.0, 0.2, 0.6}, 0.01, grt_PointsNormals, grid);
+    EXPECT_EQ(grid.triangles.Count() + grid.quadrangles.Count(), 0u);
+    EXPECT_EQ(grid.points.Count(), 800u); // the loop's vertex data
+    EXPECT_EQ(grid.normals.Count(), 800u);
+  }
+  // The same lists well formed grid the face.
+  ListedCylinder s;
+  s.u = {0.0, 1.5, 2 * M_PI};
+  s.v = {0.0, 0.4, 1.0};
+  MbGrid grid;
+  GridOf(s, {1.0, 2.0, 0.2, 0.6}, 0.01, grt_Params, grid);
+  EXPECT_GT(grid.triangles.Count(), 0u);
+}
+
+TEST(CurveGrid, TwoCalculatorsInterleaveAsIfAlone) {
+  // Each calculation keeps its own tolerances, so the calls of two may interleave.
+  MbCylinderSurface wide(MbPlacement3D(), kR, 5.0);
+  MbTorusSurface small(kR, kr, MbPlacement3D(), 0.0, 0.5); // a short v range: other tolerances
+  const Box a{1.0, 2.0, 0.2, 0.6}, b{0.3, 2.1, 0.05, 0.45};
+  MbGrid aloneA, aloneB, mixedA, mixedB;
+  GridOf(wide, a, 0.01, grt_Params, aloneA);
+  GridOf(small, b, 0.05, grt_Params, aloneB);
+  std::unique_ptr<MbGridCalculator> ca(CreateGridCalculator(false, wide, 0.01, grt_Params, mixedA, true, 1));
+  std::unique_ptr<MbGridCalculator> cb(CreateGridCalculator(false, small, 0.05, grt_Params, mixedB, true, 1));
+  ASSERT_TRUE(ca->Add(RectLoop(a, 200), nullptr));
+  ASSERT_TRUE(cb->Add(RectLoop(b, 200), nullptr));
+  cb->CalculateGrid();
+  ca->CalculateGrid();
+  EXPECT_EQ(mixedA.triangles.Count(), aloneA.triangles.Count());
+  EXPECT_EQ(mixedA.quadrangles.Count(), aloneA.quadrangles.Count());
+  EXPECT_EQ(mixedB.triangles.Count(), aloneB.triangles.Count());
+  EXPECT_EQ(mixedB.quadrangles.Count(), aloneB.quadrangles.Count());
+  EXPECT_GT(aloneB.triangles.Count(), 0u);
+}
+
+TEST(CurveGrid, CreatorGivesTheCurvedCalculator) {
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  MbGrid grid;
+  std::unique_ptr<MbGridCalculator> calc(
+      CreateGridCalculator(false, s, 0.1, grt_PointsNormals, grid, true, 2));
+  EXPECT_NE(dynamic_cast<MbCurveGridCalculator*>(calc.get()), nullptr);
+}
+
+// ---- helpers ---------------------------------------------------------------------------------------
+
+TEST(CurveGridHelpers, SortCrossingsOrdersStablyAndMergesSameDirection) {
+  std::vector<double> v = {3.0, 1.0, 2.0, 2.0 + 1e-9, 5.0, 5.0};
+  std::vector<bool> d = {true, false, true, true, false, true};
+  const size_t n = SortCrossings(v, d, 1e-8);
+  ASSERT_EQ(n, 5u); // the two at 2 (same direction) merge; the two at 5 (turning back) stay
+  EXPECT_EQ(v[0], 1.0);
+  EXPECT_EQ(v[1], 2.0);
+  EXPECT_EQ(v[2], 3.0);
+  EXPECT_FALSE(d[3]); // stable: 5 false before 5 true
+  EXPECT_TRUE(d[4]);
+}
+
+TEST(CurveGridHelpers, SnapEdgeBoxCoversWholeCellsWithMargins) {
+  SArray<double> us, vs;
+  for (int k = 0; k <= 4; ++k) us.Add(k);
+  for (int k = 0; k <= 4; ++k) vs.Add(2.0 * k);
+  MbTesseralTolerance tol;
+  tol.tolU2 = tol.tolV2 = 1e-4;
+  MbTesseralVertex a(MbCartPoint(1.5, 2.5), 0), b(MbCartPoint(2.5, 3.0), 1);
+  MbTesseralEdge e(&a, &b, tol, false);
+  SnapEdgeBox(e, us, vs, tol);
+  EXPECT_DOUBLE_EQ(e.outer.left, 1.0 - 0.2 - 1e-4);
+  EXPECT_DOUBLE_EQ(e.outer.right, 3.0 + 0.2 + 1e-4);
+  EXPECT_DOUBLE_EQ(e.outer.bottom, 2.0 - 0.4 - 1e-4);
+  EXPECT_DOUBLE_EQ(e.outer.top, 4.0 + 0.4 + 1e-4);
+}
+
+TEST(CurveGridHelpers, DropFlatTrianglesKeepsTheSurvivorsInOrder) {
+  MbGrid grid;
+  grid.points.Add(MbFloatPoint3D(0, 0, 0));
+  grid.points.Add(MbFloatPoint3D(1, 0, 0));
+  grid.points.Add(MbFloatPoint3D(0, 1, 0));
+  grid.points.Add(MbFloatPoint3D(0, 0, 0)); // the pole again
+  const uint32_t t[][3] = {{0, 1, 2}, {0, 3, 0}, {2, 1, 0}, {3, 0, 0}, {1, 2, 3}, {0, 1, 9}};
+  for (const auto& x : t) grid.triangles.Add(MbTriangle(x[0], x[1], x[2], true));
+  DropFlatTriangles(grid);
+  ASSERT_EQ(grid.triangles.Count(), 4u);
+  EXPECT_EQ(grid.triangles[0].j2, 2u);
+  EXPECT_EQ(grid.triangles[1].j0, 2u);
+  EXPECT_EQ(grid.triangles[2].j0, 1u);
+  EXPECT_EQ(grid.triangles[3].j2, 9u); // cannot be fetched: kept
+}
+
+TEST(CurveGridFront, ThreeEdgeTriangleEmptiesTheFront) {
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  MbGrid grid;
+  MbTesseralLoop front(1);
+  front.tol = MbTesseralTolerance(s);
+  const SArray<MbCartPoint> tri = RectLoop({1.0, 1.01, 1.0, 1.01}, 1);
+  SArray<MbCartPoint> abc;
+  abc.Add(tri[0]);
+  abc.Add(tri[1]);
+  abc.Add(tri[2]);
+  ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, abc, nullptr));
+  SArray<double> us, vs; // one cell round the triangle
+  us.Add(0.0);
+  us.Add(2.0);
+  vs.Add(0.0);
+  vs.Add(2.0);
+  for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, front.tol);
+  AdvanceFront(s, front, grid, true, us, vs);
+  ASSERT_EQ(grid.triangles.Count(), 1u);
+  EXPECT_EQ(grid.triangles[0].j0, 0u);
+  EXPECT_EQ(grid.triangles[0].j1, 1u);
+  EXPECT_EQ(grid.triangles[0].j2, 2u);
+  EXPECT_TRUE(front.edges.empty());
+  EXPECT_TRUE(front.vertices.empty());
+}
+
+TEST(CurveGridFront, CandidateWhoseSideCrossesAnotherLoopIsRejected) {
+  // The triangle a b m with a barrier across it (a second loop of two points): every candidate of
+  // the edge a -> b needs a side across the barrier or the triangle's own sides, so a -> b stays.
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  MbGrid grid;
+  MbTesseralLoop front(2);
+  front.tol = MbTesseralTolerance(s);
+  SArray<MbCartPoint> outer, barrier;
+  outer.Add(MbCartPoint(0, 0));
+  outer.Add(MbCartPoint(4, 0));
+  outer.Add(MbCartPoint(2, 3));
+  barrier.Add(MbCartPoint(-1, 1.5));
+  barrier.Add(MbCartPoint(5, 1.5));
+  ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, outer, nullptr));
+  ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, barrier, nullptr));
+  SArray<double> us, vs;
+  us.Add(-2.0);
+  us.Add(6.0);
+  vs.Add(-1.0);
+  vs.Add(4.0);
+  for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, front.tol);
+  AdvanceFront(s, front, grid, true, us, vs);
+  for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+    const MbTriangle& t = grid.triangles[i];
+    const bool hasA = t.j0 == 0 || t.j1 == 0 || t.j2 == 0, hasB = t.j0 == 1 || t.j1 == 1 || t.j2 == 1;
+    EXPECT_FALSE(hasA && hasB) << i;
+  }
+  bool open = false;
+  for (const MbTesseralEdge* e : front.edges) open = open || (e->begin->index == 0 && e->end->index == 1);
+  EXPECT_TRUE(open);
+}
+
+TEST(CurveGridFront, EqualKeysAreTriedInFrontOrder) {
+  // The square's edge a -> b sees c and d under the same angle: c, earlier in the front, is taken.
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  MbGrid grid;
+  MbTesseralLoop front(1);
+  front.tol = MbTesseralTolerance(s);
+  ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, RectLoop({1.0, 1.5, 0.2, 0.7}, 1), nullptr));
+  SArray<double> us, vs;
+  us.Add(0.0);
+  us.Add(2.0);
+  vs.Add(0.0);
+  vs.Add(1.0);
+  for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, front.tol);
+  AdvanceFront(s, front, grid, true, us, vs);
+  ASSERT_EQ(grid.triangles.Count(), 2u);
+  EXPECT_EQ(grid.triangles[0].j0, 0u);
+  EXPECT_EQ(grid.triangles[0].j1, 1u);
+  EXPECT_EQ(grid.triangles[0].j2, 2u);
+  EXPECT_TRUE(front.edges.empty());
+}
+
+} // namespace
