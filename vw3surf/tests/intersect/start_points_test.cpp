@@ -307,3 +307,56 @@ TEST(StartPoints, DamagedRectanglesGiveNothingOrStayBounded) {
 }
 
 } // namespace
+
+namespace {
+
+// A plane point outside the plane's rectangle is not recorded: the ellipse of the plane and the
+// cylinder r = 2 lies outside [-1, 1]^2 of the plane and inside [-10, 10]^2.
+TEST(StartPoints, PlanePointsOutsideThePlanesRectangleAreRejected) {
+  std::unique_ptr<testkit::SurfacePair> k = testkit::MakeSurfacePair("plane x cylinder");
+  ASSERT_TRUE(k);
+  const MbSurface &plane = *k->s1, &s2 = *k->s2;
+  for (double half : {1.0, 10.0}) {
+    Lists l;
+    plane.InitIntersection(s2, -half, half, -half, half, false, false, s2.GetUMin(), s2.GetUMax(),
+                           s2.GetVMin(), s2.GetVMax(), true, false, l.one, l.two);
+    if (half < 2.0)
+      EXPECT_EQ(l.one.Count(), 0u);
+    else
+      EXPECT_GT(l.one.Count(), 0u);
+  }
+}
+
+// A cylinder whose points are not finite for u > pi: those nodes and samples are skipped, the
+// other half still gives its points.
+class HalfCylinder : public MbCylinderSurface {
+public:
+  HalfCylinder()
+      : MbCylinderSurface(
+            MbPlacement3D(MbCartPoint3D(0, 0, -5), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false), 2.0,
+            10.0) {}
+  void _PointOn(double u, double v, MbCartPoint3D& p) const override {
+    MbCylinderSurface::_PointOn(u, v, p);
+    if (u > M_PI) p.x = std::nan("");
+  }
+};
+
+TEST(StartPoints, NonFiniteEvaluationsAreSkipped) {
+  std::unique_ptr<testkit::SurfacePair> k = testkit::MakeSurfacePair("plane x cylinder");
+  ASSERT_TRUE(k);
+  bounded_fixture::Held<HalfCylinder> half(new HalfCylinder());
+  for (int order = 0; order < 2; ++order) {
+    const MbSurface& s1 = order == 0 ? *k->s1 : static_cast<const MbSurface&>(*half);
+    const MbSurface& s2 = order == 0 ? static_cast<const MbSurface&>(*half) : *k->s1;
+    Lists l;
+    Search(s1, s2, l);
+    EXPECT_GT(l.one.Count(), 0u) << order;
+    const SArray<MbCartPoint>& onHalf = order == 0 ? l.two : l.one;
+    for (unsigned i = 0; i < l.one.Count(); ++i) {
+      EXPECT_LE(onHalf[i].x, M_PI + 1.0) << order; // no sample beyond pi, a solve may step over it
+      EXPECT_LE((At(s1, l.one[i]) - At(s2, l.two[i])).Length(), Math3D::metricRegion) << order;
+    }
+  }
+}
+
+} // namespace
