@@ -360,3 +360,70 @@ TEST(StartPoints, NonFiniteEvaluationsAreSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// The grid of the default search written out: (n + 1)^2 nodes over the whole ranges, boxes of
+// P +- 0.6 du Su +- 0.6 dv Sv.
+struct Grid {
+  SArray<MbCartPoint3D> points, lows, highs;
+  SArray<MbVector3D> dus, dvs;
+  SArray<double> us, vs;
+  double du = 0, dv = 0;
+  Grid(const MbSurface& s, int n) {
+    du = (s.GetUMax() - s.GetUMin()) / n;
+    dv = (s.GetVMax() - s.GetVMin()) / n;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        const double u = s.GetUMin() + i * du, v = s.GetVMin() + j * dv;
+        MbCartPoint3D p;
+        MbVector3D a, b;
+        s._PointOn(u, v, p);
+        s._DeriveU(u, v, a);
+        s._DeriveV(u, v, b);
+        const MbVector3D ea = a * (0.6 * du), eb = b * (0.6 * dv);
+        MbCartPoint3D lo = p, hi = p;
+        for (int c = 0; c < 4; ++c) {
+          const MbCartPoint3D q = p + ea * (c & 1 ? 1.0 : -1.0) + eb * (c & 2 ? 1.0 : -1.0);
+          lo = MbCartPoint3D(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+          hi = MbCartPoint3D(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+        }
+        points.Add(p);
+        dus.Add(a);
+        dvs.Add(b);
+        us.Add(u);
+        vs.Add(v);
+        lows.Add(lo);
+        highs.Add(hi);
+      }
+  }
+};
+
+// The sphere r = 3 against the line y = 0, z = 0 of the plane z = 0, scanned from x = -5 to 5:
+// found at x = -3 and then x = 3. On the outermost ring each is inserted at index 0 (the last found
+// first), on an inner ring appended; a second scan adds nothing, the entries present taking part.
+TEST(StartPoints, OuterRingInsertsInFrontInnerRingsAppend) {
+  bounded_fixture::Held<MbSphereSurface> sphere(new MbSphereSurface(MbCartPoint3D(0, 0, 0), 3.0));
+  bounded_fixture::Held<MbPlane> plane(
+      new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  plane->SetLimit(-5, -5, 5, 5);
+  const MbSurface& s1 = *sphere;
+  Grid g(s1, 16);
+  for (int first : {0, 1}) {
+    Lists l;
+    double r1[4] = {s1.GetUMin(), s1.GetUMax(), s1.GetVMin(), s1.GetVMax()}, r2[4] = {-5, 5, -5, 5};
+    const int last = first + 40;
+    for (int pass = 0; pass < 2; ++pass)
+      s1.SurfaceIntersection(*plane, 0, g.points, g.dus, g.dvs, g.us, g.vs, g.lows, g.highs, r1[0], r1[1],
+                             r1[2], r1[3], true, false, r2[0], r2[1], r2[2], r2[3], false, false, g.du, g.dv,
+                             -5.0, 0.0, 0.25, 0.25, first, last, l.one, l.two);
+    ASSERT_EQ(l.two.Count(), 2u) << first;
+    const double expectFirst = first == 0 ? 3.0 : -3.0;
+    EXPECT_NEAR(l.two[0].x, expectFirst, 1e-7) << first;
+    EXPECT_NEAR(l.two[1].x, -expectFirst, 1e-7) << first;
+    for (unsigned i = 0; i < 2; ++i)
+      EXPECT_LE((At(s1, l.one[i]) - At(*plane, l.two[i])).Length(), Math3D::metricRegion);
+  }
+}
+
+} // namespace
