@@ -86,8 +86,9 @@ double Apart(double a, double b, bool closed, double period) {
 // Brute force: every scanned isoline of s2 sampled 10^4 times per segment; wherever the closed-form
 // distance to s1 changes sign there must be a start point within two steps in s2's parameters.
 TEST(StartPoints, EveryCrossingOfAScannedIsolineGetsAStartPoint) {
-  const char* names[] = {"plane x plane", "plane x cylinder", "cylinders 5 x 4", "sphere x plane",
-                         "torus x plane", "seam cut",         "sphere x torus"};
+  const char* names[] = {
+      "plane x plane", "plane x cylinder", "cylinders 5 x 4", "sphere x plane", "torus x plane",
+      "seam cut",      "sphere x torus",   "cylinders 4 x 4", "cones",          "near-tangent cylinders"};
   for (const char* name : names) {
     std::unique_ptr<testkit::SurfacePair> k = testkit::MakeSurfacePair(name);
     ASSERT_TRUE(k && k->signed1) << name;
