@@ -270,6 +270,13 @@ public:
   // Entries held before the call are never touched. With ext true points in holes are kept.
   void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext,
                          bool curveExt) const override;
+  // The start points by the trimmed surface (vw3surf/intersect/start_points.h): a plane's own
+  // search (the plane's parameters are this surface's), the chamfer and fillet search with this
+  // surface first, or the default search. The contours are not consulted.
+  void InitIntersection(const MbSurface& other, double umin1, double umax1, double vmin1, double vmax1,
+                        bool uclosed1, bool vclosed1, double umin2, double umax2, double vmin2, double vmax2,
+                        bool uclosed2, bool vclosed2, SArray<MbCartPoint>& list1,
+                        SArray<MbCartPoint>& list2) const override;
   // The marching step by the trimmed surface: a plane's own step on the plane itself, the chamfer
   // and fillet step (SmoothNextIntersection) or the default step with this surface as surface one.
   bool NextIntersection(const MbSurface& other, MbVector3D& direction, double sag, double& umin1,

@@ -431,14 +431,6 @@ double MbPlane::GetVParamToUnit() const {
 
 bool MbPlane::GetOut(MbOutData&) const { return true; }
 
-void MbPlane::InitIntersection(const MbSurface&, double, double, double, double, bool, bool, double, double,
-                               double, double, bool, bool, SArray<MbCartPoint>&, SArray<MbCartPoint>&) const {
-}
-
-void MbPlane::ElementIntersection(const MbSurface&, int, double&, double&, double&, double&, bool, bool,
-                                  double&, double&, double&, double&, bool, bool, double, double, double,
-                                  double, int, int, SArray<MbCartPoint>&, SArray<MbCartPoint>&) const {}
-
 // ---- own operations -------------------------------------------------------------------------
 
 void MbPlane::Invert(MbMatrix* matrix) {

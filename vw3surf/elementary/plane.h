@@ -268,8 +268,8 @@ public:
   // ---- operations of other subsystems -------------------------------------------------------
   // A plane has no outline: adds nothing, true.
   bool GetOut(MbOutData& data) const override;
-  // The analytic surface intersection. InitIntersection and ElementIntersection are pending (the
-  // surface intersection): they find nothing, arguments untouched.
+  // The start points of the intersection with other (vw3surf/intersect/start_points.h), the plane
+  // first: the rings of other's isoline segments, each scanned by ElementIntersection.
   void InitIntersection(const MbSurface& other, double umin1, double umax1, double vmin1, double vmax1,
                         bool uclosed1, bool vclosed1, double umin2, double umax2, double vmin2, double vmax2,
                         bool uclosed2, bool vclosed2, SArray<MbCartPoint>& list1,
@@ -285,10 +285,15 @@ public:
                         double& umin2, double& umax2, double& vmin2, double& vmax2, bool uclosed2,
                         bool vclosed2, double& u1, double& v1, double& u2, double& v2, bool ext1,
                         bool ext2) const override;
+  // One segment of other's isoline (direction 0 along u2, 1 along v2) from (u2, v2), steps along and
+  // across, indices first to last (first the ring number): where the signed distance of two
+  // neighbouring samples is within Math3D::angleRegion or changes sign, the plane's
+  // SurfaceIntersectNewton from the sample (SwitchSurface and a probe across only on inner rings);
+  // a point outside the plane's rectangle is not recorded.
   virtual void ElementIntersection(const MbSurface& other, int direction, double& umin1, double& umax1,
                                    double& vmin1, double& vmax1, bool uclosed1, bool vclosed1, double& umin2,
                                    double& umax2, double& vmin2, double& vmax2, bool uclosed2, bool vclosed2,
-                                   double du1, double dv1, double u2, double v2, int first, int last,
+                                   double u2, double v2, double along, double across, int first, int last,
                                    SArray<MbCartPoint>& list1, SArray<MbCartPoint>& list2) const;
 
   // ---- own operations -----------------------------------------------------------------------

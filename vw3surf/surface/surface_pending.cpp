@@ -10,17 +10,6 @@
 
 // ---- the operations every surface adds -------------------------------------------------------
 
-void MbSurface::InitIntersection(const MbSurface&, double, double, double, double, bool, bool, double, double,
-                                 double, double, bool, bool, SArray<MbCartPoint>&,
-                                 SArray<MbCartPoint>&) const {}
-
-void MbSurface::SurfaceIntersection(const MbSurface&, int, SArray<MbCartPoint3D>&, SArray<MbVector3D>&,
-                                    SArray<MbVector3D>&, SArray<double>&, SArray<double>&,
-                                    SArray<MbCartPoint3D>&, SArray<MbCartPoint3D>&, double&, double&, double&,
-                                    double&, bool, bool, double&, double&, double&, double&, bool, bool,
-                                    double, double, double, double, double, double, int, int,
-                                    SArray<MbCartPoint>&, SArray<MbCartPoint>&) const {}
-
 bool MbSurface::GetOut(MbOutData&) const { return false; }
 
 bool MbSurface::GetPrj(MbProjCrv&) const { return false; }

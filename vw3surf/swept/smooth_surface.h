@@ -51,6 +51,12 @@ public:
   // accuracy.
   int CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int iterations, double& u, double& v,
                            double& t, bool ext, bool curveExt) const override;
+  // The start points of the intersection with other: SmoothInitIntersection with this surface
+  // first (vw3surf/intersect/start_points.h).
+  void InitIntersection(const MbSurface& other, double umin1, double umax1, double vmin1, double vmax1,
+                        bool uclosed1, bool vclosed1, double umin2, double umax2, double vmin2, double vmax2,
+                        bool uclosed2, bool vclosed2, SArray<MbCartPoint>& list1,
+                        SArray<MbCartPoint>& list2) const override;
   // The marching step along the intersection with other: SmoothNextIntersection with this
   // surface as surface one, every argument as given (defined with the marching steps).
   bool NextIntersection(const MbSurface& other, MbVector3D& direction, double sag, double& umin1,

@@ -612,18 +612,18 @@ TEST(PlaneOwn, NormalAngleAndBoxTest) {
   EXPECT_FALSE(plane.Intersect(above));
 }
 
-TEST(PlaneOwn, SurfaceIntersectionsFindNothingYet) {
+TEST(PlaneOwn, ElementIntersectionOnlyReadsTheRectangles) {
   const MbPlane plane = Oblique();
   const MbPlane other;
   SArray<MbCartPoint> list1, list2;
-  plane.InitIntersection(other, 0, 1, 0, 1, false, false, 0, 1, 0, 1, false, false, list1, list2);
-  EXPECT_EQ(list1.Count(), 0u);
-  EXPECT_EQ(list2.Count(), 0u);
   double a = 0.0, b = 1.0, c = 2.0, d = 3.0, e = 4.0, f = 5.0, g = 6.0, h = 7.0;
   plane.ElementIntersection(other, 1, a, b, c, d, false, false, e, f, g, h, false, false, 0.1, 0.1, 0.5, 0.5,
                             0, 1, list1, list2);
-  EXPECT_EQ(list1.Count(), 0u);
+  EXPECT_EQ(list1.Count(), list2.Count());
   EXPECT_EQ(a, 0.0);
+  EXPECT_EQ(b, 1.0);
+  EXPECT_EQ(e, 4.0);
+  EXPECT_EQ(h, 7.0);
 }
 
 // ---- the intersection of two planes --------------------------------------------------------

@@ -684,8 +684,6 @@ TEST(SurfacePending, AnswerNothingFound) {
 
   SArray<MbCartPoint> list2;
   double r[8] = {-1.0, 1.0, -1.0, 2.0, 0.0, 1.0, -1.0, 1.0};
-  s.InitIntersection(other, r[0], r[1], r[2], r[3], false, false, r[4], r[5], r[6], r[7], true, false, points,
-                     list2);
   SArray<MbCartPoint3D> grid, lows, highs;
   SArray<MbVector3D> dus, dvs;
   SArray<double> us, vs;
