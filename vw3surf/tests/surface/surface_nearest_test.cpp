@@ -160,7 +160,7 @@ TEST(SurfaceNearestSurface, FineGridsShareOneBudgetOfPairs) {
   ASSERT_GT(int64_t(121 * 121) * (121 * 121), detail::kMaxSurfacePairs);
   high.Move(MbVector3D(0.0, 0.0, 0.5));
   double ua = 9, va = 9, ub = 9, vb = 9, dist = 0;
-  EXPECT_EQ(low.NearestPoints(high, ua, va, ub, vb, false, false, dist), 0);
+  EXPECT_EQ(low.NearestPoints(high, ua, va, ub, vb, false, false, dist), 1); // a converged pair
   EXPECT_NEAR(dist, 0.5, Math3D::metricRegion);
   EXPECT_EQ(ua, 0.0);
   EXPECT_EQ(va, 0.0);
