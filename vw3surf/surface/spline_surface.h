@@ -157,6 +157,11 @@ public:
   void _DeriveVVV(double u, double v, MbVector3D& d) const override;
   // _CheckParam, then the rule of Normal on _DeriveU and _DeriveV.
   void _Normal(double u, double v, MbVector3D& n) const override;
+  // The Weingarten derivatives of MbSurface on _DeriveU, _DeriveV, the second derivatives and
+  // _Normal; farther than Math3D::paramEpsilon inside every side the same steps on the cached terms
+  // of one fill (the same values).
+  void _NormalU(double u, double v, MbVector3D& d) const override;
+  void _NormalV(double u, double v, MbVector3D& d) const override;
   // false, info untouched, in both directions.
   bool GetBreakInfoU(MbBreakInfo& info) const override;
   bool GetBreakInfoV(MbBreakInfo& info) const override;
@@ -437,6 +442,13 @@ private:
   void TermVector(int k, MbVector3D& d) const;
   // Pv (Pu) at u (v) moved off a pole side, on the correcting (extending) forms.
   void PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const;
+  // (u, v) lies farther than Math3D::paramEpsilon inside every side of a valid surface: there the
+  // extending forms are the correcting ones at (u, v) and no pole shift applies.
+  bool Interior(double u, double v) const;
+  // At an interior (u, v): the cache filled to the first level and the unit normal of
+  // PoleShiftedNormal formed (once per fill); with derivs also the second level, as the extending
+  // forms fill it, and the normal's Weingarten derivatives.
+  void InteriorFrame(double u, double v, bool derivs) const;
   // The editing of one direction (u: the columns; v: the rows).
   void InsertKnotsIn(bool uDirection, double& t, int times);
   void ClampDirection(bool uDirection);
@@ -487,6 +499,13 @@ private:
   mutable uint32_t quotientsFormed = 0;
   mutable double quotientInverse = 1.0;
   mutable MbVector3D quotients[kCacheTerms];
+  // The unit normal and its two derivatives at an interior cached point, formed with the quotients
+  // (bits kNormalFormed and kNormalDerivsFormed of quotientsFormed).
+  static constexpr uint32_t kNormalFormed = 1u << kCacheTerms;
+  static constexpr uint32_t kNormalDerivsFormed = 2u << kCacheTerms;
+  mutable MbVector3D frameNormal;
+  mutable MbVector3D frameNormalU;
+  mutable MbVector3D frameNormalV;
   // The level of the angle step's recursion under way (0: none).
   mutable int32_t netStepDepth = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/nurbs/knot_vector.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3surf/surface/detail/fundamental_forms.h"
 #include "vw3surf/surface/spline_surface.h"
 
 namespace {
@@ -203,6 +204,16 @@ bool ClampToKnots(int order, const SArray<double>& knots, double& t) {
 
 void Zero(MbVector3D& d) { d.Init(0.0, 0.0, 0.0); }
 
+// Pu x Pv made unit; zero stays zero.
+inline void UnitNormal(const MbVector3D& pu, const MbVector3D& pv, MbVector3D& n) {
+  n = pu | pv;
+  const double len = n.Length();
+  if (len > 0.0)
+    n /= len;
+  else
+    Zero(n);
+}
+
 // The range of a direction of positive order (GetUMin and GetUMax, GetVMin and GetVMax).
 inline double RangeStart(const SArray<double>& knots, int order) { return knots[unsigned(order - 1)]; }
 inline double RangeEnd(const SArray<double>& knots, int order) {
@@ -360,8 +371,25 @@ void MbSplineSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
 }
 
 void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
+  if (Interior(u, v)) {
+    InteriorFrame(u, v, false);
+    n = frameNormal;
+    return;
+  }
   _CheckParam(u, v);
   PoleShiftedNormal(u, v, true, n);
+}
+
+void MbSplineSurface::_NormalU(double u, double v, MbVector3D& d) const {
+  if (!Interior(u, v)) return MbSurface::_NormalU(u, v, d);
+  InteriorFrame(u, v, true);
+  d = frameNormalU;
+}
+
+void MbSplineSurface::_NormalV(double u, double v, MbVector3D& d) const {
+  if (!Interior(u, v)) return MbSurface::_NormalV(u, v, d);
+  InteriorFrame(u, v, true);
+  d = frameNormalV;
 }
 
 void MbSplineSurface::CalculateSplineAt(double& u, double& v, int level) const {
@@ -581,10 +609,38 @@ void MbSplineSurface::PoleShiftedNormal(double u, double v, bool extending, MbVe
     b = v;
     DeriveV(a, b, dv);
   }
-  n = du | dv;
-  const double len = n.Length();
-  if (len > 0.0)
-    n /= len;
-  else
-    Zero(n);
+  UnitNormal(du, dv, n);
+}
+
+bool MbSplineSurface::Interior(double u, double v) const {
+  if (uDegree <= 0 || vDegree <= 0) return false;
+  const double e = Math3D::paramEpsilon;
+  return u > RangeStart(uKnots, uDegree) + e && u < RangeEnd(uKnots, uDegree) - e &&
+         v > RangeStart(vKnots, vDegree) + e && v < RangeEnd(vKnots, vDegree) - e;
+}
+
+void MbSplineSurface::InteriorFrame(double u, double v, bool derivs) const {
+  CalculateSpline(u, v, 1);
+  if (derivs) CalculateSpline(u, v, 2);
+  // A fill at a new point clears the bits; the second level added to the first keeps the normal.
+  const uint32_t want = derivs ? kNormalFormed | kNormalDerivsFormed : kNormalFormed;
+  if ((quotientsFormed & want) == want) return;
+  MbVector3D pu, pv;
+  TermVector(1, pu);
+  TermVector(2, pv);
+  if (!(quotientsFormed & kNormalFormed)) {
+    UnitNormal(pu, pv, frameNormal);
+    quotientsFormed |= kNormalFormed;
+  }
+  if (!derivs) return;
+  MbVector3D puu, puv, pvv;
+  TermVector(3, puu);
+  TermVector(4, puv);
+  TermVector(5, pvv);
+  const MbVector3D& n = frameNormal;
+  const detail::Forms f(pu, pv);
+  const double M = puv * n;
+  frameNormalU = f.NormalU(puu * n, M, pu, pv);
+  frameNormalV = f.NormalV(M, pvv * n, pu, pv);
+  quotientsFormed |= kNormalDerivsFormed;
 }

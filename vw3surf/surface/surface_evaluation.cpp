@@ -7,12 +7,9 @@
 
 #include "core/numeric/thresholds.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3surf/surface/detail/fundamental_forms.h"
 
 namespace {
-
-// A normal derivative whose coefficient reaches this multiple of E G - F^2 is taken as zero: the
-// first fundamental form is too ill-conditioned there for the quotient to mean anything.
-constexpr double kNormalDerivativeBound = 1000.0;
 
 // The part of the plane a direction is in: inside the range, or beyond it in an open direction
 // (where the continuation takes over).
@@ -28,28 +25,7 @@ MbVector3D Unit(MbVector3D v) {
   return v;
 }
 
-// (a/D) Pu + (b/D) Pv, or zero when a coefficient is not below the bound (D = 0 included).
-MbVector3D Weingarten(double a, double b, double D, const MbVector3D& pu, const MbVector3D& pv) {
-  const double bound = kNormalDerivativeBound * std::fabs(D);
-  if (std::fabs(a) >= bound || std::fabs(b) >= bound) return MbVector3D();
-  return pu * (a / D) + pv * (b / D);
-}
-
-// The fundamental forms at one point: E, F, G from Pu and Pv, and the second-form terms of the
-// second derivatives along N.
-struct Forms {
-  double E, F, G, D;
-  Forms(const MbVector3D& pu, const MbVector3D& pv)
-      : E(pu * pu), F(pu * pv), G(pv * pv), D(pu * pu * (pv * pv) - (pu * pv) * (pu * pv)) {}
-  // Nu from L = Puu . N and M = Puv . N.
-  MbVector3D NormalU(double L, double M, const MbVector3D& pu, const MbVector3D& pv) const {
-    return Weingarten(F * M - G * L, F * L - E * M, D, pu, pv);
-  }
-  // Nv from M = Puv . N and K = Pvv . N.
-  MbVector3D NormalV(double M, double K, const MbVector3D& pu, const MbVector3D& pv) const {
-    return Weingarten(F * K - G * M, F * M - E * K, D, pu, pv);
-  }
-};
+using detail::Forms;
 
 // The corrected pair of the continuation: copies of u and v passed through PointOn.
 struct Corrected {

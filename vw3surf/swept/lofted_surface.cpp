@@ -42,6 +42,41 @@ constexpr double kEmptyCacheU = -999.0;
 constexpr int kEmptyCacheIndex = -999;
 // A Hermite weight of the tangent below this is taken as none (the natural end cannot be solved).
 constexpr double kTinyWeight = 1e-10;
+
+// The cubic Hermite weights of the values at va, vb and the tangents there for the v derivative of
+// order vOrder (0 .. 3; 3 and above the third), at local coordinates a and b.
+inline void HermiteWeights(int vOrder, double a, double b, double va, double vb, double w[4]) {
+  switch (vOrder) {
+  case 0:
+    w[0] = 3.0 * a * a - 2.0 * a * a * a;
+    w[1] = 3.0 * b * b - 2.0 * b * b * b;
+    w[2] = (a * a * a - a * a) * (va - vb);
+    w[3] = (b * b * b - b * b) * (vb - va);
+    break;
+  case 1:
+    w[0] = (6.0 * a - 6.0 * a * a) / (va - vb);
+    w[1] = (6.0 * b - 6.0 * b * b) / (vb - va);
+    w[2] = 3.0 * a * a - 2.0 * a;
+    w[3] = 3.0 * b * b - 2.0 * b;
+    break;
+  case 2: {
+    const double e = 1.0 / (va - vb), f = -e;
+    w[0] = e * e * (6.0 - 12.0 * a);
+    w[1] = f * f * (6.0 - 12.0 * b);
+    w[2] = e * (6.0 * a - 2.0);
+    w[3] = f * (6.0 * b - 2.0);
+    break;
+  }
+  default: {
+    const double c = 1.0 / (va - vb), f = -c;
+    w[0] = -12.0 * c * c * c;
+    w[1] = -12.0 * f * f * f;
+    w[2] = 6.0 * c * c;
+    w[3] = 6.0 * f * f;
+    break;
+  }
+  }
+}
 // Refinement rounds of the interpolation parameter lists.
 constexpr int kInterpolationRounds = 3;
 // The deepest chain of reparametrised and trimmed curves unwrapped to a section's basis.
@@ -254,9 +289,13 @@ void MbLoftedSurface::LocalCoordinate(double& v, int& i0, int& i1, double& a, do
   } else {
     // The first parameter above v among all but the last, one back: the interval starting at or
     // below v, the last one for v at vmax.
+    // The cached interval first: inside it the search gives its index.
     const double* p = params.begin();
-    int i = int(std::upper_bound(p, p + (m - 1), v) - p);
-    if (i > 0) --i;
+    int i = cacheIndex;
+    if (!(i >= 0 && unsigned(i) + 1 < m && p[i] <= v && v < p[i + 1])) {
+      i = int(std::upper_bound(p, p + (m - 1), v) - p);
+      if (i > 0) --i;
+    }
     i0 = i;
     i1 = i + 1;
     va = params[unsigned(i0)];
@@ -267,36 +306,30 @@ void MbLoftedSurface::LocalCoordinate(double& v, int& i0, int& i1, double& a, do
 }
 
 void MbLoftedSurface::ParamPoint(double a, double b, double va, double vb) const {
-  w0 = 3.0 * a * a - 2.0 * a * a * a;
-  w1 = 3.0 * b * b - 2.0 * b * b * b;
-  w2 = (a * a * a - a * a) * (va - vb);
-  w3 = (b * b * b - b * b) * (vb - va);
+  double w[4];
+  HermiteWeights(0, a, b, va, vb, w);
+  w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
 }
 
 void MbLoftedSurface::ParamFirst(double a, double b, double va, double vb) const {
-  w0 = (6.0 * a - 6.0 * a * a) / (va - vb);
-  w1 = (6.0 * b - 6.0 * b * b) / (vb - va);
-  w2 = 3.0 * a * a - 2.0 * a;
-  w3 = 3.0 * b * b - 2.0 * b;
+  double w[4];
+  HermiteWeights(1, a, b, va, vb, w);
+  w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
 }
 
 void MbLoftedSurface::ParamSecond(double a, double b, double va, double vb) const {
-  const double e = 1.0 / (va - vb), f = -e;
-  w0 = e * e * (6.0 - 12.0 * a);
-  w1 = f * f * (6.0 - 12.0 * b);
-  w2 = e * (6.0 * a - 2.0);
-  w3 = f * (6.0 * b - 2.0);
+  double w[4];
+  HermiteWeights(2, a, b, va, vb, w);
+  w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
 }
 
 void MbLoftedSurface::ParamThird(double va, double vb) const {
-  const double c = 1.0 / (va - vb), f = -c;
-  w0 = -12.0 * c * c * c;
-  w1 = -12.0 * f * f * f;
-  w2 = 6.0 * c * c;
-  w3 = 6.0 * f * f;
+  double w[4];
+  HermiteWeights(3, 0.0, 0.0, va, vb, w);
+  w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
 }
 
-void MbLoftedSurface::CalculateCurve(int index, double& u, MbVector3D* data, bool ext) const {
+void MbLoftedSurface::CalculateCurve(int index, double& u, MbVector3D* data, bool ext, int order) const {
   const int n = int(curves.Count());
   if (n == 0) return;
   int j = index % n;
@@ -309,34 +342,39 @@ void MbLoftedSurface::CalculateCurve(int index, double& u, MbVector3D* data, boo
     t = ((umax - u) * tmin + (u - umin) * tmax) / span;
     k = (tmax - tmin) / span;
   }
+  order = std::clamp(order, 1, 3);
   MbCartPoint3D p;
   if (ext) {
-    c._PointOn(t, p);
+    if (order >= 3) c._ThirdDer(t, data[3]);
+    if (order >= 2) c._SecondDer(t, data[2]);
     c._FirstDer(t, data[1]);
-    c._SecondDer(t, data[2]);
-    c._ThirdDer(t, data[3]);
+    c._PointOn(t, p);
   } else {
-    c.PointOn(t, p);
+    if (order >= 3) c.ThirdDer(t, data[3]);
+    if (order >= 2) c.SecondDer(t, data[2]);
     c.FirstDer(t, data[1]);
-    c.SecondDer(t, data[2]);
-    c.ThirdDer(t, data[3]);
+    c.PointOn(t, p);
   }
   data[0] = MbVector3D(p);
   data[1] *= k;
-  data[2] *= k * k;
-  data[3] *= k * k * k;
+  if (order >= 2) data[2] *= k * k;
+  if (order >= 3) data[3] *= k * k * k;
 }
 
-void MbLoftedSurface::CalculateSurface(double& u, int i0, int i1, double va, double vb, bool ext) const {
+void MbLoftedSurface::CalculateSurface(double& u, int i0, int i1, double va, double vb, bool ext,
+                                       int order) const {
   const int n = int(curves.Count());
   if (n < 2) return;
+  order = std::clamp(order, 1, 3);
+  const int terms = order + 1;
   if (!ext) detail::CorrectSweptParam(u, umin, umax, uclosed);
   cacheU = u;
   cacheIndex = i0;
   cacheExt = ext;
+  cacheOrder = order;
   const int s0 = i0, s1 = i1 % n;
-  CalculateCurve(s0, u, c0, ext);
-  CalculateCurve(s1, u, c1, ext);
+  CalculateCurve(s0, u, c0, ext, order);
+  CalculateCurve(s1, u, c1, ext, order);
   const int m = int(params.Count());
   int prev = i0 - 1;
   if (prev < 0 && vclosed) prev += n;
@@ -348,46 +386,46 @@ void MbLoftedSurface::CalculateSurface(double& u, int i0, int i1, double va, dou
       i0 >= 1 ? vb - params[unsigned(i0 - 1)] : delta + params[unsigned(m - 1)] - params[unsigned(m - 2)];
   const double ahead = i1 + 1 < m ? params[unsigned(i1 + 1)] - va : delta + params[1] - params[0];
   MbVector3D before[4], after[4];
-  if (hasPrev) CalculateCurve(prev, u, before, ext);
-  if (hasNext) CalculateCurve(next, u, after, ext);
+  if (hasPrev) CalculateCurve(prev, u, before, ext, order);
+  if (hasNext) CalculateCurve(next, u, after, ext, order);
   // The end direction turned along the chord, of the chord's length over the interval. Its u
   // derivatives follow the chord's length L(u) = |C1 - C0|, so that they are those of the point.
   auto endTangent = [&](const MbVector3D& dir, MbVector3D* t) {
     MbVector3D c[4];
-    for (int k = 0; k < 4; ++k) c[k] = c1[k] - c0[k];
+    for (int k = 0; k < terms; ++k) c[k] = c1[k] - c0[k];
     const double sigma = c[0] * dir < 0.0 ? -1.0 : 1.0, l0 = c[0].Length();
     double l1 = 0.0, l2 = 0.0, l3 = 0.0;
     if (l0 > 0.0) {
       l1 = (c[0] * c[1]) / l0;
-      l2 = (c[1] * c[1] + c[0] * c[2] - l1 * l1) / l0;
-      l3 = (3.0 * (c[1] * c[2]) + c[0] * c[3] - 3.0 * l1 * l2) / l0;
+      if (order >= 2) l2 = (c[1] * c[1] + c[0] * c[2] - l1 * l1) / l0;
+      if (order >= 3) l3 = (3.0 * (c[1] * c[2]) + c[0] * c[3] - 3.0 * l1 * l2) / l0;
     }
     const double lengths[4] = {l0, l1, l2, l3};
-    for (int k = 0; k < 4; ++k) t[k] = dir * (sigma * lengths[k] / delta);
+    for (int k = 0; k < terms; ++k) t[k] = dir * (sigma * lengths[k] / delta);
   };
   if (hasPrev) {
-    for (int k = 0; k < 4; ++k) t0[k] = (c1[k] - before[k]) / back;
+    for (int k = 0; k < terms; ++k) t0[k] = (c1[k] - before[k]) / back;
   } else if (startTangentSet) {
     endTangent(startTangent, t0);
   } else if (hasNext) {
     // A zero second derivative at va, with the tangent at the second section from its neighbour.
     ParamSecond(1.0, 0.0, va, vb);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < terms; ++k) {
       const MbVector3D mid = (after[k] - c0[k]) / ahead;
       t0[k] = std::fabs(w2) > kTinyWeight ? -(c0[k] * w0 + c1[k] * w1 + mid * w3) / w2 : MbVector3D();
     }
   } else {
-    for (int k = 0; k < 4; ++k) t0[k] = (c1[k] - c0[k]) / delta;
+    for (int k = 0; k < terms; ++k) t0[k] = (c1[k] - c0[k]) / delta;
   }
   if (hasNext) {
-    for (int k = 0; k < 4; ++k) t1[k] = (after[k] - c0[k]) / ahead;
+    for (int k = 0; k < terms; ++k) t1[k] = (after[k] - c0[k]) / ahead;
   } else if (endTangentSet) {
     endTangent(this->endTangent, t1);
   } else if (!hasPrev) {
-    for (int k = 0; k < 4; ++k) t1[k] = (c1[k] - c0[k]) / delta;
+    for (int k = 0; k < terms; ++k) t1[k] = (c1[k] - c0[k]) / delta;
   } else {
     ParamSecond(0.0, 1.0, va, vb);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < terms; ++k) {
       const MbVector3D mid = (c1[k] - before[k]) / back;
       t1[k] = std::fabs(w3) > kTinyWeight ? -(c0[k] * w0 + c1[k] * w1 + mid * w2) / w3 : MbVector3D();
     }
@@ -970,6 +1008,7 @@ void MbLoftedSurface::ResetCache() const {
   cacheU = kEmptyCacheU;
   cacheIndex = kEmptyCacheIndex;
   cacheExt = false;
+  cacheOrder = 0;
   for (int k = 0; k < 4; ++k) c0[k] = c1[k] = t0[k] = t1[k] = MbVector3D();
   w0 = w1 = w2 = w3 = 0.0;
 }
@@ -995,7 +1034,8 @@ void MbLoftedSurface::Evaluate(double& u, double& v, int uOrder, int vOrder, MbV
   LocalCoordinate(v, i0, i1, a, b, va, vb);
   // The key is the u the sections were evaluated at: the corrected one, by the correcting forms.
   detail::CorrectSweptParam(u, umin, umax, uclosed);
-  if (u != cacheU || i0 != cacheIndex || cacheExt) CalculateSurface(u, i0, i1, va, vb, false);
+  if (u != cacheU || i0 != cacheIndex || cacheExt || cacheOrder < uOrder)
+    CalculateSurface(u, i0, i1, va, vb, false, uOrder);
   d = Combine(vOrder, uOrder, a, b, va, vb);
 }
 
@@ -1004,27 +1044,17 @@ void MbLoftedSurface::EvaluateExt(double u, double v, int uOrder, int vOrder, bo
   int i0, i1;
   double a, b, va, vb, vc = v;
   LocalCoordinate(vc, i0, i1, a, b, va, vb);
-  if (u != cacheU || i0 != cacheIndex || !cacheExt) CalculateSurface(u, i0, i1, va, vb, true);
+  if (u != cacheU || i0 != cacheIndex || !cacheExt || cacheOrder < uOrder)
+    CalculateSurface(u, i0, i1, va, vb, true, uOrder);
   d = Combine(vOrder, uOrder, a, b, va, vb);
   if (linear && !vclosed && v != vc && std::isfinite(v)) d += Combine(1, uOrder, a, b, va, vb) * (v - vc);
 }
 
 MbVector3D MbLoftedSurface::Combine(int vOrder, int k, double a, double b, double va, double vb) const {
-  switch (vOrder) {
-  case 0:
-    ParamPoint(a, b, va, vb);
-    break;
-  case 1:
-    ParamFirst(a, b, va, vb);
-    break;
-  case 2:
-    ParamSecond(a, b, va, vb);
-    break;
-  default:
-    ParamThird(va, vb);
-    break;
-  }
-  return c0[k] * w0 + c1[k] * w1 + t0[k] * w2 + t1[k] * w3;
+  double w[4];
+  HermiteWeights(vOrder, a, b, va, vb, w);
+  w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
+  return c0[k] * w[0] + c1[k] * w[1] + t0[k] * w[2] + t1[k] * w[3];
 }
 
 void MbLoftedSurface::TakeLimits() {

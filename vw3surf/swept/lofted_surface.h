@@ -94,11 +94,13 @@ public:
   // Point and first three u derivatives of section index mod n at the common u (stretch factor
   // k = span / (umax - umin) and its powers), by the section's extending forms (ext) or its
   // correcting ones (the section corrects its own t; u is not changed). A zero common span maps
-  // every u to the section's tmin with k = 0. Nothing written without sections.
-  void CalculateCurve(int index, double& u, MbVector3D* data, bool ext) const;
-  // Fills the cache for u and the interval (i0, i1): without ext u is wrapped or clamped first
-  // and given back. Nothing with fewer than two sections.
-  void CalculateSurface(double& u, int i0, int i1, double va, double vb, bool ext) const;
+  // every u to the section's tmin with k = 0. Nothing written without sections. Only the
+  // derivatives up to order (1 .. 3) are written, the highest asked first so that a section that
+  // keeps its lower derivatives with the higher ones evaluates once.
+  void CalculateCurve(int index, double& u, MbVector3D* data, bool ext, int order = 3) const;
+  // Fills the cache for u and the interval (i0, i1) with the u derivatives up to order (1 .. 3):
+  // without ext u is wrapped or clamped first and given back. Nothing with fewer than two sections.
+  void CalculateSurface(double& u, int i0, int i1, double va, double vb, bool ext, int order = 3) const;
 
   // The section parameters (n values, n + 1 when closed in v or when a closing parameter stayed).
   const SArray<double>& GetParams() const { return params; }
@@ -270,10 +272,12 @@ private:
   MbVector3D endTangent;
 
   // The evaluation cache: the u the sections were evaluated at, the first index of the interval
-  // (-999 for none) and the form.
+  // (-999 for none), the form and the orders held.
   mutable double cacheU;
   mutable int cacheIndex;
   mutable bool cacheExt;
+  // The highest u derivative order the cache holds (0: none).
+  mutable int cacheOrder;
   mutable MbVector3D c0[4], c1[4], t0[4], t1[4];
   mutable double w0, w1, w2, w3;
 };

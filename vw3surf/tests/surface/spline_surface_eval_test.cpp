@@ -518,6 +518,45 @@ TEST(SplineSurfaceEval, ExtendingFormsGiveTheContinuationsBits) {
   }
 }
 
+// Inside the ranges the surface's own normal and normal derivatives take the steps of the defaults on
+// the cached terms: the normal is Pu x Pv made unit, its derivatives those of MbSurface's Weingarten
+// rule, to the bit, on every fixture at seeded random pairs asked in random order.
+TEST(SplineSurfaceEval, NormalAndItsDerivativesGiveTheDefaultsBits) {
+  const std::vector<double> z = SplitMixUnits(6000, 146);
+  for (const Shape& shape : kShapes) {
+    auto fast = Build(shape), general = Build(shape);
+    const double u0 = fast->GetUMin(), u1 = fast->GetUMax(), v0 = fast->GetVMin(), v1 = fast->GetVMax();
+    for (size_t i = 0; i + 3 < z.size(); i += 4) {
+      const double u = u0 + (u1 - u0) * z[i], v = v0 + (v1 - v0) * z[i + 1];
+      for (int call = 0; call < 3; ++call) {
+        const int k = int(z[(i + 2 + call) % z.size()] * 3.0);
+        MbVector3D a, b;
+        if (k == 0) {
+          fast->_Normal(u, v, a);
+          MbVector3D pu, pv;
+          general->_DeriveU(u, v, pu);
+          general->_DeriveV(u, v, pv);
+          b = pu | pv;
+          const double len = b.Length();
+          if (len > 0.0)
+            b /= len;
+          else
+            b.Init(0.0, 0.0, 0.0);
+        } else if (k == 1) {
+          fast->_NormalU(u, v, a);
+          general->MbSurface::_NormalU(u, v, b);
+        } else {
+          fast->_NormalV(u, v, a);
+          general->MbSurface::_NormalV(u, v, b);
+        }
+        EXPECT_EQ(a.x, b.x) << shape.name << " form " << k << " at " << u << " " << v;
+        EXPECT_EQ(a.y, b.y) << shape.name << " form " << k;
+        EXPECT_EQ(a.z, b.z) << shape.name << " form " << k;
+      }
+    }
+  }
+}
+
 // The second and third derivatives formed on top of the cached point (from the basis kept with it)
 // agree with those of a fresh copy asked for them first, on every fixture at seeded random pairs.
 TEST(SplineSurfaceEval, HigherTermsOnTopOfTheCachedPointAgreeWithAFreshEvaluation) {

@@ -19,6 +19,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/swept/ruled_surface.h"
 #include "vw3surf/tests/swept/lofted_fixture.h"
@@ -397,6 +398,69 @@ TEST(LoftedSurface, ARunAlongVInsideOneIntervalEvaluatesTheSectionsOnce) {
     // The two sections of the interval and their two neighbours, on the first point only.
     EXPECT_GT(first, before);
     EXPECT_EQ(total(), first);
+  }
+}
+
+// The cache holds only the u derivatives that the call needs, the highest asked of a section first:
+// the point and first derivatives so formed agree with those of a copy that first fills the cache to
+// the third u derivative, and the higher ones asked after them at the same pair agree too, in the
+// correcting and extending forms, on fixtures with and without neighbours, end directions and
+// closure, and on sections of the 3D NURBS curve.
+TEST(LoftedSurface, DerivativesOfTheOrdersAskedAgreeWithTheFullCache) {
+  std::vector<MbCurve3D*> helices;
+  for (int k = 0; k < 4; ++k) {
+    MbNurbs3D* h = HelixNurbs3D(k % 2 == 1);
+    h->Move(MbVector3D(0.0, 0.0, 30.0 * k));
+    helices.push_back(h);
+  }
+  MbLoftedSurface* const fixtures[] = {
+      lofted::ThreeOpen(), lofted::ThreeOpen(MbVector3D(0.2, 0.1, 1.0), MbVector3D(-0.3, 0.2, 1.0)),
+      lofted::FiveOpen(), lofted::FourClosed(), lofted::Loft(helices, false)};
+  using Form = void (MbSurface::*)(double, double, MbVector3D&) const;
+  using Correcting = void (MbSurface::*)(double&, double&, MbVector3D&) const;
+  const Form extending[] = {&MbSurface::_DeriveU,  &MbSurface::_DeriveV,   &MbSurface::_DeriveUV,
+                            &MbSurface::_DeriveUU, &MbSurface::_DeriveUUV, &MbSurface::_DeriveUUU};
+  const Correcting correcting[] = {&MbSurface::DeriveU,  &MbSurface::DeriveV,   &MbSurface::DeriveUV,
+                                   &MbSurface::DeriveUU, &MbSurface::DeriveUUV, &MbSurface::DeriveUUU};
+  const std::vector<double> z = SplitMixUnits(2000, 85);
+  auto expectClose = [](const MbVector3D& a, const MbVector3D& b, const char* what, size_t i) {
+    const double scale = std::max(1.0, b.Length());
+    EXPECT_NEAR(a.x, b.x, 1e-12 * scale) << what << " " << i;
+    EXPECT_NEAR(a.y, b.y, 1e-12 * scale) << what << " " << i;
+    EXPECT_NEAR(a.z, b.z, 1e-12 * scale) << what << " " << i;
+  };
+  for (MbLoftedSurface* raw : fixtures) {
+    Held<MbLoftedSurface> f(raw), full(raw->Duplicate());
+    const double u0 = f->GetUMin(), du = f->GetUMax() - u0, v0 = f->GetVMin(), dv = f->GetVMax() - v0;
+    for (size_t i = 0; i + 1 < z.size(); i += 2) {
+      // A tenth of the pairs beyond the rectangle.
+      const double reach = i % 20 == 0 ? 0.3 : 0.0;
+      const double u = u0 + du * (z[i] * (1.0 + 2.0 * reach) - reach);
+      const double v = v0 + dv * (z[i + 1] * (1.0 + 2.0 * reach) - reach);
+      MbVector3D a, b;
+      MbCartPoint3D pa, pb;
+      full->_DeriveUUU(u, v, b);
+      f->_PointOn(u, v, pa);
+      full->_PointOn(u, v, pb);
+      expectClose(MbVector3D(pa), MbVector3D(pb), "extending point", i);
+      for (Form form : extending) {
+        ((*f).*form)(u, v, a);
+        ((*full).*form)(u, v, b);
+        expectClose(a, b, "extending derivative", i);
+      }
+      double ua = u, va = v, ub = u, vb = v;
+      full->DeriveUUU(ub, vb, b);
+      f->PointOn(ua, va, pa);
+      full->PointOn(ub, vb, pb);
+      EXPECT_EQ(ua, ub);
+      EXPECT_EQ(va, vb);
+      expectClose(MbVector3D(pa), MbVector3D(pb), "correcting point", i);
+      for (Correcting form : correcting) {
+        ((*f).*form)(ua, va, a);
+        ((*full).*form)(ub, vb, b);
+        expectClose(a, b, "correcting derivative", i);
+      }
+    }
   }
 }
 
