@@ -18,8 +18,8 @@
 // false until the blend-boundary surfaces and the face normals along an edge are in the library.
 //
 // The face pointers are dereferenced by SetChanged (and the operations that end with it: Reverse,
-// ChangeCurve), IsPole, IsBoundaryFace and the searches for the oriented uses: they must point to
-// live faces.
+// ChangeCurve, ChangeSurface, ChangeCarrierBorne), IsPole, IsBoundaryFace and the searches for the
+// oriented uses: they must point to live faces.
 //
 // Stream record, after the TopologicItem part: the curve, the sense (bool), the begin and the end
 // vertex (object pointers); below document version 0x0580000C the name follows. A slot holding an
