@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "platform/vw2math/base/cart_point.h"
+#include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/face.h"
 
@@ -18,8 +21,18 @@ MbVertex* VertexAt(const MbCurve3D& curve, double t) {
   return new MbVertex(p);
 }
 
-bool OnIntersectionCurve(const MbCurve3D* curve) {
-  return curve != nullptr && curve->IsA() == kSurfaceIntersectionCurve;
+// The curve as a surface intersection curve, or null.
+MbSurfaceIntersectionCurve* Intersection(MbCurve3D* curve) {
+  if (curve == nullptr || curve->IsA() != kSurfaceIntersectionCurve) return nullptr;
+  return dynamic_cast<MbSurfaceIntersectionCurve*>(curve);
+}
+
+// The two halves of an intersection curve carry one 2D curve, or two the 2D library takes as the
+// same.
+bool SameImages(const MbSurfaceIntersectionCurve& c) {
+  const MbCurve2D& one = c.GetCurveOne().GetCurve();
+  const MbCurve2D& two = c.GetCurveTwo().GetCurve();
+  return &one == &two || one.IsSame(two);
 }
 
 } // namespace
@@ -123,31 +136,57 @@ bool MbCurveEdge::IsColinear(const MbPlacement3D& place) const {
 }
 
 bool MbCurveEdge::IsSeam() const {
-  // Finished with the surface intersection curve: the same face on both sides, or one surface.
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || facePlus == nullptr || faceMinus == nullptr) return false;
+  return facePlus == faceMinus || c->GetOneSurfacePnt() == c->GetTwoSurfacePnt();
+}
+
+bool MbCurveEdge::IsAdvancedSeam() const {
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || facePlus == nullptr || faceMinus == nullptr) return false;
+  return facePlus == faceMinus && !SameImages(*c);
+}
+
+bool MbCurveEdge::IsSmooth() const {
+  // Answers with the blend-boundary surfaces and the face normals along the edge.
   return false;
 }
 
-bool MbCurveEdge::IsAdvancedSeam() const { return false; }
-
-bool MbCurveEdge::IsSmooth() const { return false; }
-
-bool MbCurveEdge::IsSplit() const { return false; }
+bool MbCurveEdge::IsSplit() const {
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || facePlus == nullptr || faceMinus == nullptr) return false;
+  const MbSurface* one = c->GetOneSurfacePnt();
+  const MbSurface* two = c->GetTwoSurfacePnt();
+  if (one == nullptr || two == nullptr || !one->IsSame(*two) || !SameImages(*c)) return false;
+  // Not degenerate: the middle lies apart from the begin or, failing that, from the end.
+  MbCartPoint3D p0, pm, p1;
+  Point(0.0, p0);
+  Point(0.5, pm);
+  Point(1.0, p1);
+  return pm.DistanceToPoint(p0) > Math3D::paramRegion || pm.DistanceToPoint(p1) > Math3D::paramRegion;
+}
 
 bool MbCurveEdge::IsPole() const {
   if ((facePlus == nullptr) == (faceMinus == nullptr)) return false;
   const MbFace* face = facePlus != nullptr ? facePlus : faceMinus;
   if (face->GetSurface() == nullptr) return false;
-  const int type = face->GetSurface()->GetSurface().IsA();
+  const MbSurface& s = face->GetSurface()->GetSurface();
+  const int type = s.IsA();
   if (type == gt_Plane || type == gt_CylinderSurface || type == gt_ExtrusionSurface) return false;
-  // Only an edge on a surface intersection curve can be a pole; the test of its parameter-plane
-  // images is finished with that curve.
-  return false;
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || c->GetBuildType() == -1) return false;
+  const MbCurve2D& one = c->GetCurveOne().GetCurve();
+  if (one.IsA() == mt_PointCurve || c->GetCurveTwo().GetCurve().IsA() == mt_PointCurve) return true;
+  // The first image serves whichever surface the face lies on.
+  double t = 0.5;
+  MbCartPoint uv;
+  one.PointOn(t, uv);
+  return s.IsPole(uv.x, uv.y);
 }
 
 bool MbCurveEdge::IsBoundaryFace() const {
   if ((facePlus == nullptr) == (faceMinus == nullptr)) return false;
-  // A surface intersection curve answers by its build type, finished with it.
-  if (OnIntersectionCurve(curve)) return false;
+  if (const MbSurfaceIntersectionCurve* c = Intersection(curve)) return c->GetBuildType() == -1;
   return !IsPole();
 }
 
@@ -243,11 +282,27 @@ void MbCurveEdge::SetChanged() {
   if (faceMinus != nullptr) faceMinus->SetChanged();
 }
 
-MbCurve3D* MbCurveEdge::GetSpaceCurve() const { return curve; }
+MbCurve3D* MbCurveEdge::GetSpaceCurve() const {
+  MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr) return curve;
+  // The space form the intersection curve holds or takes from a projection curve; without one the
+  // intersection curve evaluates in space itself.
+  c->SpaceCurveFromProjection();
+  if (const MbCurve3D* space = c->GetSpaceCurve()) return const_cast<MbCurve3D*>(space);
+  return curve;
+}
 
-void MbCurveEdge::DelSpaceCurve() const {}
+void MbCurveEdge::DelSpaceCurve() const {
+  if (MbSurfaceIntersectionCurve* c = Intersection(curve)) c->ReleaseSpaceCurve();
+}
 
-MbCurve3D* MbCurveEdge::MakeCurve() const { return curve != nullptr ? curve->Duplicate() : nullptr; }
+MbCurve3D* MbCurveEdge::MakeCurve() const {
+  if (curve == nullptr) return nullptr;
+  // Of an intersection curve, the space form when it has one.
+  if (MbSurfaceIntersectionCurve* c = Intersection(curve))
+    if (const MbCurve3D* space = c->GetSpaceCurve()) return space->Duplicate();
+  return curve->Duplicate();
+}
 
 void MbCurveEdge::ChangeCurve(MbCurve3D& newCurve) {
   if (&newCurve == curve) return;
@@ -258,11 +313,17 @@ void MbCurveEdge::ChangeCurve(MbCurve3D& newCurve) {
   SetChanged();
 }
 
-void MbCurveEdge::ChangeSurface(MbSurface&, MbSurface&, bool, bool) {
-  // Only a surface intersection curve changes its surfaces.
+void MbCurveEdge::ChangeSurface(MbSurface& s1, MbSurface& s2, bool a, bool b) {
+  MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c != nullptr && c->ChangeSurface(s1, s2, a, b == sense)) SetChanged();
 }
 
-bool MbCurveEdge::ChangeCarrierBorne(MbSurface&, MbSurface&, MbMatrix&) { return false; }
+bool MbCurveEdge::ChangeCarrierBorne(MbSurface& s1, MbSurface& s2, MbMatrix& m) {
+  MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || !c->ChangeCarrierBorne(s1, s2, m)) return false;
+  SetChanged();
+  return true;
+}
 
 void MbCurveEdge::Reverse() {
   std::swap(begin, end);
@@ -271,8 +332,16 @@ void MbCurveEdge::Reverse() {
   SetChanged();
 }
 
-bool MbCurveEdge::IsSame(const MbCurveEdge&) const {
-  // Only edges on surface intersection curves compare.
+bool MbCurveEdge::IsSame(const MbCurveEdge& other) const {
+  const MbSurfaceIntersectionCurve* mine = Intersection(curve);
+  const MbSurfaceIntersectionCurve* theirs = Intersection(other.curve);
+  if (mine == nullptr || theirs == nullptr) return false;
+  const int k = sense == other.sense ? 1 : -1;
+  const MbSurfaceCurve* a[] = {&mine->GetCurveOne(), &mine->GetCurveTwo()};
+  const MbSurfaceCurve* b[] = {&theirs->GetCurveOne(), &theirs->GetCurveTwo()};
+  for (const MbSurfaceCurve* x : a)
+    for (const MbSurfaceCurve* y : b)
+      if (x->IsSameCurvePoints(y, k)) return true;
   return false;
 }
 

@@ -12,16 +12,14 @@
 // t = tmin·w + tmax·(1 − w) against it, so that w = 0 is always the begin vertex.
 //
 // Most classification queries answer for edges on a surface intersection curve (type code 37)
-// only. Until that curve class is in the library, such an edge answers them as an edge of any
-// other curve does (false, null, nothing): IsSeam, IsAdvancedSeam, IsSmooth, IsSplit, IsPole, the
-// build-type case of IsBoundaryFace, IsSame, GetSpaceCurve, DelSpaceCurve, MakeCurve,
-// ChangeSurface and ChangeCarrierBorne are finished with it. IsPole is false for an edge whose one
-// face lies on a plane, a cylinder or an extrusion surface (or has no surface), and for every other
-// edge until then.
+// only, and false (null, nothing) for any other curve. Surface one and two are the intersection
+// curve's GetOneSurfacePnt and GetTwoSurfacePnt, image one and two the 2D curves of its halves;
+// two images are the same when they are one object or the 2D IsSame says so. IsSmooth answers
+// false until the blend-boundary surfaces and the face normals along an edge are in the library.
 //
 // The face pointers are dereferenced by SetChanged (and the operations that end with it: Reverse,
-// ChangeCurve), IsPole, IsBoundaryFace and the searches for the oriented uses: they must point to
-// live faces.
+// ChangeCurve, ChangeSurface, ChangeCarrierBorne), IsPole, IsBoundaryFace and the searches for the
+// oriented uses: they must point to live faces.
 //
 // Stream record, after the TopologicItem part: the curve, the sense (bool), the begin and the end
 // vertex (object pointers); below document version 0x0580000C the name follows. A slot holding an
@@ -89,10 +87,17 @@ public:
   // Straight, and the curve's derivative at the middle of its range orthogonal to the z axis of
   // the placement (it runs parallel to the placement's xy plane).
   bool IsColinear(const MbPlacement3D& place) const;
+  // Both faces, and the plus face is the minus face or surface one is surface two (identity).
   bool IsSeam() const;
+  // Both faces, one face on both sides, and the two images not the same.
   bool IsAdvancedSeam() const;
   bool IsSmooth() const;
+  // Both faces, surface one IsSame surface two, the same images, and the point at w = 0.5 farther
+  // than Math3D::paramRegion from the point at w = 0 or from the point at w = 1.
   bool IsSplit() const;
+  // Exactly one face, its underlying surface no plane, cylinder or extrusion surface, a build type
+  // other than -1; then an image that is a point curve, else the surface's IsPole at image one's
+  // point at parameter 0.5 (image one whichever surface the face lies on).
   bool IsPole() const;
   // Exactly one face: for a surface intersection curve when its build type is -1, for any other
   // curve always.
@@ -121,19 +126,26 @@ public:
   // The changed flag of the edge and of its faces.
   void SetChanged();
 
-  // The curve as a space curve (not counted for the caller); null without a curve.
+  // The curve as a space curve (not counted for the caller); null without a curve. Of an
+  // intersection curve its space form, taken from a projection curve when it has none yet (the
+  // one the intersection curve holds); without one, the intersection curve itself.
   MbCurve3D* GetSpaceCurve() const;
+  // Drops the space form an intersection curve holds; nothing for other curves.
   void DelSpaceCurve() const;
-  // A new curve the caller owns (a duplicate of the curve); null without a curve.
+  // A new curve the caller owns: a duplicate of an intersection curve's space form when it has
+  // one, else of the curve; null without a curve.
   MbCurve3D* MakeCurve() const;
   // Holds the new curve in place of the old (released); nothing when it is the curve already.
   void ChangeCurve(MbCurve3D& newCurve);
+  // The intersection curve's ChangeSurface(s1, s2, a, b == sense); SetChanged when it changed.
   void ChangeSurface(MbSurface& s1, MbSurface& s2, bool a, bool b);
+  // The intersection curve's ChangeCarrierBorne; SetChanged and true when it changed.
   bool ChangeCarrierBorne(MbSurface& s1, MbSurface& s2, MbMatrix& m);
 
   // Swaps the vertices and the faces and inverts the sense; the curve stays.
   void Reverse();
-  // Both on surface intersection curves running through the same points.
+  // Both on surface intersection curves, and some pair of their halves (one-one, one-two, two-one,
+  // two-two) IsSameCurvePoints with k = 1 for equal senses, -1 otherwise.
   bool IsSame(const MbCurveEdge& other) const;
 
   static void Read(reader& in, MbCurveEdge* obj);

@@ -1,5 +1,7 @@
 #include "vw3topo/topology/oriented_edge.h"
 
+#include "vw3surf/intcurve/surface_intersection_curve.h"
+
 MbOrientedEdge::MbOrientedEdge(MbCurveEdge& e, bool o)
     : TopologicalItem(), edge(&e), orientation(o), label(0) {
   ++edge->useCount;
@@ -87,9 +89,14 @@ void MbOrientedEdge::SetLabelTrough(signed char value) const {
   if (edge != nullptr) edge->SetLabelTrough(value);
 }
 
-void MbOrientedEdge::GetFin(const MbSurface&, bool, MbCurve2D*& curve, bool&) const {
-  // The choice of the 2D curve of a surface intersection curve is finished with that curve.
+void MbOrientedEdge::GetFin(const MbSurface& surface, bool flag, MbCurve2D*& curve, bool& sameSense) const {
   curve = nullptr;
+  MbCurve3D* c = edge != nullptr ? edge->GetCurve() : nullptr;
+  if (c == nullptr || c->IsA() != 37) return;
+  const auto* ic = dynamic_cast<const MbSurfaceIntersectionCurve*>(c);
+  if (ic == nullptr) return;
+  sameSense = edge->GetSense() == orientation;
+  curve = ic->ChooseCurve(surface, flag, sameSense);
 }
 
 void MbOrientedEdge::Read(reader& in, MbOrientedEdge* obj) {

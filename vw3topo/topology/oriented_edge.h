@@ -65,8 +65,8 @@ public:
   void SetLabelTrough(signed char value) const;
   // The 2D curve of the edge in the parameter plane of the surface, for an edge on a surface
   // intersection curve (sameSense then whether the edge's sense equals the orientation); curve null
-  // and sameSense untouched otherwise. Until the surface intersection curve is in the library,
-  // every edge answers as one on another curve.
+  // and sameSense untouched otherwise. The curve is chosen by the intersection curve's
+  // ChooseCurve and belongs to it.
   void GetFin(const MbSurface& surface, bool flag, MbCurve2D*& curve, bool& sameSense) const;
 
   static void Read(reader& in, MbOrientedEdge* obj);
