@@ -20,6 +20,8 @@ struct DistanceTolerances {
   double region;  // paramRegion: relative accuracy of the length walked
   double epsilon; // paramEpsilon: a step this short makes no progress
   double sag;     // deviateSag: the angle of the deviation steps
+  // A walk that stalls leaves t as it was on entry instead of at the last parameter reached.
+  bool keepOnStall = false;
 };
 
 // Moves t along the curve c by the arc length |len|, forward for sense >= 0, backward otherwise,
@@ -27,8 +29,9 @@ struct DistanceTolerances {
 // c._FirstDer (into a Vector), steps from c.DeviationStep(u, tol.sag), and length(a, b) gives the
 // arc length over [a, b] for a <= b by the non-correcting forms. True at once, t unchanged, for
 // len = 0. False, t unchanged, for a len or t that is not finite: such a walk cannot be made.
-// False, t at the last parameter reached, when a step stops making progress (or is no longer
-// finite) or the iterations run out; true with t at the end of the walk otherwise.
+// False, t at the last parameter reached (t unchanged with tol.keepOnStall), when a step stops
+// making progress (or is no longer finite) or the iterations run out; true with t at the end of the walk
+// otherwise.
 template <class Vector, class Curve, class Length>
 bool DistanceAlongWalk(const Curve& c, double& t, double len, int sense, const DistanceTolerances& tol,
                        Length&& length) {
@@ -58,11 +61,11 @@ bool DistanceAlongWalk(const Curve& c, double& t, double len, int sense, const D
     n = forward ? q + h : q - h;
     // A parameter that is no longer a number cannot be walked on: keep the last good one.
     if (!std::isfinite(n)) {
-      t = q;
+      if (!tol.keepOnStall) t = q;
       return false;
     }
     if (std::fabs(q - n) < tol.epsilon && std::fabs(s - L) / 2.0 > std::fabs(q - n) * v) {
-      t = n;
+      if (!tol.keepOnStall) t = n;
       return false;
     }
     const double g = length(std::min(q, n), std::max(q, n));

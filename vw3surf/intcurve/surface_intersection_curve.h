@@ -9,6 +9,10 @@
 #include "vw3surf/surface/surface_curve.h"
 
 class MbCurve2D;
+class MbFloatPoint3D;
+class MbNurbs3D;
+class MbPlacement3D;
+class MbPolygon3D;
 class MbMatrix;
 class MbSurface;
 class MbVector;
@@ -194,11 +198,74 @@ public:
   // Refresh.
   void ChangeCarrier(GeometricItem& oldCarrier, GeometricItem& repl) override;
 
+  // ---- polygons, lengths and measures -------------------------------------------------------
+  // Every walk below steps by Step or DeviationStep (by 1 where build type 1 says so), each step
+  // raised to at least GetTRegion() (Math3D::paramRegion in the length estimate, which GetTRegion
+  // itself stands on); a step that is not finite ends the walk at its end, and the
+  // intervals are capped by the shared walk, so no curve can keep a caller waiting.
+  //
+  // PointOn(t0), then _PointOn at each Step(t, sag) to exactly GetTMax (the last step ends there
+  // within Math3D::paramEpsilon), appended as float points; room for 100 more reserved first, the
+  // storage trimmed to the count at the end.
+  void CalculatePolygon(double sag, MbPolygon3D& poly) override;
+  // Either surface curve straight, else the general test of the curve interface.
+  bool IsStraight() const override;
+  // Asked of curveOne when its surface is a plane (type code 46), else of curveTwo.
+  double DistanceToPlace(const MbPlacement3D& place, double& t, double& angle) const override;
+  // The metric length of the half on a planar surface (the first first), else CalculateLength
+  // over the range. Nothing cached.
+  double GetMetricLength() const override;
+  // Cached until Refresh: the estimate of the half on a planar surface (the first first), else the
+  // midpoint sum of |GetFirstDer| over the walk (steps of 1 for build type 1, else
+  // DeviationStep(t, Math3D::deviateSag)).
+  double GetLengthEvaluation() const override;
+  // The 7-point rule over each interval of the walk of GetLengthEvaluation across [t1, t2] (the
+  // limits swapped when t1 > t2) on |D|, D the mean of the halves' _FirstDer. Never negative; zero
+  // for limits that are not finite.
+  double CalculateLength(double t1, double t2) const override;
+  // The centre weighted by arc length over the same walk and rule, the point the mean of the
+  // halves' _PointOn; centre cleared first, left at the origin when the total weight is zero.
+  void CalculateWeightCentre(MbCartPoint3D& centre) override;
+  // Moves t by the arc length |length| forward (direction >= 0) or back (the speed |D| probed
+  // 0.005 ahead, steps at most 1 for build type 1, else DeviationStep(t, Math3D::deviateSag));
+  // at most 1000 iterations. True, t unchanged, for length 0; false, t unchanged, for a stall or a
+  // length or t that is not finite; false with t where it got when the iterations run out.
+  bool DistanceAlong(double& t, double length, int direction) override;
+  // Forward to the space curve (CreateSpaceCrv); until it can be made: false, nurbs untouched.
+  bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
+  bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
+  // Forwards to the space curve likewise; until it can be made: null.
+  MbCurve2D* GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const override;
+
   // ---- the operation the surface curve adds -------------------------------------------------
   // Each half on old's base surface transforms its 2D curve by m (a 2D curve both halves hold is
   // transformed once) and takes repl; when either did, ReleaseSpaceCurve and Refresh. Whether
   // either did.
   virtual bool ChangeCarrierBorne(MbSurface& oldSurface, MbSurface& repl, MbMatrix& m);
+
+  // ---- the polyline of a face loop and the convex-concave changes --------------------------
+  // The polyline of the 2D curve that ChooseCurve(surface, faceSense, edgeSense) gives (nothing
+  // when none): points at t0 = tmin, then at each step (DeviationStep(t, sag) for stepMode > 0,
+  // else Step(t, sag)), the last exactly at tmax once t passes tmax - 0.0001. A polyline (build
+  // type 1 or a UV polyline half) may take a coarse step of c = min(floor(R / n) + 1, 5) parameter
+  // units (R = tmax - tmin, n = 64 closed, 16 open; for step mode 0 halved when 10 < L / R / sag <=
+  // 20 and quartered at or below 10, L the length estimate) where the chord P -> Q over it is
+  // shorter than 5 sag and its midpoint lies within 2 sag of it (step mode > 0: the sine of the
+  // angle of the half chord below 2 sag). With edgeSense the points are appended; without it each
+  // is inserted at the count on entry, so this call's points follow what was there in decreasing
+  // parameter order. space, when given, gets the curve's points (GetPointOn) at the same places.
+  // A polyline reserves its count ahead, bounded by the walk's cap.
+  void CreatePoly(const MbSurface& surface, bool faceSense, bool edgeSense, double sag, int stepMode,
+                  SArray<MbCartPoint>& params, SArray<MbFloatPoint3D>* space) const;
+  // Only when either surface is lofted, ruled or an exaction surface, or both are cylinders:
+  // appends (within Math3D::paramNear, inside the range by more than that) the parameters where
+  // T . (N1 x N2) changes sign and ConvexoConcaveNewton(12) confirms a touching of the surfaces.
+  // Whether params holds any entry, those it held on entry included.
+  bool IsConvexoConcave(SArray<double>& params) const;
+  // Newton on |N1 x N2| from t, at most iterations steps (doubled once when converging): 1 on
+  // convergence, and at the end 1 for normals parallel within rounding (RoundColinear), else 0
+  // when the budget ran out and -1 after a break-off. A t that is not finite gives -1, unchanged.
+  int ConvexoConcaveNewton(int iterations, double& t) const;
 
   // ---- evaluation ---------------------------------------------------------------------------
   // Into [tmin, tmax]: a closed curve by whole periods (t >= tmin, then t <= tmax), an open one
