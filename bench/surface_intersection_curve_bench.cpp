@@ -2,16 +2,58 @@
 // loop at x > 0 held as two UV polylines of 64 segments through points of the loop, so every
 // parameter between vertices is refined onto both surfaces. PointOn at 10^5 parameters drawn by
 // splitmix64 (seed 1) over the range, each new, and at one parameter again and again (the cache).
+// CreatePoly and CalculatePolygon at sag 0.01, per edge, on that loop and on its exact counterpart:
+// the ellipse of the plane tilted by 0.3 about y through the cylinder of radius 1 about z, held
+// as the plane's ellipse and the cylinder's cosine wave (build type 0). Each call fills fresh
+// arrays; the counters give the points and the allocations per edge, the latter counted by the
+// malloc and realloc passed through below (they must stay at the output arrays' reserve, whatever
+// the count of points).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "platform/vw2math/analytic/cosinusoid.h"
+#include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "testkit/nurbs_shapes.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/base/polygon3d.h"
 #include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/elementary/plane.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VW_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VW_BENCH_SANITIZED 1
+#endif
+
+// Counting only, on glibc and without the address sanitizer (which owns the allocator): the
+// process's malloc and realloc (which SArray's storage and operator new reach) pass through here
+// to the library's own. Every other benchmark of this binary pays one relaxed increment per
+// allocation. Elsewhere the allocation counters stay 0.
+#if defined(__GLIBC__) && !defined(VW_BENCH_SANITIZED)
+extern "C" void* __libc_malloc(std::size_t n);
+extern "C" void* __libc_realloc(void* p, std::size_t n);
+extern "C" void* malloc(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+extern "C" void* realloc(void* p, std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+#endif
 
 namespace {
 
@@ -88,5 +130,72 @@ void BM_IntersectionCurvePointOnCached(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kParams));
 }
 BENCHMARK(BM_IntersectionCurvePointOnCached)->Unit(benchmark::kMillisecond);
+
+constexpr double kSag = 0.01;
+constexpr double kTilt = 0.3;
+
+const MbSurfaceIntersectionCurve& ExactEllipse() {
+  static MbSurfaceIntersectionCurve* c = [] {
+    MbCylinderSurface* cylinder = new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0);
+    // (u, v) -> (u cos a, v, u sin a): the section (cos t, sin t, tan a cos t) is the plane's
+    // ellipse (cos t / cos a, sin t) and the cylinder's wave v = tan a cos u.
+    MbPlane* plane =
+        new MbPlane(MbCartPoint3D(0.0, 0.0, 0.0), MbVector3D(std::cos(kTilt), 0.0, std::sin(kTilt)),
+                    MbVector3D(0.0, 1.0, 0.0));
+    MbEllipse ellipse(1.0 / std::cos(kTilt), 1.0, MbCartPoint(0.0, 0.0), 0.0);
+    MbCosinusoid wave(std::tan(kTilt), 0.0, true);
+    MbSurfaceIntersectionCurve* curve =
+        new MbSurfaceIntersectionCurve(*plane, ellipse, *cylinder, wave, 0, false, false);
+    ++curve->useCount;
+    return curve;
+  }();
+  return *c;
+}
+
+// CreatePoly on the first surface with the space points, fresh arrays each call.
+void CreatePolyPerEdge(benchmark::State& state, const MbSurfaceIntersectionCurve& c) {
+  long long points = 0, allocations = 0;
+  for (auto _ : state) {
+    SArray<MbCartPoint> params;
+    SArray<MbFloatPoint3D> space;
+    const long long before = gAllocations.load(std::memory_order_relaxed);
+    c.CreatePoly(c.GetCurveOne().GetSurface(), true, true, kSag, 0, params, &space);
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    points += params.Count();
+    benchmark::DoNotOptimize(params.Count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["points"] = static_cast<double>(points) / n;
+  state.counters["allocs"] = static_cast<double>(allocations) / n;
+}
+
+void CalculatePolygonPerEdge(benchmark::State& state, const MbSurfaceIntersectionCurve& cc) {
+  MbSurfaceIntersectionCurve& c = const_cast<MbSurfaceIntersectionCurve&>(cc);
+  long long points = 0, allocations = 0;
+  for (auto _ : state) {
+    MbPolygon3D poly;
+    const long long before = gAllocations.load(std::memory_order_relaxed);
+    c.CalculatePolygon(kSag, poly);
+    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    points += poly.Count();
+    benchmark::DoNotOptimize(poly.Count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["points"] = static_cast<double>(points) / n;
+  state.counters["allocs"] = static_cast<double>(allocations) / n;
+}
+
+void BM_CreatePolyCylinderLoop(benchmark::State& state) { CreatePolyPerEdge(state, CylinderPair()); }
+void BM_CreatePolyExactEllipse(benchmark::State& state) { CreatePolyPerEdge(state, ExactEllipse()); }
+void BM_CalculatePolygonCylinderLoop(benchmark::State& state) {
+  CalculatePolygonPerEdge(state, CylinderPair());
+}
+void BM_CalculatePolygonExactEllipse(benchmark::State& state) {
+  CalculatePolygonPerEdge(state, ExactEllipse());
+}
+BENCHMARK(BM_CreatePolyCylinderLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreatePolyExactEllipse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalculatePolygonCylinderLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalculatePolygonExactEllipse)->Unit(benchmark::kMicrosecond);
 
 } // namespace
