@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/circle.h"
@@ -435,4 +436,70 @@ TEST(IntersectionCurveConvexoConcave, NewtonOnTouchingCylinders) {
   // The whole curve has parallel normals: the search finds no start and adds nothing.
   SArray<double> params;
   EXPECT_FALSE(c->IsConvexoConcave(params));
+}
+
+// The parameters of p on s, the u of the closed direction moved by whole turns next to nearU.
+MbCartPoint FootNear(const MbSurface& s, const MbCartPoint3D& p, double nearU) {
+  double u = s.GetUMin(), v = s.GetVMin();
+  s.NearPointProjection(p, u, v, true);
+  u += std::round((nearU - u) / (2.0 * kPi)) * (2.0 * kPi);
+  return MbCartPoint(u, v);
+}
+
+TEST(IntersectionCurveConvexoConcave, CrossingCylindersAgainstASignScan) {
+  // Cylinders of radius 1 about z and about x meet in the ellipses x = z and x = -z, which cross
+  // where the surfaces touch, at (0, +-1, 0). Along the ellipse x = z, (cos f, sin f, cos f), the
+  // closed-form normals (x, y, 0) and (0, y, z) give T . (N1 x N2) = -cos f (1 + sin^2 f): the edge
+  // turns from convex to concave at f = pi/2 and back at 3 pi/2. The curve is traced as two UV
+  // polylines of 64 segments (build type 1).
+  constexpr int n = 64;
+  Held<MbCylinderSurface> upright(new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0));
+  Held<MbCylinderSurface> across(
+      new MbCylinderSurface(MbPlacement3D(MbCartPoint3D(-2.0, 0.0, 0.0), MbVector3D(1.0, 0.0, 0.0),
+                                          MbVector3D(0.0, 1.0, 0.0), false),
+                            1.0, 4.0));
+  SArray<MbCartPoint> one, two;
+  double u1 = 0.0, u2 = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    const double f = 2.0 * kPi * k / n;
+    const MbCartPoint3D p(std::cos(f), std::sin(f), std::cos(f));
+    const MbCartPoint a = FootNear(*upright, p, u1), b = FootNear(*across, p, k == 0 ? 0.0 : u2);
+    u1 = a.x;
+    u2 = b.x;
+    one.Add(a);
+    two.Add(b);
+  }
+  std::unique_ptr<Curve> c(
+      new Curve(*upright, MbPolyline(one, false), *across, MbPolyline(two, false), 1, false, false));
+  // The sign scan on 10^4 samples, independent of the search: the roots lie between sign changes.
+  auto mixed = [&](double t) {
+    MbCartPoint3D p;
+    MbVector3D d;
+    double tt = t;
+    c->PointOn(tt, p);
+    tt = t;
+    c->FirstDer(tt, d);
+    const MbVector3D n1(p.x, p.y, 0.0), n2(0.0, p.y, p.z);
+    return d * (n1 | n2);
+  };
+  const double t0 = c->GetTMin(), t1 = c->GetTMax();
+  constexpr int samples = 10000;
+  std::vector<double> scanned;
+  double prev = mixed(t0);
+  for (int i = 1; i <= samples; ++i) {
+    const double t = t0 + (t1 - t0) * i / samples;
+    const double m = mixed(t);
+    if (prev * m < 0.0) scanned.push_back(t - 0.5 * (t1 - t0) / samples);
+    if (m != 0.0) prev = m;
+  }
+  ASSERT_EQ(scanned.size(), 2u);
+  SArray<double> params;
+  ASSERT_TRUE(c->IsConvexoConcave(params));
+  ASSERT_EQ(params.Count(), 2u);
+  std::vector<double> found{params[0], params[1]};
+  std::sort(found.begin(), found.end());
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(found[i], scanned[i], (t1 - t0) / samples) << i;
+    EXPECT_NEAR(found[i], (t1 - t0) * (i == 0 ? 0.25 : 0.75), 1e-6) << i;
+  }
 }
