@@ -40,8 +40,8 @@ std::atomic<long long> gAllocations{0};
 
 // Counting only, on glibc and without the address sanitizer (which owns the allocator): the
 // process's malloc and realloc (which SArray's storage and operator new reach) pass through here
-// to the library's own. Every other benchmark of this binary pays one relaxed increment per
-// allocation. Elsewhere the allocation counters stay 0.
+// to the library's own; this binary holds no other benchmark that would pay the increment.
+// Elsewhere the allocation counters stay 0.
 #if defined(__GLIBC__) && !defined(VW_BENCH_SANITIZED)
 extern "C" void* __libc_malloc(std::size_t n);
 extern "C" void* __libc_realloc(void* p, std::size_t n);
