@@ -1330,6 +1330,4 @@ bool detail::ChoosesFirstCurve(bool f, bool s, bool faceSense, bool edgeSense) {
   return (edgeSense == f) == (s == faceSense);
 }
 
-MbSurface* detail::BlendBoundEdge(MbSurface& s) { return &s; }
-
 TAPE_REGISTER_NAMED(MbSurfaceIntersectionCurve, "MbSurfaceIntersectionCurve", MbSurfaceIntersectionCurve);

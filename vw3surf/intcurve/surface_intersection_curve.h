@@ -301,7 +301,7 @@ public:
   // As SetEqual under IsCurveEqual; the space curve is only released.
   bool SetCurveEqual(const GeometricItem& other);
   // The surfaces of the halves; a blend bound (type code 89) stands for the blended edge surface
-  // it holds (detail::BlendBoundEdge, which answers the bound itself until blend bounds come).
+  // it holds (detail::BlendBoundEdge).
   MbSurface* GetOneSurfacePnt() const;
   MbSurface* GetTwoSurfacePnt() const;
   // Either half lies on a blend bound.

@@ -1,7 +1,6 @@
 #pragma once
 // What the intersection curve asks of a blend bound (type code 89) without naming its class: the
-// blended edge surface it stands for. The blend bound defines it; until then a bound stands for
-// itself.
+// blended edge surface it stands for. Defined with the blend bound (vw3surf/blend/blend_bound.cpp).
 
 class MbSurface;
 

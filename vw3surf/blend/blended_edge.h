@@ -1,0 +1,247 @@
+// The blended edge: the rolling-ball blend surface between two surfaces along a spine of ball
+// centres.
+#pragma once
+
+#include "vw3surf/blend/blended_edge_fun.h"
+#include "vw3surf/blend/limit.h"
+#include "vw3surf/surface/surface.h"
+
+class MbCurve3D;
+
+// u is the spine parameter t; v runs across the arc, 0 at the first contact point and 1 at the
+// second. P(u, v) = C(t) + |r1| N(t, v), N = cos(v phi) a + sin(v phi) b, with C the spine and
+// a, b, phi the section at t from the edge's section solver (PsBlendedEdgeFun). Type code 88.
+//
+// The two surfaces and the spine are held by use counts; the solver and the limits are owned (the
+// end limit may be the start limit: a shared limit, deleted once). The radii are signed: |r1| is
+// the arc radius, the signs tell the solver on which side of each surface the ball lies.
+//
+// Without a solver the edge is its spine: points are spine points, the v-derivatives and the
+// normals are zero vectors, and IsExact is true. The constructor makes no solver; SetEqual (and a
+// read) make one through CreateFun, never for |r1| <= Math3D::absEpsilon.
+//
+// Evaluation writes lastT (the corrected spine parameter of the latest evaluation) and the cos/sin
+// cache of the latest arc angle, and fills caches inside the solver: one edge, with its bounds,
+// serves one thread at a time.
+class MbBlendedEdge : public MbSurface {
+public:
+  using MbSurface::DeriveU;
+  using MbSurface::DeriveUU;
+  using MbSurface::DeriveUUU;
+  using MbSurface::DeriveUUV;
+  using MbSurface::DeriveUV;
+  using MbSurface::DeriveUVV;
+  using MbSurface::DeriveV;
+  using MbSurface::DeriveVV;
+  using MbSurface::DeriveVVV;
+  using MbSurface::Normal;
+  using MbSurface::NormalU;
+  using MbSurface::NormalV;
+  using MbSurface::PointOn;
+
+  // The flag bits.
+  enum : unsigned char {
+    flagSense = 0x02,
+    flagR = 0x04,
+    flagE = 0x08,
+    flagPoleUMin = 0x20,
+    flagPoleUMax = 0x40,
+  };
+
+  // Takes s1, s2 and spine (counts raised); type 'R' sets flagR, 'E' flagE, any other neither;
+  // sense sets flagSense. No limits, no solver, no exact range, empty caches.
+  MbBlendedEdge(char type, MbSurface& s1, MbSurface& s2, MbCurve3D& spine, bool sense, double r1, double r2);
+  // Flags, references (counted), radii, exact range and caches copied; the solver is the source
+  // solver's Duplicate for the copy (none when the source has none or the copy is refused); each
+  // limit copied, and a shared limit copied once and shared again.
+  MbBlendedEdge(const MbBlendedEdge& other);
+  // Releases the references, deletes the solver and the limits (a shared one once).
+  ~MbBlendedEdge() override;
+  MbBlendedEdge& operator=(const MbBlendedEdge&) = delete;
+
+  // ---- GeometricItem ------------------------------------------------------------------------
+  int IsA() const override;
+  MbBlendedEdge* Duplicate() const override;
+  // A blended edge whose first surface, second surface and spine are each IsSame as this edge's.
+  bool IsSame(const GeometricItem& other) const override;
+  // For another blended edge: the solver deleted, the other's surfaces and spine taken in place of
+  // this edge's (counts raised before the old ones are released), CreateFun, box emptied; true
+  // (also when CreateFun finds no solver). Flags, radii, limits and the exact range stay as they
+  // were. Otherwise false, nothing changed.
+  bool SetEqual(const GeometricItem& other) override;
+  // The solver's Transform (Move, Rotate), then each of the surfaces and the spine whose use count
+  // is below 2: one used elsewhere is left to its other holders. The limits follow (a shared one
+  // once). Transform and Rotate empty the box, Move moves it.
+  void Transform(const MbMatrix3D& matrix) override;
+  void Move(const MbVector3D& shift) override;
+  void Rotate(const MbAxis3D& axis, double angle) override;
+
+  // ---- MbSurface ----------------------------------------------------------------------------
+  // false: nothing changes, the solver is not asked.
+  bool Scale(double sx, double sy, double sz, double& ru, double& rv) override;
+  // The start limit's parameter, else the spine's GetTMin.
+  double GetUMin() const override;
+  // 0.
+  double GetVMin() const override;
+  // The end limit's parameter when the end limit is not the start limit; else, for a shared limit
+  // on a closed spine, one period after the start (spine GetTMax + start - spine GetTMin); else
+  // the spine's GetTMax (so also for a start limit without an end limit). A limit without nodes
+  // counts as none.
+  double GetUMax() const override;
+  // 1.
+  double GetVMax() const override;
+  // The spine's IsClosed when the start and end limits are the same (both absent counts).
+  bool IsUClosed() const override;
+  // false.
+  bool IsVClosed() const override;
+
+  // CheckParam, then C + R N (C without a solver), R = |r1|.
+  void PointOn(double& u, double& v, MbCartPoint3D& p) const override;
+  // CheckParam, then C' + R Nu, C'' + R Nuu, C''' + R Nuuu (the spine term alone without a
+  // solver); R Nv, R Nvv, R Nuv, R Nuuv, R Nuvv, R Nvvv (zero vectors without a solver).
+  void DeriveU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveVV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUUU(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUUV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveUVV(double& u, double& v, MbVector3D& d) const override;
+  void DeriveVVV(double& u, double& v, MbVector3D& d) const override;
+  // CheckParam, then N, Nu, Nv: the unit section direction and its derivatives (zero vectors
+  // without a solver).
+  void Normal(double& u, double& v, MbVector3D& n) const override;
+  void NormalU(double& u, double& v, MbVector3D& d) const override;
+  void NormalV(double& u, double& v, MbVector3D& d) const override;
+  // The continuation, after CheckParamExtended (E extended, du the overshoot): beyond an open u
+  // range the surface goes on linearly in u along its u-derivative at the end.
+  //   _PointOn   C + R N, plus du (C' + R Nu) when E
+  //   _DeriveU   C' + R Nu
+  //   _DeriveV   R Nv, plus du R Nuv when E
+  //   _DeriveUU  zero when E, else C'' + R Nuu
+  //   _DeriveVV  R Nvv, plus du R Nuvv when E
+  //   _DeriveUV  R Nuv
+  //   _DeriveUUU zero when E, else C''' + R Nuuu
+  //   _DeriveUUV zero when E, else R Nuuv
+  //   _DeriveUVV R Nuvv
+  //   _DeriveVVV R Nvvv, plus du R Nuvvv when E
+  // Terms with N are left out without a solver.
+  void _PointOn(double u, double v, MbCartPoint3D& p) const override;
+  void _DeriveU(double u, double v, MbVector3D& d) const override;
+  void _DeriveV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUU(double u, double v, MbVector3D& d) const override;
+  void _DeriveVV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUUU(double u, double v, MbVector3D& d) const override;
+  void _DeriveUUV(double u, double v, MbVector3D& d) const override;
+  void _DeriveUVV(double u, double v, MbVector3D& d) const override;
+  void _DeriveVVV(double u, double v, MbVector3D& d) const override;
+  // Zero vectors without a solver. Not extended: N, Nu, Nv. Extended: from n = Du x Dv of the
+  // continuation, n / |n| and its derivatives (nu = Du x Duv, nv = Duv x Dv + Du x Dvv); the zero
+  // vector where |n| is below 2^-52 |Du|_1 |Dv|_1 or below Math3D::determinantMin.
+  void _Normal(double u, double v, MbVector3D& n) const override;
+  void _NormalU(double u, double v, MbVector3D& d) const override;
+  void _NormalV(double u, double v, MbVector3D& d) const override;
+  // The pole flags; never a pole in v.
+  bool GetPoleUMin() const override;
+  bool GetPoleUMax() const override;
+  bool GetPoleVMin() const override;
+  bool GetPoleVMax() const override;
+
+  // ---- own operations -----------------------------------------------------------------------
+  // The section solver: kept when there is one, none needed for |r1| <= Math3D::absEpsilon (both
+  // true); otherwise the first candidate that accepts the edge (the test candidate of
+  // detail::SetBlendFunCandidate, then the plane-cylinder, plane-cone, plane-blend and general
+  // solvers as they arrive), true; false, no solver, when none accepts.
+  bool CreateFun();
+
+  bool IsSense() const { return (flags & flagSense) != 0; }
+  bool IsR() const { return (flags & flagR) != 0; }
+  bool IsE() const { return (flags & flagE) != 0; }
+  void SetPoleUMin() { flags |= flagPoleUMin; }
+  void SetPoleUMax() { flags |= flagPoleUMax; }
+  // Toggles the sense flag.
+  void InverseU() { flags ^= flagSense; }
+  unsigned char GetFlags() const { return flags; }
+  // The solver's SetExact (its answer), true without a solver.
+  bool SetExact(bool exact) const;
+  // The solver's IsExact, true without a solver.
+  bool IsExact() const;
+  // The section at t corrected by CorrectU (lastT := that t); zeros without a solver.
+  void GetFun(double t, MbVector3D& a, MbVector3D& b, double& angle) const;
+
+  // Wraps u into the range by whole periods on a u-closed edge (a period that is no positive
+  // finite number clamps instead), else clamps it into [GetUMin(), GetUMax()].
+  void CorrectU(double& u) const;
+  // CorrectU on u, lastT := u, v clamped into [0, 1].
+  void CheckParam(double& u, double& v) const;
+  // The continuation's parameters: extended when the edge is open in u and u lies outside its
+  // range, except across a pole flagged at that end (u then set onto the end, not extended).
+  // lastT := u corrected (u keeps its value) and, when extended, du := u - lastT. With a solver, a
+  // v outside [-2, 2] is reduced by whole turns of the arc angle at lastT when v phi exceeds one
+  // full turn in size. Answers extended.
+  bool CheckParamExtended(double& u, double& v, double& du) const;
+  // Recomputes the cached cos and sin when angle differs from the cached one by more than 2^-52.
+  void RegenerateCosSin(double angle) const;
+
+  // N and its partial derivatives by u (= t) and v at (lastT, v): a CheckParam or
+  // CheckParamExtended must have set lastT. Only with a solver (zero vectors without one).
+  void Norm(double v, MbVector3D& n) const;
+  void NormU(double v, MbVector3D& n) const;
+  void NormV(double v, MbVector3D& n) const;
+  void NormUU(double v, MbVector3D& n) const;
+  void NormVV(double v, MbVector3D& n) const;
+  void NormUV(double v, MbVector3D& n) const;
+  void NormUUU(double v, MbVector3D& n) const;
+  void NormUUV(double v, MbVector3D& n) const;
+  void NormUVV(double v, MbVector3D& n) const;
+  void NormVVV(double v, MbVector3D& n) const;
+  void NormUVVV(double v, MbVector3D& n) const;
+
+  // Asks for exact evaluation over [u1, u2]: nothing without a solver, for an unset bound
+  // (-Math3D::determinantMax) or for u2 <= u1. Both corrected by CorrectU; on a u-closed edge a u2
+  // not above u1 + Math3D::constParamEpsilon gains a period. Nothing when then u2 <= u1. The exact
+  // range becomes [u1, u2] or its union with it, and the solver prepares [u1, u2].
+  void ExactForm(double u1, double u2);
+  double GetExactUMin() const { return exactUMin; }
+  double GetExactUMax() const { return exactUMax; }
+
+  const MbSurface* GetSurfaceOne() const { return surface1; }
+  const MbSurface* GetSurfaceTwo() const { return surface2; }
+  const MbCurve3D* GetSpine() const { return spine; }
+  double GetRadiusOne() const { return radius1; }
+  double GetRadiusTwo() const { return radius2; }
+  const PsBlendedEdgeFun* GetSectionFun() const { return fun; }
+  const MbLimit* GetStartLimit() const { return startLimit; }
+  const MbLimit* GetEndLimit() const { return endLimit; }
+  // Takes limit (owned; null drops the limit). The same object may be given for both ends. A
+  // replaced limit is deleted unless the other end still holds it.
+  void SetStartLimit(MbLimit* limit);
+  void SetEndLimit(MbLimit* limit);
+
+private:
+  // Partial derivative d^m/du^m d^n/dv^n of N at (lastT, v), m <= 3, n <= 3.
+  MbVector3D NormDerivative(int m, int n, double v) const;
+  // The spine's k-th derivative at lastT (k = 0: the point as a vector); zero without a spine.
+  MbVector3D SpineAt(int k) const;
+  // A limit's parameter; false for a limit that is absent or has no nodes.
+  static bool LimitParameter(const MbLimit* limit, double& t);
+  // Deletes limit unless the other end holds it.
+  void DropLimit(MbLimit* limit, const MbLimit* other);
+
+  unsigned char flags;
+  MbSurface* surface1;
+  MbSurface* surface2;
+  MbCurve3D* spine;
+  double radius1;
+  double radius2;
+  double exactUMin;
+  double exactUMax;
+  MbLimit* startLimit;
+  MbLimit* endLimit;
+  PsBlendedEdgeFun* fun;
+  mutable double lastT;
+  mutable double angleKey;
+  mutable double cosValue;
+  mutable double sinValue;
+};
