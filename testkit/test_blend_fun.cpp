@@ -49,7 +49,14 @@ void TestBlendFun::ExactForm(double t1, double t2) {
 }
 
 void TestBlendFun::Jet(int k, double t, MbVector3D& a, MbVector3D& b, double& angle) const {
-  const double c = std::cos(shape.w * t), s = std::sin(shape.w * t);
+  if (t != cacheT) {
+    cacheT = t;
+    cacheCos = std::cos(shape.w * t);
+    cacheSin = std::sin(shape.w * t);
+    cacheCosT = std::cos(t);
+    cacheSinT = std::sin(t);
+  }
+  const double c = cacheCos, s = cacheSin;
   a = MbVector3D(c, s, 0.0);
   b = MbVector3D(-s * std::cos(shape.g), c * std::cos(shape.g), std::sin(shape.g));
   for (int i = 0; i < k; ++i) {
@@ -58,7 +65,7 @@ void TestBlendFun::Jet(int k, double t, MbVector3D& a, MbVector3D& b, double& an
   }
   static const double kSin[4][2] = {{0.0, 1.0}, {1.0, 0.0}, {0.0, -1.0}, {-1.0, 0.0}};
   // d^k/dt^k sin t = kSin[k][0] cos t + kSin[k][1] sin t.
-  angle = shape.k * (kSin[k][0] * std::cos(t) + kSin[k][1] * std::sin(t)) + (k == 0 ? shape.f0 : 0.0);
+  angle = shape.k * (kSin[k][0] * cacheCosT + kSin[k][1] * cacheSinT) + (k == 0 ? shape.f0 : 0.0);
 }
 
 namespace {

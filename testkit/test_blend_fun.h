@@ -4,8 +4,8 @@
 //
 // The section at t: a = Rz(w t) (1, 0, 0), b = Rz(w t) (0, cos g, sin g), angle = f0 + k sin t, with
 // Rz the rotation about the world Z axis; every derivative in closed form. It ignores the edge's
-// surfaces. It keeps an anchor point that Transform, Move and Rotate move as a solver moves its
-// stored points, and counts the calls, so that a test sees what reached it.
+// surfaces; its sines and cosines are cached by t. It keeps an anchor point that Transform, Move and Rotate
+// move as a solver moves its stored points, and counts the calls, so that a test sees what reached it.
 
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3surf/blend/blended_edge_fun.h"
@@ -48,6 +48,10 @@ public:
   int moves = 0, transforms = 0, rotations = 0, exactForms = 0;
   double exactT1 = 0.0, exactT2 = 0.0;
   mutable bool exact = true;
+
+private:
+  // cos and sin of w t and of t at the latest t, so that the solver costs little beside the edge.
+  mutable double cacheT = 1e300, cacheCos = 1.0, cacheSin = 0.0, cacheCosT = 1.0, cacheSinT = 0.0;
 };
 
 // The candidate of MbBlendedEdge::CreateFun that gives every edge a TestBlendFun of the shape set

@@ -1,7 +1,6 @@
 #include "vw3surf/blend/blended_edge.h"
 
 #include <cmath>
-#include <complex>
 
 #include "platform/vw2math/base/mb_math.h"
 #include "vw3curve/base/axis3d.h"
@@ -11,7 +10,17 @@
 
 namespace {
 
-using Complex = std::complex<double>;
+// A complex number with the plain product (no special handling of infinities, which the
+// library's product takes a call for).
+struct Complex {
+  double re, im;
+  constexpr Complex(double r = 0.0, double i = 0.0) : re(r), im(i) {}
+  Complex operator+(const Complex& o) const { return Complex(re + o.re, im + o.im); }
+  Complex operator*(const Complex& o) const { return Complex(re * o.re - im * o.im, re * o.im + im * o.re); }
+  Complex operator*(double k) const { return Complex(re * k, im * k); }
+};
+
+Complex operator*(double k, const Complex& c) { return c * k; }
 
 // 2^-52: the angle of the cos/sin cache and the size test of the extended normals.
 constexpr double kDoubleRound = 2.220446049250313e-16;
@@ -31,7 +40,7 @@ void FillJet(const PsBlendedEdgeFun& fun, double t, int order, SectionJet& jet) 
 
 // Re(k (a + i b)) for a complex factor k.
 MbVector3D RealPart(const Complex& k, const MbVector3D& a, const MbVector3D& b) {
-  return a * k.real() - b * k.imag();
+  return a * k.re - b * k.im;
 }
 
 void HoldItem(GeometricItem* item) {
@@ -571,9 +580,10 @@ MbVector3D MbBlendedEdge::NormDerivative(int m, int n, double v) const {
   FillJet(*fun, lastT, m, jet);
   RegenerateCosSin(v * jet.phi[0]);
   const Complex e(cosValue, -sinValue);
-  const Complex i(0.0, 1.0);
-  const Complex q = -i * jet.phi[0], q1 = -i * jet.phi[1], q2 = -i * jet.phi[2];
-  const Complex p = -i * v * jet.phi[1], p1 = -i * v * jet.phi[2], p2 = -i * v * jet.phi[3];
+  // -i x for a real x.
+  auto minusI = [](double x) { return Complex(0.0, -x); };
+  const Complex q = minusI(jet.phi[0]), q1 = minusI(jet.phi[1]), q2 = minusI(jet.phi[2]);
+  const Complex p = minusI(v * jet.phi[1]), p1 = minusI(v * jet.phi[2]), p2 = minusI(v * jet.phi[3]);
   // D^k Q for k = 0 ... m.
   Complex c[4];
   switch (n) {

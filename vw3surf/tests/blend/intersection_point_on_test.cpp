@@ -72,6 +72,19 @@ TEST(IntersectionPointNewton, TwoPlanesConvergeInTwoIterations) {
   EXPECT_LE(std::fabs(r.planeResidual), PlaneTolerance(r.planeDirection));
 }
 
+TEST(IntersectionPointNewton, SingularSystemStopsAtOnce) {
+  // A zero plane direction leaves the fourth row empty: the first system is singular and nothing
+  // would change in the iterations after it.
+  Held<CountingPlane> a(new CountingPlane(MbCartPoint3D(), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  Held<CountingPlane> b(new CountingPlane(MbCartPoint3D(), MbVector3D(0, 1, 0), MbVector3D(1, 0, 1)));
+  MbIntersectionPointOn r(*a, *b);
+  r.u1 = 1.5, r.v1 = -0.7, r.u2 = 3.0, r.v2 = 0.4;
+  EXPECT_FALSE(IntersectionPointNewton(r));
+  EXPECT_EQ(a->calls, 1);
+  EXPECT_EQ(r.u1, 1.5);
+  EXPECT_EQ(r.v2, 0.4);
+}
+
 TEST(IntersectionPointNewton, ThousandStartsNearACylinderPlaneCurve) {
   auto k = testkit::MakeSurfacePair("plane x cylinder");
   ASSERT_TRUE(k);
