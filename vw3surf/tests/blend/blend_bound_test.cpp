@@ -9,6 +9,7 @@
 #include "testkit/expect_surface.h"
 #include "vw3surf/blend/blend_bound.h"
 #include "vw3surf/intcurve/detail/blend_bound_edge.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/tests/blend/blend_fixture.h"
 
 namespace {
@@ -121,4 +122,11 @@ TEST_F(BlendBoundTest, BoundStandsForItsEdge) {
   Held<MbBlendBound> b(new MbBlendBound(*e, 1));
   EXPECT_EQ(detail::BlendBoundEdge(*b), e.get());
   EXPECT_EQ(detail::BlendBoundEdge(*e), e.get());
+  // An intersection curve on the bound reaches the edge through it.
+  Held<MbPlane> plane(new MbPlane(MbCartPoint3D(), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  Held<MbSurfaceIntersectionCurve> c(new MbSurfaceIntersectionCurve(
+      *b, MbCartPoint(0.2, 0.0), MbCartPoint(1.0, 0.0), *plane, MbCartPoint(0, 0), MbCartPoint(1, 1)));
+  EXPECT_EQ(c->GetOneSurfacePnt(), e.get());
+  EXPECT_EQ(c->GetTwoSurfacePnt(), plane.get());
+  EXPECT_TRUE(c->IsSmooth());
 }

@@ -11,7 +11,9 @@
 #include "testkit/expect3d.h"
 #include "testkit/surface_pairs.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
 #include "vw3surf/blend/intersection_point_on.h"
+#include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/swept/offset_surface.h"
@@ -36,6 +38,21 @@ public:
     MbPlane::_PointOn(u, v, p);
   }
   mutable int calls = 0;
+};
+
+// A cylinder that counts the deviation steps the refinement asks of it (still a cylinder to it).
+class CountingCylinder : public MbCylinderSurface {
+public:
+  using MbCylinderSurface::MbCylinderSurface;
+  double DeviationStepU(double u, double v, double angle) const override {
+    ++stepsU;
+    return MbCylinderSurface::DeviationStepU(u, v, angle);
+  }
+  double DeviationStepV(double u, double v, double angle) const override {
+    ++stepsV;
+    return MbCylinderSurface::DeviationStepV(u, v, angle);
+  }
+  mutable int stepsU = 0, stepsV = 0;
 };
 
 // The feet of p on the pair's surfaces, by the surfaces' own projection from their lattices.
@@ -136,6 +153,25 @@ TEST(IntersectionPointNewton, PlaneRowWithoutAU1TermContinues) {
   MbCartPoint3D p;
   cylinder->_PointOn(r.u1, r.v1, p);
   testkit::ExpectPoint(p, c, 1e-7);
+}
+
+TEST(IntersectionPointNewton, FarStartOnACylinderClampsOnlyU) {
+  // The cylinder r = 2 along Z and the plane z = 1: the circle z = 1, fixed by the plane y = 0 at
+  // (2, 0, 1). From u 1.4 away the u steps are clamped to the cylinder's deviation step; v steps
+  // are never clamped on a cylinder, nor any step on a plane.
+  Held<CountingCylinder> cyl(new CountingCylinder(
+      MbPlacement3D(MbCartPoint3D(0, 0, -5), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false), 2.0, 10.0));
+  Held<MbPlane> plane(new MbPlane(MbCartPoint3D(0, 0, 1), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  MbIntersectionPointOn r(*cyl, *plane);
+  r.planeOrigin = MbCartPoint3D(2, 0, 1);
+  r.planeDirection = MbVector3D(0, 1, 0);
+  r.u1 = 1.4, r.v1 = 0.9, r.u2 = 1.0, r.v2 = 1.0;
+  ASSERT_TRUE(IntersectionPointNewton(r));
+  EXPECT_GT(cyl->stepsU, 0);
+  EXPECT_EQ(cyl->stepsV, 0);
+  MbCartPoint3D p;
+  cyl->_PointOn(r.u1, r.v1, p);
+  testkit::ExpectPoint(p, MbCartPoint3D(2, 0, 1), 1e-7);
 }
 
 TEST(IntersectionPointNewton, OffsetSphereMeetsAPlaneAtTheOffsetDistance) {
