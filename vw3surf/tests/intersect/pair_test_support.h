@@ -67,8 +67,10 @@ inline double Implicit(const MbSurface& s, const MbCartPoint3D& p) {
   case gt_CylinderSurface:
     return rho - std::fabs(s.GetRadius());
   case gt_ConeSurface: {
+    // The height grows with the length of Z (a placement a host left unnormalised).
     const auto& c = static_cast<const MbConeSurface&>(s);
-    return rho - std::fabs(c.GetRadius() + z * std::tan(c.GetAngle()));
+    const double zLength = e.GetPlacement().GetAxisZ().Length();
+    return rho - std::fabs(c.GetRadius() + z / zLength * std::tan(c.GetAngle()));
   }
   case gt_SphereSurface:
     return std::hypot(rho, z) - std::fabs(s.GetRadius());
