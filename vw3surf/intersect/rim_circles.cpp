@@ -100,7 +100,12 @@ bool CentredSphereIntersection(const MbSurface& sphere, bool /*sense1*/, PArray<
   const double uS = s ? umax : umin;
   const double uS2 = s ? umax - 0.5 * period : umin + 0.5 * period;
   double beta = std::atan2(zs * pt.GetAxisY(), zs * pt.GetAxisX());
-  const double sigma = s ? -1.0 : 1.0;
+  // The other surface's half parallel turns from the pole towards the equator point of the
+  // meridian uS. For a whole sphere that is the sense s gives; for a half sphere the meridian at
+  // the other bound lies on the other side, and the sense with it, so it is taken from the points.
+  MbCartPoint3D equator;
+  bs._PointOn(uS, 0.0, equator);
+  const double sigma = (zs | (equator - os)) * (pt.GetAxisX() | pt.GetAxisY()) > 0.0 ? 1.0 : -1.0;
   // A cone's parallel beyond its apex lies at u + pi of the direction it is seen in.
   MbCartPoint3D pole, q0, q1;
   bs._PointOn(uS, halfPi, pole);

@@ -24,7 +24,9 @@ class MbTorusSurface;
 // Math3D::lengthRegion in space and Math3D::paramRegion in v), the sphere spanning a whole number
 // of half turns in u. Appends two pairs: the sphere's boundary meridians (pole to pole, u at a
 // bound and half a period from it) to curves1, the two half parallels of other to curves2; the
-// first pair starts at the sphere's pole in the direction of its Z axis. The meridians run over
+// first pair starts at the sphere's pole in the direction of its Z axis, and the other's half
+// parallel turns from there towards the equator point of the first meridian (for a half sphere as
+// for a whole one). The meridians run over
 // the whole latitude range [-pi/2, pi/2], beyond a sphere cut in v, so that each pair is one half
 // circle. The flags and orientation are not used. False, nothing appended, in any other position.
 bool CentredSphereIntersection(const MbSurface& sphere, bool sense1, PArray<MbCurve2D>& curves1,

@@ -21,70 +21,18 @@
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
 #include "vw3surf/intersect/elementary_pairs.h"
+#include "vw3surf/tests/intersect/pair_test_support.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// A surface held for the test's life.
-struct Held {
-  MbSurface* s;
-  explicit Held(MbSurface* surface) : s(surface) { ++s->useCount; }
-  ~Held() { s->Release(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  MbSurface& operator*() const { return *s; }
-  MbSurface* operator->() const { return s; }
-};
-
-MbPlacement3D Frame(const MbCartPoint3D& origin, const MbVector3D& z, const MbVector3D& x,
-                    bool left = false) {
-  return MbPlacement3D(origin, z, x, left);
-}
-
-MbCartPoint3D At(const MbSurface& s, const MbCartPoint& uv) {
-  MbCartPoint3D p;
-  s._PointOn(uv.x, uv.y, p);
-  return p;
-}
-
-MbCartPoint CurveAt(const MbCurve2D& c, double f) {
-  double t = c.GetTMin() + f * (c.GetTMax() - c.GetTMin());
-  MbCartPoint p;
-  c.PointOn(t, p);
-  return p;
-}
-
-// Distance from p to the axis line of a placement, and the height along it.
-void Cylindrical(const MbPlacement3D& pl, const MbCartPoint3D& p, double& rho, double& z) {
-  MbVector3D d = p - pl.GetOrigin();
-  MbVector3D n = pl.GetAxisZ();
-  n.Normalize();
-  z = d * n;
-  rho = (d - n * z).Length();
-}
-
-// A function of space zero on the whole (unbounded) surface of revolution, from its closed form.
-double Implicit(const MbSurface& s, const MbCartPoint3D& p) {
-  const auto& e = static_cast<const MbElementarySurface&>(s);
-  double rho = 0, z = 0;
-  Cylindrical(e.GetPlacement(), p, rho, z);
-  switch (s.IsA()) {
-  case gt_CylinderSurface:
-    return rho - std::fabs(s.GetRadius());
-  case gt_ConeSurface: {
-    const auto& c = static_cast<const MbConeSurface&>(s);
-    return rho - std::fabs(c.GetRadius() + z * std::tan(c.GetAngle()));
-  }
-  case gt_SphereSurface:
-    return std::hypot(rho, z) - std::fabs(s.GetRadius());
-  case gt_TorusSurface: {
-    const auto& t = static_cast<const MbTorusSurface&>(s);
-    return std::hypot(rho - t.GetMajorRadius(), z) - t.GetMinorRadius();
-  }
-  }
-  return std::numeric_limits<double>::quiet_NaN();
-}
+using pairtest::At;
+using pairtest::CurveAt;
+using pairtest::Cylindrical;
+using pairtest::Frame;
+using pairtest::Held;
+using pairtest::Implicit;
 
 // Every pair: equally many, and at 100 parameters of each (or at the vertices of polylines) the two
 // surface points agree, and each lies on both surfaces by their closed forms.

@@ -4,9 +4,11 @@
 // with the lists untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "platform/vw2math/analytic/ellipse.h"
 #include "vw3curve/base/math3d.h"
@@ -204,6 +206,102 @@ TEST(SphereTorusContact, AnsweredWithoutCurvesOrNotRecognised) {
     EXPECT_EQ(l.c2.Count(), 0u);
     delete s;
     delete t;
+  }
+}
+
+// ---- seeded positions ----------------------------------------------------------------------
+
+// A seeded rigid motion of space.
+struct Motion {
+  MbVector3D x, y, z;
+  MbCartPoint3D o;
+  explicit Motion(std::mt19937& rng) {
+    std::uniform_real_distribution<double> uni(-1.0, 1.0);
+    z = MbVector3D(uni(rng), uni(rng), uni(rng));
+    z.Normalize();
+    x = z | MbVector3D(uni(rng), uni(rng), uni(rng));
+    x.Normalize();
+    y = z | x;
+    o = MbCartPoint3D(3 * uni(rng), 3 * uni(rng), 3 * uni(rng));
+  }
+  MbVector3D V(const MbVector3D& v) const { return x * v.x + y * v.y + z * v.z; }
+  MbCartPoint3D P(const MbCartPoint3D& p) const { return o + V(MbVector3D(p.x, p.y, p.z)); }
+};
+
+// Dense sampling of the first surface over its range: every sample nearer than band to the second
+// surface (by its closed form) lies near a point of the appended curves of the first; at least one
+// sample does.
+void ExpectNoOtherContact(const MbSurface& s1, const PArray<MbCurve2D>& c1, const MbSurface& s2,
+                          double band) {
+  std::vector<MbCartPoint3D> on;
+  for (unsigned i = 0; i < c1.Count(); ++i)
+    for (int j = 0; j <= 400; ++j) on.push_back(At(s1, CurveAt(*c1[i], j / 400.0)));
+  const int nu = 160, nv = 80;
+  int near = 0;
+  for (int i = 0; i <= nu; ++i)
+    for (int j = 0; j <= nv; ++j) {
+      const double u = s1.GetUMin() + (s1.GetUMax() - s1.GetUMin()) * i / nu;
+      const double v = s1.GetVMin() + (s1.GetVMax() - s1.GetVMin()) * j / nv;
+      const MbCartPoint3D p = At(s1, MbCartPoint(u, v));
+      if (std::fabs(pairtest::Implicit(s2.GetSurface(), p)) > band) continue;
+      ++near;
+      double best = 1e300;
+      for (const MbCartPoint3D& q : on) best = std::min(best, (p - q).Length());
+      // A tangent contact: the band is sqrt(2 band radius) wide about the circle.
+      EXPECT_LT(best, 4.0 * std::sqrt(band * 4.0) + 0.05) << u << " " << v;
+    }
+  EXPECT_GT(near, 0);
+}
+
+TEST(CentredSphereIntersection, SeededRimsOnCylinderTops) {
+  std::mt19937 rng(119);
+  std::uniform_real_distribution<double> uni(-1.0, 1.0);
+  for (int seed = 0; seed < 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const Motion m(rng);
+    const double rho = 0.5 + 1.5 * std::fabs(uni(rng)), h = 1.0 + std::fabs(uni(rng));
+    const double phi = kPi * uni(rng), turn = kPi * uni(rng);
+    const MbVector3D zs(std::cos(phi), std::sin(phi), 0); // across the cylinder's axis
+    const MbVector3D xs = kZ | zs;                        // the equator at u = 0 on the top circle
+    Held cyl(new MbCylinderSurface(Frame(m.P(MbCartPoint3D(0, 0, 0)), m.V(kZ),
+                                         m.V(MbVector3D(std::cos(turn), std::sin(turn), 0)), seed % 2 == 1),
+                                   rho, h));
+    auto* sphere =
+        new MbSphereSurface(Frame(m.P(MbCartPoint3D(0, 0, h)), m.V(zs), m.V(xs), seed % 3 == 1), rho);
+    sphere->SetLimit(0.0, -kPi / 2, seed % 4 == 3 ? 2 * kPi : kPi, kPi / 2);
+    Held cap(sphere);
+    Lists l;
+    ASSERT_TRUE(CentredSphereIntersection(*cap, true, l.c1, *cyl, true, l.c2, 1));
+    ASSERT_EQ(l.c1.Count(), 2u);
+    ExpectSameSpaceCurves(*cap, l.c1, *cyl, l.c2, 10 * Math3D::metricRegion);
+    ExpectNoOtherContact(*cap, l.c1, *cyl, 1e-4);
+  }
+}
+
+TEST(SphereTorusContact, SeededContactsAtATorusBound) {
+  std::mt19937 rng(1191);
+  std::uniform_real_distribution<double> uni(-1.0, 1.0);
+  for (int seed = 0; seed < 24; ++seed) {
+    SCOPED_TRACE(seed);
+    const Motion m(rng);
+    const double R = 2.0 + std::fabs(uni(rng)), r = 0.3 + 0.7 * std::fabs(uni(rng));
+    const double u0 = kPi * uni(rng), span = 0.5 + 2.0 * std::fabs(uni(rng)), psi = kPi * uni(rng);
+    const bool atMin = seed % 2 == 0;
+    Held torus(new MbTorusSurface(Frame(m.P(MbCartPoint3D(0, 0, 0)), m.V(kZ), m.V(kX), seed % 3 == 2), R, r));
+    const auto& tp = static_cast<const MbTorusSurface&>(*torus).GetPlacement();
+    torus->SetLimit(atMin ? u0 : u0 - span, -kPi, atMin ? u0 + span : u0, kPi);
+    // The centre on the spine at u0, the axis in the meridian plane there at the angle psi.
+    const MbVector3D n = tp.GetAxisX() * std::cos(u0) + tp.GetAxisY() * std::sin(u0);
+    const MbVector3D zs = n * std::cos(psi) + tp.GetAxisZ() * std::sin(psi);
+    Held sphere(new MbSphereSurface(Frame(tp.GetOrigin() + n * R, zs, tp.GetAxisZ() | n), r));
+    const auto& s = static_cast<const MbSphereSurface&>(*sphere);
+    const auto& t = static_cast<const MbTorusSurface&>(*torus);
+    Lists l;
+    ASSERT_TRUE(SphereTorusContact(s, s.GetUMin(), s.GetUMax(), true, l.c1, t, t.GetUMin(), t.GetUMax(),
+                                   false, l.c2, 1));
+    ASSERT_EQ(l.c2.Count(), 2u);
+    ExpectSameSpaceCurves(*torus, l.c2, *sphere, l.c1, 10 * Math3D::metricRegion);
+    ExpectNoOtherContact(*sphere, l.c1, *torus, 1e-4);
   }
 }
 
