@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "platform/vw2math/analytic/ellipse.h"
@@ -195,6 +196,62 @@ TEST(TorusTorusIntersection, SharedMinorCircles) {
   ASSERT_EQ(h1.Count(), 1u);
   EXPECT_NEAR(CurveAt(*h1[0], 0).x, 0.0, Math3D::paramRegion);
   EXPECT_NEAR(CurveAt(*h2[0], 0).x, kPi, Math3D::paramRegion);
+}
+
+// Seeded tori in any frame (either hand, any X axis) touching along one minor circle, one of them
+// ending there: coplanar spines touching outside or inside, and spines in planes at an angle,
+// touching the planes' line at one point. One pair, the minor circle at the touching point.
+TEST(TorusTorusIntersection, SeededSharedCircles) {
+  std::mt19937 rng(1192);
+  std::uniform_real_distribution<double> uni(-1.0, 1.0);
+  for (int seed = 0; seed < 36; ++seed) {
+    SCOPED_TRACE(seed);
+    MbVector3D z1(uni(rng), uni(rng), uni(rng)), x1(uni(rng), uni(rng), uni(rng));
+    z1.Normalize();
+    const MbCartPoint3D o1(2 * uni(rng), 2 * uni(rng), 2 * uni(rng));
+    const double R1 = 2.0 + std::fabs(uni(rng)), r = 0.2 + 0.5 * std::fabs(uni(rng));
+    const int kind = seed % 3; // 0 coplanar outside, 1 coplanar inside, 2 planes at an angle
+    const double R2 = kind == 1 ? R1 - 0.5 - 0.5 * std::fabs(uni(rng)) : 1.5 + std::fabs(uni(rng));
+    MbSurface* t1 = new MbTorusSurface(Frame(o1, z1, x1, uni(rng) < 0), R1, r);
+    Held h1(t1);
+    const MbPlacement3D& p1 = static_cast<MbTorusSurface*>(t1)->GetPlacement();
+    const double at = kPi * uni(rng);
+    const MbVector3D dir = p1.GetAxisX() * std::cos(at) + p1.GetAxisY() * std::sin(at);
+    const MbCartPoint3D f = o1 + dir * R1;
+    const MbVector3D t = z1 | dir; // the spines' common tangent at f
+    MbCartPoint3D o2;
+    MbVector3D z2;
+    if (kind == 2) {
+      const double phi = 0.3 + 2.5 * std::fabs(uni(rng));
+      const MbVector3D w = -dir * std::cos(phi) + z1 * std::sin(phi);
+      o2 = f + w * R2;
+      z2 = t | w;
+    } else {
+      o2 = kind == 0 ? f + dir * R2 : f - dir * R2;
+      z2 = uni(rng) < 0 ? z1 : -z1;
+    }
+    MbSurface* t2 =
+        new MbTorusSurface(Frame(o2, z2, MbVector3D(uni(rng), uni(rng), uni(rng)), uni(rng) < 0), R2, r);
+    Held h2(t2);
+    // One of them ends at the touching circle, the other runs through it.
+    MbCartPoint3D q = f;
+    const double uf1 = static_cast<MbTorusSurface*>(t1)->MinorCentreProjection(q);
+    q = f;
+    const double uf2 = static_cast<MbTorusSurface*>(t2)->MinorCentreProjection(q);
+    const double span = 0.5 + std::fabs(uni(rng));
+    if (seed % 2 == 0) {
+      t1->SetLimit(uf1 - span, -kPi, uf1, kPi);
+      t2->SetLimit(uf2 - span, -kPi, uf2 + span, kPi);
+    } else {
+      t1->SetLimit(uf1 - span, -kPi, uf1 + span, kPi);
+      t2->SetLimit(uf2, -kPi, uf2 + span, kPi);
+    }
+    PArray<MbCurve2D> c1(2), c2(2);
+    ASSERT_TRUE(TorusTorusIntersection(*t1, true, c1, *t2, false, c2, 1));
+    ASSERT_EQ(c1.Count(), 1u);
+    ExpectSameSpaceCurves(*t1, c1, *t2, c2, 10 * Math3D::metricRegion);
+    EXPECT_NEAR(std::remainder(CurveAt(*c1[0], 0).x - uf1, 2 * kPi), 0.0, Math3D::paramRegion);
+  }
 }
 
 } // namespace
