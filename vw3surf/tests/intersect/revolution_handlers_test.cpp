@@ -173,6 +173,9 @@ TEST(TorusTorusIntersection, SharedMinorCircles) {
   Held ending(Torus(o, kZ, kX, 2.0, 0.5, 0.0, kPi / 2));
   Held passing(Torus(o, kZ, kX, 2.0, 0.5, 0.0, kPi));
   Held upright(Torus(MbCartPoint3D(0, 2, 2), kY, kX, 2.0, 0.5));
+  // Coplanar, spines touching at (2, 0, 0), neither range reaching it: answered, nothing to report.
+  Held away(Torus(o, kZ, kX, 2.0, 0.5, kPi / 2, kPi));
+  Held short_(Torus(far, kZ, kX, 2.0, 0.5, 0.0, kPi / 2));
   const Case cases[] = {
       {"the same torus twice", TorusTorusIntersection, whole.s, whole.s, true, 1},
       {"coplanar half turns", TorusTorusIntersection, left.s, right.s, true, 1},
@@ -181,6 +184,7 @@ TEST(TorusTorusIntersection, SharedMinorCircles) {
       {"perpendicular, one ending there", TorusTorusIntersection, ending.s, upright.s, true, 1},
       {"perpendicular, one ending there, swapped", TorusTorusIntersection, upright.s, ending.s, true, 1},
       {"perpendicular, neither ending there", TorusTorusIntersection, passing.s, upright.s, false, 0},
+      {"coplanar touching, no bound there", TorusTorusIntersection, away.s, short_.s, true, 0},
   };
   for (const Case& c : cases) ExpectHandled(c);
 
