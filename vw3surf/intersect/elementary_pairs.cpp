@@ -9,6 +9,7 @@
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/matrix.h"
+#include "platform/vw2math/base/rect.h"
 #include "platform/vw2math/curve/functions.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/axis3d.h"
@@ -193,6 +194,21 @@ bool OnVSeam(const MbCurve2D& meridian, const MbSurface& basis, double v) {
           std::fabs(v - basis.GetVMax()) < Math3D::paramRegion);
 }
 
+// The meridian reaches the far side of the axis (x below -eps): a cone whose v range crosses its
+// apex.
+bool ReachesFarSide(const MbCurve2D& meridian, double eps) {
+  MbRect box;
+  meridian.CalculateGabarit(box);
+  return box.left < -eps;
+}
+
+// One common point of the two meridians: its parameters, and whether it was found on the mirror
+// of meridian 2 (surface 2's point lies on the other side of the axis, at u + pi).
+struct MeridianPoint {
+  double t1, t2;
+  bool mirrored;
+};
+
 MbCartPoint Middle(const MbCurve2D& c) {
   double t = 0.5 * (c.GetTMin() + c.GetTMax());
   MbCartPoint p;
@@ -244,18 +260,47 @@ bool RevolutionPairIntersection(const MbSurface& surface1, bool sense1, PArray<M
   }
   m2->Transform(into);
 
+  const double xEps = p1.GetXEpsilon(), yEps = p1.GetYEpsilon();
   SArray<double> t1(2, 1), t2(2, 1);
-  CurveCurveIntersection(*m1, *m2, t1, t2, p1.GetXEpsilon(), p1.GetYEpsilon(), false);
+  CurveCurveIntersection(*m1, *m2, t1, t2, xEps, yEps, false);
+  std::vector<MeridianPoint> common;
+  for (unsigned i = 0; i < std::min(t1.Count(), t2.Count()); ++i) common.push_back({t1[i], t2[i], false});
+
+  // A meridian of a sphere or torus lies on the near side of the axis, but a cone across its apex
+  // reaches the far side, where its circles meet those of the other surface's opposite meridian
+  // (its section at u + pi, the mirror of meridian 2 in the axis). A circle met on both sides (a
+  // point on the axis) is kept once.
+  if (ReachesFarSide(*m1, xEps) || ReachesFarSide(*m2, xEps)) {
+    MbCurve2D* mirror = m2->Duplicate();
+    MbMatrix flip;
+    flip.Symmetry(MbCartPoint(0.0, 0.0), MbVector(0.0, 1.0));
+    mirror->Transform(flip);
+    SArray<double> f1(2, 1), f2(2, 1);
+    CurveCurveIntersection(*m1, *mirror, f1, f2, xEps, yEps, false);
+    for (unsigned i = 0; i < std::min(f1.Count(), f2.Count()); ++i) {
+      MbCartPoint q;
+      double tq = f1[i];
+      m1->PointOn(tq, q);
+      bool seen = false;
+      for (const MeridianPoint& c : common) {
+        MbCartPoint r;
+        double tr = c.t1;
+        m1->PointOn(tr, r);
+        seen = seen || (std::fabs(std::fabs(q.x) - std::fabs(r.x)) <= xEps && std::fabs(q.y - r.y) <= yEps);
+      }
+      if (!seen) common.push_back({f1[i], f2[i], true});
+    }
+    delete mirror;
+  }
 
   // Built aside first, so that a non-finite parallel leaves the lists untouched.
-  PArray<MbCurve2D> made1(t1.Count()), made2(t1.Count());
+  PArray<MbCurve2D> made1(static_cast<unsigned>(common.size())), made2(static_cast<unsigned>(common.size()));
   bool finite = true;
-  const unsigned count = std::min(t1.Count(), t2.Count());
-  for (unsigned i = 0; i < count && finite; ++i) {
-    const double v1 = MeridianV(*m1, t1[i], vmin1, vmax1);
-    const double v2 = MeridianV(*m2, t2[i], vmin2, vmax2);
+  for (const MeridianPoint& c : common) {
+    const double v1 = MeridianV(*m1, c.t1, vmin1, vmax1);
+    const double v2 = MeridianV(*m2, c.t2, vmin2, vmax2);
     const double u1 = IntoRange(0.0, surface1);
-    const double u2 = IntoRange(alpha, surface2);
+    const double u2 = IntoRange(c.mirrored ? alpha + M_PI : alpha, surface2);
     if (!Finite(v1) || !Finite(v2) || !Finite(u1) || !Finite(u2)) {
       finite = false;
       break;

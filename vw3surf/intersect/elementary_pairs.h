@@ -61,7 +61,10 @@ MbCurve2D* MeridianCurve(const MbElementarySurface& surface, const MbPlacement3D
 // in the same or opposite sense), by the pair routine contract: every common point of the two
 // meridians gives one pair of segments v = const, one period 2 pi long in u, starting at u = 0 on
 // surface 1 (the direction of surface 1's X axis) and at its angle on surface 2, each moved by 2 pi
-// towards its range; segment 2 is inverted when the u derivatives oppose. A parallel on a v seam of
+// towards its range; segment 2 is inverted when the u derivatives oppose. A cone whose v range
+// crosses its apex has part of its meridian on the far side of the axis: its circles there are met
+// against the other surface's opposite meridian too (surface 2's segment then starts at its angle
+// plus pi), a circle found from both sides (on the axis) being kept once. A parallel on a v seam of
 // a closed meridian is moved to the side ElementaryPairDomains gives. False when the axes are not
 // on one line (parallel distinct axes included), a kind has no meridian, or a value is not finite.
 bool RevolutionPairIntersection(const MbSurface& surface1, bool sense1, PArray<MbCurve2D>& curves1,

@@ -21,70 +21,18 @@
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
 #include "vw3surf/intersect/elementary_pairs.h"
+#include "vw3surf/tests/intersect/pair_test_support.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// A surface held for the test's life.
-struct Held {
-  MbSurface* s;
-  explicit Held(MbSurface* surface) : s(surface) { ++s->useCount; }
-  ~Held() { s->Release(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  MbSurface& operator*() const { return *s; }
-  MbSurface* operator->() const { return s; }
-};
-
-MbPlacement3D Frame(const MbCartPoint3D& origin, const MbVector3D& z, const MbVector3D& x,
-                    bool left = false) {
-  return MbPlacement3D(origin, z, x, left);
-}
-
-MbCartPoint3D At(const MbSurface& s, const MbCartPoint& uv) {
-  MbCartPoint3D p;
-  s._PointOn(uv.x, uv.y, p);
-  return p;
-}
-
-MbCartPoint CurveAt(const MbCurve2D& c, double f) {
-  double t = c.GetTMin() + f * (c.GetTMax() - c.GetTMin());
-  MbCartPoint p;
-  c.PointOn(t, p);
-  return p;
-}
-
-// Distance from p to the axis line of a placement, and the height along it.
-void Cylindrical(const MbPlacement3D& pl, const MbCartPoint3D& p, double& rho, double& z) {
-  MbVector3D d = p - pl.GetOrigin();
-  MbVector3D n = pl.GetAxisZ();
-  n.Normalize();
-  z = d * n;
-  rho = (d - n * z).Length();
-}
-
-// A function of space zero on the whole (unbounded) surface of revolution, from its closed form.
-double Implicit(const MbSurface& s, const MbCartPoint3D& p) {
-  const auto& e = static_cast<const MbElementarySurface&>(s);
-  double rho = 0, z = 0;
-  Cylindrical(e.GetPlacement(), p, rho, z);
-  switch (s.IsA()) {
-  case gt_CylinderSurface:
-    return rho - std::fabs(s.GetRadius());
-  case gt_ConeSurface: {
-    const auto& c = static_cast<const MbConeSurface&>(s);
-    return rho - std::fabs(c.GetRadius() + z * std::tan(c.GetAngle()));
-  }
-  case gt_SphereSurface:
-    return std::hypot(rho, z) - std::fabs(s.GetRadius());
-  case gt_TorusSurface: {
-    const auto& t = static_cast<const MbTorusSurface&>(s);
-    return std::hypot(rho - t.GetMajorRadius(), z) - t.GetMinorRadius();
-  }
-  }
-  return std::numeric_limits<double>::quiet_NaN();
-}
+using pairtest::At;
+using pairtest::CurveAt;
+using pairtest::Cylindrical;
+using pairtest::Frame;
+using pairtest::Held;
+using pairtest::Implicit;
 
 // Every pair: equally many, and at 100 parameters of each (or at the vertices of polylines) the two
 // surface points agree, and each lies on both surfaces by their closed forms.
@@ -497,6 +445,126 @@ TEST(RevolutionPairIntersection, SeededCoaxialPairsMatchTheScan) {
   EXPECT_GT(withCurves, 20);
 }
 
+// A cone whose v range crosses its apex has a meridian on both sides of the axis; the parallels
+// where its far nappe meets the other surface are found as well as the near ones. Closed forms:
+// the cone rho = |z| (apex at the origin, 45 degrees, v from -3 to 3) against a coaxial sphere,
+// torus, cylinder and cone, in both orders.
+TEST(RevolutionPairIntersection, ConeAcrossItsApexKeepsTheFarParallels) {
+  const MbVector3D z(0, 0, 1), x(1, 0, 0);
+  Held cone(new MbConeSurface(0.0, kPi / 4, 1.0, Frame(MbCartPoint3D(0, 0, 0), z, x), -3.0, 3.0));
+  Held sphere(new MbSphereSurface(Frame(MbCartPoint3D(0, 0, 1), z, MbVector3D(0, 1, 0)), 2.0));
+  Held torus(new MbTorusSurface(Frame(MbCartPoint3D(0, 0, 0), -z, x), 2.0, 1.5));
+  Held cyl(new MbCylinderSurface(Frame(MbCartPoint3D(0, 0, -4), z, x), 1.0, 8.0));
+  // rho = 2 |z - 1|, the axis downwards, from z = 4 to z = -2: across its apex at z = 1.
+  Held cone2(new MbConeSurface(0.0, std::atan(2.0), 1.0, Frame(MbCartPoint3D(0, 0, 1), -z, x), -3.0, 3.0));
+  const double r7 = std::sqrt(7.0), r2 = std::sqrt(2.0);
+  const double zs1 = (1.0 + r7) / 2, zs2 = (1.0 - r7) / 2; // 2 z^2 - 2 z - 3 = 0
+  const double zt1 = (4.0 + r2) / 4, zt2 = (4.0 - r2) / 4; // 2 z^2 - 4 |z| + 1.75 = 0
+  struct Case {
+    MbSurface* other;
+    std::vector<Parallel> truth; // about the cone's axis (z up)
+  } cases[] = {
+      {sphere.s, {{zs1, zs1}, {-zs2, zs2}}},
+      {torus.s, {{zt1, zt1}, {zt2, zt2}, {zt1, -zt1}, {zt2, -zt2}}},
+      {cyl.s, {{1.0, 1.0}, {1.0, -1.0}}},
+      {cone2.s, {{2.0, 2.0}, {2.0 / 3, 2.0 / 3}}},
+  };
+  for (const Case& c : cases) {
+    for (int order = 0; order < 2; ++order) {
+      SCOPED_TRACE(testing::Message() << c.other->IsA() << " order " << order);
+      MbSurface& s1 = order == 0 ? *cone : *c.other;
+      MbSurface& s2 = order == 0 ? *c.other : *cone;
+      Lists l;
+      ASSERT_TRUE(RevolutionPairIntersection(s1, true, l.c1, s2, true, l.c2, 1));
+      ExpectPaired(s1, l.c1, s2, l.c2, Math3D::metricRegion);
+      // Heights about the cone's axis: the same frame for both orders (all placements share it up
+      // to the sense of Z, which Parallels reads from surface 1).
+      std::vector<Parallel> found = Parallels(s1, l.c1);
+      const double up = static_cast<const MbElementarySurface&>(s1).GetPlacement().GetAxisZ() * z;
+      const double base = static_cast<const MbElementarySurface&>(s1).GetPlacement().GetOrigin().z;
+      for (Parallel& p : found) p.z = base + up * p.z;
+      ExpectSameParallels(found, c.truth, Math3D::metricRegion);
+      ExpectSameParallels(Parallels(s1, l.c1), ScanMeridian(s1, s2), 1e-6);
+      for (unsigned i = 0; i < l.c1.Count(); ++i) {
+        MbCartPoint a1 = CurveAt(*l.c1[i], 0), b1 = CurveAt(*l.c1[i], 1);
+        MbCartPoint a2 = CurveAt(*l.c2[i], 0), b2 = CurveAt(*l.c2[i], 1);
+        EXPECT_NEAR(std::fabs(b1.x - a1.x), 2 * kPi, Math3D::paramEpsilon);
+        EXPECT_NEAR(std::fabs(b2.x - a2.x), 2 * kPi, Math3D::paramEpsilon);
+        EXPECT_EQ(a1.x, 0.0);
+      }
+    }
+  }
+}
+
+// A sphere touching the apex of a cone that crosses it (the pole on the apex): the one point on
+// the axis is reported once, not once from each side of it.
+TEST(RevolutionPairIntersection, PointOnTheAxisIsReportedOnce) {
+  const MbVector3D z(0, 0, 1), x(1, 0, 0);
+  Held cone(new MbConeSurface(0.0, kPi / 4, 1.0, Frame(MbCartPoint3D(0, 0, 0), z, x), -3.0, 3.0));
+  // Radius 1 about (0, 0, 1): the south pole on the apex, and a parallel at z = 1, rho = 1.
+  Held sphere(new MbSphereSurface(Frame(MbCartPoint3D(0, 0, 1), z, x), 1.0));
+  Lists plain, mirrored;
+  ASSERT_TRUE(RevolutionPairIntersection(*cone, true, plain.c1, *sphere, true, plain.c2, 1));
+  ExpectPaired(*cone, plain.c1, *sphere, plain.c2, Math3D::metricRegion);
+  std::vector<Parallel> found = Parallels(*cone, plain.c1);
+  unsigned onAxis = 0;
+  for (const Parallel& p : found) onAxis += p.rho < Math3D::metricRegion;
+  EXPECT_LE(onAxis, 1u);
+  unsigned ring = 0;
+  for (const Parallel& p : found)
+    ring += std::fabs(p.rho - 1.0) < Math3D::metricRegion && std::fabs(p.z - 1.0) < Math3D::metricRegion;
+  EXPECT_EQ(ring, 1u);
+}
+
+// Seeded coaxial pairs in which at least one cone crosses its apex, against the dense scan.
+TEST(RevolutionPairIntersection, SeededConesAcrossTheApexMatchTheScan) {
+  std::mt19937 rng(100);
+  std::uniform_real_distribution<double> uni(-1.0, 1.0);
+  auto make = [&](int kind, const MbPlacement3D& pl) -> MbSurface* {
+    switch (kind) {
+    case 0: {
+      auto* c = new MbCylinderSurface(0.5 + 2.0 * std::fabs(uni(rng)), 1.0, pl);
+      c->SetLimit(0, -4 - 2 * std::fabs(uni(rng)), 2 * kPi, 4 + 2 * std::fabs(uni(rng)));
+      return c;
+    }
+    case 1: // across the apex
+      return new MbConeSurface(0.5 * uni(rng), 0.2 + 0.8 * std::fabs(uni(rng)), 1.0, pl,
+                               -4.0 - 2 * std::fabs(uni(rng)), 4.0 + 2 * std::fabs(uni(rng)));
+    case 2:
+      return new MbSphereSurface(pl, 1.0 + 3.0 * std::fabs(uni(rng)));
+    default:
+      return new MbTorusSurface(pl, 2.0 + std::fabs(uni(rng)), 0.5 + 1.5 * std::fabs(uni(rng)));
+    }
+  };
+  int far = 0;
+  for (int seed = 0; seed < 48; ++seed) {
+    MbVector3D axis(uni(rng), uni(rng), uni(rng));
+    axis.Normalize();
+    MbCartPoint3D o(uni(rng), uni(rng), uni(rng));
+    const double sense = uni(rng) < 0 ? -1.0 : 1.0;
+    MbPlacement3D pl1 = Frame(o, axis, MbVector3D(uni(rng), uni(rng), uni(rng)));
+    MbPlacement3D pl2 = Frame(o + axis * (2.0 * uni(rng)), axis * sense,
+                              MbVector3D(uni(rng), uni(rng), uni(rng)), uni(rng) < 0);
+    const int other = seed % 4;
+    const bool coneFirst = (seed / 4) % 2 == 0;
+    Held s1(make(coneFirst ? 1 : other, pl1));
+    Held s2(make(coneFirst ? other : 1, pl2));
+    SCOPED_TRACE(seed);
+    Lists l;
+    ASSERT_TRUE(RevolutionPairIntersection(*s1, true, l.c1, *s2, false, l.c2, 1));
+    ExpectPaired(*s1, l.c1, *s2, l.c2, 10 * Math3D::metricRegion);
+    std::vector<Parallel> truth = ScanMeridian(*s1, *s2);
+    ExpectSameParallels(Parallels(*s1, l.c1), truth, 1e-6);
+    // How many of the parallels lie on the far side of surface 1's meridian u = 0.
+    for (unsigned i = 0; i < l.c1.Count(); ++i) {
+      MbCartPoint3D p = At(*s1, CurveAt(*l.c1[i], 0));
+      const auto& e = static_cast<const MbElementarySurface&>(s1->GetSurface());
+      far += (p - e.GetPlacement().GetOrigin()) * e.GetPlacement().GetAxisX() < -Math3D::metricRegion;
+    }
+  }
+  EXPECT_GT(far, 10);
+}
+
 // ---- ParallelConesIntersection -------------------------------------------------------------
 
 // Brute force: sign changes of cone 2's closed form along cone 1's generatrices (dense in u and
@@ -766,6 +834,47 @@ TEST(ParallelConesIntersection, TraceAcrossTheUSeamStaysContinuous) {
   }
   EXPECT_GT(beyond1, 0);
   EXPECT_GT(beyond2, 0);
+}
+
+// Where the curve of the unbounded cones runs beyond the first cone's end, the angle intervals
+// between the split angles have roots at every sample, but not inside the radius range at their
+// middle: they are skipped, and no vertex lies outside the ranges. The same pair over a wider
+// range shows that those angles do have roots there.
+TEST(ParallelConesIntersection, IntervalWithoutAValidMiddleRootIsSkipped) {
+  auto vOf = [](const PArray<MbCurve2D>& c, double& lo, double& hi) {
+    lo = 1e300;
+    hi = -1e300;
+    for (unsigned i = 0; i < c.Count(); ++i)
+      for (int j = 0; j <= static_cast<int>(c[i]->GetTMax()); ++j) {
+        MbCartPoint q;
+        double t = j;
+        c[i]->PointOn(t, q);
+        lo = std::min(lo, q.y);
+        hi = std::max(hi, q.y);
+      }
+  };
+  const MbPlacement3D pl2 = Frame(MbCartPoint3D(1.2, 0.3, 0.2), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0));
+  Held wide(new MbConeSurface(1.0, 0.4, 1.0, MbPlacement3D(), -1.0, 4.0));
+  Held cut(new MbConeSurface(1.0, 0.4, 1.0, MbPlacement3D(), 0.0, 1.0));
+  Held c2(new MbConeSurface(1.2, 0.6, 1.0, pl2, 0.0, 4.0));
+  Lists all, bounded;
+  ASSERT_TRUE(ParallelConesIntersection(*wide, all.c1, *c2, all.c2));
+  ASSERT_TRUE(ParallelConesIntersection(*cut, bounded.c1, *c2, bounded.c2));
+  double lo = 0, hi = 0;
+  vOf(all.c1, lo, hi);
+  ASSERT_GT(hi, 1.0 + 0.1); // the curve runs on above the cut cone's top
+  ASSERT_GT(bounded.c1.Count(), 0u);
+  ExpectPaired(*cut, bounded.c1, *c2, bounded.c2, 10 * Math3D::metricRegion);
+  vOf(bounded.c1, lo, hi);
+  EXPECT_GE(lo, cut->GetVMin() - Math3D::paramRegion);
+  EXPECT_LE(hi, cut->GetVMax() + Math3D::paramRegion);
+  double lo2 = 0, hi2 = 0;
+  vOf(bounded.c2, lo2, hi2);
+  EXPECT_GE(lo2, c2->GetVMin() - Math3D::paramRegion);
+  EXPECT_LE(hi2, c2->GetVMax() + Math3D::paramRegion);
+  // Fewer vertices than the wide run: whole intervals were left out, not clipped sample by sample.
+  EXPECT_LT(Vertices(bounded.c1), Vertices(all.c1));
+  ExpectCovered(*cut, bounded.c1, *c2);
 }
 
 TEST(ParallelConesIntersection, DisjointHeightsAndDegenerateSetups) {
