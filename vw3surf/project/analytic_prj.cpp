@@ -16,6 +16,10 @@ namespace {
 // Below this relative size the Gram determinant of an oblique pair of plane axes is rounding.
 constexpr double kRounding = 0x1p-52;
 
+// |(x, y)| by the square root: the coordinates of the model are far from overflowing, and
+// std::hypot's care costs more than the rest of a projection.
+inline double Length2D(double x, double y) { return std::sqrt(x * x + y * y); }
+
 double Norm1(const MbCartPoint3D& p) { return std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z); }
 
 // The pole tolerance of the sphere and torus: the rounding of the coordinates involved.
@@ -141,7 +145,7 @@ bool AnConePrj::Project(const MbCartPoint3D& point, MbCartPoint& uv) {
     // the line of the nappe the point's axial position lies on, which is the nearer one.
     const double rho = growth * v + radius;
     if (rho != 0.0) nappe = rho > 0.0;
-    const double radial = nappe ? std::hypot(x, y) : -std::hypot(x, y);
+    const double radial = nappe ? Length2D(x, y) : -Length2D(x, y);
     v += (radial - rho) * footFactor;
   }
   uv.y = v;
@@ -156,7 +160,7 @@ bool AnConePrj::Project(const MbCartPoint3D& point, MbCartPoint& uv) {
 bool AnConePrj::Normal(const MbCartPoint3D& point, MbVector3D& normal) {
   const MbVector3D d = point - place.origin;
   const double x = d * place.axisX, y = d * place.axisY;
-  const double r = std::hypot(x, y);
+  const double r = Length2D(x, y);
   // The generatrix line of the point's nappe, as in Project: its radius falls where the other's
   // grows.
   bool nappe = sign;
@@ -165,7 +169,7 @@ bool AnConePrj::Normal(const MbCartPoint3D& point, MbVector3D& normal) {
     if (rho != 0.0) nappe = rho > 0.0;
   }
   const double axial = r * scale * (nappe ? growth : -growth);
-  const double len = std::hypot(r, axial);
+  const double len = Length2D(r, axial);
   // On the axis the meridian plane, and so the normal, is undefined.
   if (!(r > 0.0) || !(len > 0.0)) return false;
   MbVector3D n = (place.axisX * x + place.axisY * y - place.axisZ * axial) / len;
@@ -196,7 +200,7 @@ bool AnSpherePrj::Project(const MbCartPoint3D& point, MbCartPoint& uv) {
   // A negative radius puts the point of (u, v) at the antipode of the direction (u, v).
   const double sense = sign ? 1.0 : -1.0;
   const double x = sense * (d * p.axisX), y = sense * (d * p.axisY), z = sense * (d * p.axisZ);
-  const double rho = std::hypot(x, y);
+  const double rho = Length2D(x, y);
   if (rho < PoleTolerance(point, originNorm)) {
     uv.x = Math3D::determinantMax;
     uv.y = z > 0.0 ? Math::PI2 / 4.0 : -Math::PI2 / 4.0;
@@ -234,7 +238,7 @@ bool AnTorusPrj::Project(const MbCartPoint3D& point, MbCartPoint& uv) {
   const MbPlacement3D& p = torus->GetPlacement();
   const MbVector3D d = point - p.origin;
   const double x = d * p.axisX, y = d * p.axisY, z = d * p.axisZ;
-  const double rho = std::hypot(x, y);
+  const double rho = Length2D(x, y);
   const double w = rho - torus->GetMajorRadius();
   double v = detail::PrjAngle(w, z);
   if (v > Math::PI2 / 2.0) v -= Math::PI2;
@@ -251,9 +255,9 @@ bool AnTorusPrj::Normal(const MbCartPoint3D& point, MbVector3D& normal) {
   const MbPlacement3D& p = torus->GetPlacement();
   const MbVector3D d = point - p.origin;
   const double x = d * p.axisX, y = d * p.axisY, z = d * p.axisZ;
-  const double rho = std::hypot(x, y);
+  const double rho = Length2D(x, y);
   const double w = rho - torus->GetMajorRadius();
-  const double tube = std::hypot(w, z);
+  const double tube = Length2D(w, z);
   const double tolerance = PoleTolerance(point, originNorm);
   if (rho < tolerance || tube < tolerance) return false;
   MbVector3D n = (p.axisX * (w * x) + p.axisY * (w * y) + p.axisZ * (z * rho)) / (rho * tube);

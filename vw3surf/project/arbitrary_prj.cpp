@@ -44,6 +44,18 @@ void CopyList(const SArray<double>& from, SArray<double>& to) {
   for (unsigned i = 0; i < from.Count(); ++i) to.Add(from[i]);
 }
 
+// A closed direction wrapped into [min, min + period); an open one held at a pole border.
+void IntoRange(double& t, double min, double max, double period, bool poleMin, bool poleMax) {
+  if (period > 0.0) {
+    const double k = std::floor((t - min) / period);
+    if (k != 0.0 && std::isfinite(k)) t -= period * k;
+  } else if (poleMin && t < min) {
+    t = min;
+  } else if (poleMax && t > max) {
+    t = max;
+  }
+}
+
 // The cell size at index i of a node list.
 double CellSize(const SArray<double>& list, unsigned i) {
   const unsigned m = list.Count();
@@ -138,22 +150,8 @@ void AnArbitraryPrj::NewtonOut(MbIntersector& s) {
 
 void AnArbitraryPrj::IntoDomain(double& u, double& v) const {
   const MbSurface& s = *surface;
-  if (uPeriod > 0.0) {
-    const double k = std::floor((u - s.GetUMin()) / uPeriod);
-    if (k != 0.0 && std::isfinite(k)) u -= uPeriod * k;
-  } else if (s.GetPoleUMin() && u < s.GetUMin()) {
-    u = s.GetUMin();
-  } else if (s.GetPoleUMax() && u > s.GetUMax()) {
-    u = s.GetUMax();
-  }
-  if (vPeriod > 0.0) {
-    const double k = std::floor((v - s.GetVMin()) / vPeriod);
-    if (k != 0.0 && std::isfinite(k)) v -= vPeriod * k;
-  } else if (s.GetPoleVMin() && v < s.GetVMin()) {
-    v = s.GetVMin();
-  } else if (s.GetPoleVMax() && v > s.GetVMax()) {
-    v = s.GetVMax();
-  }
+  IntoRange(u, s.GetUMin(), s.GetUMax(), uPeriod, s.GetPoleUMin(), s.GetPoleUMax());
+  IntoRange(v, s.GetVMin(), s.GetVMax(), vPeriod, s.GetPoleVMin(), s.GetPoleVMax());
 }
 
 void AnArbitraryPrj::EvaluateAt(double u, double v, bool matrix) {

@@ -412,4 +412,23 @@ TEST(ArbitraryPrj, PeriodicAnswersNextToPrevious) {
   }
 }
 
+// With SetUClosed (false) a foot beyond umax counts as out of range and competes by the larger of
+// its distance and its range error; with nothing nearer it is still the answer.
+TEST(ArbitraryPrj, FootBeyondTheRange) {
+  TestParaboloid s(0, 0, 0, 0, 1, 0, 1);
+  for (bool closed : {true, false}) {
+    SArray<double>* us = nullptr;
+    SArray<double>* vs = nullptr;
+    std::unique_ptr<AnArbitraryPrj> prj(CreateArbitraryPrj(s, true, 0.0, &us, &vs));
+    Fill(*us, 0, 1, 1);
+    Fill(*vs, 0, 1, 1);
+    prj->SetUClosed(closed);
+    MbCartPoint uv;
+    EXPECT_TRUE(prj->Project(MbCartPoint3D(1.8, 0.5, 0.0), uv)) << closed;
+    EXPECT_NEAR(uv.x, 1.8, 1e-12);
+    EXPECT_NEAR(uv.y, 0.5, 1e-12);
+    EXPECT_TRUE(prj->IsExact());
+  }
+}
+
 } // namespace
