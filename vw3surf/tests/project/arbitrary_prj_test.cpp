@@ -233,6 +233,14 @@ TEST(ArbitraryPrj, LongFirstStepForcesTheWholeSearch) {
   EXPECT_FALSE(empty->Project(p, uv));
   EXPECT_EQ(uv.x, 0.25);
   EXPECT_EQ(uv.y, 0.75);
+  // The failed whole-domain search leaves searchAll set: a point the local search would find
+  // from previous is not looked for there.
+  MbCartPoint3D nearPrevious;
+  s->_PointOn(0.105, 0.1, nearPrevious);
+  EXPECT_FALSE(empty->Project(nearPrevious, uv));
+  empty->SetSearchAll(false);
+  EXPECT_TRUE(empty->Project(nearPrevious, uv));
+  EXPECT_NEAR(uv.x, 0.105, 1e-9);
 
   std::unique_ptr<AnArbitraryPrj> dense = Dense(*s, 20);
   dense->SetPrevious(MbCartPoint(0.1, 0.1));
