@@ -262,6 +262,9 @@ std::vector<Shape> Shapes() {
                     Math::PI2, -1.5, 1.5, true, false, 1.5});
   shapes.push_back({"torus", std::make_shared<MbTorusSurface>(Tilted(false), 5.0, 1.5), Factory, 0, Math::PI2,
                     -kPi, kPi, true, true, 1.0});
+  // The inner part of a self-intersecting torus (R < 0): the tube's points on the near side of the axis.
+  shapes.push_back({"lemon torus", std::make_shared<MbTorusSurface>(-1.0, 2.0, Tilted(false), -0.9, 0.9),
+                    Factory, 0, Math::PI2, -0.9, 0.9, true, false, 0.1});
   shapes.push_back({"torus left", std::make_shared<MbTorusSurface>(Tilted(true), 4.0, 1.0), Factory, 0,
                     Math::PI2, -kPi, kPi, true, true, 0.8});
   return shapes;
