@@ -41,7 +41,14 @@ TEST(Creator, NameMakerAndShellByUseCounts) {
     TestCreator copy(step, true);
     EXPECT_EQ(copy.GetNameMaker().GetVersion(), 4); // 255 becomes 4
     EXPECT_EQ(copy.GetNameMaker().GetMainName(), 77u);
-    EXPECT_EQ(copy.GetShell(), nullptr);
+    // The copy holds a deep copy of the shell, counted once.
+    ASSERT_NE(copy.GetShell(), nullptr);
+    EXPECT_NE(copy.GetShell(), box.shell);
+    EXPECT_EQ(copy.GetShell()->GetUseCount(), 1);
+    EXPECT_TRUE(copy.GetShell()->IsSame(*box.shell));
+    EXPECT_EQ(box.shell->GetUseCount(), 2);
+    TestCreator bare(step, false);
+    EXPECT_EQ(bare.GetShell(), nullptr);
     step.DeleteShellThrough(false);
     EXPECT_EQ(step.GetShell(), box.shell);
     step.DeleteShellThrough(true);
@@ -125,8 +132,19 @@ TEST(Creator, BuildShell) {
   made->useCount++;
   TestCreator with(nullptr, made);
   made->Release();
-  EXPECT_EQ(with.BuildShell(true, false), nullptr); // no copy of a shell yet
+  // With a shell: a new copy for the caller, the step's shell left alone, nothing built.
+  for (bool share : {false, true}) {
+    MbFaceShell* copy = with.BuildShell(true, share);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, made);
+    EXPECT_EQ(copy->GetUseCount(), 0);
+    EXPECT_TRUE(copy->IsSame(*made));
+    EXPECT_EQ(copy->GetFace(0)->GetSurface() == made->GetFace(0)->GetSurface(), share);
+    copy->useCount++;
+    copy->Release();
+  }
   EXPECT_EQ(with.GetShell(), made);
+  EXPECT_EQ(made->GetUseCount(), 1);
   EXPECT_EQ(with.shellsMade, 0);
 }
 

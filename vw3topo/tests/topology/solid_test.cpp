@@ -91,9 +91,13 @@ TEST(Solid, TheCopyGoesThroughTheStep) {
   EXPECT_EQ(copy->GetCreator()->GetUseCount(), 1);
   EXPECT_EQ(static_cast<TestCreator*>(copy->GetCreator())->value, 9);
   EXPECT_TRUE(copy->IsEqual(solid));
-  EXPECT_FALSE(copy->IsSame(solid));
-  // Until the shell copies, a step holding a shell builds none for the copy.
-  EXPECT_EQ(copy->GetShell(), nullptr);
+  // The shell is copied deeply and handed to the new step: one shell, counted by both.
+  EXPECT_TRUE(copy->IsSame(solid));
+  ASSERT_NE(copy->GetShell(), nullptr);
+  EXPECT_NE(copy->GetShell(), solid.GetShell());
+  EXPECT_EQ(copy->GetCreator()->GetShell(), copy->GetShell());
+  EXPECT_EQ(copy->GetShell()->GetUseCount(), 2);
+  EXPECT_EQ(step->shellsMade, 0);
   step->value = 11;
   EXPECT_TRUE(copy->SetEqual(solid));
   EXPECT_EQ(static_cast<TestCreator*>(copy->GetCreator())->value, 11);
