@@ -20,6 +20,7 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/offset_surface.h"
 #include "vw3topo/tests/topology/shells.h"
@@ -528,6 +529,57 @@ TEST(ShellCopy, SharingAmongTheNewObjectsFollowsTheSource) {
     copy->Release();
   }
   EXPECT_EQ(source.plane->GetUseCount(), planeUses); // the copies gave back what they held
+}
+
+TEST(ShellCopy, IntersectionCurvesMoveOntoTheCopiedSupports) {
+  // Two faces on the planes z = 0 and y = 0 joined by two edges along their line (x axis), each on
+  // an intersection curve of the two planes: a lens.
+  auto* lower = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+  auto* upright = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 0, 1));
+  auto* v0 = new MbVertex(MbCartPoint3D(0, 0, 0));
+  auto* v1 = new MbVertex(MbCartPoint3D(1, 0, 0));
+  auto along = [&](MbVertex& a, MbVertex& b, double from, double to) {
+    return new MbCurveEdge(a, b,
+                           *new MbSurfaceIntersectionCurve(*lower, MbCartPoint(from, 0), MbCartPoint(to, 0),
+                                                           *upright, MbCartPoint(from, 0),
+                                                           MbCartPoint(to, 0)),
+                           true);
+  };
+  MbCurveEdge* e1 = along(*v0, *v1, 0, 1);
+  MbCurveEdge* e2 = along(*v1, *v0, 1, 0);
+  auto* a = new MbLoop();
+  a->AddEdge(*new MbOrientedEdge(*e1, true));
+  a->AddEdge(*new MbOrientedEdge(*e2, true));
+  auto* b = new MbLoop();
+  b->AddEdge(*new MbOrientedEdge(*e2, false));
+  b->AddEdge(*new MbOrientedEdge(*e1, false));
+  MbFaceShell shell;
+  shell.AddFace(*new MbFace(*a, *lower, true));
+  shell.AddFace(*new MbFace(*b, *upright, true));
+  MbFaceShell* copy = shell.Duplicate(true, false);
+  ++copy->useCount;
+  const MbSurface* newLower = copy->GetFace(0)->GetSurface();
+  const MbSurface* newUpright = copy->GetFace(1)->GetSurface();
+  EXPECT_NE(newLower, lower);
+  EXPECT_NE(newUpright, upright);
+  WalkLists walk(*copy);
+  ASSERT_EQ(walk.edges.Count(), 2u);
+  for (const MbCurveEdge* e : walk.edges) {
+    const auto* curve = dynamic_cast<const MbSurfaceIntersectionCurve*>(e->GetCurve());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(&curve->GetCurveOne().GetSurface(), newLower);
+    EXPECT_EQ(&curve->GetCurveTwo().GetSurface(), newUpright);
+  }
+  // Moved, the copy's planes move once and the curves with them, through their shared carriers.
+  copy->Move(MbVector3D(0, 0, 1));
+  for (const MbCurveEdge* e : walk.edges) {
+    MbCartPoint3D p;
+    e->Point(0.5, p);
+    EXPECT_LE(p.DistanceToPoint(MbCartPoint3D(0.5, 0, 1)), Math3D::metricAccuracy);
+    EXPECT_NEAR(e->GetBegVertex()->GetCartPoint().z, 1.0, Math3D::lengthEpsilon);
+  }
+  copy->Release();
+  shell.DeleteFaces();
 }
 
 TEST(ShellMotion, EveryFixtureFollowsEveryMotion) {
