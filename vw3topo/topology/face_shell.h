@@ -169,17 +169,19 @@ public:
   // its uses are left out.
   void DataDuplicate(PArray<MbFace>& faces, bool sameSense, bool shareGeometry) const;
   // Each support surface once (through the first face that reaches it), then every edge curve and
-  // every vertex point; every face's net cache dropped (the changed flags stay). A matrix that
-  // reverses handedness reverses the shell, so that applying it twice restores every orientation.
+  // every vertex point; every face's net cache dropped (the changed flags stay). A curve-bounded
+  // surface whose support moved through an earlier face is refreshed (its box and limits follow).
+  // A matrix that reverses handedness reverses the shell, so that applying it twice restores every
+  // orientation.
   void Transform(const MbMatrix3D& matrix);
   void Move(const MbVector3D& shift);
   void Rotate(const MbAxis3D& axis, double angle);
   // Along the coordinate axes. Each support surface is scaled once; where it reports a new
   // parametrisation, the parameter-plane data follow: the faces on it (MbFace::Scale), the contact
   // curves of chamfer and fillet surfaces, and the 2D curves of the edge curves that lie on it as
-  // surface curves (a copy of the 2D curve scaled, so that what else holds it keeps it). Vertex
-  // points multiplied coordinate by coordinate, the other edge curves scaled by their own Scale.
-  // Every face's net cache dropped.
+  // surface curves (a copy of the 2D curve scaled, so that what else holds it keeps it). Every
+  // curve-bounded surface refreshed. Vertex points multiplied coordinate by coordinate, the other
+  // edge curves scaled by their own Scale. Every face's net cache dropped.
   void Scale(double sx, double sy, double sz);
   // Every face reversed (MbFace::Reverse), then the plus and minus faces of every edge swapped.
   void Reverse();

@@ -222,7 +222,11 @@ void MbFaceShell::Transform(const MbMatrix3D& matrix) {
   for (MbFace* face : faces) {
     face->SetNetCache(nullptr);
     MbSurface* s = face->GetSurface();
-    if (s != nullptr && done.insert(Support(*s)).second) s->Transform(matrix);
+    if (s == nullptr) continue;
+    if (done.insert(Support(*s)).second)
+      s->Transform(matrix);
+    else if (s != Support(*s))
+      s->Refresh(); // a bounded surface whose basis moved through another face: its box goes
   }
   PArray<MbVertex> vertices(0, kCopyItemsDelta, false);
   PArray<MbCurveEdge> edges(0, kCopyItemsDelta, false);
@@ -243,7 +247,11 @@ void MbFaceShell::Move(const MbVector3D& shift) {
   for (MbFace* face : faces) {
     face->SetNetCache(nullptr);
     MbSurface* s = face->GetSurface();
-    if (s != nullptr && done.insert(Support(*s)).second) s->Move(shift);
+    if (s == nullptr) continue;
+    if (done.insert(Support(*s)).second)
+      s->Move(shift);
+    else if (s != Support(*s))
+      s->Refresh(); // a bounded surface whose basis moved through another face: its box goes
   }
   PArray<MbVertex> vertices(0, kCopyItemsDelta, false);
   PArray<MbCurveEdge> edges(0, kCopyItemsDelta, false);
@@ -263,7 +271,11 @@ void MbFaceShell::Rotate(const MbAxis3D& axis, double angle) {
   for (MbFace* face : faces) {
     face->SetNetCache(nullptr);
     MbSurface* s = face->GetSurface();
-    if (s != nullptr && done.insert(Support(*s)).second) s->Rotate(axis, angle);
+    if (s == nullptr) continue;
+    if (done.insert(Support(*s)).second)
+      s->Rotate(axis, angle);
+    else if (s != Support(*s))
+      s->Refresh(); // a bounded surface whose basis moved through another face: its box goes
   }
   PArray<MbVertex> vertices(0, kCopyItemsDelta, false);
   PArray<MbCurveEdge> edges(0, kCopyItemsDelta, false);
@@ -311,6 +323,8 @@ void MbFaceShell::Scale(double sx, double sy, double sz) {
     if (s.IsA() == gt_OffsetSurface) treat(const_cast<MbSurface&>(s.GetBasisSurface()));
     const BinarySurface record = treat(s);
     if (record.changed) face->Scale(record.uFactor, record.vFactor);
+    // A bounded surface is not scaled itself (its support is): its box and limits follow.
+    if (surface != &s) surface->Refresh();
     if (s.IsA() == gt_ChamferSurface || s.IsA() == gt_FilletSurface) {
       auto& blend = static_cast<MbSmoothSurface&>(s);
       followContact(blend.SetCurve1());

@@ -16,6 +16,7 @@
 #include "testkit/brep/brep_stream.h"
 #include "testkit/brep/validate_shell.h"
 #include "vw3curve/base/axis3d.h"
+#include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
@@ -674,6 +675,26 @@ TEST(ShellMotion, DISABLED_AnOffsetOverAnotherFacesSupportMovesItOnce) {
   pair.shell->Move(MbVector3D(0, 0, 1));
   EXPECT_NEAR(pair.Height(*pair.plane), 1.0, Math3D::lengthEpsilon);
   EXPECT_NEAR(pair.Height(*pair.offset), 7.0, Math3D::lengthEpsilon);
+}
+
+TEST(ShellMotion, ABoundedSurfaceOverAMovedSupportLeavesNoStaleBox) {
+  PlaneShell source;
+  const MbSurface* bounded = source.shell->GetFace(2)->GetSurface();
+  MbCube before;
+  const_cast<MbSurface*>(bounded)->AddYourGabaritTo(before); // fills the bounded surface's box
+  source.shell->Move(MbVector3D(0, 0, 10));
+  MbCube after;
+  const_cast<MbSurface*>(bounded)->AddYourGabaritTo(after);
+  EXPECT_NEAR(after.pmin.z, before.pmin.z + 10, Math3D::metricAccuracy);
+  source.shell->Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0)), M_PI);
+  MbCube turned;
+  const_cast<MbSurface*>(bounded)->AddYourGabaritTo(turned);
+  EXPECT_NEAR(turned.pmax.z, -after.pmin.z, Math3D::metricAccuracy);
+  source.shell->Scale(2, 2, 2);
+  MbCube scaled;
+  const_cast<MbSurface*>(bounded)->AddYourGabaritTo(scaled);
+  EXPECT_NEAR(scaled.pmax.z, 2 * turned.pmax.z, Math3D::metricAccuracy);
+  EXPECT_NEAR(scaled.pmax.y, 2 * turned.pmax.y, Math3D::metricAccuracy);
 }
 
 TEST(ShellMotion, EveryMotionDropsTheNetCachesAndKeepsTheFlags) {
