@@ -13,8 +13,9 @@
 
 namespace {
 
-// A sheet of n x n unit squares; each square's loop runs counter-clockwise.
-MbFaceShell* Sheet(int n) {
+// A sheet of n x n unit squares; each square's loop runs counter-clockwise. All on one plane, or
+// each on a plane of its own (as many supports as faces).
+MbFaceShell* Sheet(int n, bool ownPlanes = false) {
   std::vector<MbVertex*> v((n + 1) * (n + 1));
   auto at = [n](int i, int j) { return j * (n + 1) + i; };
   for (int j = 0; j <= n; ++j)
@@ -37,8 +38,9 @@ MbFaceShell* Sheet(int n) {
       loop->AddEdge(*new MbOrientedEdge(*across[(i + 1) * n + j], true));
       loop->AddEdge(*new MbOrientedEdge(*along[(j + 1) * n + i], false));
       loop->AddEdge(*new MbOrientedEdge(*across[i * n + j], false));
-      shell->AddFace(*new MbFace(*loop, *plane, true));
+      shell->AddFace(*new MbFace(*loop, ownPlanes ? *new MbPlane() : *plane, true));
     }
+  if (ownPlanes) delete plane;
   ++shell->useCount;
   return shell;
 }
@@ -95,5 +97,30 @@ void BM_ShellVerticesArrayIntoFilled(benchmark::State& state) {
   shell->Release();
 }
 BENCHMARK(BM_ShellVerticesArrayIntoFilled)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The deep copy of the sheet, its supports shared or each face's own: with the maps from objects
+// to positions it grows linearly in the faces (625, 2,500 and 10,000).
+void BM_ShellDeepCopy(benchmark::State& state) {
+  MbFaceShell* shell = Sheet(static_cast<int>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) {
+    MbFaceShell* copy = shell->Duplicate(true, false);
+    ++copy->useCount;
+    benchmark::DoNotOptimize(copy->GetFacesCount());
+    copy->Release();
+  }
+  state.counters["faces"] = shell->GetFacesCount();
+  state.counters["per face ns"] =
+      benchmark::Counter(static_cast<double>(shell->GetFacesCount()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  shell->Release();
+}
+BENCHMARK(BM_ShellDeepCopy)
+    ->Args({25, 0})
+    ->Args({50, 0})
+    ->Args({100, 0})
+    ->Args({25, 1})
+    ->Args({50, 1})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,6 @@
-// Writing and reading the holed box (66 faces, 192 edges, 128 vertices) through the object
-// stream. The document is written once and its bytes kept, so that every reading run reads the
-// same document; both forms, the faces on bare surfaces and on curve-bounded ones.
+// Writing and reading the holed box (66 faces, 192 edges, 128 vertices) through the object stream,
+// and its deep copy. The document is written once and its bytes kept, so that every reading run
+// reads the same document; both forms, the faces on bare surfaces and on curve-bounded ones.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -51,5 +51,19 @@ void BM_HoledBoxWrite(benchmark::State& state) {
   solid->Release();
 }
 BENCHMARK(BM_HoledBoxWrite)->Arg(0)->Arg(1);
+
+// The deep copy of the holed box (the solid's copy) in both forms.
+void BM_HoledBoxDeepCopy(benchmark::State& state) {
+  const testkit::BrepForm form = state.range(0) == 0 ? testkit::BrepForm::Bare : testkit::BrepForm::Bounded;
+  MbSolid* solid = testkit::MakeHoledBox(form);
+  for (auto _ : state) {
+    MbSolid* copy = solid->Duplicate();
+    ++copy->useCount;
+    benchmark::DoNotOptimize(copy->GetFacesCount());
+    copy->Release();
+  }
+  solid->Release();
+}
+BENCHMARK(BM_HoledBoxDeepCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -29,9 +29,13 @@ MbCreator::MbCreator(const MbSNameMaker* maker, MbFaceShell* s)
   }
 }
 
-MbCreator::MbCreator(const MbCreator& other, bool)
+MbCreator::MbCreator(const MbCreator& other, bool copyShell)
     : GeometricItem(other), shell(nullptr), nameMaker(other.nameMaker), storeShell(true) {
   if (nameMaker.GetVersion() == kAnyVersion) nameMaker.SetVersion(MbNameVersion::GetDefVersion());
+  if (copyShell && other.shell != nullptr) {
+    shell = other.shell->Duplicate(true, false);
+    ++shell->useCount;
+  }
 }
 
 MbCreator::MbCreator(TapeInit init) : GeometricItem(init), shell(nullptr), nameMaker(), storeShell(true) {}
@@ -43,13 +47,17 @@ MbCreator::~MbCreator() {
 
 bool MbCreator::IsSame(const GeometricItem&) const { return false; }
 
-void MbCreator::Transform(const MbMatrix3D&) {
-  // The shell's transformation comes with the shell's copies and transformations.
+void MbCreator::Transform(const MbMatrix3D& matrix) {
+  if (shell != nullptr) shell->Transform(matrix);
 }
 
-void MbCreator::Move(const MbVector3D&) {}
+void MbCreator::Move(const MbVector3D& shift) {
+  if (shell != nullptr) shell->Move(shift);
+}
 
-void MbCreator::Rotate(const MbAxis3D&, double) {}
+void MbCreator::Rotate(const MbAxis3D& axis, double angle) {
+  if (shell != nullptr) shell->Rotate(axis, angle);
+}
 
 double MbCreator::DistanceToPoint(const MbCartPoint3D& p) const {
   double best = 1e300;
@@ -74,7 +82,9 @@ void MbCreator::Refresh() {
     if (MbSurface* s = shell->GetSurface(static_cast<int>(k))) s->Refresh();
 }
 
-void MbCreator::Scale(double, double, double) {}
+void MbCreator::Scale(double sx, double sy, double sz) {
+  if (shell != nullptr) shell->Scale(sx, sy, sz);
+}
 
 void MbCreator::CalculateGabarit(MbCube& box) {
   box.SetEmpty();
@@ -83,10 +93,9 @@ void MbCreator::CalculateGabarit(MbCube& box) {
 
 double MbCreator::CalculateVolume(double) const { return 0.0; }
 
-MbFaceShell* MbCreator::BuildShell(bool sameSense, bool) {
+MbFaceShell* MbCreator::BuildShell(bool sameSense, bool shareGeometry) {
   if (shell == nullptr) return CreateShell(sameSense);
-  // A copy of the shell comes with the shell's copies.
-  return nullptr;
+  return shell->Duplicate(sameSense, shareGeometry);
 }
 
 void MbCreator::SetShell(MbFaceShell* s) {
@@ -104,7 +113,7 @@ void MbCreator::DeleteShellThrough(bool really) {
   old->Release();
 }
 
-int MbCreator::GetShellCount() const { return 1; }
+int MbCreator::GetShellCount() const { return shell != nullptr ? shell->GetShellCount() : 1; }
 
 int MbCreator::PointClassification(const MbCartPoint3D&) const { return shell == nullptr ? -1 : 2; }
 
@@ -153,6 +162,26 @@ int MbCreator::GetFaceIndex(const MbFace& face) const {
   for (unsigned k = 0; k < shell->GetFacesCount(); ++k)
     if (shell->GetFace(static_cast<int>(k)) == &face) return static_cast<int>(k);
   return -1;
+}
+
+bool MbCreator::FindFacesIndexByFaces(PArray<MbFace>& faces, SArray<int>& indexes) const {
+  return shell != nullptr && shell->FindFacesIndexByFaces(faces, indexes);
+}
+
+bool MbCreator::FindFacesIndexByEdges(PArray<MbCurveEdge>& edges, SArray<MbEdgeFacesIndexes>& indexes) const {
+  return shell != nullptr && shell->FindFacesIndexByEdges(edges, indexes);
+}
+
+void MbCreator::FindEdgesForVertex(const MbVertex& vertex, PArray<MbCurveEdge>& edges) const {
+  if (shell != nullptr) shell->FindEdgesForVertex(vertex, edges);
+}
+
+void MbCreator::FindFacesForVertex(const MbVertex& vertex, PArray<MbFace>& faces) const {
+  if (shell != nullptr) shell->FindFacesForVertex(vertex, faces);
+}
+
+bool MbCreator::FindEdgeNumbers(const MbCurveEdge& edge, int& face, int& loop, int& index) const {
+  return shell != nullptr && shell->FindEdgeNumbers(edge, face, loop, index);
 }
 
 void MbCreator::Read(reader& in, MbCreator* obj) {

@@ -7,11 +7,10 @@
 // when it lets it go; it is itself counted by the solid that holds it.
 //
 // The queries are forwarded to the shell and answer as for an empty body without one (0, nothing
-// appended, null, -1, false, 1e300). Until the shell can copy, transform, classify points, count
-// its pieces and measure its volume and mesh, a step with a shell answers as follows: the copy
-// (and BuildShell with a shell) copies no shell, Transform, Move, Rotate and Scale leave the shell
-// as it is, PointClassification answers 2 (undecided), GetShellCount 1, CalculateVolume 0, and
-// CalculateMesh leaves the mesh unchanged.
+// appended, null, -1, false, 1e300). Transform, Move, Rotate and Scale are the shell's. Until the
+// shell can classify points and measure its volume and mesh, a step with a shell answers
+// PointClassification 2 (undecided), CalculateVolume 0, and CalculateMesh leaves the mesh
+// unchanged.
 //
 // Stream record, after the empty GeometricItem part: from document version 0x05900017 on the
 // shell (object pointer; null when the store-shell flag is 0); before it a face count (int32) and
@@ -35,8 +34,8 @@ public:
   // current version); with maker, its main name, ids, flag byte and end-face offset copied, the
   // version staying the current one. Store-shell flag 1.
   MbCreator(const MbSNameMaker* maker, MbFaceShell* shell);
-  // The name maker copied with its version (255 becoming 4); store-shell flag 1; no shell (the
-  // shell's copy comes with the shell's copies).
+  // The name maker copied with its version (255 becoming 4); store-shell flag 1; with copyShell
+  // and a shell in other a deep copy of it (Duplicate(true, false)), counted; else no shell.
   MbCreator(const MbCreator& other, bool copyShell);
   // For reading: no shell, the default name maker, store-shell flag 1.
   explicit MbCreator(TapeInit init);
@@ -50,6 +49,7 @@ public:
   // false.
   bool IsSame(const GeometricItem& other) const override;
   bool SetEqual(const GeometricItem& other) override = 0;
+  // The shell's; nothing without one.
   void Transform(const MbMatrix3D& matrix) override;
   void Move(const MbVector3D& shift) override;
   void Rotate(const MbAxis3D& axis, double angle) override;
@@ -63,6 +63,7 @@ public:
   void Refresh() override;
 
   // ---- the step's own operations, in their slot order ------------------------------------------
+  // The shell's; nothing without one.
   virtual void Scale(double sx, double sy, double sz);
   // The box emptied, then the shell's box added.
   virtual void CalculateGabarit(MbCube& box);
@@ -74,7 +75,8 @@ public:
   // The step's result: result may be set to a step that holds the new shell, further items
   // appended.
   virtual bool CreateItems(MbCreator*& result, PArray<GeometricItem>& items) = 0;
-  // Without a shell what CreateShell(sameSense) gives; with one a copy of it for the caller.
+  // Without a shell what CreateShell(sameSense) gives; with one its Duplicate(sameSense,
+  // shareGeometry), a new shell for the caller (the step's shell stays as it is).
   virtual MbFaceShell* BuildShell(bool sameSense, bool shareGeometry);
   // When s is not the shell held: the held one released, s stored and counted (null allowed).
   virtual void SetShell(MbFaceShell* s);
@@ -108,6 +110,12 @@ public:
   int GetEdgeIndex(const MbCurveEdge& edge) const;
   // The first position of the face in the shell's face array; -1 also when it is not there.
   int GetFaceIndex(const MbFace& face) const;
+  // The shell's finds (face_shell.h); false or nothing appended without a shell.
+  bool FindFacesIndexByFaces(PArray<MbFace>& faces, SArray<int>& indexes) const;
+  bool FindFacesIndexByEdges(PArray<MbCurveEdge>& edges, SArray<MbEdgeFacesIndexes>& indexes) const;
+  void FindEdgesForVertex(const MbVertex& vertex, PArray<MbCurveEdge>& edges) const;
+  void FindFacesForVertex(const MbVertex& vertex, PArray<MbFace>& faces) const;
+  bool FindEdgeNumbers(const MbCurveEdge& edge, int& face, int& loop, int& index) const;
 
   static void Read(reader& in, MbCreator* obj);
   static void Write(writer& out, const MbCreator* obj);

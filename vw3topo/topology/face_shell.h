@@ -30,18 +30,35 @@
 // so the stream fails, while the shell stays usable with the faces it read.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/containers/parray.h"
+#include "core/containers/sarray.h"
 #include "vw3topo/topology/face.h"
 
 class MbCube;
 class MbCartPoint3D;
 class MbVector3D;
+class MbMatrix3D;
+class MbAxis3D;
 
 struct MbEdgeFacesIndexes {
   int32_t edgeIndex = -1;  // position in the shell's edge list
   int32_t plusIndex = -1;  // position of the plus face in the face array, -1 for none
   int32_t minusIndex = -1; // the same for the minus face
+};
+
+// What a scaling of a shell remembers of a support surface it has treated: the surface's Scale
+// answer (whether its parametrisation changed, and the factors by which u and v parameters are then
+// multiplied). Kept in an SSArray ordered by the surface pointer; equal when the surfaces are.
+struct BinarySurface {
+  MbSurface* surface = nullptr;
+  double uFactor = 1.0;
+  double vFactor = 1.0;
+  bool changed = false;
+
+  bool operator<(const BinarySurface& other) const { return std::less<MbSurface*>()(surface, other.surface); }
+  bool operator==(const BinarySurface& other) const { return surface == other.surface; }
 };
 
 // The three integers in order.
@@ -131,6 +148,78 @@ public:
   // Clears the changed flag and label of every face, the labels of the loops and oriented edges,
   // and the changed flags and labels of the curve edges and their vertices.
   void InitFlags();
+
+  // ---- copy, transform, merge, comparison (face_shell_copy.cpp) -------------------------------
+  // A new shell (use count 0) of the faces DataDuplicate makes, each counted by it; the closed flag
+  // copied.
+  MbFaceShell* Duplicate(bool sameSense = true, bool shareGeometry = false) const;
+  // Appends one new face per face of this shell, in order, with new loops, oriented edges and curve
+  // edges (new curves in both forms). Names, labels and changed flags of faces, edges and vertices
+  // are copied. sameSense false gives every face the opposite sense and runs every loop the other
+  // way (oriented edges from last to first with opposite orientations); the edges keep their
+  // senses.
+  // - shareGeometry true: the faces' surfaces are used as they are (a curve-bounded surface gets a
+  //   new bounded surface with the same contours over the same support), the edges the vertices of
+  //   their sources.
+  // - shareGeometry false (deep): new supports, one per support of this shell, so that faces that
+  //   shared a support share its copy; new vertices, shared as the sources were; every edge curve
+  //   on a surface curve or a surface intersection curve moved onto the copied supports. Nothing
+  //   of the copy refers to this shell's objects.
+  // A face without a surface (a damaged record) has no copy; an edge without a curve neither, and
+  // its uses are left out.
+  void DataDuplicate(PArray<MbFace>& faces, bool sameSense, bool shareGeometry) const;
+  // Each support surface once (through the first face that reaches it), then every edge curve and
+  // every vertex point; every face's net cache dropped (the changed flags stay). A curve-bounded
+  // surface whose support moved through an earlier face is refreshed (its box and limits follow).
+  // A matrix that reverses handedness reverses the shell, so that applying it twice restores every
+  // orientation.
+  void Transform(const MbMatrix3D& matrix);
+  void Move(const MbVector3D& shift);
+  void Rotate(const MbAxis3D& axis, double angle);
+  // Along the coordinate axes. Each support surface is scaled once; where it reports a new
+  // parametrisation, the parameter-plane data follow: the faces on it (MbFace::Scale), the contact
+  // curves of chamfer and fillet surfaces, and the 2D curves of the edge curves that lie on it as
+  // surface curves (a copy of the 2D curve scaled, so that what else holds it keeps it). Every
+  // curve-bounded surface refreshed. Vertex points multiplied coordinate by coordinate, the other
+  // edge curves scaled by their own Scale. Every face's net cache dropped.
+  void Scale(double sx, double sy, double sz);
+  // Every face reversed (MbFace::Reverse), then the plus and minus faces of every edge swapped.
+  void Reverse();
+  // Moves the faces of other that this shell does not hold yet over to it (the count other held
+  // goes with the face); other ends empty. A face both held keeps this shell's count, and other's
+  // is given back.
+  void UnionWith(MbFaceShell& other);
+  // The same object, or as many faces, pairwise MbFace::IsSame in stored order.
+  bool IsSame(const MbFaceShell& other) const;
+
+  // ---- connectivity and edge-face indexes (face_shell_index.cpp) ------------------------------
+  // The number of connected pieces (faces joined through edges); 0 without faces. Uses the face
+  // labels as marks and leaves every face label at 0.
+  int GetShellCount() const;
+  // The first positions of the edge's plus and minus faces (-1 for one not found); true when both
+  // were found.
+  bool FindFacesIndexByEdge(const MbCurveEdge& edge, int& plus, int& minus) const;
+  // Removes repeated pointers from edges (the first stays), appends {edge position, plus, minus}
+  // for each edge the shell holds with both its faces, then sorts all of indexes (earlier records
+  // too) by edge position; true when a record was appended.
+  bool FindFacesIndexByEdges(PArray<MbCurveEdge>& edges, SArray<MbEdgeFacesIndexes>& indexes) const;
+  // Appends the edges the records designate: the edge at the stored position when it still has the
+  // stored faces, else the edge between the stored faces when it is the only one, or when the shell
+  // has as many edges between them as the records ask for. Each edge at most once; true when edges
+  // is not empty afterwards. The owning flag is left as it is.
+  bool FindEdgesByFacesIndex(const SArray<MbEdgeFacesIndexes>& indexes, PArray<MbCurveEdge>& edges) const;
+  // Appends the first position of each face the shell holds and sorts indexes; true when it is not
+  // empty afterwards.
+  bool FindFacesIndexByFaces(PArray<MbFace>& faces, SArray<int>& indexes) const;
+  // Appends the face at each position in range, in order; true when faces is not empty afterwards.
+  bool FindFacesByFacesIndex(SArray<int>& indexes, PArray<MbFace>& faces) const;
+  // Appends, in walk order, the curve edges that begin or end at the vertex.
+  void FindEdgesForVertex(const MbVertex& vertex, PArray<MbCurveEdge>& edges) const;
+  // Appends, in face order, the faces whose loops pass through the vertex (MbFace::IsVertexOn).
+  void FindFacesForVertex(const MbVertex& vertex, PArray<MbFace>& faces) const;
+  // The first use of the edge (faces, loops, oriented edges in order): its three positions and
+  // true; false with the outputs untouched.
+  bool FindEdgeNumbers(const MbCurveEdge& edge, int& face, int& loop, int& index) const;
 
   // ---- boxes (const) ---------------------------------------------------------------------------
   // The box emptied, then AddYourGabaritTo.

@@ -31,7 +31,10 @@ MbSolid::MbSolid(MbFaceShell* s, MbCreator* c) : GeometricItem(), shell(s), crea
 
 MbSolid::MbSolid(const MbSolid& other)
     : GeometricItem(other), shell(nullptr), creator(nullptr), attributes(other.attributes) {
-  // A copy of other's shell comes with the shell's copies; until then only a step builds one.
+  if (other.shell != nullptr) {
+    shell = other.shell->Duplicate(true, false);
+    ++shell->useCount;
+  }
   if (other.creator == nullptr) return;
   creator = other.creator->DuplicateCreator();
   if (other.creator->GetShell() != nullptr && shell == nullptr) {
@@ -55,9 +58,10 @@ MbSolid::~MbSolid() {
 
 MbSolid* MbSolid::Duplicate() const { return new MbSolid(*this); }
 
-bool MbSolid::IsSame(const GeometricItem&) const {
-  // Two shells compare once the shells can.
-  return false;
+bool MbSolid::IsSame(const GeometricItem& other) const {
+  if (other.IsA() != IsA()) return false;
+  const auto* o = dynamic_cast<const MbSolid*>(&other);
+  return o != nullptr && shell != nullptr && o->shell != nullptr && shell->IsSame(*o->shell);
 }
 
 bool MbSolid::IsEqual(const GeometricItem& other) const {
@@ -77,15 +81,17 @@ bool MbSolid::SetEqual(const GeometricItem& other) {
 
 void MbSolid::Transform(const MbMatrix3D& matrix) {
   if (creator != nullptr) creator->Transform(matrix);
-  // The shell's own transformation comes with the shell's transformations.
+  if (OwnShellMoves()) shell->Transform(matrix);
 }
 
 void MbSolid::Move(const MbVector3D& shift) {
   if (creator != nullptr) creator->Move(shift);
+  if (OwnShellMoves()) shell->Move(shift);
 }
 
 void MbSolid::Rotate(const MbAxis3D& axis, double angle) {
   if (creator != nullptr) creator->Rotate(axis, angle);
+  if (OwnShellMoves()) shell->Rotate(axis, angle);
 }
 
 double MbSolid::DistanceToPoint(const MbCartPoint3D& p) const {
@@ -126,6 +132,7 @@ void MbSolid::Refresh() {
 
 void MbSolid::Scale(double sx, double sy, double sz) {
   if (creator != nullptr) creator->Scale(sx, sy, sz);
+  if (OwnShellMoves()) shell->Scale(sx, sy, sz);
 }
 
 void MbSolid::CalculateGabarit(MbCube& box) {
@@ -237,7 +244,27 @@ int MbSolid::GetFaceIndex(const MbFace& face) const {
   return -1;
 }
 
-int MbSolid::GetShellCount() const { return 1; }
+int MbSolid::GetShellCount() const { return shell != nullptr ? shell->GetShellCount() : 1; }
+
+bool MbSolid::FindFacesIndexByFaces(PArray<MbFace>& faces, SArray<int>& indexes) const {
+  return shell != nullptr && shell->FindFacesIndexByFaces(faces, indexes);
+}
+
+bool MbSolid::FindFacesIndexByEdges(PArray<MbCurveEdge>& edges, SArray<MbEdgeFacesIndexes>& indexes) const {
+  return shell != nullptr && shell->FindFacesIndexByEdges(edges, indexes);
+}
+
+void MbSolid::FindEdgesForVertex(const MbVertex& vertex, PArray<MbCurveEdge>& edges) const {
+  if (shell != nullptr) shell->FindEdgesForVertex(vertex, edges);
+}
+
+void MbSolid::FindFacesForVertex(const MbVertex& vertex, PArray<MbFace>& faces) const {
+  if (shell != nullptr) shell->FindFacesForVertex(vertex, faces);
+}
+
+bool MbSolid::FindEdgeNumbers(const MbCurveEdge& edge, int& face, int& loop, int& index) const {
+  return shell != nullptr && shell->FindEdgeNumbers(edge, face, loop, index);
+}
 
 int MbSolid::PointClassification(const MbCartPoint3D&) const { return shell == nullptr ? -1 : 2; }
 

@@ -8,10 +8,8 @@
 //
 // The queries are forwarded to the shell and answer as for an empty body without one (0, nothing
 // appended, null, -1, false, 1e300; GetShellCount 1, PointClassification -1). Until the shell can
-// copy, compare, transform, classify, count its pieces and measure its volume and mesh, a solid
-// with a shell answers as its step does in those (see creator.h): the copy gets a shell only from
-// its step's BuildShell, IsSame is false, the shell's own transformation does nothing,
-// PointClassification answers 2, GetShellCount 1, CalculateVolume 0, CalculateMesh leaves the mesh
+// classify and measure its volume and mesh, a solid with a shell answers as its step does in those
+// (see creator.h): PointClassification 2, CalculateVolume 0, CalculateMesh leaves the mesh
 // unchanged.
 //
 // Stream record, after the empty GeometricItem part: the creator (object pointer); from document
@@ -28,8 +26,9 @@ class MbSolid : public GeometricItem {
 public:
   // Both counted when given; attribute word 0.
   MbSolid(MbFaceShell* shell, MbCreator* creator);
-  // The attribute word; the step's DuplicateCreator, the shell the other step's BuildShell gives
-  // (handed to the new step too).
+  // The attribute word; a deep copy of the shell (Duplicate(true, false)); the step's
+  // DuplicateCreator, given the new shell (or, when other has no shell of its own, the shell its
+  // step's BuildShell(true, false) gives).
   MbSolid(const MbSolid& other);
   explicit MbSolid(TapeInit init);
   MbSolid& operator=(const MbSolid&) = delete;
@@ -39,6 +38,7 @@ public:
   // ---- GeometricItem, in its slot order --------------------------------------------------------
   int IsA() const override { return gt_Solid; }
   MbSolid* Duplicate() const override;
+  // Another solid, both with shells, and the shells IsSame.
   bool IsSame(const GeometricItem& other) const override;
   // Both solids with steps, and the steps IsEqual.
   bool IsEqual(const GeometricItem& other) const override;
@@ -58,6 +58,7 @@ public:
   void AddYourGabaritTo(MbCube& box) override;
   void Refresh() override;
   // ---- the solid's own operations, in their slot order -----------------------------------------
+  // As Transform: the step's, then the shell's when the step holds none.
   virtual void Scale(double sx, double sy, double sz);
   virtual void CalculateGabarit(MbCube& box);
   virtual double CalculateVolume(double sag) const;
@@ -100,6 +101,12 @@ public:
   int GetEdgeIndex(const MbCurveEdge& edge) const;
   int GetFaceIndex(const MbFace& face) const;
   int GetShellCount() const;
+  // The shell's finds (face_shell.h); false or nothing appended without a shell.
+  bool FindFacesIndexByFaces(PArray<MbFace>& faces, SArray<int>& indexes) const;
+  bool FindFacesIndexByEdges(PArray<MbCurveEdge>& edges, SArray<MbEdgeFacesIndexes>& indexes) const;
+  void FindEdgesForVertex(const MbVertex& vertex, PArray<MbCurveEdge>& edges) const;
+  void FindFacesForVertex(const MbVertex& vertex, PArray<MbFace>& faces) const;
+  bool FindEdgeNumbers(const MbCurveEdge& edge, int& face, int& loop, int& index) const;
   int PointClassification(const MbCartPoint3D& p) const;
   // The shell's evaluations at the face index; nothing without a shell.
   void PointOn(int& face, double& u, double& v, MbCartPoint3D& p) const;
@@ -120,6 +127,12 @@ public:
   static void Write(writer& out, const MbSolid* obj);
 
 private:
+  // The solid's shell is moved by the solid itself: there is one and no step holds a shell (a
+  // shell the step holds moves with the step).
+  bool OwnShellMoves() const {
+    return shell != nullptr && (creator == nullptr || creator->GetShell() == nullptr);
+  }
+
   MbFaceShell* shell;  // counted, may be null
   MbCreator* creator;  // counted, may be null
   uint32_t attributes; // copied and stored, otherwise unused

@@ -17,53 +17,19 @@
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/tests/topology/shells.h"
 
 using testkit::BrepForm;
 using testkit::ShellExpectation;
 using testkit::ShellReport;
 using testkit::ValidateShell;
+using topotest::Fixture;
+using topotest::Fixtures;
+using topotest::FormName;
+using topotest::Held;
+using topotest::kForms;
 
 namespace {
-
-// Releases the solid at the end of the scope.
-struct Held {
-  MbSolid* solid;
-  explicit Held(MbSolid* s) : solid(s) {}
-  ~Held() {
-    if (solid != nullptr) solid->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  MbFaceShell& shell() const { return *solid->GetShell(); }
-};
-
-struct Fixture {
-  const char* name;
-  std::function<MbSolid*(BrepForm)> make;
-  unsigned vertices, edges, faces, rings;
-  int genus;
-};
-
-const std::vector<Fixture>& Fixtures() {
-  static const std::vector<Fixture> table = {
-      {"unit box", [](BrepForm f) { return testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, f); }, 8, 12, 6,
-       0, 0},
-      {"placed box", [](BrepForm f) { return testkit::MakeBox(MbCartPoint3D(-3, 2, 7), 100, 0.1, 25, f); }, 8,
-       12, 6, 0, 0},
-      {"cylinder", [](BrepForm f) { return testkit::MakeCylinder(MbCartPoint3D(1, -2, 3), 4, 10, f); }, 2, 3,
-       3, 0, 0},
-      {"thin cylinder",
-       [](BrepForm f) { return testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 0.05, 0.1, f); }, 2, 3, 3, 0, 0},
-      {"holed box", [](BrepForm f) { return testkit::MakeHoledBox(f); }, 128, 192, 66, 120, 60},
-      {"inside-out box", [](BrepForm f) { return testkit::MakeInsideOutBox(MbCartPoint3D(1, 1, 1), 3, f); },
-       8, 12, 6, 0, 0},
-  };
-  return table;
-}
-
-const BrepForm kForms[] = {BrepForm::Bare, BrepForm::Bounded};
-
-const char* FormName(BrepForm f) { return f == BrepForm::Bare ? "bare" : "bounded"; }
 
 // The polyline length of the curve over n chords: the truth of the closed forms up to a chord error
 // far below the metric accuracy for the n used.

@@ -9,8 +9,11 @@
 
 #include "testkit/brep/box.h"
 #include "testkit/brep/test_creator.h"
+#include "testkit/brep/validate_shell.h"
+#include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
 #include "vw3topo/tests/topology/id_lists.h"
 
 using testkit::Box;
@@ -41,7 +44,14 @@ TEST(Creator, NameMakerAndShellByUseCounts) {
     TestCreator copy(step, true);
     EXPECT_EQ(copy.GetNameMaker().GetVersion(), 4); // 255 becomes 4
     EXPECT_EQ(copy.GetNameMaker().GetMainName(), 77u);
-    EXPECT_EQ(copy.GetShell(), nullptr);
+    // The copy holds a deep copy of the shell, counted once.
+    ASSERT_NE(copy.GetShell(), nullptr);
+    EXPECT_NE(copy.GetShell(), box.shell);
+    EXPECT_EQ(copy.GetShell()->GetUseCount(), 1);
+    EXPECT_TRUE(copy.GetShell()->IsSame(*box.shell));
+    EXPECT_EQ(box.shell->GetUseCount(), 2);
+    TestCreator bare(step, false);
+    EXPECT_EQ(bare.GetShell(), nullptr);
     step.DeleteShellThrough(false);
     EXPECT_EQ(step.GetShell(), box.shell);
     step.DeleteShellThrough(true);
@@ -116,6 +126,62 @@ TEST(Creator, QueriesWithAndWithoutAShell) {
   EXPECT_EQ(with.PointClassification(MbCartPoint3D(0.5, 0.5, 0.5)), 2); // undecided until then
 }
 
+TEST(Creator, MovesCountsAndFindsAreTheShells) {
+  TestCreator without(nullptr, nullptr);
+  without.Move(MbVector3D(1, 0, 0)); // nothing to move
+  without.Scale(2, 2, 2);
+  MbMatrix3D m;
+  m.Move(MbVector3D(0, 0, 1));
+  without.Transform(m);
+  without.Rotate(MbAxis3D(), 1.0);
+  MbFaceShell* two = nullptr;
+  {
+    Box box, other;
+    two = new MbFaceShell();
+    for (MbFace* f : box.faces) two->AddFace(*f);
+    for (MbFace* f : other.faces) two->AddFace(*f);
+  }
+  TestCreator with(nullptr, two);
+  EXPECT_EQ(with.GetShellCount(), 2);
+  const MbCartPoint3D start = with.GetVertex(6)->GetCartPoint(); // vertex 7 of the box: (1, 1, 1)
+  with.Move(MbVector3D(1, 2, 3));
+  with.Scale(2, 1, 1);
+  with.Transform(m);
+  with.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), M_PI / 2);
+  const MbCartPoint3D& p = with.GetVertex(6)->GetCartPoint();
+  // (1, 1, 1) + (1, 2, 3) = (2, 3, 4); x doubled: (4, 3, 4); raised: (4, 3, 5); turned: (-3, 4, 5).
+  EXPECT_NEAR(p.x, -3 * start.y, Math3D::metricAccuracy);
+  EXPECT_NEAR(p.y, 4 * start.x, Math3D::metricAccuracy);
+  EXPECT_NEAR(p.z, 5 * start.z, Math3D::metricAccuracy);
+  EXPECT_TRUE(testkit::ValidateShell(*with.GetShell()).Passed());
+  // The finds.
+  PArray<MbFace> faces(0, 1, false);
+  faces.Add(with.GetFace(7));
+  SArray<int> indexes(0, 1);
+  EXPECT_TRUE(with.FindFacesIndexByFaces(faces, indexes));
+  EXPECT_EQ(indexes[0], 7);
+  PArray<MbCurveEdge> edges(0, 1, false);
+  edges.Add(with.GetEdge(13));
+  SArray<MbEdgeFacesIndexes> records(0, 1);
+  EXPECT_TRUE(with.FindFacesIndexByEdges(edges, records));
+  EXPECT_EQ(records[0].edgeIndex, 13);
+  PArray<MbCurveEdge> atVertex(0, 1, false);
+  with.FindEdgesForVertex(*with.GetVertex(0), atVertex);
+  EXPECT_EQ(atVertex.Count(), 3u);
+  PArray<MbFace> facesAt(0, 1, false);
+  with.FindFacesForVertex(*with.GetVertex(0), facesAt);
+  EXPECT_EQ(facesAt.Count(), 3u);
+  int f = -1, l = -1, e = -1;
+  EXPECT_TRUE(with.FindEdgeNumbers(*with.GetEdge(13), f, l, e));
+  EXPECT_EQ(f, 6);
+  EXPECT_FALSE(without.FindEdgeNumbers(*with.GetEdge(13), f, l, e));
+  EXPECT_FALSE(without.FindFacesIndexByFaces(faces, indexes));
+  EXPECT_FALSE(without.FindFacesIndexByEdges(edges, records));
+  without.FindEdgesForVertex(*with.GetVertex(0), atVertex);
+  without.FindFacesForVertex(*with.GetVertex(0), facesAt);
+  EXPECT_EQ(atVertex.Count() + facesAt.Count(), 6u);
+}
+
 TEST(Creator, BuildShell) {
   TestCreator without(nullptr, nullptr);
   MbFaceShell* made = without.BuildShell(true, false);
@@ -125,8 +191,19 @@ TEST(Creator, BuildShell) {
   made->useCount++;
   TestCreator with(nullptr, made);
   made->Release();
-  EXPECT_EQ(with.BuildShell(true, false), nullptr); // no copy of a shell yet
+  // With a shell: a new copy for the caller, the step's shell left alone, nothing built.
+  for (bool share : {false, true}) {
+    MbFaceShell* copy = with.BuildShell(true, share);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, made);
+    EXPECT_EQ(copy->GetUseCount(), 0);
+    EXPECT_TRUE(copy->IsSame(*made));
+    EXPECT_EQ(copy->GetFace(0)->GetSurface() == made->GetFace(0)->GetSurface(), share);
+    copy->useCount++;
+    copy->Release();
+  }
   EXPECT_EQ(with.GetShell(), made);
+  EXPECT_EQ(made->GetUseCount(), 1);
   EXPECT_EQ(with.shellsMade, 0);
 }
 

@@ -7,16 +7,22 @@
 #include <memory>
 #include <vector>
 
+#include "testkit/brep/brep_stream.h"
 #include "testkit/brep/test_creator.h"
+#include "testkit/brep/validate_shell.h"
+#include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3topo/tests/topology/id_lists.h"
+#include "vw3topo/tests/topology/shells.h"
 #include "vw3topo/topology/solid.h"
 
 using testkit::Box;
 using testkit::TestCreator;
 using topotest::Failure;
+using topotest::Held;
 
 namespace {
 
@@ -91,9 +97,13 @@ TEST(Solid, TheCopyGoesThroughTheStep) {
   EXPECT_EQ(copy->GetCreator()->GetUseCount(), 1);
   EXPECT_EQ(static_cast<TestCreator*>(copy->GetCreator())->value, 9);
   EXPECT_TRUE(copy->IsEqual(solid));
-  EXPECT_FALSE(copy->IsSame(solid));
-  // Until the shell copies, a step holding a shell builds none for the copy.
-  EXPECT_EQ(copy->GetShell(), nullptr);
+  // The shell is copied deeply and handed to the new step: one shell, counted by both.
+  EXPECT_TRUE(copy->IsSame(solid));
+  ASSERT_NE(copy->GetShell(), nullptr);
+  EXPECT_NE(copy->GetShell(), solid.GetShell());
+  EXPECT_EQ(copy->GetCreator()->GetShell(), copy->GetShell());
+  EXPECT_EQ(copy->GetShell()->GetUseCount(), 2);
+  EXPECT_EQ(step->shellsMade, 0);
   step->value = 11;
   EXPECT_TRUE(copy->SetEqual(solid));
   EXPECT_EQ(static_cast<TestCreator*>(copy->GetCreator())->value, 11);
@@ -107,6 +117,58 @@ TEST(Solid, TheCopyGoesThroughTheStep) {
   EXPECT_FALSE(noStep.SetEqual(solid));
   MbPlane plane;
   EXPECT_FALSE(solid.IsEqual(plane));
+}
+
+TEST(Solid, TheCopyOfASolidWithoutAStepIsADeepCopy) {
+  Held held(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
+  std::unique_ptr<MbSolid> copy(held.solid->Duplicate());
+  ASSERT_NE(copy->GetShell(), nullptr);
+  EXPECT_NE(copy->GetShell(), held.solid->GetShell());
+  EXPECT_EQ(copy->GetShell()->GetUseCount(), 1);
+  EXPECT_EQ(copy->GetCreator(), nullptr);
+  EXPECT_TRUE(copy->IsSame(*held.solid));
+  EXPECT_TRUE(held.solid->IsSame(*copy));
+  EXPECT_TRUE(testkit::CompareWalks(held.shell(), *copy->GetShell()).empty());
+  EXPECT_EQ(copy->GetShellCount(), 1);
+  // Another shell, a solid without one, another class: not the same.
+  Held box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare));
+  EXPECT_FALSE(copy->IsSame(*box.solid));
+  MbSolid empty(nullptr, nullptr);
+  EXPECT_FALSE(empty.IsSame(empty));
+  EXPECT_FALSE(copy->IsSame(empty));
+  MbPlane plane;
+  EXPECT_FALSE(copy->IsSame(plane));
+}
+
+TEST(Solid, MoveThroughTheStepMovesOnce) {
+  // The step holds the solid's shell: the shell moves once, with the step.
+  auto* step = new TestCreator(nullptr, BoxShell());
+  MbSolid solid(step->GetShell(), step);
+  const MbCartPoint3D before = solid.GetVertex(0)->GetCartPoint();
+  const MbVector3D shift(3, -4, 5);
+  solid.Move(shift);
+  const MbCartPoint3D after = solid.GetVertex(0)->GetCartPoint();
+  EXPECT_NEAR(after.x, before.x + 3, Math3D::lengthEpsilon);
+  EXPECT_NEAR(after.y, before.y - 4, Math3D::lengthEpsilon);
+  EXPECT_NEAR(after.z, before.z + 5, Math3D::lengthEpsilon);
+  solid.Scale(2, 2, 2);
+  EXPECT_NEAR(solid.GetVertex(0)->GetCartPoint().x, 2 * after.x, Math3D::lengthEpsilon);
+  // A step that holds no shell: the solid moves its own shell, once.
+  MbSolid own(BoxShell(), new TestCreator(nullptr, nullptr));
+  const MbCartPoint3D start = own.GetVertex(6)->GetCartPoint();
+  own.Move(shift);
+  EXPECT_NEAR(own.GetVertex(6)->GetCartPoint().z, start.z + 5, Math3D::lengthEpsilon);
+  own.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), M_PI);
+  EXPECT_NEAR(own.GetVertex(6)->GetCartPoint().x, -(start.x + 3), Math3D::metricAccuracy);
+  MbMatrix3D m;
+  m.Move(MbVector3D(0, 0, -5));
+  own.Transform(m);
+  EXPECT_NEAR(own.GetVertex(6)->GetCartPoint().z, start.z, Math3D::lengthEpsilon);
+  // Without a step at all.
+  MbSolid alone(BoxShell(), nullptr);
+  alone.Scale(1, 1, 3);
+  EXPECT_NEAR(alone.GetVertex(4)->GetCartPoint().z, 3.0, Math3D::lengthEpsilon);
+  EXPECT_TRUE(testkit::ValidateShell(*alone.GetShell()).Passed());
 }
 
 TEST(Solid, BuildItems) {
