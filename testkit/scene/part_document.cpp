@@ -1,0 +1,130 @@
+#include "testkit/scene/part_document.h"
+
+#include "vw3scene/model/part.h"
+#include "vw3topo/topology/solid.h"
+
+namespace testkit {
+
+namespace {
+
+int32_t Or(int32_t version, int32_t fallback) { return version != 0 ? version : fallback; }
+
+// The bare body of a stream that `write` fills at `version`.
+template <class Write>
+std::vector<uint8_t> Body(int32_t version, Write write) {
+  writer out(version);
+  write(out);
+  const std::vector<uint8_t>& all = out.Bytes();
+  return std::vector<uint8_t>(all.begin() + tapeHeaderSize, all.end());
+}
+
+} // namespace
+
+PartDocumentSpec PartSpec(const MbSolid& solid, PartLayout layout, int32_t version) {
+  PartDocumentSpec spec;
+  spec.layout = layout;
+  spec.catalogVersion = version;
+  spec.shell = solid.GetShell();
+  return spec;
+}
+
+EntryImage* CatalogImage::Find(const std::vector<int>& directory, int number) {
+  for (EntryImage& e : entries)
+    if (e.directory == directory && e.number == number) return &e;
+  return nullptr;
+}
+
+CatalogImage MakePartImage(const PartDocumentSpec& spec) {
+  CatalogImage image;
+  image.name = spec.catalogName;
+  image.version = spec.catalogVersion;
+  const bool old = spec.layout == PartLayout::Old;
+  std::vector<int> top;
+  if (old) {
+    if (!spec.withOldDirectory) return image;
+    top = {partDirOldLayout};
+    image.directories.push_back(top);
+  }
+  const int32_t viewVersion = Or(spec.viewVersion, spec.catalogVersion);
+  image.entries.push_back({top, d3EntryViewProjection, viewVersion, Body(viewVersion, [&](writer& out) {
+                             out << spec.view;
+                             if (viewVersion >= d3ExtraDoubleFirst && viewVersion < d3ExtraDoubleEnd)
+                               out << spec.extraDouble;
+                           })});
+  if (!old && spec.withChangeStamp)
+    image.entries.push_back({top, d3EntryChangeStamp, spec.catalogVersion,
+                             Body(spec.catalogVersion, [&](writer& out) { out << spec.changeStamp; })});
+  if (!old && spec.withData)
+    image.entries.push_back(
+        {top, partEntryData, spec.catalogVersion,
+         Body(spec.catalogVersion, [&](writer& out) { out << spec.precision << spec.color; })});
+  if (!spec.withDataDirectory) return image;
+  std::vector<int> data = top;
+  data.push_back(partDirData);
+  image.directories.push_back(data);
+  if (spec.withVariants) {
+    const int32_t v = Or(spec.variantsVersion, spec.catalogVersion);
+    image.entries.push_back({data, partEntryVariants, v, Body(v, [&](writer& out) {
+                               if (v < partVariantsColorEnd) out << spec.variantsColor << spec.material;
+                               if (v > partVariantsPrecisionAfter && v < partVariantsPrecisionEnd)
+                                 out << spec.variantsPrecision;
+                             })});
+  }
+  if (spec.withCount && spec.catalogVersion <= partCountEntryLast)
+    image.entries.push_back({data, partEntryCount, spec.catalogVersion,
+                             Body(spec.catalogVersion, [&](writer& out) { out << spec.nullEntries; })});
+  if (spec.withSolid) {
+    const int32_t v = Or(spec.solidVersion, spec.catalogVersion);
+    image.entries.push_back({data, partEntrySolid, v, Body(v, [&](writer& out) {
+                               out.AddNullEntries(spec.nullEntries);
+                               if (v >= partCountInSolidFirst) WriteRegisteredCount(out);
+                               out.writeObjectPointer(spec.shell);
+                             })});
+  }
+  return image;
+}
+
+namespace {
+
+DirEntry* EnterPath(Catalog& catalog, const std::vector<int>& path) {
+  catalog.Enter(catalog.Root());
+  DirEntry* dir = catalog.Root();
+  for (int number : path) {
+    dir = catalog.FindDir(EntryName(number));
+    if (dir == nullptr || !catalog.Enter(dir)) return nullptr;
+  }
+  return dir;
+}
+
+bool Fill(Catalog& catalog, const CatalogImage& image) {
+  for (const std::vector<int>& path : image.directories) {
+    std::vector<int> parent(path.begin(), path.end() - 1);
+    if (EnterPath(catalog, parent) == nullptr) return false;
+    if (catalog.md(EntryName(path.back()), 0, image.version) == nullptr) return false;
+  }
+  for (const EntryImage& e : image.entries) {
+    if (EnterPath(catalog, e.directory) == nullptr) return false;
+    FileEntry* file = catalog.create(EntryName(e.number), 0, e.version);
+    if (file == nullptr || !catalog.Open(file, entryWrite, e.version)) return false;
+    catalog.Out().putln(e.bytes.data(), e.bytes.size());
+    catalog.CloseStream();
+  }
+  catalog.Enter(catalog.Root());
+  return catalog.SetVersion(image.version) && !catalog.IsError();
+}
+
+} // namespace
+
+std::unique_ptr<Catalog> MakeCatalog(const CatalogImage& image) {
+  auto catalog = std::make_unique<Catalog>(image.name);
+  Fill(*catalog, image);
+  return catalog;
+}
+
+bool WriteCatalogFile(const CatalogImage& image, const std::string& path) {
+  Catalog catalog(path.c_str(), catalogNewReadWrite, image.name);
+  if (!Fill(catalog, image)) return false;
+  return catalog.Close();
+}
+
+} // namespace testkit
