@@ -74,7 +74,7 @@ CatalogImage MakePartImage(const PartDocumentSpec& spec) {
     image.entries.push_back({data, partEntryCount, spec.catalogVersion,
                              Body(spec.catalogVersion, [&](writer& out) { out << spec.nullEntries; })});
   if (spec.withSolid) {
-    const int32_t v = Or(spec.solidVersion, spec.catalogVersion);
+    const int32_t v = Or(spec.solidVersion, TAPE_CURRENT_VERSION);
     image.entries.push_back({data, partEntrySolid, v, Body(v, [&](writer& out) {
                                out.AddNullEntries(spec.nullEntries);
                                if (v >= partCountInSolidFirst) WriteRegisteredCount(out);
@@ -86,9 +86,13 @@ CatalogImage MakePartImage(const PartDocumentSpec& spec) {
 
 namespace {
 
-DirEntry* EnterPath(Catalog& catalog, const std::vector<int>& path) {
+DirEntry* EnterPath(Catalog& catalog, const CatalogImage& image, const std::vector<int>& path) {
   catalog.Enter(catalog.Root());
   DirEntry* dir = catalog.Root();
+  if (!image.libraryDirectory.empty()) {
+    dir = catalog.md(EntryName(image.libraryDirectory), 0x10, image.version);
+    if (dir == nullptr || !catalog.Enter(dir)) return nullptr;
+  }
   for (int number : path) {
     dir = catalog.FindDir(EntryName(number));
     if (dir == nullptr || !catalog.Enter(dir)) return nullptr;
@@ -99,11 +103,11 @@ DirEntry* EnterPath(Catalog& catalog, const std::vector<int>& path) {
 bool Fill(Catalog& catalog, const CatalogImage& image) {
   for (const std::vector<int>& path : image.directories) {
     std::vector<int> parent(path.begin(), path.end() - 1);
-    if (EnterPath(catalog, parent) == nullptr) return false;
+    if (EnterPath(catalog, image, parent) == nullptr) return false;
     if (catalog.md(EntryName(path.back()), 0, image.version) == nullptr) return false;
   }
   for (const EntryImage& e : image.entries) {
-    if (EnterPath(catalog, e.directory) == nullptr) return false;
+    if (EnterPath(catalog, image, e.directory) == nullptr) return false;
     FileEntry* file = catalog.create(EntryName(e.number), 0, e.version);
     if (file == nullptr || !catalog.Open(file, entryWrite, e.version)) return false;
     catalog.Out().putln(e.bytes.data(), e.bytes.size());
@@ -115,14 +119,22 @@ bool Fill(Catalog& catalog, const CatalogImage& image) {
 
 } // namespace
 
+namespace {
+
+EntryName CatalogName(const CatalogImage& image) {
+  return image.libraryDirectory.empty() ? image.name : EntryName("3D Vertal-Documents library");
+}
+
+} // namespace
+
 std::unique_ptr<Catalog> MakeCatalog(const CatalogImage& image) {
-  auto catalog = std::make_unique<Catalog>(image.name);
+  auto catalog = std::make_unique<Catalog>(CatalogName(image));
   Fill(*catalog, image);
   return catalog;
 }
 
 bool WriteCatalogFile(const CatalogImage& image, const std::string& path) {
-  Catalog catalog(path.c_str(), catalogNewReadWrite, image.name);
+  Catalog catalog(path.c_str(), catalogNewReadWrite, CatalogName(image));
   if (!Fill(catalog, image)) return false;
   return catalog.Close();
 }

@@ -6,7 +6,10 @@
 // version, so that a test can cut or change the bytes of one entry before the catalog is made.
 // Each entry's stream follows the gates of its own version as the system wrote it: the extra
 // double of entry 140, the colour, material and precision of entry 120, the count at the head of
-// entry 110; catalogs up to 0x05900007 get entry 100.
+// entry 110; catalogs up to 0x05900007 get entry 100. An entry is written at the catalog's version
+// unless the spec gives it one, except entry 110: the topology's writers write their newest
+// layout only, so that entry is at the current version unless the spec says otherwise, and an
+// older one can hold a null shell only.
 
 #include <cstdint>
 #include <memory>
@@ -55,7 +58,7 @@ struct PartDocumentSpec {
   // `nullEntries` entries for the objects of the document the viewer does not read.
   bool withCount = true;
   bool withSolid = true;
-  int32_t solidVersion = 0;
+  int32_t solidVersion = 0; // 0: the current version
   uint32_t nullEntries = 3;
   // The object written in entry 110 (null: a null pointer), normally the face shell of a solid.
   const TapeBase* shell = nullptr;
@@ -77,6 +80,9 @@ struct CatalogImage {
   int32_t version = TAPE_CURRENT_VERSION;
   std::vector<std::vector<int>> directories; // made in this order, each after its parent
   std::vector<EntryImage> entries;
+  // Non-empty: the document lies in the root's directory of this text name, as a fragment of a
+  // library of 3D documents (kind nibble 1, a part); the catalog is then named as a library.
+  std::string libraryDirectory;
   // The entry of that path and number, or null.
   EntryImage* Find(const std::vector<int>& directory, int number);
 };
