@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <memory>
@@ -176,4 +176,12 @@ TEST(ReadD3DocumentFromLibrary, ReadsAFragmentAndTakesItsName) {
   top->GetLumps(lumps, false);
   EXPECT_EQ(lumps.Count(), 1u);
   top->Release();
+}
+
+// Hosts find the factory by its plain name.
+TEST(CREATEREADER3D, IsExportedUnderItsPlainName) {
+  using Factory = VertalDocReader* (*)(bool, Catalog&);
+  void* symbol = dlsym(RTLD_DEFAULT, "CREATEREADER3D");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(reinterpret_cast<Factory>(symbol), &CREATEREADER3D);
 }

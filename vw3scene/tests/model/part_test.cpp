@@ -121,7 +121,11 @@ TEST(D3Part, OldLayoutBelowTheFirstVersionIsRefused) {
   const struct {
     int32_t version;
     bool read;
-  } cases[] = {{0x0580000A, false}, {0x0580000B, true}, {0x05000000, false}};
+  } cases[] = {{0x0580000A, false},
+               {0x0580000B, true},
+               {0x05000000, false},
+               // Versions compare signed: one with the top bit set is older than any.
+               {static_cast<int32_t>(0x95900000u), false}};
   for (const auto& k : cases) {
     std::unique_ptr<D3Part> part = ReadPart(testkit::PartSpec(Box(), PartLayout::Old, k.version));
     EXPECT_EQ(part != nullptr, k.read) << std::hex << k.version;
