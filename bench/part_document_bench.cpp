@@ -25,7 +25,7 @@ struct HoledBoxDocument {
   std::vector<uint8_t> shellBytes; // the shell as a whole stream, for the floor
   HoledBoxDocument() : path("/tmp/vw3scene_bench_" + std::to_string(::getpid()) + ".m3d") {
     MbSolid* solid = testkit::MakeHoledBox(testkit::BrepForm::Bare);
-    testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartSpec(*solid)), path);
+    testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartContent(*solid)), path);
     writer out;
     out.writeObjectPointer(solid->GetShell());
     shellBytes = out.Bytes();

@@ -20,12 +20,12 @@ std::vector<uint8_t> Body(int32_t version, Write write) {
 
 } // namespace
 
-PartDocumentSpec PartSpec(const MbSolid& solid, PartLayout layout, int32_t version) {
-  PartDocumentSpec spec;
-  spec.layout = layout;
-  spec.catalogVersion = version;
-  spec.shell = solid.GetShell();
-  return spec;
+PartDocumentContent PartContent(const MbSolid& solid, PartLayout layout, int32_t version) {
+  PartDocumentContent content;
+  content.layout = layout;
+  content.catalogVersion = version;
+  content.shell = solid.GetShell();
+  return content;
 }
 
 EntryImage* CatalogImage::Find(const std::vector<int>& directory, int number) {
@@ -34,51 +34,51 @@ EntryImage* CatalogImage::Find(const std::vector<int>& directory, int number) {
   return nullptr;
 }
 
-CatalogImage MakePartImage(const PartDocumentSpec& spec) {
+CatalogImage MakePartImage(const PartDocumentContent& content) {
   CatalogImage image;
-  image.name = spec.catalogName;
-  image.version = spec.catalogVersion;
-  const bool old = spec.layout == PartLayout::Old;
+  image.name = content.catalogName;
+  image.version = content.catalogVersion;
+  const bool old = content.layout == PartLayout::Old;
   std::vector<int> top;
   if (old) {
-    if (!spec.withOldDirectory) return image;
+    if (!content.withOldDirectory) return image;
     top = {partDirOldLayout};
     image.directories.push_back(top);
   }
-  const int32_t viewVersion = Or(spec.viewVersion, spec.catalogVersion);
+  const int32_t viewVersion = Or(content.viewVersion, content.catalogVersion);
   image.entries.push_back({top, d3EntryViewProjection, viewVersion, Body(viewVersion, [&](writer& out) {
-                             out << spec.view;
+                             out << content.view;
                              if (viewVersion >= d3ExtraDoubleFirst && viewVersion < d3ExtraDoubleEnd)
-                               out << spec.extraDouble;
+                               out << content.extraDouble;
                            })});
-  if (!old && spec.withChangeStamp)
-    image.entries.push_back({top, d3EntryChangeStamp, spec.catalogVersion,
-                             Body(spec.catalogVersion, [&](writer& out) { out << spec.changeStamp; })});
-  if (!old && spec.withData)
+  if (!old && content.withChangeStamp)
+    image.entries.push_back({top, d3EntryChangeStamp, content.catalogVersion,
+                             Body(content.catalogVersion, [&](writer& out) { out << content.changeStamp; })});
+  if (!old && content.withData)
     image.entries.push_back(
-        {top, partEntryData, spec.catalogVersion,
-         Body(spec.catalogVersion, [&](writer& out) { out << spec.precision << spec.color; })});
-  if (!spec.withDataDirectory) return image;
+        {top, partEntryData, content.catalogVersion,
+         Body(content.catalogVersion, [&](writer& out) { out << content.precision << content.color; })});
+  if (!content.withDataDirectory) return image;
   std::vector<int> data = top;
   data.push_back(partDirData);
   image.directories.push_back(data);
-  if (spec.withVariants) {
-    const int32_t v = Or(spec.variantsVersion, spec.catalogVersion);
+  if (content.withVariants) {
+    const int32_t v = Or(content.variantsVersion, content.catalogVersion);
     image.entries.push_back({data, partEntryVariants, v, Body(v, [&](writer& out) {
-                               if (v < partVariantsColorEnd) out << spec.variantsColor << spec.material;
+                               if (v < partVariantsColorEnd) out << content.variantsColor << content.material;
                                if (v > partVariantsPrecisionAfter && v < partVariantsPrecisionEnd)
-                                 out << spec.variantsPrecision;
+                                 out << content.variantsPrecision;
                              })});
   }
-  if (spec.withCount && spec.catalogVersion <= partCountEntryLast)
-    image.entries.push_back({data, partEntryCount, spec.catalogVersion,
-                             Body(spec.catalogVersion, [&](writer& out) { out << spec.nullEntries; })});
-  if (spec.withSolid) {
-    const int32_t v = Or(spec.solidVersion, TAPE_CURRENT_VERSION);
+  if (content.withCount && content.catalogVersion <= partCountEntryLast)
+    image.entries.push_back({data, partEntryCount, content.catalogVersion,
+                             Body(content.catalogVersion, [&](writer& out) { out << content.nullEntries; })});
+  if (content.withSolid) {
+    const int32_t v = Or(content.solidVersion, TAPE_CURRENT_VERSION);
     image.entries.push_back({data, partEntrySolid, v, Body(v, [&](writer& out) {
-                               out.AddNullEntries(spec.nullEntries);
+                               out.AddNullEntries(content.nullEntries);
                                if (v >= partCountInSolidFirst) WriteRegisteredCount(out);
-                               out.writeObjectPointer(spec.shell);
+                               out.writeObjectPointer(content.shell);
                              })});
   }
   return image;

@@ -7,8 +7,8 @@
 // Each entry's stream follows the gates of its own version as the system wrote it: the extra
 // double of entry 140, the colour, material and precision of entry 120, the count at the head of
 // entry 110; catalogs up to 0x05900007 get entry 100. An entry is written at the catalog's version
-// unless the spec gives it one, except entry 110: the topology's writers write their newest
-// layout only, so that entry is at the current version unless the spec says otherwise, and an
+// unless the content gives it one, except entry 110: the topology's writers write their newest
+// layout only, so that entry is at the current version unless the content says otherwise, and an
 // older one can hold a null shell only.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ enum class PartLayout {
   Old, // entries under directory 130 (older catalogs)
 };
 
-struct PartDocumentSpec {
+struct PartDocumentContent {
   PartLayout layout = PartLayout::New;
   EntryName catalogName = EntryName(4);
   int32_t catalogVersion = TAPE_CURRENT_VERSION;
@@ -64,9 +64,9 @@ struct PartDocumentSpec {
   const TapeBase* shell = nullptr;
 };
 
-// The default spec for a solid (not held): its shell as entry 110's object.
-PartDocumentSpec PartSpec(const MbSolid& solid, PartLayout layout = PartLayout::New,
-                          int32_t version = TAPE_CURRENT_VERSION);
+// The default content for a solid (not held): its shell as entry 110's object.
+PartDocumentContent PartContent(const MbSolid& solid, PartLayout layout = PartLayout::New,
+                                int32_t version = TAPE_CURRENT_VERSION);
 
 struct EntryImage {
   std::vector<int> directory; // directory numbers from the root
@@ -87,7 +87,7 @@ struct CatalogImage {
   EntryImage* Find(const std::vector<int>& directory, int number);
 };
 
-CatalogImage MakePartImage(const PartDocumentSpec& spec);
+CatalogImage MakePartImage(const PartDocumentContent& content);
 // A memory catalog holding the image, its root current.
 std::unique_ptr<Catalog> MakeCatalog(const CatalogImage& image);
 // Writes the image as a catalog file (replacing what the file held); false when that failed.

@@ -123,7 +123,7 @@ std::vector<std::string> WriteDocumentFuzzSeeds(const std::string& dir) {
     MbSolid* solid = s.cylinder ? testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 2, 5, testkit::BrepForm::Bare)
                                 : testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 2, 3, testkit::BrepForm::Bare);
     const std::vector<uint8_t> bytes =
-        EncodeDocumentFuzzInput(testkit::MakePartImage(testkit::PartSpec(*solid, s.layout, s.version)),
+        EncodeDocumentFuzzInput(testkit::MakePartImage(testkit::PartContent(*solid, s.layout, s.version)),
                                 s.layout == testkit::PartLayout::Old);
     solid->Release();
     if (file_bytes::Write(dir + "/" + s.name, bytes.data(), bytes.size())) names.push_back(s.name);

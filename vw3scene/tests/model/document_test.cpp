@@ -53,7 +53,8 @@ std::unique_ptr<D3Document> Read(Catalog& catalog) {
 } // namespace
 
 TEST(CREATEREADER3D, FullFlagGivesAReaderOfTheWholeDocument) {
-  std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(testkit::MakePartImage(testkit::PartSpec(Box())));
+  std::unique_ptr<Catalog> catalog =
+      testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(Box())));
   std::unique_ptr<VertalDocReader> full(CREATEREADER3D(true, *catalog));
   EXPECT_NE(dynamic_cast<D3DocumentReader*>(full.get()), nullptr);
   std::unique_ptr<D3Document> document(static_cast<D3Document*>(full->ReadDocument()));
@@ -64,20 +65,20 @@ TEST(CREATEREADER3D, FullFlagGivesAReaderOfTheWholeDocument) {
 // Only parts are read as yet: an assembly catalog (type 6) and other types give no document.
 TEST(CREATEREADER3D, CatalogsOfOtherTypesGiveNoDocumentYet) {
   for (int type : {6, 1, 5}) {
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-    spec.catalogName = EntryName(type);
-    std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(testkit::MakePartImage(spec));
+    testkit::PartDocumentContent content = testkit::PartContent(Box());
+    content.catalogName = EntryName(type);
+    std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(testkit::MakePartImage(content));
     EXPECT_EQ(Read(*catalog), nullptr) << type;
   }
 }
 
 TEST(D3DocumentReader, MainFileNameIsTheDocumentsWhileItReadsAndRestoredAfterwards) {
   TempFile good("scene_main_good.d3d"), bad("scene_main_bad.d3d");
-  ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartSpec(Box())), good.Path()));
+  ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartContent(Box())), good.Path()));
   MainFileProbe probe;
-  testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-  spec.shell = &probe;
-  ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakePartImage(spec), bad.Path()));
+  testkit::PartDocumentContent content = testkit::PartContent(Box());
+  content.shell = &probe;
+  ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakePartImage(content), bad.Path()));
 
   OpSmartFileName::SetMainFileName("/somewhere/host.cdw");
   {
@@ -135,7 +136,7 @@ TEST(D3Document, GabaritIsThePrintersBoxOrTheEmptyBox) {
 
 TEST(GetOrReadD3Document, TakesTheRegisteredDocumentOrReadsTheFile) {
   TempFile file("scene_get_or_read.d3d");
-  ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartSpec(Box())), file.Path()));
+  ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartContent(Box())), file.Path()));
   const GrReadControlData control;
   D3Document* first = GetOrReadD3Document(file.Path().c_str(), docTypeAny, nullptr, control);
   ASSERT_NE(first, nullptr);
@@ -159,7 +160,7 @@ TEST(GetOrReadD3Document, TakesTheRegisteredDocumentOrReadsTheFile) {
 }
 
 TEST(ReadD3DocumentFromLibrary, ReadsAFragmentAndTakesItsName) {
-  testkit::CatalogImage image = testkit::MakePartImage(testkit::PartSpec(Box()));
+  testkit::CatalogImage image = testkit::MakePartImage(testkit::PartContent(Box()));
   image.libraryDirectory = "Bolts";
   std::unique_ptr<Catalog> library = testkit::MakeCatalog(image);
   ASSERT_NE(library->SetCatalogPointer("Bolts"), nullptr);

@@ -36,8 +36,9 @@ std::unique_ptr<D3Part> ReadPart(const testkit::CatalogImage& image, uint32_t* s
   return std::unique_ptr<D3Part>(part);
 }
 
-std::unique_ptr<D3Part> ReadPart(const testkit::PartDocumentSpec& spec, uint32_t* streamError = nullptr) {
-  return ReadPart(testkit::MakePartImage(spec), streamError);
+std::unique_ptr<D3Part> ReadPart(const testkit::PartDocumentContent& content,
+                                 uint32_t* streamError = nullptr) {
+  return ReadPart(testkit::MakePartImage(content), streamError);
 }
 
 SArray<MbLump> Lumps(D3Part& part) {
@@ -82,12 +83,12 @@ TEST(D3Part, RoundTripsThroughEveryLayoutAndVersion) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.version);
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box(), k.layout, k.version);
-    spec.view.orientation = -1;
-    spec.view.zoom = 2.5;
-    spec.view.mode = 3;
-    spec.view.placement.origin = MbCartPoint3D(4, 5, 6);
-    std::unique_ptr<D3Part> part = ReadPart(spec);
+    testkit::PartDocumentContent content = testkit::PartContent(Box(), k.layout, k.version);
+    content.view.orientation = -1;
+    content.view.zoom = 2.5;
+    content.view.mode = 3;
+    content.view.placement.origin = MbCartPoint3D(4, 5, 6);
+    std::unique_ptr<D3Part> part = ReadPart(content);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetDocType(), docTypePart);
     EXPECT_EQ(part->GetDocVersion(), static_cast<uint32_t>(k.version));
@@ -96,7 +97,7 @@ TEST(D3Part, RoundTripsThroughEveryLayoutAndVersion) {
     EXPECT_EQ(vp.zoom, 2.5);
     EXPECT_EQ(vp.mode, 3u);
     EXPECT_EQ(vp.placement.origin.z, 6.0);
-    EXPECT_EQ(part->GetChangeStamp(), k.layout == PartLayout::New ? spec.changeStamp : 0u);
+    EXPECT_EQ(part->GetChangeStamp(), k.layout == PartLayout::New ? content.changeStamp : 0u);
     EXPECT_EQ(part->GetPartColor().GetColor(), k.color);
     EXPECT_DOUBLE_EQ(part->GetDrawPrecision(), k.converted ? Converted(k.precision) : k.precision);
 
@@ -127,7 +128,7 @@ TEST(D3Part, OldLayoutBelowTheFirstVersionIsRefused) {
                // Versions compare signed: one with the top bit set is older than any.
                {static_cast<int32_t>(0x95900000u), false}};
   for (const auto& k : cases) {
-    std::unique_ptr<D3Part> part = ReadPart(testkit::PartSpec(Box(), PartLayout::Old, k.version));
+    std::unique_ptr<D3Part> part = ReadPart(testkit::PartContent(Box(), PartLayout::Old, k.version));
     EXPECT_EQ(part != nullptr, k.read) << std::hex << k.version;
   }
 }
@@ -144,12 +145,12 @@ TEST(D3Part, VariantsEntryHoldsWhatItsVersionHolds) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.version);
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-    spec.variantsVersion = k.version;
-    std::unique_ptr<D3Part> part = ReadPart(spec);
+    testkit::PartDocumentContent content = testkit::PartContent(Box());
+    content.variantsVersion = k.version;
+    std::unique_ptr<D3Part> part = ReadPart(content);
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(part->GetPartColor(), k.color ? spec.variantsColor : spec.color);
-    EXPECT_EQ(part->GetDrawPrecision(), k.precision ? spec.variantsPrecision : spec.precision);
+    EXPECT_EQ(part->GetPartColor(), k.color ? content.variantsColor : content.color);
+    EXPECT_EQ(part->GetDrawPrecision(), k.precision ? content.variantsPrecision : content.precision);
   }
 }
 
@@ -158,13 +159,13 @@ TEST(D3Part, VariantsEntryHoldsWhatItsVersionHolds) {
 TEST(D3Part, ViewProjectionEntryCarriesTheExtraDoubleOfItsVersions) {
   for (int32_t version : {0x05900005, 0x05900006, 0x05900010, 0x05900011}) {
     SCOPED_TRACE(testing::Message() << std::hex << version);
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-    spec.viewVersion = version;
-    spec.view.mode = 2;
-    testkit::CatalogImage image = testkit::MakePartImage(spec);
+    testkit::PartDocumentContent content = testkit::PartContent(Box());
+    content.viewVersion = version;
+    content.view.mode = 2;
+    testkit::CatalogImage image = testkit::MakePartImage(content);
     const size_t bytes = image.Find({}, d3EntryViewProjection)->bytes.size();
     writer alone(version);
-    alone << spec.view;
+    alone << content.view;
     const size_t record = alone.Bytes().size() - tapeHeaderSize;
     const bool extra = version >= 0x05900006 && version < 0x05900011;
     EXPECT_EQ(bytes, record + (extra ? sizeof(double) : 0));
@@ -182,37 +183,37 @@ TEST(D3Part, ViewProjectionEntryCarriesTheExtraDoubleOfItsVersions) {
 
 TEST(D3Part, MissingEntriesFailOrLeaveDefaults) {
   {
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-    spec.withChangeStamp = false;
-    std::unique_ptr<D3Part> part = ReadPart(spec);
+    testkit::PartDocumentContent content = testkit::PartContent(Box());
+    content.withChangeStamp = false;
+    std::unique_ptr<D3Part> part = ReadPart(content);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetChangeStamp(), 0u);
   }
   {
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-    spec.withData = false;
-    spec.withVariants = false;
-    std::unique_ptr<D3Part> part = ReadPart(spec);
+    testkit::PartDocumentContent content = testkit::PartContent(Box());
+    content.withData = false;
+    content.withVariants = false;
+    std::unique_ptr<D3Part> part = ReadPart(content);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetDrawPrecision(), 0.2);
     EXPECT_EQ(part->GetPartColor(), AdvancedColor());
   }
   for (int32_t version : {0x0590005C, 0x05900007, 0x05800020}) {
-    testkit::PartDocumentSpec spec =
-        testkit::PartSpec(Box(), version < 0x05900000 ? PartLayout::Old : PartLayout::New, version);
-    spec.withSolid = false;
-    EXPECT_EQ(ReadPart(spec), nullptr) << "no entry 110 " << std::hex << version;
+    testkit::PartDocumentContent content =
+        testkit::PartContent(Box(), version < 0x05900000 ? PartLayout::Old : PartLayout::New, version);
+    content.withSolid = false;
+    EXPECT_EQ(ReadPart(content), nullptr) << "no entry 110 " << std::hex << version;
   }
   for (int32_t version : {0x05900007, 0x05800020}) {
-    testkit::PartDocumentSpec spec =
-        testkit::PartSpec(Box(), version < 0x05900000 ? PartLayout::Old : PartLayout::New, version);
-    spec.withCount = false;
-    EXPECT_EQ(ReadPart(spec), nullptr) << "no entry 100 " << std::hex << version;
+    testkit::PartDocumentContent content =
+        testkit::PartContent(Box(), version < 0x05900000 ? PartLayout::Old : PartLayout::New, version);
+    content.withCount = false;
+    EXPECT_EQ(ReadPart(content), nullptr) << "no entry 100 " << std::hex << version;
   }
   {
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-    spec.viewVersion = 0x05900011;
-    testkit::CatalogImage image = testkit::MakePartImage(spec);
+    testkit::PartDocumentContent content = testkit::PartContent(Box());
+    content.viewVersion = 0x05900011;
+    testkit::CatalogImage image = testkit::MakePartImage(content);
     image.entries.erase(image.entries.begin()); // entry 140
     EXPECT_EQ(ReadPart(image), nullptr);
   }
@@ -220,14 +221,14 @@ TEST(D3Part, MissingEntriesFailOrLeaveDefaults) {
 
 TEST(D3Part, EmptyPartsGiveNoLump) {
   // An old layout without directory 130, and documents without directory 160.
-  testkit::PartDocumentSpec old = testkit::PartSpec(Box(), PartLayout::Old, 0x05800020);
+  testkit::PartDocumentContent old = testkit::PartContent(Box(), PartLayout::Old, 0x05800020);
   old.withOldDirectory = false;
-  testkit::PartDocumentSpec noData = testkit::PartSpec(Box());
+  testkit::PartDocumentContent noData = testkit::PartContent(Box());
   noData.withDataDirectory = false;
-  testkit::PartDocumentSpec oldNoData = testkit::PartSpec(Box(), PartLayout::Old, 0x05800020);
+  testkit::PartDocumentContent oldNoData = testkit::PartContent(Box(), PartLayout::Old, 0x05800020);
   oldNoData.withDataDirectory = false;
-  for (const testkit::PartDocumentSpec* spec : {&old, &noData, &oldNoData}) {
-    std::unique_ptr<D3Part> part = ReadPart(*spec);
+  for (const testkit::PartDocumentContent* content : {&old, &noData, &oldNoData}) {
+    std::unique_ptr<D3Part> part = ReadPart(*content);
     ASSERT_NE(part, nullptr);
     EXPECT_FALSE(part->GetDetail().ReturnOpResult()->IsValid());
     EXPECT_EQ(Lumps(*part).Count(), 0u);
@@ -235,21 +236,21 @@ TEST(D3Part, EmptyPartsGiveNoLump) {
 }
 
 TEST(D3Part, ObjectsOtherThanAFaceShellAreDamage) {
-  testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-  spec.shell = &Box(); // a solid, not its shell
+  testkit::PartDocumentContent content = testkit::PartContent(Box());
+  content.shell = &Box(); // a solid, not its shell
   uint32_t error = 0;
-  EXPECT_EQ(ReadPart(spec, &error), nullptr);
+  EXPECT_EQ(ReadPart(content, &error), nullptr);
   EXPECT_NE(error & tapeBadObject, 0u);
 }
 
 TEST(D3Part, NonFinitePrecisionIsDamage) {
   for (double bad : {std::nan(""), HUGE_VAL}) {
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box());
-    spec.precision = bad;
+    testkit::PartDocumentContent content = testkit::PartContent(Box());
+    content.precision = bad;
     uint32_t error = 0;
-    EXPECT_EQ(ReadPart(spec, &error), nullptr);
+    EXPECT_EQ(ReadPart(content, &error), nullptr);
     EXPECT_NE(error & tapeBadObject, 0u);
-    testkit::PartDocumentSpec variants = testkit::PartSpec(Box());
+    testkit::PartDocumentContent variants = testkit::PartContent(Box());
     variants.variantsVersion = 0x05900000;
     variants.variantsPrecision = bad;
     EXPECT_EQ(ReadPart(variants, &error), nullptr);
@@ -259,9 +260,9 @@ TEST(D3Part, NonFinitePrecisionIsDamage) {
 
 // The conversion of old precisions keeps a negative one as it is, rather than a NaN.
 TEST(D3Part, OldNegativePrecisionIsKept) {
-  testkit::PartDocumentSpec spec = testkit::PartSpec(Box(), PartLayout::New, 0x05900017);
-  spec.precision = -0.5;
-  std::unique_ptr<D3Part> part = ReadPart(spec);
+  testkit::PartDocumentContent content = testkit::PartContent(Box(), PartLayout::New, 0x05900017);
+  content.precision = -0.5;
+  std::unique_ptr<D3Part> part = ReadPart(content);
   ASSERT_NE(part, nullptr);
   EXPECT_EQ(part->GetDrawPrecision(), -0.5);
 }
@@ -271,16 +272,16 @@ TEST(D3Part, OldNegativePrecisionIsKept) {
 TEST(D3Part, HugeRegisteredCountsAreDamage) {
   for (int32_t version : {0x0590005C, 0x05900007}) {
     SCOPED_TRACE(testing::Message() << std::hex << version);
-    testkit::PartDocumentSpec spec = testkit::PartSpec(Box(), PartLayout::New, version);
+    testkit::PartDocumentContent content = testkit::PartContent(Box(), PartLayout::New, version);
     if (version <= 0x05900007) {
       // Entry 110 of that time holds no count of its own (and so only a null shell).
-      spec.solidVersion = version;
-      spec.shell = nullptr;
-      std::unique_ptr<D3Part> part = ReadPart(spec);
+      content.solidVersion = version;
+      content.shell = nullptr;
+      std::unique_ptr<D3Part> part = ReadPart(content);
       ASSERT_NE(part, nullptr);
       EXPECT_EQ(part->GetDetail().ReturnOpResult()->GetSolid()->GetShell(), nullptr);
     }
-    testkit::CatalogImage image = testkit::MakePartImage(spec);
+    testkit::CatalogImage image = testkit::MakePartImage(content);
     const int number = version <= 0x05900007 ? partEntryCount : partEntrySolid;
     std::vector<uint8_t>& bytes = image.Find({partDirData}, number)->bytes;
     const uint32_t huge = 4000000000u;
@@ -292,7 +293,7 @@ TEST(D3Part, HugeRegisteredCountsAreDamage) {
 }
 
 TEST(ReadAndPerformRegisteredCountForViewer, AppendsNullEntriesUpToTheCount) {
-  testkit::CatalogImage image = testkit::MakePartImage(testkit::PartSpec(Box()));
+  testkit::CatalogImage image = testkit::MakePartImage(testkit::PartContent(Box()));
   std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(image);
   const struct {
     uint32_t already, count, after;
@@ -347,7 +348,7 @@ TEST(Detail3D, StreamsMakeNoBody) {
 }
 
 TEST(Detail3D, AnswersAsTheBodyOfItsPart) {
-  std::unique_ptr<D3Part> part = ReadPart(testkit::PartSpec(Box()));
+  std::unique_ptr<D3Part> part = ReadPart(testkit::PartContent(Box()));
   ASSERT_NE(part, nullptr);
   Detail3D& detail = part->GetDetail();
   EXPECT_EQ(detail.GetFlags(), 0x06);
@@ -374,7 +375,7 @@ TEST(D3Part, DamagedEntriesNeverCrash) {
   MbSolid* small = testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare);
   for (int32_t version : {0x0590005C, 0x05900007, 0x05800020}) {
     const testkit::CatalogImage image = testkit::MakePartImage(
-        testkit::PartSpec(*small, version < 0x05900000 ? PartLayout::Old : PartLayout::New, version));
+        testkit::PartContent(*small, version < 0x05900000 ? PartLayout::Old : PartLayout::New, version));
     for (size_t e = 0; e < image.entries.size(); ++e) {
       const size_t n = image.entries[e].bytes.size();
       // Long entries are cut at a stride, with every cut near both ends.
