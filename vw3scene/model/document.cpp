@@ -14,7 +14,7 @@ D3Document::D3Document() : docObject_(nullptr), docVersion_(0), printerBox_(null
 }
 
 D3Document::~D3Document() {
-  UnRegisterDoc(*this);
+  detail::ForgetRegisterDoc(*this);
   delete sourceName_;
 }
 

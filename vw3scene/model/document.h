@@ -51,7 +51,8 @@ public:
   // No document object, no source name, version 0, the default view projection; entered in the
   // registry (RegisterDoc).
   D3Document();
-  // Leaves the registry (UnRegisterDoc) and deletes the source name. The subclass has released
+  // Leaves the registry, whatever its count of users (detail::ForgetRegisterDoc), and deletes the
+  // source name. The subclass has released
   // its document object by then.
   ~D3Document() override;
 

@@ -39,14 +39,19 @@ void RegisterDoc(D3Document& document) {
     r.entries.Add(new InfoDocument{&document, 0});
 }
 
+namespace {
+
+int FindLastEntry(const DocumentRegistration& r, const D3Document& document) {
+  for (unsigned i = r.entries.Count(); i-- > 0;)
+    if (r.entries[i]->document == &document) return static_cast<int>(i);
+  return -1;
+}
+
+} // namespace
+
 void UnRegisterDoc(D3Document& document) {
   DocumentRegistration& r = DocumentRegistration::Instance();
-  int at = -1;
-  for (unsigned i = r.entries.Count(); i-- > 0;)
-    if (r.entries[i]->document == &document) {
-      at = static_cast<int>(i);
-      break;
-    }
+  const int at = FindLastEntry(r, document);
   if (at < 0) return;
   InfoDocument* info = r.entries[static_cast<unsigned>(at)];
   if (info->count == 0) {
@@ -66,6 +71,14 @@ void UnRegisterDoc(D3Document& document) {
     delete next;
   }
   r.deleting = nullptr;
+}
+
+void detail::ForgetRegisterDoc(D3Document& document) {
+  DocumentRegistration& r = DocumentRegistration::Instance();
+  const int at = FindLastEntry(r, document);
+  if (at >= 0) r.entries.RemoveInd(static_cast<unsigned>(at), doDelete);
+  while (r.pending.DetachObj(&document)) {
+  }
 }
 
 D3Document* FindRegisterDoc(const char* fileName) {

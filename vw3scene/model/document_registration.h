@@ -2,7 +2,8 @@
 //
 // A document enters the registry at count 0 when it is constructed (RegisterDoc from its
 // constructor); each later RegisterDoc adds a user. When the last user unregisters, the registry
-// deletes the document, whose destructor unregisters it once more and so removes its entry. A
+// deletes the document, whose destructor removes its entry (whatever its count, so that a document
+// its owner deletes while it is registered is not deleted again). A
 // document nobody registered stays listed at count 0 until its owner deletes it. Documents whose
 // count falls to 0 while another document is being deleted (the components of an assembly being
 // deleted) wait in a pending list and are deleted afterwards, the last one first, so that the
@@ -54,6 +55,13 @@ bool DocumetInWork(const char* fileName);
 uint32_t GetReferenceCount(const D3Document& document);
 bool IsRegisterDoc(const char* fileName);
 bool IsRegisterDoc(D3Document& document);
+namespace detail {
+// What a document's destructor does: its entry goes whatever its count (the last one, searching
+// from the end), and it leaves the pending deletions, so that a document its owner deletes while
+// it is still registered is never deleted a second time by the registry.
+void ForgetRegisterDoc(D3Document& document);
+} // namespace detail
+
 // Room for `count` further entries, before the components of an assembly are loaded.
 void ReserveRegisterDoc(unsigned count);
 // The entries' storage trimmed to their count, once they are loaded.

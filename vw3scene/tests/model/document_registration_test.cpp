@@ -75,6 +75,19 @@ TEST(DocumentRegistration, UnknownDocumentsChangeNothing) {
   EXPECT_EQ(Entries(), before);
 }
 
+// A document whose owner deletes it while it still has users leaves the registry at once, and
+// nothing deletes it a second time.
+TEST(DocumentRegistration, ADocumentDeletedWhileRegisteredLeavesIt) {
+  const unsigned before = Entries();
+  std::vector<std::string> log;
+  auto* part = new WatchedPart(log, "part");
+  RegisterDoc(*part);
+  RegisterDoc(*part);
+  delete part;
+  EXPECT_EQ(log, std::vector<std::string>{"part"});
+  EXPECT_EQ(Entries(), before);
+}
+
 TEST(DocumentRegistration, FindsByNameAndTellsWhetherInUse) {
   std::vector<std::string> log;
   auto* part = new WatchedPart(log, "part");
