@@ -84,6 +84,8 @@ public:
   // The change stamp, changed whenever the document is saved changed.
   uint32_t GetChangeStamp() const { return changeStamp_; }
   void SetChangeStamp(uint32_t stamp) { changeStamp_ = stamp; }
+  // Where the change stamp is kept, for the objects that compare it later.
+  const uint32_t* GetChangeStampAddress() const { return &changeStamp_; }
 
   // The attribute containers (null: none). A setter takes the container given and deletes the one
   // it replaces (nothing when it is given the one it holds).
