@@ -777,6 +777,7 @@ MbCurve2D* MbSurfaceIntersectionCurve::ChooseCurve(const MbSurface& s, bool face
 
 MbCurve2D* MbSurfaceIntersectionCurve::ChooseCurvePlus(const MbSurface& s, bool faceSense,
                                                        bool edgeSense) const {
+  CreateSpaceCrv();
   const MbCurve2D& c1 = spaceUVOne != nullptr ? *spaceUVOne : curveOne.GetCurve();
   const MbCurve2D& c2 = spaceUVTwo != nullptr ? *spaceUVTwo : curveTwo.GetCurve();
   return ChooseCurve(c1, c2, s, faceSense, edgeSense);
