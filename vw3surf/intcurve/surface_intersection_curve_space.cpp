@@ -213,8 +213,11 @@ void MbSurfaceIntersectionCurve::MkCrvExplictInt() const {
   if (space == nullptr) space = CylinderSectionEllipse(curveTwo);
   if (space == nullptr) {
     MbCubicSpline3D* spline = new MbCubicSpline3D(curveOne);
-    // A spline the samples could not make is empty: no space curve.
-    if (spline->uppParam < 1) {
+    // A spline the samples could not make is empty, and one through points that are not finite
+    // (a damaged 2D curve) is none either: no space curve.
+    bool finite = spline->uppParam >= 1;
+    for (const MbCartPoint3D& p : spline->pointList) finite = finite && Finite(p);
+    if (!finite) {
       delete spline;
       spline = nullptr;
     }

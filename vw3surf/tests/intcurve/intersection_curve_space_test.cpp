@@ -12,6 +12,7 @@
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/analytic/cosinusoid.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line_segment.h"
@@ -544,6 +545,60 @@ TEST(IntersectionNonSmoothSpline, ContourGivesSplinesOverTheSampleRange) {
       }
     }
   }
+}
+
+// A 2D Bezier curve goes the way of a contour: splines through its samples over [0, T].
+TEST(IntersectionNonSmoothSpline, BezierIsTakenLikeAContour) {
+  Held<MbPlane> flat(new MbPlane(MbCartPoint3D(), MbVector3D(1.0, 0.0, 0.0), MbVector3D(0.0, 1.0, 0.0)));
+  SArray<MbCartPoint> nodes;
+  for (const MbCartPoint& q : {MbCartPoint(0.0, 0.0), MbCartPoint(1.0, 1.0), MbCartPoint(2.5, 0.5)}) nodes.Add(q);
+  const MbBezier bezier(nodes, false);
+  Held<Curve> c(new Curve(*flat, bezier, *flat, bezier, 0, false, false));
+  ASSERT_TRUE(c->CreateSpaceCrv());
+  const MbCurve3D* space = c->GetSpaceCurve();
+  const MbCubicSpline3D* spline = static_cast<const MbCubicSpline3D*>(GetCurveType(*space, gt_CubicSpline3D));
+  ASSERT_NE(spline, nullptr);
+  EXPECT_NE(c->ChooseCurvePlus(*flat, true, true), &c->GetCurveOne().GetCurve());
+  EXPECT_NEAR(space->GetTMax(), double(spline->GetPointsCount()) * Math3D::deviateSag + 1.0, Math3D::paramRegion);
+  EXPECT_LT(At(*space, 0.0).DistanceToPoint(MbCartPoint3D(0.0, 0.0, 0.0)), 1e-12);
+  EXPECT_LT(At(*space, space->GetTMax()).DistanceToPoint(MbCartPoint3D(2.5, 0.5, 0.0)), 1e-12);
+  // Through the samples: each spline point is a point of the Bezier curve.
+  for (const MbCartPoint3D& p : spline->pointList) {
+    double t = 0.0;
+    c->NearPointProjection(p, t, false);
+    EXPECT_LT(At(*c, t).DistanceToPoint(p), 1e-9);
+  }
+}
+
+// ---- the fine construction ---------------------------------------------------------------------
+
+TEST(IntersectionFineConstruct, RefinesOntoBothSurfacesOrLeavesTheParameters) {
+  PlaneSphere f;
+  Held<Curve> c(f.Arc(11, 0.3, 2.8));
+  const double q = 1.0;
+  const MbCartPoint3D on = PlaneSphere::Great(q);
+  const MbVector3D radial = MbVector3D(on.x, on.y, on.z) * (1.0 / kSphereR);
+  const MbVector3D tangent = kE1 * -std::sin(q) + kE2 * std::cos(q);
+  const MbCartPoint3D p = on + kNormal * 0.01 + radial * 0.02;
+  const MbCartPoint3D near = PlaneSphere::Great(q + 0.01);
+  MbCartPoint uv1(kSphereR * std::cos(q + 0.01), kSphereR * std::sin(q + 0.01));
+  MbCartPoint uv2(std::atan2(near.y, near.x), std::asin(near.z / kSphereR));
+  MbCartPoint3D e;
+  ASSERT_TRUE(c->FineConstruct(p, tangent, uv1, uv2, e));
+  EXPECT_NEAR(ToTiltedPlane(e), 0.0, Math3D::lengthEpsilon * 100.0);
+  EXPECT_NEAR(ToSphere(e), 0.0, Math3D::lengthEpsilon * 100.0);
+  EXPECT_LT(e.DistanceToPoint(on), 0.05);
+  EXPECT_LT(OnSurface(*f.plane, uv1).DistanceToPoint(e), Math3D::lengthEpsilon * 100.0);
+  EXPECT_LT(OnSurface(*f.sphere, uv2).DistanceToPoint(e), Math3D::lengthEpsilon * 100.0);
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const MbCartPoint a = uv1, b = uv2;
+  EXPECT_FALSE(c->FineConstruct(MbCartPoint3D(nan, 0.0, 0.0), tangent, uv1, uv2, e));
+  EXPECT_FALSE(c->FineConstruct(p, MbVector3D(0.0, nan, 0.0), uv1, uv2, e));
+  EXPECT_EQ(uv1.x, a.x);
+  EXPECT_EQ(uv1.y, a.y);
+  EXPECT_EQ(uv2.x, b.x);
+  EXPECT_EQ(uv2.y, b.y);
 }
 
 // ---- use counts -------------------------------------------------------------------------------
