@@ -360,10 +360,12 @@ MbSurfaceIntersectionCurve* MbSurfaceIntersectionCurve::Trimmed(const MbCartPoin
                                                                 const MbCartPoint3D& p2, bool sense) const {
   // An exact curve's space curve without images runs over the curve's own range and locates the
   // points faster than the curve itself.
-  const MbCurve3D* locator = this;
-  if (buildType != 1 && CreateSpaceCrv() && spaceUVOne == nullptr && spaceUVTwo == nullptr)
-    locator = spaceCurve;
   const double tmin = GetTMin(), tmax = GetTMax();
+  const MbCurve3D* locator = this;
+  if (buildType != 1 && CreateSpaceCrv() && spaceUVOne == nullptr && spaceUVTwo == nullptr &&
+      std::fabs(spaceCurve->GetTMin() - tmin) <= Math3D::paramRegion &&
+      std::fabs(spaceCurve->GetTMax() - tmax) <= Math3D::paramRegion)
+    locator = spaceCurve;
   double ta = tmin, tb = tmax;
   if (!locator->NearPointProjection(p1, ta, false)) ta = sense ? tmin : tmax;
   if (!locator->NearPointProjection(p2, tb, false)) tb = sense ? tmax : tmin;

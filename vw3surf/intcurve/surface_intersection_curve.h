@@ -165,8 +165,8 @@ public:
   MbCurve3D* Trimmed(double t1, double t2, int sense) const override;
   // The piece between the points located nearest to p1 and p2 (NearPointProjection without
   // extension, on the space curve when the build type is not 1 and CreateSpaceCrv gives one
-  // without images, else on this curve; one not located stands for the end it would start or end
-  // at): the region (ta, tb),
+  // without images over the curve's own range, else on this curve; one not located stands for the
+  // end it would start or end at): the region (ta, tb),
   // or (tb, ta) for sense false, as CheckTrimmedRgn corrects it; null when it refuses it. The whole
   // curve from tmin gives a duplicate. Otherwise each 2D curve is trimmed by the 2D rule below
   // (approximate curves with the refined end points), straight pieces between the end points

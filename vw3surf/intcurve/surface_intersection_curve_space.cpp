@@ -171,6 +171,8 @@ double Share(double part, double sum) { return sum > 0.0 ? part / sum : 0.0; }
 
 bool MbSurfaceIntersectionCurve::CreateSpaceCrv() const {
   if (spaceCurve != nullptr) return true;
+  // Images are never held without their space curve.
+  DropSpaceCurve();
   // The evaluation caches start afresh (the halves keep theirs: nothing of them changed).
   cacheT = kNoParam;
   metricLength = kNoLength;
