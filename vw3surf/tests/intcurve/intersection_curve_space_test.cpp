@@ -12,12 +12,12 @@
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/circle.h"
-#include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/analytic/cosinusoid.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/composite/reparam_curve.h"
+#include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "testkit/nurbs_shapes.h"
@@ -509,12 +509,17 @@ TEST(IntersectionNonSmoothSpline, ContourGivesSplinesOverTheSampleRange) {
   const Case cases[] = {
       {"corner", {MbCartPoint(0.0, 0.0), MbCartPoint(2.0, 0.0), MbCartPoint(2.0, 1.0)}, false},
       {"straight", {MbCartPoint(0.0, 0.0), MbCartPoint(1.0, 0.5), MbCartPoint(3.0, 1.5)}, true},
+      {"closed",
+       {MbCartPoint(0.0, 0.0), MbCartPoint(1.0, 0.0), MbCartPoint(1.0, 1.0), MbCartPoint(0.0, 1.0),
+        MbCartPoint(0.0, 0.0)},
+       false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     MbContour contour;
     for (size_t i = 0; i + 1 < k.corners.size(); ++i)
       contour.AddSegment(new MbLineSegment(k.corners[i], k.corners[i + 1]));
+    contour.Calculate();
     Held<Curve> c(new Curve(*flat, contour, *flat, contour, 0, false, false));
     ASSERT_TRUE(c->CreateSpaceCrv());
     const MbCurve3D* space = c->GetSpaceCurve();
@@ -523,11 +528,17 @@ TEST(IntersectionNonSmoothSpline, ContourGivesSplinesOverTheSampleRange) {
     const MbCubicSpline3D* spline =
         static_cast<const MbCubicSpline3D*>(GetCurveType(*space, gt_CubicSpline3D));
     ASSERT_NE(spline, nullptr);
-    const double end = double(spline->GetPointsCount()) * Math3D::deviateSag + 1.0;
+    // n counts the samples: a closed space spline drops the repeated last one.
+    const int n = spline->GetPointsCount() + (space->IsClosed() ? 1 : 0);
+    const double end = double(n) * Math3D::deviateSag + 1.0;
     EXPECT_EQ(space->GetTMin(), 0.0);
     EXPECT_NEAR(space->GetTMax(), end, Math3D::paramRegion);
     EXPECT_NEAR(image->GetTMax(), end, Math3D::paramRegion);
     EXPECT_EQ(image->GetBasisCurve().IsA() == mt_LineSegment, k.straight);
+    // A closed curve has a closed space spline; its images stay open.
+    EXPECT_EQ(space->IsClosed(), c->IsClosed());
+    EXPECT_EQ(c->IsClosed(), k.corners.front().DistanceToPoint(k.corners.back()) == 0.0);
+    EXPECT_FALSE(image->IsClosed());
     // Through the corners and the ends, in the plane.
     for (const MbCartPoint& q : k.corners) {
       double best = 1e300;
@@ -551,7 +562,8 @@ TEST(IntersectionNonSmoothSpline, ContourGivesSplinesOverTheSampleRange) {
 TEST(IntersectionNonSmoothSpline, BezierIsTakenLikeAContour) {
   Held<MbPlane> flat(new MbPlane(MbCartPoint3D(), MbVector3D(1.0, 0.0, 0.0), MbVector3D(0.0, 1.0, 0.0)));
   SArray<MbCartPoint> nodes;
-  for (const MbCartPoint& q : {MbCartPoint(0.0, 0.0), MbCartPoint(1.0, 1.0), MbCartPoint(2.5, 0.5)}) nodes.Add(q);
+  for (const MbCartPoint& q : {MbCartPoint(0.0, 0.0), MbCartPoint(1.0, 1.0), MbCartPoint(2.5, 0.5)})
+    nodes.Add(q);
   const MbBezier bezier(nodes, false);
   Held<Curve> c(new Curve(*flat, bezier, *flat, bezier, 0, false, false));
   ASSERT_TRUE(c->CreateSpaceCrv());
@@ -559,7 +571,8 @@ TEST(IntersectionNonSmoothSpline, BezierIsTakenLikeAContour) {
   const MbCubicSpline3D* spline = static_cast<const MbCubicSpline3D*>(GetCurveType(*space, gt_CubicSpline3D));
   ASSERT_NE(spline, nullptr);
   EXPECT_NE(c->ChooseCurvePlus(*flat, true, true), &c->GetCurveOne().GetCurve());
-  EXPECT_NEAR(space->GetTMax(), double(spline->GetPointsCount()) * Math3D::deviateSag + 1.0, Math3D::paramRegion);
+  EXPECT_NEAR(space->GetTMax(), double(spline->GetPointsCount()) * Math3D::deviateSag + 1.0,
+              Math3D::paramRegion);
   EXPECT_LT(At(*space, 0.0).DistanceToPoint(MbCartPoint3D(0.0, 0.0, 0.0)), 1e-12);
   EXPECT_LT(At(*space, space->GetTMax()).DistanceToPoint(MbCartPoint3D(2.5, 0.5, 0.0)), 1e-12);
   // Through the samples: each spline point is a point of the Bezier curve.
