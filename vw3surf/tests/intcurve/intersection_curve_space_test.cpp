@@ -476,6 +476,39 @@ TEST(IntersectionImplicitSpline, StraightImagesAreSegments) {
   ExpectOnBothSurfaces(*c, toSide, ToUnitCylinder, ImplicitTolerance(*c->GetSpaceCurve()));
 }
 
+// A last vertex that stands still in a parameter plane is no sample of its own: the previous
+// sample moves to the end, so the spline ends there without a near-duplicate point.
+TEST(IntersectionImplicitSpline, StillLastVertexMovesThePreviousSample) {
+  Held<MbPlane> side(
+      new MbPlane(MbCartPoint3D(0.0, 0.5, 0.0), MbVector3D(1.0, 0.0, 0.0), MbVector3D(0.0, 0.0, 1.0)));
+  Held<MbCylinderSurface> cylinder(new MbCylinderSurface(MbPlacement3D(), 1.0, 4.0));
+  const double x = std::sqrt(0.75), u = std::atan2(0.5, x);
+  auto make = [&](bool still) {
+    SArray<MbCartPoint> one, two;
+    for (int k = 0; k < 9; ++k) {
+      const double z = 0.5 + 3.0 * k / 8.0;
+      one.Add(MbCartPoint(x, z));
+      two.Add(MbCartPoint(u, z / 4.0));
+    }
+    if (still) {
+      one.Add(MbCartPoint(x, 3.5 + 0.25 * Math3D::paramEpsilon));
+      two.Add(MbCartPoint(u, (3.5 + 0.25 * Math3D::paramEpsilon) / 4.0));
+    }
+    return new Curve(*side, MbPolyline(one, false), *cylinder, MbPolyline(two, false), 1, false, false);
+  };
+  Held<Curve> plain(make(false)), still(make(true));
+  ASSERT_TRUE(plain->CreateSpaceCrv());
+  ASSERT_TRUE(still->CreateSpaceCrv());
+  auto spline = [](const Curve& c) {
+    return static_cast<const MbCubicSpline3D*>(GetCurveType(*c.GetSpaceCurve(), gt_CubicSpline3D));
+  };
+  // Without the intermediate of a last step: one point fewer.
+  EXPECT_EQ(spline(*still)->GetPointsCount(), spline(*plain)->GetPointsCount() - 1);
+  const SArray<MbCartPoint3D>& points = spline(*still)->pointList;
+  EXPECT_LT(points[points.Count() - 1].DistanceToPoint(At(*still, still->GetTMax())), 1e-12);
+  for (unsigned i = 1; i < points.Count(); ++i) EXPECT_GT(points[i].DistanceToPoint(points[i - 1]), 0.1);
+}
+
 // The great circle through both poles of the sphere: on the sphere the image stands still in v
 // at each pole while u turns; the parameters stay finite and the spline on both surfaces.
 TEST(IntersectionImplicitSpline, ThroughThePoles) {
