@@ -7,7 +7,7 @@
 // as the plane's ellipse and the cylinder's cosine wave (build type 0). Each call fills fresh
 // arrays; the counters give the points and the allocations per edge, the latter counted by the
 // malloc and realloc passed through below (they must stay at the output arrays' reserve, whatever
-// the count of points).
+// the count of points). CreateSpaceCrv of traced loops on fresh copies, in ms per curve.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -21,8 +21,11 @@
 #include "testkit/nurbs_shapes.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/polygon3d.h"
+#include "vw3curve/freeform/cubic_spline3d.h"
+#include "vw3curve/freeform/curve_recognition.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 
 namespace {
@@ -197,5 +200,88 @@ BENCHMARK(BM_CreatePolyCylinderLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CreatePolyExactEllipse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CalculatePolygonCylinderLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CalculatePolygonExactEllipse)->Unit(benchmark::kMicrosecond);
+
+// CreateSpaceCrv of build type 1 curves, each call on a fresh copy (the copy made and dropped
+// outside the timing): the cylinder loop above; the loop x > 0 of the cylinders r = 5 about Z and
+// r = 4 about X (64 segments); the half great circle of the sphere r = 3 cut by the plane through
+// its centre with the normal (0, sin 30, cos 30) (16 segments). The counters give the points of
+// the space spline.
+const MbSurfaceIntersectionCurve& WideCylinders() {
+  static MbSurfaceIntersectionCurve* c = [] {
+    MbCylinderSurface* upright =
+        new MbCylinderSurface(MbPlacement3D(MbCartPoint3D(0.0, 0.0, -20.0)), 5.0, 40.0);
+    MbCylinderSurface* across = new MbCylinderSurface(
+        MbPlacement3D(MbCartPoint3D(-20, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false), 4.0, 40.0);
+    SArray<MbCartPoint> one, two;
+    double u1 = 0.0, u2 = 0.0;
+    for (int k = 0; k <= kSegments; ++k) {
+      const double phi = 2.0 * M_PI * k / kSegments;
+      const double y = 4.0 * std::cos(phi), z = 4.0 * std::sin(phi);
+      const MbCartPoint3D p(std::sqrt(25.0 - y * y), y, z);
+      const MbCartPoint a = Foot(*upright, p, u1), b = Foot(*across, p, k == 0 ? 0.0 : u2);
+      u1 = a.x;
+      u2 = b.x;
+      one.Add(a);
+      two.Add(b);
+    }
+    MbSurfaceIntersectionCurve* curve = new MbSurfaceIntersectionCurve(
+        *upright, MbPolyline(one, false), *across, MbPolyline(two, false), 1, false, false);
+    ++curve->useCount;
+    return curve;
+  }();
+  return *c;
+}
+
+const MbSurfaceIntersectionCurve& HalfGreatCircle() {
+  static MbSurfaceIntersectionCurve* c = [] {
+    const MbVector3D e1(1.0, 0.0, 0.0), e2(0.0, std::cos(M_PI / 6.0), -std::sin(M_PI / 6.0));
+    MbPlane* plane = new MbPlane(MbCartPoint3D(), e1, e2);
+    MbSphereSurface* sphere = new MbSphereSurface(MbCartPoint3D(), 3.0);
+    SArray<MbCartPoint> one, two;
+    const int n = 16;
+    for (int k = 0; k <= n; ++k) {
+      const double q = 0.05 + (M_PI - 0.1) * k / n;
+      const MbVector3D v = e1 * (3.0 * std::cos(q)) + e2 * (3.0 * std::sin(q));
+      one.Add(MbCartPoint(3.0 * std::cos(q), 3.0 * std::sin(q)));
+      two.Add(MbCartPoint(std::atan2(v.y, v.x), std::asin(v.z / 3.0)));
+    }
+    MbSurfaceIntersectionCurve* curve = new MbSurfaceIntersectionCurve(
+        *plane, MbPolyline(one, false), *sphere, MbPolyline(two, false), 1, false, false);
+    ++curve->useCount;
+    return curve;
+  }();
+  return *c;
+}
+
+void CreateSpaceCurveOfCopies(benchmark::State& state, const MbSurfaceIntersectionCurve& c) {
+  long long points = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MbSurfaceIntersectionCurve* copy = static_cast<MbSurfaceIntersectionCurve*>(c.Duplicate());
+    ++copy->useCount;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(copy->CreateSpaceCrv());
+    state.PauseTiming();
+    if (const MbCurve3D* space = copy->GetSpaceCurve())
+      if (const MbCurve3D* spline = GetCurveType(*space, gt_CubicSpline3D))
+        points += static_cast<const MbCubicSpline3D*>(spline)->GetPointsCount();
+    copy->Release();
+    state.ResumeTiming();
+  }
+  state.counters["points"] = static_cast<double>(points) / static_cast<double>(state.iterations());
+}
+
+void BM_CreateSpaceCrvCylinderLoop(benchmark::State& state) {
+  CreateSpaceCurveOfCopies(state, CylinderPair());
+}
+void BM_CreateSpaceCrvWideCylinders(benchmark::State& state) {
+  CreateSpaceCurveOfCopies(state, WideCylinders());
+}
+void BM_CreateSpaceCrvHalfGreatCircle(benchmark::State& state) {
+  CreateSpaceCurveOfCopies(state, HalfGreatCircle());
+}
+BENCHMARK(BM_CreateSpaceCrvCylinderLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSpaceCrvWideCylinders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSpaceCrvHalfGreatCircle)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -275,7 +275,9 @@ void MbCubicSpline3D::Create(MbVector3D& s0, MbVector3D& sn, bool notAKnot) {
     pointList.RemoveInd(pointList.Count() - 2);
     paramList.RemoveInd(paramList.Count() - 2);
   }
+  // Sized once: the array's own growth step would copy a long spline's derivatives over and over.
   secondDers.Flush();
+  secondDers.Reserve(unsigned(ders.size()));
   for (const MbVector3D& v : ders) secondDers.Add(v);
   SyncCounts();
   searchIndex = -1;

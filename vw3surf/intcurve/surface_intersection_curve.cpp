@@ -358,12 +358,17 @@ MbCurve3D* MbSurfaceIntersectionCurve::Trimmed(double t1, double t2, int sense) 
 
 MbSurfaceIntersectionCurve* MbSurfaceIntersectionCurve::Trimmed(const MbCartPoint3D& p1,
                                                                 const MbCartPoint3D& p2, bool sense) const {
-  // The space curve, when there is one of the curve's own range, will serve here; until then the
-  // curve itself locates the points.
+  // An exact curve's space curve without images runs over the curve's own range and locates the
+  // points faster than the curve itself.
   const double tmin = GetTMin(), tmax = GetTMax();
+  const MbCurve3D* locator = this;
+  if (buildType != 1 && CreateSpaceCrv() && spaceUVOne == nullptr && spaceUVTwo == nullptr &&
+      std::fabs(spaceCurve->GetTMin() - tmin) <= Math3D::paramRegion &&
+      std::fabs(spaceCurve->GetTMax() - tmax) <= Math3D::paramRegion)
+    locator = spaceCurve;
   double ta = tmin, tb = tmax;
-  if (!NearPointProjection(p1, ta, false)) ta = sense ? tmin : tmax;
-  if (!NearPointProjection(p2, tb, false)) tb = sense ? tmax : tmin;
+  if (!locator->NearPointProjection(p1, ta, false)) ta = sense ? tmin : tmax;
+  if (!locator->NearPointProjection(p2, tb, false)) tb = sense ? tmax : tmin;
   MbCartPoint region = sense ? MbCartPoint(ta, tb) : MbCartPoint(tb, ta);
   bool whole = false, seam = false;
   if (!CheckTrimmedRgn(tmin, tmax, IsClosed(), region, whole, seam)) return nullptr;
@@ -777,6 +782,7 @@ MbCurve2D* MbSurfaceIntersectionCurve::ChooseCurve(const MbSurface& s, bool face
 
 MbCurve2D* MbSurfaceIntersectionCurve::ChooseCurvePlus(const MbSurface& s, bool faceSense,
                                                        bool edgeSense) const {
+  CreateSpaceCrv();
   const MbCurve2D& c1 = spaceUVOne != nullptr ? *spaceUVOne : curveOne.GetCurve();
   const MbCurve2D& c2 = spaceUVTwo != nullptr ? *spaceUVTwo : curveTwo.GetCurve();
   return ChooseCurve(c1, c2, s, faceSense, edgeSense);

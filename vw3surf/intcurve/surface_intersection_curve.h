@@ -8,6 +8,8 @@
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/surface/surface_curve.h"
 
+class MbCubicSpline;
+class MbCubicSpline3D;
 class MbCurve2D;
 class MbFloatPoint3D;
 class MbNurbs3D;
@@ -162,7 +164,9 @@ public:
   // curve interface.
   MbCurve3D* Trimmed(double t1, double t2, int sense) const override;
   // The piece between the points located nearest to p1 and p2 (NearPointProjection without
-  // extension; one not located stands for the end it would start or end at): the region (ta, tb),
+  // extension, on the space curve when the build type is not 1 and CreateSpaceCrv gives one
+  // without images over the curve's own range, else on this curve; one not located stands for the
+  // end it would start or end at): the region (ta, tb),
   // or (tb, ta) for sense false, as CheckTrimmedRgn corrects it; null when it refuses it. The whole
   // curve from tmin gives a duplicate. Otherwise each 2D curve is trimmed by the 2D rule below
   // (approximate curves with the refined end points), straight pieces between the end points
@@ -231,10 +235,13 @@ public:
   // at most 1000 iterations. True, t unchanged, for length 0; false, t unchanged, for a stall or a
   // length or t that is not finite; false with t where it got when the iterations run out.
   bool DistanceAlong(double& t, double length, int direction) override;
-  // Forward to the space curve (CreateSpaceCrv); until it can be made: false, nurbs untouched.
+  // Forward to the space curve, built first when there is none (CreateSpaceCrv); when none can be
+  // made: false, nurbs untouched. t1 and t2 are this curve's parameters: on a space curve of
+  // another range (the implicit constructions) each becomes the parameter of its point there.
   bool Nurbs(MbNurbs3D& nurbs, bool approx) const override;
   bool Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const override;
-  // Forwards to the space curve likewise; until it can be made: null.
+  // Forwards to the space curve likewise (range, in this curve's parameters, carried over the same
+  // way and left as the caller gave it); when none can be made: null.
   MbCurve2D* GetMap(const MbPlacement3D& place, double sag, MbCartPoint* range) const override;
 
   // ---- the operation the surface curve adds -------------------------------------------------
@@ -314,8 +321,8 @@ public:
                          bool edgeSense) const;
   // The form above on the halves' 2D curves.
   MbCurve2D* ChooseCurve(const MbSurface& s, bool faceSense, bool edgeSense) const;
-  // As ChooseCurve, on the space curve's images where present; the space curve is not built here
-  // yet, so that it answers as ChooseCurve.
+  // CreateSpaceCrv, then ChooseCurve on the space curve's images where present (each in place of
+  // its half's 2D curve).
   MbCurve2D* ChooseCurvePlus(const MbSurface& s, bool faceSense, bool edgeSense) const;
   // A seam edge (both halves on s.GetSurface()) along u or along v with the two 2D curves apart:
   // the mean offset of their ends, (0, h) along u or (h, 0) along v, leading from the other 2D
@@ -390,6 +397,87 @@ public:
   // (first half first), brought to [tmin, tmax] and held. Projection curves give none yet.
   void SpaceCurveFromProjection();
 
+  // ---- the space curve and its exact forms --------------------------------------------------
+  // The space curve is built once and held (each of spaceCurve, spaceUVOne and spaceUVTwo with
+  // its use count raised once) until ReleaseSpaceCurve. Shortcuts in order: the space curve of a
+  // projection curve; the iso-curve of a straight 2D curve along u or v (CreateUV, the first half
+  // first); the implicit construction for build type 1 or a 2D polyline on either half; else the
+  // explicit one. The exact forms keep the curve's own range; the implicit and non-smooth
+  // constructions give the space curve and its two images the range [0, n Math3D::deviateSag + 1],
+  // n the point count of the first image. The curve's own 2D curves and range never change.
+  //
+  // Refresh, then the shortcuts above unless a space curve is held already; true when one is held
+  // afterwards. False, nothing held, for a range not above Math3D::paramEpsilon, fewer than two
+  // distinct samples, a sample that is not finite, or more samples than the construction's cap.
+  bool CreateSpaceCrv() const;
+  // Releases what is held, then the first of: the non-smooth construction for a 2D Bezier curve
+  // or contour on either half (through trimmed and reparametrised wrappers); MakeCurvePlane; the
+  // ellipse of a plane section of a right circular cylinder given as an unturned cosine wave of
+  // frequency 1 (first half first) over the half's range; a cubic spline approximating the first
+  // half. The results are stored with count 0 (CreateSpaceCrv holds them).
+  void MkCrvExplictInt() const;
+  // The non-smooth construction: samples of both parameter points from tmin by the smaller
+  // deviation step of the two 2D curves (Math3D::deviateSag; a step below GetTRegion() raised to
+  // it, a step that is not finite ending the walk at tmax), the last one at tmax once past tmax -
+  // Math3D::deltaMin; the space points the midpoints of the two surface points; chord-length
+  // parameters, interior entries closer than Math3D::paramEpsilon to the previous one dropped (and
+  // the last but one when it is that close to the last); open cubic splines through the space
+  // points and both parameter point lists, the space spline closed when the curve is closed; an
+  // image on a straight line with even parameters stored as a 2D segment; all three brought to
+  // [0, n Math3D::deviateSag + 1]. More than 10^6 samples, a sample that is not finite or fewer
+  // than two distinct parameters: nothing stored.
+  void MkCrvNFluentInt() const;
+  // Two planes and a straight 2D curve on the first: the segment between the curve's end points.
+  // Otherwise the plane curve of the half on a plane (the first first, MbSurfaceCurve::MakeCurve);
+  // otherwise null. Brought to [tmin, tmax]; new (count 0).
+  MbCurve3D* MakeCurvePlane() const;
+  // A new exact curve of its own (count 0), never null: none for build type 1; a segment from
+  // start to end point for a straight curve; the plane curve over a duplicate of the 2D curve of
+  // the half on a plane (the first first); else a CurveDuplicate of the half whose surface has the
+  // smaller type code (the second on equal codes). Without one: CurveDuplicate of the first half
+  // when both surfaces are one object, else of this curve. In the made curve's own parameters.
+  MbCurve3D* MakeCurve() const;
+  // MakeCurve() trimmed to [t1, t2] in the made curve's own parameters (Trimmed(t1, t2, 1)); the
+  // untrimmed curve deleted unless the trimmed one holds it. Null when trimming gives none.
+  MbCurve3D* MakeCurve(double t1, double t2) const;
+
+  // ---- the implicit construction ------------------------------------------------------------
+  // Releases what is held; IntImplictInt; with more than two points up to 3 passes of
+  // NextApproximation at the tolerance max(Math3D::approxEpsilon d, Math3D::lengthEpsilon), d the
+  // diagonal of the space points' box; images on a straight line with even parameters stored as
+  // 2D segments; all three brought to [0, n Math3D::deviateSag + 1] (n taken before refinement)
+  // and stored with count 0. Nothing stored when IntImplictInt fails.
+  void MkCrvImplictInt() const;
+  // Samples at every parameter unit (the whole range when it is not longer than 1) through the
+  // refining PointOn, the last at tmax once past tmax - Math3D::deltaMin; a sample that moves less
+  // than Math3D::paramEpsilon in either parameter plane is skipped (a skipped last sample moves
+  // the previous entry to the end); one intermediate sample at 0.67 of the first step and at 0.33
+  // before the last (the latter rule winning) where it lies well inside the step in both planes.
+  // Parameters from 0: each step's share of the space chord length plus the smaller of its shares
+  // of the two parameter-plane chord lengths (a sum of zero leaves its term out); 0 and 1 for two
+  // samples. A closed curve gives a closed space spline, and a closed image where that image's
+  // ends agree within Math3D::paramEpsilon (at least three points each, else open). True with
+  // three new splines (count 0); false, nothing allocated, for a range not above
+  // Math3D::paramEpsilon, fewer than two entries, a sample that is not finite, a space chord sum of
+  // zero, or more samples than the cap (the larger vertex count of two bare polylines, plus the two
+  // intermediates; 10^6 otherwise).
+  bool IntImplictInt(MbCubicSpline3D*& space, MbCubicSpline*& one, MbCubicSpline*& two) const;
+  // One refinement pass: the middle of every segment is refined (FineConstruct); true, nothing
+  // changed, when every refined point lies within tolerance of the space spline. Otherwise all
+  // three are rebuilt on the means of each three consecutive parameters of the old ones with the
+  // bad middles added, where the refinement succeeds, each keeping its closedness; false. True,
+  // nothing changed, when the rebuilt splines cannot be made.
+  bool NextApproximation(double tolerance, MbCubicSpline3D*& space, MbCubicSpline*& one,
+                         MbCubicSpline*& two) const;
+  // A point of both surfaces near p across the direction d, from uv1 and uv2: the four-unknown
+  // solver of the two surfaces (detail::IntersectionPointNewton) unless either is a fillet
+  // surface; where that gives none, the plane Newton in the plane through p spanned by the normals
+  // (by N2 without its part along d, and d x that, for parallel normals), parameters snapped to
+  // their bounds within 1e-7. True with result the midpoint of the two surface points and uv1, uv2
+  // refined; false with uv1, uv2 unchanged.
+  bool FineConstruct(const MbCartPoint3D& p, const MbVector3D& d, MbCartPoint& uv1, MbCartPoint& uv2,
+                     MbCartPoint3D& result) const;
+
   // The curve part, curveOne and curveTwo as embedded records, the build type as a 32-bit
   // integer; no version gate and no cache. After a read whose error word has no bit outside
   // tapeNoFailureMask the curve is refreshed; otherwise it is left as read.
@@ -408,13 +496,19 @@ private:
   // The unit tangent of Tangent with the normals at the two points; true when from the normals.
   bool TangentFrame(double& t, MbVector3D& v, MbVector3D& n1, MbVector3D& n2) const;
   void SetCache(double t, const MbCartPoint& uv1, const MbCartPoint& uv2, bool found) const;
+  // ReleaseSpaceCurve for the const constructions.
+  void DropSpaceCurve() const;
+  // The parameter of the space curve at the point of t: t itself on a space curve of this curve's
+  // range, else the nearest point's parameter there (started in proportion to the ranges).
+  double SpaceParameter(double t) const;
 
   MbSurfaceCurve curveOne;
   MbSurfaceCurve curveTwo;
   int buildType;
-  MbCurve3D* spaceCurve;
-  MbCurve2D* spaceUVOne;
-  MbCurve2D* spaceUVTwo;
+  // The space curve and its images, caches that the const CreateSpaceCrv fills.
+  mutable MbCurve3D* spaceCurve;
+  mutable MbCurve2D* spaceUVOne;
+  mutable MbCurve2D* spaceUVTwo;
   mutable double cacheT;
   mutable MbCartPoint cacheUVOne;
   mutable MbCartPoint cacheUVTwo;

@@ -185,16 +185,20 @@ bool MbSurfaceIntersectionCurve::DistanceAlong(double& t, double length, int dir
 }
 
 bool MbSurfaceIntersectionCurve::Nurbs(MbNurbs3D& nurbs, bool approx) const {
-  return spaceCurve != nullptr && spaceCurve->Nurbs(nurbs, approx);
+  return CreateSpaceCrv() && spaceCurve->Nurbs(nurbs, approx);
 }
 
 bool MbSurfaceIntersectionCurve::Nurbs(MbNurbs3D& nurbs, double t1, double t2, int sense, bool approx) const {
-  return spaceCurve != nullptr && spaceCurve->Nurbs(nurbs, t1, t2, sense, approx);
+  if (!CreateSpaceCrv()) return false;
+  return spaceCurve->Nurbs(nurbs, SpaceParameter(t1), SpaceParameter(t2), sense, approx);
 }
 
 MbCurve2D* MbSurfaceIntersectionCurve::GetMap(const MbPlacement3D& place, double sag,
                                               MbCartPoint* range) const {
-  return spaceCurve != nullptr ? spaceCurve->GetMap(place, sag, range) : nullptr;
+  if (!CreateSpaceCrv()) return nullptr;
+  if (range == nullptr) return spaceCurve->GetMap(place, sag, nullptr);
+  MbCartPoint onSpace(SpaceParameter(range->x), SpaceParameter(range->y));
+  return spaceCurve->GetMap(place, sag, &onSpace);
 }
 
 // ---- the polyline of a face loop -------------------------------------------------------------
