@@ -5,6 +5,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3surf/blend/normal_derivatives.h"
+#include "vw3surf/intcurve/detail/intersection_point_newton.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/swept/offset_surface.h"
 
@@ -128,4 +129,32 @@ bool IntersectionPointNewton(MbIntersectionPointOn& r) {
       return true;
   }
   return false;
+}
+
+bool detail::IntersectionPointNewton(IntersectionPointOn& record) {
+  if (record.surface1 == nullptr || record.surface2 == nullptr) return false;
+  // The solver only evaluates its surfaces; the intersection curve hands them as const.
+  MbIntersectionPointOn r(const_cast<MbSurface&>(*record.surface1), const_cast<MbSurface&>(*record.surface2));
+  r.planeOrigin = record.planeOrigin;
+  r.planeDirection = record.planeDirection;
+  r.u1 = record.u1;
+  r.v1 = record.v1;
+  r.u2 = record.u2;
+  r.v2 = record.v2;
+  if (!IntersectionPointNewton(r)) return false;
+  record.planeResidual = r.planeResidual;
+  record.planeOffset = r.planeOffset;
+  record.u1 = r.u1;
+  record.v1 = r.v1;
+  record.u2 = r.u2;
+  record.v2 = r.v2;
+  record.point1 = r.point1;
+  record.point2 = r.point2;
+  record.normal1 = r.normal1;
+  record.normal2 = r.normal2;
+  record.derU1 = r.derU1;
+  record.derV1 = r.derV1;
+  record.derU2 = r.derU2;
+  record.derV2 = r.derV2;
+  return true;
 }

@@ -701,5 +701,3 @@ double MbSurfaceIntersectionCurve::SpaceParameter(double t) const {
   spaceCurve->NearPointProjection(p, s, false);
   return s;
 }
-
-bool detail::IntersectionPointNewton(IntersectionPointOn&) { return false; }

@@ -1,7 +1,7 @@
 #pragma once
 // What the intersection curve asks of the four-unknown solver of a point common to two surfaces,
-// whose home is with the chart intersections: the record it works on and the solver. Until the
-// chart intersections come, the solver finds nothing (FineConstruct then takes its plane Newton).
+// whose home is with the blended edges: the record it works on and the solver, declared here and
+// defined in vw3surf/blend over IntersectionPointNewton (the same library).
 
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/cart_point3d.h"
@@ -30,8 +30,9 @@ struct IntersectionPointOn {
   MbVector3D derU2, derV2;
 };
 
-// True when the iteration converged. Answers false, record unchanged, until the chart
-// intersections define it.
+// True when the four-unknown Newton of the blended edges converged (FineConstruct takes its plane
+// Newton otherwise): the parameters refined, point1 and point2 the surface points of the last
+// evaluation, normals and derivatives as that Newton leaves them.
 bool IntersectionPointNewton(IntersectionPointOn& record);
 
 } // namespace detail
