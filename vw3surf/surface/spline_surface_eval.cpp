@@ -2,6 +2,7 @@
 // span tables of core's NURBS evaluation, the weighted sums of the cache and the rational terms.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/nurbs/evaluation.h"
 #include "core/nurbs/knot_vector.h"
@@ -36,72 +37,108 @@ inline int Wrap(int i, int n) {
   return i;
 }
 
-// The sums of the terms of derivative orders from .. level. NC components are summed: 3 on a net
-// whose weights are all 1 (the weight component stays as it is), 4 otherwise. PU and PV fix the
-// orders where they are small (0: run-time values pu, pv), LEVEL the one level filled when it is
-// the second (from = level = 2, the family's second derivatives after the first), so that its sums
-// unroll (0: the run-time levels of the job).
-template <int PU, int PV, int NC, int LEVEL = 0>
+// Two doubles of one register: the sums run on the (x, y) and (z, w) halves of a homogeneous
+// point, each lane the same products and additions in the same order as one component at a time.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p) {
+  Pair r;
+  std::memcpy(&r, p, sizeof r);
+  return r;
+}
+
+inline void StorePair(double* p, Pair r) { std::memcpy(p, &r, sizeof r); }
+
+// The sums of the terms of derivative orders from .. level, all four components (on a net whose
+// weights are all 1 the weight sums are formed and not read). PU and PV fix the orders where they
+// are small (0: run-time values pu, pv), FROM and TO the levels (-1: the run-time levels of the
+// job), so that the sums unroll and stay in registers.
+template <int PU, int PV, bool WRAP, int FROM = -1, int TO = -1>
 void SumTerms(const SumJob& j, int puRun, int pvRun) {
   const int pu = (PU > 0) ? PU : puRun, pv = (PV > 0) ? PV : pvRun;
-  const int from = (LEVEL > 0) ? LEVEL : j.from, level = (LEVEL > 0) ? LEVEL : j.level;
-  int colIndex[nurbs_alg::kMaxOrder];
-  const bool wrapU = j.fu + pu > j.cols;
+  const int from = (FROM >= 0) ? FROM : j.from, level = (TO >= 0) ? TO : j.level;
+  constexpr int kU = (PU > 0) ? PU : nurbs_alg::kMaxOrder;
+  // The u basis values of the new orders, each in both lanes, shared by every row.
+  Pair nu[4][kU];
+#pragma GCC unroll 4
+  for (int du = from; du <= level; ++du)
 #pragma GCC unroll 8
-  for (int i = 0; i < pu; ++i) colIndex[i] = wrapU ? Wrap(j.fu + i, j.cols) : j.fu + i;
-  // Row sums of the derivative orders along u that the new terms need and that are not held.
-  const int duFrom = from;
+    for (int i = 0; i < pu; ++i) nu[du][i] = Pair{j.Nu[du * pu + i], j.Nu[du * pu + i]};
+  int colIndex[kU];
+#pragma GCC unroll 8
+  for (int i = 0; i < pu; ++i) colIndex[i] = WRAP ? Wrap(j.fu + i, j.cols) : j.fu + i;
+    // Row sums of the derivative orders along u that the new terms need and that are not held.
 #pragma GCC unroll 8
   for (int jv = 0; jv < pv; ++jv) {
     const int r = Wrap(j.fv + jv, j.rows);
     const Hom<3>* row = j.net + size_t(r) * size_t(j.cols);
-    for (int du = duFrom; du <= level; ++du) {
-      const double* N = j.Nu + du * pu;
-      double acc[4] = {0.0, 0.0, 0.0, 0.0};
+    Pair acc[4][2];
+#pragma GCC unroll 4
+    for (int du = from; du <= level; ++du) acc[du][0] = acc[du][1] = Pair{0.0, 0.0};
 #pragma GCC unroll 8
-      for (int i = 0; i < pu; ++i) {
-        const Hom<3>& h = row[colIndex[i]];
+    for (int i = 0; i < pu; ++i) {
+      const double* h = row[colIndex[i]].c;
+      const Pair lo = LoadPair(h), hi = LoadPair(h + 2);
 #pragma GCC unroll 4
-        for (int c = 0; c < NC; ++c) acc[c] += N[i] * h.c[c];
+      for (int du = from; du <= level; ++du) {
+        acc[du][0] += nu[du][i] * lo;
+        acc[du][1] += nu[du][i] * hi;
       }
-      Hom<3>& out = j.R[du * pv + jv];
+    }
 #pragma GCC unroll 4
-      for (int c = 0; c < NC; ++c) out.c[c] = acc[c];
+    for (int du = from; du <= level; ++du) {
+      double* out = j.R[du * pv + jv].c;
+      StorePair(out, acc[du][0]);
+      StorePair(out + 2, acc[du][1]);
     }
   }
+#pragma GCC unroll 4
   for (int L = from; L <= level; ++L) {
     const int first = L * (L + 1) / 2;
+#pragma GCC unroll 4
     for (int du = L; du >= 0; --du) {
       const int dv = L - du;
       const double* N = j.Nv + dv * pv;
       const Hom<3>* R = j.R + du * pv;
-      double acc[4] = {0.0, 0.0, 0.0, 0.0};
+      Pair lo = {0.0, 0.0}, hi = {0.0, 0.0};
 #pragma GCC unroll 8
-      for (int jv = 0; jv < pv; ++jv)
-#pragma GCC unroll 4
-        for (int c = 0; c < NC; ++c) acc[c] += N[jv] * R[jv].c[c];
+      for (int jv = 0; jv < pv; ++jv) {
+        const Pair nn = {N[jv], N[jv]};
+        lo += nn * LoadPair(R[jv].c);
+        hi += nn * LoadPair(R[jv].c + 2);
+      }
       double* a = j.A[first + (L - du)];
-#pragma GCC unroll 4
-      for (int c = 0; c < NC; ++c) a[c] = acc[c];
+      StorePair(a, lo);
+      StorePair(a + 2, hi);
     }
   }
 }
 
-template <int NC>
-void SumTermsFor(const SumJob& j, int pu, int pv) {
-  const bool second = j.from == 2 && j.level == 2;
-  if (second && pu == 4 && pv == 4)
-    SumTerms<4, 4, NC, 2>(j, pu, pv);
-  else if (second && pu == 3 && pv == 3)
-    SumTerms<3, 3, NC, 2>(j, pu, pv);
-  else if (pu == 4 && pv == 4)
-    SumTerms<4, 4, NC>(j, pu, pv);
-  else if (pu == 3 && pv == 3)
-    SumTerms<3, 3, NC>(j, pu, pv);
-  else if (pu == 2 && pv == 2)
-    SumTerms<2, 2, NC>(j, pu, pv);
+// SumTerms with the column wrap of a closed u direction only where the span needs it.
+template <int PU, int PV, int FROM = -1, int TO = -1>
+void SumTermsWrapped(const SumJob& j, int pu, int pv) {
+  if (j.fu + pu > j.cols)
+    SumTerms<PU, PV, true, FROM, TO>(j, pu, pv);
   else
-    SumTerms<0, 0, NC>(j, pu, pv);
+    SumTerms<PU, PV, false, FROM, TO>(j, pu, pv);
+}
+
+void SumTermsFor(const SumJob& j, int pu, int pv) {
+  const int levels = j.from * 4 + j.level; // (from, level) as one number
+  if (pu == 4 && pv == 4) {
+    if (levels == 1) return SumTermsWrapped<4, 4, 0, 1>(j, pu, pv);
+    if (levels == 2) return SumTermsWrapped<4, 4, 0, 2>(j, pu, pv);
+    if (levels == 10) return SumTermsWrapped<4, 4, 2, 2>(j, pu, pv);
+    return SumTermsWrapped<4, 4>(j, pu, pv);
+  }
+  if (pu == 3 && pv == 3) {
+    if (levels == 1) return SumTermsWrapped<3, 3, 0, 1>(j, pu, pv);
+    if (levels == 2) return SumTermsWrapped<3, 3, 0, 2>(j, pu, pv);
+    if (levels == 10) return SumTermsWrapped<3, 3, 2, 2>(j, pu, pv);
+    return SumTermsWrapped<3, 3>(j, pu, pv);
+  }
+  if (pu == 2 && pv == 2) return SumTermsWrapped<2, 2>(j, pu, pv);
+  SumTermsWrapped<0, 0>(j, pu, pv);
 }
 
 // The basis of one direction at t on span b from the span's reciprocals: the triangle and the
@@ -223,10 +260,22 @@ inline double RangeEnd(const SArray<double>& knots, int order) {
 } // namespace
 
 // At the cached parameters (corrected ones, which the correction keeps; the empty surface caches
-// nothing) nothing is done, inline in each evaluation.
+// nothing) nothing is done, inline in each evaluation. A call for the second level marks it asked
+// for at this point, after its fill, so that the next point's fill forms it at once.
 inline void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
-  if (cacheLevel >= level && u == cacheU && v == cacheV) return;
-  CalculateSplineAt(u, v, level);
+  if (!(cacheLevel >= level && u == cacheU && v == cacheV)) CalculateSplineAt(u, v, level);
+  if (level >= 2) secondAsked = true;
+}
+
+// The cache holds (u, v) itself: a corrected point, inside the ranges, where the extending forms
+// are the correcting ones.
+inline bool MbSplineSurface::AtCachedPoint(double u, double v) const {
+  return cacheLevel > 0 && u == cacheU && v == cacheV;
+}
+
+// The cache holds (u, v) itself and InteriorFrame found it interior.
+inline bool MbSplineSurface::AtInteriorCachedPoint(double u, double v) const {
+  return (quotientsFormed & kInteriorPoint) != 0 && AtCachedPoint(u, v);
 }
 
 void MbSplineSurface::PointOn(double& u, double& v, MbCartPoint3D& p) const {
@@ -290,18 +339,21 @@ void MbSplineSurface::Normal(double& u, double& v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
+  if (AtCachedPoint(u, v)) return TermPoint(p);
   if (InsideRanges(u, v)) return MbSplineSurface::PointOn(u, v, p);
   _CheckParam(u, v);
   MbSurface::_PointOn(u, v, p);
 }
 
 void MbSplineSurface::_DeriveU(double u, double v, MbVector3D& d) const {
+  if (AtCachedPoint(u, v)) return TermVector(1, d);
   if (InsideRanges(u, v)) return MbSplineSurface::DeriveU(u, v, d);
   _CheckParam(u, v);
   MbSurface::_DeriveU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveV(double u, double v, MbVector3D& d) const {
+  if (AtCachedPoint(u, v)) return TermVector(2, d);
   if (InsideRanges(u, v)) return MbSplineSurface::DeriveV(u, v, d);
   _CheckParam(u, v);
   MbSurface::_DeriveV(u, v, d);
@@ -371,7 +423,7 @@ void MbSplineSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
 }
 
 void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
-  if (Interior(u, v)) {
+  if (AtInteriorCachedPoint(u, v) || Interior(u, v)) {
     InteriorFrame(u, v, false);
     n = frameNormal;
     return;
@@ -381,13 +433,13 @@ void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::_NormalU(double u, double v, MbVector3D& d) const {
-  if (!Interior(u, v)) return MbSurface::_NormalU(u, v, d);
+  if (!AtInteriorCachedPoint(u, v) && !Interior(u, v)) return MbSurface::_NormalU(u, v, d);
   InteriorFrame(u, v, true);
   d = frameNormalU;
 }
 
 void MbSplineSurface::_NormalV(double u, double v, MbVector3D& d) const {
-  if (!Interior(u, v)) return MbSurface::_NormalV(u, v, d);
+  if (!AtInteriorCachedPoint(u, v) && !Interior(u, v)) return MbSurface::_NormalV(u, v, d);
   InteriorFrame(u, v, true);
   d = frameNormalV;
 }
@@ -480,6 +532,14 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   const int pu = uDegree, pv = vDegree;
   const bool fresh = !(cacheLevel > 0 && u == cacheU && v == cacheV);
   const int from = fresh ? 0 : cacheLevel + 1;
+  // Where the last point asked for the second level, this one forms it in the same pass: the
+  // values are those of the fill of the first level and then the second (the same basis rows and
+  // sums, each formed in the same order), for orders of at least 3, whose basis rows are formed by
+  // one rule at either level.
+  if (fresh) {
+    if (level < 2 && secondAsked && pu >= 3 && pv >= 3) level = 2;
+    secondAsked = false;
+  }
   const int bu = fresh ? SpanOf(uKnots, pu, u, uSpan, uGuess) : uSpan;
   const int bv = fresh ? SpanOf(vKnots, pv, v, vSpan, vGuess) : vSpan;
   if (bu < 0 || bv < 0) return; // valid knots always hold a span
@@ -511,10 +571,7 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   const SumJob job{
       weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
       vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         terms};
-  if (polynomial)
-    SumTermsFor<3>(job, pu, pv);
-  else
-    SumTermsFor<4>(job, pu, pv);
+  SumTermsFor(job, pu, pv);
   const int firstTerm = from * (from + 1) / 2, lastTerm = (level + 1) * (level + 2) / 2;
   for (int k = firstTerm; k < lastTerm; ++k) {
     cache[k].Init(terms[k][0], terms[k][1], terms[k][2]);
@@ -620,10 +677,13 @@ bool MbSplineSurface::Interior(double u, double v) const {
 }
 
 void MbSplineSurface::InteriorFrame(double u, double v, bool derivs) const {
+  const uint32_t want = derivs ? kNormalFormed | kNormalDerivsFormed : kNormalFormed;
+  if ((quotientsFormed & want) == want && AtCachedPoint(u, v)) return; // formed at this very point
   CalculateSpline(u, v, 1);
   if (derivs) CalculateSpline(u, v, 2);
+  // (u, v) is interior; where it is the cached point itself, that point is known to be interior
+  if (u == cacheU && v == cacheV) quotientsFormed |= kInteriorPoint;
   // A fill at a new point clears the bits; the second level added to the first keeps the normal.
-  const uint32_t want = derivs ? kNormalFormed | kNormalDerivsFormed : kNormalFormed;
   if ((quotientsFormed & want) == want) return;
   MbVector3D pu, pv;
   TermVector(1, pu);
