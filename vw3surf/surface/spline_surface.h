@@ -37,8 +37,8 @@ struct InsertionStep;
 // with the derivative orders of the term, and cacheWeight[k] the same sum without the point, W(k).
 // The terms are filled by order at the same parameters: the point and the first derivatives first,
 // the second and the third when asked for (the second at once at a new point where the point before
-// asked for it). A surface whose weights are all 1 keeps W = 1 and skips
-// the weight sums. Evaluation allocates nothing: the work arrays follow the orders (CatchMemory).
+// asked for it). A surface whose weights are all 1 keeps W = 1 and skips the weight sums.
+// Evaluation allocates nothing: the work arrays follow the orders (CatchMemory).
 //
 // One surface must not be evaluated from two threads at once: the evaluation writes the cache, the
 // work arrays and the pole record.
@@ -445,6 +445,9 @@ private:
   // The result of term k (0 .. 9) by the rational Leibniz rule from the cached sums.
   void TermPoint(MbCartPoint3D& p) const;
   void TermVector(int k, MbVector3D& d) const;
+  // The quotients term k is made of (k itself, and the whole level of a second derivative) that are
+  // not formed since the fill, formed.
+  void FormQuotients(int k) const;
   // Pv (Pu) at u (v) moved off a pole side, on the correcting (extending) forms.
   void PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const;
   // (u, v) lies farther than Math3D::paramEpsilon inside every side of a valid surface: there the

@@ -24,11 +24,16 @@ struct SumJob {
   int fv;
   const double* Nu; // u basis rows (derivative k at Nu + k * pu)
   const double* Nv;
-  Hom<3>* R;      // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
-  int from;       // first derivative order of the terms to fill
-  int level;      // last one
-  double (*A)[4]; // the ten terms, four components each (the weight last)
+  Hom<3>* R;            // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
+  int from;             // first derivative order of the terms to fill
+  int level;            // last one
+  MbCartPoint3D* terms; // the ten terms A(k), written from order from to level
+  double* weights;      // their weights W(k)
+  bool polynomial;      // the weights are all 1: W(0) = 1 and the others 0, not the sums
 };
+
+// W(k) of a term whose weight sum is w.
+inline double TermWeight(const SumJob& j, int k, double w) { return j.polynomial ? (k == 0 ? 1.0 : 0.0) : w; }
 
 // Index into [0, n) of a control index of a closed direction (never beyond n + order - 1 here, but
 // an order above the count may pass n more than once).
@@ -107,9 +112,9 @@ void SumTerms(const SumJob& j, int puRun, int pvRun) {
         lo += nn * LoadPair(R[jv].c);
         hi += nn * LoadPair(R[jv].c + 2);
       }
-      double* a = j.A[first + (L - du)];
-      StorePair(a, lo);
-      StorePair(a + 2, hi);
+      const int k = first + (L - du);
+      j.terms[k].Init(lo[0], lo[1], hi[0]);
+      j.weights[k] = TermWeight(j, k, hi[1]);
     }
   }
 }
@@ -123,18 +128,102 @@ void SumTermsWrapped(const SumJob& j, int pu, int pv) {
     SumTerms<PU, PV, false, FROM, TO>(j, pu, pv);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VW_SPLINE_QUAD_LANES 1
+
+// Four doubles of one register: a whole homogeneous point at a time, each lane again the same
+// products and additions in the same order (multiplications and additions only, never fused).
+typedef double Quad __attribute__((vector_size(32)));
+
+// SumTerms on processors with four-lane registers, for the fixed orders and levels.
+template <int PU, int PV, bool WRAP, int FROM, int TO>
+__attribute__((target("avx"))) void SumTermsQuad(const SumJob& j) {
+  Quad nu[TO + 1][PU];
+#pragma GCC unroll 4
+  for (int du = FROM; du <= TO; ++du)
+#pragma GCC unroll 8
+    for (int i = 0; i < PU; ++i) {
+      const double n = j.Nu[du * PU + i];
+      nu[du][i] = Quad{n, n, n, n};
+    }
+  int colIndex[PU];
+#pragma GCC unroll 8
+  for (int i = 0; i < PU; ++i) colIndex[i] = WRAP ? Wrap(j.fu + i, j.cols) : j.fu + i;
+#pragma GCC unroll 8
+  for (int jv = 0; jv < PV; ++jv) {
+    const int r = Wrap(j.fv + jv, j.rows);
+    const Hom<3>* row = j.net + size_t(r) * size_t(j.cols);
+    Quad acc[TO + 1];
+#pragma GCC unroll 4
+    for (int du = FROM; du <= TO; ++du) acc[du] = Quad{0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+    for (int i = 0; i < PU; ++i) {
+      Quad h;
+      std::memcpy(&h, row[colIndex[i]].c, sizeof h);
+#pragma GCC unroll 4
+      for (int du = FROM; du <= TO; ++du) acc[du] += nu[du][i] * h;
+    }
+#pragma GCC unroll 4
+    for (int du = FROM; du <= TO; ++du) std::memcpy(j.R[du * PV + jv].c, &acc[du], sizeof acc[du]);
+  }
+#pragma GCC unroll 4
+  for (int L = FROM; L <= TO; ++L) {
+    const int first = L * (L + 1) / 2;
+#pragma GCC unroll 4
+    for (int du = L; du >= 0; --du) {
+      const double* N = j.Nv + (L - du) * PV;
+      const Hom<3>* R = j.R + du * PV;
+      Quad a = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+      for (int jv = 0; jv < PV; ++jv) {
+        Quad h;
+        std::memcpy(&h, R[jv].c, sizeof h);
+        a += Quad{N[jv], N[jv], N[jv], N[jv]} * h;
+      }
+      const int k = first + (L - du);
+      j.terms[k].Init(a[0], a[1], a[2]);
+      j.weights[k] = TermWeight(j, k, a[3]);
+    }
+  }
+}
+
+// The processor has four-lane registers (asked once).
+bool QuadLanes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return has;
+}
+#endif
+
+// The sums for fixed orders and levels: four lanes where the processor has them, else two.
+template <int PU, int PV, int FROM, int TO>
+void SumTermsFixed(const SumJob& j) {
+#ifdef VW_SPLINE_QUAD_LANES
+  if (QuadLanes()) {
+    if (j.fu + PU > j.cols)
+      SumTermsQuad<PU, PV, true, FROM, TO>(j);
+    else
+      SumTermsQuad<PU, PV, false, FROM, TO>(j);
+    return;
+  }
+#endif
+  SumTermsWrapped<PU, PV, FROM, TO>(j, PU, PV);
+}
+
 void SumTermsFor(const SumJob& j, int pu, int pv) {
   const int levels = j.from * 4 + j.level; // (from, level) as one number
   if (pu == 4 && pv == 4) {
-    if (levels == 1) return SumTermsWrapped<4, 4, 0, 1>(j, pu, pv);
-    if (levels == 2) return SumTermsWrapped<4, 4, 0, 2>(j, pu, pv);
-    if (levels == 10) return SumTermsWrapped<4, 4, 2, 2>(j, pu, pv);
+    if (levels == 1) return SumTermsFixed<4, 4, 0, 1>(j);
+    if (levels == 2) return SumTermsFixed<4, 4, 0, 2>(j);
+    if (levels == 10) return SumTermsFixed<4, 4, 2, 2>(j);
     return SumTermsWrapped<4, 4>(j, pu, pv);
   }
   if (pu == 3 && pv == 3) {
-    if (levels == 1) return SumTermsWrapped<3, 3, 0, 1>(j, pu, pv);
-    if (levels == 2) return SumTermsWrapped<3, 3, 0, 2>(j, pu, pv);
-    if (levels == 10) return SumTermsWrapped<3, 3, 2, 2>(j, pu, pv);
+    if (levels == 1) return SumTermsFixed<3, 3, 0, 1>(j);
+    if (levels == 2) return SumTermsFixed<3, 3, 0, 2>(j);
+    if (levels == 10) return SumTermsFixed<3, 3, 2, 2>(j);
     return SumTermsWrapped<3, 3>(j, pu, pv);
   }
   if (pu == 2 && pv == 2) return SumTermsWrapped<2, 2>(j, pu, pv);
@@ -144,8 +233,8 @@ void SumTermsFor(const SumJob& j, int pu, int pv) {
 // The basis of one direction at t on span b from the span's reciprocals: the triangle and the
 // derivative rows 0 .. level.
 template <int P>
-void DirectionBasis(const double* knots, int p, int b, double t, int level, const double* recip, double* tri,
-                    double* scratch, double* basis) {
+NURBS_ALG_INLINE void DirectionBasis(const double* knots, int p, int b, double t, int level,
+                                     const double* recip, double* tri, double* scratch, double* basis) {
   nurbs_alg::SpanBasis<P>(knots, p, b, t, recip, tri, scratch);
   nurbs_alg::SpanBasisDerivs<P>(p, level, recip, tri, basis);
 }
@@ -340,7 +429,10 @@ void MbSplineSurface::Normal(double& u, double& v, MbVector3D& n) const {
 
 void MbSplineSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
   if (AtCachedPoint(u, v)) return TermPoint(p);
-  if (InsideRanges(u, v)) return MbSplineSurface::PointOn(u, v, p);
+  if (InsideRanges(u, v)) { // PointOn at (u, v)
+    CalculateSpline(u, v, 1);
+    return TermPoint(p);
+  }
   _CheckParam(u, v);
   MbSurface::_PointOn(u, v, p);
 }
@@ -500,7 +592,7 @@ void MbSplineSurface::_CheckParam(double& u, double& v) const {
   if (v > v1 && GetPoleVMax()) v = v1;
 }
 
-bool MbSplineSurface::InsideRanges(double u, double v) const {
+inline bool MbSplineSurface::InsideRanges(double u, double v) const {
   if (uDegree <= 0 || vDegree <= 0) return false;
   return (uClosed || (u >= RangeStart(uKnots, uDegree) && u <= RangeEnd(uKnots, uDegree))) &&
          (vClosed || (v >= RangeStart(vKnots, vDegree) && v <= RangeEnd(vKnots, vDegree)));
@@ -566,24 +658,20 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   }
   uSpan = bu;
   vSpan = bv;
-  // Only the terms of orders from .. level are filled and read: left unset, not zeroed at each fill.
-  double terms[kCacheTerms][4];
+  // Only the terms of orders from .. level are filled and read.
   const SumJob job{
       weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
-      vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         terms};
+      vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         cache,         cacheWeight,
+      polynomial};
   SumTermsFor(job, pu, pv);
-  const int firstTerm = from * (from + 1) / 2, lastTerm = (level + 1) * (level + 2) / 2;
-  for (int k = firstTerm; k < lastTerm; ++k) {
-    cache[k].Init(terms[k][0], terms[k][1], terms[k][2]);
-    cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k][3];
-  }
   if (fresh) quotientsFormed = 0;
   cacheU = u;
   cacheV = v;
   cacheLevel = level;
 }
 
-void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
+// Inline in each evaluation: a polynomial net's terms and formed quotients are read as they are.
+inline void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
   if (uDegree <= 0 || vDegree <= 0) {
     p.Init(0.0, 0.0, 0.0);
     return;
@@ -597,7 +685,7 @@ void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
   p.Init(d.x, d.y, d.z);
 }
 
-void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
+inline void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
   if (uDegree <= 0 || vDegree <= 0) {
     Zero(d);
     return;
@@ -606,6 +694,11 @@ void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
     d.Init(cache[k].x, cache[k].y, cache[k].z);
     return;
   }
+  if ((quotientsFormed & (1u << k)) == 0) FormQuotients(k);
+  d = quotients[k];
+}
+
+void MbSplineSurface::FormQuotients(int k) const {
   // P(k) from A = W P by the Leibniz rule, lower terms first: term k needs only the terms below it
   // whose orders it holds, and only those not formed since the cache was filled are formed (the
   // family of evaluations at one point forms each once).
@@ -639,7 +732,6 @@ void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
     if (missing & 0x200) P[9] = (A(9) - P[5] * (3.0 * W[2]) - P[2] * (3.0 * W[5]) - P[0] * W[9]) * inv;
     quotientsFormed |= missing;
   }
-  d = quotients[k];
 }
 
 void MbSplineSurface::PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const {
@@ -669,7 +761,7 @@ void MbSplineSurface::PoleShiftedNormal(double u, double v, bool extending, MbVe
   UnitNormal(du, dv, n);
 }
 
-bool MbSplineSurface::Interior(double u, double v) const {
+inline bool MbSplineSurface::Interior(double u, double v) const {
   if (uDegree <= 0 || vDegree <= 0) return false;
   const double e = Math3D::paramEpsilon;
   return u > RangeStart(uKnots, uDegree) + e && u < RangeEnd(uKnots, uDegree) - e &&
