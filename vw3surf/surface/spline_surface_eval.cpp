@@ -428,7 +428,6 @@ void MbSplineSurface::Normal(double& u, double& v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
-  if (AtCachedPoint(u, v)) return TermPoint(p);
   if (InsideRanges(u, v)) { // PointOn at (u, v)
     CalculateSpline(u, v, 1);
     return TermPoint(p);
