@@ -182,8 +182,16 @@ NURBS_ALG_INLINE int FindSpan(const double* knots, int count, int p, double t, i
                               double scale = 0.0) {
   int lo = p - 1, hi = count - p - 1;
   if (knots == nullptr || p < 1 || hi < lo) return -1;
-  // the hint's span holds t: it is not empty
-  if (hint >= lo && hint <= hi && knots[hint] < t && t <= knots[hint + 1]) return hint;
+  // the hint's span or a neighbour holds t (the one span of positive length that can: the test
+  // fails on an empty span, at or below the range start, past its end and for NaN)
+  if (hint >= lo && hint <= hi) {
+    if (knots[hint] < t) {
+      if (t <= knots[hint + 1]) return hint;
+      if (hint < hi && t <= knots[hint + 2]) return hint + 1; // knot hint+1 < t here
+    } else if (hint > lo && knots[hint - 1] < t && t <= knots[hint]) {
+      return hint - 1;
+    }
+  }
   // first index with knot >= t, minus one; knots outside [lo, hi + 1] only move b past the clamp
   if (scale == 0.0) scale = GuessScale(knots, lo, hi + 2);
   int b = LowerBoundGuess(knots, lo, hi + 2, t, scale) - 1;

@@ -36,8 +36,9 @@ struct InsertionStep;
 // the supporting control points of weight x (u-basis derivative) x (v-basis derivative) x point
 // with the derivative orders of the term, and cacheWeight[k] the same sum without the point, W(k).
 // The terms are filled by order at the same parameters: the point and the first derivatives first,
-// the second and the third when asked for. A surface whose weights are all 1 keeps W = 1 and skips
-// the weight sums. Evaluation allocates nothing: the work arrays follow the orders (CatchMemory).
+// the second and the third when asked for (the second at once at a new point where the point before
+// asked for it). A surface whose weights are all 1 keeps W = 1 and skips the weight sums.
+// Evaluation allocates nothing: the work arrays follow the orders (CatchMemory).
 //
 // One surface must not be evaluated from two threads at once: the evaluation writes the cache, the
 // work arrays and the pole record.
@@ -392,6 +393,10 @@ public:
   void CalculateSpline(double& u, double& v, int level = 1) const;
   // CalculateSpline past its test of the cached parameters.
   void CalculateSplineAt(double& u, double& v, int level) const;
+  // The cache holds terms at exactly (u, v) (a corrected point, inside the ranges); and, for the
+  // second, InteriorFrame has found that point interior since the fill.
+  bool AtCachedPoint(double u, double v) const;
+  bool AtInteriorCachedPoint(double u, double v) const;
   // The knot interval i (knots[i-1] < t <= knots[i], an interval of positive length) of the
   // parameter, clamped in place into the range first; a NaN parameter is taken as the range start.
   // -1 for a knot vector without an interval of the order.
@@ -440,6 +445,9 @@ private:
   // The result of term k (0 .. 9) by the rational Leibniz rule from the cached sums.
   void TermPoint(MbCartPoint3D& p) const;
   void TermVector(int k, MbVector3D& d) const;
+  // The quotients term k is made of (k itself, and the whole level of a second derivative) that are
+  // not formed since the fill, formed.
+  void FormQuotients(int k) const;
   // Pv (Pu) at u (v) moved off a pole side, on the correcting (extending) forms.
   void PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const;
   // (u, v) lies farther than Math3D::paramEpsilon inside every side of a valid surface: there the
@@ -493,6 +501,9 @@ private:
   mutable double vGuess;
   // Highest derivative order of the terms held in the cache (0: none).
   mutable int32_t cacheLevel;
+  // The second level was asked for at the cached point (CalculateSpline): the fill at the next
+  // point forms it at once.
+  mutable bool secondAsked = false;
   mutable double cacheWeight[kCacheTerms];
   // The rational results of the cached terms formed so far (bit k: term k; 0 whenever the cache is
   // filled at a new point or its terms change) and 1 / W(0), formed with term 0.
@@ -500,9 +511,11 @@ private:
   mutable double quotientInverse = 1.0;
   mutable MbVector3D quotients[kCacheTerms];
   // The unit normal and its two derivatives at an interior cached point, formed with the quotients
-  // (bits kNormalFormed and kNormalDerivsFormed of quotientsFormed).
+  // (bits kNormalFormed and kNormalDerivsFormed of quotientsFormed; kInteriorPoint: the cached
+  // point itself was found interior).
   static constexpr uint32_t kNormalFormed = 1u << kCacheTerms;
   static constexpr uint32_t kNormalDerivsFormed = 2u << kCacheTerms;
+  static constexpr uint32_t kInteriorPoint = 4u << kCacheTerms;
   mutable MbVector3D frameNormal;
   mutable MbVector3D frameNormalU;
   mutable MbVector3D frameNormalV;

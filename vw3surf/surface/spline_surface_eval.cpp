@@ -2,6 +2,7 @@
 // span tables of core's NURBS evaluation, the weighted sums of the cache and the rational terms.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/nurbs/evaluation.h"
 #include "core/nurbs/knot_vector.h"
@@ -23,11 +24,16 @@ struct SumJob {
   int fv;
   const double* Nu; // u basis rows (derivative k at Nu + k * pu)
   const double* Nv;
-  Hom<3>* R;      // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
-  int from;       // first derivative order of the terms to fill
-  int level;      // last one
-  double (*A)[4]; // the ten terms, four components each (the weight last)
+  Hom<3>* R;            // row sums: R[du * pv + j] = sum over i of Nu(du, i) point(fv + j, fu + i)
+  int from;             // first derivative order of the terms to fill
+  int level;            // last one
+  MbCartPoint3D* terms; // the ten terms A(k), written from order from to level
+  double* weights;      // their weights W(k)
+  bool polynomial;      // the weights are all 1: W(0) = 1 and the others 0, not the sums
 };
+
+// W(k) of a term whose weight sum is w.
+inline double TermWeight(const SumJob& j, int k, double w) { return j.polynomial ? (k == 0 ? 1.0 : 0.0) : w; }
 
 // Index into [0, n) of a control index of a closed direction (never beyond n + order - 1 here, but
 // an order above the count may pass n more than once).
@@ -36,79 +42,199 @@ inline int Wrap(int i, int n) {
   return i;
 }
 
-// The sums of the terms of derivative orders from .. level. NC components are summed: 3 on a net
-// whose weights are all 1 (the weight component stays as it is), 4 otherwise. PU and PV fix the
-// orders where they are small (0: run-time values pu, pv), LEVEL the one level filled when it is
-// the second (from = level = 2, the family's second derivatives after the first), so that its sums
-// unroll (0: the run-time levels of the job).
-template <int PU, int PV, int NC, int LEVEL = 0>
+// Two doubles of one register: the sums run on the (x, y) and (z, w) halves of a homogeneous
+// point, each lane the same products and additions in the same order as one component at a time.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p) {
+  Pair r;
+  std::memcpy(&r, p, sizeof r);
+  return r;
+}
+
+inline void StorePair(double* p, Pair r) { std::memcpy(p, &r, sizeof r); }
+
+// The sums of the terms of derivative orders from .. level, all four components (on a net whose
+// weights are all 1 the weight sums are formed and not read). PU and PV fix the orders where they
+// are small (0: run-time values pu, pv), FROM and TO the levels (-1: the run-time levels of the
+// job), so that the sums unroll and stay in registers.
+template <int PU, int PV, bool WRAP, int FROM = -1, int TO = -1>
 void SumTerms(const SumJob& j, int puRun, int pvRun) {
   const int pu = (PU > 0) ? PU : puRun, pv = (PV > 0) ? PV : pvRun;
-  const int from = (LEVEL > 0) ? LEVEL : j.from, level = (LEVEL > 0) ? LEVEL : j.level;
-  int colIndex[nurbs_alg::kMaxOrder];
-  const bool wrapU = j.fu + pu > j.cols;
+  const int from = (FROM >= 0) ? FROM : j.from, level = (TO >= 0) ? TO : j.level;
+  constexpr int kU = (PU > 0) ? PU : nurbs_alg::kMaxOrder;
+  // The u basis values of the new orders, each in both lanes, shared by every row.
+  Pair nu[4][kU];
+#pragma GCC unroll 4
+  for (int du = from; du <= level; ++du)
 #pragma GCC unroll 8
-  for (int i = 0; i < pu; ++i) colIndex[i] = wrapU ? Wrap(j.fu + i, j.cols) : j.fu + i;
-  // Row sums of the derivative orders along u that the new terms need and that are not held.
-  const int duFrom = from;
+    for (int i = 0; i < pu; ++i) nu[du][i] = Pair{j.Nu[du * pu + i], j.Nu[du * pu + i]};
+  int colIndex[kU];
+#pragma GCC unroll 8
+  for (int i = 0; i < pu; ++i) colIndex[i] = WRAP ? Wrap(j.fu + i, j.cols) : j.fu + i;
+    // Row sums of the derivative orders along u that the new terms need and that are not held.
 #pragma GCC unroll 8
   for (int jv = 0; jv < pv; ++jv) {
     const int r = Wrap(j.fv + jv, j.rows);
     const Hom<3>* row = j.net + size_t(r) * size_t(j.cols);
-    for (int du = duFrom; du <= level; ++du) {
-      const double* N = j.Nu + du * pu;
-      double acc[4] = {0.0, 0.0, 0.0, 0.0};
+    Pair acc[4][2];
+#pragma GCC unroll 4
+    for (int du = from; du <= level; ++du) acc[du][0] = acc[du][1] = Pair{0.0, 0.0};
 #pragma GCC unroll 8
-      for (int i = 0; i < pu; ++i) {
-        const Hom<3>& h = row[colIndex[i]];
+    for (int i = 0; i < pu; ++i) {
+      const double* h = row[colIndex[i]].c;
+      const Pair lo = LoadPair(h), hi = LoadPair(h + 2);
 #pragma GCC unroll 4
-        for (int c = 0; c < NC; ++c) acc[c] += N[i] * h.c[c];
+      for (int du = from; du <= level; ++du) {
+        acc[du][0] += nu[du][i] * lo;
+        acc[du][1] += nu[du][i] * hi;
       }
-      Hom<3>& out = j.R[du * pv + jv];
+    }
 #pragma GCC unroll 4
-      for (int c = 0; c < NC; ++c) out.c[c] = acc[c];
+    for (int du = from; du <= level; ++du) {
+      double* out = j.R[du * pv + jv].c;
+      StorePair(out, acc[du][0]);
+      StorePair(out + 2, acc[du][1]);
     }
   }
+#pragma GCC unroll 4
   for (int L = from; L <= level; ++L) {
     const int first = L * (L + 1) / 2;
+#pragma GCC unroll 4
     for (int du = L; du >= 0; --du) {
       const int dv = L - du;
       const double* N = j.Nv + dv * pv;
       const Hom<3>* R = j.R + du * pv;
-      double acc[4] = {0.0, 0.0, 0.0, 0.0};
+      Pair lo = {0.0, 0.0}, hi = {0.0, 0.0};
 #pragma GCC unroll 8
-      for (int jv = 0; jv < pv; ++jv)
-#pragma GCC unroll 4
-        for (int c = 0; c < NC; ++c) acc[c] += N[jv] * R[jv].c[c];
-      double* a = j.A[first + (L - du)];
-#pragma GCC unroll 4
-      for (int c = 0; c < NC; ++c) a[c] = acc[c];
+      for (int jv = 0; jv < pv; ++jv) {
+        const Pair nn = {N[jv], N[jv]};
+        lo += nn * LoadPair(R[jv].c);
+        hi += nn * LoadPair(R[jv].c + 2);
+      }
+      const int k = first + (L - du);
+      j.terms[k].Init(lo[0], lo[1], hi[0]);
+      j.weights[k] = TermWeight(j, k, hi[1]);
     }
   }
 }
 
-template <int NC>
-void SumTermsFor(const SumJob& j, int pu, int pv) {
-  const bool second = j.from == 2 && j.level == 2;
-  if (second && pu == 4 && pv == 4)
-    SumTerms<4, 4, NC, 2>(j, pu, pv);
-  else if (second && pu == 3 && pv == 3)
-    SumTerms<3, 3, NC, 2>(j, pu, pv);
-  else if (pu == 4 && pv == 4)
-    SumTerms<4, 4, NC>(j, pu, pv);
-  else if (pu == 3 && pv == 3)
-    SumTerms<3, 3, NC>(j, pu, pv);
-  else if (pu == 2 && pv == 2)
-    SumTerms<2, 2, NC>(j, pu, pv);
+// SumTerms with the column wrap of a closed u direction only where the span needs it.
+template <int PU, int PV, int FROM = -1, int TO = -1>
+void SumTermsWrapped(const SumJob& j, int pu, int pv) {
+  if (j.fu + pu > j.cols)
+    SumTerms<PU, PV, true, FROM, TO>(j, pu, pv);
   else
-    SumTerms<0, 0, NC>(j, pu, pv);
+    SumTerms<PU, PV, false, FROM, TO>(j, pu, pv);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VW_SPLINE_QUAD_LANES 1
+
+// Four doubles of one register: a whole homogeneous point at a time, each lane again the same
+// products and additions in the same order (multiplications and additions only, never fused).
+typedef double Quad __attribute__((vector_size(32)));
+
+// SumTerms on processors with four-lane registers, for the fixed orders and levels.
+template <int PU, int PV, bool WRAP, int FROM, int TO>
+__attribute__((target("avx"))) void SumTermsQuad(const SumJob& j) {
+  Quad nu[TO + 1][PU];
+#pragma GCC unroll 4
+  for (int du = FROM; du <= TO; ++du)
+#pragma GCC unroll 8
+    for (int i = 0; i < PU; ++i) {
+      const double n = j.Nu[du * PU + i];
+      nu[du][i] = Quad{n, n, n, n};
+    }
+  int colIndex[PU];
+#pragma GCC unroll 8
+  for (int i = 0; i < PU; ++i) colIndex[i] = WRAP ? Wrap(j.fu + i, j.cols) : j.fu + i;
+#pragma GCC unroll 8
+  for (int jv = 0; jv < PV; ++jv) {
+    const int r = Wrap(j.fv + jv, j.rows);
+    const Hom<3>* row = j.net + size_t(r) * size_t(j.cols);
+    Quad acc[TO + 1];
+#pragma GCC unroll 4
+    for (int du = FROM; du <= TO; ++du) acc[du] = Quad{0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+    for (int i = 0; i < PU; ++i) {
+      Quad h;
+      std::memcpy(&h, row[colIndex[i]].c, sizeof h);
+#pragma GCC unroll 4
+      for (int du = FROM; du <= TO; ++du) acc[du] += nu[du][i] * h;
+    }
+#pragma GCC unroll 4
+    for (int du = FROM; du <= TO; ++du) std::memcpy(j.R[du * PV + jv].c, &acc[du], sizeof acc[du]);
+  }
+#pragma GCC unroll 4
+  for (int L = FROM; L <= TO; ++L) {
+    const int first = L * (L + 1) / 2;
+#pragma GCC unroll 4
+    for (int du = L; du >= 0; --du) {
+      const double* N = j.Nv + (L - du) * PV;
+      const Hom<3>* R = j.R + du * PV;
+      Quad a = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 8
+      for (int jv = 0; jv < PV; ++jv) {
+        Quad h;
+        std::memcpy(&h, R[jv].c, sizeof h);
+        a += Quad{N[jv], N[jv], N[jv], N[jv]} * h;
+      }
+      const int k = first + (L - du);
+      j.terms[k].Init(a[0], a[1], a[2]);
+      j.weights[k] = TermWeight(j, k, a[3]);
+    }
+  }
+}
+
+// The processor has four-lane registers (asked once).
+bool QuadLanes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return has;
+}
+#endif
+
+// The sums for fixed orders and levels: four lanes where the processor has them, else two.
+template <int PU, int PV, int FROM, int TO>
+void SumTermsFixed(const SumJob& j) {
+#ifdef VW_SPLINE_QUAD_LANES
+  if (QuadLanes()) {
+    if (j.fu + PU > j.cols)
+      SumTermsQuad<PU, PV, true, FROM, TO>(j);
+    else
+      SumTermsQuad<PU, PV, false, FROM, TO>(j);
+    return;
+  }
+#endif
+  SumTermsWrapped<PU, PV, FROM, TO>(j, PU, PV);
+}
+
+void SumTermsFor(const SumJob& j, int pu, int pv) {
+  const int levels = j.from * 4 + j.level; // (from, level) as one number
+  if (pu == 4 && pv == 4) {
+    if (levels == 1) return SumTermsFixed<4, 4, 0, 1>(j);
+    if (levels == 2) return SumTermsFixed<4, 4, 0, 2>(j);
+    if (levels == 10) return SumTermsFixed<4, 4, 2, 2>(j);
+    return SumTermsWrapped<4, 4>(j, pu, pv);
+  }
+  if (pu == 3 && pv == 3) {
+    if (levels == 1) return SumTermsFixed<3, 3, 0, 1>(j);
+    if (levels == 2) return SumTermsFixed<3, 3, 0, 2>(j);
+    if (levels == 10) return SumTermsFixed<3, 3, 2, 2>(j);
+    return SumTermsWrapped<3, 3>(j, pu, pv);
+  }
+  if (pu == 2 && pv == 2) return SumTermsWrapped<2, 2>(j, pu, pv);
+  SumTermsWrapped<0, 0>(j, pu, pv);
 }
 
 // The basis of one direction at t on span b from the span's reciprocals: the triangle and the
 // derivative rows 0 .. level.
 template <int P>
-void DirectionBasis(const double* knots, int p, int b, double t, int level, const double* recip, double* tri,
-                    double* scratch, double* basis) {
+NURBS_ALG_INLINE void DirectionBasis(const double* knots, int p, int b, double t, int level,
+                                     const double* recip, double* tri, double* scratch, double* basis) {
   nurbs_alg::SpanBasis<P>(knots, p, b, t, recip, tri, scratch);
   nurbs_alg::SpanBasisDerivs<P>(p, level, recip, tri, basis);
 }
@@ -223,10 +349,22 @@ inline double RangeEnd(const SArray<double>& knots, int order) {
 } // namespace
 
 // At the cached parameters (corrected ones, which the correction keeps; the empty surface caches
-// nothing) nothing is done, inline in each evaluation.
+// nothing) nothing is done, inline in each evaluation. A call for the second level marks it asked
+// for at this point, after its fill, so that the next point's fill forms it at once.
 inline void MbSplineSurface::CalculateSpline(double& u, double& v, int level) const {
-  if (cacheLevel >= level && u == cacheU && v == cacheV) return;
-  CalculateSplineAt(u, v, level);
+  if (!(cacheLevel >= level && u == cacheU && v == cacheV)) CalculateSplineAt(u, v, level);
+  if (level >= 2) secondAsked = true;
+}
+
+// The cache holds (u, v) itself: a corrected point, inside the ranges, where the extending forms
+// are the correcting ones.
+inline bool MbSplineSurface::AtCachedPoint(double u, double v) const {
+  return cacheLevel > 0 && u == cacheU && v == cacheV;
+}
+
+// The cache holds (u, v) itself and InteriorFrame found it interior.
+inline bool MbSplineSurface::AtInteriorCachedPoint(double u, double v) const {
+  return (quotientsFormed & kInteriorPoint) != 0 && AtCachedPoint(u, v);
 }
 
 void MbSplineSurface::PointOn(double& u, double& v, MbCartPoint3D& p) const {
@@ -290,18 +428,23 @@ void MbSplineSurface::Normal(double& u, double& v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::_PointOn(double u, double v, MbCartPoint3D& p) const {
-  if (InsideRanges(u, v)) return MbSplineSurface::PointOn(u, v, p);
+  if (InsideRanges(u, v)) { // PointOn at (u, v)
+    CalculateSpline(u, v, 1);
+    return TermPoint(p);
+  }
   _CheckParam(u, v);
   MbSurface::_PointOn(u, v, p);
 }
 
 void MbSplineSurface::_DeriveU(double u, double v, MbVector3D& d) const {
+  if (AtCachedPoint(u, v)) return TermVector(1, d);
   if (InsideRanges(u, v)) return MbSplineSurface::DeriveU(u, v, d);
   _CheckParam(u, v);
   MbSurface::_DeriveU(u, v, d);
 }
 
 void MbSplineSurface::_DeriveV(double u, double v, MbVector3D& d) const {
+  if (AtCachedPoint(u, v)) return TermVector(2, d);
   if (InsideRanges(u, v)) return MbSplineSurface::DeriveV(u, v, d);
   _CheckParam(u, v);
   MbSurface::_DeriveV(u, v, d);
@@ -371,7 +514,7 @@ void MbSplineSurface::_DeriveVVV(double u, double v, MbVector3D& d) const {
 }
 
 void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
-  if (Interior(u, v)) {
+  if (AtInteriorCachedPoint(u, v) || Interior(u, v)) {
     InteriorFrame(u, v, false);
     n = frameNormal;
     return;
@@ -381,13 +524,13 @@ void MbSplineSurface::_Normal(double u, double v, MbVector3D& n) const {
 }
 
 void MbSplineSurface::_NormalU(double u, double v, MbVector3D& d) const {
-  if (!Interior(u, v)) return MbSurface::_NormalU(u, v, d);
+  if (!AtInteriorCachedPoint(u, v) && !Interior(u, v)) return MbSurface::_NormalU(u, v, d);
   InteriorFrame(u, v, true);
   d = frameNormalU;
 }
 
 void MbSplineSurface::_NormalV(double u, double v, MbVector3D& d) const {
-  if (!Interior(u, v)) return MbSurface::_NormalV(u, v, d);
+  if (!AtInteriorCachedPoint(u, v) && !Interior(u, v)) return MbSurface::_NormalV(u, v, d);
   InteriorFrame(u, v, true);
   d = frameNormalV;
 }
@@ -448,7 +591,7 @@ void MbSplineSurface::_CheckParam(double& u, double& v) const {
   if (v > v1 && GetPoleVMax()) v = v1;
 }
 
-bool MbSplineSurface::InsideRanges(double u, double v) const {
+inline bool MbSplineSurface::InsideRanges(double u, double v) const {
   if (uDegree <= 0 || vDegree <= 0) return false;
   return (uClosed || (u >= RangeStart(uKnots, uDegree) && u <= RangeEnd(uKnots, uDegree))) &&
          (vClosed || (v >= RangeStart(vKnots, vDegree) && v <= RangeEnd(vKnots, vDegree)));
@@ -480,6 +623,14 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   const int pu = uDegree, pv = vDegree;
   const bool fresh = !(cacheLevel > 0 && u == cacheU && v == cacheV);
   const int from = fresh ? 0 : cacheLevel + 1;
+  // Where the last point asked for the second level, this one forms it in the same pass: the
+  // values are those of the fill of the first level and then the second (the same basis rows and
+  // sums, each formed in the same order), for orders of at least 3, whose basis rows are formed by
+  // one rule at either level.
+  if (fresh) {
+    if (level < 2 && secondAsked && pu >= 3 && pv >= 3) level = 2;
+    secondAsked = false;
+  }
   const int bu = fresh ? SpanOf(uKnots, pu, u, uSpan, uGuess) : uSpan;
   const int bv = fresh ? SpanOf(vKnots, pv, v, vSpan, vGuess) : vSpan;
   if (bu < 0 || bv < 0) return; // valid knots always hold a span
@@ -506,27 +657,20 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   }
   uSpan = bu;
   vSpan = bv;
-  // Only the terms of orders from .. level are filled and read: left unset, not zeroed at each fill.
-  double terms[kCacheTerms][4];
+  // Only the terms of orders from .. level are filled and read.
   const SumJob job{
       weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
-      vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         terms};
-  if (polynomial)
-    SumTermsFor<3>(job, pu, pv);
-  else
-    SumTermsFor<4>(job, pu, pv);
-  const int firstTerm = from * (from + 1) / 2, lastTerm = (level + 1) * (level + 2) / 2;
-  for (int k = firstTerm; k < lastTerm; ++k) {
-    cache[k].Init(terms[k][0], terms[k][1], terms[k][2]);
-    cacheWeight[k] = polynomial ? (k == 0 ? 1.0 : 0.0) : terms[k][3];
-  }
+      vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         cache,         cacheWeight,
+      polynomial};
+  SumTermsFor(job, pu, pv);
   if (fresh) quotientsFormed = 0;
   cacheU = u;
   cacheV = v;
   cacheLevel = level;
 }
 
-void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
+// Inline in each evaluation: a polynomial net's terms and formed quotients are read as they are.
+inline void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
   if (uDegree <= 0 || vDegree <= 0) {
     p.Init(0.0, 0.0, 0.0);
     return;
@@ -540,7 +684,7 @@ void MbSplineSurface::TermPoint(MbCartPoint3D& p) const {
   p.Init(d.x, d.y, d.z);
 }
 
-void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
+inline void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
   if (uDegree <= 0 || vDegree <= 0) {
     Zero(d);
     return;
@@ -549,6 +693,11 @@ void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
     d.Init(cache[k].x, cache[k].y, cache[k].z);
     return;
   }
+  if ((quotientsFormed & (1u << k)) == 0) FormQuotients(k);
+  d = quotients[k];
+}
+
+void MbSplineSurface::FormQuotients(int k) const {
   // P(k) from A = W P by the Leibniz rule, lower terms first: term k needs only the terms below it
   // whose orders it holds, and only those not formed since the cache was filled are formed (the
   // family of evaluations at one point forms each once).
@@ -582,7 +731,6 @@ void MbSplineSurface::TermVector(int k, MbVector3D& d) const {
     if (missing & 0x200) P[9] = (A(9) - P[5] * (3.0 * W[2]) - P[2] * (3.0 * W[5]) - P[0] * W[9]) * inv;
     quotientsFormed |= missing;
   }
-  d = quotients[k];
 }
 
 void MbSplineSurface::PoleShiftedNormal(double u, double v, bool extending, MbVector3D& n) const {
@@ -612,7 +760,7 @@ void MbSplineSurface::PoleShiftedNormal(double u, double v, bool extending, MbVe
   UnitNormal(du, dv, n);
 }
 
-bool MbSplineSurface::Interior(double u, double v) const {
+inline bool MbSplineSurface::Interior(double u, double v) const {
   if (uDegree <= 0 || vDegree <= 0) return false;
   const double e = Math3D::paramEpsilon;
   return u > RangeStart(uKnots, uDegree) + e && u < RangeEnd(uKnots, uDegree) - e &&
@@ -620,10 +768,13 @@ bool MbSplineSurface::Interior(double u, double v) const {
 }
 
 void MbSplineSurface::InteriorFrame(double u, double v, bool derivs) const {
+  const uint32_t want = derivs ? kNormalFormed | kNormalDerivsFormed : kNormalFormed;
+  if ((quotientsFormed & want) == want && AtCachedPoint(u, v)) return; // formed at this very point
   CalculateSpline(u, v, 1);
   if (derivs) CalculateSpline(u, v, 2);
+  // (u, v) is interior; where it is the cached point itself, that point is known to be interior
+  if (u == cacheU && v == cacheV) quotientsFormed |= kInteriorPoint;
   // A fill at a new point clears the bits; the second level added to the first keeps the normal.
-  const uint32_t want = derivs ? kNormalFormed | kNormalDerivsFormed : kNormalFormed;
   if ((quotientsFormed & want) == want) return;
   MbVector3D pu, pv;
   TermVector(1, pu);

@@ -540,8 +540,11 @@ void MbOffsetSurface::Init(double d, double dUMin, double dUMax, double dVMin, d
 }
 
 void MbOffsetSurface::CheckParam(double& u, double& v) const {
-  detail::CorrectSweptParam(u, GetUMin(), GetUMax(), IsUClosed());
-  detail::CorrectSweptParam(v, GetVMin(), GetVMax(), IsVClosed());
+  // The range of this class itself (no class derives from it), read without virtual calls.
+  detail::CorrectSweptParam(u, MbOffsetSurface::GetUMin(), MbOffsetSurface::GetUMax(),
+                            MbOffsetSurface::IsUClosed());
+  detail::CorrectSweptParam(v, MbOffsetSurface::GetVMin(), MbOffsetSurface::GetVMax(),
+                            MbOffsetSurface::IsVClosed());
 }
 
 void MbOffsetSurface::_NormalUV(double u, double v, const MbVector3D& buv, MbVector3D& result) const {

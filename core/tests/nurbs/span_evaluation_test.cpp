@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -203,4 +204,51 @@ TEST(SpanSearch, FindsWhatLowerBoundFinds) {
                 b);
     }
   }
+}
+
+// The hint and its neighbours are tried before the search: with the hint at the answer, next to
+// it or farther (and outside the range of spans), the answer is the search's, on uniform knots,
+// repeated knots and knots bunched at one end, at knots, range ends, beyond them and for NaN.
+TEST(SpanSearch, HintNeighboursGiveTheSearchAnswer) {
+  std::mt19937 gen(17);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  int checked = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    const int p = 1 + trial % 5, n = p + 1 + int(gen() % 12);
+    std::vector<double> k;
+    double v = 0.0;
+    for (int i = 0; i < n + p; ++i) {
+      if (i >= p && i <= n) {
+        const double r = std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+        v += (trial % 3 == 0) ? 1.0 : (trial % 3 == 1) ? (r < 0.4 ? 0.0 : r) : r * r * r;
+      }
+      k.push_back(v);
+    }
+    const int count = int(k.size()), lo = p - 1, hi = count - p - 1;
+    if (hi < lo || k[lo] == k[hi + 1]) continue;
+    std::vector<double> ts = {k[lo],
+                              k[hi + 1],
+                              k[lo] - 1.0,
+                              k[hi + 1] + 1.0,
+                              nan,
+                              std::nextafter(k[lo], 1e300),
+                              std::nextafter(k[hi + 1], -1e300)};
+    for (double knot : k) ts.push_back(knot);
+    for (int i = 0; i < 40; ++i) ts.push_back(std::uniform_real_distribution<double>(k[lo], k[hi + 1])(gen));
+    for (double t : ts) {
+      // the reference: first knot >= t (a NaN compares below none), minus one, clamped, moved off empty spans
+      int b = std::clamp(int(std::lower_bound(k.begin(), k.end(), t) - k.begin()) - 1, lo, hi);
+      while (b < hi && !(k[b] < k[b + 1])) ++b;
+      while (b > lo && !(k[b] < k[b + 1])) --b;
+      for (int hint : {b - 2, b - 1, b, b + 1, b + 2, lo - 1, hi + 1, nurbs_alg::kNoSpan}) {
+        EXPECT_EQ(nurbs_alg::FindSpan(k.data(), count, p, t, hint), b) << "t " << t << " hint " << hint;
+        EXPECT_EQ(
+            nurbs_alg::FindSpan(k.data(), count, p, t, hint, nurbs_alg::SpanGuessScale(k.data(), count, p)),
+            b)
+            << "t " << t << " hint " << hint;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 30000);
 }

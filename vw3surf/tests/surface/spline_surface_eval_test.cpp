@@ -681,6 +681,56 @@ TEST(SplineSurfaceEval, FamilyAtOnePointAgreesWithTheGeneralBasis) {
   }
 }
 
+// Where the point before asked for a second derivative, the fill at a new point forms the second
+// level at once: the point and every derivative then equal, bit for bit, those of a surface that
+// fills the first level and then the second, on every fixture at seeded pairs, knots, range ends
+// and beyond them; and so do the normal and its derivatives.
+TEST(SplineSurfaceEval, SecondLevelFormedAheadGivesTheBitsOfTheLevelsInTurn) {
+  using Derive = void (MbSurface::*)(double&, double&, MbVector3D&) const;
+  const Derive derivs[] = {&MbSurface::DeriveU,   &MbSurface::DeriveV,   &MbSurface::DeriveUU,
+                           &MbSurface::DeriveVV,  &MbSurface::DeriveUV,  &MbSurface::DeriveUUU,
+                           &MbSurface::DeriveUUV, &MbSurface::DeriveUVV, &MbSurface::DeriveVVV};
+  const std::vector<double> z = SplitMixUnits(400, 1452);
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    auto ahead = Build(shape);
+    const double u0 = ahead->GetUMin(), u1 = ahead->GetUMax(), v0 = ahead->GetVMin(), v1 = ahead->GetVMax();
+    std::vector<std::pair<double, double>> uv;
+    for (size_t i = 0; i + 1 < z.size(); i += 2)
+      uv.push_back({u0 + (u1 - u0) * (1.2 * z[i] - 0.1), v0 + (v1 - v0) * (1.2 * z[i + 1] - 0.1)});
+    const SArray<double>& uk = ahead->GetUKnots();
+    const SArray<double>& vk = ahead->GetVKnots();
+    for (unsigned i = 0; i < uk.Count() && i < vk.Count(); ++i) uv.push_back({uk[i], vk[vk.Count() - 1 - i]});
+    uv.push_back({u0, v0});
+    uv.push_back({u1, v1});
+    for (const auto& q : uv) {
+      auto inTurn = Build(shape); // fills the first level, then the second
+      MbVector3D d, e;
+      double a = q.first, b = q.second, c = q.first, f = q.second;
+      MbCartPoint3D p, r;
+      ahead->PointOn(a, b, p);
+      inTurn->PointOn(c, f, r);
+      EXPECT_TRUE(p.x == r.x && p.y == r.y && p.z == r.z) << q.first << " " << q.second;
+      for (Derive g : derivs) {
+        (ahead.get()->*g)(a, b, d);
+        (inTurn.get()->*g)(c, f, e);
+        EXPECT_TRUE(d.x == e.x && d.y == e.y && d.z == e.z) << q.first << " " << q.second;
+      }
+      auto normals = Build(shape), primed = Build(shape);
+      primed->_NormalU(q.second, q.first, d); // asks for the second level at another point
+      primed->_Normal(q.first, q.second, d);
+      normals->_Normal(q.first, q.second, e);
+      EXPECT_TRUE(d.x == e.x && d.y == e.y && d.z == e.z) << q.first << " " << q.second;
+      primed->_NormalU(q.first, q.second, d);
+      normals->_NormalU(q.first, q.second, e);
+      EXPECT_TRUE(d.x == e.x && d.y == e.y && d.z == e.z) << q.first << " " << q.second;
+      primed->_NormalV(q.first, q.second, d);
+      normals->_NormalV(q.first, q.second, e);
+      EXPECT_TRUE(d.x == e.x && d.y == e.y && d.z == e.z) << q.first << " " << q.second;
+    }
+  }
+}
+
 TEST(SplineSurfaceEval, MoveAndRotateMapThePoints) {
   auto s = Own(testkit::BenchSplineSurface(false));
   double u = 0.6, v = 0.2;
