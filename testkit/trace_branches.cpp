@@ -59,24 +59,41 @@ void AddBranch(TracedBranches& out, const MbSurface& s1, const MbSurface& s2, SA
 
 namespace {
 
-// RemoveCoveredPointPairs against the branch and its copies a period away in each closed direction
-// (the traced lists run on unwrapped past a seam).
+// RemoveCoveredPointPairs against the branch and against its copies a period away in each closed
+// direction in which the branch runs out of the range or near its bound (the traced lists run on
+// unwrapped past a seam; start points lie in the range).
 void RemoveCovered(const MbSurface& s1, const MbSurface& s2, SArray<MbCartPoint>& a, SArray<MbCartPoint>& b,
                    const SArray<MbCartPoint>& c, const SArray<MbCartPoint>& d) {
-  const double pu1 = s1.IsUClosed() ? s1.GetUMax() - s1.GetUMin() : 0.0;
-  const double pv1 = s1.IsVClosed() ? s1.GetVMax() - s1.GetVMin() : 0.0;
-  const double pu2 = s2.IsUClosed() ? s2.GetUMax() - s2.GetUMin() : 0.0;
-  const double pv2 = s2.IsVClosed() ? s2.GetVMax() - s2.GetVMin() : 0.0;
-  for (int i1 = -1; i1 <= 1; ++i1)
-    for (int j1 = -1; j1 <= 1; ++j1)
-      for (int i2 = -1; i2 <= 1; ++i2)
-        for (int j2 = -1; j2 <= 1; ++j2) {
-          if ((i1 != 0 && pu1 == 0.0) || (j1 != 0 && pv1 == 0.0) || (i2 != 0 && pu2 == 0.0) ||
-              (j2 != 0 && pv2 == 0.0))
+  // The shifts of one list's direction that bring a part of it back into the range.
+  auto shifts = [](const SArray<MbCartPoint>& l, bool closed, double lo, double hi, bool u) {
+    std::vector<double> out{0.0};
+    if (!closed) return out;
+    const double period = hi - lo;
+    double mn = 1e300, mx = -1e300;
+    for (const MbCartPoint& p : l) {
+      mn = std::min(mn, u ? p.x : p.y);
+      mx = std::max(mx, u ? p.x : p.y);
+    }
+    // Near a bound counts too: a start point just across the seam.
+    if (mn < lo + 0.05 * period) out.push_back(period);
+    if (mx > hi - 0.05 * period) out.push_back(-period);
+    return out;
+  };
+  const auto su1 = shifts(c, s1.IsUClosed(), s1.GetUMin(), s1.GetUMax(), true);
+  const auto sv1 = shifts(c, s1.IsVClosed(), s1.GetVMin(), s1.GetVMax(), false);
+  const auto su2 = shifts(d, s2.IsUClosed(), s2.GetUMin(), s2.GetUMax(), true);
+  const auto sv2 = shifts(d, s2.IsVClosed(), s2.GetVMin(), s2.GetVMax(), false);
+  for (double a1 : su1)
+    for (double b1 : sv1)
+      for (double a2 : su2)
+        for (double b2 : sv2) {
+          if (a1 == 0.0 && b1 == 0.0 && a2 == 0.0 && b2 == 0.0) {
+            RemoveCoveredPointPairs(a, b, c, d);
             continue;
+          }
           SArray<MbCartPoint> cc(c), dd(d);
-          for (MbCartPoint& p : cc) p = MbCartPoint(p.x + i1 * pu1, p.y + j1 * pv1);
-          for (MbCartPoint& p : dd) p = MbCartPoint(p.x + i2 * pu2, p.y + j2 * pv2);
+          for (MbCartPoint& p : cc) p = MbCartPoint(p.x + a1, p.y + b1);
+          for (MbCartPoint& p : dd) p = MbCartPoint(p.x + a2, p.y + b2);
           RemoveCoveredPointPairs(a, b, cc, dd);
         }
 }
@@ -174,15 +191,6 @@ void SeedBySearches(const MbSurface& s1, const MbSurface& s2, SArray<MbCartPoint
   s1.InitIntersection(s2, s1.GetUMin(), s1.GetUMax(), s1.GetVMin(), s1.GetVMax(), s1.IsUClosed(),
                       s1.IsVClosed(), s2.GetUMin(), s2.GetUMax(), s2.GetVMin(), s2.GetVMax(), s2.IsUClosed(),
                       s2.IsVClosed(), start1, start2);
-  // The search the other way round finds the crossings of s1's own borders.
-  SArray<MbCartPoint> swapped2, swapped1;
-  s2.InitIntersection(s1, s2.GetUMin(), s2.GetUMax(), s2.GetVMin(), s2.GetVMax(), s2.IsUClosed(),
-                      s2.IsVClosed(), s1.GetUMin(), s1.GetUMax(), s1.GetVMin(), s1.GetVMax(), s1.IsUClosed(),
-                      s1.IsVClosed(), swapped2, swapped1);
-  for (unsigned i = 0; i < swapped1.Count(); ++i) {
-    start1.Add(swapped1[i]);
-    start2.Add(swapped2[i]);
-  }
 }
 
 void TraceFromStarts(TracedBranches& out, const MbSurface& s1, const MbSurface& s2, double sag,

@@ -3,8 +3,7 @@
 // by the tracer tests and the intersection benchmarks, with the checks that make a figure count.
 //
 // TraceAllBranches(s1, s2, sag):
-// 1. start points by s1.InitIntersection over both whole rectangles, and by s2.InitIntersection
-//    the other way round (which finds the crossings of s1's own borders);
+// 1. start points by s1.InitIntersection over both whole rectangles;
 // 2. each start point on a bound of a direction that is not closed (within that surface's region)
 //    is an open end, traced by ProlongIntersection along N1 x N2, or along -(N1 x N2) when that
 //    gives fewer than 3 points;
@@ -38,7 +37,7 @@ struct TracedBranches {
   ~TracedBranches();
 };
 
-// seeds: the start points of step 1 (both searches), or those of the interference search by patch
+// seeds: the start points of step 1, or those of the interference search by patch
 // subdivision (MbIntfInterference over both whole rectangles, border points first).
 enum class StartSeeds { searches, interference };
 TracedBranches TraceAllBranches(const MbSurface& s1, const MbSurface& s2, double sag,
