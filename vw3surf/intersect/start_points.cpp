@@ -3,7 +3,9 @@
 // fillet search.
 #include "vw3surf/intersect/start_points.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/numeric/newton.h"
 #include "vw3curve/base/math3d.h"
@@ -138,18 +140,46 @@ void MbSurface::SurfaceIntersection(const MbSurface& other, int direction, SArra
       boxMin.Count() < nodes || boxMax.Count() < nodes)
     return;
   const int sel = direction == 0 ? 0 : 1;
-  for (int index = first; index <= last; ++index, Shift(sel, along, u2, v2)) {
-    // 1, 2. The sample and its box.
-    MbCartPoint3D q;
+  // 1, 2. The samples and their boxes, all at once: the nodes whose boxes meet the union of the
+  // sample boxes are the only candidates of any sample (the same nodes in the same order, so the
+  // same choice, at a fraction of the scans).
+  struct Sample {
+    double u2, v2;
+    MbCartPoint3D q, lo, hi;
     MbVector3D t, c;
-    if (!detail::FinitePair(u2, v2) || !SampleFrame(other, sel, u2, v2, q, t, c)) continue;
-    MbCartPoint3D lo, hi;
-    SampleBox(q, t, c, along, across, lo, hi);
+    bool ok;
+  };
+  std::vector<Sample> samples;
+  if (last >= first) samples.reserve(size_t(std::min(last - first + 1, 1 << 16)));
+  MbCartPoint3D unionLo(kFar, kFar, kFar), unionHi(-kFar, -kFar, -kFar);
+  for (int index = first; index <= last; ++index, Shift(sel, along, u2, v2)) {
+    Sample sm{u2, v2, MbCartPoint3D(), MbCartPoint3D(), MbCartPoint3D(), MbVector3D(), MbVector3D(), false};
+    sm.ok = detail::FinitePair(u2, v2) && SampleFrame(other, sel, u2, v2, sm.q, sm.t, sm.c);
+    if (sm.ok) {
+      SampleBox(sm.q, sm.t, sm.c, along, across, sm.lo, sm.hi);
+      unionLo.x = std::min(unionLo.x, sm.lo.x);
+      unionLo.y = std::min(unionLo.y, sm.lo.y);
+      unionLo.z = std::min(unionLo.z, sm.lo.z);
+      unionHi.x = std::max(unionHi.x, sm.hi.x);
+      unionHi.y = std::max(unionHi.y, sm.hi.y);
+      unionHi.z = std::max(unionHi.z, sm.hi.z);
+    }
+    samples.push_back(sm);
+  }
+  std::vector<unsigned> candidates;
+  for (unsigned n = 0; n < nodes; ++n)
+    if (detail::BoxesOverlap(boxMin[n], boxMax[n], unionLo, unionHi)) candidates.push_back(n);
+  for (const Sample& sm : samples) {
+    if (!sm.ok) continue;
+    u2 = sm.u2;
+    v2 = sm.v2;
+    const MbCartPoint3D &q = sm.q, &lo = sm.lo, &hi = sm.hi;
+    const MbVector3D &t = sm.t, &c = sm.c;
     // 3. The candidate node.
     int best = -1;
     double bestDp = 0.0, bestDm2 = kFar;
     const double tl = t.Length();
-    for (unsigned n = 0; n < nodes; ++n) {
+    for (unsigned n : candidates) {
       if (!detail::BoxesOverlap(boxMin[n], boxMax[n], lo, hi)) continue;
       const MbVector3D w = q - points[n];
       const double dm2 = w * w;
