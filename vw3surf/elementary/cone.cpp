@@ -451,11 +451,30 @@ bool MbConeSurface::NearPointProjection(const MbCartPoint3D& p, double& u, doubl
   const MbCartPoint3D q = detail::LocalPoint(position, p);
   const double rho = std::hypot(q.x, q.y);
   const ApexView view = ViewFromApex(rho, q.z, radius, angle);
-  v = (q.z + std::sin(angle) * view.g * std::sin(view.phi - angle)) / height;
-  if (!std::isfinite(v)) v = vmin;
-  u = rho < Math3D::paramEpsilon * radius ? umin : detail::PolarAngle(q.x, q.y);
-  if (rho < Math3D::paramEpsilon * height) u = umin;
-  return detail::CorrectFoot(*this, uClosed, umin, umax, vmin, vmax, ext, u, v);
+  const double s = std::sin(angle);
+  // The foot on the generator in the point's half-plane, and the one on the opposite generator
+  // (the other nappe, where the range crosses the apex or the radius is negative): the nearer of
+  // the two after each is brought onto the rectangle; the first on a tie.
+  double ua = rho < Math3D::paramEpsilon * radius ? umin : detail::PolarAngle(q.x, q.y);
+  if (rho < Math3D::paramEpsilon * height) ua = umin;
+  double va = (q.z + s * view.g * std::sin(view.phi - angle)) / height;
+  if (!std::isfinite(va)) va = vmin;
+  const bool inA = detail::CorrectFoot(*this, uClosed, umin, umax, vmin, vmax, ext, ua, va);
+  double ub = rho < Math3D::paramEpsilon * height ? umin + Math::PI : detail::PolarAngle(-q.x, -q.y);
+  double vb = (q.z - s * view.g * std::sin(view.phi + angle)) / height;
+  if (!std::isfinite(vb)) vb = vmin;
+  const bool inB = detail::CorrectFoot(*this, uClosed, umin, umax, vmin, vmax, ext, ub, vb);
+  MbCartPoint3D pa, pb;
+  _PointOn(ua, va, pa);
+  _PointOn(ub, vb, pb);
+  if ((pb - p).Length2() < (pa - p).Length2()) {
+    u = ub;
+    v = vb;
+    return inB;
+  }
+  u = ua;
+  v = va;
+  return inA;
 }
 
 void MbConeSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {

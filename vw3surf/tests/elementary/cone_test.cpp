@@ -490,6 +490,39 @@ TEST(ConeProjection, NearestFootAgreesWithBruteForce) {
   }
 }
 
+TEST(ConeProjection, TheNearestFootOnEitherNappe) {
+  // A range across the apex (v from -1 to 1 of a 45-degree cone from its apex) and a cone of
+  // negative radius: points on the far nappe are their own feet, and every foot is the nearest of
+  // a dense sampling of the rectangle.
+  std::mt19937 rng(4802);
+  std::uniform_real_distribution<double> coord(-3.0, 3.0);
+  MbConeSurface across(0.0, kPi / 4, 4.0, Standard(), -1.0, 1.0);
+  MbConeSurface negative(Standard(), -0.5, 0.4, 2.0);
+  negative.SetLimit(0.0, -1.0, k2Pi, 1.0);
+  for (MbConeSurface* c : {&across, &negative}) {
+    for (double v : {-0.6, -0.2, 0.3, 0.7})
+      for (double u : {0.4, 2.0, 5.0}) {
+        const MbCartPoint3D p = P(*c, u, v);
+        double fu = 0, fv = 0;
+        EXPECT_TRUE(c->NearPointProjection(p, fu, fv, false));
+        EXPECT_LE(P(*c, fu, fv).DistanceToPoint(p), kTol) << u << " " << v;
+      }
+    for (int trial = 0; trial < 30; ++trial) {
+      const MbCartPoint3D p(coord(rng), coord(rng), coord(rng));
+      double best = 1e300;
+      const int n = 360, m = 200;
+      const double v0 = c->GetVMin(), v1 = c->GetVMax();
+      for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= m; ++j)
+          best = std::min(best, P(*c, k2Pi * i / n, v0 + (v1 - v0) * j / m).DistanceToPoint(p));
+      double u = 0, v = 0;
+      c->NearPointProjection(p, u, v, false);
+      const double got = P(*c, u, v).DistanceToPoint(p);
+      EXPECT_LE(got, best + 1e-9) << trial;
+    }
+  }
+}
+
 // ---- conversions ----------------------------------------------------------------------------
 
 TEST(ConeConversion, NurbsOffsetAndIsoCurves) {
