@@ -595,6 +595,9 @@ void MbCurve3D::AppendPolygon(double sag, MbPolygon3D& poly) const {
       [&](double, double b) {
         MbCartPoint3D q;
         _PointOn(b, q);
+        // A long walk doubles the room rather than taking the array's capped steps, which would
+        // copy the points again every thousand or so.
+        if (poly.Count() == poly.Capacity()) poly.Reserve(std::max(poly.Count(), 16u));
         poly.Add(MbFloatPoint3D(q));
       });
   poly.Adjust();

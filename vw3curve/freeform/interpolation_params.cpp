@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/containers/parray.h"
 #include "core/numeric/walk.h"
@@ -196,12 +197,19 @@ bool CreateStepParams(PArray<SArray<double>>& arrays, SArray<double>& params) {
   const double end = last - Math3D::constParamRegion;
   if (!std::isfinite(first) || !std::isfinite(last)) return false;
   double t = first;
+  // t only grows, so each array's place of the last step is the hint of the next: ArFind then
+  // moves it without a search while it still names the first value not below t.
+  std::vector<int> at(count, 0);
   for (int guard = 0; guard < kMaxSteps; ++guard) {
     params.Add(t);
     double step = last - first;
     for (unsigned k = 0; k < count; ++k) {
       const SArray<double>& a = *arrays[k];
-      int i = 0;
+      // Two values around the whole walk bound no step below the walk's range, where it starts.
+      if (a.Count() == 2 && a[0] <= first && a[1] >= last) continue;
+      int i = at[k];
+      while (unsigned(i) < a.Count() && a[unsigned(i)] < t) ++i;
+      at[k] = i;
       if (!ArFind(a, t, i)) continue;
       if (i == 0) i = 1;
       if (unsigned(i) >= a.Count()) continue;

@@ -17,6 +17,7 @@
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/detail/bounded_grid_loops.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 
 namespace {
 
@@ -183,13 +184,16 @@ void MbCurveBoundedSurface::CalculateGabarit(MbCube& box) {
     if (!basisSurface->gabarit.IsEmpty()) box |= basisSurface->gabarit;
     return;
   }
-  const int nu = std::max(GetUCount(), 1);
-  const int nv = std::max(CountsFromBasisV(b.IsA()) ? b.GetVCount() : GetVCount(), 1);
+  int nu = std::max(GetUCount(), 1);
+  int nv = std::max(CountsFromBasisV(b.IsA()) ? b.GetVCount() : GetVCount(), 1);
+  detail::FitLattice(nu, nv);
   const double du = (umax - umin) / nu, dv = (vmax - vmin) / nv;
   const MbVector3D axes[3] = {MbVector3D(1.0, 0.0, 0.0), MbVector3D(0.0, 1.0, 0.0),
                               MbVector3D(0.0, 0.0, 1.0)};
   // Only two columns of derivatives are kept: the previous one and the running one.
   std::vector<Derivs> prev(size_t(nv) + 1);
+  // The middles of the cells that may hold an extreme, with its axis.
+  std::vector<detail::BoxCell> cells;
   double u = umin, v = vmin;
   for (int j = 0; j <= nv; ++j, v += dv) {
     box.IncludePoint(PointAt(*this, u, v));
@@ -206,21 +210,27 @@ void MbCurveBoundedSurface::CalculateGabarit(MbCube& box) {
       v += dv;
       box.IncludePoint(PointAt(*this, u, v));
       Derivs cur1 = DerivsAt(*this, u, v);
-      for (int axis = 0; axis < 3; ++axis) {
-        if (!BothTurn(prev[size_t(j - 1)], prev[size_t(j)], cur0, cur1, axis)) continue;
-        double um = 0.5 * (uPrev + u), vm = 0.5 * (vPrev + v);
-        if (IsoclinalNewton(axes[axis], kIsoclineBudget, um, vm) != detail::newton_Found) continue;
-        // An extreme of the basis that the region cuts away does not count.
-        if (PointClassification(MbCartPoint(um, vm)) < 0) continue;
-        MbCartPoint3D e = PointAt(*this, um, vm);
-        const double c = Component(e, axis);
-        if (c < Component(box.pmin, axis)) Component(box.pmin, axis) = c;
-        if (c > Component(box.pmax, axis)) Component(box.pmax, axis) = c;
-      }
+      for (int axis = 0; axis < 3; ++axis)
+        if (BothTurn(prev[size_t(j - 1)], prev[size_t(j)], cur0, cur1, axis))
+          cells.push_back({0.5 * (uPrev + u), 0.5 * (vPrev + v), axis});
       prev[size_t(j - 1)] = cur0;
       cur0 = cur1;
     }
     prev[size_t(nv)] = cur0;
+  }
+  // The box takes the least and greatest values whatever their order, so the searches may follow
+  // the lattice.
+  const size_t stride = detail::SearchStride(cells.size());
+  for (size_t n = 0; n < cells.size(); n += stride) {
+    double um = cells[n].u, vm = cells[n].v;
+    const int axis = cells[n].axis;
+    if (IsoclinalNewton(axes[axis], kIsoclineBudget, um, vm) != detail::newton_Found) continue;
+    // An extreme of the basis that the region cuts away does not count.
+    if (PointClassification(MbCartPoint(um, vm)) < 0) continue;
+    MbCartPoint3D e = PointAt(*this, um, vm);
+    const double c = Component(e, axis);
+    if (c < Component(box.pmin, axis)) Component(box.pmin, axis) = c;
+    if (c > Component(box.pmax, axis)) Component(box.pmax, axis) = c;
   }
 }
 

@@ -266,7 +266,8 @@ public:
   // Builds the u and v nets when both are empty (the record made when missing): the u net merges
   // the angle walks (kNetAngle) of the u iso-curves at the v range ends (moved by
   // Math3D::constParamRegion off a pole side) and at the Greville abscissae of the rows where the
-  // net turns (SkipFlatRows); the v net the v iso-curves at every value of the u net. A net's end
+  // net turns (SkipFlatRows); the v net the v iso-curves at every value of the u net (the walks of
+  // one net share detail::kMaxSampleCount intervals, as those of GetTesselation). A net's end
   // at a pole side moves a third of the way to its neighbour. True when the nets exist; false, both
   // nets left empty, on the empty surface or when a merge fails.
   bool CreateParamNet() const;

@@ -137,12 +137,15 @@ bool MbSplineSurface::CreateParamNet() const {
 
   // u stage: the iso-curves at both v ends and at the rows where the net turns.
   const int bound = vPointCount - 1 + (vClosed ? vDegree - 1 : 0);
+  // The walks of each stage share one budget of as many intervals as a direction of a lattice may
+  // have (as the display grid's walks do): no count of rows or net values multiplies them.
   Lists uLists(unsigned(bound + 2), 8, true);
+  detail::WalkBudget uBudget(detail::kMaxSampleCount);
   double v = vStart;
   bool atEnd = false;
   for (int i = 0; uLists.Count() <= unsigned(bound + 1);) {
     auto* list = new SArray<double>(0, 16);
-    StepCurveUParams(true, *this, d.netAngle, v, uRange, *list);
+    StepCurveParams(true, d.netAngle, uRange, *list, IsoCurve(true, v, nullptr), &uBudget);
     uLists.Add(list);
     if (atEnd) break;
     ++i;
@@ -164,9 +167,10 @@ bool MbSplineSurface::CreateParamNet() const {
 
   // v stage: the iso-curves at every value of the u net.
   Lists vLists(d.uNet.Count(), 8, true);
+  detail::WalkBudget vBudget(detail::kMaxSampleCount);
   for (double u : d.uNet) {
     auto* list = new SArray<double>(0, 16);
-    StepCurveVParams(true, *this, d.netAngle, u, vRange, *list);
+    StepCurveParams(true, d.netAngle, vRange, *list, IsoCurve(false, u, nullptr), &vBudget);
     vLists.Add(list);
   }
   if (!CreateStepParams(vLists, d.vNet) || d.uNet.Count() == 0 || d.vNet.Count() == 0) {

@@ -99,6 +99,8 @@ void MbSurface::CalculateGabarit(MbCube& box) {
   const MbVector3D axes[3] = {MbVector3D(1.0, 0.0, 0.0), MbVector3D(0.0, 1.0, 0.0),
                               MbVector3D(0.0, 0.0, 1.0)};
   std::vector<Derivs> prev(size_t(g.nv) + 1);
+  // The middles of the cells that may hold an extreme, with its axis.
+  std::vector<detail::BoxCell> cells;
   MbCartPoint3D p = PointAt(*this, g.umin, g.vmin);
   MbCube b(p, p);
   double u = g.umin, v = g.vmin;
@@ -117,20 +119,26 @@ void MbSurface::CalculateGabarit(MbCube& box) {
       v += g.dv;
       b.IncludePoint(PointAt(*this, u, v));
       Derivs cur1 = DerivsAt(*this, u, v);
-      for (int axis = 0; axis < 3; ++axis) {
-        if (!CellMayHoldExtreme(prev[size_t(j - 1)], prev[size_t(j)], cur0, cur1, axis)) continue;
-        double um = 0.5 * (uPrev + u), vm = 0.5 * (vPrev + v);
-        if (IsoclinalNewton(axes[axis], kIsoclineBudget, um, vm) != detail::newton_Found) continue;
-        MbCartPoint3D e = PointAt(*this, um, vm);
-        // An isoclinal point is an extreme of its own axis only.
-        const double c = Component(e, axis);
-        if (c < Component(b.pmin, axis)) Component(b.pmin, axis) = c;
-        if (c > Component(b.pmax, axis)) Component(b.pmax, axis) = c;
-      }
+      for (int axis = 0; axis < 3; ++axis)
+        if (CellMayHoldExtreme(prev[size_t(j - 1)], prev[size_t(j)], cur0, cur1, axis))
+          cells.push_back({0.5 * (uPrev + u), 0.5 * (vPrev + v), axis});
       prev[size_t(j - 1)] = cur0;
       cur0 = cur1;
     }
     prev[size_t(g.nv)] = cur0;
+  }
+  // The box takes the least and greatest values whatever their order, so the searches may follow
+  // the lattice.
+  const size_t stride = detail::SearchStride(cells.size());
+  for (size_t n = 0; n < cells.size(); n += stride) {
+    double um = cells[n].u, vm = cells[n].v;
+    const int axis = cells[n].axis;
+    if (IsoclinalNewton(axes[axis], kIsoclineBudget, um, vm) != detail::newton_Found) continue;
+    MbCartPoint3D e = PointAt(*this, um, vm);
+    // An isoclinal point is an extreme of its own axis only.
+    const double c = Component(e, axis);
+    if (c < Component(b.pmin, axis)) Component(b.pmin, axis) = c;
+    if (c > Component(b.pmax, axis)) Component(b.pmax, axis) = c;
   }
   box = b;
 }

@@ -275,22 +275,7 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
   // other sample, the ends kept, or every other line of the grid) until their pairs fit the
   // budget of a pair search, and at most kMaxCrossingRefinements pairs are refined.
   detail::StartGrid grid(*this, true);
-  while (grid.Nodes() * int64_t(ts.Count()) > detail::kMaxSurfacePairs) {
-    if (grid.Nodes() >= int64_t(ts.Count()) && grid.Halve()) continue;
-    if (ts.Count() < 3) break;
-    unsigned k = 0;
-    for (unsigned i = 0; i + 1 < ts.Count(); i += 2, ++k) {
-      ts[k] = ts[i];
-      cs[k] = cs[i];
-      ds[k] = ds[i];
-    }
-    ts[k] = ts[ts.Count() - 1];
-    cs[k] = cs[cs.Count() - 1];
-    ds[k] = ds[ds.Count() - 1];
-    ts.SetCount(k + 1);
-    cs.SetCount(k + 1);
-    ds.SetCount(k + 1);
-  }
+  detail::FitCurvePairs(grid, ts, cs, &ds);
   const size_t n = ts.Count();
   if (n == 0) return;
   int refinements = 0;

@@ -10,6 +10,7 @@
 #include "core/numeric/newton.h"
 #include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
+#include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve/curve3d.h"
@@ -26,6 +27,49 @@ void FitPairBudget(detail::StartGrid& a, detail::StartGrid& b) {
   while (a.Nodes() * b.Nodes() > detail::kMaxSurfacePairs)
     if (!(a.Nodes() >= b.Nodes() ? a : b).Halve()) break;
 }
+
+// The points of one side of a pair search, in blocks of consecutive points with their boxes. The
+// scan of the pairs goes on to a later pair only when it is nearer than the best so far by more
+// than paramEpsilon (in the square), and the best only falls: a block whose box lies no nearer
+// than that cannot hold such a pair, so skipping it finds the same pairs in the same order.
+class PointBlocks {
+public:
+  explicit PointBlocks(const SArray<MbCartPoint3D>& points)
+      : points_(points.GetAddr()), count_(points.Count()) {
+    for (size_t s = 0; s < count_; s += kBlock) {
+      MbCube box(points_[s], points_[s]);
+      for (size_t k = s + 1; k < std::min(count_, s + kBlock); ++k) box.IncludePoint(points_[k]);
+      boxes_.push_back(box);
+    }
+  }
+  // improve(k, d2) for the points k in order that may come nearer to q than best by more than
+  // paramEpsilon in the square, d2 their square distance; improve lowers best when it takes one.
+  template <class Improve>
+  void Scan(const MbCartPoint3D& q, const double& best, Improve&& improve) const {
+    for (size_t b = 0; b < boxes_.size(); ++b) {
+      // The square distance of q to the box never exceeds that of a point in it, also as rounded.
+      if (BoxDistance2(q, boxes_[b]) >= best - Math3D::paramEpsilon) continue;
+      const size_t end = std::min(count_, (b + 1) * kBlock);
+      for (size_t k = b * kBlock; k < end; ++k) {
+        const double dx = q.x - points_[k].x, dy = q.y - points_[k].y, dz = q.z - points_[k].z;
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        if (best - Math3D::paramEpsilon > d2) improve(k, d2);
+      }
+    }
+  }
+
+private:
+  static constexpr size_t kBlock = 64;
+  static double Gap(double x, double lo, double hi) { return x < lo ? lo - x : x > hi ? x - hi : 0.0; }
+  static double BoxDistance2(const MbCartPoint3D& q, const MbCube& box) {
+    const double gx = Gap(q.x, box.pmin.x, box.pmax.x), gy = Gap(q.y, box.pmin.y, box.pmax.y),
+                 gz = Gap(q.z, box.pmin.z, box.pmax.z);
+    return gx * gx + gy * gy + gz * gz;
+  }
+  const MbCartPoint3D* points_;
+  size_t count_;
+  std::vector<MbCube> boxes_;
+};
 
 // Iterations of the intersection and closest-approach refinements from the best pair of samples.
 constexpr int kNearestIterations = 24;
@@ -121,22 +165,21 @@ int MbSurface::NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, 
         sample(b);
       });
   // The closest pair of samples; a later pair wins only when nearer by more than paramEpsilon (in
-  // the square).
+  // the square). Grid and samples are thinned to the budget of a pair search.
   double best = detail::kInfinitelyFar;
-  const detail::StartGrid grid(*this, false);
+  detail::StartGrid grid(*this, false);
+  detail::FitCurvePairs(grid, ts, cs, nullptr);
+  const PointBlocks samples(cs);
   grid.ForEach([&](double a, double b) {
     double x = a, y = b;
     MbCartPoint3D P;
     PointOn(x, y, P);
-    for (size_t k = 0; k < ts.Count(); ++k) {
-      const double d2 = (P - cs[k]).Length2();
-      if (best - Math3D::paramEpsilon > d2) {
-        best = d2;
-        u = a;
-        v = b;
-        t = ts[k];
-      }
-    }
+    samples.Scan(P, best, [&](size_t k, double d2) {
+      best = d2;
+      u = a;
+      v = b;
+      t = ts[k];
+    });
   });
   if (best == detail::kInfinitelyFar) {
     // Nothing to compare (a curve or a rectangle that cannot be sampled): no pair at all.
@@ -230,20 +273,18 @@ int MbSurface::NearestPoints(MbSurface& other, double& ua, double& va, double& u
     ps.Add(P);
   });
   double best = detail::kInfinitelyFar;
+  const PointBlocks nodes(ps);
   theirs.ForEach([&](double a, double b) {
     double x = a, y = b;
     MbCartPoint3D Q;
     other.PointOn(x, y, Q);
-    for (size_t k = 0; k < ps.Count(); ++k) {
-      const double d2 = (Q - ps[k]).Length2();
-      if (best - Math3D::paramEpsilon > d2) {
-        best = d2;
-        ua = uv[k].x;
-        va = uv[k].y;
-        ub = a;
-        vb = b;
-      }
-    }
+    nodes.Scan(Q, best, [&](size_t k, double d2) {
+      best = d2;
+      ua = uv[k].x;
+      va = uv[k].y;
+      ub = a;
+      vb = b;
+    });
   });
   if (best == detail::kInfinitelyFar) {
     dist = detail::kInfinitelyFar;

@@ -299,6 +299,25 @@ double IsoLineNearest(const MbSurface& surface, bool alongV, double fixed, const
   return best;
 }
 
+void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& cs, SArray<MbVector3D>* ds) {
+  while (grid.Nodes() * int64_t(ts.Count()) > kMaxSurfacePairs) {
+    if (grid.Nodes() >= int64_t(ts.Count()) && grid.Halve()) continue;
+    if (ts.Count() < 3) break;
+    unsigned k = 0;
+    for (unsigned i = 0; i + 1 < ts.Count(); i += 2, ++k) {
+      ts[k] = ts[i];
+      cs[k] = cs[i];
+      if (ds != nullptr) (*ds)[k] = (*ds)[i];
+    }
+    ts[k] = ts[ts.Count() - 1];
+    cs[k] = cs[cs.Count() - 1];
+    if (ds != nullptr) (*ds)[k] = (*ds)[ds->Count() - 1];
+    ts.SetCount(k + 1);
+    cs.SetCount(k + 1);
+    if (ds != nullptr) ds->SetCount(k + 1);
+  }
+}
+
 } // namespace detail
 
 // ---- the kept start grid ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/break_info.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
@@ -110,6 +111,12 @@ struct StartGrid {
       for (int i = 0; i < nu; ++i) visit(U(i), V(j));
   }
 };
+
+// Thins the start grid and a curve's samples (parameters ts, points cs and, when given, first
+// derivatives ds, of one count) until every node meeting every sample fits kMaxSurfacePairs: the
+// more numerous first, every other line of the grid (Halve) or every other sample with both ends
+// kept.
+void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& cs, SArray<MbVector3D>* ds);
 
 // Point and first derivatives at (u, v): the extending forms with ext, else the correcting ones,
 // which correct u and v in place.

@@ -87,8 +87,9 @@ struct ProjectionLattice {
   const Sample& At(int i, int j) const { return ring[static_cast<size_t>(j + 1) * (cu + 3) + (i + 1)]; }
 };
 
-// A surface keeps its lattice up to this many samples (about 64 x 64 intervals); a larger one is
-// built for each call.
-constexpr size_t kKeptLatticeSamples = 4096;
+// A surface keeps its lattice up to this many samples (about 128 x 128 intervals, some 1.6 MB
+// with the ring); a larger one is built for each call. A fine lattice is where keeping pays most:
+// every projection would otherwise evaluate all of its samples again.
+constexpr size_t kKeptLatticeSamples = 16384;
 
 } // namespace detail

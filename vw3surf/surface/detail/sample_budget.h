@@ -19,6 +19,25 @@ constexpr int64_t kMaxSurfacePoints = int64_t(1) << 16;
 // searches of two curves compare of their samples).
 constexpr int64_t kMaxSurfacePairs = int64_t(1) << 24;
 
+// The most isoclinal searches that one box of a surface starts from the cells of its lattice that
+// may hold an extreme. A smooth surface has such cells along the few lines where a derivative
+// component changes sign, a handful per lattice row; beyond the budget, where a component
+// nearly vanishes across whole regions of a fine lattice, an evenly spread share of the cells is
+// searched (SearchStride).
+constexpr size_t kMaxBoxSearches = 1024;
+
+// A cell of a box's lattice to search: its middle and the axis (0 x, 1 y, 2 z).
+struct BoxCell {
+  double u, v;
+  int axis;
+};
+
+// The stride at which a box takes its candidate cells: 1 while they fit kMaxBoxSearches, else the
+// least that brings them within it.
+inline size_t SearchStride(size_t cells) {
+  return cells <= kMaxBoxSearches ? 1 : (cells + kMaxBoxSearches - 1) / kMaxBoxSearches;
+}
+
 // A count computed in double, as an int: truncated toward zero, with what an int cannot hold at
 // the ends of its range and NaN as 0.
 inline int TruncCount(double x) {

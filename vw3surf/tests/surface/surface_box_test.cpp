@@ -17,6 +17,7 @@
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/tests/surface/surface_grid_shapes.h"
 
@@ -109,6 +110,37 @@ TEST(SurfaceGabarit, CountsBelowOneTakenAsOne) {
     sheet.vCount = count;
     ExpectCube(Box(sheet), MbCartPoint3D(-1.0, 0.5, 0.0), MbCartPoint3D(2.0, 1.5, 0.0), 0.0);
   }
+}
+
+// A flat sheet that counts its second derivatives along u: the lattice takes none, each isoclinal
+// search on the sheet takes one (its system is singular at once).
+class CountingSheet : public FlatSheet {
+public:
+  using FlatSheet::DeriveUU;
+  using FlatSheet::FlatSheet;
+  void DeriveUU(double& u, double& v, MbVector3D& d) const override {
+    ++searches;
+    FlatSheet::DeriveUU(u, v, d);
+  }
+  mutable int searches = 0;
+};
+
+TEST(SurfaceGabarit, CellsWhereAComponentVanishesShareOneBudget) {
+  // Every one of the 200 x 200 cells may hold an extreme along every axis (a derivative component
+  // is zero throughout): the searches are an even share within detail::kMaxBoxSearches, and the
+  // box stays the sheet's.
+  CountingSheet sheet(-1.0, 2.0, 0.5, 1.5);
+  sheet.uCount = 200;
+  sheet.vCount = 200;
+  ExpectCube(Box(sheet), MbCartPoint3D(-1.0, 0.5, 0.0), MbCartPoint3D(2.0, 1.5, 0.0), Math3D::metricEpsilon);
+  EXPECT_GT(sheet.searches, 0);
+  EXPECT_LE(sheet.searches, int(detail::kMaxBoxSearches));
+  // A coarse sheet searches every cell it flags: three axes of 4 x 4 cells.
+  CountingSheet coarse(-1.0, 2.0, 0.5, 1.5);
+  coarse.uCount = 4;
+  coarse.vCount = 4;
+  ExpectCube(Box(coarse), MbCartPoint3D(-1.0, 0.5, 0.0), MbCartPoint3D(2.0, 1.5, 0.0), Math3D::metricEpsilon);
+  EXPECT_EQ(coarse.searches, 3 * 4 * 4);
 }
 
 // ---- the projected rectangle -----------------------------------------------------------------

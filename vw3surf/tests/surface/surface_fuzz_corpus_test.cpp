@@ -17,11 +17,14 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/geometric_item.h"
+#include "vw3curve/base/grid.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
+#include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -146,6 +149,58 @@ void Walks(Items& items) {
     }
 }
 
+// The point projections of every surface, nearest and all feet, of a point inside its box and
+// one beyond.
+void Project(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      MbCube box;
+      s->AddYourGabaritTo(box);
+      for (const MbCartPoint3D& p : {MbCartPoint3D(1, 2, 3), MbCartPoint3D(-7, 0.5, 11)}) {
+        double u = s->GetUMin(), v = s->GetVMin();
+        (void)s->NearPointProjection(p, u, v, true);
+        SArray<MbCartPoint> feet;
+        s->PointProjection(p, feet, false);
+        EXPECT_GE(s->DistanceToPoint(p), 0.0);
+      }
+    }
+}
+
+// The display lines, the grid with normals and an iso-line polygon of every surface.
+void Sample(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      SArray<double> us, vs;
+      s->GetTesselation(0.05, 0, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), us, vs);
+      EXPECT_LE(int64_t(us.Count()) * int64_t(vs.Count()), detail::kMaxSurfacePoints);
+      MbGrid grid;
+      s->CalculateGrid(0.05, static_cast<MbeGridType>(0), grid, 1);
+      MbPolygon3D poly;
+      s->CalculatePolygon(s->GetUMin(), s->GetUMax(), 0.5 * (s->GetVMin() + s->GetVMax()), 0, 0.05, poly);
+      EXPECT_GE(poly.Count(), 1u);
+    }
+}
+
+// The box of every surface's spline form, whose parameter nets size its lattice: each net is walked
+// within one budget of a direction's samples.
+void NurbsBox(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      Held<MbSplineSurface> nurbs(s->Nurbs(true));
+      if (!nurbs) continue;
+      EXPECT_LE(nurbs->GetUCount(), detail::kMaxSampleCount);
+      EXPECT_LE(nurbs->GetVCount(), detail::kMaxSampleCount);
+      MbCube box;
+      nurbs->AddYourGabaritTo(box);
+      EXPECT_FALSE(box.IsEmpty());
+    }
+}
+
+void ProjectAndDistanceToCopy(Items& items) {
+  Project(items);
+  DistanceToCopy(items);
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -213,6 +268,17 @@ const Finding kFindings[] = {
     // Curves on a damaged spline surface with 2D trims of 1e69 to 1e233.
     {"hang-surface-curve-polygon", Walks},
     {"hang-surface-curve-projection", Walks},
+    // Well-formed spline surfaces with one control point of 65,536 to 4.8e93 and the bounded
+    // surfaces over them: fine nets whose box searched every third cell of its lattice, whose
+    // projections built their start lattice anew each call, and whose pair searches compared
+    // every pair of nodes and samples.
+    {"hang-spline-surface-point-projection-well-formed", Project},
+    {"hang-spline-surface-grid-normals", Sample},
+    {"hang-spline-surface-tesselation-v", Sample},
+    {"hang-bounded-surface-projection", ProjectAndDistanceToCopy},
+    // An evolution surface whose spline form walked one v iso-curve per value of its u net without
+    // a shared budget (a net of 34,657 values).
+    {"slow-evolution-pipe-spline-form-box", NurbsBox},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),

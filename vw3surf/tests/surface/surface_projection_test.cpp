@@ -446,6 +446,18 @@ TEST(SurfaceProjectionGrid, KeptBetweenCallsAndRebuiltAfterAChange) {
   EXPECT_EQ(s.points, fresh->points);
 }
 
+TEST(SurfaceProjectionGrid, AFineLatticeIsKeptToo) {
+  // 100 x 100 intervals: 10,201 nodes, a lattice that every projection once built anew.
+  CountingParaboloid s(100, 100, 0.6, -0.4, 0.3, -1.5, 1.5, -1.5, 1.5);
+  const MbCartPoint3D p(0.3, 0.2, 1.0);
+  double u = 0, v = 0;
+  s.NearPointProjection(p, u, v, false);
+  const int first = s.points;
+  s.points = 0;
+  s.NearPointProjection(p, u, v, false);
+  EXPECT_LE(s.points, first - 101 * 101);
+}
+
 // Each modifying operation of each class: projecting after it gives what a fresh duplicate gives.
 TEST(SurfaceProjectionGrid, EveryChangeOfShapeIsSeen) {
   struct Change {
