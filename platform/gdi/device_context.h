@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/winui/base/handles.h"
+
 // Objects that can be selected into a device context (bitmaps, palettes); what they hold is the
 // layer's own.
 class GdiObject {
@@ -45,7 +47,6 @@ using HGDIOBJ = GdiObject*;
 using HBITMAP = GdiBitmap*;
 using HPALETTE = GdiPalette*;
 using HDC = HDC__*;
-using HWND = void*;
 
 enum : uint32_t { BI_RGB = 0 };
 enum : uint32_t { DIB_RGB_COLORS = 0 };
@@ -96,7 +97,7 @@ struct BITMAP {
   void* bmBits;
 };
 
-// The screen's context (window null; other windows come with the window layer): 24 bits per pixel.
+// The screen's context (window null; the contexts of windows come with the window layer): 24 bits per pixel.
 // ReleaseDC gives it back.
 HDC GetDC(HWND window);
 int32_t ReleaseDC(HWND window, HDC dc);
