@@ -26,6 +26,8 @@ set(VW_DESCRIPTION_vw3doc "The object stream, catalogs and entry streams, docume
 set(VW_DESCRIPTION_vrtsys "System services of the attribute dialogs: dialogs, files, catalog trees, options")
 set(VW_DESCRIPTION_vw2math "2D geometry: 2D values, curves and contours")
 set(VW_DESCRIPTION_vwdraw "Presentation objects of the 2D drawing library")
+set(VW_DESCRIPTION_gdi "Raster device contexts: memory contexts, DIB sections, palettes, PNG pictures of bitmaps")
+set(VW_DESCRIPTION_wgl "OpenGL pixel formats and rendering contexts over off-screen Mesa, the OpenGL library by name")
 set(VW_DESCRIPTION_editors "Recording stand-ins of the drawing and parts list editors")
 set(VW_DESCRIPTION_vw3curve "3D value types, tolerances, 3D and free-form curves, 2D curve algorithms")
 set(VW_DESCRIPTION_vw3surf "Surfaces, surface curves, intersections, projectors, outlines and grids")

@@ -62,6 +62,12 @@ public:
   const char* ReadLine(const char* s);
   // True when the transparency, taken as a signed byte, lies strictly between 0 and 100.
   bool IsExistTransparent() const;
+  // Without asMaterial: the current OpenGL colour (Call_glColor3fv), false. With it: the material of
+  // both faces, each of ambient, diffuse, specular and emission the colour times 0.01 times that
+  // property (a signed byte) with alpha 0.01 times the transparency, and the shininess 1.28 times
+  // its property (refused by OpenGL outside 0 to 128, without an error left); IsExistTransparent().
+  // Defined with the viewer's OpenGL set-up.
+  bool Render(bool asMaterial) const;
 
   bool operator==(const AdvancedColor& o) const { return color == o.color && properties == o.properties; }
   bool operator!=(const AdvancedColor& o) const { return !(*this == o); }

@@ -15,6 +15,16 @@ ViewProjection::ViewProjection()
   MakeStandartOrts(1, placement);
 }
 
+void ViewProjection::GetPspPlace(MbPlacement3D& place, double& distance) const {
+  place = placement;
+  if (!perspective) {
+    distance = 0.0;
+    return;
+  }
+  distance = distanceFactor * halfSize;
+  place.Move(placement.axisZ * (distance + depth));
+}
+
 writer& operator<<(writer& out, const ViewProjection& vp) {
   return out << vp.orientation << vp.placement << vp.halfSize << vp.depth << vp.zoom << vp.distanceFactor
              << vp.perspective << vp.mode;

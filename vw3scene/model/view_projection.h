@@ -28,6 +28,11 @@ public:
   ViewProjection(const ViewProjection&) = default;
   ViewProjection& operator=(const ViewProjection&) = default;
 
+  // What the hidden-line functions are given. Without perspective: the placement and distance 0.
+  // With it: distance = distance factor * half size, and the placement with its origin moved along
+  // its axis Z by distance + depth.
+  void GetPspPlace(MbPlacement3D& place, double& distance) const;
+
   // The standard orientation the placement was set from (1 to 7); -1 once the view was changed.
   int32_t orientation;
   MbPlacement3D placement;
