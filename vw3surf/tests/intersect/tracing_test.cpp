@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "platform/vw2math/curve/curve.h"
 #include "testkit/spline_surfaces.h"
@@ -343,6 +344,36 @@ TEST(Tracing, SolversRestoreAndKeepPeriods) {
   EXPECT_EQ(tl, line.GetTMin());
   EXPECT_TRUE(GetLimitParam(&line, false, cyl.s, plane.s, q1, q2, tl));
   EXPECT_NEAR(tl, 0.5 * (line.GetTMin() + line.GetTMax()), 1e-6);
+}
+
+TEST(Tracing, ThreeSurfacesMeetAtOnePoint) {
+  // The planes x = 1, y = 2 and z = 3 meet at (1, 2, 3); a cylinder r = 2 along Z, the plane z = 1
+  // and the plane x = 0 meet at (0, 2, 1) and (0, -2, 1).
+  Held px(new MbPlane(MbCartPoint3D(1, 0, 0), Y, Z)), py(new MbPlane(MbCartPoint3D(0, 2, 0), X, Z)),
+      pz(new MbPlane(MbCartPoint3D(0, 0, 3), X, Y));
+  double u1 = 0.3, v1 = -0.2, u2 = 0.5, v2 = 0.1, u3 = -0.4, v3 = 0.7;
+  ASSERT_EQ(detail::ThreeSurfacesNewton(*px.s, *py.s, *pz.s, Math3D::metricEpsilon, 16, u1, v1, u2, v2, u3,
+                                        v3, true, true, true),
+            1);
+  for (const auto& [s, u, v] :
+       {std::make_tuple(px.s, u1, v1), std::make_tuple(py.s, u2, v2), std::make_tuple(pz.s, u3, v3)})
+    EXPECT_LE((At(*s, MbCartPoint(u, v)) - MbCartPoint3D(1, 2, 3)).Length(), 1e-9);
+  Held cyl(new MbCylinderSurface(MbPlacement3D(MbCartPoint3D(0, 0, -5), Z, X, false), 2.0, 10.0));
+  Held low(new MbPlane(MbCartPoint3D(0, 0, 1), X, Y)), side(new MbPlane(O, Y, Z));
+  double a1 = 1.4, b1 = 0.55, a2 = 0.3, b2 = 1.8, a3 = 1.7, b3 = 0.8;
+  ASSERT_EQ(detail::ThreeSurfacesNewton(*cyl.s, *low.s, *side.s, Math3D::metricEpsilon, 16, a1, b1, a2, b2,
+                                        a3, b3, false, true, true),
+            1);
+  EXPECT_LE((At(*cyl.s, MbCartPoint(a1, b1)) - MbCartPoint3D(0, 2, 1)).Length(), 1e-9);
+  // Three parallel planes never meet: singular, the last iterate left as it is.
+  Held q1(new MbPlane(O, X, Y)), q2(new MbPlane(MbCartPoint3D(0, 0, 1), X, Y)),
+      q3(new MbPlane(MbCartPoint3D(0, 0, 2), X, Y));
+  double c1 = 0.1, d1 = 0.2, c2 = 0.3, d2 = 0.4, c3 = 0.5, d3 = 0.6;
+  EXPECT_EQ(detail::ThreeSurfacesNewton(*q1.s, *q2.s, *q3.s, Math3D::metricEpsilon, 8, c1, d1, c2, d2, c3, d3,
+                                        true, true, true),
+            -1);
+  EXPECT_EQ(c1, 0.1);
+  EXPECT_EQ(d3, 0.6);
 }
 
 TEST(Tracing, ProlongIntersectionHasNoLoopTest) {
