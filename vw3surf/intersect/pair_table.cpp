@@ -4,6 +4,7 @@
 #include "platform/vw2math/curve/curve.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3surf/intersect/domain_moves.h"
+#include "vw3surf/intersect/plane_handlers.h"
 #include "vw3surf/intersect/revolution_handlers.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -31,7 +32,8 @@ using Row = ElementaryPairHandler[elementaryPairKinds];
 // filled as their handlers come.
 const Row pairTable[elementaryPairKinds] = {
     // plane
-    {},
+    {PlanePlaneIntersection, PlaneConeIntersection, PlaneCylinderIntersection, PlaneSphereIntersection,
+     PlaneTorusIntersection},
     // cone
     {nullptr, ConeConeIntersection, ConeCylinderIntersection, ConeSphereIntersection, ConeTorusIntersection},
     // cylinder

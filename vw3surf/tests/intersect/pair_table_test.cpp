@@ -17,6 +17,7 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/intersect/pair_table.h"
+#include "vw3surf/intersect/plane_handlers.h"
 #include "vw3surf/intersect/revolution_handlers.h"
 #include "vw3surf/swept/chamfer_surface.h"
 #include "vw3surf/tests/intersect/pair_test_support.h"
@@ -128,9 +129,10 @@ TEST(ElementaryPairTable, HoldsTheClosedFormHandlersOfTheirCells) {
     int row, column;
     ElementaryPairHandler handler;
   } filled[] = {
-      {1, 1, ConeConeIntersection},   {1, 2, ConeCylinderIntersection}, {1, 3, ConeSphereIntersection},
-      {1, 4, ConeTorusIntersection},  {3, 3, SphereSphereIntersection}, {3, 4, SphereTorusIntersection},
-      {4, 4, TorusTorusIntersection},
+      {0, 0, PlanePlaneIntersection},   {0, 1, PlaneConeIntersection},   {0, 2, PlaneCylinderIntersection},
+      {0, 3, PlaneSphereIntersection},  {0, 4, PlaneTorusIntersection},  {1, 1, ConeConeIntersection},
+      {1, 2, ConeCylinderIntersection}, {1, 3, ConeSphereIntersection},  {1, 4, ConeTorusIntersection},
+      {3, 3, SphereSphereIntersection}, {3, 4, SphereTorusIntersection}, {4, 4, TorusTorusIntersection},
   };
   int count = 0;
   for (int i = 0; i < elementaryPairKinds; ++i)
@@ -139,10 +141,9 @@ TEST(ElementaryPairTable, HoldsTheClosedFormHandlersOfTheirCells) {
       for (const Cell& c : filled)
         if (c.row == i && c.column == j) expected = c.handler;
       if (ElementaryPairTable(i, j) != nullptr) ++count;
-      if (i == 0 && j <= 4) continue; // the plane row's own cells are checked with its handlers
       EXPECT_EQ(ElementaryPairTable(i, j), expected) << i << " " << j;
     }
-  EXPECT_GE(count, 7);
+  EXPECT_EQ(count, 12); // the cylinder row and the plane's swept and blend cells come later
   EXPECT_EQ(ElementaryPairTable(-1, 0), nullptr);
   EXPECT_EQ(ElementaryPairTable(0, 14), nullptr);
   EXPECT_EQ(ElementaryPairTable(2, 1), nullptr); // the lower triangle is never read
