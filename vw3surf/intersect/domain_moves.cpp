@@ -8,7 +8,7 @@
 #include "platform/vw2math/curve/curve.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/base/math3d.h"
-#include "vw3curve/curve2d/curve2d_segment.h"
+#include "vw3surf/intersect/curve_pair_tools.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -28,22 +28,17 @@ bool Extent(const MbCurve2D& curve, bool isV, double& lo, double& hi) {
 
 MbVector Along(bool isV, double d) { return isV ? MbVector(0.0, d) : MbVector(d, 0.0); }
 
-// A curve taken out of its array: held elsewhere it stays alive, else it is destroyed.
-void Drop(MbCurve2D* curve) {
-  if (curve == nullptr) return;
-  curve->AddRef();
-  curve->Release();
-}
+using detail::DropCurve;
 
 void RemovePair(PArray<MbCurve2D>& curves, PArray<MbCurve2D>& partners, unsigned k) {
-  Drop(curves.RemoveInd(k, noDelete));
-  Drop(partners.RemoveInd(k, noDelete));
+  DropCurve(curves.RemoveInd(k, noDelete));
+  DropCurve(partners.RemoveInd(k, noDelete));
 }
 
 void Append(PArray<MbCurve2D>& curves, PArray<MbCurve2D>& partners, MbCurve2D* curve, MbCurve2D* partner) {
   if (curve == nullptr || partner == nullptr) {
-    Drop(curve);
-    Drop(partner);
+    DropCurve(curve);
+    DropCurve(partner);
     return;
   }
   curves.Add(curve);
@@ -87,8 +82,8 @@ void PeriodPass(PArray<MbCurve2D>& curves, PArray<MbCurve2D>& partners, bool isV
         MbCurve2D* copy = from->Duplicate();
         MbCurve2D* partnerCopy = partner->Duplicate();
         if (copy == nullptr || partnerCopy == nullptr) {
-          Drop(copy);
-          Drop(partnerCopy);
+          DropCurve(copy);
+          DropCurve(partnerCopy);
           break;
         }
         copy->Move(Along(isV, sense * period));
@@ -119,8 +114,9 @@ void CutPass(PArray<MbCurve2D>& curves, PArray<MbCurve2D>& partners, bool isV, d
       continue;
     for (unsigned i = 0; i + 1 < params.Count(); i += 2) {
       if (!(params[i] + tol < params[i + 1])) continue;
-      Append(curves, partners, CreateCurveSegment(*c, params[i], params[i + 1], 1),
-             CreateCurveSegment(*partner, params[i], params[i + 1], 1));
+      MbCurve2D *piece = nullptr, *partnerPiece = nullptr;
+      if (detail::PairPieces(*c, *partner, params[i], params[i + 1], piece, partnerPiece))
+        Append(curves, partners, piece, partnerPiece);
     }
     RemovePair(curves, partners, k);
   }

@@ -15,6 +15,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/intersect/curve_pair_tools.h"
 #include "vw3surf/intersect/plane_pairs.h"
 #include "vw3surf/surface/surface.h"
 
@@ -222,9 +223,11 @@ bool PlaneCylinderIntersection(const MbSurface& surface1, bool sense1, PArray<Mb
     }
     return true;
   }
-  // The oblique section (PlaneCylinderSection) covers the whole ellipse; its pairs are answered
-  // once they can be trimmed to both v ranges.
-  return false;
+  // The oblique section covers the whole ellipse: trimmed to both v ranges.
+  if (!cp.IsUnit()) return false;
+  if (!PlaneCylinderSection(plane, curves1, cylinder, curves2)) return false;
+  TrimCurvePairsByV(surface1, curves1, surface2, curves2);
+  return true;
 }
 
 bool PlaneSphereIntersection(const MbSurface& surface1, bool sense1, PArray<MbCurve2D>& curves1,

@@ -32,8 +32,9 @@ bool PlaneConeIntersection(const MbSurface& surface1, bool sense1, PArray<MbCurv
                            int orientation);
 
 // A plane square to the axis: the parallel; a plane parallel to the axis: the one or two generators
-// it holds (nothing beyond the radius). An oblique plane: false until the pairs of its section can
-// be trimmed to both v ranges.
+// it holds (nothing beyond the radius); an oblique plane: the ellipse's pair (PlaneCylinderSection)
+// trimmed, with every pair in the lists, to both v ranges (TrimCurvePairsByV); false for a
+// cylinder whose placement is not orthonormal.
 bool PlaneCylinderIntersection(const MbSurface& surface1, bool sense1, PArray<MbCurve2D>& curves1,
                                const MbSurface& surface2, bool sense2, PArray<MbCurve2D>& curves2,
                                int orientation);

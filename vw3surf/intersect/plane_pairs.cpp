@@ -18,6 +18,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/elementary_surface.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/intersect/curve_pair_tools.h"
 #include "vw3surf/intersect/elementary_pairs.h"
 #include "vw3surf/surface/surface.h"
 
@@ -44,12 +45,7 @@ MbCartPoint CurvePoint(const MbCurve2D& c, double t) {
 
 MbCartPoint Middle(const MbCurve2D& c) { return CurvePoint(c, 0.5 * (c.GetTMin() + c.GetTMax())); }
 
-// A new curve that nothing holds is destroyed; a held one is left to its holders.
-void Drop(MbCurve2D* curve) {
-  if (curve == nullptr) return;
-  curve->AddRef();
-  curve->Release();
-}
+using detail::DropCurve;
 
 // The partner's parameter range given to the segment, wrapped when its own differs.
 MbCurve2D* OverRange(MbCurve2D* segment, const MbCurve2D& partner) {
@@ -187,8 +183,8 @@ bool detail::AddTurnedParallelPair(const MbPlane& plane, bool sense1, PArray<MbC
   }
   MbCurve2D* segment = OverRange(new MbLineSegment(MbCartPoint(t1, vs), MbCartPoint(t2, ve)), *circle);
   if (!FinitePair(*circle, *segment)) {
-    Drop(circle);
-    Drop(segment);
+    DropCurve(circle);
+    DropCurve(segment);
     return false;
   }
   if (s.IsVClosed() && (std::fabs(v - s.GetVMin()) < vRegion || std::fabs(v - s.GetVMax()) < vRegion))
@@ -249,8 +245,8 @@ bool AddMeridianPair(const MbPlane& plane, bool sense1, PArray<MbCurve2D>& curve
   }
   MbCurve2D* segment = OverRange(new MbLineSegment(MbCartPoint(us, vmin2), MbCartPoint(ue, top)), *circle);
   if (!FinitePair(*circle, *segment)) {
-    Drop(circle);
-    Drop(segment);
+    DropCurve(circle);
+    DropCurve(segment);
     return false;
   }
   if (s.IsUClosed() && (std::fabs(u - s.GetUMin()) < uRegion || std::fabs(u - s.GetUMax()) < uRegion))
@@ -299,8 +295,8 @@ bool PlaneCylinderSection(const MbPlane& plane, PArray<MbCurve2D>& curves1, cons
                                : static_cast<MbCurve2D*>(ellipse.Duplicate());
   wave = OverRange(wave, *section);
   if (!FinitePair(*wave, *section)) {
-    Drop(wave);
-    Drop(section);
+    DropCurve(wave);
+    DropCurve(section);
     return false;
   }
   AppendPair(curves1, section, curves2, wave);
@@ -355,12 +351,12 @@ void ExtendCurvePair(MbCurve2D*& surfaceCurve, MbCurve2D*& planeCurve, double ba
   MbCurve2D* s = CreateExtendeCurve(*surfaceCurve, t0, t1);
   MbCurve2D* p = CreateExtendeCurve(*planeCurve, t0, t1);
   if (s == nullptr || p == nullptr) {
-    if (s != surfaceCurve) Drop(s);
-    if (p != planeCurve) Drop(p);
+    if (s != surfaceCurve) DropCurve(s);
+    if (p != planeCurve) DropCurve(p);
     return;
   }
-  if (s != surfaceCurve) Drop(surfaceCurve);
-  if (p != planeCurve) Drop(planeCurve);
+  if (s != surfaceCurve) DropCurve(surfaceCurve);
+  if (p != planeCurve) DropCurve(planeCurve);
   surfaceCurve = s;
   planeCurve = p;
   const double p0 = planeCurve->GetTMin(), p1 = planeCurve->GetTMax();

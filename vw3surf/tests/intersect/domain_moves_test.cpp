@@ -7,6 +7,8 @@
 #include <random>
 
 #include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/cosinusoid.h"
+#include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
@@ -82,6 +84,29 @@ TEST(MoveCurvesInto, HalfCylinderCutsAFullTurnAtItsBorder) {
   EXPECT_NEAR(CurveAt(*l.c[0], 0).x, 0, 1e-12);
   EXPECT_NEAR(CurveAt(*l.c[0], 1).x, kPi, 1e-9);
   EXPECT_NEAR(CurveAt(*l.c[1], 1).x, 2 * kPi, 1e-9);
+}
+
+TEST(MoveCurvesInto, PiecesOfDifferentKindsKeepOneParameterRange) {
+  // A wave over [0, 2 pi] paired with a whole ellipse arc (also [0, 2 pi]): the pieces of a trimmed
+  // curve count from 0, the wave's from the cut, yet each pair must share its range.
+  Held cyl(new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0));
+  cyl->SetLimit(0, 0, kPi, 1);
+  Lists l;
+  MbCurve2D* wave = new MbCosinusoid(0.1, 0.0, false);
+  wave->Move(MbVector(0, 0.5));
+  l.Add(wave, new MbEllipseArc(MbEllipse(2, 1, MbCartPoint(0, 0), 0), 0, 0, 1));
+  MoveCurvesInto(*cyl, l.c, l.p);
+  ASSERT_EQ(l.c.Count(), 2u);
+  for (unsigned i = 0; i < 2; ++i) {
+    EXPECT_NEAR(l.c[i]->GetTMin(), l.p[i]->GetTMin(), 1e-12);
+    EXPECT_NEAR(l.c[i]->GetTMax(), l.p[i]->GetTMax(), 1e-12);
+    // The ellipse's point at the wave's u: (2 cos u, sin u).
+    for (double f : {0.0, 0.4, 1.0}) {
+      const MbCartPoint q = CurveAt(*l.c[i], f), p = CurveAt(*l.p[i], f);
+      EXPECT_NEAR(p.x, 2 * std::cos(q.x), 1e-9);
+      EXPECT_NEAR(p.y, std::sin(q.x), 1e-9);
+    }
+  }
 }
 
 TEST(MoveCurvesInto, BordersTouchedAtTheEndsOrBarelyPassedCutNothing) {

@@ -22,6 +22,7 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/intersect/curve_pair_tools.h"
 #include "vw3surf/intersect/pair_table.h"
 #include "vw3surf/intersect/plane_handlers.h"
 #include "vw3surf/intersect/plane_pairs.h"
@@ -418,6 +419,53 @@ TEST(PlaneCylinderIntersection, EdgeCases) {
     EXPECT_EQ(l.c1.Count(), c.count);
     ExpectPairsOnBoth(*plane, l.c1, *cyl, l.c2, 1e-9);
   }
+}
+
+TEST(PlaneCylinderIntersection, ThirtyDegreeEllipseIsTrimmedToBothRanges) {
+  // The unit cylinder of height 1 cut through (0, 0, 0.5) by planes tilted 30 and 60 degrees: the
+  // sections reach tan 30 and tan 60 above and below, beyond both ends, and are cut into pieces
+  // inside both v ranges, paired at equal parameters.
+  Held cyl(new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0));
+  for (double degrees : {30.0, 60.0}) {
+    const double a = degrees * kPi / 180;
+    Held plane(Plane(MbCartPoint3D(0, 0, 0.5), kX, MbVector3D(0, std::cos(a), std::sin(a))));
+    Lists l;
+    ASSERT_TRUE(PlaneCylinderIntersection(*plane, true, l.c1, *cyl, true, l.c2, 1));
+    // Both ellipses reach beyond both ends: at least the two arcs between them stay.
+    ASSERT_GE(l.c1.Count(), 2u);
+    ExpectPairsOnBoth(*plane, l.c1, *cyl, l.c2, 1e-9);
+    for (unsigned i = 0; i < l.c2.Count(); ++i)
+      for (int j = 0; j <= 20; ++j) {
+        const double y = CurveAt(*l.c2[i], j / 20.0).y;
+        EXPECT_GE(y, -1e-9);
+        EXPECT_LE(y, 1 + 1e-9);
+      }
+    ExpectNoBranchMissed(*plane, *cyl, l.c2, 200);
+  }
+}
+
+TEST(TrimCurvePairsByV, KeepsPairsInsideAndDropsPairsOutside) {
+  Held cyl(new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0));
+  Lists l;
+  l.c1.Add(new MbLineSegment(MbCartPoint(0, 0.2), MbCartPoint(1, 0.8)));
+  l.c2.Add(new MbLineSegment(MbCartPoint(0, 0.2), MbCartPoint(1, 0.8)));
+  l.c1.Add(new MbLineSegment(MbCartPoint(0, 2), MbCartPoint(1, 3)));
+  l.c2.Add(new MbLineSegment(MbCartPoint(0, 2), MbCartPoint(1, 3)));
+  MbCurve2D* inside = l.c1[0];
+  TrimCurvePairsByV(*cyl, l.c1, *cyl, l.c2);
+  ASSERT_EQ(l.c1.Count(), 1u);
+  EXPECT_EQ(l.c1[0], inside);
+  // Crossing v = 1: the piece beyond it goes; a piece that ends on a border is judged by its ends.
+  l.c1.Add(new MbLineSegment(MbCartPoint(0, 0.5), MbCartPoint(1, 1.5)));
+  l.c2.Add(new MbLineSegment(MbCartPoint(0, 0.5), MbCartPoint(1, 1.5)));
+  TrimCurvePairsByV(*cyl, l.c1, *cyl, l.c2);
+  ASSERT_EQ(l.c1.Count(), 2u);
+  EXPECT_NEAR(CurveAt(*l.c1[1], 1).y, 1.0, 1e-9);
+  EXPECT_NEAR(CurveAt(*l.c2[1], 0).y, 0.5, 1e-9);
+  const double a = 1.0, b = 1.0 + Math3D::paramEpsilon / 2;
+  EXPECT_EQ(CompareParameters(&a, &b), -1);
+  EXPECT_EQ(CompareParameters(&b, &a), 0);
+  EXPECT_EQ(CompareParameters(nullptr, &a), 0);
 }
 
 TEST(PlaneCylinderIntersection, NegativeRadiusGivesItsParallel) {
