@@ -13,6 +13,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve2d/curve2d_intersection.h"
 #include "vw3curve/curve2d/curve2d_offset.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3surf/elementary/cylinder.h"
@@ -337,6 +338,45 @@ bool ParameterInSurfaceRange(const MbSurface& surface, double& t, bool isV) {
     return true;
   }
   return false;
+}
+
+bool SphereSphereCirclePoints(const MbSurface& sphere1, const MbSurface& sphere2,
+                              SArray<MbCartPoint>& points1, SArray<MbCartPoint>& points2) {
+  const MbSurface& s1 = sphere1.GetSurface();
+  const MbSurface& s2 = sphere2.GetSurface();
+  const double r1 = std::fabs(s1.GetRadius()), r2 = std::fabs(s2.GetRadius());
+  const MbPlacement3D& p1 = PlacementOf(s1);
+  const MbCartPoint3D& c1 = p1.GetOrigin();
+  const MbCartPoint3D& c2 = PlacementOf(s2).GetOrigin();
+  const double d = (c2 - c1).Length();
+  if (!Finite(d) || !Finite(r1) || !Finite(r2)) return false;
+  if (!(d > Math3D::metricEpsilon && r1 + r2 - d > Math3D::metricEpsilon)) return false;
+  MbVector3D n = (c2 - c1) * (1.0 / d);
+  MbVector3D e = std::fabs(n.y) > std::fabs(n.x) ? MbVector3D(1, 0, 0) : MbVector3D(0, 1, 0);
+  e = e - n * (e * n);
+  if (e.Length() <= Math3D::lengthEpsilon) return false;
+  e.Normalize();
+  // The two circles in the frame (centre1; n, e): their common points.
+  MbEllipse first(r1, r1, MbCartPoint(0, 0), 0.0), second(r2, r2, MbCartPoint(d, 0), 0.0);
+  SArray<double> t1, t2;
+  CurveCurveIntersection(first, second, t1, t2, p1.GetXEpsilon(), p1.GetYEpsilon(), true);
+  if (t1.Count() == 0) return false;
+  MbCartPoint q;
+  first._PointOn(t1[0], q);
+  const MbVector3D w = n | e;
+  const unsigned start = points1.Count();
+  for (int k = 0; k < 8; ++k) {
+    const double a = k * kTwoPi / 8;
+    const MbCartPoint3D p = c1 + n * q.x + (e * std::cos(a) + w * std::sin(a)) * q.y;
+    MbCartPoint a1, a2;
+    if (!Finite(p)) continue;
+    sphere1.NearPointProjection(p, a1.x, a1.y, true);
+    sphere2.NearPointProjection(p, a2.x, a2.y, true);
+    if (!Finite(a1) || !Finite(a2) || sphere1.IsPole(a1.x, a1.y) || sphere2.IsPole(a2.x, a2.y)) continue;
+    points1.Add(a1);
+    points2.Add(a2);
+  }
+  return points1.Count() > start;
 }
 
 void ExtendCurvePair(MbCurve2D*& surfaceCurve, MbCurve2D*& planeCurve, double basisMin, double basisMax,

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/containers/parray.h"
+#include "core/containers/sarray.h"
 
 class MbCartPoint;
 class MbCurve2D;
@@ -76,6 +77,14 @@ bool ParameterInSurfaceRange(const MbSurface& surface, double& t, bool isV);
 // or a curve cannot be extended.
 void ExtendCurvePair(MbCurve2D*& surfaceCurve, MbCurve2D*& planeCurve, double basisMin, double basisMax,
                      double surfaceMin, double surfaceMax);
+
+// Sample points of the circle in which two spheres (GetSurface() spheres) meet: eight points of
+// it, 45 degrees apart, projected onto both (extension allowed), those at a pole of neither
+// appended pairwise to points1 and points2. Nothing unless the centres lie more than
+// Math3D::metricEpsilon apart and the spheres overlap by more than that. True when a pair was
+// appended.
+bool SphereSphereCirclePoints(const MbSurface& sphere1, const MbSurface& sphere2,
+                              SArray<MbCartPoint>& points1, SArray<MbCartPoint>& points2);
 
 namespace detail {
 

@@ -314,6 +314,30 @@ TEST(ExtendCurvePair, StretchesBothCurvesOverTheSurfaceRange) {
   onPlane->Release();
 }
 
+TEST(SphereSphereCirclePoints, EightPointsOfTheCommonCircle) {
+  // Spheres of radius 2 about the origin and about (2, 0, 0): the circle x = 1 of radius sqrt 3.
+  Held a(new MbSphereSurface(MbPlacement3D(), 2.0));
+  Held b(new MbSphereSurface(Frame(MbCartPoint3D(2, 0, 0), kZ, kX), 2.0));
+  SArray<MbCartPoint> p1, p2;
+  ASSERT_TRUE(SphereSphereCirclePoints(*a, *b, p1, p2));
+  ASSERT_EQ(p1.Count(), p2.Count());
+  EXPECT_GE(p1.Count(), 6u); // points at a pole of either are left out
+  for (unsigned i = 0; i < p1.Count(); ++i) {
+    const MbCartPoint3D q1 = At(*a, p1[i]), q2 = At(*b, p2[i]);
+    EXPECT_LE((q1 - q2).Length(), 1e-9);
+    EXPECT_NEAR(q1.x, 1.0, 1e-9);
+    EXPECT_NEAR(std::hypot(q1.y, q1.z), std::sqrt(3.0), 1e-9);
+  }
+  // Apart or concentric: nothing.
+  Held far(new MbSphereSurface(Frame(MbCartPoint3D(5, 0, 0), kZ, kX), 0.5));
+  Held same(new MbSphereSurface(MbPlacement3D(), 1.0));
+  p1.Flush();
+  p2.Flush();
+  EXPECT_FALSE(SphereSphereCirclePoints(*a, *far, p1, p2));
+  EXPECT_FALSE(SphereSphereCirclePoints(*a, *same, p1, p2));
+  EXPECT_EQ(p1.Count() + p2.Count(), 0u);
+}
+
 // ---- handlers -----------------------------------------------------------------------------
 
 TEST(PlanePlaneIntersection, TakesTheMeansOfTheTwoClips) {
