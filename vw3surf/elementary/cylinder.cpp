@@ -436,8 +436,9 @@ bool MbCylinderSurface::CylinderCircleIntersection(const MbCylinderSurface& cyli
   const MbPlacement3D& place = cylinder.position;
   const MbVector3D n = circle.GetPlacement().axisZ;
   // A section plane (a parallel) and an oblique plane (an ellipse) are cut by the surface
-  // intersection's pair builders; without them the caller's default search takes the case.
-  if (place.axisZ.Colinear(n) || !place.axisZ.Ortogonal(n)) return false;
+  // intersection's pair builders.
+  if (place.axisZ.Colinear(n) || !place.axisZ.Ortogonal(n))
+    return detail::CylinderSectionCircleIntersection(cylinder, circle, uv, tt, ext);
 
   const MbPlacement3D& circlePlace = circle.GetPlacement();
   const MbVector3D normal = circlePlace.Normal();

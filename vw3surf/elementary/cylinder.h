@@ -184,8 +184,9 @@ public:
   // Intersection of the cylinder with a circle through the section by the circle's plane; appends
   // (u, v) and the circle's parameters. True when handled: a plane missing the cylinder's box
   // (ext false) or parallel to the axis (the generatrices) answers true, points appended (none
-  // for a missed box); a plane across the axis or oblique to it is not handled here yet: false,
-  // nothing appended. An intersection point that two section pieces share is appended once.
+  // for a missed box); a plane across the axis or oblique to it goes to
+  // detail::CylinderSectionCircleIntersection. An intersection point that two section pieces
+  // share is appended once.
   static bool CylinderCircleIntersection(const MbCylinderSurface& cylinder, const MbCircle3D& circle,
                                          SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext);
   // Where a parameter line of other (its v line when vDirection != 0, else its u line) touches a
@@ -300,5 +301,14 @@ struct SectionSegmentPair {
 // Math3D::angleRegion of one found on an earlier pair. uEps, vEps: the 2D tolerances.
 void CutCircleWithPairs(const SArray<SectionSegmentPair>& pairs, double rc, double uEps, double vEps,
                         bool ext, SArray<MbCartPoint>& uv, SArray<double>& tt);
+
+// The circle cut with the section of the cylinder by a plane across its axis (the parallel) or
+// oblique to it (the ellipse), built by the surface intersection's plane pair builders
+// (vw3surf/intersect/circle_sections.cpp): appends the circle's angles to tt and the surface
+// points to uv, u brought into the range and, unless ext, only points inside the rectangle; the
+// whole cylinder's parallel when ext. False, nothing appended, for a plane parallel to the axis,
+// a section piece lying on the circle or a value that is not finite.
+bool CylinderSectionCircleIntersection(const MbCylinderSurface& cylinder, const MbCircle3D& circle,
+                                       SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext);
 
 } // namespace detail

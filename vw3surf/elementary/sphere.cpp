@@ -490,9 +490,10 @@ void MbSphereSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoi
   MbSurface::CurveIntersection(curve, uv, tt, ext, curveExt);
 }
 
-bool MbSphereSurface::SphereCircleIntersection(const MbSphereSurface&, const MbCircle3D&,
-                                               SArray<MbCartPoint>&, SArray<double>&, bool) {
-  return false;
+bool MbSphereSurface::SphereCircleIntersection(const MbSphereSurface& sphere, const MbCircle3D& circle,
+                                               SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext) {
+  if (circle.CheckType() != 'N' || !(circle.radius > 0.0) || sphere.CheckType() != 'N') return false;
+  return detail::SphereSectionCircleIntersection(sphere, circle, uv, tt, ext);
 }
 
 MbSplineSurface* MbSphereSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {

@@ -177,9 +177,9 @@ public:
   // curve, the default of MbSurface.
   void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext,
                          bool curveExt) const override;
-  // The circle cut with the section of the sphere by its plane. The section comes from the surface
-  // intersection's pair builders, not in the library yet: false, nothing appended (the caller's
-  // default search takes the case).
+  // The circle cut with the section of the sphere by its plane: a true circle of a positive radius
+  // on an orthonormal sphere goes to detail::SphereSectionCircleIntersection; otherwise false,
+  // nothing appended (the caller's default search takes the case).
   static bool SphereCircleIntersection(const MbSphereSurface& sphere, const MbCircle3D& circle,
                                        SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext);
   // The exact tensor product of the meridian arc over [va, vb] and the parallels through its control
@@ -266,3 +266,16 @@ private:
   mutable double cosV;
   mutable double sinV;
 };
+
+namespace detail {
+
+// The circle cut with the circle in which its plane cuts the sphere (SpherePlaneCircle of the
+// surface intersection's plane pair builders, vw3surf/intersect/circle_sections.cpp): appends the
+// circle's angles to tt and their sphere points to uv, unless ext only those inside the
+// rectangle; true, nothing appended, when the two circles do not meet. False, nothing appended,
+// for a plane missing or touching the sphere, a circle lying on the sphere or about the section's
+// centre, or a value that is not finite.
+bool SphereSectionCircleIntersection(const MbSphereSurface& sphere, const MbCircle3D& circle,
+                                     SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext);
+
+} // namespace detail

@@ -731,12 +731,7 @@ TEST(CylinderIntersection, CircleInPlaneParallelToAxisGivesFourPoints) {
   // Extended, the generatrices reach it.
   EXPECT_TRUE(MbCylinderSurface::CylinderCircleIntersection(c, far, uv, tt, true));
   EXPECT_EQ(uv.Count(), 4u);
-  // A plane across the axis: not handled here.
-  const MbCircle3D across(Standard(), 0.5);
-  uv.Flush();
-  tt.Flush();
-  EXPECT_FALSE(MbCylinderSurface::CylinderCircleIntersection(c, across, uv, tt, false));
-  EXPECT_EQ(uv.Count(), 0u);
+  // A plane across the axis or oblique to it: vw3surf/tests/intersect/circle_sections_test.cpp.
 }
 
 TEST(CylinderIntersection, PointSharedByTwoPiecesIsRecordedOnce) {

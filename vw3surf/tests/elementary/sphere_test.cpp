@@ -433,15 +433,8 @@ TEST(SphereProjection, NearestFootAgreesWithBruteForce) {
     }
 }
 
-TEST(SphereIntersection, CircleFallsBackToTheDefault) {
-  const MbSphereSurface s(Standard(), 1.0);
-  const MbCircle3D circle(Standard(), 3.0);
-  SArray<MbCartPoint> uv;
-  SArray<double> tt;
-  EXPECT_FALSE(MbSphereSurface::SphereCircleIntersection(s, circle, uv, tt, false));
-  s.CurveIntersection(circle, uv, tt, false, false);
-  EXPECT_EQ(uv.Count(), tt.Count());
-}
+// The circle intersections by the sphere's sections are tested with the plane pair builders
+// (vw3surf/tests/intersect/circle_sections_test.cpp).
 
 // ---- conversions ----------------------------------------------------------------------------
 

@@ -1,0 +1,118 @@
+#include "vw3surf/intersect/curve_pair_tools.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/containers/sarray.h"
+#include "platform/vw2math/composite/reparam_curve.h"
+#include "platform/vw2math/curve/curve.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/curve2d/curve2d_segment.h"
+#include "vw3surf/surface/surface.h"
+
+namespace {
+
+using detail::DropCurve;
+
+double YAt(const MbCurve2D& c, double t) {
+  MbCartPoint p;
+  c._PointOn(t, p);
+  return p.y;
+}
+
+struct VRanges {
+  double lo1, hi1, lo2, hi2;
+  bool Outside(const MbCurve2D& c1, const MbCurve2D& c2, double t) const {
+    const double y1 = YAt(c1, t), y2 = YAt(c2, t);
+    return !(y1 >= lo1 && y1 <= hi1 && y2 >= lo2 && y2 <= hi2);
+  }
+  bool NearBorder(const MbCurve2D& c1, const MbCurve2D& c2, double t) const {
+    const double y1 = YAt(c1, t), y2 = YAt(c2, t), e = Math3D::lengthEpsilon;
+    return std::fabs(y1 - lo1) < e || std::fabs(y1 - hi1) < e || std::fabs(y2 - lo2) < e ||
+           std::fabs(y2 - hi2) < e;
+  }
+};
+
+} // namespace
+
+void TrimCurvePairsByV(const MbSurface& s1, PArray<MbCurve2D>& curves1, const MbSurface& s2,
+                       PArray<MbCurve2D>& curves2) {
+  if (curves1.Count() != curves2.Count()) return;
+  const VRanges r{s1.GetVMin(), s1.GetVMax(), s2.GetVMin(), s2.GetVMax()};
+  SArray<double> params(2 * curves1.Count() + 2, 20);
+  for (unsigned k = curves1.Count(); k-- > 0;) {
+    MbCurve2D* c1 = curves1[k];
+    MbCurve2D* c2 = curves2[k];
+    if (c1 == nullptr || c2 == nullptr) continue;
+    const double tmin = c1->GetTMin(), tmax = c1->GetTMax();
+    params.Flush();
+    c1->IntersectHorizontal(r.lo1, params);
+    c1->IntersectHorizontal(r.hi1, params);
+    c2->IntersectHorizontal(r.lo2, params);
+    c2->IntersectHorizontal(r.hi2, params);
+    bool remove = false;
+    if (params.Count() > 0) {
+      params.Add(tmin);
+      params.Add(tmax);
+      std::sort(params.begin(), params.end());
+      for (unsigned i = 0; i + 1 < params.Count(); ++i) {
+        const double a = params[i], b = params[i + 1];
+        if (!(std::fabs(a - b) > Math3D::paramEpsilon)) continue;
+        MbCurve2D *p1 = nullptr, *p2 = nullptr;
+        if (!detail::PairPieces(*c1, *c2, a, b, p1, p2)) continue;
+        remove = true;
+        const double t = 0.5641895835477563 * a + 0.4358104164522437 * b;
+        bool outside = r.Outside(*c1, *c2, t);
+        if (outside && r.NearBorder(*c1, *c2, t)) outside = r.Outside(*c1, *c2, a) && r.Outside(*c1, *c2, b);
+        if (outside) {
+          DropCurve(p1);
+          DropCurve(p2);
+        } else {
+          curves1.Add(p1);
+          curves2.Add(p2);
+        }
+      }
+    } else {
+      remove = r.Outside(*c1, *c2, tmin + 0.345345345 * (tmax - tmin)) &&
+               r.Outside(*c1, *c2, tmin + 0.746746746 * (tmax - tmin));
+    }
+    if (remove) {
+      DropCurve(curves1.RemoveInd(k, noDelete));
+      DropCurve(curves2.RemoveInd(k, noDelete));
+    }
+  }
+}
+
+int CompareParameters(const double* a, const double* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  if (*a < *b) return -1;
+  if (std::fabs(*a - *b) < Math3D::paramEpsilon) return 0;
+  return 1;
+}
+
+namespace detail {
+
+void DropCurve(MbCurve2D* curve) {
+  if (curve == nullptr) return;
+  curve->AddRef();
+  curve->Release();
+}
+
+bool PairPieces(const MbCurve2D& curve1, const MbCurve2D& curve2, double a, double b, MbCurve2D*& piece1,
+                MbCurve2D*& piece2) {
+  piece1 = CreateCurveSegment(curve1, a, b, 1);
+  piece2 = CreateCurveSegment(curve2, a, b, 1);
+  if (piece1 == nullptr || piece2 == nullptr) {
+    DropCurve(piece1);
+    DropCurve(piece2);
+    piece1 = piece2 = nullptr;
+    return false;
+  }
+  const double t1 = piece1->GetTMin(), t2 = piece1->GetTMax();
+  if (std::fabs(piece2->GetTMin() - t1) > Math3D::paramEpsilon ||
+      std::fabs(piece2->GetTMax() - t2) > Math3D::paramEpsilon)
+    piece2 = new MbReparamCurve(*piece2, t1, t2);
+  return true;
+}
+
+} // namespace detail
