@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/numeric/walk.h"
+#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/brep_stream.h"
@@ -18,8 +19,10 @@
 #include "vw3curve/base/grid.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/mesh.h"
+#include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/detail/corner_join.h"
 #include "vw3topo/topology/face_shell.h"
@@ -518,4 +521,144 @@ TEST(FaceStream, BoundedFacesReadBackOnRebuiltCurveBoundedSurfaces) {
   ExpectRebuiltContours(testkit::WithIntersectionEdges(
       testkit::MakeCylinder(MbCartPoint3D(1, 1, 1), 2, 3, testkit::BrepForm::Bounded)));
   ExpectRebuiltContours(testkit::MakeBox(MbCartPoint3D(1, 2, 3), 4, 5, 6, testkit::BrepForm::Bounded));
+}
+
+namespace {
+
+// The edge points on each face's image lie where the edge's own points are.
+void ExpectImagesOnTheEdges(const SolidPtr& solid, double eps) {
+  PArray<MbCurveEdge> edges(0, 8, false);
+  solid->GetEdgesArray(edges);
+  for (MbCurveEdge* e : edges) {
+    const MbFace* faces[] = {e->GetFacePlus(), e->GetFaceMinus()};
+    for (int k = 0; k < 2; ++k) {
+      for (double w : {0.0, 0.4, 1.0}) {
+        MbCartPoint uv;
+        ASSERT_TRUE(e->Point(*faces[k]->GetSurface(), faces[k]->IsSameSense(), k == 0, w, uv));
+        MbCartPoint3D onSurface, onEdge;
+        faces[k]->GetSurface()->PointOn(uv.x, uv.y, onSurface);
+        e->Point(w, onEdge);
+        EXPECT_LT(onSurface.DistanceToPoint(onEdge), eps) << k << " " << w;
+      }
+    }
+  }
+}
+
+// A face on a curve-bounded surface over a plane with the given loops, in a solid of its own.
+MbSolid* BoundedFace(const RPArray<MbLoop>& loops) {
+  auto* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+  auto* outer = new MbContour();
+  outer->AddSegment(new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0)));
+  outer->AddSegment(new MbLineSegment(MbCartPoint(1, 0), MbCartPoint(1, 1)));
+  outer->AddSegment(new MbLineSegment(MbCartPoint(1, 1), MbCartPoint(0, 0)));
+  PArray<MbContour> contours(1, 1, false);
+  contours.Add(outer);
+  RPArray<MbFace> faces;
+  faces.Add(new MbFace(loops, *new MbCurveBoundedSurface(*plane, contours, true), true));
+  auto* solid = new MbSolid(new MbFaceShell(faces), nullptr);
+  ++solid->useCount;
+  return solid;
+}
+
+// The triangle (0, 0), (1, 0), (1, 1) on the xy plane as a loop of straight edges.
+MbLoop* TriangleLoop() {
+  MbVertex* v[3] = {new MbVertex(MbCartPoint3D(0, 0, 0)), new MbVertex(MbCartPoint3D(1, 0, 0)),
+                    new MbVertex(MbCartPoint3D(1, 1, 0))};
+  auto* loop = new MbLoop();
+  for (int i = 0; i < 3; ++i) {
+    MbVertex& a = *v[i];
+    MbVertex& b = *v[(i + 1) % 3];
+    loop->AddEdge(*new MbOrientedEdge(
+        *new MbCurveEdge(a, b, *new MbLineSegment3D(a.GetCartPoint(), b.GetCartPoint()), true), true));
+  }
+  return loop;
+}
+
+} // namespace
+
+TEST(FaceScale, TheShellScaleBringsEveryEdgeImageAlongOnce) {
+  // Plane parameters follow the scale of X and Y, so the images must be scaled once: not at all
+  // or twice, and the points on the faces would leave the edges.
+  SolidPtr box(testkit::WithIntersectionEdges(Box()));
+  box->GetShell()->Scale(2.0, 3.0, 0.5);
+  ExpectImagesOnTheEdges(box, 1e-9);
+  // Mirrored: the plane parameters change their sense too.
+  SolidPtr mirrored(testkit::WithIntersectionEdges(Box()));
+  mirrored->GetShell()->Scale(-1.5, 1.0, 2.0);
+  ExpectImagesOnTheEdges(mirrored, 1e-9);
+  // The cylinder keeps its parameters under a uniform scale: its images stay.
+  SolidPtr cyl(testkit::WithIntersectionEdges(Cylinder()));
+  cyl->GetShell()->Scale(2.0, 2.0, 2.0);
+  ExpectImagesOnTheEdges(cyl, 1e-9);
+}
+
+TEST(FaceStream, AnOuterLoopWithoutContourKeepsTheReadSurfaceAndAHoleWithoutOneIsLeftOut) {
+  {
+    // The outer loop gives no contour (no edges): the face reads back on the plane, untrimmed.
+    RPArray<MbLoop> loops;
+    loops.Add(new MbLoop());
+    loops.Add(TriangleLoop());
+    SolidPtr written(BoundedFace(loops));
+    uint32_t failure = 0;
+    SolidPtr read(testkit::ReadSolid(testkit::SolidBytes(*written.p), failure));
+    ASSERT_NE(read.p, nullptr);
+    EXPECT_EQ(read.Face(0)->GetSurface()->IsA(), gt_Plane);
+  }
+  {
+    // A hole without contour: the outer contour alone.
+    RPArray<MbLoop> loops;
+    loops.Add(TriangleLoop());
+    loops.Add(new MbLoop());
+    SolidPtr written(BoundedFace(loops));
+    uint32_t failure = 0;
+    SolidPtr read(testkit::ReadSolid(testkit::SolidBytes(*written.p), failure));
+    ASSERT_NE(read.p, nullptr);
+    const auto* bounded = dynamic_cast<const MbCurveBoundedSurface*>(read.Face(0)->GetSurface());
+    ASSERT_NE(bounded, nullptr);
+    EXPECT_EQ(bounded->GetCurvesCount(), 1);
+    EXPECT_EQ(bounded->GetCurve(0)->GetContour().GetSegmentsCount(), 3u);
+  }
+}
+
+TEST(LoopPolygon, AThreePointLoopGetsNoClosingJoinAndCornersJoinInPlace) {
+  // Through the corner join itself: a loop of polylines (0,0)-(1.2,0) and (1,-0.1)-(1,1) would
+  // move both corners to (1, 0); the public polygon of the box shows its corners exact.
+  SolidPtr box(testkit::WithIntersectionEdges(Box()));
+  const MbFace* top = box.Face(1);
+  SArray<MbCartPoint> uv(0, 1);
+  top->GetLoop(0)->CreatePoly(*top->GetSurface(), true, 0.01, 0, uv, nullptr);
+  ASSERT_EQ(uv.Count(), 8u); // two points per straight edge
+  for (unsigned i = 1; i + 1 < uv.Count(); i += 2) EXPECT_TRUE(uv[i] == uv[i + 1]) << i;
+  EXPECT_TRUE(uv[0] == uv[7]);
+  // A polygon appended after other points keeps its corners in place in the whole array.
+  SArray<MbCartPoint> more(0, 1);
+  more.Add(MbCartPoint(-5, -5));
+  more.Add(MbCartPoint(-6, -5));
+  top->GetLoop(0)->CreatePoly(*top->GetSurface(), true, 0.01, 0, more, nullptr);
+  ASSERT_EQ(more.Count(), 10u);
+  EXPECT_TRUE(more[0] == MbCartPoint(-5, -5));
+  EXPECT_TRUE(more[1] == MbCartPoint(-6, -5));
+  for (unsigned i = 0; i < 8; ++i) EXPECT_TRUE(more[i + 2] == uv[i]) << i;
+}
+
+TEST(EdgeGeometry, OneFaceGivesItsLimitPointAndNoMore) {
+  SolidPtr box(testkit::WithIntersectionEdges(Box()));
+  MbCurveEdge* e = box.Face(0)->GetEdgeByIndex(0, 0);
+  MbFace* minus = e->GetFaceMinus();
+  e->SetFaceMinus(nullptr);
+  MbCartPoint uvPlus(-9, -9), uvMinus(-9, -9);
+  double t = -1.0;
+  EXPECT_FALSE(e->GetLimitParam(false, uvPlus, uvMinus, t));
+  EXPECT_EQ(t, e->GetTEndVertex());
+  MbCartPoint3D p;
+  e->GetFacePlus()->GetSurface()->PointOn(uvPlus.x, uvPlus.y, p);
+  EXPECT_LT(p.DistanceToPoint(e->GetEndVertex()->GetCartPoint()), 1e-9);
+  EXPECT_TRUE(uvMinus == MbCartPoint(-9, -9));
+  EXPECT_EQ(e->FacesAngle(0.5), -Math::PI2);
+  EXPECT_EQ(e->IsCurveOneOnFacePlus(), 0);
+  // The mean normal is the one face's.
+  MbVector3D n;
+  ASSERT_TRUE(e->Normal(0.5, n));
+  ExpectNear(n, kBoxNormals[0], 1e-12);
+  e->SetFaceMinus(minus);
 }
