@@ -1,6 +1,7 @@
 #include "vw3topo/topology/loop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/vw2math/composite/contour.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
@@ -12,6 +13,7 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/curve_projection.h"
+#include "vw3surf/surface/surface_curve.h"
 #include "vw3topo/topology/detail/corner_join.h"
 #include "vw3topo/topology/face.h"
 
@@ -45,6 +47,35 @@ void JoinAt(SArray<MbCartPoint>& uv, unsigned a, unsigned b, unsigned c, unsigne
     uv[b] = x;
     uv[c] = x;
   }
+}
+
+// The curve as a surface curve on the surface itself, or null.
+const MbSurfaceCurve* OnSupport(const MbCurve3D& curve, const MbSurface& support) {
+  if (curve.IsA() != gt_SurfaceCurve) return nullptr;
+  const auto* c = dynamic_cast<const MbSurfaceCurve*>(&curve);
+  return c != nullptr && &c->GetSurface() == &support ? c : nullptr;
+}
+
+// On a closed surface, the piece moved by whole periods so that it starts nearest to where the
+// previous one ends: the image of an edge is found up to a period (the two uses of a seam, a
+// projection's foot), the contour must run on without jumps.
+void FollowAcrossPeriods(const MbSurface& support, const MbCurve2D& previous, MbCurve2D& piece) {
+  MbCartPoint end, start;
+  double t = previous.GetTMax();
+  previous.PointOn(t, end);
+  t = piece.GetTMin();
+  piece.PointOn(t, start);
+  MbVector shift(0.0, 0.0);
+  const double periods[2] = {support.IsUClosed() ? support.GetUPeriod() : 0.0,
+                             support.IsVClosed() ? support.GetVPeriod() : 0.0};
+  const double gaps[2] = {start.x - end.x, start.y - end.y};
+  double* shifts[2] = {&shift.x, &shift.y};
+  for (int k = 0; k < 2; ++k) {
+    if (!(periods[k] > 0.0) || !std::isfinite(gaps[k])) continue;
+    const double n = std::round(gaps[k] / periods[k]);
+    if (n != 0.0 && std::fabs(n) < 1e6) *shifts[k] = -n * periods[k];
+  }
+  if (shift.x != 0.0 || shift.y != 0.0) piece.Move(shift);
 }
 
 } // namespace
@@ -253,12 +284,16 @@ MbContour* MbLoop::MakeContour(const MbSurface& surface, bool faceSense) const {
         piece = static_cast<const MbPolyline*>(image)->CubicSpline();
       else
         piece = image->Duplicate();
+    } else if (const MbSurfaceCurve* own = OnSupport(*edge->GetCurve(), support)) {
+      // A curve on the support itself is its own projection.
+      piece = own->GetCurve().Duplicate();
     } else {
       const MbCurve3D& curve = *edge->GetCurve();
       piece = CurveProjection(support, curve, curve.GetTMin(), curve.GetTMax(), Math3D::deviateSag, nullptr);
     }
     if (piece == nullptr) continue;
     if (!sameSense) piece->Inverse();
+    if (pieces.Count() > 0) FollowAcrossPeriods(support, *pieces[pieces.Count() - 1], *piece);
     pieces.Add(piece);
   }
   for (MbCurve2D* piece : pieces) {

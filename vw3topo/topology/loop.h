@@ -110,9 +110,10 @@ public:
                   SArray<MbFloatPoint3D>* points) const;
   // A new closed contour (the caller's) of the edges' images on the surface's support, in loop
   // order: an intersection curve's polyline image of build type 1 as a cubic spline through its
-  // points, another image as a copy, an edge without an image as the projection of its curve;
-  // each turned along its use, the whole inverted for faceSense false. Edges that give nothing
-  // are missing from it.
+  // points, another image as a copy, an edge without an image as the projection of its curve
+  // (a surface curve on the support itself as a copy of its 2D curve); each turned along its use
+  // and, on a closed support, moved by whole periods to start where the one before ends; the
+  // whole inverted for faceSense false. Edges that give nothing are missing from it.
   MbContour* MakeContour(const MbSurface& surface, bool faceSense) const;
   // MakeContour placed on the surface: an MbContourOnPlane on a plane, else an MbContourOnSurface;
   // new, the caller's.
