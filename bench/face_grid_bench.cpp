@@ -1,7 +1,7 @@
 // The face grids of the holed box (66 faces: 6 planes, two of them with 60 holes, and 60 hole
 // cylinders), every face triangulated for display as the viewer asks (sag 0.01, space points and
-// normals, boundary space points), and the reading of the holed box's document with its edges on
-// intersection curves and its faces on curve-bounded surfaces rebuilt from the loops.
+// normals, boundary space points), and the reading of the holed box's bounded document with its
+// faces' curve-bounded surfaces rebuilt from the loops.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,6 +34,9 @@ void BM_HoledBoxGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_HoledBoxGrid)->Unit(benchmark::kMillisecond);
 
+// Stream to solid (and its release, as the stream benchmarks count it) of the holed box's bounded
+// document with every edge on an intersection curve: the contours rebuilt from the images the
+// edges carry. BM_HoledBoxRead/1 reads the kit's own bounded document.
 void BM_HoledBoxReadRebuilt(benchmark::State& state) {
   MbSolid* made = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
   const std::vector<uint8_t> bytes = testkit::SolidBytes(*made);
