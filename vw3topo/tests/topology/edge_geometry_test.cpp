@@ -23,6 +23,8 @@
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/detail/corner_join.h"
 #include "vw3topo/topology/face_shell.h"
@@ -670,4 +672,33 @@ TEST(EdgeGeometry, OneFaceGivesItsLimitPointAndNoMore) {
   ASSERT_TRUE(e->Normal(0.5, n));
   ExpectNear(n, kBoxNormals[0], 1e-12);
   e->SetFaceMinus(minus);
+}
+
+TEST(EdgeGeometry, APoleEdgePolylineHasItsInteriorSpacePointsAtTheVerticesMidpoint) {
+  auto* sphere = new MbSphereSurface(MbPlacement3D(), 1.0);
+  ++sphere->useCount;
+  {
+    MbFace cap(*sphere, true);
+    const MbLineSegment line(MbCartPoint(0.0, 0.5 * kPi), MbCartPoint(2.0 * kPi, 0.5 * kPi));
+    auto* curve = new MbSurfaceIntersectionCurve(*sphere, line, *sphere, line, 0, false, false);
+    // Vertices a little apart, so that their midpoint differs from the pole the curve stands on.
+    MbVertex* a = new MbVertex(MbCartPoint3D(0.0, 0.0, 1.0));
+    MbVertex* b = new MbVertex(MbCartPoint3D(0.002, 0.0, 1.0));
+    MbCurveEdge edge(*a, *b, *curve, true);
+    edge.SetFacePlus(&cap);
+    ASSERT_TRUE(edge.IsPole());
+    SArray<MbCartPoint> uv(0, 1);
+    SArray<MbFloatPoint3D> points(0, 1);
+    edge.CreatePoly(*sphere, true, true, 0.01, 0, uv, &points);
+    ASSERT_GE(points.Count(), 3u);
+    ASSERT_EQ(points.Count(), uv.Count());
+    EXPECT_FLOAT_EQ(points[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(points[points.Count() - 1].x, 0.002f);
+    for (unsigned i = 1; i + 1 < points.Count(); ++i) {
+      EXPECT_FLOAT_EQ(points[i].x, 0.001f) << i;
+      EXPECT_FLOAT_EQ(points[i].z, 1.0f) << i;
+    }
+    edge.SetFacePlus(nullptr);
+  }
+  sphere->Release();
 }
