@@ -119,6 +119,15 @@ double SignedArea(const MbContour& c) {
   return area;
 }
 
+// The mean of the face's vertices.
+MbCartPoint3D FaceCentre(const MbFace& f) {
+  RPArray<MbVertex> vertices;
+  f.GetVerticesArray(vertices);
+  MbCartPoint3D c;
+  for (const MbVertex* v : vertices) c = c + (v->GetCartPoint() - MbCartPoint3D()) / double(vertices.Count());
+  return c;
+}
+
 } // namespace
 
 TEST(EdgeGeometry, PointsAndTangentsOfTheBoxEdgesFollowTheirVertices) {
@@ -228,6 +237,16 @@ TEST(EdgeGeometry, BoxEdgeNormalsAndFaceAnglesMatchTheFaces) {
       e->Tangent(w, tangent);
       EXPECT_NEAR(tr * tangent, 0.0, 1e-9);
       EXPECT_NEAR(tr * kBoxNormals[plus], 0.0, 1e-9);
+      MbCartPoint3D at;
+      e->Point(w, at);
+      EXPECT_GT(tr * (FaceCentre(*e->GetFacePlus()) - at), 0.0);
+      ASSERT_TRUE(e->Transversal(w, tr, false));
+      EXPECT_GT(tr * (FaceCentre(*e->GetFaceMinus()) - at), 0.0);
+      // The frame across the edge: z the plus face's outer normal, x the transversal into it.
+      MbPlacement3D frame;
+      ASSERT_TRUE(e->TransversalReper(w, frame, true));
+      ExpectNear(frame.axisZ, kBoxNormals[plus], 1e-9);
+      EXPECT_GT(frame.axisX * (FaceCentre(*e->GetFacePlus()) - at), 0.0);
     }
     EXPECT_FALSE(e->IsSmooth());
     EXPECT_NE(e->IsCurveOneOnFacePlus(), 0);
@@ -369,6 +388,11 @@ TEST(FaceGrid, AreasMatchTheClosedFormsAndTrianglesFaceOutwards) {
   Case cases[] = {
       {"box", testkit::WithIntersectionEdges(Box()), {20, 20, 24, 24, 30, 30}},
       {"cylinder", testkit::WithIntersectionEdges(Cylinder()), {2 * kPi * 2 * 3, kPi * 4, kPi * 4}},
+      // Planar faces of sense false: the calculator turns them by the sense.
+      {"inside-out box",
+       testkit::WithIntersectionEdges(
+           testkit::MakeInsideOutBox(MbCartPoint3D(0, 0, 0), 2, testkit::BrepForm::Bare)),
+       {4, 4, 4, 4, 4, 4}},
   };
   for (Case& k : cases) {
     SolidPtr solid(k.solid);
