@@ -1,10 +1,13 @@
 #include "vw3topo/topology/curve_edge.h"
 
+#include <cmath>
 #include <utility>
 
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3surf/blend/blend_bound.h"
+#include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/face.h"
@@ -33,6 +36,14 @@ bool SameImages(const MbSurfaceIntersectionCurve& c) {
   const MbCurve2D& one = c.GetCurveOne().GetCurve();
   const MbCurve2D& two = c.GetCurveTwo().GetCurve();
   return &one == &two || one.IsSame(two);
+}
+
+// The normalised parameter w on the range [a, b] along the sense: w clamped into [0, 1] first,
+// what is not >= 0 (NaN too) taken as 0.
+double MapOn(double w, double a, double b, bool sense) {
+  if (!(w >= 0.0)) w = 0.0;
+  if (w > 1.0) w = 1.0;
+  return sense ? a * (1.0 - w) + b * w : a * w + b * (1.0 - w);
 }
 
 } // namespace
@@ -112,10 +123,7 @@ void MbCurveEdge::GetVerticesArray(RPArray<MbVertex>& out) const {
 
 double MbCurveEdge::GetParam(double w) const {
   if (curve == nullptr) return 0.0;
-  if (!(w >= 0.0)) w = 0.0;
-  if (w > 1.0) w = 1.0;
-  const double tmin = curve->GetTMin(), tmax = curve->GetTMax();
-  return sense ? tmin * (1.0 - w) + tmax * w : tmin * w + tmax * (1.0 - w);
+  return MapOn(w, curve->GetTMin(), curve->GetTMax(), sense);
 }
 
 void MbCurveEdge::Point(double w, MbCartPoint3D& p) const {
@@ -123,6 +131,363 @@ void MbCurveEdge::Point(double w, MbCartPoint3D& p) const {
   if (curve == nullptr) return;
   double t = GetParam(w);
   curve->PointOn(t, p);
+}
+
+void MbCurveEdge::Tangent(double w, MbVector3D& v) const {
+  v = MbVector3D();
+  if (curve == nullptr) return;
+  double t = GetParam(w);
+  curve->Tangent(t, v);
+  if (!sense) v = -v;
+}
+
+void MbCurveEdge::GetMidleDerive(MbVector3D& v) const {
+  v = MbVector3D();
+  if (curve == nullptr) return;
+  double t = (curve->GetTMin() + curve->GetTMax()) * 0.5;
+  curve->FirstDer(t, v);
+}
+
+double MbCurveEdge::GetMetricLength() const { return curve != nullptr ? curve->GetMetricLength() : 0.0; }
+
+double MbCurveEdge::GetLengthEvaluation() const {
+  return curve != nullptr ? curve->GetLengthEvaluation() : 0.0;
+}
+
+MbCurve2D* MbCurveEdge::ChooseCurve(const MbSurface& s, bool faceSense, bool orientation) const {
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  return c != nullptr ? c->ChooseCurve(s, faceSense, orientation == sense) : nullptr;
+}
+
+MbCurve2D* MbCurveEdge::ChooseCurve(const MbFace* f, bool orientation) const {
+  if (f == nullptr || f->GetSurface() == nullptr) return nullptr;
+  return ChooseCurve(*f->GetSurface(), f->IsSameSense(), orientation);
+}
+
+bool MbCurveEdge::Point(const MbSurface& s, bool faceSense, bool orientation, double w,
+                        MbCartPoint& uv) const {
+  const MbCurve2D* c = ChooseCurve(s, faceSense, orientation);
+  if (c == nullptr) return false;
+  double t = GetParam(w);
+  c->PointOn(t, uv);
+  return true;
+}
+
+bool MbCurveEdge::PointOn(const MbSurface& s, bool faceSense, bool orientation, double& t,
+                          MbCartPoint& uv) const {
+  const MbCurve2D* c = ChooseCurve(s, faceSense, orientation);
+  if (c == nullptr) return false;
+  c->PointOn(t, uv);
+  return true;
+}
+
+bool MbCurveEdge::PointOn(const MbFace* f, bool orientation, double& t, MbCartPoint& uv) const {
+  const MbCurve2D* c = ChooseCurve(f, orientation);
+  if (c == nullptr) return false;
+  c->PointOn(t, uv);
+  return true;
+}
+
+bool MbCurveEdge::GetLimitParam(bool atBegin, MbCartPoint& uvPlus, MbCartPoint& uvMinus, double& t) const {
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr) return false;
+  t = atBegin ? GetTBegVertex() : GetTEndVertex();
+  bool plus = false, minus = false;
+  if (facePlus != nullptr && facePlus->GetSurface() != nullptr) {
+    const MbCurve2D* image =
+        c->ChooseCurve(facePlus->GetSurface()->GetSurface(), facePlus->IsSameSense(), sense);
+    if (image != nullptr) {
+      double tt = t;
+      image->PointOn(tt, uvPlus);
+      plus = true;
+    }
+  }
+  if (faceMinus != nullptr && faceMinus->GetSurface() != nullptr) {
+    const MbCurve2D* image =
+        c->ChooseCurve(faceMinus->GetSurface()->GetSurface(), faceMinus->IsSameSense(), !sense);
+    if (image != nullptr) {
+      double tt = t;
+      image->PointOn(tt, uvMinus);
+      minus = true;
+    }
+  }
+  return plus && minus;
+}
+
+int MbCurveEdge::IsCurveOneOnFacePlus() const {
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || facePlus == nullptr || faceMinus == nullptr || facePlus == faceMinus) return 0;
+  if (facePlus->GetSurface() == nullptr || faceMinus->GetSurface() == nullptr) return 0;
+  const MbCurve2D* c1 = c->ChooseCurve(*facePlus->GetSurface(), facePlus->IsSameSense(), sense);
+  const MbCurve2D* c2 = c->ChooseCurve(*faceMinus->GetSurface(), faceMinus->IsSameSense(), !sense);
+  const MbCurve2D* one = &c->GetCurveOne().GetCurve();
+  const MbCurve2D* two = &c->GetCurveTwo().GetCurve();
+  if (c1 == one && c2 == two) return 1;
+  if (c1 == two && c2 == one) return -1;
+  return 0;
+}
+
+void MbCurveEdge::CreatePoly(const MbSurface& s, bool faceSense, bool orientation, double sag, int count,
+                             SArray<MbCartPoint>& uv, SArray<MbFloatPoint3D>* points) const {
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr) return;
+  const unsigned first = points != nullptr ? points->Count() : 0;
+  c->CreatePoly(s, faceSense, orientation == sense, sag, count, uv, points);
+  if (points == nullptr || points->Count() <= first) return;
+  const unsigned last = points->Count() - 1;
+  MbVertex* head = orientation ? begin : end;
+  MbVertex* tail = orientation ? end : begin;
+  if (head != nullptr) (*points)[first] = MbFloatPoint3D(head->GetCartPoint());
+  if (tail != nullptr) (*points)[last] = MbFloatPoint3D(tail->GetCartPoint());
+  if (last > first + 1 && begin != nullptr && end != nullptr && IsPole()) {
+    const MbCartPoint3D& a = begin->GetCartPoint();
+    const MbCartPoint3D& b = end->GetCartPoint();
+    const MbFloatPoint3D mid((a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5);
+    for (unsigned i = first + 1; i < last; ++i) (*points)[i] = mid;
+  }
+}
+
+bool MbCurveEdge::GetMoveVector(const MbSurface& s, bool faceSense, bool orientation, MbVector& v) const {
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  return c != nullptr && c->GetMoveVector(s, faceSense, orientation == sense, v);
+}
+
+bool MbCurveEdge::Move(MbSurface& s, bool faceSense, bool orientation, MbVector& v) {
+  MbCurve2D* image = ChooseCurve(s, faceSense, orientation);
+  if (image == nullptr) return false;
+  image->Move(v);
+  if (MbSurfaceIntersectionCurve* c = Intersection(curve)) c->Refresh();
+  SetChanged();
+  return true;
+}
+
+const MbSurfaceCurve* MbCurveEdge::SideCurve(bool side, const MbFace*& face) const {
+  face = side ? facePlus : faceMinus;
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || face == nullptr || face->GetSurface() == nullptr) return nullptr;
+  const MbSurfaceCurve& one = c->GetCurveOne();
+  const MbSurfaceCurve& two = c->GetCurveTwo();
+  if (c->GetOneSurfacePnt() == c->GetTwoSurfacePnt()) {
+    // A seam of one surface: the half whose image the face's use chooses.
+    const MbCurve2D* chosen = ChooseCurve(face, side);
+    if (chosen == &one.GetCurve()) return &one;
+    if (chosen == &two.GetCurve()) return &two;
+    return nullptr;
+  }
+  const MbSurface* carrier = &face->GetSurface()->GetSurface();
+  if (carrier == c->GetOneSurfacePnt()) return &one;
+  if (carrier == c->GetTwoSurfacePnt()) return &two;
+  return nullptr;
+}
+
+void MbCurveEdge::FaceNormal(const MbSurface& s, bool faceSense, const MbCartPoint& uv, MbVector3D& n) {
+  if (s.IsA() == gt_BlendBound) {
+    if (const auto* bound = dynamic_cast<const MbBlendBound*>(&s))
+      bound->GetBlendedEdge()._Normal(uv.x, uv.y, n);
+    else
+      s._Normal(uv.x, uv.y, n);
+  } else {
+    s._Normal(uv.x, uv.y, n);
+  }
+  if (!faceSense) n = -n;
+}
+
+bool MbCurveEdge::Normal(double w, MbVector3D& n, bool side) const {
+  n = MbVector3D();
+  const MbFace* face = nullptr;
+  const MbSurfaceCurve* sc = SideCurve(side, face);
+  if (sc == nullptr) return false;
+  double t = MapOn(w, sc->GetTMin(), sc->GetTMax(), sense);
+  if (sc->GetSurface().IsA() == gt_BlendBound) {
+    MbCartPoint uv;
+    sc->GetCurve().PointOn(t, uv);
+    FaceNormal(sc->GetSurface(), true, uv, n);
+  } else {
+    sc->SurfaceNormal(t, n);
+  }
+  if (!face->IsSameSense()) n = -n;
+  return true;
+}
+
+bool MbCurveEdge::Normal(const MbSurface& s, bool faceSense, double w, MbVector3D& n) const {
+  n = MbVector3D();
+  bool orientation = false;
+  if (facePlus != nullptr && facePlus->GetSurface() != nullptr)
+    orientation = &s.GetSurface() == &facePlus->GetSurface()->GetSurface();
+  else if (faceMinus != nullptr && faceMinus->GetSurface() != nullptr)
+    orientation = &s.GetSurface() != &faceMinus->GetSurface()->GetSurface();
+  else
+    return false;
+  MbCartPoint uv;
+  if (!Point(s, faceSense, orientation, w, uv)) return false;
+  FaceNormal(s, faceSense, uv, n);
+  return true;
+}
+
+bool MbCurveEdge::Normal(double w, MbVector3D& n) const {
+  n = MbVector3D();
+  bool any = false;
+  const MbFace* faces[] = {facePlus, faceMinus};
+  for (int k = 0; k < 2; ++k) {
+    const MbFace* f = faces[k];
+    MbCartPoint uv;
+    if (f == nullptr || !Point(*f->GetSurface(), f->IsSameSense(), k == 0, w, uv)) continue;
+    MbVector3D m;
+    FaceNormal(*f->GetSurface(), f->IsSameSense(), uv, m);
+    n += m;
+    any = true;
+  }
+  if (!any) return false;
+  // Faces folding back onto each other: resolved by their traverses, which the library lacks yet.
+  if (n.Length() < Math3D::lengthEpsilon && facePlus != nullptr && faceMinus != nullptr) {
+    n = MbVector3D();
+    return false;
+  }
+  if (n.Length() != 0.0) n.Normalize();
+  return true;
+}
+
+bool MbCurveEdge::Transversal(double w, MbVector3D& v, bool side) const {
+  v = MbVector3D();
+  const MbFace* face = nullptr;
+  const MbSurfaceCurve* sc = SideCurve(side, face);
+  if (sc == nullptr) return false;
+  double t = MapOn(w, sc->GetTMin(), sc->GetTMax(), sense);
+  sc->Transversal(t, v);
+  if (side ? face->IsSameSense() != sense : face->IsSameSense() == sense) v = -v;
+  return true;
+}
+
+bool MbCurveEdge::Transversal(double w, MbVector& v, MbCartPoint& uv, bool side) const {
+  v = MbVector();
+  const MbFace* face = nullptr;
+  const MbSurfaceCurve* sc = SideCurve(side, face);
+  if (sc == nullptr) return false;
+  double t = MapOn(w, sc->GetTMin(), sc->GetTMax(), sense);
+  const MbCurve2D& c = sc->GetCurve();
+  c.PointOn(t, uv);
+  MbVector d;
+  c.FirstDer(t, d);
+  v = MbVector(-d.y, d.x);
+  const double len = std::hypot(v.x, v.y);
+  if (len != 0.0) v = MbVector(v.x / len, v.y / len);
+  if (side ? face->IsSameSense() != sense : face->IsSameSense() == sense) v = MbVector(-v.x, -v.y);
+  return true;
+}
+
+bool MbCurveEdge::TransversalReper(double w, MbPlacement3D& p, bool side) const {
+  const MbFace* face = nullptr;
+  const MbSurfaceCurve* sc = SideCurve(side, face);
+  if (sc == nullptr) return false;
+  double t = MapOn(w, sc->GetTMin(), sc->GetTMax(), sense);
+  MbCartPoint3D origin;
+  MbVector3D x, z;
+  sc->PointOn(t, origin);
+  sc->Transversal(t, x);
+  sc->SurfaceNormal(t, z);
+  if (side != sense) x = -x;
+  if (!face->IsSameSense()) {
+    x = -x;
+    z = -z;
+  }
+  p.Init(origin, z, x, false);
+  return true;
+}
+
+double MbCurveEdge::FacesAngle(double w) const {
+  MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || facePlus == nullptr || faceMinus == nullptr || facePlus->GetSurface() == nullptr ||
+      faceMinus->GetSurface() == nullptr)
+    return -Math::PI2;
+  double t = GetParam(w);
+  MbCartPoint uv1, uv2;
+  c->PointOn(t, uv1, uv2);
+  MbVector3D tangent;
+  double tt = t;
+  c->Tangent(tt, tangent);
+  if (!sense) tangent = -tangent;
+  const MbSurface& one = *c->GetOneSurfacePnt();
+  const MbSurface& two = *c->GetTwoSurfacePnt();
+  MbVector3D np, nm;
+  const bool k = &facePlus->GetSurface()->GetSurface() == &one;
+  if (k) {
+    one._Normal(uv1.x, uv1.y, np);
+    two._Normal(uv2.x, uv2.y, nm);
+  } else {
+    one._Normal(uv1.x, uv1.y, nm);
+    two._Normal(uv2.x, uv2.y, np);
+  }
+  if (!facePlus->IsSameSense()) np = -np;
+  if (!faceMinus->IsSameSense()) nm = -nm;
+  MbVector3D cross = np | nm;
+  double l = cross.Length();
+  if (l < Math3D::angleRegion) {
+    // Tangent faces: the side the faces turn to from the direction across the edge.
+    MbVector3D v;
+    MbSurface& s1 = *const_cast<MbSurface*>(k ? facePlus->GetSurface() : faceMinus->GetSurface());
+    MbSurface& s2 = *const_cast<MbSurface*>(k ? faceMinus->GetSurface() : facePlus->GetSurface());
+    double tn = t;
+    if (c->NearDirection(tn, s1, s2, v, 0.05))
+      cross = ((facePlus->IsSameSense() == faceMinus->IsSameSense()) == k) ? v : -v;
+  }
+  if (cross * tangent < 0.0) l = -l;
+  const double d = np * nm;
+  const double a = (d != 0.0 || l != 0.0) ? std::atan2(l, d) : 0.0;
+  return a >= 0.0 ? M_PI - a : -(a + M_PI);
+}
+
+double MbCurveEdge::PointProjection(const MbCartPoint3D& p) const {
+  if (curve == nullptr) return -M_PI;
+  const double tmin = curve->GetTMin(), tmax = curve->GetTMax();
+  if (tmax - tmin == 0.0) return -M_PI;
+  double t = tmin;
+  curve->NearPointProjection(p, t, false);
+  return sense ? (t - tmin) / (tmax - tmin) : (tmax - t) / (tmax - tmin);
+}
+
+bool MbCurveEdge::PointProjection(const MbCartPoint3D& p, MbCartPoint3D& proj, double& dist) const {
+  if (!IsStraight()) return false;
+  MbCartPoint3D origin;
+  MbVector3D d;
+  Point(0.5, origin);
+  Tangent(0.5, d);
+  if (d.Length() != 0.0) d.Normalize();
+  const MbVector3D r = p - origin;
+  proj = origin + d * (r * d);
+  dist = p.DistanceToPoint(proj);
+  return true;
+}
+
+bool MbCurveEdge::AngleWithEdge(const MbCurveEdge& e, double& angle) const {
+  if (!IsStraight() || !e.IsStraight()) return false;
+  MbVector3D t1, t2;
+  Tangent(0.5, t1);
+  e.Tangent(0.5, t2);
+  if (begin == e.end)
+    t2 = -t2;
+  else if (end == e.begin)
+    t1 = -t1;
+  angle = t1.Angle(t2);
+  return true;
+}
+
+double MbCurveEdge::DistanceToEdge(const MbCurveEdge& e, MbCartPoint3D& pThis, MbCartPoint3D& pOther) const {
+  if (curve == nullptr || e.curve == nullptr) return -1.0;
+  double tOther = e.curve->GetTMin(), tThis = curve->GetTMin();
+  const double d = e.curve->DistanceToCurve(*curve, tOther, tThis);
+  curve->PointOn(tThis, pThis);
+  e.curve->PointOn(tOther, pOther);
+  return d;
+}
+
+double MbCurveEdge::DistanceToFace(const MbFace& f, MbCartPoint3D& pEdge, MbCartPoint3D& pFace) const {
+  if (curve == nullptr || f.GetSurface() == nullptr) return -1.0;
+  MbSurface& s = *f.GetSurface();
+  double u = s.GetUMin(), v = s.GetVMin(), t = curve->GetTMin();
+  const double d = s.DistanceToCurve(*curve, u, v, t);
+  curve->PointOn(t, pEdge);
+  s._PointOn(u, v, pFace);
+  return d;
 }
 
 bool MbCurveEdge::IsStraight() const { return curve != nullptr && curve->IsStraight(); }
@@ -148,8 +513,15 @@ bool MbCurveEdge::IsAdvancedSeam() const {
 }
 
 bool MbCurveEdge::IsSmooth() const {
-  // Answers with the blend-boundary surfaces and the face normals along the edge.
-  return false;
+  const MbSurfaceIntersectionCurve* c = Intersection(curve);
+  if (c == nullptr || facePlus == nullptr || faceMinus == nullptr) return false;
+  if (c->IsSmooth()) return true;
+  for (double w : {0.0, 1.0, 0.5}) {
+    MbVector3D plus, minus;
+    if (!Normal(w, plus, true) || !Normal(w, minus, false)) return false;
+    if (!plus.RoundColinear(minus)) return false;
+  }
+  return true;
 }
 
 bool MbCurveEdge::IsSplit() const {

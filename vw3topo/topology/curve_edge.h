@@ -14,8 +14,7 @@
 // Most classification queries answer for edges on a surface intersection curve (type code 37)
 // only, and false (null, nothing) for any other curve. Surface one and two are the intersection
 // curve's GetOneSurfacePnt and GetTwoSurfacePnt, image one and two the 2D curves of its halves;
-// two images are the same when they are one object or the 2D IsSame says so. IsSmooth answers
-// false until the blend-boundary surfaces and the face normals along an edge are in the library.
+// two images are the same when they are one object or the 2D IsSame says so.
 //
 // The face pointers are dereferenced by SetChanged (and the operations that end with it: Reverse,
 // ChangeCurve, ChangeSurface, ChangeCarrierBorne), IsPole, IsBoundaryFace and the searches for the
@@ -26,6 +25,9 @@
 // object of another class reads as null.
 
 #include "core/containers/parray.h"
+#include "core/containers/sarray.h"
+#include "platform/vw2math/base/cart_point.h"
+#include "vw3curve/base/float_point3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3topo/topology/vertex.h"
 
@@ -34,6 +36,9 @@ class MbLoop;
 class MbSurface;
 class MbMatrix;
 class MbPlacement3D;
+class MbCurve2D;
+class MbSurfaceCurve;
+class MbVector;
 
 class MbCurveEdge : public TopologicItem {
 public:
@@ -82,6 +87,84 @@ public:
   double GetParam(double w) const;
   // The curve's point at GetParam(w); the origin without a curve.
   void Point(double w, MbCartPoint3D& p) const;
+  // Point at w = 0 and at w = 1.
+  void GetBegPoint(MbCartPoint3D& p) const { Point(0.0, p); }
+  void GetEndPoint(MbCartPoint3D& p) const { Point(1.0, p); }
+  // The curve's tangent at GetParam(w), negated against the sense, so that it runs along the edge;
+  // zero without a curve.
+  void Tangent(double w, MbVector3D& v) const;
+  void GetBegTangent(MbVector3D& v) const { Tangent(0.0, v); }
+  void GetEndTangent(MbVector3D& v) const { Tangent(1.0, v); }
+  // The curve's first derivative at the middle of its range, not oriented by the sense.
+  void GetMidleDerive(MbVector3D& v) const;
+  // The curve's metric length and length estimate; 0 without a curve.
+  double GetMetricLength() const;
+  double GetLengthEvaluation() const;
+
+  // ---- 2D images in the parameter planes of the faces ------------------------------------------
+  // Of an intersection curve, its ChooseCurve(s, faceSense, orientation == sense): the image on s,
+  // owned by the curve; null for other curves.
+  MbCurve2D* ChooseCurve(const MbSurface& s, bool faceSense, bool orientation) const;
+  // The same with f's surface and sense; null when f is null or has no surface.
+  MbCurve2D* ChooseCurve(const MbFace* f, bool orientation) const;
+  // The chosen image's point at w mapped on the edge curve's range; false without an image.
+  bool Point(const MbSurface& s, bool faceSense, bool orientation, double w, MbCartPoint& uv) const;
+  // The chosen image's point at the curve parameter t itself (corrected by the image); false
+  // without an image.
+  bool PointOn(const MbSurface& s, bool faceSense, bool orientation, double& t, MbCartPoint& uv) const;
+  bool PointOn(const MbFace* f, bool orientation, double& t, MbCartPoint& uv) const;
+  // t := the curve parameter at the begin (atBegin) or end vertex; each face's image point at t
+  // that can be found is written. True only when both faces gave one; false at once for curves
+  // other than intersection curves.
+  bool GetLimitParam(bool atBegin, MbCartPoint& uvPlus, MbCartPoint& uvMinus, double& t) const;
+  // 1 when the plus face's image is image one and the minus face's image two, -1 the other way
+  // round, 0 otherwise (faces missing or one face, another curve).
+  int IsCurveOneOnFacePlus() const;
+  // Appends the edge's polyline on s, along the oriented use, both ends included, to uv (and its
+  // space points to points when given, the ends snapped to the vertices as floats; a pole edge's
+  // interior points at the vertices' midpoint). Nothing for curves other than intersection curves.
+  void CreatePoly(const MbSurface& s, bool faceSense, bool orientation, double sag, int count,
+                  SArray<MbCartPoint>& uv, SArray<MbFloatPoint3D>* points) const;
+  // The intersection curve's GetMoveVector; false for other curves.
+  bool GetMoveVector(const MbSurface& s, bool faceSense, bool orientation, MbVector& v) const;
+  // Moves the chosen image by v in its plane and SetChanged; false for other curves or without an
+  // image.
+  bool Move(MbSurface& s, bool faceSense, bool orientation, MbVector& v);
+
+  // ---- normals and transversals (outputs zeroed first) ----------------------------------------
+  // The outer normal of the face of that side (plus for true) at w, mapped on the chosen surface
+  // curve's range; false without an intersection curve, the face, or a surface curve on it.
+  bool Normal(double w, MbVector3D& n, bool side) const;
+  // The outer normal of a face on s of that sense at w (on the edge curve's range); false without
+  // faces or an image on s.
+  bool Normal(const MbSurface& s, bool faceSense, double w, MbVector3D& n) const;
+  // The mean of the faces' outer normals at w, unit; false when neither side has an image, and
+  // where the two normals cancel (the traverses that resolve that case are not in the library).
+  bool Normal(double w, MbVector3D& n) const;
+  // The surface curve's transversal on the side's face, turned into that face; false as Normal.
+  bool Transversal(double w, MbVector3D& v, bool side) const;
+  // The same in the parameter plane: uv the image point, v the unit normal (-d.y, d.x) of its
+  // derivative, turned by the same rule.
+  bool Transversal(double w, MbVector& v, MbCartPoint& uv, bool side) const;
+  // The placement at the surface curve's point: z the face's outer normal, x the transversal.
+  bool TransversalReper(double w, MbPlacement3D& p, bool side) const;
+
+  // ---- angles, projections and distances ------------------------------------------------------
+  // The signed angle between the faces across the edge at w, in (-pi, pi]: pi where they continue
+  // each other; -2 pi without an intersection curve or a face.
+  double FacesAngle(double w) const;
+  // The normalised parameter of the edge point nearest to p, not clamped; -pi for an empty range
+  // or without a curve.
+  double PointProjection(const MbCartPoint3D& p) const;
+  // Straight edges only: the foot on the edge's line and the distance to it.
+  bool PointProjection(const MbCartPoint3D& p, MbCartPoint3D& proj, double& dist) const;
+  // Straight edges only: the angle of the tangents, both turned away from (or towards) a shared
+  // vertex.
+  bool AngleWithEdge(const MbCurveEdge& e, double& angle) const;
+  // The distance between the curves and its two points; -1 without curves.
+  double DistanceToEdge(const MbCurveEdge& e, MbCartPoint3D& pThis, MbCartPoint3D& pOther) const;
+  // The distance between the curve and f's surface and its two points; -1 without curve or surface.
+  double DistanceToFace(const MbFace& f, MbCartPoint3D& pEdge, MbCartPoint3D& pFace) const;
 
   bool IsStraight() const;
   // Straight, and the curve's derivative at the middle of its range orthogonal to the z axis of
@@ -155,6 +238,11 @@ private:
   // The first use of this edge with the orientation in face's loops: the loop's index in the face,
   // the loop and the index in it, and true; false with the outputs untouched.
   bool FindUse(const MbFace& face, bool orientation, int& loopIndex, MbLoop*& loop, int& index) const;
+  // The surface curve of the side's face (plus for true) and the face; null when there is none.
+  const MbSurfaceCurve* SideCurve(bool side, const MbFace*& face) const;
+  // The outer normal at uv of a face on s of the sense (through the blended edge's surface for a
+  // blend boundary).
+  static void FaceNormal(const MbSurface& s, bool faceSense, const MbCartPoint& uv, MbVector3D& n);
   // Stores v in slot (the old one released, v counted); nothing when it is there.
   static void Replace(MbVertex*& slot, MbVertex& v);
 

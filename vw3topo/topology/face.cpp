@@ -1,9 +1,19 @@
 #include "vw3topo/topology/face.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
+#include "core/numeric/walk.h"
+#include "platform/vw2math/composite/contour.h"
+#include "vw3curve/base/check_poly.h"
+#include "vw3curve/base/cube.h"
+#include "vw3curve/base/grid.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/mesh.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/grid/grid_calculator.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -21,6 +31,15 @@ constexpr unsigned kItemsPerLoop = 10;
 // count is free to mark the owner, and a second face of the stream that meets the same loop object
 // refuses it instead of deleting it a second time.
 constexpr int32_t kOwnedMark = 1;
+
+// Attempts at a doubled sag when a face's loop polygons would hold too many points.
+constexpr int kMaxSagDoublings = 64;
+
+// One loop's cleaned polygon and its space points.
+struct LoopPolygon {
+  SArray<MbCartPoint> uv{0, 1};
+  SArray<MbFloatPoint3D> space{0, 1};
+};
 
 } // namespace
 
@@ -296,7 +315,70 @@ void MbFace::Scale(double uFactor, double vFactor) {
   DropNetCache();
   if (surface != nullptr && surface->IsA() == gt_CurveBoundedSurface)
     if (auto* bounded = dynamic_cast<MbCurveBoundedSurface*>(surface)) bounded->Scale(uFactor, vFactor);
+  // The edges' images on this face's surface, with the sense they were chosen by.
+  if (surface != nullptr)
+    for (MbLoop* loop : loops)
+      if (loop != nullptr) loop->Scale(uFactor, vFactor, *surface, sense);
   if (uFactor * vFactor < 0.0) sense = !sense;
+}
+
+void MbFace::CalculateGrid(double sag, MbeGridType type, bool spacePoints, MbGrid& grid) const {
+  if (surface == nullptr) return;
+  if (!(sag >= Math3D::lengthEpsilon))
+    sag = 0.001 * (type == grt_Params ? Math3D::deviateSag : Math3D::visualSag);
+  const bool planar = IsPlanar();
+  if (type == grt_Params && !planar && !spacePoints && surface->IsA() != gt_CurveBoundedSurface) {
+    surface->CalculateGrid(sag * 0.25, type, grid, sense ? 1 : -1);
+    return;
+  }
+  // The cleaning tolerance: the metric accuracy in parameter units of the surface.
+  MbCube box;
+  surface->AddYourGabaritTo(box);
+  double diag = box.GetDiagonal();
+  if (!(diag >= 1.0)) diag = 1.0;
+  const double span = (surface->GetUMax() - surface->GetUMin()) + (surface->GetVMax() - surface->GetVMin());
+  double tol = Math3D::metricAccuracy * span / diag;
+  if (!(tol >= Math3D::paramAccuracy)) tol = Math3D::paramAccuracy;
+
+  const unsigned n = loops.Count();
+  const int mode = type == grt_Params ? 1 : 0;
+  std::vector<LoopPolygon> polygons(n);
+  for (int attempt = 0; attempt <= kMaxSagDoublings; ++attempt, sag *= 2.0) {
+    uint64_t total = 0;
+    for (unsigned i = 0; i < n && total <= uint64_t(detail::kMaxWalkIntervals); ++i) {
+      LoopPolygon& p = polygons[i];
+      p.uv.Flush();
+      p.space.Flush();
+      if (loops[i] == nullptr) continue;
+      SArray<MbFloatPoint3D>* space = spacePoints ? &p.space : nullptr;
+      loops[i]->CreatePoly(*surface, sense, sag, mode, p.uv, space);
+      total += p.uv.Count();
+    }
+    if (total <= uint64_t(detail::kMaxWalkIntervals) || !std::isfinite(sag)) break;
+  }
+  MbGridCalculator* calculator = CreateGridCalculator(planar, *surface, sag, type, grid, sense, n);
+  for (LoopPolygon& p : polygons) {
+    SArray<MbFloatPoint3D>* space = spacePoints ? &p.space : nullptr;
+    CheckPoly(p.uv, space, tol);
+    if (p.uv.Count() < 3) continue;
+    if (!sense && !planar) InvertPoly(p.uv, space);
+    calculator->Add(p.uv, space);
+  }
+  calculator->CalculateGrid();
+  delete calculator;
+}
+
+void MbFace::CalculateMesh(double sag, MbMesh& mesh) const {
+  if (surface == nullptr) return;
+  surface->CalculateMesh(sag, mesh);
+  mesh.item = this;
+  mesh.itemType = mit_Face;
+}
+
+bool MbFace::IsPlanar() const { return surface != nullptr && surface->IsPlanar(); }
+
+bool MbFace::GetCylinderAxis(MbAxis3D& axis) const {
+  return surface != nullptr && surface->GetCylinderAxis(axis);
 }
 
 void MbFace::Read(reader& in, MbFace* obj) {
@@ -337,10 +419,7 @@ void MbFace::Read(reader& in, MbFace* obj) {
     }
   }
   if (!in.Good()) return;
-  if (obj->surface != nullptr && newLayout && bounded != 0) {
-    // The curve-bounded surface is rebuilt here from the loops' parameter-plane contours once the
-    // loops give them; until then the face keeps the basis it read.
-  }
+  if (obj->surface != nullptr && newLayout && bounded != 0) obj->RebuildBounded();
   if (!newLayout) {
     MbName name;
     in >> name;
@@ -363,6 +442,26 @@ void MbFace::Write(writer& out, const MbFace* obj) {
   out << obj->sense;
   out << static_cast<uint32_t>(obj->loops.Count());
   for (const MbLoop* loop : obj->loops) out.writeObjectPointer(loop);
+}
+
+void MbFace::RebuildBounded() {
+  PArray<MbContour> contours(loops.Count(), 1, false);
+  for (unsigned i = 0; i < loops.Count(); ++i) {
+    MbContour* c = loops[i] != nullptr ? loops[i]->MakeContour(*surface, sense) : nullptr;
+    if (c != nullptr && c->GetSegmentsCount() == 0) {
+      delete c;
+      c = nullptr;
+    }
+    if (c == nullptr) {
+      // Without its outer contour the face stays on the basis, untrimmed; a hole without one is
+      // left out.
+      if (i == 0) return;
+      continue;
+    }
+    contours.Add(c);
+  }
+  if (contours.Count() == 0) return;
+  ChangeSurface(*new MbCurveBoundedSurface(*surface, contours, true));
 }
 
 void MbFace::DropNetCache() {

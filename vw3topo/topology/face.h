@@ -30,14 +30,19 @@
 // wrongly typed surface or loop is dropped without a report, and a loop that another face of the
 // stream already owns is refused (tapeBadObject), so that no loop has two owners. After a failure
 // the rest of the record (the name of the old layout) is not read. A face read with the bounded
-// flag keeps the basis as its surface: rebuilding the bounded surface from the loops comes with
-// the loops' parameter-plane contours.
+// flag, when nothing failed, gets its curve-bounded surface again over the basis, with one contour
+// per loop (MbLoop::MakeContour); a loop that gives no contour is left out, and when the outer
+// loop gives none the face keeps the basis untrimmed.
 
 #include "core/containers/parray.h"
+#include "vw3surf/surface/grid_type.h"
 #include "vw3topo/topology/loop.h"
 #include "vw3topo/topology/net_data.h"
 
 class MbSurface;
+class MbGrid;
+class MbMesh;
+class MbAxis3D;
 
 class MbFace : public TopologicItem {
 public:
@@ -154,10 +159,29 @@ public:
 
   // Brings the parameter-space data along when the surface's parameters were scaled by the
   // factors. Nothing when either is 0; otherwise the net cache deleted (the changed flag stays), a
-  // curve-bounded surface's contours and limits scaled, and the sense inverted when the product is
-  // negative. The loops carry parameter-plane images only on surface intersection curves, which
-  // are scaled with them once those curves are in the library.
+  // curve-bounded surface's contours and limits scaled, every loop's images on the surface scaled
+  // (MbLoop::Scale, each intersection-curve image of a use once), and the sense inverted when the
+  // product is negative. The caller calls it once per face whose support it scaled.
   void Scale(double uFactor, double vFactor);
+
+  // ---- display data ----------------------------------------------------------------------------
+  // Appends the triangulation of the face to grid (which is not emptied). A sag that is not at
+  // least Math3D::lengthEpsilon (NaN included) becomes 0.001 Math3D::deviateSag for type 1 and
+  // 0.001 Math3D::visualSag otherwise. Type 1 of a curved face without space points on a surface
+  // that is not curve-bounded: the surface's own grid of its whole rectangle (sag / 4, ±1 by the
+  // sense). Otherwise the loops' polygons, cleaned (CheckPoly at a tolerance from the surface's
+  // box and ranges), reversed on a curved face of sense false, go to the grid calculator; a
+  // polygon of fewer than 3 points is left out, and nothing is added without loops. The loop
+  // polygons of one face hold at most detail::kMaxWalkIntervals points: where a sag asks for more,
+  // the polygons are made again at twice the sag until they fit. The surface's cached box is
+  // filled when it was empty. One grid calculation runs at a time.
+  void CalculateGrid(double sag, MbeGridType type, bool spacePoints, MbGrid& grid) const;
+  // The surface's mesh, marked as this face's (owner kind 5); nothing without a surface.
+  void CalculateMesh(double sag, MbMesh& mesh) const;
+  // The surface's IsPlanar; false without a surface.
+  bool IsPlanar() const;
+  // The surface's GetCylinderAxis; false without a surface.
+  bool GetCylinderAxis(MbAxis3D& axis) const;
 
   static void Read(reader& in, MbFace* obj);
   static void Write(writer& out, const MbFace* obj);
@@ -168,6 +192,8 @@ private:
   bool InRange(int index) const { return index >= 0 && static_cast<unsigned>(index) < loops.Count(); }
   // Deletes the net cache.
   void DropNetCache();
+  // The curve-bounded surface over the surface read, one contour per loop (see the stream record).
+  void RebuildBounded();
 
   PArray<MbNetData>* netCache; // owned
   MbSurface* surface;          // counted

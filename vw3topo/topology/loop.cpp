@@ -1,7 +1,20 @@
 #include "vw3topo/topology/loop.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/pointdef/cubic_spline.h"
+#include "platform/vw2math/pointdef/polyline.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/contour3d.h"
+#include "vw3surf/elementary/contour_on_plane.h"
+#include "vw3surf/elementary/contour_on_surface.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
+#include "vw3surf/surface/curve_projection.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/topology/detail/corner_join.h"
 #include "vw3topo/topology/face.h"
 
 namespace {
@@ -13,6 +26,57 @@ constexpr uint16_t kArrayDelta = 4;
 constexpr unsigned kReserveBound = 1024;
 // The smallest entry of a stored loop: a null pointer tag and the orientation.
 constexpr size_t kEntryBytes = 2;
+// Points reserved per edge by a loop polygon.
+constexpr unsigned kPolyPointsPerEdge = 5;
+// Type code of the surface intersection curve, and its build type of polyline images.
+constexpr int kSurfaceIntersectionCurve = 37;
+constexpr int kPolylineBuild = 1;
+
+// The edge's curve as a surface intersection curve, or null.
+MbSurfaceIntersectionCurve* Intersection(const MbCurveEdge* edge) {
+  MbCurve3D* c = edge != nullptr ? edge->GetCurve() : nullptr;
+  if (c == nullptr || c->IsA() != kSurfaceIntersectionCurve) return nullptr;
+  return dynamic_cast<MbSurfaceIntersectionCurve*>(c);
+}
+
+// The corner join of the points at positions a, b (the end of one polyline) and c, d (the start
+// of the next): b and c take the crossing when there is one.
+void JoinAt(SArray<MbCartPoint>& uv, unsigned a, unsigned b, unsigned c, unsigned d) {
+  MbCartPoint x;
+  if (detail::CornerJoin(uv[a], uv[b], uv[c], uv[d], x)) {
+    uv[b] = x;
+    uv[c] = x;
+  }
+}
+
+// The curve as a surface curve on the surface itself, or null.
+const MbSurfaceCurve* OnSupport(const MbCurve3D& curve, const MbSurface& support) {
+  if (curve.IsA() != gt_SurfaceCurve) return nullptr;
+  const auto* c = dynamic_cast<const MbSurfaceCurve*>(&curve);
+  return c != nullptr && &c->GetSurface() == &support ? c : nullptr;
+}
+
+// On a closed surface, the piece moved by whole periods so that it starts nearest to where the
+// previous one ends: the image of an edge is found up to a period (the two uses of a seam, a
+// projection's foot), the contour must run on without jumps.
+void FollowAcrossPeriods(const MbSurface& support, const MbCurve2D& previous, MbCurve2D& piece) {
+  MbCartPoint end, start;
+  double t = previous.GetTMax();
+  previous.PointOn(t, end);
+  t = piece.GetTMin();
+  piece.PointOn(t, start);
+  MbVector shift(0.0, 0.0);
+  const double periods[2] = {support.IsUClosed() ? support.GetUPeriod() : 0.0,
+                             support.IsVClosed() ? support.GetVPeriod() : 0.0};
+  const double gaps[2] = {start.x - end.x, start.y - end.y};
+  double* shifts[2] = {&shift.x, &shift.y};
+  for (int k = 0; k < 2; ++k) {
+    if (!(periods[k] > 0.0) || !std::isfinite(gaps[k])) continue;
+    const double n = std::round(gaps[k] / periods[k]);
+    if (n != 0.0 && std::fabs(n) < 1e6) *shifts[k] = -n * periods[k];
+  }
+  if (shift.x != 0.0 || shift.y != 0.0) piece.Move(shift);
+}
 
 } // namespace
 
@@ -180,6 +244,113 @@ bool MbLoop::IsBoundaryFace() const {
   for (const MbOrientedEdge* e : edges)
     if (e->GetCurveEdge() != nullptr && e->GetCurveEdge()->IsBoundaryFace()) return true;
   return false;
+}
+
+void MbLoop::CreatePoly(const MbSurface& surface, bool faceSense, double sag, int mode,
+                        SArray<MbCartPoint>& uv, SArray<MbFloatPoint3D>* points) const {
+  const unsigned start = uv.Count();
+  const unsigned n = edges.Count();
+  const unsigned room = kPolyPointsPerEdge * std::min(n, 0xFFFFFFu);
+  uv.ReserveLarge(room);
+  if (points != nullptr) points->ReserveLarge(room);
+  unsigned e = start;
+  for (unsigned i = 0; i < n; ++i) {
+    const MbOrientedEdge* use = edges[i];
+    if (const MbCurveEdge* edge = use->GetCurveEdge())
+      edge->CreatePoly(surface, faceSense, use->GetOrientation(), sag, mode, uv, points);
+    const unsigned m = uv.Count();
+    if (i > 0 && e > 1 && e + 1 < m) JoinAt(uv, e - 2, e - 1, e, e + 1);
+    e = m;
+  }
+  if (e - start > 3) {
+    // The closing corner: the end of the last polyline and the start of the first.
+    JoinAt(uv, e - 2, e - 1, start, start + 1);
+  }
+}
+
+MbContour* MbLoop::MakeContour(const MbSurface& surface, bool faceSense) const {
+  auto* contour = new MbContour();
+  RPArray<MbCurve2D> pieces(edges.Count(), 2);
+  const MbSurface& support = surface.GetSurface();
+  for (const MbOrientedEdge* use : edges) {
+    const MbCurveEdge* edge = use->GetCurveEdge();
+    if (edge == nullptr || edge->GetCurve() == nullptr) continue;
+    const bool sameSense = edge->GetSense() == use->GetOrientation();
+    MbCurve2D* piece = nullptr;
+    const MbSurfaceIntersectionCurve* c = Intersection(edge);
+    const MbCurve2D* image = c != nullptr ? c->ChooseCurve(surface, faceSense, sameSense) : nullptr;
+    if (image != nullptr) {
+      if (image->IsA() == mt_Polyline && c->GetBuildType() == kPolylineBuild)
+        piece = static_cast<const MbPolyline*>(image)->CubicSpline();
+      else
+        piece = image->Duplicate();
+    } else if (const MbSurfaceCurve* own = OnSupport(*edge->GetCurve(), support)) {
+      // A curve on the support itself is its own projection.
+      piece = own->GetCurve().Duplicate();
+    } else {
+      const MbCurve3D& curve = *edge->GetCurve();
+      piece = CurveProjection(support, curve, curve.GetTMin(), curve.GetTMax(), Math3D::deviateSag, nullptr);
+    }
+    if (piece == nullptr) continue;
+    if (!sameSense) piece->Inverse();
+    if (pieces.Count() > 0) FollowAcrossPeriods(support, *pieces[pieces.Count() - 1], *piece);
+    pieces.Add(piece);
+  }
+  for (MbCurve2D* piece : pieces) {
+    if (piece->IsA() == mt_Contour) {
+      auto* inner = static_cast<MbContour*>(piece);
+      for (size_t k = 0; k < inner->GetSegmentsCount(); ++k) contour->SegmentsAdd(*inner->GetSegment(k));
+      inner->DetachSegments();
+      delete inner;
+    } else {
+      contour->AddSegment(piece);
+    }
+  }
+  if (!faceSense) contour->Inverse();
+  contour->SetParamLength(contour->CalculateParamLength());
+  contour->SetClosed(true);
+  return contour;
+}
+
+MbCurve3D* MbLoop::MakeContourOnSurface(const MbSurface& surface, bool faceSense) const {
+  MbContour* contour = MakeContour(surface, faceSense);
+  if (surface.IsA() == gt_Plane)
+    if (const auto* plane = dynamic_cast<const MbPlane*>(&surface))
+      return new MbContourOnPlane(*plane, *contour, true);
+  return new MbContourOnSurface(surface, *contour, true);
+}
+
+MbContour3D* MbLoop::MakeContour3D() const {
+  auto* contour = new MbContour3D();
+  for (const MbOrientedEdge* use : edges) {
+    const MbCurveEdge* edge = use->GetCurveEdge();
+    MbCurve3D* curve = edge != nullptr ? edge->MakeCurve() : nullptr;
+    if (curve == nullptr) continue;
+    if (use->GetOrientation() != edge->GetSense()) curve->Inverse();
+    contour->AddSegment(*curve, true);
+  }
+  return contour;
+}
+
+void MbLoop::Scale(double sx, double sy, MbSurface& surface, bool faceSense) {
+  for (const MbOrientedEdge* use : edges) {
+    MbCurveEdge* edge = use->GetCurveEdge();
+    if (MbSurfaceIntersectionCurve* c = Intersection(edge)) {
+      c->ScalePlus(sx, sy, surface, faceSense, edge->GetSense() == use->GetOrientation());
+      edge->SetChanged();
+    }
+  }
+}
+
+void MbLoop::Move(MbVector& v, const MbSurface& surface, bool faceSense) {
+  for (const MbOrientedEdge* use : edges) {
+    MbCurve2D* curve = nullptr;
+    bool sameSense = true;
+    use->GetFin(surface, faceSense, curve, sameSense);
+    if (curve == nullptr) continue;
+    curve->Move(v);
+    if (MbSurfaceIntersectionCurve* c = Intersection(use->GetCurveEdge())) c->Refresh();
+  }
 }
 
 void MbLoop::Read(reader& in, MbLoop* obj) {

@@ -14,7 +14,15 @@
 // is not stored.
 
 #include "core/containers/parray.h"
+#include "core/containers/sarray.h"
+#include "platform/vw2math/base/cart_point.h"
+#include "vw3curve/base/float_point3d.h"
 #include "vw3topo/topology/oriented_edge.h"
+
+class MbContour;
+class MbContour3D;
+class MbCurve3D;
+class MbVector;
 
 class MbLoop : public TopologicalItem {
 public:
@@ -91,6 +99,33 @@ public:
   void ChangeSurface(MbSurface& oldSurface, MbSurface& newSurface, bool flag);
   // Some curve edge's IsBoundaryFace.
   bool IsBoundaryFace() const;
+
+  // ---- polygons and contours in the parameter plane of a face's surface -----------------------
+  // Appends the loop's closed polygon on the surface (a face of that sense) to uv, and the space
+  // points one for one to points when given: the edges' polylines in loop order (edges other than
+  // intersection curves give none), each corner between consecutive polylines joined where their
+  // end segments cross, and the closing corner joined when the loop added more than three points.
+  // Room for five points per edge is reserved first.
+  void CreatePoly(const MbSurface& surface, bool faceSense, double sag, int mode, SArray<MbCartPoint>& uv,
+                  SArray<MbFloatPoint3D>* points) const;
+  // A new closed contour (the caller's) of the edges' images on the surface's support, in loop
+  // order: an intersection curve's polyline image of build type 1 as a cubic spline through its
+  // points, another image as a copy, an edge without an image as the projection of its curve
+  // (a surface curve on the support itself as a copy of its 2D curve); each turned along its use
+  // and, on a closed support, moved by whole periods to start where the one before ends; the
+  // whole inverted for faceSense false. Edges that give nothing are missing from it.
+  MbContour* MakeContour(const MbSurface& surface, bool faceSense) const;
+  // MakeContour placed on the surface: an MbContourOnPlane on a plane, else an MbContourOnSurface;
+  // new, the caller's.
+  MbCurve3D* MakeContourOnSurface(const MbSurface& surface, bool faceSense) const;
+  // A new 3D contour (the caller's) of copies of the edge curves (the space forms of intersection
+  // curves), each turned along its use.
+  MbContour3D* MakeContour3D() const;
+  // Scales every intersection curve's image on the surface by (sx, sy) (ScalePlus), once per use;
+  // other edges stay.
+  void Scale(double sx, double sy, MbSurface& surface, bool faceSense);
+  // Moves every edge's image on the surface (GetFin) by v in its plane.
+  void Move(MbVector& v, const MbSurface& surface, bool faceSense);
 
   static void Read(reader& in, MbLoop* obj);
   static void Write(writer& out, const MbLoop* obj);

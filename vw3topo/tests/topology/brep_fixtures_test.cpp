@@ -419,13 +419,16 @@ TEST(BrepFixtures, RoundTripKeepsTheWalkAtTwoScales) {
       ASSERT_NE(back.solid->GetShell(), nullptr);
       const std::vector<std::string> differences = testkit::CompareWalks(held.shell(), back.shell());
       EXPECT_TRUE(differences.empty()) << differences.front();
-      // The read shell is valid too; a bounded face reads back on its basis until the contours are
-      // rebuilt from the loops.
+      // The read shell is valid too; a bounded face reads back on a curve-bounded surface rebuilt
+      // from its loops over the same basis.
       const ShellReport r = ValidateShell(back.shell());
       EXPECT_TRUE(r.Passed()) << r.Text();
-      for (unsigned i = 0; i < back.shell().GetFacesCount(); ++i)
-        EXPECT_EQ(back.shell().GetFace(static_cast<int>(i))->GetSurface()->IsA(),
-                  held.shell().GetFace(static_cast<int>(i))->GetSurface()->GetSurface().IsA());
+      for (unsigned i = 0; i < back.shell().GetFacesCount(); ++i) {
+        const MbSurface* mine = back.shell().GetFace(static_cast<int>(i))->GetSurface();
+        const MbSurface* kit = held.shell().GetFace(static_cast<int>(i))->GetSurface();
+        EXPECT_EQ(mine->IsA(), kit->IsA());
+        EXPECT_EQ(mine->GetSurface().IsA(), kit->GetSurface().IsA());
+      }
     }
 }
 

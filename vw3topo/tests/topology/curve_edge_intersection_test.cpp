@@ -95,7 +95,8 @@ TEST(CurveEdgeOnIntersection, SeamOfACylinderFace) {
   EXPECT_TRUE(edge.IsSeam());
   EXPECT_TRUE(edge.IsAdvancedSeam());
   EXPECT_FALSE(edge.IsSplit());
-  EXPECT_FALSE(edge.IsSmooth());
+  // The face's normals on both sides of the seam are one: a smooth seam.
+  EXPECT_TRUE(edge.IsSmooth());
   EXPECT_FALSE(edge.IsBoundaryFace());
 
   // Each orientation takes its own image, and both run through the edge's points.
