@@ -7,6 +7,9 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3surf/blend/blended_edge_fun_plane_cone.h"
+#include "vw3surf/blend/blended_edge_fun_plane_cyl.h"
+#include "vw3surf/blend/blended_edge_fun_plane_plane.h"
 
 namespace {
 
@@ -441,8 +444,9 @@ bool MbBlendedEdge::GetPoleVMax() const { return false; }
 namespace {
 
 // The library's section solvers in the order they are tried: plane-cylinder, plane-cone,
-// plane-blend, then the general solver. Each comes with its solver; until then the list is empty.
-constexpr detail::BlendFunCandidate kBlendFunCandidates[] = {nullptr};
+// plane-blend (the general solver will follow them).
+constexpr detail::BlendFunCandidate kBlendFunCandidates[] = {
+    detail::CreatePlaneCylFun, detail::CreatePlaneConeFun, detail::CreatePlanePlaneFun};
 
 } // namespace
 
