@@ -7,6 +7,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3surf/blend/blended_edge_fun_common.h"
 #include "vw3surf/blend/blended_edge_fun_plane_cone.h"
 #include "vw3surf/blend/blended_edge_fun_plane_cyl.h"
 #include "vw3surf/blend/blended_edge_fun_plane_plane.h"
@@ -444,9 +445,10 @@ bool MbBlendedEdge::GetPoleVMax() const { return false; }
 namespace {
 
 // The library's section solvers in the order they are tried: plane-cylinder, plane-cone,
-// plane-blend (the general solver will follow them).
+// plane-blend, then the general solver.
 constexpr detail::BlendFunCandidate kBlendFunCandidates[] = {
-    detail::CreatePlaneCylFun, detail::CreatePlaneConeFun, detail::CreatePlanePlaneFun};
+    detail::CreatePlaneCylFun, detail::CreatePlaneConeFun, detail::CreatePlanePlaneFun,
+    detail::CreateCommonFun};
 
 } // namespace
 
