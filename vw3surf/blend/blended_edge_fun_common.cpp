@@ -335,11 +335,19 @@ bool PsBlendedEdgeFunCommon::ExactSection(double t, BlendFunHeptaVector& record)
   MbVector3D tangentDer;
   owner->GetSpine()->_SecondDer(t, tangentDer);
   const bool rising = t - owner->GetUMin() <= owner->GetUMax() - t;
+  const MbVector3D& e1 = firstIsW1 ? w1 : w2;
+  const MbVector3D& e1d = firstIsW1 ? w1d : w2d;
+  MbVector3D e2 = firstIsW1 ? w2 : w1;
+  const MbVector3D& e2d = firstIsW1 ? w2d : w1d;
+  // Directions within Math3D::constDoubleRegion of coinciding (or of being opposite) make a
+  // section of zero width: the arc has no plane of its own there.
+  const double c = e1 * e2;
+  if (c >= 1.0 - Math3D::constDoubleRegion)
+    e2 = e1;
+  else if (c <= -1.0 + Math3D::constDoubleRegion)
+    e2 = -e1;
   BlendFunHeptaVector section;
-  if (firstIsW1)
-    detail::SectionFromContacts(w1, w1d, w2, w2d, tangent, tangentDer, rising, section);
-  else
-    detail::SectionFromContacts(w2, w2d, w1, w1d, tangent, tangentDer, rising, section);
+  detail::SectionFromContacts(e1, e1d, e2, e2d, tangent, tangentDer, rising, section);
   section.parameter = t;
   if (!Finite(section)) return false;
   record = section;

@@ -11,6 +11,7 @@
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3surf/blend/blended_edge_fun_common.h"
+#include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/tests/blend/closed_form_fixture.h"
 
@@ -243,6 +244,31 @@ TEST(CommonFun, CoincidentDirectionsGiveAZeroWidthSection) {
   // Zero angles everywhere: pi.
   EXPECT_EQ(f->GetMaxAngle(0.0, 2.0), Math::PI);
   EXPECT_TRUE(e->GetPoleUMin() || !e->IsUClosed());
+}
+
+TEST(CommonFun, ZeroWidthSectionOpensInTheFirstHalfAndClosesInTheSecond) {
+  // The floor and a cylinder under it whose axis runs at 45 degrees to the spine: the ball on the
+  // spine touches both at one point at t = 1 (origin -1) or t = 2 (origin -2) of [0, 3], where the
+  // two contact directions are -Z, and the cylinder's turns across the spine.
+  for (double origin : {-1.0, -2.0}) {
+    MbSurface* floor = closed_form::MakeFloor();
+    const MbVector3D d = MbVector3D(1, 1, 0) / std::sqrt(2.0);
+    MbSurface* cyl = new MbCylinderSurface(
+        MbPlacement3D(MbCartPoint3D(0, 0, -1), d, MbVector3D(0, 0, 1), false), 1.0, 4.0);
+    MbCurve3D* spine = new TestStraight3D(MbCartPoint3D(origin, 0, kBall), MbVector3D(1, 0, 0), 0.0, 3.0);
+    Held<MbBlendedEdge> e(new MbBlendedEdge('R', *floor, *cyl, *spine, false, kBall, kBall));
+    std::unique_ptr<PsBlendedEdgeFunCommon> f = Common(*e);
+    ASSERT_NE(f, nullptr);
+    BlendFunHeptaVector s;
+    ASSERT_TRUE(f->ExactSection(-origin, s));
+    EXPECT_EQ(s.angle, 0.0);
+    EXPECT_NEAR(s.dirB * MbVector3D(1, 0, 0), 0.0, 1e-12);
+    EXPECT_NEAR(s.dirB * s.dirA, 0.0, 1e-12);
+    if (origin == -1.0)
+      EXPECT_GT(s.angleDer, 0.0);
+    else
+      EXPECT_LT(s.angleDer, 0.0);
+  }
 }
 
 TEST(CommonFun, APoleFailsTheContactNormals) {
