@@ -142,6 +142,12 @@ void PsBlendedEdgeFunCommon::ExactForm(double t1, double t2) {
   exact = true;
   const double tol2 = Math3D::constParamRegion;
   const double angTol = Math::PI * Math3D::approxEpsilon;
+  // Beyond the cached range nothing can be split: a range ends at the last node, or for a closed
+  // edge (whose range may wrap) two spans of the cache past t1.
+  if (cacheLast > 0) {
+    const double last = NodeAt(cacheLast).parameter;
+    t2 = owner->IsUClosed() ? std::min(t2, t1 + 2.0 * (last - NodeAt(0).parameter)) : std::min(t2, last);
+  }
   const double tEnd = t2 - tol2;
   double t = t1;
   int inserted = 0;

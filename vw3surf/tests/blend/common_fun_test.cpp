@@ -186,6 +186,10 @@ TEST(CommonFun, ExactFormRefinesUntilTheMidpointsAgree) {
     worst = std::max(worst, Gap(x, Get(*f, t)));
   }
   EXPECT_LT(worst, Math::PI * Math3D::approxEpsilon);
+  // A range far beyond the cache ends at once and adds nothing.
+  const int refined = f->NodeCount();
+  f->ExactForm(e->GetUMin(), 1e12);
+  EXPECT_EQ(f->NodeCount(), refined);
 }
 
 TEST(CommonFun, MarksFollowTheRadiiForSpinesThatAreNoChart) {
