@@ -7,6 +7,10 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3surf/blend/blended_edge_fun_common.h"
+#include "vw3surf/blend/blended_edge_fun_plane_cone.h"
+#include "vw3surf/blend/blended_edge_fun_plane_cyl.h"
+#include "vw3surf/blend/blended_edge_fun_plane_plane.h"
 
 namespace {
 
@@ -441,8 +445,10 @@ bool MbBlendedEdge::GetPoleVMax() const { return false; }
 namespace {
 
 // The library's section solvers in the order they are tried: plane-cylinder, plane-cone,
-// plane-blend, then the general solver. Each comes with its solver; until then the list is empty.
-constexpr detail::BlendFunCandidate kBlendFunCandidates[] = {nullptr};
+// plane-blend, then the general solver.
+constexpr detail::BlendFunCandidate kBlendFunCandidates[] = {
+    detail::CreatePlaneCylFun, detail::CreatePlaneConeFun, detail::CreatePlanePlaneFun,
+    detail::CreateCommonFun};
 
 } // namespace
 

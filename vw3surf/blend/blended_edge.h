@@ -151,8 +151,8 @@ public:
   // ---- own operations -----------------------------------------------------------------------
   // The section solver: kept when there is one, none needed for |r1| <= Math3D::absEpsilon (both
   // true); otherwise the first candidate that accepts the edge (the test candidate of
-  // detail::SetBlendFunCandidate, then the plane-cylinder, plane-cone, plane-blend and general
-  // solvers as they arrive), true; false, no solver, when none accepts.
+  // detail::SetBlendFunCandidate, then the plane-cylinder, plane-cone, plane-blend and general solvers),
+  // true; false, no solver, when none accepts.
   bool CreateFun();
 
   bool IsSense() const { return (flags & flagSense) != 0; }

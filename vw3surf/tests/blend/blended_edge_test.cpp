@@ -13,6 +13,7 @@
 #include "testkit/expect_surface.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/tests/blend/blend_fixture.h"
 
 namespace {
@@ -299,8 +300,12 @@ TEST_F(BlendedEdgeTest, EdgeWithoutSolverIsItsSpine) {
 }
 
 TEST(BlendedEdgeCreateFun, AnswersFailureWhereNoSolverAccepts) {
-  // No candidate of the library exists yet: the edge keeps no solver and evaluates as its spine.
-  Held<MbBlendedEdge> e(MakeEdge(false));
+  // A cylinder collapsed onto its axis has no normal anywhere: no candidate of the library accepts
+  // the edge, which keeps no solver and evaluates as its spine.
+  MbSurface* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbSurface* collapsed = new MbCylinderSurface(MbPlacement3D(), 0.0, 5.0);
+  Held<MbBlendedEdge> e(
+      new MbBlendedEdge('R', *plane, *collapsed, *blend_test::MakeSpine(false), false, 0.5, 0.5));
   EXPECT_FALSE(e->CreateFun());
   EXPECT_EQ(e->GetSectionFun(), nullptr);
   // |r1| <= absEpsilon needs no solver: true, none made.
