@@ -1,5 +1,6 @@
 #include "vw3surf/surface/curve_projection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -151,7 +152,26 @@ MbCurve2D* CurveProjection(const MbSurface& s, const MbCurve3D& c, double t1, do
   place.InitXY(origin, x, y, false);
   MbCurve2D* map = c.GetMap(place, sag, nullptr);
   if (map == nullptr) return nullptr;
-  MbCurve2D* image = CreateCurveSegment(*map, t1, t2, 1);
+  // The map need not keep the curve's parameters (a surface curve maps to an arc over its angle):
+  // where its range differs, [t1, t2] is found on it by the feet of the curve's points there.
+  double a = t1, b = t2;
+  const double ct0 = c.GetTMin(), ct1 = c.GetTMax(), mt0 = map->GetTMin(), mt1 = map->GetTMax();
+  const double eps = Math3D::paramEpsilon * std::max(1.0, std::fabs(ct1 - ct0));
+  if (std::fabs(mt0 - ct0) > eps || std::fabs(mt1 - ct1) > eps) {
+    auto onMap = [&](double t, double guess) {
+      MbCartPoint3D p;
+      c._PointOn(t, p);
+      place.PointInto(p);
+      double u = guess;
+      if (!map->NearPointProjection(MbCartPoint(p.x, p.y), u, false)) u = guess;
+      return u;
+    };
+    a = std::fabs(t1 - ct0) <= eps ? mt0 : onMap(t1, mt0);
+    b = std::fabs(t2 - ct1) <= eps ? mt1 : onMap(t2, mt1);
+    // A closed map's foot of the far end may come back at its start.
+    if (!(b > a) && map->IsClosed()) b += mt1 - mt0;
+  }
+  MbCurve2D* image = CreateCurveSegment(*map, a, b, 1);
   delete map;
   return image;
 }

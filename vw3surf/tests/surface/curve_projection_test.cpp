@@ -196,6 +196,33 @@ TEST(CurveProjectionOnSurface, ACurveOnAPlaneIsMappedExactly) {
   }
 }
 
+TEST(CurveProjectionOnSurface, ACurveWhoseMapRunsOverOtherParametersIsCutWhereItsPointsAre) {
+  // A circle on a cylinder (its u line at v = 0.5, the surface curve over [0, 1]) maps onto the
+  // plane z = 0.5 as an arc over its angle: the whole curve gives the whole circle, a part the
+  // arc between its points.
+  Held<MbCylinderSurface> cyl(new MbCylinderSurface(MbPlacement3D(MbCartPoint3D(0, 0, 0)), 2.0, 1.0));
+  const MbLineSegment line(MbCartPoint(0.0, 0.5), MbCartPoint(2.0 * kPi, 0.5));
+  const MbSurfaceCurve circle(*cyl, line, false);
+  MbPlane plane(MbPlacement3D(MbCartPoint3D(0, 0, 0.5)));
+  for (const auto& [t1, t2] : {std::pair<double, double>{circle.GetTMin(), circle.GetTMax()},
+                               {circle.GetTMin() + 0.1 * (circle.GetTMax() - circle.GetTMin()),
+                                circle.GetTMin() + 0.6 * (circle.GetTMax() - circle.GetTMin())}}) {
+    std::unique_ptr<MbCurve2D> image(CurveProjection(plane, circle, t1, t2, Math3D::deviateSag, nullptr));
+    ASSERT_NE(image, nullptr);
+    for (const auto& [tau, t] : {std::pair<double, double>{image->GetTMin(), t1}, {image->GetTMax(), t2}}) {
+      double a = tau, b = t;
+      MbCartPoint uv;
+      image->PointOn(a, uv);
+      MbCartPoint3D c;
+      circle.PointOn(b, c);
+      EXPECT_LE(SurfaceAt(plane, uv).DistanceToPoint(c), Math3D::metricRegion) << t;
+    }
+    // Its length is the circle's share between the two points.
+    const double share = (t2 - t1) / (circle.GetTMax() - circle.GetTMin());
+    EXPECT_NEAR(image->GetMetricLength(), share * 4.0 * kPi, 1e-6) << t1 << " " << t2;
+  }
+}
+
 TEST(CurveProjectionOnSurface, ASegmentAlongACylinderBecomesALineSegment) {
   Held<MbCylinderSurface> cyl(Cylinder());
   const double a = 1.2;
