@@ -3,7 +3,9 @@
 // otherwise.
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "core/containers/ssarray.h"
 #include "platform/vw2math/analytic/cosinusoid.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
@@ -300,6 +302,135 @@ bool TorusCurvePrj(MbProjCrv& record, AnBasePrj& prj, const MbTorusSurface& toru
   return ProjectCurvePoints(record, prj);
 }
 
+// The split parameters around one passage of the curve near the pole at t: t -/+ a step that
+// shrinks with the distance, each only strictly inside the range.
+void AddPoleSplitParams(const MbCurve3D& curve, double t, SSArray<double>& list, double eps,
+                        const MbCartPoint3D& pole) {
+  MbCartPoint3D p;
+  curve._PointOn(t, p);
+  const double d = p.DistanceToPoint(pole);
+  if (!(d < eps)) return;
+  double s = Math3D::constDoubleRegion;
+  if (d >= Math3D::constDoubleRegion) {
+    s = Math3D::deltaMin;
+    MbVector3D der;
+    curve._FirstDer(t, der);
+    const double l = der.Length();
+    if (l > Math3D::lengthEpsilon) {
+      s = 10.0 * d / l;
+      if (s < Math3D::constDoubleRegion) s = Math3D::constDoubleRegion;
+      if (s > Math3D::deltaMin) s = Math3D::deltaMin;
+    }
+  }
+  const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
+  unsigned index = 0;
+  if (t - s > tmin && t - s < tmax) list.Add(t - s, index);
+  if (t + s > tmin && t + s < tmax) list.Add(t + s, index);
+}
+
+// The pieces' images joined into one NURBS curve: a jump in u across a pole is bridged by a
+// segment along the pole line when the pieces leave room for it, else the next piece is moved
+// by the jump. Null when a conversion fails.
+MbCurve2D* JoinPieces(const std::vector<MbCurve2D*>& pieces) {
+  MbNurbs* nurbs = new MbNurbs();
+  double J = pieces[0]->GetTMax();
+  MbCartPoint E;
+  pieces[0]->_PointOn(J, E);
+  bool ok = pieces[0]->Nurbs(*nurbs, true);
+  for (size_t k = 1; ok && k < pieces.size(); ++k) {
+    MbCurve2D& S = *pieces[k];
+    const double G = S.GetTMin();
+    MbCartPoint P;
+    S._PointOn(G, P);
+    const double du = E.x - P.x;
+    if (std::fabs(du) > Math3D::paramEpsilon) {
+      bool bridged = false;
+      if (G - J > Math3D::constDoubleRegion) {
+        MbLineSegment bridge(E, P);
+        MbNurbs piece;
+        if (bridge.Nurbs(piece, false)) {
+          if (piece.knots.Count() > 3) piece.SetLimitParam(J, G);
+          nurbs->AddCurve(piece, true);
+          bridged = true;
+        }
+      }
+      if (!bridged) S.Move(MbVector(du, 0.0));
+    }
+    MbNurbs piece;
+    ok = S.Nurbs(piece, true);
+    if (!ok) break;
+    nurbs->AddCurve(piece, true);
+    J = S.GetTMax();
+    S._PointOn(J, E);
+  }
+  if (!ok) {
+    delete nurbs;
+    return nullptr;
+  }
+  nurbs->form = 11;
+  return nurbs;
+}
+
+// The sphere's image of a curve that passes near a pole: split there, the pieces imaged one by
+// one and joined. false when no piece could be imaged or the join failed.
+bool SpherePoleSplit(MbProjCrv& record, AnBasePrj& prj, const MbSphereSurface& sphere, bool& handled) {
+  handled = false;
+  MbCurve3D& curve = *record.curve;
+  const MbPlacement3D& sp = sphere.GetPlacement();
+  const double R = sphere.GetRadius();
+  const MbCartPoint3D poles[2] = {sp.origin + sp.axisZ * R, sp.origin - sp.axisZ * R};
+  const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
+  SSArray<double> split(4, 4);
+  const double eps = std::fabs(R) * Math3D::deltaMin;
+  bool any = false;
+  for (const MbCartPoint3D& pole : poles) {
+    double t = tmin;
+    if (!curve.NearPointProjection(pole, t, true)) continue;
+    any = true;
+    AddPoleSplitParams(curve, t, split, eps, pole);
+  }
+  if (!any) return false;
+  if (split.Count() > 0) {
+    unsigned index = 0;
+    if (tmax - split[split.Count() - 1] > Math3D::paramRegion) split.Add(tmax, index);
+    if (split[0] - tmin > Math3D::paramRegion) split.Add(tmin, index);
+  }
+  if (split.Count() < 2) return false;
+  handled = true;
+  std::vector<MbCurve2D*> pieces;
+  {
+    curve.useCount++;
+    MbTrimmedCurve3D* piece = new MbTrimmedCurve3D(curve, tmin, tmax, 1, true);
+    piece->useCount++;
+    detail::CurveRestore restore(record);
+    for (unsigned i = 0; i + 1 < split.Count(); ++i) {
+      const double a = split[i], b = split[i + 1];
+      if (!(b - a > Math3D::paramEpsilon)) continue;
+      piece->InitParam(a, b, 1);
+      record.curve = piece;
+      record.result = nullptr;
+      if (SphereCurvePrj(record, prj, sphere, *piece)) {
+        SynchronizeParam(a, b, record.result);
+        if (record.result != nullptr) pieces.push_back(record.result);
+      }
+      record.result = nullptr;
+    }
+    piece->Release();
+    curve.useCount--;
+  }
+  if (pieces.empty()) return false;
+  if (pieces.size() == 1) {
+    record.result = pieces[0];
+    return true;
+  }
+  record.result = JoinPieces(pieces);
+  for (MbCurve2D* p : pieces) {
+    p->AddRef();
+    p->Release();
+  }
+  return record.result != nullptr;
+}
+
 // The projector's pointer held for the call.
 using PrjHolder = std::unique_ptr<AnBasePrj>;
 
@@ -492,6 +623,9 @@ bool MbSphereSurface::GetPrj(MbProjCrv& record) const {
   PrjHolder prj(CreateSpherePrj(*this));
   if (prj == nullptr) return false;
   if (record.curve->IsA() == gt_Polyline3D) return ProjectPolylinePoints(record, *prj);
+  bool handled = false;
+  const bool split = SpherePoleSplit(record, *prj, *this, handled);
+  if (handled) return split;
   detail::CurveRestore restore(record);
   return SphereCurvePrj(record, *prj, *this, *record.curve);
 }

@@ -375,6 +375,28 @@ TEST(CurveImageSphere, ParallelsAndMeridians) {
   }
 }
 
+TEST(CurveImageSphere, GreatCircleThroughBothPolesIsSplitAndJoined) {
+  const double R = 1.5;
+  for (bool left : {false, true}) {
+    const MbPlacement3D place = Tilted(left);
+    MbSphereSurface sphere(place, R);
+    MbVector3D z = place.axisZ, x = place.axisX;
+    z.Normalize();
+    x.Normalize();
+    // In the plane of the axis and X, starting off the poles.
+    MbPlacement3D cp(place.origin, x | z, x, false);
+    cp.Rotate(MbAxis3D(place.origin, x | z), 0.3);
+    Held circle(new MbCircle3D(cp, R));
+    bool exact = false;
+    Image image = Project(sphere, *circle.curve, exact);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->IsA(), mt_Nurbs);
+    EXPECT_LT(ImageGap(sphere, *circle.curve, *image), 1e-6) << left;
+    EXPECT_TRUE(RunsTheCurvesWay(sphere, *circle.curve, *image, 1e-6)) << left;
+    EXPECT_EQ(circle.curve->useCount, 1);
+  }
+}
+
 TEST(CurveImageTorus, ParallelsAndMeridianCircles) {
   const double R = 3.0, r = 1.0;
   for (bool left : {false, true}) {
