@@ -146,6 +146,44 @@ TEST(CurvePrj, RevolutionAngleAndAxis) {
   EXPECT_EQ(uv.y, Math3D::determinantMax);
 }
 
+// Seeded random points of the surfaces, projected by the surfaces' own projectors (the whole-range
+// search and the local step from the previous answer): the parameters that made each point.
+TEST(CurvePrj, SweptProjectorsRecoverRandomParameters) {
+  Held<MbCurve3D> wavy(WavyCurve(false));
+  // A right extrusion: the projector's model of a generatrix across the direction.
+  Held<MbSurface> extrusion(new MbExtrusionSurface(*wavy.item, MbVector3D(0, 0, 2), true));
+  Held<MbCurve3D> profile(new MbLineSegment3D(MbCartPoint3D(1, 0, 0), MbCartPoint3D(2, 0, 2)));
+  const MbAxis3D axis(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1));
+  Held<MbSurface> revolution(new MbRevolutionSurface(*profile.item, axis, 0.0, Math::PI2, true));
+  const MbExtrusionSurface& e = static_cast<const MbExtrusionSurface&>(*extrusion);
+  MbCartPoint3D q;
+  wavy->_PointOn(wavy->GetTMin(), q);
+  AnExtrusionPrj ePrj(*wavy.item, e.GetDirection(), (e.GetVMax() - e.GetVMin()) / e.GetDistance(), q,
+                      e.GetVMin(), true, 0.0);
+  AnRevolutionPrj rPrj(axis, *profile.item, MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), true, 0.0, false,
+                       false);
+  struct Case {
+    const MbSurface* surface;
+    AnBasePrj* prj;
+  } cases[] = {{extrusion.item, &ePrj}, {revolution.item, &rPrj}};
+  std::mt19937 rng(17);
+  for (const Case& c : cases) {
+    std::uniform_real_distribution<double> du(c.surface->GetUMin() + 0.01, c.surface->GetUMax() - 0.01);
+    std::uniform_real_distribution<double> dv(c.surface->GetVMin() + 0.01, c.surface->GetVMax() - 0.01);
+    for (int i = 0; i < 2000; ++i) {
+      const double u = du(rng), v = dv(rng);
+      MbCartPoint3D p;
+      c.surface->_PointOn(u, v, p);
+      if (i % 2 == 0) c.prj->SetSearchAll(true);
+      MbCartPoint uv(0, 0);
+      ASSERT_TRUE(c.prj->Project(p, uv)) << i;
+      EXPECT_NEAR(uv.x, u, 1e-7) << i;
+      EXPECT_NEAR(std::remainder(uv.y - v, c.surface->IsVClosed() ? Math::PI2 : 1e300), 0.0, 1e-9) << i;
+    }
+    EXPECT_TRUE(c.prj->IsExact());
+  }
+}
+
 TEST(SweptImage, NestedOffsetAddsBothDistancesAndRestores) {
   const double r = 2.0;
   Held<MbSurface> basis(testkit::QuarterCylinderSurface(r, 1.0));
