@@ -60,6 +60,11 @@ TEST(BlendPrj, BoundAnswersItsArcEnd) {
     ASSERT_TRUE(prj->Project(c + MbVector3D(0, 0, 0.2), uv));
     EXPECT_NEAR(uv.x, 1.0, 1e-7);
     EXPECT_EQ(uv.y, bound->GetSide() == 0 ? 1.0 : 0.0);
+    // A point that is not finite answers false and leaves uv as it was.
+    MbCartPoint kept(0.25, 0.5);
+    EXPECT_FALSE(prj->Project(MbCartPoint3D(std::nan(""), 0, 0), kept));
+    EXPECT_EQ(kept.x, 0.25);
+    EXPECT_EQ(kept.y, 0.5);
   }
 }
 

@@ -181,6 +181,27 @@ TEST(CurvePrj, SweptProjectorsRecoverRandomParameters) {
       EXPECT_NEAR(std::remainder(uv.y - v, c.surface->IsVClosed() ? Math::PI2 : 1e300), 0.0, 1e-9) << i;
     }
     EXPECT_TRUE(c.prj->IsExact());
+    // A point that is not finite answers false and leaves uv as it was.
+    MbCartPoint uv(0.25, 0.5);
+    EXPECT_FALSE(c.prj->Project(MbCartPoint3D(std::numeric_limits<double>::quiet_NaN(), 0, 0), uv));
+    EXPECT_EQ(uv.x, 0.25);
+    EXPECT_EQ(uv.y, 0.5);
+  }
+}
+
+TEST(CurvePrj, RevolutionPoleEnds) {
+  // The generatrix starts on the axis: a pole at its start.
+  Held<MbCurve3D> generatrix(new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 0, 2)));
+  const MbAxis3D axis(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1));
+  for (bool exact : {false, true}) {
+    AnRevolutionPrj prj(axis, *generatrix, MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), exact, 0.0, true, false);
+    MbCartPoint uv(0, 0);
+    EXPECT_FALSE(prj.Project(MbCartPoint3D(0, 0, 0), uv));
+    EXPECT_EQ(uv.x, 0.0);
+    EXPECT_EQ(uv.y, Math3D::determinantMax);
+    ASSERT_TRUE(prj.Project(MbCartPoint3D(0, 1, 1), uv));
+    EXPECT_NEAR(uv.x, 0.5, 1e-9);
+    EXPECT_NEAR(uv.y, kPi / 2, 1e-12);
   }
 }
 
