@@ -84,6 +84,9 @@ public:
   // null: a bound has no spline form of its own.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
   MbSplineSurface* Nurbs(bool flag) override;
+  // The curve image (vw3surf/project/curve_image.h) with the bound projector, the edge in exact
+  // mode for the call.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- own operations -----------------------------------------------------------------------
   const MbBlendedEdge& GetBlendedEdge() const { return *edge; }

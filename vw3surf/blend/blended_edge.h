@@ -147,6 +147,9 @@ public:
   bool GetPoleUMax() const override;
   bool GetPoleVMin() const override;
   bool GetPoleVMax() const override;
+  // The curve image (vw3surf/project/curve_image.h) with the blend projector, the edge in exact
+  // mode for the call: a cross-section circle of radius |r1| gives a segment.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- own operations -----------------------------------------------------------------------
   // The section solver: kept when there is one, none needed for |r1| <= Math3D::absEpsilon (both

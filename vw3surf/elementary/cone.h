@@ -177,6 +177,9 @@ public:
   bool GetPoleVMin() const override;
   bool GetPoleVMax() const override;
   bool IsPole(double u, double v) const override;
+  // The curve image (vw3surf/project/curve_image.h): generator segments (an apex end takes the
+  // other end's u) and parallels in closed form; other curves point by point.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- projections, conversions -------------------------------------------------------------
   // Closed form in the meridian half-plane of p: the foot of the perpendicular on the generatrix

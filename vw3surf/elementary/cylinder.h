@@ -236,6 +236,9 @@ public:
   bool GetMatrixToSurface(const MbSurface& other, MbMatrix& matrix) const override;
   // The placement is right-handed.
   bool Salient() const override;
+  // The curve image (vw3surf/project/curve_image.h): generator segments, parallels and plane
+  // sections through the axis in closed form; other curves, and an elliptic placement, numerically.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // u ordered limits, v ordered limits; closed flag recomputed; box emptied.
   void SetLimit(double ua, double va, double ub, double vb) override;

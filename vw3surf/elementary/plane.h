@@ -268,6 +268,10 @@ public:
   // ---- operations of other subsystems -------------------------------------------------------
   // A plane has no outline: adds nothing, true.
   bool GetOut(MbOutData& data) const override;
+  // The curve image (vw3surf/project/curve_image.h) in the plane's coordinates: segments, conics,
+  // NURBS, polylines, plane curves, trimmed and reparametrised curves and contours mapped in closed
+  // form; other curves point by point.
+  bool GetPrj(MbProjCrv& record) const override;
   // The start points of the intersection with other (vw3surf/intersect/start_points.h), the plane
   // first: the rings of other's isoline segments, each scanned by ElementIntersection.
   void InitIntersection(const MbSurface& other, double umin1, double umax1, double vmin1, double vmax1,

@@ -161,6 +161,9 @@ public:
   bool GetPoleVMax() const override;
   // v within Math3D::paramRegion of a pole (u not looked at).
   bool IsPole(double u, double v) const override;
+  // The curve image (vw3surf/project/curve_image.h): parallels and meridians in closed form; other
+  // curves point by point; an oblique placement takes the default route.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- projections, intersections, conversions ----------------------------------------------
   // Closed form in the placement's frame: u the longitude (umin on the axis), v the latitude,

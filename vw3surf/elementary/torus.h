@@ -151,6 +151,9 @@ public:
   bool GetPoleVMin() const override;
   bool GetPoleVMax() const override;
   bool IsPole(double u, double v) const override;
+  // The curve image (vw3surf/project/curve_image.h): parallels and meridian circles in closed form;
+  // other curves point by point; an oblique placement takes the default route.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- projections and tangency (torus_projection.cpp) --------------------------------------
   // Appends the feet on the point's own meridian (nearer, farther), then, when R >

@@ -3,11 +3,13 @@
 #include <new>
 
 #include "vw3curve/base/geometric_item.h"
+#include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/project/curve_prj.h"
 #include "vw3surf/swept/offset_surface.h"
 
 namespace {
@@ -59,7 +61,9 @@ AnBasePrj* CreateSurfacePrj(const MbSurface* surface, double distance) {
     surface = &offset.GetBasisSurface();
   }
   if (AnBasePrj* prj = AnalyticPrj(*surface)) return prj;
-  // The blended edge's own projector comes with the curve-based projectors; until then the numeric
-  // one serves it as any other surface.
+  if (surface->IsA() == gt_BlendedEdge) {
+    const MbBlendedEdge& edge = static_cast<const MbBlendedEdge&>(*surface);
+    if (AnBasePrj* prj = CreateBlendPrj(edge, false, distance)) return prj;
+  }
   return CreateArbitraryPrj(*surface, false, distance);
 }

@@ -52,7 +52,8 @@ protected:
 // A new projector for the surface (the caller's, deleted through the virtual destructor), chosen
 // by the surface's type: the closed forms of the plane, and of the cone, cylinder, sphere and torus
 // whose CheckType is 'N'; for an offset surface the projector of its basis at the offset's distance
-// plus distance; otherwise the numeric projector with empty node lists, whose whole-domain search
+// plus distance; for a blended edge with a spine the blend projector (not exact, at |r1| plus
+// distance from the spine); otherwise the numeric projector with empty node lists, whose whole-domain search
 // finds nothing (only its local search from the previous answer can succeed). distance is the
 // numeric projector's offset; the closed forms do not use it. Null for a null surface or when
 // the allocation fails.

@@ -271,6 +271,9 @@ public:
   // at a pole side moves a third of the way to its neighbour. True when the nets exist; false, both
   // nets left empty, on the empty surface or when a merge fails.
   bool CreateParamNet() const;
+  // The curve image (vw3surf/project/curve_image.h) as the default route, but the numeric
+  // projector searches from the parameter net (GetParamNet) and knows the surface's closedness.
+  bool GetPrj(MbProjCrv& record) const override;
   // The nets (emptied first), each whole when its interval is null, else its part within the
   // interval: the interval's ends are corrected in place (wrapped when closed, clamped and made
   // ascending when open; closed: an end not above the start plus Math3D::constDoubleRegion moved up

@@ -443,9 +443,14 @@ public:
   // corner k + 1 to corner k + 2, reversed for !sense.
   virtual MbContour* MakeContour(bool sense) const;
   virtual MbLineSegment* MakeSegment(int k, bool sense) const;
-  // Outline data and curve projector (pending: the outlines and projectors): false.
+  // Outline data (pending: the outlines): false.
   virtual bool GetOut(MbOutData& data) const;
-  virtual bool GetPrj(MbProjCrv& projector) const;
+  // The parameter-plane image of the record's curve (vw3surf/project/curve_image.h): lists
+  // emptied, result null and exactResult = exact on entry; a curve on this surface comes back as a
+  // duplicate of its 2D curve; otherwise the numeric projector over the deviation-step node lists
+  // projects the curve's samples (a polyline its vertices). true with result the caller's new 2D
+  // curve; false with result null.
+  virtual bool GetPrj(MbProjCrv& record) const;
   // Set or widen stored limits: nothing (classes with stored limits override them).
   virtual void SetLimit(double ua, double va, double ub, double vb);
   virtual void IncludePoint(double u, double v);

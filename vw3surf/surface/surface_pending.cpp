@@ -11,5 +11,3 @@
 // ---- the operations every surface adds -------------------------------------------------------
 
 bool MbSurface::GetOut(MbOutData&) const { return false; }
-
-bool MbSurface::GetPrj(MbProjCrv&) const { return false; }

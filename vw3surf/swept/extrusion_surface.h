@@ -184,6 +184,10 @@ public:
   // ext false only for a p between the two end planes or on one. Any other extrusion, and one of
   // a zero vector, the default search of MbSurface.
   void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const override;
+  // The curve image (vw3surf/project/curve_image.h): on a right extrusion (the generatrix in a
+  // plane across the direction) the extrusion projector, a curve in one section plane giving a
+  // segment; otherwise the numeric projector over steps along the generatrix.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- own operations -----------------------------------------------------------------------
   // u wrapped by whole periods when closed, else clamped (detail::CorrectSweptParam); v clamped.

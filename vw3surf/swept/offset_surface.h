@@ -202,6 +202,9 @@ public:
   // Math3D::paramRegion outside the range while the offset is open in u, or whose v does so in v.
   // Entries the list held before are left as they were.
   void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const override;
+  // The curve image (vw3surf/project/curve_image.h) of the basis surface, asked with the record's
+  // distance plus this offset's own; the record's distance is the caller's again afterwards.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- own operations -----------------------------------------------------------------------
   // distance stored; the limits and flags taken from the basis; each delta stored, 0 where its

@@ -189,6 +189,10 @@ public:
   // those of the opposite half-plane likewise; a point on the axis gives every foot at vmin and
   // again at vmax. No duplicate test. Any other generatrix: the default search of MbSurface.
   void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const override;
+  // The curve image (vw3surf/project/curve_image.h): with a generatrix in a meridian half-plane
+  // the revolution projector; otherwise the numeric projector over steps along the generatrix and
+  // trunc(span 10 / 3 + 1) rows of v.
+  bool GetPrj(MbProjCrv& record) const override;
 
   // ---- own operations -----------------------------------------------------------------------
   // umin, umax, uclosed from the generatrix; v over [0, |angle|], a full turn for |angle| above
