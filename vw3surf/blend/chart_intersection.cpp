@@ -74,17 +74,32 @@ private:
   char saved;
 };
 
+// The value of x shifted by whole periods to lie nearest to ref (x itself without a period).
+double NearestTurn(double x, double ref, double period) {
+  if (!(period > 0.0) || !std::isfinite(period)) return x;
+  const double k = std::round((ref - x) / period);
+  return std::isfinite(k) ? x + k * period : x;
+}
+
 // Projection of the points onto a surface, each started from the foot of its predecessor (the
-// first from the surface's own start), one UV point per space point.
+// first from the surface's own start), one UV point per space point. On a closed surface each
+// parameter is moved by whole periods next to its predecessor's, so that the UV polyline runs on
+// without jumping at the seam.
 bool ProjectPoints(const MbSurface& s, const std::vector<MbCartPoint3D>& pts, std::vector<MbCartPoint>& uv) {
   uv.clear();
   double u = s.GetUMin();
   double v = s.GetVMin();
+  const double pu = s.IsUClosed() ? s.GetUPeriod() : 0.0;
+  const double pv = s.IsVClosed() ? s.GetVPeriod() : 0.0;
   for (const MbCartPoint3D& p : pts) {
-    if (!s.NearPointProjection(p, u, v, true) && uv.empty()) {
-      // keep the candidate it left; a later point starts from it
-    }
+    const double u0 = u;
+    const double v0 = v;
+    s.NearPointProjection(p, u, v, true); // (u, v) receive the best candidate either way
     if (!std::isfinite(u) || !std::isfinite(v)) return false;
+    if (!uv.empty()) {
+      u = NearestTurn(u, u0, pu);
+      v = NearestTurn(v, v0, pv);
+    }
     uv.emplace_back(u, v);
   }
   return true;
@@ -777,7 +792,13 @@ bool MbChartIntersection::CalNode(const MbHeptaVector& a, const MbHeptaVector& b
   const double dl2 = dir.Length2();
   if (!(dl2 > 0.0)) return false;
   MbHeptaVector n = out;
-  n.point = Shifted(r.point1, dir * (-r.planeResidual / dl2));
+  // The record's points are those of the evaluation before the last step: the point is taken at
+  // the refined parameters, then moved into the plane.
+  MbCartPoint3D p1;
+  surface1->_PointOn(r.u1, r.v1, p1);
+  if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p1.z)) return false;
+  const double f = MbVector3D(r.planeOrigin, p1) * dir;
+  n.point = Shifted(p1, dir * (-f / dl2));
   n.firstU = r.u1;
   n.firstV = r.v1;
   n.secondU = r.u2;
@@ -1079,12 +1100,8 @@ double MbChartIntersection::Walk(double t, double sag, double angle, bool deviat
       if (!std::isfinite(delta)) break; // the step accumulated so far stands
       tau += sign * delta;
       acc += sign * delta;
-      if (tau > tMax && dir == 0) {
-        acc = tau - tt;
-        a = 0.0;
-      }
-      if (tau < tMin && dir == 1) {
-        acc = tau - tt;
+      if ((dir == 0 && tau > tMax) || (dir == 1 && tau < tMin)) { // past the end: the sign turns
+        acc = tt - tau;
         a = 0.0;
       }
       if (a < Math3D::constParamRegion) break;
