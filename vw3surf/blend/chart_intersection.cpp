@@ -1218,16 +1218,19 @@ void MbChartIntersection::ExtChartAbs(double t1, double t2, double tolerance, do
     const MbHeptaVector n0 = c.Ordered(p0);
     const MbHeptaVector n1 = c.Ordered(p1);
     double advance = n1.parameter - t;
-    if (c.orderLast < 2 || n1.parameter - n0.parameter > CubeSplineStep(t, deviation)) {
-      const double m = 0.5 * (n0.parameter + n1.parameter);
-      if (m - n0.parameter > tol && CalNode(n0, n1, m, exactNode)) {
-        MbCartPoint3D h;
-        MbChart::HermitePoint(n0, n1, m, h);
-        if (std::fabs(h.x - exactNode.point.x) > deviation ||
-            std::fabs(h.y - exactNode.point.y) > deviation || std::fabs(h.z - exactNode.point.z) > deviation)
-          advance = 0.0;
-        c.InsertNode(exactNode, p1);
-      }
+    // A segment longer than the cubic's error bound allows is split at its midpoint; a shorter one
+    // is split only when its midpoint misses the exact curve (the bound comes from an estimate of
+    // the fourth derivative, and the reported deviation must hold).
+    const bool split = c.orderLast < 2 || n1.parameter - n0.parameter > CubeSplineStep(t, deviation);
+    const double m = 0.5 * (n0.parameter + n1.parameter);
+    if (m - n0.parameter > tol && CalNode(n0, n1, m, exactNode)) {
+      MbCartPoint3D h;
+      MbChart::HermitePoint(n0, n1, m, h);
+      const bool misses = std::fabs(h.x - exactNode.point.x) > deviation ||
+                          std::fabs(h.y - exactNode.point.y) > deviation ||
+                          std::fabs(h.z - exactNode.point.z) > deviation;
+      if (misses) advance = 0.0;
+      if (split || misses) c.InsertNode(exactNode, p1);
     }
     if (!std::isfinite(advance)) break;
     t = t + advance + tol;

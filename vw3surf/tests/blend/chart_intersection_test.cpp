@@ -297,8 +297,10 @@ TEST(ChartLimits, BothPolesReportTheMinimum) {
 // The inverted curve is the reflected original and stays inverted after an extension.
 TEST(ChartSense, InvertedCurveIsReflected) {
   const Pair p = PlaneCylinder();
-  auto c = Build(p, Sample(p, 0.2, 2.5, 12));
-  auto r = std::unique_ptr<MbChartIntersection>(c->Duplicate());
+  auto built = Build(p, Sample(p, 0.2, 2.5, 12));
+  // Copies start without inserted nodes: both extend the same chart.
+  auto c = std::unique_ptr<MbChartIntersection>(built->Duplicate());
+  auto r = std::unique_ptr<MbChartIntersection>(built->Duplicate());
   r->Inverse();
   EXPECT_EQ(r->GetSense(), '-');
   r->ExtChartDeviation(r->GetTMin(), r->GetTMax(), 0.1);
