@@ -15,6 +15,7 @@
 #include "testkit/expect3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/blend/limit.h"
 #include "vw3surf/elementary/cylinder.h"
@@ -502,6 +503,24 @@ TEST(ChartConstruction, CopyStartsWithoutInsertedNodes) {
   EXPECT_EQ(copy->GetChart()->orderLast, copy->GetChart()->lastIndex);
   EXPECT_TRUE(IsSortedOrder(*copy->GetChart()));
   EXPECT_TRUE(copy->IsSame(*c));
+}
+
+// A blended edge whose spine is a chart curve, as a surface of another chart curve: the switch
+// goes to the edge, whose solver refuses chart spines, and the chain ends.
+TEST(ChartExact, ChainThroughAnEdgeOnAChartSpineEnds) {
+  const Pair p = PlaneCylinder();
+  Held<MbChartIntersection> spine(Build(p, Sample(p, 0.2, 2.5, 8)).release()); // the edge counts it too
+  Held<MbBlendedEdge> edge(new MbBlendedEdge('E', **p.s1, **p.s2, *spine, false, 0.4, 0.4));
+  EXPECT_FALSE(edge->CreateFun());
+  MbChartIntersection c(*edge, **p.s2);
+  EXPECT_FALSE(c.GetExact());
+  EXPECT_FALSE(c.SetExact(true));
+  EXPECT_TRUE(c.GetExact());
+  EXPECT_TRUE(c.SetExact(true)); // no change: nothing passed on
+  EXPECT_TRUE(c.SetExact(false));
+  EXPECT_FALSE(c.GetExact());
+  // The spine's own switch is restored by every operation that set it for a while.
+  EXPECT_FALSE(spine->GetExact());
 }
 
 } // namespace
