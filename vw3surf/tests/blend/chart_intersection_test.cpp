@@ -58,9 +58,10 @@ Pair PlaneCylinder() {
 Pair CylinderCylinder() {
   Pair p;
   p.s1 = std::make_unique<Held<MbSurface>>(new MbCylinderSurface(MbPlacement3D(), 2.0, 10.0));
-  p.s2 = std::make_unique<Held<MbSurface>>(new MbCylinderSurface(
-      MbPlacement3D(MbCartPoint3D(-5.0, 0.0, 0.0), MbVector3D(1.0, 0.0, 0.0), MbVector3D(0.0, 1.0, 0.0), false), 1.5,
-      10.0));
+  p.s2 = std::make_unique<Held<MbSurface>>(
+      new MbCylinderSurface(MbPlacement3D(MbCartPoint3D(-5.0, 0.0, 0.0), MbVector3D(1.0, 0.0, 0.0),
+                                          MbVector3D(0.0, 1.0, 0.0), false),
+                            1.5, 10.0));
   p.d1 = [](const MbCartPoint3D& q) { return std::fabs(std::hypot(q.x, q.y) - 2.0); };
   p.d2 = [](const MbCartPoint3D& q) { return std::fabs(std::hypot(q.y, q.z) - 1.5); };
   p.curve = [](double a) {
@@ -89,11 +90,13 @@ std::vector<MbCartPoint3D> Sample(const Pair& p, double a0, double a1, int n) {
 }
 
 // A curve through the sampled points with one-point limits of kind k at both ends.
-std::unique_ptr<MbChartIntersection> Build(const Pair& p, const std::vector<MbCartPoint3D>& pts, int kind = 'S') {
+std::unique_ptr<MbChartIntersection> Build(const Pair& p, const std::vector<MbCartPoint3D>& pts,
+                                           int kind = 'S') {
   auto c = std::make_unique<MbChartIntersection>(**p.s1, **p.s2);
   const MbCartPoint3D s = pts.front();
   const MbCartPoint3D e = pts.back();
-  EXPECT_TRUE(c->Init(pts.data(), static_cast<int>(pts.size()), 0.0, 0.0, 0.0, 1.0, &s, 1, kind, &e, 1, kind));
+  EXPECT_TRUE(
+      c->Init(pts.data(), static_cast<int>(pts.size()), 0.0, 0.0, 0.0, 1.0, &s, 1, kind, &e, 1, kind));
   return c;
 }
 
@@ -201,7 +204,9 @@ const PairCase kPairs[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ChartOnSurfaces, ::testing::ValuesIn(kPairs),
-                         [](const ::testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<PairCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // The closed ellipse: one shared limit, the last node with node 0's tangent, periodic parameters.
 TEST(ChartClosure, ClosedEllipseSharesItsLimit) {
@@ -460,6 +465,26 @@ TEST(ChartConstruction, RefusalsAndMergedPoints) {
     const MbHeptaVector& n = c.GetChart()->chartNodes[static_cast<size_t>(i)];
     EXPECT_TRUE(std::isfinite(n.parameter) && std::isfinite(n.tangent.Length()));
   }
+}
+
+// Chords perpendicular to the raw vector (points off the line of two planes, across it) give
+// finite parameters, tangents and walks: the chord direction stands in for the raw vector.
+TEST(ChartConstruction, RawVectorAcrossTheChord) {
+  Held<MbSurface> s1(new MbPlane(MbPlacement3D()));
+  Held<MbSurface> s2(new MbPlane(
+      MbPlacement3D(MbCartPoint3D(), MbVector3D(0.0, 1.0, 0.0), MbVector3D(0.0, 0.0, 1.0), false)));
+  const MbCartPoint3D pts[3] = {MbCartPoint3D(0.0, 0.0, 0.0), MbCartPoint3D(0.0, 1.0, 0.0),
+                                MbCartPoint3D(0.0, 2.0, 0.0)};
+  MbChartIntersection c(*s1, *s2);
+  ASSERT_TRUE(c.Init(pts, 3, 0.0, 0.0, 0.0, 1.0, &pts[0], 1, 'S', &pts[2], 1, 'S'));
+  for (int p = 0; p <= c.GetChart()->orderLast; ++p) {
+    const MbHeptaVector& n = c.GetChart()->Ordered(p);
+    EXPECT_TRUE(std::isfinite(n.parameter) && std::isfinite(n.tangent.Length())) << p;
+  }
+  EXPECT_TRUE(IsSortedOrder(*c.GetChart()));
+  const double t = 0.5 * (c.GetTMin() + c.GetTMax());
+  EXPECT_TRUE(std::isfinite(c.Step(t, 0.01)));
+  EXPECT_TRUE(std::isfinite(c.DeviationStep(t, 0.1)));
 }
 
 // An unbuilt curve answers 0 and leaves every output untouched.
