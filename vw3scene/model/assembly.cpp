@@ -73,7 +73,9 @@ bool Assembly3D::IsModified(bool deep) const {
 
 D3Document* Assembly3D::GetDocOwner() const { return &document_; }
 
-IfComponent* Assembly3D::GetTopComponent() { return static_cast<IfComponent*>(QueryInterface(IID_IfComponent)); }
+IfComponent* Assembly3D::GetTopComponent() {
+  return static_cast<IfComponent*>(QueryInterface(IID_IfComponent));
+}
 
 bool Assembly3D::ReadCatalog(Catalog& catalog) {
   if (catalog.Version() < assemblyFirstReadVersion) return false;
@@ -209,7 +211,7 @@ void D3Assembly::GetExternalFilesNames(SPArray<VrtDocExternalFileUse>& list) con
     D3Document* document = instance->GetComponentDocument();
     ComponentDefinition* definition = instance->GetDefinition();
     if (document == nullptr || definition == nullptr) continue;
-    const int32_t kind = definition->GetName().HasFragment() ? 17
+    const int32_t kind = definition->GetName().HasFragment()         ? 17
                          : document->GetDocType() == docTypeAssembly ? 16
                                                                      : 11;
     AddFileNameWithCheck(list, kind, definition->GetName().GetFileName().c_str());

@@ -89,12 +89,10 @@ std::vector<ComponentDefinition*>* EmbeddedDefinitionsScope::Current() { return 
 
 ComponentDefinitionsContainer::~ComponentDefinitionsContainer() {
   if (!owns_) return;
-  // One at a time, so that a definition's document being deleted finds the container whole.
-  while (!items_.empty()) {
-    ComponentDefinition* last = items_.back();
-    items_.pop_back();
-    delete last;
-  }
+  // In order, each taken out first, so that a document deleted meanwhile finds no deleted item.
+  std::vector<ComponentDefinition*> items;
+  items.swap(items_);
+  for (ComponentDefinition* definition : items) delete definition;
 }
 
 bool ComponentDefinitionsContainer::Holds(const ComponentDefinition* definition) const {
@@ -148,9 +146,9 @@ bool ComponentDefinitionsContainer::Read(Catalog& catalog) {
     }
   }
   // Embedded definitions the container did not take (a damaged list) get no document.
-  embedded.erase(std::remove_if(embedded.begin(), embedded.end(),
-                                [this](ComponentDefinition* d) { return !Holds(d); }),
-                 embedded.end());
+  embedded.erase(
+      std::remove_if(embedded.begin(), embedded.end(), [this](ComponentDefinition* d) { return !Holds(d); }),
+      embedded.end());
   size_t next = 0;
   EntryIterator it(dir, 2, EntryName(), 0, 0);
   while (next < embedded.size() && !catalog.IsError()) {
@@ -282,7 +280,9 @@ TapeBase* CreateDefinition() { return new ComponentDefinition(); }
 void* CastDefinition(const TapeBase* object) {
   return dynamic_cast<ComponentDefinition*>(const_cast<TapeBase*>(object));
 }
-void ReadDefinition(reader& in, void* object) { ComponentDefinition::Read(in, static_cast<ComponentDefinition*>(object)); }
+void ReadDefinition(reader& in, void* object) {
+  ComponentDefinition::Read(in, static_cast<ComponentDefinition*>(object));
+}
 void WriteDefinition(writer&, void*) {}
 
 TapeClass definitionClass("ComponentDefinition", CreateDefinition, CastDefinition, ReadDefinition,

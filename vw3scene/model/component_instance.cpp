@@ -14,7 +14,9 @@ namespace {
 // Owner chains deeper than this are taken as damage and end the walk.
 constexpr unsigned maxOwnerDepth = 4096;
 
-bool IsFinite(const MbCartPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool IsFinite(const MbCartPoint3D& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 bool IsFinite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool IsFinite(const MbPlacement3D& p) {
   return IsFinite(p.origin) && IsFinite(p.axisX) && IsFinite(p.axisY) && IsFinite(p.axisZ);
@@ -69,7 +71,8 @@ void PrepareLumps(SArray<MbLump>& lumps, unsigned count) {
   lumps.Reserve(count);
 }
 
-InstanceReadingScope::InstanceReadingScope(ComponentDefinitionsContainer& container) : saved_(currentContainer) {
+InstanceReadingScope::InstanceReadingScope(ComponentDefinitionsContainer& container)
+    : saved_(currentContainer) {
   currentContainer = &container;
 }
 

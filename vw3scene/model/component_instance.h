@@ -139,13 +139,13 @@ protected:
   virtual IfSomething& Outer() = 0;
 
   MbName name_;
-  IfComponent* owner_;               // not referenced
-  ComponentDefinition* definition_;  // not referenced; the definition lists this instance
-  ComponentInstance* source_;        // referenced; null for stored instances
+  IfComponent* owner_;              // not referenced
+  ComponentDefinition* definition_; // not referenced; the definition lists this instance
+  ComponentInstance* source_;       // referenced; null for stored instances
   uint32_t number_;
   MbPlacement3D placement_;
   uint32_t stamp_;
-  MbPlacement3D* moved_;             // owned
+  MbPlacement3D* moved_; // owned
   bool excluded_;
   uint8_t flags_;
 };
