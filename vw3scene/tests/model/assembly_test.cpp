@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/vw3doc/document/doc_external_file_use.h"
+#include "platform/winui/window/message_box.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/scene/assembly_document.h"
 #include "vw3scene/model/document_registration.h"
@@ -792,4 +793,105 @@ TEST(D3Assembly, ComponentsOnlyItUsesAreDeletedAfterItTheLastPendingFirst) {
     UnRegisterDoc(*kept);
     EXPECT_EQ(deleted.back(), "kept");
   }
+}
+
+// Every entry of a full assembly cut short or with bytes changed (seeded): reading gives a
+// document or none, and whatever it gives answers every query.
+TEST(D3Assembly, CutAndChangedEntriesNeverHarm) {
+  TempFile sub("asm_damage_sub.d3d");
+  {
+    AssemblyDocumentContent s;
+    s.definitions = {testkit::EmbeddedDefinition(testkit::PartContent(Cylinder()), "c")};
+    s.instances = {Instance(1, 0), Instance(2, 0, MbPlacement3D(MbCartPoint3D(0, 3, 0)))};
+    ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakeAssemblyImage(s), sub.Path()));
+  }
+  AssemblyDocumentContent content;
+  content.definitions = {testkit::EmbeddedDefinition(testkit::PartContent(Box()), "box"),
+                         ExternalDefinition(sub.Path(), true), ExternalDefinition("asm_damage_missing.d3d")};
+  content.instances = {Instance(1, 0), Instance(2, 1, MbPlacement3D(MbCartPoint3D(9, 0, 0)), true),
+                       Instance(3, 2)};
+  content.solids = {{{1}, Cylinder().GetShell(), 160, -1}, {{2, 1}, Box().GetShell(), 170, -1}};
+  content.withExplodedDirectory = true;
+  content.withSwitch = true;
+  content.steps = {{MbVector3D(1, 1, 1), {{1}, {2, 2}}, -1}, {MbVector3D(0, 0, 2), {{2}}, -1}};
+  const testkit::CatalogImage image = testkit::MakeAssemblyImage(content);
+  ASSERT_NE(ReadImage(image), nullptr);
+
+  std::mt19937 rng(2027);
+  auto exercise = [](D3Document& document) {
+    auto* assembly = dynamic_cast<D3Assembly*>(&document);
+    if (assembly == nullptr) return;
+    Assembly3D& a = assembly->GetAssembly();
+    SArray<MbLump> lumps;
+    a.GetLumps(lumps, true);
+    a.GetLumps(lumps, false);
+    a.SetDismantleOn(true);
+    a.SetDismantleOn(false);
+    (void)a.IsModified(true);
+    SPArray<VrtDocExternalFileUse> list;
+    document.GetExternalFilesNames(list);
+    for (const ComponentPath& path : {ComponentPath{1}, ComponentPath{2, 1}, ComponentPath{2, 2}})
+      if (IfComponent* c = a.FindSubComponent(path, 0)) {
+        MbMatrix3D m;
+        c->GetGlobalMatrix(m, true);
+        c->GetInverseGlobalMatrix(m);
+        c->GetTransformMatrix(*a.Component(), m, false);
+        c->Release();
+      }
+  };
+  unsigned read = 0, refused = 0;
+  for (size_t e = 0; e < image.entries.size(); ++e) {
+    const size_t size = image.entries[e].bytes.size();
+    for (int trial = 0; trial < 24; ++trial) {
+      testkit::CatalogImage damaged = image;
+      std::vector<uint8_t>& bytes = damaged.entries[e].bytes;
+      if (trial < 8) {
+        bytes.resize(size * static_cast<size_t>(trial) / 8);
+      } else if (size != 0) {
+        std::uniform_int_distribution<size_t> at(0, size - 1);
+        for (int k = 0; k < 1 + trial % 4; ++k) bytes[at(rng)] = static_cast<uint8_t>(rng());
+      }
+      std::unique_ptr<D3Document> document = ReadImage(damaged);
+      if (document) {
+        ++read;
+        exercise(*document);
+      } else {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(read, 0u);
+  EXPECT_GT(refused, 0u);
+}
+
+TEST(LoadReferencedDocument, LibrariesThatFailAreReportedOnlyWhenAskedFor) {
+  TempFile notLibrary("asm_report_notlib.d3d");
+  ASSERT_TRUE(
+      testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartContent(Box())), notLibrary.Path()));
+  const std::string missing = notLibrary.Path() + ".none";
+  const struct {
+    const std::string* file;
+    uint8_t flags;
+    size_t boxes; // each names the file
+  } cases[] = {
+      {&missing, 0x00, 0},
+      {&missing, 0x09, 1},
+      {&notLibrary.Path(), 0x08, 0},
+      {&notLibrary.Path(), 0x01, 1},
+  };
+  MessageBoxRecorder& recorder = TheMessageBoxRecorder();
+  for (const auto& c : cases) {
+    recorder.Clear();
+    GrReadControlData control;
+    control.flags = c.flags;
+    bool recursion = false;
+    EXPECT_EQ(LoadReferencedDocument(MdFileOrLibFragmentName(*c.file, "box"), docTypeAny, nullptr, control,
+                                     false, &recursion),
+              nullptr);
+    ASSERT_EQ(recorder.Boxes().size(), c.boxes) << *c.file << " " << int(c.flags);
+    if (c.boxes) {
+      EXPECT_NE(recorder.Boxes()[0].text.find(*c.file), std::string::npos);
+    }
+  }
+  recorder.Clear();
 }
