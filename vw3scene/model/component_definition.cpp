@@ -268,6 +268,8 @@ D3Document* LoadReferencedDocument(const MdFileOrLibFragmentName& name, SysDocum
   const std::string& file = name.GetFileName();
   D3Document* document = forceReread ? ForceRereadD3Document(file.c_str(), type, owners, control)
                                      : GetOrReadD3Document(file.c_str(), type, owners, control);
+  // The reader gives only the type asked for; a document of the file that was open already may be
+  // of another type, and stays with its users.
   if (document && !TypeAccepts(type, *document)) return nullptr;
   return document;
 }

@@ -114,7 +114,7 @@ IfSomething* ComponentInstance::QueryInterface(unsigned id) {
   else if (id == IID_IfAssmComponent)
     p = static_cast<IfAssmComponent*>(this);
   else
-    return Outer().QueryInterface(id);
+    return OuterQuery(id);
   AddUse();
   return p;
 }

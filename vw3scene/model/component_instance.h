@@ -135,8 +135,9 @@ protected:
   ComponentInstance(ComponentInstance& source, IfComponent* owner);
   // The top IfFeature of the component document, referenced; null without one.
   IfFeature* TopFeature() const;
-  // The outer object (the use count the interfaces share).
-  virtual IfSomething& Outer() = 0;
+  // The outer object's answer (the identity for number 0), asked without going round the
+  // interfaces again.
+  virtual IfSomething* OuterQuery(unsigned id) = 0;
 
   MbName name_;
   IfComponent* owner_;              // not referenced
@@ -172,7 +173,7 @@ public:
   PartSolid* GetOwnSolid() const { return ownSolid_; }
 
 protected:
-  IfSomething& Outer() override { return static_cast<OuterSomethingImp&>(*this); }
+  IfSomething* OuterQuery(unsigned id) override { return OuterSomethingImp::QueryInterface(id); }
 
 private:
   PartInstance(PartInstance& source, IfComponent* owner);
@@ -201,7 +202,7 @@ public:
   const std::vector<ComponentInstance*>& GetSubInstances() const { return sub_; }
 
 protected:
-  IfSomething& Outer() override { return static_cast<OuterSomethingImp&>(*this); }
+  IfSomething* OuterQuery(unsigned id) override { return OuterSomethingImp::QueryInterface(id); }
 
 private:
   AssemblyInstance(AssemblyInstance& source, IfComponent* owner);

@@ -33,9 +33,12 @@ MbSolid& Cylinder() {
   return *cylinder;
 }
 
+// A file of the test's own (named after the test, since tests run side by side), removed afterwards.
 class TempFile {
 public:
-  explicit TempFile(const std::string& name) : path_(std::string(::testing::TempDir()) + name) {}
+  explicit TempFile(const std::string& name)
+      : path_(std::string(::testing::TempDir()) +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name) {}
   ~TempFile() { std::remove(path_.c_str()); }
   const std::string& Path() const { return path_; }
 
@@ -473,7 +476,8 @@ TEST(LoadReferencedDocument, RelativeNamesResolveAgainstTheAssemblysFileAndMissi
   TempFile box("asm_relative_box.d3d"), top("asm_relative_top.d3d");
   ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartContent(Box())), box.Path()));
   AssemblyDocumentContent content;
-  content.definitions = {ExternalDefinition("asm_relative_box.d3d"), ExternalDefinition("asm_nowhere.d3d")};
+  const std::string boxName = box.Path().substr(box.Path().rfind('/') + 1);
+  content.definitions = {ExternalDefinition(boxName), ExternalDefinition("asm_nowhere.d3d")};
   content.instances = {Instance(1, 0), Instance(2, 1)};
   ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakeAssemblyImage(content), top.Path()));
   std::unique_ptr<D3Document> document = ReadFileDocument(top.Path());
@@ -894,4 +898,43 @@ TEST(LoadReferencedDocument, LibrariesThatFailAreReportedOnlyWhenAskedFor) {
     }
   }
   recorder.Clear();
+}
+
+TEST(Assembly3D, InterfacesOfTheAssemblyAndItsInstancesShareOneIdentity) {
+  AssemblyDocumentContent content;
+  content.definitions = {testkit::EmbeddedDefinition(testkit::PartContent(Box()), "box")};
+  content.instances = {Instance(1, 0)};
+  content.withExplodedDirectory = true;
+  content.steps = {{MbVector3D(0, 0, 1), {{1}}, -1}};
+  std::unique_ptr<D3Document> document = ReadImage(testkit::MakeAssemblyImage(content));
+  ASSERT_NE(document, nullptr);
+  IfComponent* top = document->GetTopComponent();
+  ASSERT_NE(top, nullptr);
+  auto* exploded = static_cast<IfD3Assembly*>(top->QueryInterface(IID_IfD3Assembly));
+  auto* feature = static_cast<IfFeature*>(top->QueryInterface(IID_IfFeature));
+  auto* docObject = static_cast<IfDocObject*>(top->QueryInterface(IID_IfDocObject));
+  ASSERT_NE(exploded, nullptr);
+  ASSERT_NE(feature, nullptr);
+  EXPECT_EQ(docObject, document->GetDocObject());
+  EXPECT_EQ(feature->GetDocOwner(), document.get());
+  EXPECT_FALSE(feature->IsModified(false));
+  EXPECT_TRUE(exploded->IsDismantleEnabled());
+  exploded->SetDismantleOn(true);
+  EXPECT_TRUE(exploded->IsDismantleOn());
+  IfComponent* found = top->FindSubComponent(ComponentPath{1}, 0);
+  ASSERT_NE(found, nullptr);
+  auto* placed = static_cast<IfAssmComponent*>(found->QueryInterface(IID_IfAssmComponent));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->GetPlacement(true).origin.z, 1.0);
+  EXPECT_EQ(placed->GetPlacement(false).origin.z, 0.0);
+  EXPECT_EQ(placed->GetOwnerComponent(false), top);
+  IfSomething* a = found->QueryInterface(IID_IfIdentity);
+  IfSomething* b = placed->QueryInterface(IID_IfIdentity);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(found->QueryInterface(IID_IfDocObject), nullptr);
+  for (IfSomething* p : {a, b, static_cast<IfSomething*>(placed), static_cast<IfSomething*>(found),
+                         static_cast<IfSomething*>(exploded), static_cast<IfSomething*>(feature),
+                         static_cast<IfSomething*>(docObject), static_cast<IfSomething*>(top)})
+    p->Release();
 }
