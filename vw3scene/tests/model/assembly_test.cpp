@@ -938,3 +938,35 @@ TEST(Assembly3D, InterfacesOfTheAssemblyAndItsInstancesShareOneIdentity) {
                          static_cast<IfSomething*>(docObject), static_cast<IfSomething*>(top)})
     p->Release();
 }
+
+// Three levels: the copies of the middle assembly's instances are themselves assembly instances
+// whose sub-instances are copied in turn.
+TEST(AssemblyInstance, CopiesOfAssemblyInstancesCopyTheirSubInstances) {
+  TwoLevel files(51);
+  TempFile middle("asm_middle.d3d");
+  std::mt19937 rng(52);
+  const MbPlacement3D subInMiddle = RandomPlacement(rng), middleInTop = RandomPlacement(rng);
+  AssemblyDocumentContent m;
+  m.definitions = {ExternalDefinition(files.sub.Path(), true)};
+  m.instances = {Instance(4, 0, subInMiddle, true)};
+  ASSERT_TRUE(testkit::WriteCatalogFile(testkit::MakeAssemblyImage(m), middle.Path()));
+  AssemblyDocumentContent t;
+  t.definitions = {ExternalDefinition(middle.Path(), true)};
+  t.instances = {Instance(8, 0, middleInTop, true), Instance(9, 0, MbPlacement3D(), true)};
+  std::unique_ptr<D3Document> document = ReadImage(testkit::MakeAssemblyImage(t));
+  ASSERT_NE(document, nullptr);
+  SArray<MbLump> lumps = Lumps(*AsAssembly(document), true);
+  ASSERT_EQ(lumps.Count(), 4u);
+  const MbCartPoint3D q(0.5, -1.5, 2.0);
+  MbCartPoint3D expected =
+      FromPlacement(middleInTop, FromPlacement(subInMiddle, FromPlacement(files.cylinderInSub, q)));
+  ExpectNear(Apply(lumps[1].placement, q), expected);
+  ExpectNear(Apply(lumps[3].placement, q), FromPlacement(subInMiddle, FromPlacement(files.cylinderInSub, q)));
+  IfComponent* deep = AsAssembly(document)->GetAssembly().FindSubComponent(ComponentPath{9, 4, 2}, 0);
+  ASSERT_NE(deep, nullptr);
+  auto* copy = dynamic_cast<ComponentInstance*>(deep);
+  ASSERT_NE(copy->GetSource(), nullptr);
+  EXPECT_NE(copy->GetSource()->GetSource(), nullptr); // a copy of the middle's copy
+  EXPECT_TRUE(copy->IsThisComponent(copy->GetSource()->GetSource()->Component()));
+  deep->Release();
+}
