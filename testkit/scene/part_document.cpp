@@ -34,6 +34,12 @@ EntryImage* CatalogImage::Find(const std::vector<int>& directory, int number) {
   return nullptr;
 }
 
+EntryName CatalogImage::NameOf(int number) const {
+  for (const auto& named : textNames)
+    if (named.first == number) return EntryName(named.second);
+  return EntryName(number);
+}
+
 CatalogImage MakePartImage(const PartDocumentContent& content) {
   CatalogImage image;
   image.name = content.catalogName;
@@ -90,11 +96,14 @@ DirEntry* EnterPath(Catalog& catalog, const CatalogImage& image, const std::vect
   catalog.Enter(catalog.Root());
   DirEntry* dir = catalog.Root();
   if (!image.libraryDirectory.empty()) {
-    dir = catalog.md(EntryName(image.libraryDirectory), 0x10, image.version);
+    dir = catalog.FindDir(EntryName(image.libraryDirectory));
+    if (dir == nullptr)
+      dir = catalog.md(EntryName(image.libraryDirectory), static_cast<unsigned char>(image.libraryKind << 4),
+                       image.version);
     if (dir == nullptr || !catalog.Enter(dir)) return nullptr;
   }
   for (int number : path) {
-    dir = catalog.FindDir(EntryName(number));
+    dir = catalog.FindDir(image.NameOf(number));
     if (dir == nullptr || !catalog.Enter(dir)) return nullptr;
   }
   return dir;
@@ -104,11 +113,11 @@ bool Fill(Catalog& catalog, const CatalogImage& image) {
   for (const std::vector<int>& path : image.directories) {
     std::vector<int> parent(path.begin(), path.end() - 1);
     if (EnterPath(catalog, image, parent) == nullptr) return false;
-    if (catalog.md(EntryName(path.back()), 0, image.version) == nullptr) return false;
+    if (catalog.md(image.NameOf(path.back()), 0, image.version) == nullptr) return false;
   }
   for (const EntryImage& e : image.entries) {
     if (EnterPath(catalog, image, e.directory) == nullptr) return false;
-    FileEntry* file = catalog.create(EntryName(e.number), 0, e.version);
+    FileEntry* file = catalog.create(image.NameOf(e.number), 0, e.version);
     if (file == nullptr || !catalog.Open(file, entryWrite, e.version)) return false;
     catalog.Out().putln(e.bytes.data(), e.bytes.size());
     catalog.CloseStream();
@@ -136,6 +145,13 @@ std::unique_ptr<Catalog> MakeCatalog(const CatalogImage& image) {
 bool WriteCatalogFile(const CatalogImage& image, const std::string& path) {
   Catalog catalog(path.c_str(), catalogNewReadWrite, CatalogName(image));
   if (!Fill(catalog, image)) return false;
+  return catalog.Close();
+}
+
+bool WriteLibraryFile(const std::vector<CatalogImage>& fragments, const std::string& path) {
+  Catalog catalog(path.c_str(), catalogNewReadWrite, EntryName("3D Vertal-Documents library"));
+  for (const CatalogImage& image : fragments)
+    if (image.libraryDirectory.empty() || !Fill(catalog, image)) return false;
   return catalog.Close();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vw3doc/catalog/catalog.h"
@@ -81,10 +82,16 @@ struct CatalogImage {
   std::vector<std::vector<int>> directories; // made in this order, each after its parent
   std::vector<EntryImage> entries;
   // Non-empty: the document lies in the root's directory of this text name, as a fragment of a
-  // library of 3D documents (kind nibble 1, a part); the catalog is then named as a library.
+  // library of 3D documents (kind nibble `libraryKind`: 1 a part, 2 an assembly); the catalog is
+  // then named as a library.
   std::string libraryDirectory;
+  uint8_t libraryKind = 1;
+  // Numbers of directories and entries that stand for text names.
+  std::vector<std::pair<int, std::string>> textNames;
   // The entry of that path and number, or null.
   EntryImage* Find(const std::vector<int>& directory, int number);
+  // The name a number of a path or an entry stands for.
+  EntryName NameOf(int number) const;
 };
 
 CatalogImage MakePartImage(const PartDocumentContent& content);
@@ -92,5 +99,7 @@ CatalogImage MakePartImage(const PartDocumentContent& content);
 std::unique_ptr<Catalog> MakeCatalog(const CatalogImage& image);
 // Writes the image as a catalog file (replacing what the file held); false when that failed.
 bool WriteCatalogFile(const CatalogImage& image, const std::string& path);
+// Writes the fragments (each with its libraryDirectory) into one library file.
+bool WriteLibraryFile(const std::vector<CatalogImage>& fragments, const std::string& path);
 
 } // namespace testkit

@@ -5,6 +5,7 @@
 
 #include "platform/vw3doc/catalog/catalog.h"
 #include "platform/vw3doc/document/smart_file_name.h"
+#include "vw3scene/model/assembly.h"
 #include "vw3scene/model/document_registration.h"
 #include "vw3scene/model/interfaces.h"
 #include "vw3scene/model/part.h"
@@ -90,8 +91,10 @@ D3DocumentReader::~D3DocumentReader() = default;
 
 bool D3DocumentReader::CreateAndRead(SysDocumentType type) {
   D3Document* document = nullptr;
-  if (type == docTypePart) document = CreateD3Part();
-  // Assemblies arrive with their own reading.
+  if (type == docTypePart)
+    document = CreateD3Part();
+  else if (type == docTypeAssembly)
+    document = CreateD3Assembly(TapeInit());
   if (document == nullptr) return false;
   document_ = document;
   MainFileNameScope mainFile(fileName_);

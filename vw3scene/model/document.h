@@ -113,10 +113,10 @@ public:
   D3DocumentReader(const char* fileName, SysDocumentType type, bool reportErrors);
   ~D3DocumentReader() override;
 
-  // Makes a part (4) and reads it, with the reader's file name as the main file name for as long
-  // as it reads (restored whatever the result). Any other type makes nothing: false. A document
-  // read is finished by D3ReadingEnd with the owner chain (the reader's, or one of its own) that
-  // holds the document's own name meanwhile.
+  // Makes a part (4) or an assembly (6) and reads it, with the reader's file name as the main file name for
+  // as long as it reads (restored whatever the result). Any other type makes nothing: false. A document read
+  // is finished by D3ReadingEnd with the owner chain (the reader's, or one of its own) that holds the
+  // document's own name meanwhile.
   bool CreateAndRead(SysDocumentType type) override;
 
   // The chain of documents being read (not owned; null: none).

@@ -62,8 +62,9 @@ TEST(CREATEREADER3D, FullFlagGivesAReaderOfTheWholeDocument) {
   EXPECT_EQ(document->GetDocType(), docTypePart);
 }
 
-// Only parts are read as yet: an assembly catalog (type 6) and other types give no document.
-TEST(CREATEREADER3D, CatalogsOfOtherTypesGiveNoDocumentYet) {
+// A part's entries named as an assembly (type 6) hold no directory 170 and give no document; other
+// types give none either (assemblies themselves are read in assembly_test.cpp).
+TEST(CREATEREADER3D, CatalogsOfOtherTypesGiveNoDocument) {
   for (int type : {6, 1, 5}) {
     testkit::PartDocumentContent content = testkit::PartContent(Box());
     content.catalogName = EntryName(type);
