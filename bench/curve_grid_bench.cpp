@@ -1,7 +1,8 @@
 // The curved grid of a whole face through the grid calculator protocol (grid type 0): a full torus
 // (R 10, r 3) and a full sphere (radius 10), one loop round the parameter rectangle sampled at the
 // lattice parameters, as edge polygons would be, at sags 0.01 and 0.001 and at half of each (the
-// lattice keeps the sag along each parameter line, so a cell's centre may lie off by both). Beside the time:
+// lattice keeps half the sag along each parameter line, so that a cell's centre keeps the whole;
+// the loop follows the same lines). Beside the time:
 // the element counts and the worst deviation (triangle centroids and edge midpoints, quadrangle centres,
 // projected onto the surface in closed form), which must stay within the sag.
 #include <benchmark/benchmark.h>
@@ -20,10 +21,11 @@
 
 namespace {
 
-// The parameter rectangle counter-clockwise through every lattice parameter of its sides.
+// The parameter rectangle counter-clockwise through every lattice parameter of its sides (the
+// calculator's lattice takes half the sag in each direction).
 SArray<MbCartPoint> LatticeLoop(const MbSurface& s, double sag) {
   SArray<double> us, vs;
-  s.GetTesselation(sag, 0, s.GetUMin(), s.GetUMax(), s.GetVMin(), s.GetVMax(), us, vs);
+  s.GetTesselation(sag / 2, 0, s.GetUMin(), s.GetUMax(), s.GetVMin(), s.GetVMax(), us, vs);
   SArray<MbCartPoint> loop;
   const unsigned nu = us.Count(), nv = vs.Count();
   for (unsigned k = 0; k + 1 < nu; ++k) loop.Add(MbCartPoint(us[k], vs[0]));

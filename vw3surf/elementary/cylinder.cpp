@@ -709,7 +709,14 @@ void MbCylinderSurface::GetTesselation(double sag, int kind, double ua, double u
                                        SArray<double>& us, SArray<double>& vs) const {
   if (ub < ua) std::swap(ua, ub);
   if (vb < va) std::swap(va, vb);
-  const double step = kind < 1 ? StepU(ua, va, sag) : DeviationStepU(ua, va, sag);
+  double step = DeviationStepU(ua, va, sag);
+  if (kind < 1) {
+    const char type = CheckType();
+    if (!detail::RoundSection(type)) CalCosSin(ua);
+    step = detail::SectionStepU(type, position, cosU, sinU, radius, sag, detail::kLeastTesselationStep);
+    double stepV = vb - va;
+    detail::FitTesselationSteps(ua, ub, va, vb, step, stepV);
+  }
   vs.Add(va);
   vs.Add(vb);
   AddTesselation(step, ua, ub, us);

@@ -223,8 +223,10 @@ public:
   // The two end sections at vmin and vmax taken as circles of radius r max(|X|, |Y|) across Z,
   // whatever the u limits (a piece has the box of the whole turn).
   void CalculateGabarit(MbCube& box) override;
-  // vs gets va and vb; us n + 1 values evenly from ua to ub, n from StepU (kind < 1) or
-  // DeviationStepU at (ua, va) (AddTesselation; intervals ordered first).
+  // vs gets va and vb; us n + 1 values evenly from ua to ub (AddTesselation; intervals ordered
+  // first), n from DeviationStepU at (ua, va) for kind 1, else from StepU's chord step there
+  // without its smallest angle (down to detail::kLeastTesselationStep), rounded up to whole
+  // intervals within detail::kMaxSurfacePoints.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
   // Same cylinder (IsSame), or a cylinder on the same axis line with round sections and the same

@@ -349,9 +349,17 @@ int MbSphereSurface::GetUCount() const { return detail::AngleCount(uClosed, umax
 
 int MbSphereSurface::GetVCount() const { return detail::AngleCount(false, vmax - vmin, kVCountTurn); }
 
-double MbSphereSurface::StepU(double u, double, double sag) const {
+double MbSphereSurface::StepU(double u, double v, double sag) const {
+  return LeastStepU(u, v, sag, Math3D::higRenderAng);
+}
+
+double MbSphereSurface::StepV(double u, double v, double sag) const {
+  return LeastStepV(u, v, sag, Math3D::higRenderAng);
+}
+
+double MbSphereSurface::LeastStepU(double u, double, double sag, double least) const {
   const char type = CheckType();
-  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
+  double maxStep = Math3D::lowRenderAng, minStep = least;
   double r = std::fabs(radius);
   if (type != 'N' && type != 'R' && type != 'C' && type != 'I') {
     CalCosSinU(u);
@@ -367,9 +375,9 @@ double MbSphereSurface::StepU(double u, double, double sag) const {
   return detail::ChordStep(r, sag, maxStep, minStep);
 }
 
-double MbSphereSurface::StepV(double u, double v, double sag) const {
+double MbSphereSurface::LeastStepV(double u, double v, double sag, double least) const {
   const char type = CheckType();
-  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
+  double maxStep = Math3D::lowRenderAng, minStep = least;
   double r = std::fabs(radius);
   if (type != 'N' && type != 'R') {
     v = ClampLatitude(v);
@@ -561,9 +569,15 @@ void MbSphereSurface::CalculateGabarit(MbCube& box) {
 
 void MbSphereSurface::GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
                                      SArray<double>& us, SArray<double>& vs) const {
-  const double stepV = kind > 0 ? DeviationStepV(0.0, 0.0, sag) : StepV(0.0, 0.0, sag);
+  if (kind > 0) {
+    AddTesselation(DeviationStepV(0.0, 0.0, sag), va, vb, vs);
+    AddTesselation(DeviationStepU(0.0, 0.0, sag), ua, ub, us);
+    return;
+  }
+  const double least = detail::kLeastTesselationStep;
+  double stepU = LeastStepU(0.0, 0.0, sag, least), stepV = LeastStepV(0.0, 0.0, sag, least);
+  detail::FitTesselationSteps(ua, ub, va, vb, stepU, stepV);
   AddTesselation(stepV, va, vb, vs);
-  const double stepU = kind > 0 ? DeviationStepU(0.0, 0.0, sag) : StepU(0.0, 0.0, sag);
   AddTesselation(stepU, ua, ub, us);
 }
 

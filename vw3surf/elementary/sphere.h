@@ -203,8 +203,10 @@ public:
   MbCurve3D* CurveV(double u, MbCartPoint* range) override;
   // The cube O -+ r max(|X|, |Y|), whatever the limits.
   void CalculateGabarit(MbCube& box) override;
-  // v lines and u lines evenly spaced by the steps at (0, 0) (StepV, StepU for kind < 1, else the
-  // deviation steps), through AddTesselation.
+  // v lines and u lines evenly spaced by the steps at (0, 0), through AddTesselation: for kind < 1
+  // the chord steps of StepV and StepU without their smallest angle (down to
+  // detail::kLeastTesselationStep), both widened until the lattice fits detail::kMaxSurfacePoints;
+  // else the deviation steps.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
   // Same sphere (IsSame), or a sphere with the same centre, a colinear axis Z, round sections and
@@ -256,6 +258,9 @@ private:
   // Extents of the section for the steps (letters other than 'N', 'R', 'C', 'I').
   void ExtentsU(double& a, double& b) const;
   void ExtentsV(double& a, double& b) const;
+  // StepU and StepV with least (before the shrink by the extents) as the smallest angle.
+  double LeastStepU(double u, double v, double sag, double least) const;
+  double LeastStepV(double u, double v, double sag, double least) const;
   // Same centre, colinear axes, round sections, equal radii in length.
   bool SimilarCentreAndRadius(const MbSphereSurface& other) const;
 

@@ -351,26 +351,32 @@ int MbTorusSurface::GetUCount() const { return detail::AngleCount(uClosed, umax 
 
 int MbTorusSurface::GetVCount() const { return detail::AngleCount(vClosed, vmax - vmin, kVCountTurn); }
 
-double MbTorusSurface::StepU(double u, double, double sag) const {
-  const char type = CheckType();
-  const double rho = majorRadius + minorRadius;
-  if (detail::RoundSection(type))
-    return detail::ChordStep(rho, sag, Math3D::lowRenderAng, Math3D::higRenderAng);
-  CalCosSinU(u);
-  double a = 0.0, b = 0.0;
-  ExtentsU(type, a, b);
-  return detail::ExtentChordStep(rho, a, b, sag);
+double MbTorusSurface::StepU(double u, double v, double sag) const {
+  return LeastStepU(u, v, sag, Math3D::higRenderAng);
 }
 
 double MbTorusSurface::StepV(double u, double v, double sag) const {
+  return LeastStepV(u, v, sag, Math3D::higRenderAng);
+}
+
+double MbTorusSurface::LeastStepU(double u, double, double sag, double least) const {
   const char type = CheckType();
-  if (type == 'N' || type == 'R')
-    return detail::ChordStep(minorRadius, sag, Math3D::lowRenderAng, Math3D::higRenderAng);
+  const double rho = majorRadius + minorRadius;
+  if (detail::RoundSection(type)) return detail::ChordStep(rho, sag, Math3D::lowRenderAng, least);
+  CalCosSinU(u);
+  double a = 0.0, b = 0.0;
+  ExtentsU(type, a, b);
+  return detail::ExtentChordStep(rho, a, b, sag, least);
+}
+
+double MbTorusSurface::LeastStepV(double u, double v, double sag, double least) const {
+  const char type = CheckType();
+  if (type == 'N' || type == 'R') return detail::ChordStep(minorRadius, sag, Math3D::lowRenderAng, least);
   v = std::min(std::max(v, -kHalfPi), kHalfPi);
   CalCosSin(u, v);
   double a = 0.0, b = 0.0;
   ExtentsV(type, a, b);
-  return detail::ExtentChordStep(minorRadius, a, b, sag);
+  return detail::ExtentChordStep(minorRadius, a, b, sag, least);
 }
 
 double MbTorusSurface::DeviationStepU(double u, double, double angle) const {
@@ -507,9 +513,15 @@ MbCurve3D* MbTorusSurface::CurveV(double u, MbCartPoint* range) {
 
 void MbTorusSurface::GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
                                     SArray<double>& us, SArray<double>& vs) const {
-  const double stepV = kind > 0 ? DeviationStepV(0.0, 0.0, sag) : StepV(0.0, 0.0, sag);
+  if (kind > 0) {
+    AddTesselation(DeviationStepV(0.0, 0.0, sag), va, vb, vs);
+    AddTesselation(DeviationStepU(0.0, 0.0, sag), ua, ub, us);
+    return;
+  }
+  const double least = detail::kLeastTesselationStep;
+  double stepU = LeastStepU(0.0, 0.0, sag, least), stepV = LeastStepV(0.0, 0.0, sag, least);
+  detail::FitTesselationSteps(ua, ub, va, vb, stepU, stepV);
   AddTesselation(stepV, va, vb, vs);
-  const double stepU = kind > 0 ? DeviationStepU(0.0, 0.0, sag) : StepU(0.0, 0.0, sag);
   AddTesselation(stepU, ua, ub, us);
 }
 

@@ -190,8 +190,10 @@ public:
   // New meridian at u: the circle of radius r about O + R E(u) from E(u) towards Z, trimmed to
   // range (x, y) or [vmin, vmax] with sense 1.
   MbCurve3D* CurveV(double u, MbCartPoint* range) override;
-  // v lines and u lines evenly spaced by the steps at (0, 0) (StepV, StepU for kind < 1, else the
-  // deviation steps), through AddTesselation.
+  // v lines and u lines evenly spaced by the steps at (0, 0), through AddTesselation: for kind < 1
+  // the chord steps of StepV and StepU without their smallest angle (down to
+  // detail::kLeastTesselationStep), both widened until the lattice fits detail::kMaxSurfacePoints;
+  // else the deviation steps.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
   // Same torus (IsSame), or one with the same origin, a colinear axis Z, round equators and the
@@ -253,6 +255,9 @@ private:
   // Extents of the parallel (u) and the meridian (v) for the steps off the round letters.
   void ExtentsU(char type, double& a, double& b) const;
   void ExtentsV(char type, double& a, double& b) const;
+  // StepU and StepV with least (before the shrink by the extents) as the smallest angle.
+  double LeastStepU(double u, double v, double sag, double least) const;
+  double LeastStepV(double u, double v, double sag, double least) const;
   // Same origin, colinear axes, round equators and equal radii in length.
   bool SimilarShape(const MbTorusSurface& other) const;
 

@@ -9,6 +9,7 @@
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/vector3d.h"
 #include "vw3surf/surface/detail/grid_float.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 
 MbTesseralTolerance::MbTesseralTolerance(const MbSurface& s) {
@@ -382,6 +383,35 @@ bool LatticeLines(const SArray<double>& t) {
   return true;
 }
 
+// Splits a direction that the surface's lattice leaves as a single interval (a straight
+// generator) into even intervals about as long in space as the other direction's first cell at
+// the middle, so that inner cells become quadrangles and the front keeps to a strip along the
+// loops. Nothing changes when the other direction is a single interval too, or when a length is
+// no positive number; at most kMaxSampleCount intervals.
+void SplitSingleInterval(const MbSurface& surface, SArray<double>& single, const SArray<double>& other,
+                         bool singleIsU) {
+  if (single.Count() != 2 || other.Count() < 3) return;
+  auto point = [&](double t, double w) {
+    MbCartPoint3D q;
+    if (singleIsU)
+      surface._PointOn(t, w, q);
+    else
+      surface._PointOn(w, t, q);
+    return q;
+  };
+  const double a = single[0], b = single[1];
+  const double wMid = (other[0] + other[other.Count() - 1]) / 2, tMid = (a + b) / 2;
+  const double length = point(a, wMid).DistanceToPoint(point(b, wMid));
+  const double cell = point(tMid, other[0]).DistanceToPoint(point(tMid, other[1]));
+  if (!(length > 0.0 && cell > 0.0) || !std::isfinite(length / cell)) return;
+  const int n = std::min(detail::TruncCount(std::ceil(length / cell)), int(detail::kMaxSampleCount));
+  if (n < 2) return;
+  single.SetCount(0);
+  single.Reserve(unsigned(n) + 1);
+  for (int k = 0; k < n; ++k) single.Add(a + (b - a) * k / n);
+  single.Add(b);
+}
+
 // The vertex data of one lattice vertex, as a loop vertex without given space point gets it.
 void AddVertexData(const MbSurface& surface, MbeGridType type, MbGrid& grid, bool sense,
                    const MbCartPoint& p) {
@@ -441,9 +471,11 @@ void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbT
   if (!std::isfinite(sag)) return;
   const MbTesseralTolerance& tol = front.tol;
   SArray<double> us, vs;
-  surface.GetTesselation(sag, type == grt_Params ? 1 : 0, surface.GetUMin(), surface.GetUMax(),
+  surface.GetTesselation(sag / 2, type == grt_Params ? 1 : 0, surface.GetUMin(), surface.GetUMax(),
                          surface.GetVMin(), surface.GetVMax(), us, vs);
   if (!LatticeLines(us) || !LatticeLines(vs)) return;
+  SplitSingleInterval(surface, us, vs, true);
+  SplitSingleInterval(surface, vs, us, false);
   const int nu = int(us.Count()) - 1;
   const int nv = int(vs.Count()) - 1;
   if (uint64_t(nu + 1) * uint64_t(nv + 1) > kMaxTesseralVertices) return;

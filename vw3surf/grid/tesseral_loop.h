@@ -129,8 +129,11 @@ public:
 constexpr uint64_t kMaxTesseralVertices = uint64_t(1) << 22;
 
 // Grids the region bounded by the front's loops (each with the region on its left: the outer loop
-// counter-clockwise, holes clockwise). The surface's GetTesselation gives the lattice lines (kind 1
-// for grid type 1, else 0); nothing more happens, the loops' vertex data kept, when either list
+// counter-clockwise, holes clockwise). The surface's GetTesselation at half the sag gives the
+// lattice lines (kind 1 for grid type 1, else 0), so that a cell's centre, off by about the sum of
+// both directions' chord sags, keeps the sag; a direction left as a single interval (a straight
+// generator) is split evenly into cells about as long in space as the other direction's first
+// cell, at most detail::kMaxSampleCount. Nothing more happens, the loops' vertex data kept, when either list
 // has fewer than two values, holds a value that is not finite, is not strictly ascending, or makes
 // a lattice of more than kMaxTesseralVertices vertices, or when the sag is not finite. Otherwise
 // the inside lattice vertices get vertex data, the interior cells become quadrangles ((c0, c1, c3,

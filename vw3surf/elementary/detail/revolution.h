@@ -23,6 +23,7 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 
 namespace detail {
@@ -98,6 +99,26 @@ inline int AngleCount(bool closed, double span, int perTurn) {
   const double k = std::trunc((span - Math3D::paramRegion) * perTurn / kTurn) + 1.0;
   if (!(k > kLeast)) return kLeast;
   return k < perTurn ? static_cast<int>(k) : perTurn;
+}
+
+// The smallest angular step of a surface's tesselation lattice when its chord steps go below
+// their usual smallest angle: 2 pi / kMaxSampleCount.
+constexpr double kLeastTesselationStep = 6.283185307179586 / double(kMaxSampleCount);
+
+// Fits the steps of a tesselation lattice over [ua, ub] x [va, vb] to whole interval counts: each
+// step shortened to span over the count that keeps it (rounded up), then both widened until the
+// lattice's nodes fit kMaxSurfacePoints (FitLattice). Steps that are no positive number and spans
+// that are no number stay as they are.
+inline void FitTesselationSteps(double ua, double ub, double va, double vb, double& stepU, double& stepV) {
+  const double spanU = std::fabs(ub - ua), spanV = std::fabs(vb - va);
+  if (!(stepU > 0.0 && stepV > 0.0 && spanU > 0.0 && spanV > 0.0 && std::isfinite(spanU) &&
+        std::isfinite(spanV)))
+    return;
+  int nu = std::max(1, TruncCount(std::ceil(spanU / stepU))),
+      nv = std::max(1, TruncCount(std::ceil(spanV / stepV)));
+  FitLattice(nu, nv);
+  stepU = spanU / nu;
+  stepV = spanV / nv;
 }
 
 // sqrt(8 sag / radius) within [minStep, maxStep]; maxStep for a radius not above
@@ -262,9 +283,10 @@ inline bool FoldScaledAxes(MbPlacement3D& p, double& r, double& h, double& t) {
 
 // The chord step of a section whose unit direction curve has first and second derivatives of
 // lengths a and b: both bounds shrunk by max(a / b, Math3D::constParamRegion) when a < b, the
-// radius r0 times b.
-inline double ExtentChordStep(double r0, double a, double b, double sag) {
-  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
+// radius r0 times b; least is the smallest step before the shrink.
+inline double ExtentChordStep(double r0, double a, double b, double sag,
+                              double least = Math3D::higRenderAng) {
+  double maxStep = Math3D::lowRenderAng, minStep = least;
   if (a < b) {
     const double k = std::max(a / b, Math3D::constParamRegion);
     maxStep *= k;
@@ -296,9 +318,11 @@ inline void SectionExtents(char type, const MbPlacement3D& p, double c, double s
 }
 
 // The chord step in u of a swept section of radius r0 (shrunk by the axis ratio off the round
-// letters) and the deviation step for a tangent turn of angle.
-inline double SectionStepU(char type, const MbPlacement3D& p, double c, double s, double r0, double sag) {
-  double maxStep = Math3D::lowRenderAng, minStep = Math3D::higRenderAng;
+// letters) and the deviation step for a tangent turn of angle; least is the smallest step before
+// the shrink.
+inline double SectionStepU(char type, const MbPlacement3D& p, double c, double s, double r0, double sag,
+                           double least = Math3D::higRenderAng) {
+  double maxStep = Math3D::lowRenderAng, minStep = least;
   double r = std::fabs(r0);
   if (!RoundSection(type)) {
     double a = 0.0, b = 0.0;

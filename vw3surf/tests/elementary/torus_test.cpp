@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
@@ -21,6 +22,7 @@
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 
 namespace {
@@ -363,9 +365,38 @@ TEST(TorusCounts, CountsAndSteps) {
 
   SArray<double> us, vs;
   t.GetTesselation(0.01, 0, 0.0, k2Pi, -kPi, kPi, us, vs);
-  // 2 pi / sqrt(0.008) = 70.2 intervals in u, rounded; 2 pi / sqrt(0.08 / 3) = 38.5 in v, rounded to 38.
-  EXPECT_EQ(us.Count(), 71u);
-  EXPECT_EQ(vs.Count(), 39u);
+  // 2 pi / sqrt(0.008) = 70.2 intervals in u, rounded up so that the chords keep the sag;
+  // 2 pi / sqrt(0.08 / 3) = 38.5 in v, rounded up to 39.
+  EXPECT_EQ(us.Count(), 72u);
+  EXPECT_EQ(vs.Count(), 40u);
+}
+
+// Below the sag where the chord steps reach their smallest angle, the lattice keeps refining, its
+// chords (closed form: rho (1 - cos(step / 2))) within the sag, until it meets the points budget.
+TEST(TorusCounts, TesselationKeepsTheSagBelowTheSmallestAngle) {
+  const MbTorusSurface t(Standard(), 10.0, 3.0);
+  const MbSphereSurface sp(MbPlacement3D(), 10.0);
+  struct Case {
+    const MbSurface* s;
+    double rhoU, rhoV;
+  };
+  for (const Case& c : {Case{&t, 13.0, 3.0}, Case{&sp, 10.0, 10.0}}) {
+    for (const double sag : {0.003, 0.001}) {
+      SCOPED_TRACE(sag);
+      SArray<double> us, vs;
+      c.s->GetTesselation(sag, 0, c.s->GetUMin(), c.s->GetUMax(), c.s->GetVMin(), c.s->GetVMax(), us, vs);
+      ASSERT_GE(us.Count(), 2u);
+      ASSERT_GE(vs.Count(), 2u);
+      EXPECT_LE(c.rhoU * (1 - std::cos((us[1] - us[0]) / 2)), sag * (1 + 1e-9));
+      EXPECT_LE(c.rhoV * (1 - std::cos((vs[1] - vs[0]) / 2)), sag * (1 + 1e-9));
+      EXPECT_LT(us[1] - us[0], Math3D::higRenderAng);
+    }
+    // A sag far below any budget: the lattice fits the points budget.
+    SArray<double> us, vs;
+    c.s->GetTesselation(1e-12, 0, c.s->GetUMin(), c.s->GetUMax(), c.s->GetVMin(), c.s->GetVMax(), us, vs);
+    EXPECT_LE(int64_t(us.Count()) * int64_t(vs.Count()), detail::kMaxSurfacePoints);
+    EXPECT_GE(us.Count(), 2u);
+  }
 }
 
 TEST(TorusCurvature, CurvatureFilletAndUnits) {

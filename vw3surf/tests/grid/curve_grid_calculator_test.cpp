@@ -131,54 +131,54 @@ double UvArea(const MbGrid& grid, bool sense, int* wrongWinding, bool* outside, 
 }
 
 TEST(CurveGrid, CoversEachFaceWithinTheSagAndItsArea) {
-  const double sag = 0.01;
-  for (const Face& f : Faces()) {
-    SCOPED_TRACE(f.name);
-    std::unique_ptr<MbSurface> s(f.make());
-    MbGrid grid;
-    GridOf(*s, f.box, sag, grt_ParamsPoints, grid);
-    // The cylinder's lattice has a single inner v line: no cell has four inside corners.
-    if (f.box.v1 - f.box.v0 > 1.0) {
+  // 0.002 lies below the sag where the sphere's and torus's chord steps reach their smallest angle.
+  for (const double sag : {0.01, 0.002})
+    for (const Face& f : Faces()) {
+      SCOPED_TRACE(f.name);
+      SCOPED_TRACE(sag);
+      std::unique_ptr<MbSurface> s(f.make());
+      MbGrid grid;
+      GridOf(*s, f.box, sag, grt_ParamsPoints, grid);
+      // Every face has inner cells, the cylinder's straight direction split into cells too.
       EXPECT_GT(grid.quadrangles.Count(), 0u);
+      EXPECT_GT(grid.triangles.Count(), 0u);
+      // Parameter area: the front closes, so the elements tile the box exactly, all wound
+      // counter-clockwise and none outside it.
+      int wrong = 0;
+      bool outside = false;
+      const double uv = UvArea(grid, true, &wrong, &outside, f.box);
+      const double boxArea = (f.box.u1 - f.box.u0) * (f.box.v1 - f.box.v0);
+      EXPECT_NEAR(uv, boxArea, 1e-6 * boxArea);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_FALSE(outside);
+      // Deviation by projection: centroid and edge midpoints of every triangle, centre of every
+      // quadrangle, within the sag of the surface; space area against the closed form.
+      double worst = 0.0, area = 0.0;
+      for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+        MbCartPoint3D a, b, c;
+        ASSERT_TRUE(grid.GetTrianglePoints(int(i), a, b, c));
+        const MbCartPoint3D probes[4] = {
+            MbCartPoint3D((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3),
+            MbCartPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
+            MbCartPoint3D((c.x + b.x) / 2, (c.y + b.y) / 2, (c.z + b.z) / 2),
+            MbCartPoint3D((a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2)};
+        for (const MbCartPoint3D& p : probes) worst = std::max(worst, f.distance(p));
+        area += TriArea3(a, b, c);
+      }
+      for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+        MbCartPoint3D a, b, c, d;
+        ASSERT_TRUE(grid.GetQuadranglePoints(int(i), a, b, c, d));
+        const MbCartPoint3D m((a.x + b.x + c.x + d.x) / 4, (a.y + b.y + c.y + d.y) / 4,
+                              (a.z + b.z + c.z + d.z) / 4);
+        worst = std::max(worst, f.distance(m));
+        area += TriArea3(a, b, c) + TriArea3(a, c, d);
+      }
+      // Each direction's lattice lines keep half the sag, so that a cell's centre, off by about the
+      // sum of both, keeps the whole.
+      EXPECT_LE(worst, sag);
+      // Chords lie inside a convex section: the area falls short by about the relative sag.
+      EXPECT_NEAR(area, f.area, 0.01 * f.area);
     }
-    EXPECT_GT(grid.triangles.Count(), 0u);
-    // Parameter area: the front closes, so the elements tile the box exactly, all wound
-    // counter-clockwise and none outside it.
-    int wrong = 0;
-    bool outside = false;
-    const double uv = UvArea(grid, true, &wrong, &outside, f.box);
-    const double boxArea = (f.box.u1 - f.box.u0) * (f.box.v1 - f.box.v0);
-    EXPECT_NEAR(uv, boxArea, 1e-6 * boxArea);
-    EXPECT_EQ(wrong, 0);
-    EXPECT_FALSE(outside);
-    // Deviation by projection: centroid and edge midpoints of every triangle, centre of every
-    // quadrangle, within the sag of the surface; space area against the closed form.
-    double worst = 0.0, area = 0.0;
-    for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
-      MbCartPoint3D a, b, c;
-      ASSERT_TRUE(grid.GetTrianglePoints(int(i), a, b, c));
-      const MbCartPoint3D probes[4] = {
-          MbCartPoint3D((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3),
-          MbCartPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
-          MbCartPoint3D((c.x + b.x) / 2, (c.y + b.y) / 2, (c.z + b.z) / 2),
-          MbCartPoint3D((a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2)};
-      for (const MbCartPoint3D& p : probes) worst = std::max(worst, f.distance(p));
-      area += TriArea3(a, b, c);
-    }
-    for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
-      MbCartPoint3D a, b, c, d;
-      ASSERT_TRUE(grid.GetQuadranglePoints(int(i), a, b, c, d));
-      const MbCartPoint3D m((a.x + b.x + c.x + d.x) / 4, (a.y + b.y + c.y + d.y) / 4,
-                            (a.z + b.z + c.z + d.z) / 4);
-      worst = std::max(worst, f.distance(m));
-      area += TriArea3(a, b, c) + TriArea3(a, c, d);
-    }
-    // The lattice lines keep the sag along each parameter line; a cell's centre and a front
-    // triangle's diagonal lie off the surface by up to the sum of both directions' sags.
-    EXPECT_LE(worst, 2.1 * sag);
-    // Chords lie inside a convex section: the area falls short by about the relative sag.
-    EXPECT_NEAR(area, f.area, 0.01 * f.area);
-  }
 }
 
 TEST(CurveGrid, NormalsAreTheSurfaceNormalsNegatedForSenseFalse) {
