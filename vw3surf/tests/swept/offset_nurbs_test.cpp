@@ -12,6 +12,7 @@
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
+#include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3surf/elementary/cone.h"
@@ -21,6 +22,7 @@
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/fillet_surface.h"
+#include "vw3surf/swept/nurbs_blend.h"
 #include "vw3surf/tests/swept/chamfer_fixture.h"
 #include "vw3surf/tests/swept/evolution_fixture.h"
 #include "vw3surf/tests/swept/lofted_fixture.h"
@@ -145,7 +147,16 @@ std::vector<Kind> Kinds() {
     kinds.push_back({"spline", [] { return swept::WavySpline(); }, d, false, 5e-5});
     kinds.push_back({"lofted", [] { return lofted::FiveOpen(); }, d, false, 5e-5});
     kinds.push_back({"fillet", [] { return DrumFillet(); }, d, true, 5e-6});
-    // An oblique section (letter other than 'N') takes the generic row.
+    kinds.push_back({"negative radius cylinder",
+                     [] { return new MbCylinderSurface(-3.0, 2.0, MbPlacement3D()); }, d, true, 1e-9});
+    // A rational blend has no case of its own; an oblique section (letter other than 'N') does
+    // not resize: both take the generic row.
+    kinds.push_back({"rational blend",
+                     [] {
+                       Held<MbFilletSurface> fillet(DrumFillet());
+                       return new MbNurbsBlend(*fillet);
+                     },
+                     d, false, 1e-2});
     kinds.push_back({"elliptic cylinder",
                      [] {
                        return new MbCylinderSurface(
@@ -177,8 +188,8 @@ TEST(OffsetNurbs, EveryKindAgreesWithTheOffsetOnADenseGrid) {
   }
 }
 
-// Unequal distances: each side keeps its own distance moved by the offset's, so the new fillet
-// runs between the offset's contact lines (a single radius of 0 would collapse it onto one).
+// Unequal distances: each side keeps its own distance moved by the offset's, and the new fillet
+// runs between the offset's contact lines.
 TEST(OffsetNurbs, AFilletOfUnequalDistancesKeepsBothSides) {
   Held<MbFilletSurface> fillet(CornerFillet(2.0, 1.0));
   for (double d : {0.5, -0.5}) {
@@ -188,6 +199,9 @@ TEST(OffsetNurbs, AFilletOfUnequalDistancesKeepsBothSides) {
     const double ua = s->GetUMin(), ub = s->GetUMax();
     EXPECT_LE(Deviation(*n, *s, ua, ub, 0.0, 0.0), 1e-6);
     EXPECT_LE(Deviation(*n, *s, ua, ub, 1.0, 1.0), 1e-6);
+    // Unequal distances make no ball: the new fillet is not the offset exactly, but it stays near
+    // it (a radius taken as 0 for both sides lands four times farther off at d = 0.5).
+    EXPECT_LE(ShapeDeviation(*n, *fillet, d, ua, ub, 0.0, 1.0), 0.1 * std::fabs(d));
     // Across, the section stays a blend of the two sides: its middle lies off both contact lines.
     const double m = (ua + ub) / 2;
     EXPECT_GT(Point(*n, m, 0.5).DistanceToPoint(Point(*s, m, 0.0)), 0.1);
@@ -231,6 +245,47 @@ TEST(OffsetNurbs, ElementaryCopiesAndTheirRadiusRefusals) {
   const MbCartPoint3D p = Point(*k, 0.0, 0.0);
   EXPECT_NEAR(p.z, -0.5, 1e-9);
   EXPECT_NEAR(std::hypot(p.x, p.y), 5.0 + std::cos(M_PI / 6), 1e-9);
+}
+
+// The signed setters keep the placement and limits and empty the box: a negative radius puts
+// the point of u where the positive one has u + pi.
+TEST(ElementaryRadius, SignedSettersKeepTheLimitsAndEmptyTheBox) {
+  Held<MbCylinderSurface> cylinder(new MbCylinderSurface(MbPlacement3D(), 2.0, 3.0));
+  Held<MbConeSurface> cone(new MbConeSurface(MbPlacement3D(), 2.0, M_PI / 6, 3.0));
+  Held<MbSphereSurface> sphere(new MbSphereSurface(MbCartPoint3D(), 2.0));
+  struct Case {
+    MbSurface* s;
+    std::function<void(double)> set;
+  };
+  const std::vector<Case> cases = {
+      {&*cylinder, [&](double r) { cylinder->SetRadius(r); }},
+      {&*cone, [&](double r) { cone->SetRadius(r); }},
+      {&*sphere, [&](double r) { sphere->SetRadius(r); }},
+  };
+  for (const Case& c : cases) {
+    c.s->SetLimit(0.5, -0.25, 2.0, 0.5);
+    const double limits[4] = {c.s->GetUMin(), c.s->GetUMax(), c.s->GetVMin(), c.s->GetVMax()};
+    MbCube before;
+    c.s->AddYourGabaritTo(before);
+    const MbCartPoint3D p = Point(*c.s, 1.0, 0.25);
+    c.set(-4.0);
+    EXPECT_EQ(c.s->GetUMin(), limits[0]);
+    EXPECT_EQ(c.s->GetUMax(), limits[1]);
+    EXPECT_EQ(c.s->GetVMin(), limits[2]);
+    EXPECT_EQ(c.s->GetVMax(), limits[3]);
+    EXPECT_NEAR(std::fabs(c.s->GetRadius()), 4.0, 1e-15);
+    MbCube after;
+    c.s->AddYourGabaritTo(after);
+    EXPECT_GT(after.pmax.DistanceToPoint(after.pmin), before.pmax.DistanceToPoint(before.pmin) + 1.0);
+    // Back to the old radius: the same points.
+    c.set(2.0);
+    testkit::ExpectPoint(Point(*c.s, 1.0, 0.25), p, 1e-12);
+  }
+  // The cylinder's negative radius: the point of u + pi of the positive one.
+  cylinder->SetRadius(-2.0);
+  const MbCartPoint3D q = Point(*cylinder, 1.0, 0.25);
+  cylinder->SetRadius(2.0);
+  testkit::ExpectPoint(q, Point(*cylinder, 1.0 + M_PI, 0.25), 1e-12);
 }
 
 // An open basis refuses an empty range; a closed one converts a whole period.
