@@ -244,7 +244,9 @@ MbSplineSurface* MbOffsetSurface::Nurbs(double ua, double ub, double va, double 
 
 MbSplineSurface* MbOffsetSurface::CasePlane(double ua, double ub, double va, double vb, bool flag) {
   // K is the held basis or the basis of the held surface; its conversion changes nothing of it.
-  MbSplineSurface* s = const_cast<MbSurface&>(basis->GetSurface()).Nurbs(ua, ub, va, vb, flag);
+  MbSurface& k = const_cast<MbSurface&>(basis->GetSurface());
+  if (k.IsA() != gt_Plane) return MbSurface::Nurbs(ua, ub, va, vb, flag);
+  MbSplineSurface* s = k.Nurbs(ua, ub, va, vb, flag);
   if (s == nullptr) return nullptr;
   MbVector3D n;
   basis->_Normal(ua, va, n);
