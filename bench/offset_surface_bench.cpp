@@ -73,9 +73,12 @@ BENCHMARK(BM_OffsetBasisNearPointProjection)
 void BM_OffsetNurbsSpline(benchmark::State& state) {
   HeldOffset o(true);
   for (auto _ : state) {
-    std::unique_ptr<MbSplineSurface> n(state.range(0) == 0 ? o.s->Nurbs(false)
-                                                           : o.s->MbSurface::Nurbs(false));
+    std::unique_ptr<MbSplineSurface> n(
+        state.range(0) == 0
+            ? o.s->Nurbs(false)
+            : o.s->MbSurface::Nurbs(o.s->GetUMin(), o.s->GetUMax(), o.s->GetVMin(), o.s->GetVMax(), false));
     benchmark::DoNotOptimize(n.get());
+    if (n == nullptr) state.SkipWithError("no conversion");
   }
 }
 BENCHMARK(BM_OffsetNurbsSpline)->Arg(0)->Arg(1)->ArgName("generic")->Unit(benchmark::kMillisecond);
@@ -95,8 +98,12 @@ void BM_OffsetNurbsFillet(benchmark::State& state) {
   MbOffsetSurface* s = new MbOffsetSurface(*fillet, kDistance, true);
   ++s->useCount;
   for (auto _ : state) {
-    std::unique_ptr<MbSplineSurface> n(state.range(0) == 0 ? s->Nurbs(false) : s->MbSurface::Nurbs(false));
+    std::unique_ptr<MbSplineSurface> n(
+        state.range(0) == 0
+            ? s->Nurbs(false)
+            : s->MbSurface::Nurbs(s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), false));
     benchmark::DoNotOptimize(n.get());
+    if (n == nullptr) state.SkipWithError("no conversion");
   }
   s->Release();
 }
