@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "bench/surface_loops.h"
+#include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/composite/reparam_curve.h"
 #include "testkit/spline_surfaces.h"
 #include "testkit/surface_samples.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/spline_surface.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/fillet_surface.h"
 #include "vw3surf/swept/offset_surface.h"
 
 namespace {
@@ -58,5 +67,46 @@ BENCHMARK(BM_OffsetBasisNearPointProjection)
     ->Arg(1)
     ->ArgName("rational")
     ->Unit(benchmark::kMillisecond);
+
+// The conversion of the whole offset into a spline surface: the offset's own (arg 0: the knot
+// grid of the spline basis) beside the generic conversion of the surface interface (arg 1).
+void BM_OffsetNurbsSpline(benchmark::State& state) {
+  HeldOffset o(true);
+  for (auto _ : state) {
+    std::unique_ptr<MbSplineSurface> n(
+        state.range(0) == 0
+            ? o.s->Nurbs(false)
+            : o.s->MbSurface::Nurbs(o.s->GetUMin(), o.s->GetUMax(), o.s->GetVMin(), o.s->GetVMax(), false));
+    benchmark::DoNotOptimize(n.get());
+    if (n == nullptr) state.SkipWithError("no conversion");
+  }
+}
+BENCHMARK(BM_OffsetNurbsSpline)->Arg(0)->Arg(1)->ArgName("generic")->Unit(benchmark::kMillisecond);
+
+// The same for the offset by 0.5 of a fillet of radius 2 between the plane z = 0 and the cylinder
+// of radius 5 about z, half way round: a new fillet converted (arg 0), or the generic conversion.
+void BM_OffsetNurbsFillet(benchmark::State& state) {
+  MbPlane* floor = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+  MbCylinderSurface* drum = new MbCylinderSurface(MbPlacement3D(), 5.0, 10.0);
+  MbFilletSurface* fillet = new MbFilletSurface(
+      *new MbSurfaceCurve(*floor, *new MbArc(MbCartPoint(0, 0), 7.0, 0.0, M_PI, 1), true),
+      *new MbSurfaceCurve(
+          *drum,
+          *new MbReparamCurve(*new MbLineSegment(MbCartPoint(0, 0.2), MbCartPoint(M_PI, 0.2)), 0.0, M_PI),
+          true),
+      2.0, 2.0);
+  MbOffsetSurface* s = new MbOffsetSurface(*fillet, kDistance, true);
+  ++s->useCount;
+  for (auto _ : state) {
+    std::unique_ptr<MbSplineSurface> n(
+        state.range(0) == 0
+            ? s->Nurbs(false)
+            : s->MbSurface::Nurbs(s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), false));
+    benchmark::DoNotOptimize(n.get());
+    if (n == nullptr) state.SkipWithError("no conversion");
+  }
+  s->Release();
+}
+BENCHMARK(BM_OffsetNurbsFillet)->Arg(0)->Arg(1)->ArgName("generic")->Unit(benchmark::kMillisecond);
 
 } // namespace

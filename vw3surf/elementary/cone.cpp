@@ -512,6 +512,12 @@ MbSplineSurface* MbConeSurface::Nurbs(double ua, double ub, double va, double vb
 
 MbSplineSurface* MbConeSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }
 
+void MbConeSurface::SetRadius(double r) {
+  radius = r;
+  shapeType = '?';
+  gabarit.SetEmpty();
+}
+
 MbSurface* MbConeSurface::Offset(double distance, bool) {
   const MbVector3D z = Unit(position.axisZ);
   const double a = position.axisX.Length();

@@ -246,6 +246,9 @@ public:
   double GetAngle() const { return angle; }
   double GetHeight() const { return height; }
   double GetHeightTan() const { return heightTan; }
+  // The radius at v = 0 set to r with its sign (rho(v) = r + t v); placement, angle, height and
+  // limits kept, letter '?', box emptied.
+  void SetRadius(double r);
 
   // The elementary part, radius, angle, height, umin, umax, vmin, vmax (heightTan is recomputed).
   // Streams older than 0x0580001D (and a writer of such a version) carry no limits: u in

@@ -667,6 +667,12 @@ MbSplineSurface* MbCylinderSurface::Nurbs(double ua, double ub, double va, doubl
 
 MbSplineSurface* MbCylinderSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }
 
+void MbCylinderSurface::SetRadius(double r) {
+  radius = r;
+  shapeType = '?';
+  gabarit.SetEmpty();
+}
+
 MbSurface* MbCylinderSurface::Offset(double distance, bool) {
   const double a = position.axisX.Length();
   const double d =

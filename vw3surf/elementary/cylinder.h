@@ -263,6 +263,9 @@ public:
   // of 1 made exact; no point moves.
   char CheckType() const;
   double GetHeight() const { return height; }
+  // The radius r with its sign (a negative one puts the point of u where the positive one has
+  // u + pi); placement, height and limits kept, letter '?', box emptied.
+  void SetRadius(double r);
 
   // The elementary part, radius, height, umin, umax, vmin, vmax. Streams older than 0x0580001D
   // (and a writer of such a version) carry no limits: u in [0, 2 pi], v in [0, 1]. A radius or height that is

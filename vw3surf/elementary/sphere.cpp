@@ -529,6 +529,12 @@ MbSplineSurface* MbSphereSurface::Nurbs(double ua, double ub, double va, double 
 
 MbSplineSurface* MbSphereSurface::Nurbs(bool flag) { return Nurbs(umin, umax, vmin, vmax, flag); }
 
+void MbSphereSurface::SetRadius(double r) {
+  radius = r;
+  shapeType = '?';
+  gabarit.SetEmpty();
+}
+
 MbSurface* MbSphereSurface::Offset(double distance, bool) {
   const double lx = position.axisX.Length();
   const double d =

@@ -239,6 +239,8 @@ public:
   // of Z other than 1 folded into r (all axes divided by it), X and Y within
   // Math3D::constDoubleRegion of unit length made unit; no point moves.
   char CheckType() const;
+  // The radius r with its sign; placement and limits kept, letter '?', box emptied.
+  void SetRadius(double r);
 
   // The elementary part, radius, umin, umax, vmin, vmax. Streams older than 0x0580001D (and a
   // writer of such a version) carry no limits: the whole sphere. A radius that is not finite reads

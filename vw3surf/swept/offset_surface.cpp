@@ -370,13 +370,6 @@ bool MbOffsetSurface::ChangeCarrierBorne(MbSurface& old, MbSurface& replacement,
 
 const MbSurface& MbOffsetSurface::GetBasisSurface() const { return *basis; }
 
-MbSplineSurface* MbOffsetSurface::Nurbs(double ua, double ub, double va, double vb, bool flag) {
-  if (standIn) return nullptr;
-  if (!CheckExParamRgn(umin, umax, uclosed, ua, ub)) return nullptr;
-  if (!CheckExParamRgn(vmin, vmax, vclosed, va, vb)) return nullptr;
-  return MbSurface::Nurbs(ua, ub, va, vb, flag);
-}
-
 MbSplineSurface* MbOffsetSurface::Nurbs(bool flag) {
   return Nurbs(GetUMin(), GetUMax(), GetVMin(), GetVMax(), flag);
 }

@@ -153,9 +153,14 @@ public:
   // true.
   bool ChangeCarrierBorne(MbSurface& old, MbSurface& replacement, MbMatrix& matrix) override;
   const MbSurface& GetBasisSurface() const override;
-  // Until the offset's own conversion arrives: null without a basis (the stand-in) or for a range
-  // that CheckExParamRgn refuses on the basis's stored limits and flags, else the generic
-  // conversion of MbSurface on the offset itself.
+  // Null without a basis (the stand-in) or for a range that CheckExParamRgn refuses on the basis's
+  // stored limits and flags. Otherwise the case chosen by the kind of the basis's GetSurface() K:
+  // plane CasePlane, cone CaseCone, cylinder CaseCylinder, sphere CaseSphere, torus CaseTorus,
+  // extrusion CaseExtrusion, revolution CaseRevolution, evolution, exaction and expansion
+  // CaseSwept, ruled, sector and chamfer CaseLine, spline CaseSpline, lofted CaseLofted, fillet
+  // CaseFillets; every other kind the generic conversion of MbSurface on the offset itself. A new
+  // surface (use count 0), open in both directions, or null. flag goes unchanged to every Nurbs a
+  // case calls on another surface.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
   MbSplineSurface* Nurbs(bool flag) override;
   // A new offset of the basis at distance + d, holding the basis itself (same) or a duplicate.
@@ -205,6 +210,47 @@ public:
   // The curve image (vw3surf/project/curve_image.h) of the basis surface, asked with the record's
   // distance plus this offset's own; the record's distance is the caller's again afterwards.
   bool GetPrj(MbProjCrv& record) const override;
+
+  // ---- conversion cases ----------------------------------------------------------------------
+  // Each takes the range as given (the dispatch has checked it) and K = the basis's GetSurface();
+  // a new spline surface or null. The cases that sample the offset hold it by one use count for
+  // their run and give it back without deleting it, so that a fresh offset (count 0) survives.
+  // The plane's spline moved by distance times the basis normal at (ua, va).
+  MbSplineSurface* CasePlane(double ua, double ub, double va, double vb, bool flag);
+  // The elementary cases convert a copy of K resized (the cone's origin moved along its axis) so
+  // that it is basis + distance N: the radius (the torus's minor one) changes by distance times
+  // the basis normal's component away from the axis, centre or tube centre (so a left-handed
+  // placement, whose normal points inwards, shrinks). Only an orthonormal placement (letter 'N')
+  // whose copy agrees with the offset's points takes this way; any other gives the generic
+  // conversion. A radius that would cross the axis or centre (below Math3D::lengthEpsilon on its
+  // side) gives null, as the elementary classes' own Offset do; the cone passes its apex.
+  MbSplineSurface* CaseCone(double ua, double ub, double va, double vb, bool flag);
+  MbSplineSurface* CaseCylinder(double ua, double ub, double va, double vb, bool flag);
+  MbSplineSurface* CaseSphere(double ua, double ub, double va, double vb, bool flag);
+  MbSplineSurface* CaseTorus(double ua, double ub, double va, double vb, bool flag);
+  // The offset's row at K's v minimum interpolated (cubic, the offset's end derivatives) and
+  // translated along the extrusion to va and vb: orders (4, 2), v knots (va, va, vb, vb).
+  MbSplineSurface* CaseExtrusion(double ua, double ub, double va, double vb, bool flag);
+  // A revolution of the offset's interpolated row at v = 0 about K's axis over K's v range,
+  // converted by its own Nurbs.
+  MbSplineSurface* CaseRevolution(double ua, double ub, double va, double vb, bool flag);
+  // Rows at the u parameters of the iso-line at va, at the v parameters merged from the iso-lines
+  // at every eighth of them and the last (the last but one when the stored u is closed); the rows'
+  // control points interpolated along v.
+  MbSplineSurface* CaseSwept(double ua, double ub, double va, double vb, bool flag);
+  // The rows at va and vb on the u parameters merged from both: orders (4, 2).
+  MbSplineSurface* CaseLine(double ua, double ub, double va, double vb, bool flag);
+  // u and v parameters merged from the iso-lines at K's knots in each direction; rows and columns
+  // as in CaseSwept.
+  MbSplineSurface* CaseSpline(double ua, double ub, double va, double vb, bool flag);
+  // u parameters from the iso-lines at va, at K's section parameters inside the range and at vb;
+  // v parameters from every eighth u; columns along v with the end v derivatives, rows along u
+  // with the cross derivatives at both ends (sampled with Math3D::approxEpsilon).
+  MbSplineSurface* CaseLofted(double ua, double ub, double va, double vb, bool flag);
+  // A new fillet between the offset's iso-lines at v = 0 and v = 1, each side's distance its own
+  // |distance| moved by the offset's distance (negated, grown, when the basis normal points away
+  // from the ball centre), converted by its own Nurbs.
+  MbSplineSurface* CaseFillets(double ua, double ub, double va, double vb, bool flag);
 
   // ---- own operations -----------------------------------------------------------------------
   // distance stored; the limits and flags taken from the basis; each delta stored, 0 where its

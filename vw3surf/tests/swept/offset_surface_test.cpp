@@ -294,8 +294,8 @@ TEST(OffsetSurface, ABasisWithoutASpanStepsOverTheWholeRange) {
   EXPECT_LE(polygon.Count(), 2u);
 }
 
-// Until the offset's own conversion: the generic one on the offset, after the range check on the
-// basis's stored limits.
+// The conversion of a cylinder's offset follows it closely, after the range check on the basis's
+// stored limits.
 TEST(OffsetSurface, NurbsIsTheGenericConversionOfTheOffset) {
   Held<MbOffsetSurface> s(swept::OffsetOf(swept::ZCylinder(3.0), 1.0));
   std::unique_ptr<MbSplineSurface> n(s->Nurbs(false));
