@@ -394,7 +394,7 @@ public:
   // Releases the space curve and both of its images; all three null afterwards.
   void ReleaseSpaceCurve();
   // With no space curve: a half whose 2D curve's basis is a projection curve gives the space curve
-  // (first half first), brought to [tmin, tmax] and held. Projection curves give none yet.
+  // (first half first), brought to [tmin, tmax] and held.
   void SpaceCurveFromProjection();
 
   // ---- the space curve and its exact forms --------------------------------------------------
