@@ -19,6 +19,7 @@
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3surf/intcurve/detail/blend_bound_edge.h"
+#include "vw3surf/intcurve/detail/held_curves.h"
 #include "vw3surf/intcurve/proj_curve.h"
 #include "vw3surf/surface/detail/intersection_curve_parts.h"
 #include "vw3surf/surface/surface.h"
@@ -86,18 +87,7 @@ MbCartPoint Point2D(const MbCurve2D& c, double t) {
   return p;
 }
 
-void HoldCount(GeometricItem& g) { ++g.useCount; }
-void HoldCount(MatObj& m) { m.AddRef(); }
-
-// A held curve brought to [t1, t2]: a new wrapper is held in its place.
-template <class Curve>
-void HoldSynchronized(double t1, double t2, Curve*& held) {
-  Curve* before = held;
-  SynchronizeParam(t1, t2, held);
-  if (held == before) return;
-  HoldCount(*held);
-  before->Release();
-}
+using detail::HoldSynchronized;
 
 const MbSurfaceIntersectionCurve* Intersection(const GeometricItem& g) {
   return dynamic_cast<const MbSurfaceIntersectionCurve*>(&g);
