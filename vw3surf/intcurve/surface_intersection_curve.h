@@ -399,6 +399,33 @@ public:
   // (first half first), brought to [tmin, tmax] and held.
   void SpaceCurveFromProjection();
 
+  // ---- completing a curve made on two surfaces ----------------------------------------------
+  // The curve of the two-surface constructor completed from the space curve space (held; a space
+  // curve held before and its images are released first). A 3D NURBS loses its interior knots; a
+  // space curve whose range is shorter than 0.5 is brought to [0, 1]. The first 2D curve is c1 (a
+  // 2D NURBS without its interior knots) or the image of space on the first surface; brought to
+  // space's range, closed when a closed half's cubic spline. Build type -1: the second half holds
+  // the very same 2D curve. Otherwise the second is c2, a duplicate of the first on one surface
+  // object, or the image on the second surface, then ConvertToImplicit(Math3D::deltaMin, false).
+  // c1 and c2 are handed over (held by the halves). Refresh; false when an image cannot be made or
+  // space's range is not finite.
+  bool Init(MbCurve3D& space, MbCurve2D* c1, MbCurve2D* c2, int type);
+  // As above with build type 0 and both images made (exact projection asked for), the space curve
+  // keeping its knots; when either 2D curve is a cubic spline, ConvertToImplicit(Math3D::deltaMin,
+  // true).
+  bool Init(MbCurve3D& space);
+  // Build type 1 from a chain of count traced points and its two ends (each one point, or for
+  // kind 84 the end point and a point on the curve near it; kind 72 at both ends with one point each
+  // on a closed chain marks a loop). The chain is cut between the ends' inner points, its end
+  // vertices set to the end points (to the near point where an end point lies at a pole of that
+  // surface), projected vertex by vertex onto each surface (a duplicate on one surface object), a
+  // loop's polylines closed; a kind-84 end's parameter point then takes its pole coordinate. With
+  // an angle above Math3D::deviateSag, AdeptAngularError(angle). The space curve is released,
+  // Refresh. False, with nothing changed, for no points, fewer than two, more than 10^6, a point
+  // that is not finite, or an image that cannot be made. ignored is not used.
+  bool Init(const MbCartPoint3D* points, int count, double ignored, double angle, const MbCartPoint3D* end1,
+            int count1, int kind1, const MbCartPoint3D* end2, int count2, int kind2);
+
   // ---- the implicit form, gap breaking and angular refinement --------------------------------
   // Turns exact 2D curves into parameter-plane polylines through common points of both surfaces
   // (build type 1): true at once for build type 1; false, nothing changed, when either 2D curve is a

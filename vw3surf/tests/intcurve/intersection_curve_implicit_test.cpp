@@ -15,8 +15,10 @@
 #include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/circle3d.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface_curve.h"
 
@@ -35,6 +37,7 @@ struct Held {
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
   T& operator*() const { return *p; }
+  T* operator->() const { return p; }
   T* p;
 };
 
@@ -304,4 +307,149 @@ TEST(IntersectionCurveAngular, ATurnOfThreeAndAHalfSagsGivesThreePieces) {
   exact->AdeptAngularError(0.5);
   EXPECT_EQ(&exact->GetCurveOne().GetCurve(), before);
   exact->PreciseNodeItem();
+}
+
+// ---- completing a curve on two surfaces ----------------------------------------------------
+
+namespace {
+
+// A blank curve on the two surfaces (straight UV segments), for the Init forms to complete.
+Curve* Blank(const MbSurface& s1, const MbSurface& s2) {
+  return new Curve(s1, MbCartPoint(0, 0), MbCartPoint(1, 0), s2, MbCartPoint(0, 0), MbCartPoint(1, 0));
+}
+
+void ExpectOnCircle(const Curve& c, double tol) {
+  for (int k = 0; k <= 24; ++k) {
+    double t = c.GetTMin() + (c.GetTMax() - c.GetTMin()) * k / 24.0;
+    MbCartPoint3D p;
+    c.PointOn(t, p);
+    EXPECT_LT(Pair::OffPlaneCircle(p), tol) << t;
+  }
+}
+
+} // namespace
+
+TEST(IntersectionCurveInit, FromTheSpaceCurveOnAPlaneAndACylinder) {
+  Pair f;
+  Held<MbCurve3D> circle(
+      new MbCircle3D(MbCartPoint3D(0, 0, kLevel), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), kRadius));
+  // The space curve alone, and with the images made by the form of four arguments.
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form);
+    std::unique_ptr<Curve> c(Blank(*f.plane, *f.cyl));
+    ASSERT_TRUE(form == 0 ? c->Init(*circle) : c->Init(*circle, nullptr, nullptr, 0));
+    EXPECT_EQ(c->GetSpaceCurve(), circle.p);
+    EXPECT_NEAR(c->GetTMin(), 0.0, 1e-12);
+    EXPECT_NEAR(c->GetTMax(), 2 * kPi, 1e-9);
+    ExpectOnCircle(*c, 1e-6);
+    // A second Init releases the first space curve (and refreshes).
+    Held<MbCurve3D> again(circle->Duplicate());
+    ASSERT_TRUE(c->Init(*again));
+    EXPECT_EQ(circle->GetUseCount(), 1);
+    EXPECT_EQ(c->GetSpaceCurve(), again.p);
+    ExpectOnCircle(*c, 1e-6);
+  }
+}
+
+TEST(IntersectionCurveInit, AShortSpaceCurveIsBroughtToTheUnitRange) {
+  Pair f;
+  MbCircle3D circle(MbCartPoint3D(0, 0, kLevel), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), kRadius);
+  MbCurve3D* arc = circle.Trimmed(0.5, 0.8, 1);
+  ASSERT_NE(arc, nullptr);
+  ASSERT_LT(arc->GetTMax() - arc->GetTMin(), 0.5);
+  Held<MbCurve3D> held(arc);
+  std::unique_ptr<Curve> c(Blank(*f.plane, *f.cyl));
+  ASSERT_TRUE(c->Init(*arc));
+  EXPECT_NEAR(c->GetTMin(), 0.0, 1e-12);
+  EXPECT_NEAR(c->GetTMax(), 1.0, 1e-12);
+  ExpectOnCircle(*c, 1e-6);
+  MbCartPoint3D p;
+  double t = 0.0;
+  c->PointOn(t, p);
+  EXPECT_NEAR(std::atan2(p.y, p.x), 0.5, 1e-6);
+}
+
+TEST(IntersectionCurveInit, BuildTypeMinusOneSharesOne2DCurve) {
+  Pair f;
+  Held<MbCurve3D> circle(
+      new MbCircle3D(MbCartPoint3D(0, 0, kLevel), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), kRadius));
+  std::unique_ptr<Curve> c(Blank(*f.plane, *f.plane));
+  ASSERT_TRUE(c->Init(*circle, new MbCircle(MbCartPoint(0, 0), kRadius), nullptr, -1));
+  EXPECT_EQ(c->GetBuildType(), -1);
+  EXPECT_EQ(&c->GetCurveOne().GetCurve(), &c->GetCurveTwo().GetCurve());
+  ExpectOnCircle(*c, 1e-9);
+}
+
+TEST(IntersectionCurveInit, FromATracedChain) {
+  Pair f;
+  std::vector<MbCartPoint3D> chain;
+  for (int k = 0; k <= 12; ++k) {
+    const double u = kPi * k / 12.0;
+    chain.emplace_back(kRadius * std::cos(u), kRadius * std::sin(u), kLevel);
+  }
+  std::unique_ptr<Curve> c(Blank(*f.plane, *f.cyl));
+  ASSERT_TRUE(c->Init(chain.data(), int(chain.size()), 0.0, 0.0, &chain.front(), 1, 0, &chain.back(), 1, 0));
+  EXPECT_EQ(c->GetBuildType(), 1);
+  EXPECT_EQ(c->GetCurveOne().GetCurve().GetPointsCount(), 13);
+  ExpectVerticesOnBoth(*c, 10 * Math3D::metricRegion);
+  ExpectOnCircle(*c, 10 * Math3D::metricRegion);
+  // Ends inside the chain cut it there.
+  const MbCartPoint3D a(kRadius * std::cos(0.4), kRadius * std::sin(0.4), kLevel);
+  const MbCartPoint3D b(kRadius * std::cos(2.0), kRadius * std::sin(2.0), kLevel);
+  std::unique_ptr<Curve> cut(Blank(*f.plane, *f.cyl));
+  ASSERT_TRUE(cut->Init(chain.data(), int(chain.size()), 0.0, 0.0, &a, 1, 0, &b, 1, 0));
+  MbCartPoint3D s, e;
+  double t0 = cut->GetTMin(), t1 = cut->GetTMax();
+  cut->PointOn(t0, s);
+  cut->PointOn(t1, e);
+  EXPECT_NEAR(std::atan2(s.y, s.x), 0.4, 1e-6);
+  EXPECT_NEAR(std::atan2(e.y, e.x), 2.0, 1e-6);
+  // With an angle above the sag the polylines are refined.
+  std::unique_ptr<Curve> fine(Blank(*f.plane, *f.cyl));
+  ASSERT_TRUE(
+      fine->Init(chain.data(), int(chain.size()), 0.0, 0.9, &chain.front(), 1, 0, &chain.back(), 1, 0));
+  EXPECT_GT(fine->GetCurveOne().GetCurve().GetPointsCount(), 13);
+  // Hostile chains: nothing changed.
+  const MbCartPoint3D bad[2] = {MbCartPoint3D(0, 0, 0), MbCartPoint3D(std::nan(""), 0, 0)};
+  std::unique_ptr<Curve> blank(Blank(*f.plane, *f.cyl));
+  EXPECT_FALSE(blank->Init(bad, 2, 0, 0, bad, 1, 0, bad, 1, 0));
+  EXPECT_FALSE(blank->Init(nullptr, 5, 0, 0, nullptr, 0, 0, nullptr, 0, 0));
+  EXPECT_FALSE(blank->Init(chain.data(), 1, 0, 0, nullptr, 0, 0, nullptr, 0, 0));
+  EXPECT_FALSE(blank->Init(chain.data(), -3, 0, 0, nullptr, 0, 0, nullptr, 0, 0));
+  EXPECT_EQ(blank->GetBuildType(), 0);
+}
+
+TEST(IntersectionCurveInit, PairEndsAtTheSpherePolesTakeThePoleCoordinate) {
+  // The meridian where the plane y = 0 cuts the sphere of radius 2, from pole to pole.
+  Held<MbSphereSurface> sphere(new MbSphereSurface(MbPlacement3D(), kRadius));
+  Held<MbPlane> plane(new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 0, 1)));
+  std::vector<MbCartPoint3D> chain;
+  for (int k = 0; k <= 16; ++k) {
+    const double a = kPi * k / 16.0;
+    chain.emplace_back(kRadius * std::sin(a), 0.0, kRadius * std::cos(a));
+  }
+  const MbCartPoint3D north[2] = {chain.front(),
+                                  MbCartPoint3D(kRadius * std::sin(0.05), 0, kRadius * std::cos(0.05))};
+  const MbCartPoint3D south[2] = {
+      chain.back(), MbCartPoint3D(kRadius * std::sin(kPi - 0.05), 0, kRadius * std::cos(kPi - 0.05))};
+  std::unique_ptr<Curve> c(Blank(*sphere, *plane));
+  ASSERT_TRUE(c->Init(chain.data(), int(chain.size()), 0.0, 0.0, north, 2, 84, south, 2, 84));
+  const auto& onSphere = static_cast<const MbPolyline&>(c->GetCurveOne().GetCurve());
+  MbCartPoint first, last;
+  onSphere.GetPoint(0, first);
+  onSphere.GetPoint(onSphere.GetPointsCount() - 1, last);
+  const double v0 = sphere->GetVMin(), v1 = sphere->GetVMax();
+  EXPECT_TRUE(first.y == v0 || first.y == v1) << first.y;
+  EXPECT_TRUE(last.y == v0 || last.y == v1) << last.y;
+  EXPECT_NE(first.y, last.y);
+  // The near points gave the u of the meridian, not a pole's undefined one.
+  MbCartPoint3D p;
+  sphere->_PointOn(first.x, 0.5 * (v0 + v1), p);
+  EXPECT_NEAR(p.y, 0.0, 1e-6);
+  // On the plane the ends are the poles themselves.
+  MbCartPoint q;
+  static_cast<const MbPolyline&>(c->GetCurveTwo().GetCurve()).GetPoint(0, q);
+  MbCartPoint3D Q;
+  plane->_PointOn(q.x, q.y, Q);
+  EXPECT_NEAR(Q.z, kRadius, 1e-9);
 }
