@@ -5,6 +5,7 @@
 
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/numeric.h"
 #include "vw3curve/base/vector3d.h"
 #include "vw3surf/surface/surface.h"
 
@@ -71,4 +72,189 @@ void EdgeDistancesToOffsets(const MbVector3D& n1, const MbVector3D& n2, double c
   const double sn = std::sin(phi), tn = std::tan(phi);
   o1 = c / sn + SignedLike(d, c) / tn;
   o2 = d / sn + SignedLike(c, d) / tn;
+}
+
+// ---- the free section ------------------------------------------------------------------------
+
+namespace {
+
+// What a free-section solver keeps of a surface: the plane flag, the step limits and the
+// parameter epsilons at the start.
+struct Side {
+  bool plane;
+  double lu, lv, ue, ve;
+  Side(const MbSurface& s, double u, double v)
+      : plane(s.IsA() == gt_Plane), lu(0.1 * (s.GetUMax() - s.GetUMin())),
+        lv(0.1 * (s.GetVMax() - s.GetVMin())), ue(s.GetUEpsilon(u, v)), ve(s.GetVEpsilon(u, v)) {}
+};
+
+// One evaluation of a free section: the contact points, normals, centres, the residual F = Q1 - Q2,
+// the Cramer determinant and numerators of J delta = -F and the metric tolerances.
+struct Step {
+  MbCartPoint3D p1, p2;
+  MbVector3D n1, n2, f;
+  double d = 0.0, z[3] = {0.0, 0.0, 0.0}, e1 = 0.0, e2 = 0.0;
+  bool finite = true;
+};
+
+double Triple(const MbVector3D& a, const MbVector3D& b, const MbVector3D& c) { return a * (b | c); }
+
+Step Evaluate(const MbSurface& s1, const MbSurface& s2, const Side& a, const Side& b, bool distance,
+              int which, double r1, double r2, double u1, double v1, double u2, double v2) {
+  Step st;
+  MbVector3D su1, sv1, n1u, n1v, suu, svv, suv, su2, sv2, n2u, n2v;
+  SurfaceDerivativesAt(s1, u1, v1, st.p1, su1, sv1, st.n1, n1u, n1v, suu, svv, suv);
+  SurfaceDerivativesAt(s2, u2, v2, st.p2, su2, sv2, st.n2, n2u, n2v, suu, svv, suv);
+  double o1 = r1, o2 = r2;
+  if (distance) EdgeDistancesToOffsets(st.n1, st.n2, r1, r2, o1, o2);
+  const MbVector3D q1 = MbVector3D(st.p1.x, st.p1.y, st.p1.z) + st.n1 * o1;
+  const MbVector3D q2 = MbVector3D(st.p2.x, st.p2.y, st.p2.z) + st.n2 * o2;
+  st.f = q1 - q2;
+  const MbVector3D c1 = su1 + n1u * o1, c2 = sv1 + n1v * o1;
+  const MbVector3D c3 = (which == 0 ? su2 + n2u * o2 : sv2 + n2v * o2) * -1.0;
+  const MbVector3D rhs = st.f * -1.0;
+  st.d = Triple(c1, c2, c3);
+  st.z[0] = Triple(rhs, c2, c3);
+  st.z[1] = Triple(c1, rhs, c3);
+  st.z[2] = Triple(c1, c2, rhs);
+  st.e1 = std::max(su1.Length() * a.ue, sv1.Length() * a.ve);
+  st.e2 = std::max(su2.Length() * b.ue, sv2.Length() * b.ve);
+  st.finite = std::isfinite(st.d) && std::isfinite(st.z[0]) && std::isfinite(st.z[1]) &&
+              std::isfinite(st.z[2]) && std::isfinite(st.f.x) && std::isfinite(st.f.y) &&
+              std::isfinite(st.f.z);
+  return st;
+}
+
+// The step guard: D = 0, or a numerator of a non-plane's parameter of |D| g L or more.
+bool Refused(const Step& st, const Side& a, const Side& b, int which, double g) {
+  const double ad = std::fabs(st.d);
+  if (st.d == 0.0) return true;
+  if (!a.plane && (std::fabs(st.z[0]) >= ad * g * a.lu || std::fabs(st.z[1]) >= ad * g * a.lv)) return true;
+  return !b.plane && std::fabs(st.z[2]) >= ad * g * (which == 0 ? b.lu : b.lv);
+}
+
+bool Meets(const Step& st, double eps) {
+  return std::fabs(st.f.x) < eps && std::fabs(st.f.y) < eps && std::fabs(st.f.z) < eps;
+}
+
+// The degenerate exit's test: the centres meet within eps and the metric tolerance.
+bool Accepted(const Step& st, double eps) {
+  const double gap = st.f.Length();
+  return gap < eps && gap < std::max(st.e1, st.e2);
+}
+
+void Fill(const Step& st, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir) {
+  p1 = st.p1;
+  p2 = st.p2;
+  dir = st.n1 | st.n2;
+}
+
+bool AllFinite(double a, double b, double c, double d) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+int Alternate(bool distance, const MbSurface& s1, const MbSurface& s2, int which, double eps, int N,
+              double r1, double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1,
+              MbCartPoint3D& p2, MbVector3D& dir) {
+  if (!AllFinite(u1, v1, u2, v2)) return -1;
+  const Side a(s1, u1, v1), b(s2, u2, v2);
+  which = which == 0 ? 0 : 1;
+  double previous = 0.0;
+  for (int k = 0;; ++k) {
+    const Step st = Evaluate(s1, s2, a, b, distance, which, r1, r2, u1, v1, u2, v2);
+    if (!st.finite) return -1;
+    if (Refused(st, a, b, which, 1000.0 / (k + 1))) {
+      if (!Accepted(st, eps)) return -1;
+      Fill(st, p1, p2, dir);
+      return 1;
+    }
+    const double d1 = st.z[0] / st.d, d2 = st.z[1] / st.d, d3 = st.z[2] / st.d;
+    u1 += d1;
+    v1 += d2;
+    (which == 0 ? u2 : v2) += d3;
+    if (!AllFinite(u1, v1, u2, v2)) return -1;
+    const double e3 = which == 0 ? b.ue : b.ve, eHeld = which == 0 ? b.ve : b.ue;
+    if (std::fabs(d1) < a.ue && std::fabs(d2) < a.ve && std::fabs(d3) < e3 && std::fabs(previous) < eHeld &&
+        Meets(st, eps)) {
+      Fill(st, p1, p2, dir);
+      return 1;
+    }
+    previous = d3;
+    which = 1 - which;
+    if (k >= N) return 0;
+  }
+}
+
+int Free(bool distance, const MbSurface& s1, const MbSurface& s2, int which, double eps, int N, double r1,
+         double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1, MbCartPoint3D& p2,
+         MbVector3D& dir) {
+  if (!AllFinite(u1, v1, u2, v2)) return -1;
+  const double start[4] = {u1, v1, u2, v2};
+  const Side a(s1, u1, v1), b(s2, u2, v2);
+  which = which == 0 ? 0 : 1;
+  const double l3 = which == 0 ? b.lu : b.lv, e3 = which == 0 ? b.ue : b.ve;
+  double& third = which == 0 ? u2 : v2;
+  double prev[3] = {0.0, 0.0, 0.0};
+  bool corrected = false, doubled = false;
+  const int given = N;
+  for (int k = 0;; ++k) {
+    const Step st = Evaluate(s1, s2, a, b, distance, which, r1, r2, u1, v1, u2, v2);
+    if (!st.finite) return -1;
+    if (Refused(st, a, b, which, 1000.0 / (k + 1))) {
+      if (Accepted(st, eps)) {
+        Fill(st, p1, p2, dir);
+        return 1;
+      }
+      u1 = start[0];
+      v1 = start[1];
+      u2 = start[2];
+      v2 = start[3];
+      return Alternate(distance, s1, s2, 1 - which, eps, 2 * N, r1, r2, u1, v1, u2, v2, p1, p2, dir);
+    }
+    double d[3] = {st.z[0] / st.d, st.z[1] / st.d, st.z[2] / st.d};
+    if (std::fabs(d[0]) < a.ue && std::fabs(d[1]) < a.ve && std::fabs(d[2]) < e3 && Meets(st, eps)) {
+      Fill(st, p1, p2, dir);
+      return 1;
+    }
+    corrected = CorrectNewtonParameter(d[0], prev[0], a.lu, k, !a.plane, 1.0) || corrected;
+    corrected = CorrectNewtonParameter(d[1], prev[1], a.lv, k, !a.plane, 1.0) || corrected;
+    corrected = CorrectNewtonParameter(d[2], prev[2], l3, k, !b.plane, 1.0) || corrected;
+    u1 += d[0];
+    v1 += d[1];
+    third += d[2];
+    if (!AllFinite(u1, v1, u2, v2)) return -1;
+    if (k + 2 >= N && N < 2 * given && !doubled &&
+        (corrected || (std::fabs(d[0]) < 1000.0 * a.ue && std::fabs(d[1]) < 1000.0 * a.ve &&
+                       std::fabs(d[2]) < 1000.0 * e3))) {
+      N *= 2;
+      doubled = true;
+    }
+    if (k >= N) return 0;
+  }
+}
+
+} // namespace
+
+int DistanceSectionAlternateNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N,
+                                   double r1, double r2, double& u1, double& v1, double& u2, double& v2,
+                                   MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir) {
+  return Alternate(true, s1, s2, which, eps, N, r1, r2, u1, v1, u2, v2, p1, p2, dir);
+}
+
+int OffsetSectionAlternateNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N,
+                                 double r1, double r2, double& u1, double& v1, double& u2, double& v2,
+                                 MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir) {
+  return Alternate(false, s1, s2, which, eps, N, r1, r2, u1, v1, u2, v2, p1, p2, dir);
+}
+
+int DistanceSectionNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N, double r1,
+                          double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1,
+                          MbCartPoint3D& p2, MbVector3D& dir) {
+  return Free(true, s1, s2, which, eps, N, r1, r2, u1, v1, u2, v2, p1, p2, dir);
+}
+
+int OffsetSectionNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N, double r1,
+                        double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1,
+                        MbCartPoint3D& p2, MbVector3D& dir) {
+  return Free(false, s1, s2, which, eps, N, r1, r2, u1, v1, u2, v2, p1, p2, dir);
 }

@@ -31,3 +31,32 @@ void SurfaceDerivativesAt(const MbSurface& s, double u, double v, MbCartPoint3D&
 // offsets for every finite input).
 void EdgeDistancesToOffsets(const MbVector3D& n1, const MbVector3D& n2, double c, double d, double& o1,
                             double& o2);
+
+// ---- the free section -------------------------------------------------------------------------
+// Results: 1 solved within eps (the centres' coordinates) and the parameter epsilons; 0 the step
+// budget spent, the variables at the last iterate; -1 a singular or refused step where the current
+// iterate does not solve the section, the variables at it. At most N + 1 steps; a non-finite
+// iterate ends a solver with -1. which 0 takes u2 as the third unknown (v2 held), any other v2.
+
+// Q1 = Q2 by Newton in (u1, v1) and u2 or v2 taking turns (which switched after every step), no step
+// control. The distance form recomputes the offsets (EdgeDistancesToOffsets) at every iterate; the
+// offset form takes o1 = r1, o2 = r2. A step is refused when a numerator of a non-plane's parameter
+// reaches |D| 1000/(k + 1) times its step limit (a tenth of the range). On a converged step p1, p2
+// receive the contact points and dir N1 x N2 (not unit); the degenerate exit accepts an iterate whose
+// centres meet within eps and the surfaces' metric tolerance, and fills them from it as well.
+int DistanceSectionAlternateNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N,
+                                   double r1, double r2, double& u1, double& v1, double& u2, double& v2,
+                                   MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir);
+int OffsetSectionAlternateNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N,
+                                 double r1, double r2, double& u1, double& v1, double& u2, double& v2,
+                                 MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir);
+// As above with which fixed, step control (CorrectNewtonParameter) and one doubling of the budget
+// when a step was shortened or every step is below 1000 times its epsilon. A converged step is not
+// added. Where the step is refused and the iterate is no solution, the start values come back and
+// the alternating solver of the same form runs with which inverted and the budget 2N.
+int DistanceSectionNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N, double r1,
+                          double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1,
+                          MbCartPoint3D& p2, MbVector3D& dir);
+int OffsetSectionNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N, double r1,
+                        double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1,
+                        MbCartPoint3D& p2, MbVector3D& dir);

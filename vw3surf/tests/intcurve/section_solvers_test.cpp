@@ -153,3 +153,135 @@ TEST(EdgeDistancesToOffsets, RightAngleWindowClampAndClosedForm) {
   EXPECT_EQ(o1, 0.0);
   EXPECT_EQ(o2, 0.0);
 }
+
+// ---- the free section ------------------------------------------------------------------------
+
+namespace {
+
+using Solver = int (*)(const MbSurface&, const MbSurface&, int, double, int, double, double, double&, double&,
+                       double&, double&, MbCartPoint3D&, MbCartPoint3D&, MbVector3D&);
+
+double Dist(const MbCartPoint3D& a, const MbCartPoint3D& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+MbCartPoint3D Point(const MbSurface& s, double u, double v) {
+  MbCartPoint3D p;
+  s._PointOn(u, v, p);
+  return p;
+}
+
+} // namespace
+
+TEST(SectionNewton, PerpendicularPlanesInBothForms) {
+  // The floor z = 0 (normal +z, parameters x, y) and the wall x = 0 (normal +x, parameters y, z):
+  // their line is the y axis.
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbPlane wall(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1));
+  struct Case {
+    const char* name;
+    Solver solve;
+    bool alternate;
+    double r1, r2, want1, want2; // the contacts' distances from the line
+  } cases[] = {
+      {"offset alternate", OffsetSectionAlternateNewton, true, 0.5, 0.5, 0.5, 0.5},
+      {"offset", OffsetSectionNewton, false, 0.5, 0.5, 0.5, 0.5},
+      {"distance alternate", DistanceSectionAlternateNewton, true, 1.0, 2.0, 2.0, 1.0},
+      {"distance", DistanceSectionNewton, false, 1.0, 2.0, 2.0, 1.0},
+  };
+  for (const Case& k : cases) {
+    // which 0 solves for the wall's y with its z held: singular at once. The alternating solver
+    // gives up there (nothing moved); the fixed one falls back on the alternating with which 1.
+    for (int which : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << k.name << " which " << which);
+      double u1 = 3.0, v1 = 0.7, u2 = 0.7, v2 = 0.2;
+      MbCartPoint3D p1, p2;
+      MbVector3D dir;
+      const int result = k.solve(floor, wall, which, 1e-10, 20, k.r1, k.r2, u1, v1, u2, v2, p1, p2, dir);
+      if (k.alternate && which == 0) {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(u1, 3.0);
+        EXPECT_EQ(v2, 0.2);
+        continue;
+      }
+      ASSERT_EQ(result, 1);
+      EXPECT_NEAR(std::hypot(p1.x, p1.z), k.want1, 1e-9);
+      EXPECT_NEAR(std::hypot(p2.x, p2.z), k.want2, 1e-9);
+      EXPECT_NEAR(p1.z, 0.0, 1e-12);
+      EXPECT_NEAR(p2.x, 0.0, 1e-12);
+      // dir runs along the line.
+      EXPECT_NEAR(std::fabs(dir.y), dir.Length(), 1e-12);
+      EXPECT_GT(dir.Length(), 0.5);
+      // The contacts are the surfaces' points at the answer.
+      EXPECT_LT(Dist(p1, Point(floor, u1, v1)), 1e-9);
+      EXPECT_LT(Dist(p2, Point(wall, u2, v2)), 1e-9);
+    }
+  }
+}
+
+TEST(SectionNewton, BallOnAPlaneBesideACylinder) {
+  // The ball of radius r resting on the floor against the outside of an upright cylinder of radius
+  // R: its centre at distance R + r from the axis and at height r.
+  const double R = 2.0, r = 0.5;
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbCylinderSurface cylinder(MbPlacement3D(), R, 3.0);
+  for (Solver solve : {OffsetSectionNewton, OffsetSectionAlternateNewton}) {
+    double u1 = 2.3, v1 = 0.4, u2 = 0.3, v2 = 0.05;
+    MbCartPoint3D p1, p2;
+    MbVector3D dir;
+    const int which = 1; // the cylinder's angle held, its height solved
+    ASSERT_EQ(solve(floor, cylinder, which, 1e-10, 30, r, r, u1, v1, u2, v2, p1, p2, dir), 1);
+    MbVector3D n1, n2;
+    floor._Normal(u1, v1, n1);
+    cylinder._Normal(u2, v2, n2);
+    const MbCartPoint3D c1(p1.x + r * n1.x, p1.y + r * n1.y, p1.z + r * n1.z);
+    const MbCartPoint3D c2(p2.x + r * n2.x, p2.y + r * n2.y, p2.z + r * n2.z);
+    EXPECT_LT(Dist(c1, c2), 1e-9);
+    EXPECT_NEAR(std::hypot(c1.x, c1.y), R + r, 1e-9);
+    EXPECT_NEAR(c1.z, r, 1e-9);
+    EXPECT_NEAR(p1.z, 0.0, 1e-12);
+    EXPECT_NEAR(std::hypot(p2.x, p2.y), R, 1e-9);
+    // Along the band: the circle about the axis, tangent there.
+    EXPECT_NEAR(dir.x * c1.x + dir.y * c1.y, 0.0, 1e-9);
+  }
+}
+
+TEST(SectionNewton, BudgetsAndHostileStarts) {
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbCylinderSurface cylinder(MbPlacement3D(), 2.0, 3.0);
+  MbCartPoint3D p1, p2;
+  MbVector3D dir;
+  // A budget of 0 allows one step: the variables moved once, the budget spent.
+  double u1 = 2.3, v1 = 0.4, u2 = 0.3, v2 = 0.05;
+  EXPECT_EQ(OffsetSectionAlternateNewton(floor, cylinder, 1, 1e-12, 0, 0.5, 0.5, u1, v1, u2, v2, p1, p2, dir),
+            0);
+  EXPECT_NE(v2, 0.05);
+  // A start that is not finite ends with -1.
+  double bad = std::nan("");
+  for (Solver solve : {OffsetSectionNewton, OffsetSectionAlternateNewton, DistanceSectionNewton,
+                       DistanceSectionAlternateNewton}) {
+    double a = 1, b = 1, c = bad, d = 1;
+    EXPECT_EQ(solve(floor, cylinder, 1, 1e-10, 10, 0.5, 0.5, a, b, c, d, p1, p2, dir), -1);
+  }
+  // Parallel planes have no section of these offsets: never 1, and the solvers end.
+  MbPlane lid(MbCartPoint3D(0, 0, 5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  double a = 0, b = 0, c = 0, d = 0;
+  EXPECT_NE(OffsetSectionNewton(floor, lid, 0, 1e-10, 10, 0.5, 0.5, a, b, c, d, p1, p2, dir), 1);
+}
+
+TEST(SectionNewton, AnAcceptedDegenerateIterateFillsTheContacts) {
+  // which 0 is singular on the two planes; started at the solution, the degenerate exit accepts it
+  // and hands on its contacts and direction, not what the outputs held.
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbPlane wall(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1));
+  for (Solver solve : {OffsetSectionNewton, OffsetSectionAlternateNewton, DistanceSectionNewton,
+                       DistanceSectionAlternateNewton}) {
+    double u1 = 0.5, v1 = 0.7, u2 = 0.7, v2 = 0.5;
+    MbCartPoint3D p1(9, 9, 9), p2(9, 9, 9);
+    MbVector3D dir(9, 9, 9);
+    ASSERT_EQ(solve(floor, wall, 0, 1e-10, 5, 0.5, 0.5, u1, v1, u2, v2, p1, p2, dir), 1);
+    EXPECT_LT(Dist(p1, MbCartPoint3D(0.5, 0.7, 0)), 1e-12);
+    EXPECT_LT(Dist(p2, MbCartPoint3D(0, 0.7, 0.5)), 1e-12);
+    EXPECT_NEAR(std::fabs(dir.y), 1.0, 1e-12);
+  }
+}
