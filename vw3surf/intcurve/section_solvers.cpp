@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/vw2math/base/matrix_nn.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
@@ -257,4 +258,97 @@ int OffsetSectionNewton(const MbSurface& s1, const MbSurface& s2, int which, dou
                         double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1,
                         MbCartPoint3D& p2, MbVector3D& dir) {
   return Free(false, s1, s2, which, eps, N, r1, r2, u1, v1, u2, v2, p1, p2, dir);
+}
+
+// ---- the section in a plane ---------------------------------------------------------------------
+
+namespace {
+
+// The plane condition's tolerance: 4 pi 1e-7 of the scale.
+constexpr double kPlaneSlack = 1.2566370614359173e-6;
+
+int PlaneSection(bool distance, const MbSurface& s1, const MbSurface& s2, const MbCartPoint3D& p0,
+                 MbVector3D& dir, double eps, int N, double r1, double r2, double& u1, double& v1, double& u2,
+                 double& v2) {
+  const double len = dir.Length();
+  if (len > 0.0 && std::isfinite(len)) dir /= len;
+  if (!AllFinite(u1, v1, u2, v2)) return -1;
+  const Side a(s1, u1, v1), b(s2, u2, v2);
+  MatrixNN m(4);
+  double prev[4] = {0.0, 0.0, 0.0, 0.0};
+  const double limit[4] = {a.lu, a.lv, b.lu, b.lv}, pe[4] = {a.ue, a.ve, b.ue, b.ve};
+  const bool guarded[4] = {!a.plane, !a.plane, !b.plane, !b.plane};
+  const int given = N;
+  bool doubled = false;
+  for (int k = 0;; ++k) {
+    MbCartPoint3D p1, p2;
+    MbVector3D su1, sv1, n1, n1u, n1v, su2, sv2, n2, n2u, n2v, suu, svv, suv;
+    SurfaceDerivativesAt(s1, u1, v1, p1, su1, sv1, n1, n1u, n1v, suu, svv, suv);
+    SurfaceDerivativesAt(s2, u2, v2, p2, su2, sv2, n2, n2u, n2v, suu, svv, suv);
+    double o1 = r1, o2 = r2;
+    if (distance) EdgeDistancesToOffsets(n1, n2, r1, r2, o1, o2);
+    const MbVector3D q1 = MbVector3D(p1.x, p1.y, p1.z) + n1 * o1;
+    const MbVector3D q2 = MbVector3D(p2.x, p2.y, p2.z) + n2 * o2;
+    const MbVector3D w = MbVector3D(p0.x, p0.y, p0.z) - (q1 + q2) * 0.5;
+    const MbVector3D f = q1 - q2;
+    const MbVector3D col[4] = {su1 + n1u * o1, sv1 + n1v * o1, su2 + n2u * o2, sv2 + n2v * o2};
+    double rhs[4] = {-f.x, -f.y, -f.z, w * dir};
+    for (int j = 0; j < 4; ++j) {
+      const double sign = j < 2 ? 1.0 : -1.0;
+      m(0, size_t(j)) = sign * col[j].x;
+      m(1, size_t(j)) = sign * col[j].y;
+      m(2, size_t(j)) = sign * col[j].z;
+      m(3, size_t(j)) = 0.5 * (col[j] * dir);
+    }
+    if (!std::isfinite(f.x) || !std::isfinite(f.y) || !std::isfinite(f.z) || !std::isfinite(rhs[3]))
+      return -1;
+    if (GaussEquation(m, rhs, eps) != 1) {
+      const double gap = f.Length();
+      const double e = std::max(std::max(su1.Length() * a.ue, sv1.Length() * a.ve),
+                                std::max(su2.Length() * b.ue, sv2.Length() * b.ve));
+      const bool inPlane =
+          std::fabs(w * dir) <= std::max(w.Length(), 1.0) * std::max(dir.Length(), 1.0) * kPlaneSlack;
+      return gap < eps && gap < e && inPlane ? 1 : -1;
+    }
+    for (int j = 0; j < 4; ++j)
+      if (guarded[j] && std::fabs(rhs[j]) > 1e4 * limit[j]) return -1;
+    bool small = std::fabs(f.x) < eps && std::fabs(f.y) < eps && std::fabs(f.z) < eps;
+    for (int j = 0; j < 4; ++j) small = small && std::fabs(rhs[j]) < pe[j];
+    if (small) {
+      if (k > 0) {
+        u1 += rhs[0];
+        v1 += rhs[1];
+        u2 += rhs[2];
+        v2 += rhs[3];
+      }
+      return AllFinite(u1, v1, u2, v2) ? 1 : -1;
+    }
+    for (int j = 0; j < 4; ++j) CorrectNewtonParameter(rhs[j], prev[j], limit[j], k, guarded[j], 1.0);
+    u1 += rhs[0];
+    v1 += rhs[1];
+    u2 += rhs[2];
+    v2 += rhs[3];
+    if (!AllFinite(u1, v1, u2, v2)) return -1;
+    bool near = true;
+    for (int j = 0; j < 4; ++j) near = near && std::fabs(rhs[j]) < 1000.0 * pe[j];
+    if (k + 2 >= N && N < 2 * given && !doubled && near) {
+      N *= 2;
+      doubled = true;
+    }
+    if (k >= N) return 0;
+  }
+}
+
+} // namespace
+
+int DistancePlaneSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCartPoint3D& p0,
+                               MbVector3D& dir, double eps, int N, double r1, double r2, double& u1,
+                               double& v1, double& u2, double& v2) {
+  return PlaneSection(true, s1, s2, p0, dir, eps, N, r1, r2, u1, v1, u2, v2);
+}
+
+int OffsetPlaneSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCartPoint3D& p0,
+                             MbVector3D& dir, double eps, int N, double r1, double r2, double& u1, double& v1,
+                             double& u2, double& v2) {
+  return PlaneSection(false, s1, s2, p0, dir, eps, N, r1, r2, u1, v1, u2, v2);
 }

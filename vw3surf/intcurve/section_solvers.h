@@ -60,3 +60,18 @@ int DistanceSectionNewton(const MbSurface& s1, const MbSurface& s2, int which, d
 int OffsetSectionNewton(const MbSurface& s1, const MbSurface& s2, int which, double eps, int N, double r1,
                         double r2, double& u1, double& v1, double& u2, double& v2, MbCartPoint3D& p1,
                         MbCartPoint3D& p2, MbVector3D& dir);
+
+// ---- the section in a plane -------------------------------------------------------------------
+// Q1 = Q2 with the centres' midpoint M in the plane through p0 across dir (normalised in place
+// unless zero): Newton in (u1, v1, u2, v2) through GaussEquation (pivot bound eps). A singular
+// system gives 1 when the centres meet within eps and the metric tolerance and M lies in the plane
+// (within 4 pi 1e-7 of the scale), else -1; a step longer than 10^4 step limits of a non-plane's
+// parameter gives -1 at once. Converged when every step is below its epsilon and the centres meet
+// within eps in each coordinate: the step is added (not on the first) and 1. Step control on all
+// four, one doubling of the budget when every step is below 1000 times its epsilon.
+int DistancePlaneSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCartPoint3D& p0,
+                               MbVector3D& dir, double eps, int N, double r1, double r2, double& u1,
+                               double& v1, double& u2, double& v2);
+int OffsetPlaneSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCartPoint3D& p0,
+                             MbVector3D& dir, double eps, int N, double r1, double r2, double& u1, double& v1,
+                             double& u2, double& v2);

@@ -285,3 +285,57 @@ TEST(SectionNewton, AnAcceptedDegenerateIterateFillsTheContacts) {
     EXPECT_NEAR(std::fabs(dir.y), 1.0, 1e-12);
   }
 }
+
+// ---- the section in a plane ------------------------------------------------------------------
+
+TEST(PlaneSectionNewton, PlanesAndACylinderInBothForms) {
+  using PlaneSolver = int (*)(const MbSurface&, const MbSurface&, const MbCartPoint3D&, MbVector3D&, double,
+                              int, double, double, double&, double&, double&, double&);
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbPlane wall(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1));
+  struct Case {
+    PlaneSolver solve;
+    double r1, r2, want1, want2;
+  } cases[] = {
+      {OffsetPlaneSectionNewton, 0.5, 0.5, 0.5, 0.5},
+      {DistancePlaneSectionNewton, 1.0, 2.0, 2.0, 1.0},
+  };
+  for (const Case& k : cases) {
+    MbVector3D dir(0, 2, 0);
+    const MbCartPoint3D p0(0.3, 1.5, -0.2);
+    double u1 = 3.0, v1 = 0.7, u2 = 0.1, v2 = 0.2;
+    ASSERT_EQ(k.solve(floor, wall, p0, dir, 1e-12, 20, k.r1, k.r2, u1, v1, u2, v2), 1);
+    EXPECT_DOUBLE_EQ(dir.Length(), 1.0); // normalised in place
+    const MbCartPoint3D p1 = Point(floor, u1, v1), p2 = Point(wall, u2, v2);
+    EXPECT_NEAR(std::hypot(p1.x, p1.z), k.want1, 1e-9);
+    EXPECT_NEAR(std::hypot(p2.x, p2.z), k.want2, 1e-9);
+    EXPECT_NEAR(p1.y, 1.5, 1e-9); // the section lies in the plane y = 1.5
+    EXPECT_NEAR(p2.y, 1.5, 1e-9);
+    // Started at the solution: 1 at once, nothing moved.
+    const double a = u1, b = v1, c = u2, d = v2;
+    ASSERT_EQ(k.solve(floor, wall, p0, dir, 1e-9, 20, k.r1, k.r2, u1, v1, u2, v2), 1);
+    EXPECT_EQ(u1, a);
+    EXPECT_EQ(v1, b);
+    EXPECT_EQ(u2, c);
+    EXPECT_EQ(v2, d);
+  }
+  // The ball beside the cylinder, in the plane x = 0.
+  const double R = 2.0, r = 0.5;
+  MbCylinderSurface cylinder(MbPlacement3D(), R, 3.0);
+  MbVector3D dir(1, 0, 0);
+  double u1 = 0.2, v1 = 2.3, u2 = 1.3, v2 = 0.05;
+  ASSERT_EQ(
+      OffsetPlaneSectionNewton(floor, cylinder, MbCartPoint3D(0, 0, 0), dir, 1e-12, 30, r, r, u1, v1, u2, v2),
+      1);
+  const MbCartPoint3D p1 = Point(floor, u1, v1), p2 = Point(cylinder, u2, v2);
+  EXPECT_NEAR(p1.x, 0.0, 1e-9);
+  EXPECT_NEAR(p1.y, R + r, 1e-9);
+  EXPECT_NEAR(std::hypot(p2.x, p2.y), R, 1e-9);
+  EXPECT_NEAR(p2.z, r, 1e-9);
+  // A budget of 0 allows one step.
+  u1 = 0.2, v1 = 2.3, u2 = 1.3, v2 = 0.05;
+  EXPECT_EQ(
+      OffsetPlaneSectionNewton(floor, cylinder, MbCartPoint3D(0, 0, 0), dir, 1e-12, 0, r, r, u1, v1, u2, v2),
+      0);
+  EXPECT_NE(v2, 0.05);
+}
