@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "platform/vw2math/base/matrix_nn.h"
+#include "platform/vw2math/curve/curve.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -351,4 +353,72 @@ int OffsetPlaneSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbC
                              MbVector3D& dir, double eps, int N, double r1, double r2, double& u1, double& v1,
                              double& u2, double& v2) {
   return PlaneSection(false, s1, s2, p0, dir, eps, N, r1, r2, u1, v1, u2, v2);
+}
+
+// ---- the second contact on a curve ----------------------------------------------------------------
+
+namespace {
+
+int CurveSection(bool distance, const MbSurface& s1, const MbSurface& s2, const MbCurve2D& c, double eps,
+                 int N, double r1, double r2, double& u1, double& v1, double& s) {
+  if (!std::isfinite(u1) || !std::isfinite(v1) || !std::isfinite(s)) return -1;
+  MbCartPoint uv;
+  c._PointOn(s, uv);
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return -1;
+  const Side a(s1, u1, v1), b(s2, uv.x, uv.y);
+  const double sEps = GetTEpsilon(c, s, b.ue, b.ve);
+  const double ls = 0.1 * (c.GetTMax() - c.GetTMin());
+  const int kind = c.IsA();
+  const bool straight = kind == mt_Line || kind == mt_LineSeg || kind == mt_LineSegment;
+  for (int k = 0;; ++k) {
+    MbVector d;
+    c._PointOn(s, uv);
+    c._FirstDer(s, d);
+    MbCartPoint3D p1, p2;
+    MbVector3D su1, sv1, n1, n1u, n1v, su2, sv2, n2, n2u, n2v, suu, svv, suv;
+    SurfaceDerivativesAt(s1, u1, v1, p1, su1, sv1, n1, n1u, n1v, suu, svv, suv);
+    SurfaceDerivativesAt(s2, uv.x, uv.y, p2, su2, sv2, n2, n2u, n2v, suu, svv, suv);
+    double o1 = r1, o2 = r2;
+    if (distance) EdgeDistancesToOffsets(n1, n2, r1, r2, o1, o2);
+    const MbVector3D f = (MbVector3D(p1.x, p1.y, p1.z) + n1 * o1) - (MbVector3D(p2.x, p2.y, p2.z) + n2 * o2);
+    const MbVector3D ca = su1 + n1u * o1, cb = sv1 + n1v * o1;
+    const MbVector3D cc = ((su2 + n2u * o2) * d.x + (sv2 + n2v * o2) * d.y) * -1.0;
+    const MbVector3D rhs = f * -1.0;
+    const double det = Triple(ca, cb, cc);
+    const double z[3] = {Triple(rhs, cb, cc), Triple(ca, rhs, cc), Triple(ca, cb, rhs)};
+    if (!std::isfinite(det) || !std::isfinite(z[0]) || !std::isfinite(z[1]) || !std::isfinite(z[2]))
+      return -1;
+    const double g = 1000.0 / (k + 1), ad = std::fabs(det);
+    bool refused = det == 0.0 ||
+                   (!a.plane && (std::fabs(z[0]) >= ad * g * a.lu || std::fabs(z[1]) >= ad * g * a.lv)) ||
+                   (!straight && std::fabs(z[2]) >= ad * g * ls);
+    if (!distance && (std::fabs(r1) >= ad * g || std::fabs(r2) >= ad * g)) refused = true;
+    if (refused) {
+      const double gap = f.Length();
+      const double e = std::max(std::max(su1.Length() * a.ue, sv1.Length() * a.ve),
+                                std::max(su2.Length() * b.ue, sv2.Length() * b.ve));
+      return gap < eps && gap < e ? 1 : -1;
+    }
+    const double du = z[0] / det, dv = z[1] / det, ds = z[2] / det;
+    if (std::fabs(du) < a.ue && std::fabs(dv) < a.ve && std::fabs(ds) < sEps && std::fabs(f.x) < eps &&
+        std::fabs(f.y) < eps && std::fabs(f.z) < eps)
+      return 1;
+    u1 += du;
+    v1 += dv;
+    s += ds;
+    if (!std::isfinite(u1) || !std::isfinite(v1) || !std::isfinite(s)) return -1;
+    if (k >= N) return 0;
+  }
+}
+
+} // namespace
+
+int DistanceCurveSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCurve2D& c, double eps,
+                               int N, double r1, double r2, double& u1, double& v1, double& s) {
+  return CurveSection(true, s1, s2, c, eps, N, r1, r2, u1, v1, s);
+}
+
+int OffsetCurveSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCurve2D& c, double eps, int N,
+                             double r1, double r2, double& u1, double& v1, double& s) {
+  return CurveSection(false, s1, s2, c, eps, N, r1, r2, u1, v1, s);
 }

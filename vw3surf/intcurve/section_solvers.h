@@ -10,6 +10,7 @@
 // their line, the contact on the second at |r1|).
 
 class MbCartPoint3D;
+class MbCurve2D;
 class MbSurface;
 class MbVector3D;
 
@@ -75,3 +76,15 @@ int DistancePlaneSectionNewton(const MbSurface& s1, const MbSurface& s2, const M
 int OffsetPlaneSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCartPoint3D& p0,
                              MbVector3D& dir, double eps, int N, double r1, double r2, double& u1, double& v1,
                              double& u2, double& v2);
+
+// ---- the second contact on a curve ------------------------------------------------------------
+// Q1 = Q2 with the second contact on the 2D curve c of surface 2's parameter plane: Newton in
+// (u1, v1, s), no step control. A step is refused (the degenerate exit) when D = 0, a numerator of
+// a non-plane's parameter reaches |D| 1000/(k + 1) times its step limit, or one of s does on a curve
+// that is not straight (type codes 5, 17, 21 take steps of any length); the offset form also
+// refuses when |r1| or |r2| reaches |D| 1000/(k + 1). Converged (the step not added) when every
+// step is below its epsilon and the centres meet within eps in each coordinate.
+int DistanceCurveSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCurve2D& c, double eps,
+                               int N, double r1, double r2, double& u1, double& v1, double& s);
+int OffsetCurveSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCurve2D& c, double eps, int N,
+                             double r1, double r2, double& u1, double& v1, double& s);

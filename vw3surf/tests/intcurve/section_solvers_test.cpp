@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "platform/vw2math/analytic/line_segment.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
@@ -338,4 +339,40 @@ TEST(PlaneSectionNewton, PlanesAndACylinderInBothForms) {
       OffsetPlaneSectionNewton(floor, cylinder, MbCartPoint3D(0, 0, 0), dir, 1e-12, 0, r, r, u1, v1, u2, v2),
       0);
   EXPECT_NE(v2, 0.05);
+}
+
+// ---- the second contact on a curve -----------------------------------------------------------
+
+TEST(CurveSectionNewton, TheBallTouchesTheCylinderOnItsGenerator) {
+  // The generator u = pi/2 of the upright cylinder as a 2D segment (s over [0, 1], z = 3 s).
+  const double R = 2.0, r = 0.5;
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbCylinderSurface cylinder(MbPlacement3D(), R, 3.0);
+  MbLineSegment generator(MbCartPoint(kPi / 2, 0.0), MbCartPoint(kPi / 2, 1.0));
+  using CurveSolver = int (*)(const MbSurface&, const MbSurface&, const MbCurve2D&, double, int, double,
+                              double, double&, double&, double&);
+  for (CurveSolver solve : {OffsetCurveSectionNewton, DistanceCurveSectionNewton}) {
+    double u1 = 0.4, v1 = 2.2, s = 0.4;
+    ASSERT_EQ(solve(floor, cylinder, generator, 1e-10, 30, r, r, u1, v1, s), 1);
+    MbCartPoint uv;
+    generator._PointOn(s, uv);
+    const MbCartPoint3D p1 = Point(floor, u1, v1), p2 = Point(cylinder, uv.x, uv.y);
+    if (solve == OffsetCurveSectionNewton) {
+      // The ball of radius r: centre at (0, R + r, r).
+      EXPECT_NEAR(p1.x, 0.0, 1e-9);
+      EXPECT_NEAR(p1.y, R + r, 1e-9);
+      EXPECT_NEAR(p2.z, r, 1e-9);
+    } else {
+      // Perpendicular normals: the distance form's offsets are the distances themselves.
+      EXPECT_NEAR(p1.y, R + r, 1e-9);
+      EXPECT_NEAR(p2.z, r, 1e-9);
+    }
+    EXPECT_NEAR(std::hypot(p2.x, p2.y), R, 1e-12);
+  }
+  // A budget of 0 allows one step; a start that is not finite gives -1.
+  double u1 = 0.4, v1 = 2.2, s = 0.4;
+  EXPECT_EQ(OffsetCurveSectionNewton(floor, cylinder, generator, 1e-12, 0, r, r, u1, v1, s), 0);
+  EXPECT_NE(s, 0.4);
+  s = std::nan("");
+  EXPECT_EQ(OffsetCurveSectionNewton(floor, cylinder, generator, 1e-12, 5, r, r, u1, v1, s), -1);
 }
