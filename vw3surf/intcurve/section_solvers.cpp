@@ -422,3 +422,65 @@ int OffsetCurveSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbC
                              double r1, double r2, double& u1, double& v1, double& s) {
   return CurveSection(false, s1, s2, c, eps, N, r1, r2, u1, v1, s);
 }
+
+// ---- the section at a point ---------------------------------------------------------------------
+
+namespace {
+
+int PointSection(const MbSurface& surface, const MbCartPoint3D& c, MbVector3D& dir, const MbVector3D* n2,
+                 double eps, int N, double r1, double r2, double& u, double& v) {
+  const double len = dir.Length();
+  if (len > 0.0 && std::isfinite(len)) dir /= len;
+  if (!std::isfinite(u) || !std::isfinite(v)) return -1;
+  const Side a(surface, u, v);
+  double prev[2] = {0.0, 0.0};
+  bool corrected = false, doubled = false;
+  const int given = N;
+  for (int k = 0;; ++k) {
+    MbCartPoint3D p;
+    MbVector3D su, sv, n, nu, nv, suu, svv, suv;
+    SurfaceDerivativesAt(surface, u, v, p, su, sv, n, nu, nv, suu, svv, suv);
+    double o = r1, rho = std::fabs(r2);
+    if (n2 != nullptr) EdgeDistancesToOffsets(n, *n2, r1, r2, o, rho);
+    const MbVector3D w = MbVector3D(p.x, p.y, p.z) + n * o - MbVector3D(c.x, c.y, c.z);
+    const double wl = w.Length();
+    const double f1 = wl - rho, f2 = w * dir;
+    const MbVector3D qu = su + nu * o, qv = sv + nv * o;
+    const double j11 = (w * qu) / wl, j12 = (w * qv) / wl, j21 = qu * dir, j22 = qv * dir;
+    const double det = j11 * j22 - j12 * j21;
+    const double zu = -f1 * j22 + j12 * f2, zv = -j11 * f2 + j21 * f1;
+    if (!std::isfinite(det) || !std::isfinite(zu) || !std::isfinite(zv)) return -1;
+    const double ad = std::fabs(det);
+    if (det == 0.0 || (!a.plane && (std::fabs(zu) >= ad * 1e4 * a.lu || std::fabs(zv) >= ad * 1e4 * a.lv))) {
+      const double e = std::max(su.Length() * a.ue, sv.Length() * a.ve);
+      const bool inPlane = std::fabs(f2) <= std::max(wl, 1.0) * std::max(dir.Length(), 1.0) * kPlaneSlack;
+      return std::fabs(f1) < eps && std::fabs(f1) < e && inPlane ? 1 : -1;
+    }
+    double d[2] = {zu / det, zv / det};
+    if (std::fabs(d[0]) < a.ue && std::fabs(d[1]) < a.ve && std::fabs(f1) < eps) return 1;
+    corrected = CorrectNewtonParameter(d[0], prev[0], a.lu, k, !a.plane, 1.0) || corrected;
+    corrected = CorrectNewtonParameter(d[1], prev[1], a.lv, k, !a.plane, 1.0) || corrected;
+    u += d[0];
+    v += d[1];
+    if (!std::isfinite(u) || !std::isfinite(v)) return -1;
+    if (k + 2 >= N && N < 2 * given && !doubled &&
+        (corrected || (std::fabs(d[0]) < 1000.0 * a.ue && std::fabs(d[1]) < 1000.0 * a.ve))) {
+      N *= 2;
+      doubled = true;
+    }
+    if (k >= N) return 0;
+  }
+}
+
+} // namespace
+
+int DistancePointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c, MbVector3D& dir,
+                               const MbVector3D& n2, double eps, int N, double r1, double r2, double& u,
+                               double& v) {
+  return PointSection(surface, c, dir, &n2, eps, N, r1, r2, u, v);
+}
+
+int OffsetPointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c, MbVector3D& dir, double eps,
+                             int N, double r1, double r2, double& u, double& v) {
+  return PointSection(surface, c, dir, nullptr, eps, N, r1, r2, u, v);
+}

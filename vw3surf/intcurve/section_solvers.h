@@ -88,3 +88,17 @@ int DistanceCurveSectionNewton(const MbSurface& s1, const MbSurface& s2, const M
                                int N, double r1, double r2, double& u1, double& v1, double& s);
 int OffsetCurveSectionNewton(const MbSurface& s1, const MbSurface& s2, const MbCurve2D& c, double eps, int N,
                              double r1, double r2, double& u1, double& v1, double& s);
+
+// ---- the section at a point -------------------------------------------------------------------
+// The centre Q = P + o N of the surface at (u, v) at distance rho from the point c and in the plane
+// through c across dir (normalised in place unless zero): Newton in (u, v). The distance form takes
+// (o, rho) = EdgeDistancesToOffsets(N, n2, r1, r2), the offset form o = r1 and rho = |r2|. A step is
+// refused when D = 0 or, on a non-plane, a numerator reaches |D| 10^4 times its step limit: 1 when
+// | |Q - c| - rho | is below eps and the metric tolerance and Q lies in the plane, else -1.
+// Converged (the step not added) when both steps are below their epsilons and | |Q - c| - rho | <
+// eps (the plane condition is not tested there). Step control and one doubling of the budget.
+int DistancePointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c, MbVector3D& dir,
+                               const MbVector3D& n2, double eps, int N, double r1, double r2, double& u,
+                               double& v);
+int OffsetPointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c, MbVector3D& dir, double eps,
+                             int N, double r1, double r2, double& u, double& v);

@@ -376,3 +376,41 @@ TEST(CurveSectionNewton, TheBallTouchesTheCylinderOnItsGenerator) {
   s = std::nan("");
   EXPECT_EQ(OffsetCurveSectionNewton(floor, cylinder, generator, 1e-12, 5, r, r, u1, v1, s), -1);
 }
+
+// ---- the section at a point ------------------------------------------------------------------
+
+TEST(PointSectionNewton, TheCentreAtADistanceFromThePointInItsPlane) {
+  // The floor z = 0, the point (0, 0, 1), the section plane x = 0: the centre (0, y, 0.5) at
+  // distance 1 from the point, so y = sqrt(0.75).
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  const MbCartPoint3D c(0, 0, 1);
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form);
+    MbVector3D dir(3, 0, 0);
+    double u = 0.2, v = 0.6;
+    const int result = form == 0 ? OffsetPointSectionNewton(floor, c, dir, 1e-12, 20, 0.5, -1.0, u, v)
+                                 : DistancePointSectionNewton(floor, c, dir, MbVector3D(0, 1, 0), 1e-12, 20,
+                                                              0.5, 1.0, u, v); // perpendicular: as given
+    ASSERT_EQ(result, 1);
+    EXPECT_DOUBLE_EQ(dir.Length(), 1.0);
+    EXPECT_NEAR(u, 0.0, 1e-9);
+    EXPECT_NEAR(v, std::sqrt(0.75), 1e-9);
+  }
+  // On a sphere the centre is checked in space: |Q - c| = rho and in the plane.
+  MbSphereSurface sphere(MbPlacement3D(), 2.0);
+  MbVector3D dir(0, 1, 0);
+  double u = 0.3, v = 0.4;
+  const MbCartPoint3D far(0, 0, 3.5);
+  ASSERT_EQ(OffsetPointSectionNewton(sphere, far, dir, 1e-12, 30, 0.5, 1.5, u, v), 1);
+  MbCartPoint3D p;
+  MbVector3D n;
+  sphere._PointOn(u, v, p);
+  sphere._Normal(u, v, n);
+  const MbCartPoint3D q(p.x + 0.5 * n.x, p.y + 0.5 * n.y, p.z + 0.5 * n.z);
+  EXPECT_NEAR(Dist(q, far), 1.5, 1e-9);
+  EXPECT_NEAR(q.y, 0.0, 1e-9);
+  // A budget of 0 allows one step.
+  u = 0.3, v = 0.4;
+  EXPECT_EQ(OffsetPointSectionNewton(sphere, far, dir, 1e-14, 0, 0.5, 1.5, u, v), 0);
+  EXPECT_NE(v, 0.4);
+}
