@@ -10,6 +10,7 @@
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/base/vector3d.h"
 #include "vw3curve/curve2d/curve2d_step.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -483,4 +484,77 @@ int DistancePointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c,
 int OffsetPointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c, MbVector3D& dir, double eps,
                              int N, double r1, double r2, double& u, double& v) {
   return PointSection(surface, c, dir, nullptr, eps, N, r1, r2, u, v);
+}
+
+// ---- the section at a spine ---------------------------------------------------------------------
+
+namespace {
+
+int SpineSection(const MbCurve3D& spine, const MbSurfaceIntersectionCurve* carriers, bool second,
+                 const MbSurface& surface, const MbCurve2D& c, double eps, int N, double r1, double r2,
+                 double& t, double& u, double& v, double& s) {
+  if (!std::isfinite(t) || !std::isfinite(s)) return -1;
+  MbCartPoint uv;
+  c._PointOn(s, uv);
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return -1;
+  const Side a(surface, uv.x, uv.y);
+  const double sEps = GetTEpsilon(c, s, a.ue, a.ve), tEps = spine.GetTEpsilon(t);
+  const double ls = 0.1 * (c.GetTMax() - c.GetTMin()), lt = 0.1 * (spine.GetTMax() - spine.GetTMin());
+  for (int k = 0;; ++k) {
+    MbVector dc;
+    c._PointOn(s, uv);
+    c._FirstDer(s, dc);
+    u = uv.x;
+    v = uv.y;
+    MbCartPoint3D p, C;
+    MbVector3D su, sv, n, nu, nv, suu, svv, suv, c1, c2;
+    SurfaceDerivativesAt(surface, u, v, p, su, sv, n, nu, nv, suu, svv, suv);
+    spine._PointOn(t, C);
+    spine._FirstDer(t, c1);
+    spine._SecondDer(t, c2);
+    double o = r2, rho = std::fabs(r1);
+    if (carriers != nullptr) {
+      MbCartPoint w1, w2;
+      carriers->PointOn(t, w1, w2);
+      MbVector3D m;
+      if (second)
+        carriers->GetTwoSurfacePnt()->_Normal(w2.x, w2.y, m);
+      else
+        carriers->GetOneSurfacePnt()->_Normal(w1.x, w1.y, m);
+      EdgeDistancesToOffsets(n, m, r2, r1, o, rho);
+    }
+    const MbVector3D w = MbVector3D(p.x, p.y, p.z) + n * o - MbVector3D(C.x, C.y, C.z);
+    const double wl = w.Length();
+    const MbVector3D qs = (su + nu * o) * dc.x + (sv + nv * o) * dc.y;
+    const double f1 = wl - rho, f2 = w * c1;
+    const double j11 = (w * qs) / wl, j12 = -(w * c1) / wl, j21 = qs * c1, j22 = w * c2 - c1 * c1;
+    const double det = j11 * j22 - j12 * j21;
+    const double zs = -f1 * j22 + j12 * f2, zt = -j11 * f2 + j21 * f1;
+    if (!std::isfinite(det) || !std::isfinite(zs) || !std::isfinite(zt)) return -1;
+    const double ad = std::fabs(det);
+    if (det == 0.0 || std::fabs(zs) >= ad * 1e4 * ls || std::fabs(zt) >= ad * 1e4 * lt) {
+      const double e = std::max(su.Length() * a.ue, sv.Length() * a.ve);
+      const bool inPlane = std::fabs(f2) <= std::max(wl, 1.0) * std::max(c1.Length(), 1.0) * kPlaneSlack;
+      return std::fabs(f1) < eps && std::fabs(f1) < e && inPlane ? 1 : -1;
+    }
+    const double ds = zs / det, dt = zt / det;
+    if (std::fabs(ds) < sEps && std::fabs(dt) < tEps && std::fabs(f1) < eps) return 1;
+    s += ds;
+    t += dt;
+    if (!std::isfinite(s) || !std::isfinite(t)) return -1;
+    if (k >= N) return 0;
+  }
+}
+
+} // namespace
+
+int DistanceSpineSectionNewton(const MbSurfaceIntersectionCurve& spine, bool second, const MbSurface& surface,
+                               const MbCurve2D& c, double eps, int N, double r1, double r2, double& t,
+                               double& u, double& v, double& s) {
+  return SpineSection(spine, &spine, second, surface, c, eps, N, r1, r2, t, u, v, s);
+}
+
+int OffsetSpineSectionNewton(const MbCurve3D& spine, const MbSurface& surface, const MbCurve2D& c, double eps,
+                             int N, double r1, double r2, double& t, double& u, double& v, double& s) {
+  return SpineSection(spine, nullptr, false, surface, c, eps, N, r1, r2, t, u, v, s);
 }

@@ -11,6 +11,8 @@
 
 class MbCartPoint3D;
 class MbCurve2D;
+class MbCurve3D;
+class MbSurfaceIntersectionCurve;
 class MbSurface;
 class MbVector3D;
 
@@ -102,3 +104,18 @@ int DistancePointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c,
                                double& v);
 int OffsetPointSectionNewton(const MbSurface& surface, const MbCartPoint3D& c, MbVector3D& dir, double eps,
                              int N, double r1, double r2, double& u, double& v);
+
+// ---- the section at a spine -------------------------------------------------------------------
+// The centre Q = P(c(s)) + o N of the surface, its contact on the 2D curve c of its parameter plane,
+// at distance rho from the spine point C(t) and in the spine's normal plane there: Newton in
+// (s, t); (u, v) receive c(s). The distance form takes the unit normal n of the spine's first
+// carrier surface at its parameter point (the second's when second) and (o, rho) =
+// EdgeDistancesToOffsets(N, n, r2, r1); the offset form o = r2 and rho = |r1|. A step is refused when
+// D = 0 or a numerator reaches |D| 10^4 times its step limit: 1 when | |Q - C| - rho | is below eps
+// and the metric tolerance and Q lies in the normal plane, else -1. Converged (the step not added)
+// when both steps are below their epsilons and | |Q - C| - rho | < eps. No step control.
+int DistanceSpineSectionNewton(const MbSurfaceIntersectionCurve& spine, bool second, const MbSurface& surface,
+                               const MbCurve2D& c, double eps, int N, double r1, double r2, double& t,
+                               double& u, double& v, double& s);
+int OffsetSpineSectionNewton(const MbCurve3D& spine, const MbSurface& surface, const MbCurve2D& c, double eps,
+                             int N, double r1, double r2, double& t, double& u, double& v, double& s);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "platform/vw2math/analytic/line_segment.h"
@@ -11,11 +12,13 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
 #include "vw3surf/intcurve/section_solvers.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 
 namespace {
 
@@ -413,4 +416,46 @@ TEST(PointSectionNewton, TheCentreAtADistanceFromThePointInItsPlane) {
   u = 0.3, v = 0.4;
   EXPECT_EQ(OffsetPointSectionNewton(sphere, far, dir, 1e-14, 0, 0.5, 1.5, u, v), 0);
   EXPECT_NE(v, 0.4);
+}
+
+// ---- the section at a spine ------------------------------------------------------------------
+
+TEST(SpineSectionNewton, TheCentreInTheSpinesNormalPlane) {
+  // The spine: the y axis, where the floor z = 0 meets the wall x = 0. The contact runs on the
+  // floor's line y = 0.6; the centre 0.5 above it at distance 1 from the spine: x = sqrt(0.75).
+  // The edge holds its surfaces by their counts: they live on the heap, held here too.
+  MbPlane* floorHeld = new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbPlane* wallHeld = new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1));
+  ++floorHeld->useCount;
+  ++wallHeld->useCount;
+  const MbPlane& floor = *floorHeld;
+  const MbPlane& wall = *wallHeld;
+  MbLineSegment3D axis(MbCartPoint3D(0, -5, 0), MbCartPoint3D(0, 5, 0));
+  auto edgeHeld = std::make_unique<MbSurfaceIntersectionCurve>(
+      floor, MbLineSegment(MbCartPoint(0, -5), MbCartPoint(0, 5)), wall,
+      MbLineSegment(MbCartPoint(-5, 0), MbCartPoint(5, 0)), 0, false, false);
+  const MbSurfaceIntersectionCurve& edge = *edgeHeld;
+  MbLineSegment across(MbCartPoint(-3, 0.6), MbCartPoint(3, 0.6));
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form);
+    double t = 0.4, u = 0, v = 0, s = 0.8;
+    // The distance form with the wall's normal (perpendicular to the floor's): the offsets as given.
+    const int result =
+        form == 0 ? OffsetSpineSectionNewton(axis, floor, across, 1e-12, 30, 1.0, 0.5, t, u, v, s)
+                  : DistanceSpineSectionNewton(edge, true, floor, across, 1e-12, 30, 1.0, 0.5, t, u, v, s);
+    ASSERT_EQ(result, 1);
+    MbCartPoint uv;
+    across._PointOn(s, uv);
+    EXPECT_NEAR(uv.x, std::sqrt(0.75), 1e-9);
+    EXPECT_NEAR(u, uv.x, 1e-9);
+    EXPECT_NEAR(v, 0.6, 1e-12);
+    MbCartPoint3D C;
+    (form == 0 ? static_cast<const MbCurve3D&>(axis) : edge)._PointOn(t, C);
+    EXPECT_NEAR(C.y, 0.6, 1e-9);
+  }
+  double t = std::nan(""), u = 0, v = 0, s = 0.8;
+  EXPECT_EQ(OffsetSpineSectionNewton(axis, floor, across, 1e-12, 30, 1.0, 0.5, t, u, v, s), -1);
+  edgeHeld.reset();
+  floorHeld->Release();
+  wallHeld->Release();
 }
