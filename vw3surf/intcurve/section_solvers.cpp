@@ -11,6 +11,7 @@
 #include "vw3curve/base/vector3d.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
+#include "vw3surf/surface/param_point_list.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -557,4 +558,170 @@ int DistanceSpineSectionNewton(const MbSurfaceIntersectionCurve& spine, bool sec
 int OffsetSpineSectionNewton(const MbCurve3D& spine, const MbSurface& surface, const MbCurve2D& c, double eps,
                              int N, double r1, double r2, double& t, double& u, double& v, double& s) {
   return SpineSection(spine, nullptr, false, surface, c, eps, N, r1, r2, t, u, v, s);
+}
+
+// ---- estimates of a section at a curve parameter -------------------------------------------------
+
+namespace {
+
+// 1 - pi 1e-8: parameter directions more nearly parallel are refused.
+constexpr double kNearlyParallel = 0.9999999685840735;
+
+void Across(const MbVector3D& t, const MbVector3D& n1, const MbVector3D& n2, bool unit, MbVector3D& b1,
+            MbVector3D& b2) {
+  b1 = t | n1;
+  b2 = t | n2;
+  if (unit) {
+    const double l1 = b1.Length(), l2 = b2.Length();
+    if (l1 > 0.0) b1 /= l1;
+    if (l2 > 0.0) b2 /= l2;
+  }
+  if (b1 * n2 < 0.0) b1 = b1 * -1.0;
+  if (b2 * n1 < 0.0) b2 = b2 * -1.0;
+}
+
+// The displacement a b in the oblique frame of su and sv, as parameter steps; false for degenerate
+// or nearly parallel directions.
+bool Oblique(const MbVector3D& su, const MbVector3D& sv, double a, const MbVector3D& b, double& du,
+             double& dv) {
+  const double lu = su.Length(), lv = sv.Length();
+  if (!(lu > Math3D::lengthEpsilon && lv > Math3D::lengthEpsilon &&
+        std::fabs(su * sv) < lu * lv * kNearlyParallel))
+    return false;
+  const MbVector3D eu = su / lu, ev = sv / lv;
+  const double c = eu * ev, bu = a * (b * eu), bv = a * (b * ev);
+  du = ((bu - bv * c) / (1.0 - c * c)) / lu;
+  dv = ((bv - bu * c) / (1.0 - c * c)) / lv;
+  return std::isfinite(du) && std::isfinite(dv);
+}
+
+double HalfPeriodCut(double d, bool closed, double lo, double hi) {
+  const double h = 0.5 * (hi - lo);
+  if (closed && std::fabs(d) > h) return d > 0.0 ? h : -h;
+  return d;
+}
+
+void CurveStart(const MbSurfaceIntersectionCurve& curve, double t, MbCartPoint3D& mid, MbVector3D& tangent,
+                MbCartPoint& uv1, MbCartPoint& uv2, MbCartPoint3D& p1, MbCartPoint3D& p2) {
+  curve._FirstDer(t, tangent);
+  const double len = tangent.Length();
+  if (len > 0.0 && std::isfinite(len)) tangent /= len;
+  curve.PointOn(t, uv1, uv2);
+  curve.GetOneSurfacePnt()->_PointOn(uv1.x, uv1.y, p1);
+  curve.GetTwoSurfacePnt()->_PointOn(uv2.x, uv2.y, p2);
+  mid = MbCartPoint3D(0.5 * (p1.x + p2.x), 0.5 * (p1.y + p2.y), 0.5 * (p1.z + p2.z));
+}
+
+bool Projection(bool distance, const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2) {
+  MbCartPoint3D p1, p2;
+  CurveStart(curve, t, mid, tangent, uv1, uv2, p1, p2);
+  const MbSurface& s1 = *curve.GetOneSurfacePnt();
+  const MbSurface& s2 = *curve.GetTwoSurfacePnt();
+  MbVector3D n1, n2;
+  s1._Normal(uv1.x, uv1.y, n1);
+  s2._Normal(uv2.x, uv2.y, n2);
+  MbVector3D to1, to2;
+  if (distance) {
+    MbVector3D b1, b2;
+    Across(tangent, n1, n2, true, b1, b2);
+    to1 = b1 * r2;
+    to2 = b2 * r1;
+  } else {
+    to1 = n2 * r2;
+    to2 = n1 * r1;
+  }
+  const MbCartPoint3D a1(p2.x + to1.x, p2.y + to1.y, p2.z + to1.z),
+      a2(p1.x + to2.x, p1.y + to2.y, p1.z + to2.z);
+  // The seam state of each closed parameter.
+  struct Seam {
+    bool closed;
+    double lo, hi, shift = 0.0;
+    bool inFirst = false, inLast = false;
+  };
+  const MbSurface* owner[4] = {&s1, &s1, &s2, &s2};
+  double x[4] = {uv1.x, uv1.y, uv2.x, uv2.y};
+  Seam seam[4] = {{s1.IsUClosed(), s1.GetUMin(), s1.GetUMax()},
+                  {s1.IsVClosed(), s1.GetVMin(), s1.GetVMax()},
+                  {s2.IsUClosed(), s2.GetUMin(), s2.GetUMax()},
+                  {s2.IsVClosed(), s2.GetVMin(), s2.GetVMax()}};
+  for (int j = 0; j < 4; ++j) {
+    Seam& sj = seam[j];
+    if (sj.closed) {
+      const MbCartPoint& at = j < 2 ? uv1 : uv2;
+      const double region = j % 2 == 0 ? owner[j]->GetURegion(at.x, at.y) : owner[j]->GetVRegion(at.x, at.y);
+      sj.shift = ShiftParamIntoPeriod(x[j], sj.lo, sj.hi, region);
+    }
+    sj.inFirst = x[j] < (2.0 * sj.lo + sj.hi) / 3.0;
+    sj.inLast = x[j] > (sj.lo + 2.0 * sj.hi) / 3.0;
+  }
+  if (!s1.NearPointProjection(a1, x[0], x[1], true)) return false;
+  if (!s2.NearPointProjection(a2, x[2], x[3], true)) return false;
+  for (int j = 0; j < 4; ++j)
+    if (seam[j].closed)
+      TrackPeriodShift(seam[j].lo, seam[j].hi, seam[j].inFirst, seam[j].inLast, seam[j].shift, x[j]);
+  uv1 = MbCartPoint(x[0] + seam[0].shift, x[1] + seam[1].shift);
+  uv2 = MbCartPoint(x[2] + seam[2].shift, x[3] + seam[3].shift);
+  return std::isfinite(uv1.x) && std::isfinite(uv1.y) && std::isfinite(uv2.x) && std::isfinite(uv2.y);
+}
+
+bool Estimate(bool distance, const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+              MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2) {
+  const MbSurface& s1 = *curve.GetOneSurfacePnt();
+  const MbSurface& s2 = *curve.GetTwoSurfacePnt();
+  MbCartPoint3D p1, p2;
+  CurveStart(curve, t, mid, tangent, uv1, uv2, p1, p2);
+  if (s1.IsPole(uv1.x, uv1.y) || s2.IsPole(uv2.x, uv2.y))
+    return Projection(distance, curve, t, r1, r2, mid, tangent, uv1, uv2);
+  MbVector3D n1, n2;
+  s1._Normal(uv1.x, uv1.y, n1);
+  s2._Normal(uv2.x, uv2.y, n2);
+  if (r1 < 0.0) n1 = n1 * -1.0;
+  if (r2 < 0.0) n2 = n2 * -1.0;
+  MbVector3D b1, b2;
+  Across(tangent, n1, n2, false, b1, b2);
+  double a1 = std::fabs(r2), a2 = std::fabs(r1);
+  if (!distance) {
+    const double k =
+        std::max(std::tan(0.5 * std::acos(std::min(1.0, std::max(-1.0, b1 * b2)))), kRightWindow);
+    a1 = std::fabs(r1) / k;
+    a2 = std::fabs(r2) / k;
+  }
+  MbVector3D su, sv;
+  double du1, dv1, du2, dv2;
+  s1._DeriveU(uv1.x, uv1.y, su);
+  s1._DeriveV(uv1.x, uv1.y, sv);
+  if (!Oblique(su, sv, a1, b1, du1, dv1)) return false;
+  s2._DeriveU(uv2.x, uv2.y, su);
+  s2._DeriveV(uv2.x, uv2.y, sv);
+  if (!Oblique(su, sv, a2, b2, du2, dv2)) return false;
+  du1 = HalfPeriodCut(du1, s1.IsUClosed(), s1.GetUMin(), s1.GetUMax());
+  dv1 = HalfPeriodCut(dv1, s1.IsVClosed(), s1.GetVMin(), s1.GetVMax());
+  du2 = HalfPeriodCut(du2, s2.IsUClosed(), s2.GetUMin(), s2.GetUMax());
+  dv2 = HalfPeriodCut(dv2, s2.IsVClosed(), s2.GetVMin(), s2.GetVMax());
+  uv1 = MbCartPoint(uv1.x + 0.5 * du1, uv1.y + 0.5 * dv1);
+  uv2 = MbCartPoint(uv2.x + 0.5 * du2, uv2.y + 0.5 * dv2);
+  return true;
+}
+
+} // namespace
+
+bool DistanceSectionEstimate(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                             MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2) {
+  return Estimate(true, curve, t, r1, r2, mid, tangent, uv1, uv2);
+}
+
+bool OffsetSectionEstimate(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                           MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2) {
+  return Estimate(false, curve, t, r1, r2, mid, tangent, uv1, uv2);
+}
+
+bool DistanceSectionProjection(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                               MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2) {
+  return Projection(true, curve, t, r1, r2, mid, tangent, uv1, uv2);
+}
+
+bool OffsetSectionProjection(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                             MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2) {
+  return Projection(false, curve, t, r1, r2, mid, tangent, uv1, uv2);
 }

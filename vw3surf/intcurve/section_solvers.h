@@ -9,6 +9,7 @@
 // EdgeDistancesToOffsets (the distance form: for two planes the contact on the first at |r2| from
 // their line, the contact on the second at |r1|).
 
+class MbCartPoint;
 class MbCartPoint3D;
 class MbCurve2D;
 class MbCurve3D;
@@ -119,3 +120,24 @@ int DistanceSpineSectionNewton(const MbSurfaceIntersectionCurve& spine, bool sec
                                double& u, double& v, double& s);
 int OffsetSpineSectionNewton(const MbCurve3D& spine, const MbSurface& surface, const MbCurve2D& c, double eps,
                              int N, double r1, double r2, double& t, double& u, double& v, double& s);
+
+// ---- estimates of a section at a curve parameter ----------------------------------------------
+// At t of the intersection curve: tangent the unit tangent, uv1, uv2 the curve's parameter points,
+// mid the midpoint of its two surface points; then each contact moved across the curve in its
+// surface's tangent plane (b1 = T x N1 turned towards N2, b2 likewise; N negated for a negative r)
+// by half the displacement |r2| b1 and |r1| b2 (distance form) or (|r1| / k) b1 and (|r2| / k) b2
+// with the wedge factor k = tan(acos(b1 . b2) / 2) >= pi 1e-8 (offset form), cut to half the
+// period in a closed direction. At a pole of either surface the projection estimate answers. False
+// when a surface's parameter directions are degenerate or nearly parallel.
+bool DistanceSectionEstimate(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                             MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2);
+bool OffsetSectionEstimate(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                           MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2);
+// As above, the contacts the nearest points (extended) of the targets P2 + r2 b1 on surface 1 and
+// P1 + r1 b2 on surface 2 (b unit; distance form) or P2 + r2 N2 and P1 + r1 N1 (offset form), from
+// the curve's parameter points brought into the period and moved back by the seam crossings, so
+// the answers stay next to the curve's points. False when a projection fails.
+bool DistanceSectionProjection(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                               MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2);
+bool OffsetSectionProjection(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
+                             MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/math3d.h"
@@ -458,4 +459,73 @@ TEST(SpineSectionNewton, TheCentreInTheSpinesNormalPlane) {
   edgeHeld.reset();
   floorHeld->Release();
   wallHeld->Release();
+}
+
+// ---- estimates of a section at a curve parameter ---------------------------------------------
+
+TEST(SectionEstimate, PerpendicularPlanesInBothFormsAndByProjection) {
+  // The edge along the y axis between the floor (parameters x, y) and the wall (y, z).
+  MbPlane* floorHeld = new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbPlane* wallHeld = new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1));
+  ++floorHeld->useCount;
+  ++wallHeld->useCount;
+  {
+    const MbSurfaceIntersectionCurve edge(*floorHeld, MbLineSegment(MbCartPoint(0, -5), MbCartPoint(0, 5)),
+                                          *wallHeld, MbLineSegment(MbCartPoint(-5, 0), MbCartPoint(5, 0)), 0,
+                                          false, false);
+    using Estimator = bool (*)(const MbSurfaceIntersectionCurve&, double, double, double, MbCartPoint3D&,
+                               MbVector3D&, MbCartPoint&, MbCartPoint&);
+    struct Case {
+      const char* name;
+      Estimator estimate;
+      double r1, r2, x1, z2; // the floor's x and the wall's z of the estimate
+    } cases[] = {
+        {"offset", OffsetSectionEstimate, 0.5, 0.5, 0.25, 0.25},   // half of r / k, k = 1
+        {"distance", DistanceSectionEstimate, 1.0, 2.0, 1.0, 0.5}, // half of |r2| and |r1|
+        {"offset projection", OffsetSectionProjection, 0.5, 0.5, 0.5, 0.5},
+        {"distance projection", DistanceSectionProjection, 1.0, 2.0, 2.0, 1.0},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      MbCartPoint3D mid;
+      MbVector3D tangent;
+      MbCartPoint uv1, uv2;
+      ASSERT_TRUE(k.estimate(edge, 0.3, k.r1, k.r2, mid, tangent, uv1, uv2));
+      EXPECT_NEAR(mid.y, -2.0, 1e-12);
+      EXPECT_NEAR(std::fabs(tangent.y), 1.0, 1e-12);
+      EXPECT_NEAR(uv1.x, k.x1, 1e-9);
+      EXPECT_NEAR(uv1.y, -2.0, 1e-9);
+      EXPECT_NEAR(uv2.x, -2.0, 1e-9);
+      EXPECT_NEAR(uv2.y, k.z2, 1e-9);
+    }
+  }
+  floorHeld->Release();
+  wallHeld->Release();
+}
+
+TEST(SectionEstimate, TheProjectionStaysNextToTheCurveAtTheSeam) {
+  // The level circle of an upright cylinder: its image on the cylinder runs up to the seam.
+  MbCylinderSurface* cylHeld = new MbCylinderSurface(MbPlacement3D(), 2.0, 1.0);
+  MbPlane* levelHeld = new MbPlane(MbCartPoint3D(0, 0, 0.5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  ++cylHeld->useCount;
+  ++levelHeld->useCount;
+  {
+    const MbSurfaceIntersectionCurve edge(*levelHeld, MbCircle(MbCartPoint(0, 0), 2.0), *cylHeld,
+                                          MbLineSegment(MbCartPoint(0, 0.5), MbCartPoint(2 * kPi, 0.5)), 0,
+                                          false, false);
+    for (double t : {edge.GetTMin() + 1e-4, edge.GetTMax() - 1e-4, edge.GetTMax() - 1e-7}) {
+      SCOPED_TRACE(t);
+      MbCartPoint a, b;
+      ASSERT_TRUE(edge.PointOn(t, a, b));
+      MbCartPoint3D mid;
+      MbVector3D tangent;
+      MbCartPoint uv1, uv2;
+      ASSERT_TRUE(OffsetSectionProjection(edge, t, 0.3, 0.3, mid, tangent, uv1, uv2));
+      EXPECT_NEAR(uv2.x, b.x, 1e-6); // the same angle, on the curve's side of the seam
+      EXPECT_NEAR(uv2.y, 0.5 + 0.3, 1e-9);
+      EXPECT_NEAR(std::hypot(uv1.x, uv1.y), 2.3, 1e-9);
+    }
+  }
+  cylHeld->Release();
+  levelHeld->Release();
 }
