@@ -1,8 +1,9 @@
 // Writes the seed corpus of surface_fuzz into the folder given: one stream per surface class and
 // curve on a surface, a bounded surface with a hole, a contour on a spline surface, surfaces and
 // curves sharing one basis, offset surfaces, a chain of pieces under a surface curve deeper than
-// the reader's nesting cap, and everything in one stream. Run by hand when the classes change; the
-// streams are kept in corpus/surface_fuzz/ beside the damaged documents found so far.
+// the reader's nesting cap, projection curves under surface curves, and everything in one stream. Run by hand
+// when the classes change; the streams are kept in corpus/surface_fuzz/ beside the damaged documents found so
+// far.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
+#include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/pointdef/polyline.h"
 #include "platform/vw3doc/tape.h"
 #include "testkit/spline_surfaces.h"
@@ -26,6 +28,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/intcurve/proj_curve.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -193,6 +196,23 @@ int main(int argc, char** argv) {
     };
     for (GeometricItem* c : curves) ++c->useCount;
     ok = Save(folder, "seed-intersection-curve", curves) && ok;
+    for (GeometricItem* c : curves) all.push_back(c);
+  }
+
+  // Projection curves as the 2D curves of surface curves: the level circle on the upright cylinder
+  // (a line across the period as its approximation) and on the plane (a smaller circle), the
+  // cylinder shared with the projection curve.
+  {
+    MbCylinderSurface* upright = new MbCylinderSurface(flat, 2.0, 1.0);
+    MbPlane* level = new MbPlane(MbCartPoint3D(0, 0, 0.5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+    MbCircle3D* rim = new MbCircle3D(MbCartPoint3D(0, 0, 0.5), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), 2.0);
+    MbLineSegment* across = new MbLineSegment(MbCartPoint(0, 0.45), MbCartPoint(2.0 * M_PI, 0.45));
+    MbProjCurve* onCylinder = new MbProjCurve(*rim, *upright, *new MbReparamCurve(*across, 0.0, 2.0 * M_PI));
+    MbProjCurve* onPlane = new MbProjCurve(*rim, *level, *new MbCircle(MbCartPoint(0, 0), 1.9));
+    std::vector<GeometricItem*> curves = {new MbSurfaceCurve(*upright, *onCylinder, true),
+                                          new MbSurfaceCurve(*level, *onPlane, true)};
+    for (GeometricItem* c : curves) ++c->useCount;
+    ok = Save(folder, "seed-projection-curve", curves) && ok;
     for (GeometricItem* c : curves) all.push_back(c);
   }
 

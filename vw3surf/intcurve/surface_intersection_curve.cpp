@@ -19,6 +19,8 @@
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3surf/intcurve/detail/blend_bound_edge.h"
+#include "vw3surf/intcurve/detail/held_curves.h"
+#include "vw3surf/intcurve/proj_curve.h"
 #include "vw3surf/surface/detail/intersection_curve_parts.h"
 #include "vw3surf/surface/surface.h"
 
@@ -79,28 +81,13 @@ void TakeRange(MbCurve2D*& c, double a, double b) {
     c = new MbReparamCurve(*c, a, b);
 }
 
-// The space curve of a projection curve's basis (a duplicate, count 0): projection curves give
-// none yet.
-MbCurve3D* ProjectionSpaceCurve(const MbCurve2D&) { return nullptr; }
-
 MbCartPoint Point2D(const MbCurve2D& c, double t) {
   MbCartPoint p;
   c.PointOn(t, p);
   return p;
 }
 
-void HoldCount(GeometricItem& g) { ++g.useCount; }
-void HoldCount(MatObj& m) { m.AddRef(); }
-
-// A held curve brought to [t1, t2]: a new wrapper is held in its place.
-template <class Curve>
-void HoldSynchronized(double t1, double t2, Curve*& held) {
-  Curve* before = held;
-  SynchronizeParam(t1, t2, held);
-  if (held == before) return;
-  HoldCount(*held);
-  before->Release();
-}
+using detail::HoldSynchronized;
 
 const MbSurfaceIntersectionCurve* Intersection(const GeometricItem& g) {
   return dynamic_cast<const MbSurfaceIntersectionCurve*>(&g);
@@ -1092,7 +1079,7 @@ void MbSurfaceIntersectionCurve::SpaceCurveFromProjection() {
   for (const MbSurfaceCurve* half : {&curveOne, &curveTwo}) {
     const MbCurve2D& basis = half->GetCurve().GetBasisCurve();
     if (basis.IsA() != mt_ProjCurve) continue;
-    MbCurve3D* space = ProjectionSpaceCurve(basis);
+    MbCurve3D* space = static_cast<const MbProjCurve&>(basis).DuplicateSpaceCurve();
     if (space == nullptr) continue;
     SynchronizeParam(GetTMin(), GetTMax(), space);
     if (space == nullptr) continue;

@@ -352,6 +352,8 @@ public:
   const MbSurfaceCurve& GetCurveTwo() const { return curveTwo; }
   int GetBuildType() const { return buildType; }
   const MbCurve3D* GetSpaceCurve() const { return spaceCurve; }
+  const MbCurve2D* GetSpaceUVOne() const { return spaceUVOne; }
+  const MbCurve2D* GetSpaceUVTwo() const { return spaceUVTwo; }
 
   // Brings both 2D curves onto one range. Ranges apart by more than Math3D::paramRegion: a
   // reparametrised first curve is mapped onto the second's range, else a reparametrised second
@@ -394,8 +396,67 @@ public:
   // Releases the space curve and both of its images; all three null afterwards.
   void ReleaseSpaceCurve();
   // With no space curve: a half whose 2D curve's basis is a projection curve gives the space curve
-  // (first half first), brought to [tmin, tmax] and held. Projection curves give none yet.
+  // (first half first), brought to [tmin, tmax] and held.
   void SpaceCurveFromProjection();
+
+  // ---- completing a curve made on two surfaces ----------------------------------------------
+  // The curve of the two-surface constructor completed from the space curve space (held; a space
+  // curve held before and its images are released first). A 3D NURBS loses its interior knots; a
+  // space curve whose range is shorter than 0.5 is brought to [0, 1]. The first 2D curve is c1 (a
+  // 2D NURBS without its interior knots) or the image of space on the first surface; brought to
+  // space's range, closed when a closed half's cubic spline. Build type -1: the second half holds
+  // the very same 2D curve. Otherwise the second is c2, a duplicate of the first on one surface
+  // object, or the image on the second surface, then ConvertToImplicit(Math3D::deltaMin, false).
+  // c1 and c2 are handed over (held by the halves). Refresh; false when an image cannot be made or
+  // space's range is not finite.
+  bool Init(MbCurve3D& space, MbCurve2D* c1, MbCurve2D* c2, int type);
+  // As above with build type 0 and both images made (exact projection asked for), the space curve
+  // keeping its knots; when either 2D curve is a cubic spline, ConvertToImplicit(Math3D::deltaMin,
+  // true).
+  bool Init(MbCurve3D& space);
+  // Build type 1 from a chain of count traced points and its two ends (each one point, or for
+  // kind 84 the end point and a point on the curve near it; kind 72 at both ends with one point each
+  // on a closed chain marks a loop). The chain is cut between the ends' inner points, its end
+  // vertices set to the end points (to the near point where an end point lies at a pole of that
+  // surface), projected vertex by vertex onto each surface (a duplicate on one surface object), a
+  // loop's polylines closed; a kind-84 end's parameter point then takes its pole coordinate. With
+  // an angle above Math3D::deviateSag, AdeptAngularError(angle). The space curve is released,
+  // Refresh. False, with nothing changed, for no points, fewer than two, more than 10^6, a point
+  // that is not finite, or an image that cannot be made. ignored is not used.
+  bool Init(const MbCartPoint3D* points, int count, double ignored, double angle, const MbCartPoint3D* end1,
+            int count1, int kind1, const MbCartPoint3D* end2, int count2, int kind2);
+
+  // ---- the implicit form, gap breaking and angular refinement --------------------------------
+  // Turns exact 2D curves into parameter-plane polylines through common points of both surfaces
+  // (build type 1): true at once for build type 1; false, nothing changed, when either 2D curve is a
+  // 2D NURBS of form 11. With the space curve (CreateSpaceCrv, brought to the curve's range when its
+  // own differs), a cubic-spline 2D curve is evaluated through a projection curve. Samples from tmin
+  // while the space tangent turns by at most Math3D::deviateSag (a probe's turn floored at a tenth of
+  // it, a step at most a quarter of the range); unless exact, each sample refined onto both
+  // surfaces (FineConstruct). A sample inside the range (beyond Math3D::constParamRegion of the
+  // ends) where the normals are parallel (|N1 x N2| < tolerance) or, unless exact, the refinement
+  // fails stops it: a spline-evaluated 2D curve gives way to its projection curve's CreateSpline,
+  // false. False, nothing changed, when no projection curve was made and the refinement moved no
+  // sample by Math3D::paramEpsilon. Otherwise the former 2D curves are kept as spaceUVOne and
+  // spaceUVTwo where those are empty, both halves take polylines (a closed half's last sample
+  // dropped), build type 1, Refresh, true. More than 10^6 samples: false, nothing changed.
+  bool ConvertToImplicit(double tolerance, bool exact);
+  // Cuts the curve at the gap [t1, t2] in the space curve's parameters (CreateSpaceCrv first; the
+  // curve's own when there is none): this curve keeps [start, t1] (keepFirst) or [t2, end] and the
+  // other part is returned as a new curve on the same surfaces and build type. The 2D curves are cut
+  // at t1 and t2 mapped linearly from the space curve's range onto the curve's own. Each part's range
+  // is its space piece's (a range shorter than 1 becomes [0, 1]); its 2D curves, space piece and
+  // images are brought onto it. Null, nothing changed, when a 2D curve cannot be cut on either side;
+  // a failed cut of the space curve or of an image drops that one.
+  MbSurfaceIntersectionCurve* BreakWithGap(double t1, double t2, bool keepFirst);
+  // Build type 1, two polylines and 0 < angle < 1: where the tangent (N1 x N2 at the vertices; a
+  // vertex at a pole moved 0.3 Math3D::deviateSag / angle along its polyline) turns by m
+  // Math3D::deviateSag or more between two vertices (m = floor(turn / deviateSag + 0.3), at most
+  // floor(angle / deviateSag + 2)), the segment is split into m pieces of equal parameter through
+  // refined common points. Otherwise nothing.
+  void AdeptAngularError(double angle);
+  // Does nothing (the exact refinement of traced nodes is not made).
+  void PreciseNodeItem() {}
 
   // ---- the space curve and its exact forms --------------------------------------------------
   // The space curve is built once and held (each of spaceCurve, spaceUVOne and spaceUVTwo with

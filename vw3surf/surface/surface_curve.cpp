@@ -32,6 +32,18 @@
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_projection.h"
 
+namespace detail {
+// The space side of a projection curve (2D type code 27), defined with that class in the
+// intersection curves' folder. Each answers null or false, doing nothing, for any other 2D curve.
+// A new duplicate (count 0) of the projection curve's space curve.
+MbCurve3D* ProjectionSpaceCurve(const MbCurve2D& basis);
+// The projection curve's SpTransform, SpMove, SpRotate or SpScale; true when basis is one.
+bool ProjectionSpTransform(MbCurve2D& basis, const MbMatrix3D& m);
+bool ProjectionSpMove(MbCurve2D& basis, const MbVector3D& v);
+bool ProjectionSpRotate(MbCurve2D& basis, const MbAxis3D& axis, double angle);
+bool ProjectionSpScale(MbCurve2D& basis, double sx, double sy, double sz);
+} // namespace detail
+
 namespace {
 
 using detail::PointSurface;
@@ -153,16 +165,19 @@ bool MbSurfaceCurve::SetEqual(const GeometricItem& other) {
 
 void MbSurfaceCurve::Transform(const MbMatrix3D& m) {
   if (surface->GetUseCount() < 2) surface->Transform(m);
+  detail::ProjectionSpTransform(curve->SetBasisCurve(), m);
   Refresh();
 }
 
 void MbSurfaceCurve::Move(const MbVector3D& v) {
   if (surface->GetUseCount() < 2) surface->Move(v);
+  detail::ProjectionSpMove(curve->SetBasisCurve(), v);
   Refresh();
 }
 
 void MbSurfaceCurve::Rotate(const MbAxis3D& axis, double angle) {
   if (surface->GetUseCount() < 2) surface->Rotate(axis, angle);
+  detail::ProjectionSpRotate(curve->SetBasisCurve(), axis, angle);
   Refresh();
 }
 
@@ -187,6 +202,7 @@ bool MbSurfaceCurve::Scale(double sx, double sy, double sz, double& factor) {
     double fu = 1.0, fv = 1.0;
     if (surface->Scale(sx, sy, sz, fu, fv)) result = curve->Scale(fu, fv, factor);
   }
+  detail::ProjectionSpScale(curve->SetBasisCurve(), sx, sy, sz);
   Refresh();
   return result;
 }
@@ -614,7 +630,10 @@ void MbSurfaceCurve::GetVPairs(double c, SArray<MbCartPoint>& pts, SArray<double
 }
 
 MbCurve3D* MbSurfaceCurve::MakeCurve(bool) const {
-  // The space curve of a projection curve comes with that class.
+  if (MbCurve3D* space = detail::ProjectionSpaceCurve(curve->GetBasisCurve())) {
+    SynchronizeParam(GetTMin(), GetTMax(), space);
+    if (space != nullptr) return space;
+  }
   if (OnPlane()) return MakeCurve3D(*curve, PlanePlacement());
   if (MbCurve3D* iso = CreateUV()) return iso;
   return new MbCubicSpline3D(*this);

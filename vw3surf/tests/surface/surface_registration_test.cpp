@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/vw2math/curve/curve.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/curve/curve3d.h"
@@ -49,7 +50,10 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbBlendedEdge", "MbBlendBound", "MbProjCurve", "MbChartIntersection", "MbIntersection",
+    "MbBlendedEdge",
+    "MbBlendBound",
+    "MbChartIntersection",
+    "MbIntersection",
 };
 
 // Type codes of the surfaces.
@@ -97,6 +101,12 @@ TEST(SurfaceRegistration, EveryBuiltClassMakesAnEmptyObjectOfItsOwn) {
     if (auto* spine = dynamic_cast<MbSpine*>(obj)) {
       // The spine is no geometric item: it keeps a use count of its own.
       EXPECT_EQ(spine->useCount, 0);
+      delete obj;
+      continue;
+    }
+    if (auto* flat = dynamic_cast<MbCurve2D*>(obj)) {
+      // A 2D curve of this library (the projection curve) counts its holders as every 2D curve.
+      EXPECT_EQ(flat->GetUseCount(), 0);
       delete obj;
       continue;
     }
