@@ -227,8 +227,12 @@ bool PairPieces(const MbCurve2D& curve1, const MbCurve2D& curve2, double a, doub
   }
   const double t1 = piece1->GetTMin(), t2 = piece1->GetTMax();
   if (std::fabs(piece2->GetTMin() - t1) > Math3D::paramEpsilon ||
-      std::fabs(piece2->GetTMax() - t2) > Math3D::paramEpsilon)
-    piece2 = new MbReparamCurve(*piece2, t1, t2);
+      std::fabs(piece2->GetTMax() - t2) > Math3D::paramEpsilon) {
+    // A reparametrised piece gives its basis to the new one and is held by nothing: it goes.
+    MbCurve2D* own = piece2;
+    piece2 = new MbReparamCurve(*own, t1, t2);
+    DropCurve(own);
+  }
   return true;
 }
 
