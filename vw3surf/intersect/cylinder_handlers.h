@@ -12,13 +12,13 @@
 class MbCurve2D;
 class MbSurface;
 
-// Parallel axes: true with nothing when the cross-sections are apart (r1 + r2 <= d) or the v ranges
-// share at most a point; else for each of at most two common points of the cross-sections (within
-// both u ranges) one pair of generators over the common v range. Crossing axes with radii equal
-// within Math3D::lengthRegion: the two ellipses as cosinusoids in both parameter planes, cut where
-// needed so that the pieces pair up at equal parameters, then trimmed to both v ranges
-// (TrimCurvePairsByV). Cylinders apart (r1 + r2 + lengthRegion <= d): true, nothing. Skew axes or
-// different radii: false.
+// Parallel axes: true with nothing when the cross-sections are apart or touch from outside
+// (r1 + r2 <= d) or the v ranges share at most a point; else for each of at most two common points
+// of the cross-sections (within both u ranges; an inner touch is one point) one pair of generators over the
+// common v range. Crossing axes with radii equal within Math3D::lengthRegion: the two ellipses as cosinusoids
+// in both parameter planes, cut where needed so that the pieces pair up at equal parameters, then trimmed to
+// both v ranges (TrimCurvePairsByV). Cylinders apart (r1 + r2 + lengthRegion <= d): true, nothing. Skew axes
+// or different radii: false.
 bool CylinderCylinderIntersection(const MbSurface& surface1, bool sense1, PArray<MbCurve2D>& curves1,
                                   const MbSurface& surface2, bool sense2, PArray<MbCurve2D>& curves2,
                                   int orientation);

@@ -203,6 +203,29 @@ TEST(CylinderCylinderIntersection, CrossingEqualCylindersAgreeWithBruteForce) {
   EXPECT_GT(withCurves, 300);
 }
 
+TEST(CylinderCylinderIntersection, HalfTurnCutsAndWholeCosinusoids) {
+  // Radius 5 about Z and about X through the origin, both over -20 to 20. The second cylinder's
+  // u = 0 direction sets where the sections are cut: along Z or -Z one ellipse is cut at half a
+  // turn (the ambiguous order, repaired) and the other at no turn (a whole cosinusoid, reversed on
+  // the second cylinder as the handedness decides); along Y or -Y both are cut in two.
+  struct Case {
+    MbVector3D x2;
+    unsigned pairs;
+  };
+  const Case cases[] = {{kY, 4}, {-kY, 4}, {kZ, 3}, {-kZ, 3}};
+  for (const Case& c : cases)
+    for (bool left1 : {false, true})
+      for (bool left2 : {false, true}) {
+        Held s1(Cylinder(MbCartPoint3D(0, 0, 0), kZ, kX, 5.0, 1.0, -20.0, 20.0, left1));
+        Held s2(Cylinder(MbCartPoint3D(0, 0, 0), kX, c.x2, 5.0, 1.0, -20.0, 20.0, left2));
+        Lists l;
+        ASSERT_TRUE(CylinderCylinderIntersection(*s1, true, l.c1, *s2, true, l.c2, 1));
+        EXPECT_EQ(l.c1.Count(), c.pairs) << c.x2.z << " " << left1 << left2;
+        ExpectSameSpaceCurves(*s1, l.c1, *s2, l.c2, 1e-9);
+        ExpectNothingMissed(*s1, l.c1, *s2, 100);
+      }
+}
+
 TEST(CylinderCylinderIntersection, UnsolvedPositionsAnswerFalse) {
   Held s1(Cylinder(MbCartPoint3D(0, 0, 0), kZ, kX, 2.0, 1.0, -4.0, 4.0));
   struct Case {
