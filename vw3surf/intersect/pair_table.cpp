@@ -3,6 +3,7 @@
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/curve/curve.h"
 #include "vw3curve/base/geometric_item.h"
+#include "vw3surf/intersect/cylinder_handlers.h"
 #include "vw3surf/intersect/domain_moves.h"
 #include "vw3surf/intersect/plane_handlers.h"
 #include "vw3surf/intersect/revolution_handlers.h"
@@ -28,8 +29,8 @@ constexpr TypeRow pairRows[elementaryPairKinds] = {
 
 using Row = ElementaryPairHandler[elementaryPairKinds];
 
-// The upper triangle is read only. The cylinder row and the plane row's swept and blend cells are
-// filled as their handlers come.
+// The upper triangle is read only. The plane row's swept and blend cells are filled as their
+// handlers come.
 const Row pairTable[elementaryPairKinds] = {
     // plane
     {PlanePlaneIntersection, PlaneConeIntersection, PlaneCylinderIntersection, PlaneSphereIntersection,
@@ -37,7 +38,7 @@ const Row pairTable[elementaryPairKinds] = {
     // cone
     {nullptr, ConeConeIntersection, ConeCylinderIntersection, ConeSphereIntersection, ConeTorusIntersection},
     // cylinder
-    {},
+    {nullptr, nullptr, CylinderCylinderIntersection, CylinderSphereIntersection, CylinderTorusIntersection},
     // sphere
     {nullptr, nullptr, nullptr, SphereSphereIntersection, SphereTorusIntersection},
     // torus

@@ -16,6 +16,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/intersect/cylinder_handlers.h"
 #include "vw3surf/intersect/pair_table.h"
 #include "vw3surf/intersect/plane_handlers.h"
 #include "vw3surf/intersect/revolution_handlers.h"
@@ -129,10 +130,14 @@ TEST(ElementaryPairTable, HoldsTheClosedFormHandlersOfTheirCells) {
     int row, column;
     ElementaryPairHandler handler;
   } filled[] = {
-      {0, 0, PlanePlaneIntersection},   {0, 1, PlaneConeIntersection},   {0, 2, PlaneCylinderIntersection},
-      {0, 3, PlaneSphereIntersection},  {0, 4, PlaneTorusIntersection},  {1, 1, ConeConeIntersection},
-      {1, 2, ConeCylinderIntersection}, {1, 3, ConeSphereIntersection},  {1, 4, ConeTorusIntersection},
-      {3, 3, SphereSphereIntersection}, {3, 4, SphereTorusIntersection}, {4, 4, TorusTorusIntersection},
+      {0, 0, PlanePlaneIntersection},       {0, 1, PlaneConeIntersection},
+      {0, 2, PlaneCylinderIntersection},    {0, 3, PlaneSphereIntersection},
+      {0, 4, PlaneTorusIntersection},       {1, 1, ConeConeIntersection},
+      {1, 2, ConeCylinderIntersection},     {1, 3, ConeSphereIntersection},
+      {1, 4, ConeTorusIntersection},        {3, 3, SphereSphereIntersection},
+      {3, 4, SphereTorusIntersection},      {4, 4, TorusTorusIntersection},
+      {2, 2, CylinderCylinderIntersection}, {2, 3, CylinderSphereIntersection},
+      {2, 4, CylinderTorusIntersection},
   };
   int count = 0;
   for (int i = 0; i < elementaryPairKinds; ++i)
@@ -143,7 +148,7 @@ TEST(ElementaryPairTable, HoldsTheClosedFormHandlersOfTheirCells) {
       if (ElementaryPairTable(i, j) != nullptr) ++count;
       EXPECT_EQ(ElementaryPairTable(i, j), expected) << i << " " << j;
     }
-  EXPECT_EQ(count, 12); // the cylinder row and the plane's swept and blend cells come later
+  EXPECT_EQ(count, 15); // the plane's swept and blend cells come later
   EXPECT_EQ(ElementaryPairTable(-1, 0), nullptr);
   EXPECT_EQ(ElementaryPairTable(0, 14), nullptr);
   EXPECT_EQ(ElementaryPairTable(2, 1), nullptr); // the lower triangle is never read
@@ -233,12 +238,9 @@ TEST(ElementarySurfacesIntersection, StatusFollowsThePolylineOfEitherList) {
 }
 
 TEST(ElementarySurfacesIntersection, UnlistedPairsAnswerNothing) {
-  // The sector row and the cylinder row have no handler yet: false, -1, nothing appended.
+  // The sector row has no handler yet: false, -1, nothing appended.
   Held sector(new KindSurface(gt_SectorSurface)), plane(new MbPlane(MbPlacement3D()));
-  Held cyl1(new MbCylinderSurface(MbPlacement3D(), 1.0, 1.0)),
-      cyl2(new MbCylinderSurface(MbPlacement3D(), 2.0, 1.0));
-  const std::pair<const MbSurface*, const MbSurface*> pairs[] = {
-      {&*sector, &*plane}, {&*plane, &*sector}, {&*cyl1, &*cyl2}};
+  const std::pair<const MbSurface*, const MbSurface*> pairs[] = {{&*sector, &*plane}, {&*plane, &*sector}};
   for (const auto& p : pairs) {
     Lists l;
     int status = 7;
