@@ -47,6 +47,7 @@ class MbPlacement3D;
 class MbVector3D;
 class MbMatrix;
 class MbCurveEdge;
+class MbVector;
 
 class MbFace : public TopologicItem {
 public:
@@ -236,6 +237,29 @@ public:
   // The same with the parameter map m; the sense inverted when the face's own carrier moves and m
   // mirrors.
   bool ChangeCarrierBorne(MbSurface& oldCarrier, MbSurface& newCarrier, MbMatrix& m);
+
+  // ---- the border in the parameter plane ------------------------------------------------------
+  // The signed distance of uv to the border, positive inside, negative outside; tol the tolerance
+  // to judge it by. A face on a curve-bounded surface with loops measures to its edges' images (the
+  // full form below), any other face asks its surface (the border of its rectangle). Without a
+  // surface -1e300, tol 0.
+  double DistanceToBorder(const MbCartPoint& uv, double& tol) const;
+  // The same over the edges' images on this face: dir the unit inward normal at the nearest point
+  // (the bisector of the two edges' normals at a vertex), loopIndex and edgeIndex the nearest use
+  // (-1 when none), vertexSide -1 at its begin vertex, +1 at its end, 0 inside it, t the parameter
+  // on its image. 0 on the border; +1e300 inside, -1e300 outside the rectangle widened by 0.005
+  // when every edge is skipped (no image, or one shorter than Math3D::paramRegion).
+  double DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopIndex, int& edgeIndex,
+                          int& vertexSide, double& t, double& tol) const;
+  // The curve edge whose image on this face (or, without one, a neighbour face's image mapped
+  // back) lies nearest to uv; null and dist 1e300 when there is none. t is the normalised edge
+  // parameter of the nearest point (0 at the edge's begin vertex, 1 at its end), the one the edge's
+  // Normal(w, ...) takes; dist the parameter-plane distance. Equally near images go to the one uv
+  // faces more squarely.
+  MbCurveEdge* GetNearestEdge(const MbCartPoint& uv, double& t, double& dist) const;
+  // A surface point strictly inside the rectangle a short step across the middle of some edge; false,
+  // p untouched, when none is found (no edge on an intersection curve, for one).
+  bool GetAnyPointOn(MbCartPoint3D& p) const;
 
   static void Read(reader& in, MbFace* obj);
   static void Write(writer& out, const MbFace* obj);
