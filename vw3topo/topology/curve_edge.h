@@ -138,8 +138,9 @@ public:
   // The outer normal of a face on s of that sense at w (on the edge curve's range); false without
   // faces or an image on s.
   bool Normal(const MbSurface& s, bool faceSense, double w, MbVector3D& n) const;
-  // The mean of the faces' outer normals at w, unit; false when neither side has an image, and
-  // where the two normals cancel (the traverses that resolve that case are not in the library).
+  // The mean of the faces' outer normals at w, unit; false when neither side has an image. Where
+  // the two normals cancel (faces folding back onto each other) the normals a step inside each
+  // face (GetTraverses) are summed instead; false when either traverse fails.
   bool Normal(double w, MbVector3D& n) const;
   // The surface curve's transversal on the side's face, turned into that face; false as Normal.
   bool Transversal(double w, MbVector3D& v, bool side) const;
@@ -148,6 +149,20 @@ public:
   bool Transversal(double w, MbVector& v, MbCartPoint& uv, bool side) const;
   // The placement at the surface curve's point: z the face's outer normal, x the transversal.
   bool TransversalReper(double w, MbPlacement3D& p, bool side) const;
+  // Looking into f from the edge at w (intersection curves only; the four vectors zeroed first):
+  // uv the edge's image point on f, nPlus and nMinus f's outer normals a short step to either side
+  // of the image (at the edge point itself where that step leaves the face), chordPlus and
+  // chordMinus the space steps to those points (zero where none was taken). Offsets across the
+  // seam of a closed surface are brought back into its range first. False without f, its half of
+  // the curve, or where the image's derivative is shorter than Math3D::paramRegion.
+  bool GetTraverses(const MbFace* f, bool side, double w, MbCartPoint& uv, MbVector3D& nPlus,
+                    MbVector3D& nMinus, MbVector3D& chordPlus, MbVector3D& chordMinus) const;
+  // The unit space direction dir (zeroed first) and the unit parameter-plane direction dir2 in
+  // which one leaves the edge at w into f, p the edge point, uv its image; reversed, agrees false,
+  // when it points against the other face's outer normal. False as GetTraverses, and without both
+  // faces.
+  bool GetOutTraverse(const MbFace* f, bool side, double w, MbCartPoint3D& p, MbVector3D& dir,
+                      MbCartPoint& uv, MbVector& dir2, bool& agrees) const;
 
   // ---- angles, projections and distances ------------------------------------------------------
   // The signed angle between the faces across the edge at w, in (-pi, pi]: pi where they continue

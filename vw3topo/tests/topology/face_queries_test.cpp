@@ -170,6 +170,7 @@ TEST(FaceThin, PlaneAlwaysAndCylinderByRadiusAndSide) {
   pl.InitXY(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), true);
   auto* half = new MbCylinderSurface(pl, 5, 3);
   half->SetLimit(0, 0, kPi, 1);
+  ++half->useCount; // shared by both faces below
   for (bool sense : {true, false}) {
     FacePtr side(new MbFace(*half, sense));
     EXPECT_TRUE(side.p->IsPossibleCreateThin(3));
@@ -178,6 +179,7 @@ TEST(FaceThin, PlaneAlwaysAndCylinderByRadiusAndSide) {
     // The outward side of a convex face may grow; the inner one may not pass the axis.
     EXPECT_EQ(side.p->IsPossibleCreateThin(7), sense);
   }
+  half->Release();
 }
 
 TEST(FaceSimilar, SameSurfaceAndOpposedFaces) {
