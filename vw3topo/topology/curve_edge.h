@@ -240,6 +240,22 @@ public:
   // The intersection curve's ChangeCarrierBorne; SetChanged and true when it changed.
   bool ChangeCarrierBorne(MbSurface& s1, MbSurface& s2, MbMatrix& m);
 
+  // Intersection curves only. Splits the edge at the curve parameter t (InsertPoints may move t
+  // onto a polyline point first): the new edge returned carries the part from the cut to the end
+  // vertex (endPart) or from the begin vertex to the cut, this edge keeps the rest, and both hold
+  // the new vertex at the cut. The new edge takes the faces, the label and a copy of the name; both
+  // names get bit 0 of their tags (ids and alternative ids). A new use goes next to each use of
+  // this edge in the plus and the minus face's loops, the minus index corrected when the plus use
+  // went in before it in the same loop; the loops then hold the new edge (a new edge that no loop
+  // took has use count 0 and is the caller's). Null, the topology unchanged, when the curve is of
+  // another kind or cannot be broken there.
+  MbCurveEdge* CuttingEdge(double t, bool endPart);
+  // Intersection curves only. Keeps the part from t to the end vertex (keepEnd) or from the begin
+  // vertex to t; t then names the curve parameter at the new begin (end), whose vertex is replaced
+  // by a new one at the cut unless it stands there already. The loops and faces are not touched.
+  // Nothing when the curve refuses (nothing to cut, too short a remainder).
+  void TruncateEdge(double& t, bool keepEnd);
+
   // Swaps the vertices and the faces and inverts the sense; the curve stays.
   void Reverse();
   // Both on surface intersection curves, and some pair of their halves (one-one, one-two, two-one,
