@@ -338,10 +338,16 @@ bool MbCurveEdge::Normal(double w, MbVector3D& n) const {
     any = true;
   }
   if (!any) return false;
-  // Faces folding back onto each other: resolved by their traverses, which the library lacks yet.
+  // Faces folding back onto each other: the normals a step inside each face tell the way out.
   if (n.Length() < Math3D::lengthEpsilon && facePlus != nullptr && faceMinus != nullptr) {
-    n = MbVector3D();
-    return false;
+    MbCartPoint uv;
+    MbVector3D pp, pm, mp, mm, cp, cm;
+    if (!GetTraverses(facePlus, true, w, uv, pp, pm, cp, cm) ||
+        !GetTraverses(faceMinus, false, w, uv, mp, mm, cp, cm)) {
+      n = MbVector3D();
+      return false;
+    }
+    n = pp + mm;
   }
   if (n.Length() != 0.0) n.Normalize();
   return true;

@@ -138,8 +138,9 @@ public:
   // The outer normal of a face on s of that sense at w (on the edge curve's range); false without
   // faces or an image on s.
   bool Normal(const MbSurface& s, bool faceSense, double w, MbVector3D& n) const;
-  // The mean of the faces' outer normals at w, unit; false when neither side has an image, and
-  // where the two normals cancel (the traverses that resolve that case are not in the library).
+  // The mean of the faces' outer normals at w, unit; false when neither side has an image. Where
+  // the two normals cancel (faces folding back onto each other) the normals a step inside each
+  // face (GetTraverses) are summed instead; false when either traverse fails.
   bool Normal(double w, MbVector3D& n) const;
   // The surface curve's transversal on the side's face, turned into that face; false as Normal.
   bool Transversal(double w, MbVector3D& v, bool side) const;
@@ -148,6 +149,20 @@ public:
   bool Transversal(double w, MbVector& v, MbCartPoint& uv, bool side) const;
   // The placement at the surface curve's point: z the face's outer normal, x the transversal.
   bool TransversalReper(double w, MbPlacement3D& p, bool side) const;
+  // Looking into f from the edge at w (intersection curves only; the four vectors zeroed first):
+  // uv the edge's image point on f, nPlus and nMinus f's outer normals a short step to either side
+  // of the image (at the edge point itself where that step leaves the face), chordPlus and
+  // chordMinus the space steps to those points (zero where none was taken). Offsets across the
+  // seam of a closed surface are brought back into its range first. False without f, its half of
+  // the curve, or where the image's derivative is shorter than Math3D::paramRegion.
+  bool GetTraverses(const MbFace* f, bool side, double w, MbCartPoint& uv, MbVector3D& nPlus,
+                    MbVector3D& nMinus, MbVector3D& chordPlus, MbVector3D& chordMinus) const;
+  // The unit space direction dir (zeroed first) and the unit parameter-plane direction dir2 in
+  // which one leaves the edge at w into f, p the edge point, uv its image; reversed, agrees false,
+  // when it points against the other face's outer normal. False as GetTraverses, and without both
+  // faces.
+  bool GetOutTraverse(const MbFace* f, bool side, double w, MbCartPoint3D& p, MbVector3D& dir,
+                      MbCartPoint& uv, MbVector& dir2, bool& agrees) const;
 
   // ---- angles, projections and distances ------------------------------------------------------
   // The signed angle between the faces across the edge at w, in (-pi, pi]: pi where they continue
@@ -224,6 +239,22 @@ public:
   void ChangeSurface(MbSurface& s1, MbSurface& s2, bool a, bool b);
   // The intersection curve's ChangeCarrierBorne; SetChanged and true when it changed.
   bool ChangeCarrierBorne(MbSurface& s1, MbSurface& s2, MbMatrix& m);
+
+  // Intersection curves only. Splits the edge at the curve parameter t (InsertPoints may move t
+  // onto a polyline point first): the new edge returned carries the part from the cut to the end
+  // vertex (endPart) or from the begin vertex to the cut, this edge keeps the rest, and both hold
+  // the new vertex at the cut. The new edge takes the faces, the label and a copy of the name; both
+  // names get bit 0 of their tags (ids and alternative ids). A new use goes next to each use of
+  // this edge in the plus and the minus face's loops, the minus index corrected when the plus use
+  // went in before it in the same loop; the loops then hold the new edge (a new edge that no loop
+  // took has use count 0 and is the caller's). Null, the topology unchanged, when the curve is of
+  // another kind or cannot be broken there.
+  MbCurveEdge* CuttingEdge(double t, bool endPart);
+  // Intersection curves only. Keeps the part from t to the end vertex (keepEnd) or from the begin
+  // vertex to t; t then names the curve parameter at the new begin (end), whose vertex is replaced
+  // by a new one at the cut unless it stands there already. The loops and faces are not touched.
+  // Nothing when the curve refuses (nothing to cut, too short a remainder).
+  void TruncateEdge(double& t, bool keepEnd);
 
   // Swaps the vertices and the faces and inverts the sense; the curve stays.
   void Reverse();

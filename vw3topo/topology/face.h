@@ -43,6 +43,11 @@ class MbSurface;
 class MbGrid;
 class MbMesh;
 class MbAxis3D;
+class MbPlacement3D;
+class MbVector3D;
+class MbMatrix;
+class MbCurveEdge;
+class MbVector;
 
 class MbFace : public TopologicItem {
 public:
@@ -182,6 +187,79 @@ public:
   bool IsPlanar() const;
   // The surface's GetCylinderAxis; false without a surface.
   bool GetCylinderAxis(MbAxis3D& axis) const;
+
+  // ---- geometric queries (the face's surface corrected by the sense) ---------------------------
+  // True for a planar face: with place given, the plane's placement (a plane's own origin and axes,
+  // else the middle of the rectangle, X along DeriveU), z the outward normal, so that the y and z
+  // axes are negated for sense false. False, place untouched, for a curved face or no surface.
+  bool GetPlacement(MbPlacement3D* place) const;
+  // The surface's GetPlanePlacement, the y and z axes negated for sense false; false, place
+  // untouched, when the surface lies on no plane.
+  bool GetPlanePlacement(MbPlacement3D& place) const;
+  // The surface's GetPlanePlacement unchanged.
+  bool GetSurfacePlacement(MbPlacement3D& place) const;
+  // n := the surface's _Normal(u, v) (u, v not corrected), negated for sense false; zero without a
+  // surface.
+  void Normal(double& u, double& v, MbVector3D& n) const;
+  // The surface's answers; false without a surface.
+  bool CreateNormalPlacements(const MbVector3D& dir, double angle, SArray<MbPlacement3D>& places);
+  bool CreateTangentPlacements(const MbVector3D& dir, SArray<MbPlacement3D>& places);
+  // Planar face, straight e, e's middle derivative orthogonal to the outward normal.
+  bool IsColinear(const MbCurveEdge& e) const;
+  // Planar face and straight e: the angle between e's middle tangent and the outward normal;
+  // false, angle untouched, otherwise.
+  bool AngleWithEdge(const MbCurveEdge& e, double& angle) const;
+  // Both planar: the signed dihedral angle, pi for faces meeting flat, in (0, pi) for a convex
+  // meeting, negative for a concave one (the outward normals at the rectangles' middles). False,
+  // angle untouched, otherwise.
+  bool AngleWithFace(const MbFace& other, double& angle) const;
+  // Planar face: q the foot on its plane, d the distance; false, q and d untouched, otherwise.
+  bool PointProjection(const MbCartPoint3D& p, MbCartPoint3D& q, double& d) const;
+  // The surfaces' DistanceToSurface with its two points (the trimming plays no part); -1 without
+  // surfaces.
+  double DistanceToFace(const MbFace& other, MbCartPoint3D& p, MbCartPoint3D& q) const;
+  // e's DistanceToFace with this face: pFace on the surface, pEdge on the curve.
+  double DistanceToEdge(const MbCurveEdge& e, MbCartPoint3D& pFace, MbCartPoint3D& pEdge) const;
+  // Whether an offset by d keeps clear of the surface's rounding radius: always on surfaces
+  // without one, for |d| below it, and otherwise only towards the salient side.
+  bool IsPossibleCreateThin(double d) const;
+  // False, flags untouched, when the surfaces are not similar; else sameSense (outward normals at
+  // this rectangle's middle and its foot on the other agree) and bothPlanes.
+  bool IsSimilarToFace(const MbFace& other, bool& sameSense, bool& bothPlanes) const;
+  // Whether the regions of the two surfaces (curve-bounded surfaces' contours, else the parameter
+  // rectangles; not the loops) overlap in the other surface's parameter plane, also one period
+  // away on a closed surface. False when the surfaces do not map onto each other.
+  bool IsCorrelate(const MbFace& other) const;
+  // Moves the face and the edge curves on oldCarrier onto newCarrier: a one-face edge's curve
+  // whole, a shared edge's surface curve on this face only. SetChanged. False only without a
+  // surface.
+  bool ChangeCarrier(MbSurface& oldCarrier, MbSurface& newCarrier);
+  // The same with the parameter map m; the sense inverted when the face's own carrier moves and m
+  // mirrors.
+  bool ChangeCarrierBorne(MbSurface& oldCarrier, MbSurface& newCarrier, MbMatrix& m);
+
+  // ---- the border in the parameter plane ------------------------------------------------------
+  // The signed distance of uv to the border, positive inside, negative outside; tol the tolerance
+  // to judge it by. A face on a curve-bounded surface with loops measures to its edges' images (the
+  // full form below), any other face asks its surface (the border of its rectangle). Without a
+  // surface -1e300, tol 0.
+  double DistanceToBorder(const MbCartPoint& uv, double& tol) const;
+  // The same over the edges' images on this face: dir the unit inward normal at the nearest point
+  // (the bisector of the two edges' normals at a vertex), loopIndex and edgeIndex the nearest use
+  // (-1 when none), vertexSide -1 at its begin vertex, +1 at its end, 0 inside it, t the parameter
+  // on its image. 0 on the border; +1e300 inside, -1e300 outside the rectangle widened by 0.005
+  // when every edge is skipped (no image, or one shorter than Math3D::paramRegion).
+  double DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopIndex, int& edgeIndex,
+                          int& vertexSide, double& t, double& tol) const;
+  // The curve edge whose image on this face (or, without one, a neighbour face's image mapped
+  // back) lies nearest to uv; null and dist 1e300 when there is none. t is the normalised edge
+  // parameter of the nearest point (0 at the edge's begin vertex, 1 at its end), the one the edge's
+  // Normal(w, ...) takes; dist the parameter-plane distance. Equally near images go to the one uv
+  // faces more squarely.
+  MbCurveEdge* GetNearestEdge(const MbCartPoint& uv, double& t, double& dist) const;
+  // A surface point strictly inside the rectangle a short step across the middle of some edge; false,
+  // p untouched, when none is found (no edge on an intersection curve, for one).
+  bool GetAnyPointOn(MbCartPoint3D& p) const;
 
   static void Read(reader& in, MbFace* obj);
   static void Write(writer& out, const MbFace* obj);
