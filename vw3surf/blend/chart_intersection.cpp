@@ -17,6 +17,7 @@
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/intcurve/proj_curve.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -1238,3 +1239,20 @@ void MbChartIntersection::ExtChartAbs(double t1, double t2, double tolerance, do
   }
   c.TrimInserted();
 }
+
+namespace {
+
+// The projection curve's exact switch reaches the kinds of this folder that have one: a chart
+// intersection as its space curve, a blended edge as its surface.
+void PassExactSwitch(const MbSurface* surface, const MbCurve3D* space, bool exact) {
+  if (space != nullptr && space->IsA() == gt_ChartIntersection)
+    static_cast<const MbChartIntersection*>(space)->SetExact(exact);
+  if (surface != nullptr && surface->IsA() == gt_BlendedEdge)
+    static_cast<const MbBlendedEdge*>(surface)->SetExact(exact);
+}
+
+// Registered when the library is loaded (the switch is a plain pointer, constant-initialised to
+// null before any dynamic initialiser runs).
+const bool kExactSwitchRegistered = (MbProjCurve::SetExactSwitch(&PassExactSwitch), true);
+
+} // namespace

@@ -113,9 +113,9 @@ public:
   // The surface scaled when not shared, and this curve by the parameter plane's factors when the
   // surface reports them; the space curve when its basis is not shared; then Refresh.
   void SpScale(double sx, double sy, double sz);
-  // Passes the exact-evaluation switch on to the surface or space curve that has one. The kinds
-  // that have one (blended edges, blend bounds, chart intersections) register their switch here;
-  // without a registered switch nothing happens.
+  // Passes the exact-evaluation switch on to the surface or space curve that has one: the blend
+  // folder registers its switch here when the library is loaded (a chart intersection as the
+  // space curve, a blended edge as the surface); without a registered switch nothing happens.
   void SetExact(bool exact) const;
   using ExactSwitch = void (*)(const MbSurface* surface, const MbCurve3D* space, bool exact);
   static void SetExactSwitch(ExactSwitch fn);

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/vw2math/analytic/line_segment.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
@@ -21,6 +22,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/intcurve/proj_curve.h"
 #include "vw3surf/tests/blend/blend_fixture.h"
 
 namespace {
@@ -358,6 +360,20 @@ TEST(ChartEvaluation, SwitchAndNodeRefinement) {
   testkit::ExpectPoint(node.point, a.point, 0.0);
   EXPECT_EQ(node.firstU, a.firstU);
   EXPECT_EQ(node.secondV, a.secondV);
+}
+
+// A projection curve whose space curve is a chart curve passes its exact switch on to it.
+TEST(ChartEvaluation, AProjectionCurveSwitchesItsChartCurve) {
+  const Pair p = PlaneCylinder();
+  MbChartIntersection* c = Build(p, Sample(p, 0.2, 2.5, 6)).release();
+  MbLineSegment* uv = new MbLineSegment(MbCartPoint(0.0, 0.0), MbCartPoint(1.0, 1.0));
+  {
+    MbProjCurve proj(*c, **p.s1, *uv);
+    proj.SetExact(true);
+    EXPECT_TRUE(c->GetExact());
+    proj.SetExact(false);
+    EXPECT_FALSE(c->GetExact());
+  }
 }
 
 // The Hermite formulas against central differences and their end conditions.
