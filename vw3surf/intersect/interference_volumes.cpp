@@ -22,15 +22,6 @@ bool IsElementaryKind(int type) {
          type == gt_SphereSurface || type == gt_TorusSurface;
 }
 
-void WidenBox(MbCube& box, double t) {
-  box.pmin.x -= t;
-  box.pmin.y -= t;
-  box.pmin.z -= t;
-  box.pmax.x += t;
-  box.pmax.y += t;
-  box.pmax.z += t;
-}
-
 // The patch whose chord derivatives span no plane: the box of its nine samples w[0..8], widened
 // by half its largest extent (the turn between samples a whole period apart), and that box as an
 // axis-aligned solid. Nothing written when the samples coincide or one is not finite.
@@ -52,6 +43,15 @@ void DegeneratePatch(const MbCartPoint3D* w, MbIntfParallelEpiped& solid, MbCube
 }
 
 } // namespace
+
+void WidenBox(MbCube& box, double t) {
+  box.pmin.x -= t;
+  box.pmin.y -= t;
+  box.pmin.z -= t;
+  box.pmax.x += t;
+  box.pmax.y += t;
+  box.pmax.z += t;
+}
 
 void PatchParallelEpiped(const MbSurface& surface, double umin, double umax, double vmin, double vmax,
                          const MbCartPoint3D& p00, const MbCartPoint3D& p01, const MbCartPoint3D& p10,

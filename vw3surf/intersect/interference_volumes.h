@@ -23,6 +23,9 @@ struct MbIntfParallelEpiped {
   MbIntfParallelEpiped() : origin(0.0, 0.0, 0.0), A(0.0, 0.0, 0.0), B(0.0, 0.0, 0.0), C(0.0, 0.0, 0.0) {}
 };
 
+// Every side of box moved out by t (no test for an empty box).
+void WidenBox(MbCube& box, double t);
+
 // The parallelepiped and the box of the patch [umin, umax] x [vmin, vmax] of surface, whose corner
 // points P00 = S(umin, vmin), P01 = S(umin, vmax), P10 = S(umax, vmin), P11 = S(umax, vmax) the
 // caller evaluated with _PointOn.

@@ -362,14 +362,7 @@ void MbSurfacePartition::PartitionSurface(const MbSurface& surface, bool accumul
     box.SetEmpty();
     const_cast<MbSurface&>(surface).AddYourGabaritTo(box);
   }
-  if (!box.IsEmpty()) {
-    box.pmin.x -= largest;
-    box.pmin.y -= largest;
-    box.pmin.z -= largest;
-    box.pmax.x += largest;
-    box.pmax.y += largest;
-    box.pmax.z += largest;
-  }
+  if (!box.IsEmpty()) WidenBox(box, largest);
 }
 
 bool MbSurfacePartition::IsBorderPatch(int k) const {

@@ -120,6 +120,27 @@ struct Params {
 
 enum class PassEnd { reached, failed, stalled, overflow };
 
+enum class StepResult { moved, refused, damaged };
+
+// One marching step of surface one from cur along direction (both untouched unless it moves, and
+// then direction holds the new one): refused when the step fails, damaged when it gives a
+// parameter or direction that is not finite.
+StepResult MarchStep(const Side& a, const Side& b, MbVector3D& direction, double sag, const Params& cur,
+                     Params& next) {
+  double umin1 = a.umin, umax1 = a.umax, vmin1 = a.vmin, vmax1 = a.vmax;
+  double umin2 = b.umin, umax2 = b.umax, vmin2 = b.vmin, vmax2 = b.vmax;
+  next = cur;
+  MbVector3D dir = direction;
+  if (!a.s.NextIntersection(b.s, dir, sag, umin1, umax1, vmin1, vmax1, a.uc, a.vc, umin2, umax2, vmin2, vmax2,
+                            b.uc, b.vc, next.u1, next.v1, next.u2, next.v2, a.ext, b.ext))
+    return StepResult::refused;
+  if (!(std::isfinite(next.u1) && std::isfinite(next.v1) && std::isfinite(next.u2) &&
+        std::isfinite(next.v2) && detail::IsFiniteXYZ(dir)))
+    return StepResult::damaged;
+  direction = dir;
+  return StepResult::moved;
+}
+
 // One marching pass of the trace from cur towards the target (t1, t2), appending to the lists.
 PassEnd MarchPass(Side& a, Side& b, MbVector3D& direction, double sag, Params& cur,
                   const MbCartPoint& target1, const MbCartPoint& target2, bool loop,
@@ -129,21 +150,13 @@ PassEnd MarchPass(Side& a, Side& b, MbVector3D& direction, double sag, Params& c
   int failures = 0;
   const bool plane1 = IsPlaneKind(a.s), plane2 = IsPlaneKind(b.s);
   for (;;) {
-    double umin1 = a.umin, umax1 = a.umax, vmin1 = a.vmin, vmax1 = a.vmax;
-    double umin2 = b.umin, umax2 = b.umax, vmin2 = b.vmin, vmax2 = b.vmax;
-    Params next = cur;
-    MbVector3D dir = direction;
-    const bool ok =
-        a.s.NextIntersection(b.s, dir, sag, umin1, umax1, vmin1, vmax1, a.uc, a.vc, umin2, umax2, vmin2,
-                             vmax2, b.uc, b.vc, next.u1, next.v1, next.u2, next.v2, a.ext, b.ext);
-    if (ok && !(std::isfinite(next.u1) && std::isfinite(next.v1) && std::isfinite(next.u2) &&
-                std::isfinite(next.v2) && detail::IsFiniteXYZ(dir)))
-      return PassEnd::failed;
-    if (!ok) {
+    Params next;
+    const StepResult step = MarchStep(a, b, direction, sag, cur, next);
+    if (step == StepResult::damaged) return PassEnd::failed;
+    if (step == StepResult::refused) {
       if (++failures >= kMaxTraceFailures) return PassEnd::failed;
       continue;
     }
-    direction = dir;
     cur = next;
     const double d1u = ParamDelta(a.trackU, a.umin, a.umax, prev.u1, cur.u1, true);
     const double d1v = ParamDelta(a.trackV, a.vmin, a.vmax, prev.v1, cur.v1, true);
@@ -425,16 +438,9 @@ bool ProlongIntersection(const MbSurface& s1, const MbCartPoint& point1, const M
   Params prev = cur;
   const double eps = Math3D::paramNear;
   for (;;) {
-    double umin1 = a.umin, umax1 = a.umax, vmin1 = a.vmin, vmax1 = a.vmax;
-    double umin2 = b.umin, umax2 = b.umax, vmin2 = b.vmin, vmax2 = b.vmax;
-    Params next = cur;
+    Params next;
     MbVector3D dir = direction;
-    if (!s1.NextIntersection(s2, dir, sag, umin1, umax1, vmin1, vmax1, a.uc, a.vc, umin2, umax2, vmin2, vmax2,
-                             b.uc, b.vc, next.u1, next.v1, next.u2, next.v2, ext1, ext2))
-      break;
-    if (!(std::isfinite(next.u1) && std::isfinite(next.v1) && std::isfinite(next.u2) &&
-          std::isfinite(next.v2) && detail::IsFiniteXYZ(dir)))
-      break;
+    if (MarchStep(a, b, dir, sag, cur, next) != StepResult::moved) break;
     if (list1.Count() > kMaxTracePoints) return fail();
     const double d1u = ParamDelta(a.trackU, a.umin, a.umax, prev.u1, next.u1, true);
     const double d1v = ParamDelta(a.trackV, a.vmin, a.vmax, prev.v1, next.v1, true);

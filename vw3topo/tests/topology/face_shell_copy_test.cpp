@@ -805,7 +805,8 @@ TEST(ShellCompare, IsSameFollowsTheStoredOrder) {
 }
 
 TEST(ShellCopy, DISABLED_HalfOnABlendBoundStaysOnItsBoundInTheDeepCopy) {
-  // Waits for the blend-edge fixture: a deep copy of a shell with an edge whose intersection curve
-  // has a half on a blend-boundary surface keeps that half on the copied bound and the edge smooth.
-  GTEST_SKIP() << "needs the blend-edge fixture";
+  // Waits for a shell fixture with a blended-edge face: the blended edge and the blend bound exist,
+  // but the kit has no shell whose intersection-curve edge has a half on a blend bound. A deep copy
+  // of such a shell keeps that half on the copied bound and the edge smooth.
+  GTEST_SKIP() << "needs a shell fixture with a blended-edge face and its blend bound";
 }
