@@ -87,5 +87,6 @@ void ProjectedFaceNormal(const MbDetachCurve& c, double t, MbVector& n, bool plu
 // surface has outlines the point is taken on the surface at the 2D curve's point (for an outline
 // the exact outline point when the outline code gives one, except for cones and cylinders under a
 // parallel projection or of kind 'N' or 'O', and extrusions under a parallel one); uvPlus and uvMinus
-// receive the parameters used on either side, and are left alone otherwise.
+// receive the parameters used on either side, and are left alone otherwise. p is unchanged for a
+// piece of an edge without a space curve whose sides have no outlines.
 void MiddleViewPoint(const MbDetachCurve& c, MbCartPoint3D& p, MbCartPoint& uvPlus, MbCartPoint& uvMinus);

@@ -52,6 +52,9 @@ std::pair<int, size_t> Expected(const std::vector<int>& sorted, int key) {
   return {*lb == key ? 0 : -1, size_t(lb - sorted.begin())};
 }
 
+// test(key, item): 0 the item lies before the key, 1 after it, 2 it matches.
+int PlaceTest(int key, const Key* item) { return item->value < key ? 0 : item->value == key ? 2 : 1; }
+
 TEST(PArraySort, GrowthStepRisesWithTheCount) {
   struct Row {
     uint16_t delta;
@@ -185,6 +188,13 @@ TEST(PArraySort, AddSortedAgainstStableSortedVector) {
         const auto want = Expected(all, key);
         EXPECT_EQ(r, want.first);
         EXPECT_EQ(index, want.second);
+        // FindPlace on a random window stops at the window's first item not before the key.
+        const size_t from = rng() % all.size(), to = from + rng() % (all.size() + 5);
+        const size_t last = std::min(to, all.size() - 1);
+        size_t stop = from;
+        while (stop <= last && all[stop] < key) ++stop;
+        EXPECT_EQ(copy.FindPlace(key, PlaceTest, index, from, to), stop <= last && all[stop] == key);
+        EXPECT_EQ(index, stop);
       }
     }
   }
@@ -240,8 +250,6 @@ TEST(PArraySort, InsertIndBeyondTheCountAppends) {
   EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3}));
 }
 
-// test(key, item): 0 the item lies before the key, 1 after it, 2 it matches.
-int PlaceTest(int key, const Key* item) { return item->value < key ? 0 : item->value == key ? 2 : 1; }
 int NeverStops(int, const Key*) { return 0; }
 
 TEST(PArraySort, FindPlaceAnswers) {
