@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/vw2math/base/cart_point.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/freeform/polyline3d.h"
 #include "vw3surf/blend/blend_bound.h"
 #include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/blend/intersection_point_on.h"
@@ -18,6 +21,7 @@
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
 #include "vw3surf/intcurve/proj_curve.h"
+#include "vw3surf/surface/proj_crv.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -82,26 +86,47 @@ double NearestTurn(double x, double ref, double period) {
   return std::isfinite(k) ? x + k * period : x;
 }
 
-// Projection of the points onto a surface, each started from the foot of its predecessor (the
-// first from the surface's own start), one UV point per space point. On a closed surface each
-// parameter is moved by whole periods next to its predecessor's, so that the UV polyline runs on
-// without jumping at the seam.
+// The image of the points on a surface, one UV point per space point: the open polyline through
+// them mapped by the surface's GetPrj (exact projection asked), its 2D polyline's vertices read
+// back. A point that coincides with its predecessor (a limit point repeating a chart point) is
+// not a vertex of its own and takes its predecessor's image. On a closed surface each parameter
+// is then moved by whole periods next to its predecessor's, so that the UV polyline runs on
+// without jumping at the seam. false when GetPrj fails or gives another kind of curve or another
+// count of vertices, or an image is not finite.
 bool ProjectPoints(const MbSurface& s, const std::vector<MbCartPoint3D>& pts, std::vector<MbCartPoint>& uv) {
   uv.clear();
-  double u = s.GetUMin();
-  double v = s.GetVMin();
+  std::vector<MbCartPoint3D> vertices;
+  std::vector<size_t> vertexOf(pts.size(), 0);
+  for (size_t i = 0; i < pts.size(); ++i) {
+    if (i == 0 || !Coincide(pts[i], pts[i - 1])) vertices.push_back(pts[i]);
+    vertexOf[i] = vertices.size() - 1;
+  }
+  if (vertices.size() < 2) return false;
+  MbPolyline3D* line = new MbPolyline3D(vertices.data(), static_cast<int>(vertices.size()), false);
+  ++line->useCount;
+  MbProjCrv record(line, true);
+  const bool projected = s.GetPrj(record);
+  std::unique_ptr<MbCurve2D> image(record.result);
+  const int count = line->GetPointsCount();
+  line->Release();
+  if (!projected || image == nullptr || image->IsA() != mt_Polyline) return false;
+  const MbPolyline& poly = static_cast<const MbPolyline&>(*image);
+  if (count != static_cast<int>(vertices.size()) || poly.GetPointsCount() != count) return false;
   const double pu = s.IsUClosed() ? s.GetUPeriod() : 0.0;
   const double pv = s.IsVClosed() ? s.GetVPeriod() : 0.0;
-  for (const MbCartPoint3D& p : pts) {
-    const double u0 = u;
-    const double v0 = v;
-    s.NearPointProjection(p, u, v, true); // (u, v) receive the best candidate either way
-    if (!std::isfinite(u) || !std::isfinite(v)) return false;
-    if (!uv.empty()) {
-      u = NearestTurn(u, u0, pu);
-      v = NearestTurn(v, v0, pv);
+  uv.reserve(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) {
+    MbCartPoint q;
+    poly.GetPoint(static_cast<int>(vertexOf[i]), q);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+      uv.clear();
+      return false;
     }
-    uv.emplace_back(u, v);
+    if (!uv.empty()) {
+      q.x = NearestTurn(q.x, uv.back().x, pu);
+      q.y = NearestTurn(q.y, uv.back().y, pv);
+    }
+    uv.push_back(q);
   }
   return true;
 }

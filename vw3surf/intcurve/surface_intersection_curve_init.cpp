@@ -12,10 +12,10 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3curve/freeform/polyline3d.h"
 #include "vw3surf/intcurve/detail/held_curves.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
-#include "vw3surf/surface/curve_projection.h"
-#include "vw3surf/surface/projector.h"
+#include "vw3surf/surface/proj_crv.h"
 #include "vw3surf/surface/surface.h"
 
 using detail::HoldCount;
@@ -34,11 +34,25 @@ bool Same(const MbCartPoint3D& a, const MbCartPoint3D& b) {
 
 bool Finite(const MbCartPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// The image of c on s over c's range (new, the caller's), or null. The given space curve is
-// projected in its own parameters (not through a reparametrised wrapper), the image then brought
-// onto the wrapper's range.
-MbCurve2D* Image(const MbSurface& s, const MbCurve3D& c) {
-  return CurveProjection(s, c, c.GetTMin(), c.GetTMax(), Math3D::deviateSag, nullptr);
+// The image of c on s by the surface's GetPrj (offset 0, exact projection asked when exactAsked):
+// a new 2D curve (the caller's) in c's own parameters, or null; exact receives whether the image
+// was made exactly. c must be held by the caller: an image route may hold it for a while and let
+// it go again.
+MbCurve2D* Image(const MbSurface& s, MbCurve3D& c, bool exactAsked, bool& exact) {
+  MbProjCrv record(&c, exactAsked);
+  const bool ok = s.GetPrj(record);
+  MbCurve2D* image = record.result;
+  if (!ok || image == nullptr) {
+    delete image;
+    return nullptr;
+  }
+  exact = record.exactResult;
+  return image;
+}
+
+MbCurve2D* Image(const MbSurface& s, MbCurve3D& c, bool exactAsked) {
+  bool exact = true;
+  return Image(s, c, exactAsked, exact);
 }
 
 // A handed-over 2D NURBS without its interior knots.
@@ -90,38 +104,18 @@ double ChainParameter(const std::vector<MbCartPoint3D>& chain, const MbCartPoint
   return best;
 }
 
-// The chain projected vertex by vertex onto s (each from the previous answer, moved by whole
-// periods next to it): a new polyline, or null when a vertex finds no foot.
+// The image of the chain on s: the open space polyline through it mapped by the surface's GetPrj
+// (exact projection asked), a new 2D polyline, or null when the image fails or is not a polyline.
+// exact is lowered when the image was not made exactly.
 MbPolyline* ChainImage(const MbSurface& s, const std::vector<MbCartPoint3D>& chain, bool& exact) {
-  std::unique_ptr<AnBasePrj> prj(CreateSurfacePrj(&s, 0.0));
-  SArray<MbCartPoint> uv;
-  MbCartPoint previous(s.GetUMin(), s.GetVMin());
-  for (size_t i = 0; i < chain.size(); ++i) {
-    MbCartPoint q = previous;
-    bool ok = false;
-    if (prj != nullptr) {
-      prj->SetPrevious(previous);
-      prj->SetSearchAll(i == 0);
-      ok = prj->Project(chain[i], q);
-      if (ok && i > 0) prj->CorrectPeriod(previous, q);
-    }
-    if (!ok) {
-      double u = previous.x, v = previous.y;
-      s.NearPointProjection(chain[i], u, v, false);
-      MbCartPoint3D foot;
-      s._PointOn(u, v, foot);
-      q = MbCartPoint(u, v);
-      if (prj != nullptr && i > 0) prj->CorrectPeriod(previous, q);
-      ok = std::isfinite(u) && std::isfinite(v) &&
-           foot.DistanceToPoint(chain[i]) <= Math3D::metricRegion * 1e3;
-      exact = false;
-    }
-    if (!ok || !std::isfinite(q.x) || !std::isfinite(q.y)) return nullptr;
-    uv.Add(q);
-    previous = q;
-  }
-  if (prj != nullptr && !prj->IsExact()) exact = false;
-  return new MbPolyline(uv, false);
+  MbPolyline3D* line = new MbPolyline3D(chain.data(), static_cast<int>(chain.size()), false);
+  HoldCount(*line);
+  bool imageExact = true;
+  std::unique_ptr<MbCurve2D> image(Image(s, *line, true, imageExact));
+  line->Release();
+  if (image == nullptr || image->IsA() != mt_Polyline) return nullptr;
+  if (!imageExact) exact = false;
+  return static_cast<MbPolyline*>(image.release());
 }
 
 // A loop's polyline closed: its last point dropped when it repeats the first.
@@ -151,7 +145,7 @@ bool MbSurfaceIntersectionCurve::Init(MbCurve3D& space, MbCurve2D* c1, MbCurve2D
   if (spaceCurve->GetTMax() - spaceCurve->GetTMin() < 0.5) HoldSynchronized(0.0, 1.0, spaceCurve);
   const double a = spaceCurve->GetTMin(), b = spaceCurve->GetTMax();
   Strip(c1);
-  MbCurve2D* one = c1 != nullptr ? c1 : Image(curveOne.GetSurface(), space);
+  MbCurve2D* one = c1 != nullptr ? c1 : Image(curveOne.GetSurface(), space, false);
   if (one == nullptr) return false;
   SynchronizeParam(a, b, one);
   curveOne.ChangeCurve(*one);
@@ -166,7 +160,7 @@ bool MbSurfaceIntersectionCurve::Init(MbCurve3D& space, MbCurve2D* c1, MbCurve2D
   MbCurve2D* two = c2;
   if (two == nullptr)
     two = &curveOne.GetSurface() == &curveTwo.GetSurface() ? one->Duplicate()
-                                                           : Image(curveTwo.GetSurface(), space);
+                                                           : Image(curveTwo.GetSurface(), space, false);
   if (two == nullptr) return false;
   SynchronizeParam(a, b, two);
   curveTwo.ChangeCurve(*two);
@@ -186,12 +180,13 @@ bool MbSurfaceIntersectionCurve::Init(MbCurve3D& space) {
   buildType = 0;
   if (spaceCurve->GetTMax() - spaceCurve->GetTMin() < 0.5) HoldSynchronized(0.0, 1.0, spaceCurve);
   const double a = spaceCurve->GetTMin(), b = spaceCurve->GetTMax();
-  MbCurve2D* one = Image(curveOne.GetSurface(), space);
+  MbCurve2D* one = Image(curveOne.GetSurface(), space, true);
   if (one == nullptr) return false;
   SynchronizeParam(a, b, one);
   curveOne.ChangeCurve(*one);
-  MbCurve2D* two = &curveOne.GetSurface() == &curveTwo.GetSurface() ? one->Duplicate()
-                                                                    : Image(curveTwo.GetSurface(), space);
+  MbCurve2D* two = &curveOne.GetSurface() == &curveTwo.GetSurface()
+                       ? one->Duplicate()
+                       : Image(curveTwo.GetSurface(), space, true);
   if (two == nullptr) return false;
   SynchronizeParam(a, b, two);
   curveTwo.ChangeCurve(*two);

@@ -1,39 +1,18 @@
 #pragma once
-// Parameter-plane images of space curves lying on a surface: the request record MbProjCrv of
-// MbSurface::GetPrj and the routines that the default GetPrj and the overrides of the particular
-// surfaces share (sampling of the curve, point-by-point projection with the pole and seam rules,
-// the choice between a line segment, a polyline and an interpolating spline), and IsPole.
+// Parameter-plane images of space curves lying on a surface: the routines that the default
+// MbSurface::GetPrj and the overrides of the particular surfaces share (sampling of the curve,
+// point-by-point projection with the pole and seam rules, the choice between a line segment, a
+// polyline and an interpolating spline), and IsPole. The request record MbProjCrv is declared in
+// vw3surf/surface/proj_crv.h, where the curves below this folder reach it.
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/cart_point.h"
+#include "vw3surf/surface/proj_crv.h"
 
 class AnBasePrj;
 class MbCurve2D;
 class MbCurve3D;
 class MbSurface;
-
-// The request record of GetPrj. curve is the space curve to map; it is not owned and its use count
-// is not touched (an override may put another curve in its place for a while, and always puts it
-// back before it returns). distance: the curve lies on the surface moved by this distance along
-// its normal. exactResult: whether the image was made exactly (set to exact on entry; the
-// numeric routes lower it to the projector's IsExact). result: the new 2D curve, the caller's
-// after a successful call. The destructor frees the work lists and leaves curve and result alone.
-class MbProjCrv {
-public:
-  MbCurve3D* curve;
-  double distance;
-  bool exact;
-  bool exactResult;
-  SArray<MbCartPoint> points;
-  SArray<double> params;
-  MbCurve2D* result;
-
-  explicit MbProjCrv(MbCurve3D* c = nullptr, bool ex = true)
-      : curve(c), distance(0.0), exact(ex), exactResult(true), points(0, 10), params(0, 10), result(nullptr) {
-  }
-  MbProjCrv(const MbProjCrv&) = delete;
-  MbProjCrv& operator=(const MbProjCrv&) = delete;
-};
 
 // Empties params and fills it with the sample parameters of the record's curve: the raw walk by
 // deviation steps for 0.3 rad from GetTMin to GetTMax (a segment jumps to its end; a step that is

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/vw2math/analytic/line_segment.h"
+#include "testkit/counting_images.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
@@ -544,6 +545,43 @@ TEST(ChartConstruction, CopyStartsWithoutInsertedNodes) {
   EXPECT_EQ(copy->GetChart()->orderLast, copy->GetChart()->lastIndex);
   EXPECT_TRUE(IsSortedOrder(*copy->GetChart()));
   EXPECT_TRUE(copy->IsSame(*c));
+}
+
+using CountingCylinder = CountingImages<MbCylinderSurface>;
+using CountingPlane = CountingImages<MbPlane>;
+
+// Init maps the points through each surface's image of the polyline, once per surface, with the
+// limit points in place; every node's parameters give its point back on both surfaces, and across
+// the cylinder's seam the u parameters run on without a jump of a period.
+TEST(ChartConstruction, NodesComeFromEachSurfacesImage) {
+  const double r = 2.0, m = 0.5, n = std::sqrt(1.0 + m * m);
+  auto* cyl = new CountingCylinder(MbPlacement3D(), r, 10.0);
+  auto* plane = new CountingPlane(MbPlacement3D(MbCartPoint3D(), MbVector3D(-m / n, 0.0, 1.0 / n),
+                                                MbVector3D(1.0 / n, 0.0, m / n), false));
+  Held<MbSurface> hc(cyl), hp(plane);
+  std::vector<MbCartPoint3D> pts;
+  for (int i = 0; i < 26; ++i) {
+    const double a = 5.0 + 2.5 * i / 25.0; // across 2 pi
+    pts.emplace_back(r * std::cos(a), r * std::sin(a), m * r * std::cos(a));
+  }
+  MbChartIntersection c(*cyl, *plane);
+  const MbCartPoint3D s = pts.front(), e = pts.back();
+  ASSERT_TRUE(c.Init(pts.data(), static_cast<int>(pts.size()), 0.0, 0.0, 0.0, 1.0, &s, 1, 'S', &e, 1, 'S'));
+  EXPECT_EQ(cyl->images, 1);
+  EXPECT_EQ(plane->images, 1);
+  const MbChart& chart = *c.GetChart();
+  ASSERT_EQ(chart.lastIndex + 1, static_cast<int>(pts.size()));
+  for (int i = 0; i <= chart.lastIndex; ++i) {
+    const MbHeptaVector& node = chart.chartNodes[static_cast<size_t>(i)];
+    MbCartPoint3D q1, q2;
+    cyl->_PointOn(node.firstU, node.firstV, q1);
+    plane->_PointOn(node.secondU, node.secondV, q2);
+    EXPECT_LT(q1.DistanceToPoint(pts[static_cast<size_t>(i)]), 1e-9) << i;
+    EXPECT_LT(q2.DistanceToPoint(pts[static_cast<size_t>(i)]), 1e-9) << i;
+    if (i > 0) {
+      EXPECT_NEAR(node.firstU - chart.chartNodes[static_cast<size_t>(i - 1)].firstU, 0.1, 1e-9) << i;
+    }
+  }
 }
 
 // A blended edge whose spine is a chart curve, as a surface of another chart curve: the switch

@@ -13,6 +13,7 @@
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/pointdef/polyline.h"
+#include "testkit/counting_images.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/circle3d.h"
@@ -452,4 +453,93 @@ TEST(IntersectionCurveInit, PairEndsAtTheSpherePolesTakeThePoleCoordinate) {
   MbCartPoint3D Q;
   plane->_PointOn(q.x, q.y, Q);
   EXPECT_NEAR(Q.z, kRadius, 1e-9);
+}
+
+// The Init forms map their space curve or chain through each surface's own GetPrj, once per
+// surface (once for both when they are one object): on the plane and the cylinder the circle's
+// images are the exact ones (a circle and a straight segment at the level), so the curve keeps
+// build type 0 and lies on the circle to rounding.
+TEST(IntersectionCurveInit, ImagesComeFromEachSurfacesGetPrj) {
+  using CountingPlane = CountingImages<MbPlane>;
+  using CountingCylinder = CountingImages<MbCylinderSurface>;
+  Held<CountingPlane> plane(
+      new CountingPlane(MbCartPoint3D(0, 0, kLevel), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  Held<CountingCylinder> cyl(new CountingCylinder(MbPlacement3D(), kRadius, 1.0));
+  Held<MbCurve3D> circle(
+      new MbCircle3D(MbCartPoint3D(0, 0, kLevel), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), kRadius));
+  {
+    std::unique_ptr<Curve> c(Blank(*plane, *cyl));
+    ASSERT_TRUE(c->Init(*circle));
+    EXPECT_EQ(plane->images, 1);
+    EXPECT_EQ(cyl->images, 1);
+    EXPECT_EQ(c->GetBuildType(), 0);
+    const MbCurve2D& onCylinder = c->GetCurveTwo().GetCurve();
+    // The segment, brought onto the circle's range by a reparametrisation.
+    EXPECT_EQ(onCylinder.GetBasisCurve().IsA(), mt_LineSegment);
+    EXPECT_NEAR(UV(onCylinder, onCylinder.GetTMin()).y, kLevel, 1e-12);
+    EXPECT_NEAR(UV(onCylinder, onCylinder.GetTMax()).y, kLevel, 1e-12);
+    EXPECT_NEAR(std::fabs(UV(onCylinder, onCylinder.GetTMax()).x - UV(onCylinder, onCylinder.GetTMin()).x),
+                2 * kPi, 1e-12);
+    ExpectOnCircle(*c, 1e-12);
+  }
+  {
+    plane->images = cyl->images = 0;
+    std::unique_ptr<Curve> c(Blank(*plane, *cyl));
+    ASSERT_TRUE(c->Init(*circle, nullptr, nullptr, 0));
+    EXPECT_EQ(plane->images, 1);
+    EXPECT_EQ(cyl->images, 1);
+    ExpectOnCircle(*c, 1e-9);
+  }
+  // The chain: one image per surface, one for both on one surface.
+  std::vector<MbCartPoint3D> chain;
+  for (int k = 0; k <= 12; ++k) {
+    const double u = kPi * k / 12.0;
+    chain.emplace_back(kRadius * std::cos(u), kRadius * std::sin(u), kLevel);
+  }
+  for (int same = 0; same < 2; ++same) {
+    SCOPED_TRACE(same);
+    plane->images = cyl->images = 0;
+    std::unique_ptr<Curve> c(same != 0 ? Blank(*cyl, *cyl) : Blank(*plane, *cyl));
+    ASSERT_TRUE(
+        c->Init(chain.data(), int(chain.size()), 0.0, 0.0, &chain.front(), 1, 0, &chain.back(), 1, 0));
+    EXPECT_EQ(plane->images, same != 0 ? 0 : 1);
+    EXPECT_EQ(cyl->images, 1);
+    ASSERT_EQ(c->GetCurveTwo().GetCurve().IsA(), mt_Polyline);
+    const auto& onCylinder = static_cast<const MbPolyline&>(c->GetCurveTwo().GetCurve());
+    ASSERT_EQ(onCylinder.GetPointsCount(), 13);
+    for (int k = 0; k <= 12; ++k) {
+      MbCartPoint uv;
+      onCylinder.GetPoint(k, uv);
+      EXPECT_NEAR(uv.x, kPi * k / 12.0, 1e-12) << k; // the cylinder's closed form
+      EXPECT_NEAR(uv.y, kLevel, 1e-12) << k;
+    }
+  }
+}
+
+// A meridian of the sphere from its north pole to its south pole, cut by the plane y = 0, completed
+// from the space curve alone: the sphere's image is exact and ends on the pole lines, and the curve
+// lies on both surfaces.
+TEST(IntersectionCurveInit, APoleToPoleMeridianTakesTheSpheresExactImage) {
+  Held<MbSphereSurface> sphere(new MbSphereSurface(MbPlacement3D(), kRadius));
+  Held<MbPlane> plane(new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 0, 1)));
+  MbCircle3D full(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1), kRadius);
+  Held<MbCurve3D> meridian(full.Trimmed(0.0, kPi, 1));
+  ASSERT_NE(meridian.p, nullptr);
+  std::unique_ptr<Curve> c(Blank(*sphere, *plane));
+  ASSERT_TRUE(c->Init(*meridian));
+  const MbCurve2D& onSphere = c->GetCurveOne().GetCurve();
+  const double halfPi = 0.5 * kPi;
+  EXPECT_NEAR(std::fabs(UV(onSphere, onSphere.GetTMin()).y), halfPi, 1e-12);
+  EXPECT_NEAR(std::fabs(UV(onSphere, onSphere.GetTMax()).y), halfPi, 1e-12);
+  for (int k = 0; k <= 32; ++k) {
+    double t = c->GetTMin() + (c->GetTMax() - c->GetTMin()) * k / 32.0;
+    MbCartPoint3D p;
+    c->PointOn(t, p);
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), kRadius, 1e-9) << t;
+    EXPECT_NEAR(p.y, 0.0, 1e-9) << t;
+    // The sphere's image itself is exact: its points are on the meridian.
+    const double s = onSphere.GetTMin() + (onSphere.GetTMax() - onSphere.GetTMin()) * k / 32.0;
+    const MbCartPoint3D q = Surf(*sphere, UV(onSphere, s));
+    EXPECT_NEAR(q.y, 0.0, 1e-12) << s;
+  }
 }
