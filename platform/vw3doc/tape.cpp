@@ -494,6 +494,14 @@ reader::Entry* reader::FindEntrySlow(uint32_t index) {
   return it != table_.end() && it->index == index ? &*it : nullptr;
 }
 
+void reader::AddKnownEntry(uint32_t index, TapeBase* obj) {
+  if (!obj || index < tableCount_) return;
+  // Read whole (height 1: it holds no records of this stream), handed out for good.
+  Entry& e = table_.Append(obj, index, 1);
+  e.handed = std::numeric_limits<uint32_t>::max();
+  tableCount_ = index + 1;
+}
+
 TapeBase* reader::RegisteredObject(uint32_t index) const {
   Entry* e = const_cast<reader*>(this)->FindEntry(index);
   return e ? e->obj : nullptr;
@@ -1266,6 +1274,14 @@ void writer::EndPutObject() {
   CloseRecord(f.lengthAt);
   below_ = std::max(f.below, below_ + 1);
   unsharedOpen_.pop_back();
+}
+
+void writer::AddKnownEntry(uint32_t index, const TapeBase* obj) {
+  LeanCheck(); // a light record's index is the last taken
+  if (!obj || obj->GetFlag() == 0 || index < tableCount_ || objects_.Find(obj)) return;
+  objects_.Insert(obj, Shared{index, 1});
+  MarkShared(obj);
+  tableCount_ = index + 1;
 }
 
 bool writer::WriteKnownShared(const TapeBase* obj) {

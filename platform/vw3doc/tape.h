@@ -400,6 +400,12 @@ public:
   void AddNullEntries(uint32_t count);
   // The object at a table index, null for a null entry or an index not in the table.
   TapeBase* RegisteredObject(uint32_t index) const;
+  // Enters an object another stream read (of another entry of the same catalog) at table index
+  // `index`, so that back references to that index give it: references across the entries of a
+  // catalog. The reader never deletes it (the caller keeps it alive for the reader's life, or
+  // until the next Restart) and does not count its hand-outs. Ignored for null, or for an index
+  // below the table's count (entries are entered in increasing order, before the body's own).
+  void AddKnownEntry(uint32_t index, TapeBase* obj);
 
 private:
   friend class Catalog;
@@ -634,6 +640,10 @@ public:
     LeanCheck(); // a light record's index is the last taken
     if (count > tableCount_) tableCount_ = count;
   }
+  // Enters a shared object (flag set) written by another stream at table index `index`, so that
+  // this stream writes back references to it, as a reader's AddKnownEntry resolves them. Ignored
+  // for null, an object not flagged shared or entered already, or an index below the table's count.
+  void AddKnownEntry(uint32_t index, const TapeBase* obj);
 
   // The bytes not yet handed to a sink: for a memory writer the whole stream, header included.
   // The reference is valid until the next write.

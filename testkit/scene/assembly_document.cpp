@@ -138,6 +138,8 @@ CatalogImage MakeAssemblyImage(const AssemblyDocumentContent& content) {
   for (const DefinitionContent& d : content.definitions) {
     definitions.push_back(std::make_unique<DefinitionRecord>());
     definitions.back()->content = d;
+    // Shared: written once in "_DE_F", then referred to by its index there.
+    if (content.definitionsAcrossEntries) definitions.back()->SetFlag(1);
   }
   if (content.withDefinitions) {
     const std::vector<int> dir{assemblyDirContent, imageDirDefinitions};
@@ -189,6 +191,11 @@ CatalogImage MakeAssemblyImage(const AssemblyDocumentContent& content) {
         record->definition = &other;
       const int32_t iv = Or(i.version, v);
       image.entries.push_back({dir, number++, iv, Body(iv, [&](writer& out) {
+                                 // "_DE_F" holds nothing but the definitions, at indexes 0, 1, ...
+                                 if (content.definitionsAcrossEntries && content.withDefinitions &&
+                                     iv >= assemblyCountInStreamFirst)
+                                   for (size_t k = 0; k < definitions.size(); ++k)
+                                     out.AddKnownEntry(static_cast<uint32_t>(k), definitions[k].get());
                                  if (iv >= assemblyCountInStreamFirst) WriteRegisteredCount(out);
                                  out.writeObjectPointer(record.get());
                                })});

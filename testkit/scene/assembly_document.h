@@ -71,6 +71,10 @@ struct AssemblyDocumentContent {
   // Directory 110.
   bool withInstancesDirectory = true;
   std::vector<InstanceContent> instances;
+  // The instances refer to their definitions by the table indexes of "_DE_F" (the entries'
+  // registered counts cover them), not by records of their own. Takes effect with "_DE_F" and
+  // instances of a version that stores the registered count.
+  bool definitionsAcrossEntries = false;
   // A definition record written alone in directory 110 (as if it were an instance).
   bool definitionInInstances = false;
   std::vector<StoredSolidContent> solids;

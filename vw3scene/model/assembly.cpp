@@ -94,7 +94,9 @@ bool Assembly3D::ReadCatalog(Catalog& catalog) {
       if (e == nullptr) break;
       if (!catalog.Open(e->AsFile(), entryRead)) continue;
       reader& in = catalog.In();
-      ReadAndPerformRegisteredCountForViewer(catalog, in, 0, assemblyCountInStreamFirst);
+      // An instance refers to its definition in "_DE_F" by that entry's table index.
+      ReadAndPerformRegisteredCountForViewer(catalog, in, 0, assemblyCountInStreamFirst,
+                                             definitions_.TableIndexes());
       if (!in.Good()) break;
       TapeBase* object = in.readObjectPointer();
       auto* instance = dynamic_cast<ComponentInstance*>(object);

@@ -139,10 +139,16 @@ bool ComponentDefinitionsContainer::Read(Catalog& catalog) {
   if (dir == nullptr) return true;
   if (!catalog.Enter(dir)) return false;
   std::vector<ComponentDefinition*> embedded;
+  tableIndexes_.clear();
   if (FileEntry* file = catalog.FindFile(EntryName("_DE_F"))) {
     if (catalog.Open(file, entryRead)) {
       EmbeddedDefinitionsScope scope(embedded);
-      ReadDefinitions(catalog.In(), items_, owns_);
+      reader& in = catalog.In();
+      ReadDefinitions(in, items_, owns_);
+      for (uint32_t i = 0; i < in.RegisteredCount(); ++i) {
+        TapeBase* object = in.RegisteredObject(i);
+        if (Holds(dynamic_cast<ComponentDefinition*>(object))) tableIndexes_.emplace_back(i, object);
+      }
     }
   }
   // Embedded definitions the container did not take (a damaged list) get no document.
@@ -209,6 +215,11 @@ void ComponentDefinitionsContainer::CheckDeleteNecessity(ComponentDefinition*& d
   auto it = std::find(items_.begin(), items_.end(), definition);
   if (it == items_.end()) return;
   items_.erase(it);
+  TapeBase* object = definition;
+  tableIndexes_.erase(
+      std::remove_if(tableIndexes_.begin(), tableIndexes_.end(),
+                     [object](const std::pair<uint32_t, TapeBase*>& e) { return e.second == object; }),
+      tableIndexes_.end());
   if (owns_) delete definition;
   definition = nullptr;
 }

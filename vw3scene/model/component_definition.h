@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/vw3doc/document/document.h"
@@ -129,9 +130,14 @@ public:
   unsigned Count() const { return static_cast<unsigned>(items_.size()); }
   ComponentDefinition* operator[](unsigned i) const { return items_[i]; }
   bool Owns() const { return owns_; }
+  // The held definitions at their indexes in the object table of "_DE_F" as the last Read left
+  // it, in increasing order of index: the entries of the instances refer to them by those indexes
+  // below their registered counts. A definition taken out is taken out here too.
+  const std::vector<std::pair<uint32_t, TapeBase*>>& TableIndexes() const { return tableIndexes_; }
 
 private:
   std::vector<ComponentDefinition*> items_;
+  std::vector<std::pair<uint32_t, TapeBase*>> tableIndexes_;
   bool owns_;
 };
 

@@ -63,6 +63,11 @@ bool PartSolid::ReadSolidAndVEF(Catalog& catalog, reader& in, unsigned count) {
 }
 
 void ReadAndPerformRegisteredCountForViewer(Catalog& catalog, reader& in, unsigned count, int32_t version) {
+  ReadAndPerformRegisteredCountForViewer(catalog, in, count, version, KnownTapeObjects());
+}
+
+void ReadAndPerformRegisteredCountForViewer(Catalog& catalog, reader& in, unsigned count, int32_t version,
+                                            const KnownTapeObjects& known) {
   if (in.Version() >= version) {
     uint32_t stored = 0;
     in >> stored;
@@ -74,6 +79,8 @@ void ReadAndPerformRegisteredCountForViewer(Catalog& catalog, reader& in, unsign
     in.SetError(tapeBadCount);
     return;
   }
+  for (const auto& entry : known)
+    if (entry.first < count) in.AddKnownEntry(entry.first, entry.second);
   in.AddNullEntries(count);
 }
 

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "vw3scene/component/outer_something.h"
 #include "vw3scene/model/advanced_color.h"
@@ -77,6 +79,13 @@ private:
 // (nothing when it holds as many already). A count above the bytes of the catalog's entries
 // appends nothing: tapeBadCount.
 void ReadAndPerformRegisteredCountForViewer(Catalog& catalog, reader& in, unsigned count, int32_t version);
+// The objects of another entry of the catalog at their indexes in its object table, in
+// increasing order of index.
+using KnownTapeObjects = std::vector<std::pair<uint32_t, TapeBase*>>;
+// As above, but the table's entries below the count that `known` names are those objects
+// (reader::AddKnownEntry): the entry's back references to them reach across entries.
+void ReadAndPerformRegisteredCountForViewer(Catalog& catalog, reader& in, unsigned count, int32_t version,
+                                            const KnownTapeObjects& known);
 // Writes the writer's count of registered objects (uint32).
 void WriteRegisteredCount(writer& out);
 

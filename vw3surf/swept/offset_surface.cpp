@@ -142,6 +142,10 @@ bool MbOffsetSurface::SetEqual(const GeometricItem& other) {
 
 void MbOffsetSurface::Transform(const MbMatrix3D& matrix) {
   basis->Transform(matrix);
+  TransformDistance(matrix);
+}
+
+void MbOffsetSurface::TransformDistance(const MbMatrix3D& matrix) {
   matrix.TransformLength(distance, 1);
   // A mirror turns the basis's normal against the mirrored offset side.
   if (matrix.IsInvert()) distance = -distance;

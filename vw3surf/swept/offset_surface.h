@@ -263,6 +263,10 @@ public:
   // basis's mixed derivative at (u, v); zero where |n| < Math3D::lengthEpsilonByTwo.
   void _NormalUV(double u, double v, const MbVector3D& buv, MbVector3D& result) const;
   double GetDistance() const { return distance; }
+  // What Transform does to the offset itself, without the basis: the distance scaled and turned
+  // for a mirror, the box emptied. For a holder of several surfaces that moves a shared basis
+  // once through another of its holders.
+  void TransformDistance(const MbMatrix3D& matrix);
   double GetDeltaUMin() const { return deltaUMin; }
   double GetDeltaUMax() const { return deltaUMax; }
   double GetDeltaVMin() const { return deltaVMin; }

@@ -12,6 +12,7 @@
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/offset_surface.h"
 #include "vw3surf/swept/smooth_surface.h"
 #include "vw3topo/topology/face_shell.h"
 
@@ -24,6 +25,45 @@ constexpr uint16_t kSupportsDelta = 2;
 
 // The face's support: the basis of a curve-bounded surface, the surface itself otherwise.
 MbSurface* Support(const MbSurface& s) { return const_cast<MbSurface*>(&s.GetSurface()); }
+
+// The surfaces an offset reaches down through its basis, the surface itself first. An offset moves
+// the basis it holds for all the basis's holders; bounded by the nesting the factories allow.
+std::vector<MbSurface*> BasisChain(MbSurface& s) {
+  constexpr int kMaxNesting = 64;
+  std::vector<MbSurface*> chain{&s};
+  MbSurface* at = &s;
+  while (at->IsA() == gt_OffsetSurface && static_cast<int>(chain.size()) <= kMaxNesting) {
+    at = const_cast<MbSurface*>(&static_cast<MbOffsetSurface*>(at)->GetBasisSurface());
+    chain.push_back(at);
+  }
+  return chain;
+}
+
+// Moves the faces' surfaces by move, each support once: a support whose basis chain reaches a
+// surface moved already (through another face, or an offset over it) is not moved again; the
+// offsets above that surface change only what is their own (own), and a bounded surface over a
+// moved support drops its box.
+template <class Faces, class MoveFn, class OwnFn>
+void MoveSupportsOnce(Faces& faces, MoveFn move, OwnFn own) {
+  std::unordered_set<const MbSurface*> done;
+  done.reserve(faces.Count());
+  for (MbFace* face : faces) {
+    face->SetNetCache(nullptr);
+    MbSurface* s = face->GetSurface();
+    if (s == nullptr) continue;
+    const std::vector<MbSurface*> chain = BasisChain(*Support(*s));
+    size_t moved = 0;
+    while (moved < chain.size() && done.count(chain[moved]) == 0) ++moved;
+    if (moved == chain.size()) {
+      move(*s); // a bounded surface moves its support
+    } else {
+      // Offsets over a surface moved already, nearest to it first.
+      for (size_t k = moved; k-- > 0;) own(*static_cast<MbOffsetSurface*>(chain[k]));
+      if (s != chain[0]) s->Refresh(); // a bounded surface over a moved support: its box goes
+    }
+    done.insert(chain.begin(), chain.end());
+  }
+}
 
 // An elementary surface holds no carrier (its ChangeCarrier is the base's, which does nothing), and
 // neither does a curve-bounded surface over one once its basis is a copy.
@@ -217,17 +257,9 @@ void MbFaceShell::DataDuplicate(PArray<MbFace>& out, bool sameSense, bool shareG
 }
 
 void MbFaceShell::Transform(const MbMatrix3D& matrix) {
-  std::unordered_set<const MbSurface*> done;
-  done.reserve(faces.Count());
-  for (MbFace* face : faces) {
-    face->SetNetCache(nullptr);
-    MbSurface* s = face->GetSurface();
-    if (s == nullptr) continue;
-    if (done.insert(Support(*s)).second)
-      s->Transform(matrix);
-    else if (s != Support(*s))
-      s->Refresh(); // a bounded surface whose basis moved through another face: its box goes
-  }
+  MoveSupportsOnce(
+      faces, [&matrix](MbSurface& s) { s.Transform(matrix); },
+      [&matrix](MbOffsetSurface& s) { s.TransformDistance(matrix); });
   PArray<MbVertex> vertices(0, kCopyItemsDelta, false);
   PArray<MbCurveEdge> edges(0, kCopyItemsDelta, false);
   GetItemsArray(vertices, edges);
@@ -242,17 +274,9 @@ void MbFaceShell::Transform(const MbMatrix3D& matrix) {
 }
 
 void MbFaceShell::Move(const MbVector3D& shift) {
-  std::unordered_set<const MbSurface*> done;
-  done.reserve(faces.Count());
-  for (MbFace* face : faces) {
-    face->SetNetCache(nullptr);
-    MbSurface* s = face->GetSurface();
-    if (s == nullptr) continue;
-    if (done.insert(Support(*s)).second)
-      s->Move(shift);
-    else if (s != Support(*s))
-      s->Refresh(); // a bounded surface whose basis moved through another face: its box goes
-  }
+  // A rigid motion leaves an offset nothing of its own to change once its basis has moved.
+  MoveSupportsOnce(
+      faces, [&](MbSurface& s) { s.Move(shift); }, [](MbOffsetSurface& s) { s.Refresh(); });
   PArray<MbVertex> vertices(0, kCopyItemsDelta, false);
   PArray<MbCurveEdge> edges(0, kCopyItemsDelta, false);
   GetItemsArray(vertices, edges);
@@ -266,17 +290,9 @@ void MbFaceShell::Move(const MbVector3D& shift) {
 }
 
 void MbFaceShell::Rotate(const MbAxis3D& axis, double angle) {
-  std::unordered_set<const MbSurface*> done;
-  done.reserve(faces.Count());
-  for (MbFace* face : faces) {
-    face->SetNetCache(nullptr);
-    MbSurface* s = face->GetSurface();
-    if (s == nullptr) continue;
-    if (done.insert(Support(*s)).second)
-      s->Rotate(axis, angle);
-    else if (s != Support(*s))
-      s->Refresh(); // a bounded surface whose basis moved through another face: its box goes
-  }
+  // A rigid motion leaves an offset nothing of its own to change once its basis has moved.
+  MoveSupportsOnce(
+      faces, [&](MbSurface& s) { s.Rotate(axis, angle); }, [](MbOffsetSurface& s) { s.Refresh(); });
   PArray<MbVertex> vertices(0, kCopyItemsDelta, false);
   PArray<MbCurveEdge> edges(0, kCopyItemsDelta, false);
   GetItemsArray(vertices, edges);
@@ -320,7 +336,9 @@ void MbFaceShell::Scale(double sx, double sy, double sz) {
     MbSurface* surface = face->GetSurface();
     if (surface == nullptr) continue;
     MbSurface& s = *Support(*surface);
-    if (s.IsA() == gt_OffsetSurface) treat(const_cast<MbSurface&>(s.GetBasisSurface()));
+    // Each surface an offset reaches down through, deepest first.
+    const std::vector<MbSurface*> chain = BasisChain(s);
+    for (size_t k = chain.size(); k-- > 1;) treat(*chain[k]);
     const BinarySurface record = treat(s);
     if (record.changed) face->Scale(record.uFactor, record.vFactor);
     // A bounded surface is not scaled itself (its support is): its box and limits follow.

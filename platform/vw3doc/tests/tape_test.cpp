@@ -947,6 +947,53 @@ TEST(Tape, NullEntriesAlignIndexesWithATableCountedElsewhere) {
   }
 }
 
+TEST(Tape, KnownEntriesCarryReferencesAcrossStreams) {
+  // Stream one writes two shared objects; stream two refers to the second by its index there.
+  Leaf a(3), b(4), unshared(5);
+  a.SetFlag(1);
+  b.SetFlag(1);
+  writer one;
+  one.writeObjectPointer(&a);
+  one.writeObjectPointer(&b);
+  writer two;
+  two.AddKnownEntry(1, &b);
+  two.AddKnownEntry(0, &a);        // below the count: ignored
+  two.AddKnownEntry(2, &unshared); // not flagged shared: ignored
+  EXPECT_EQ(two.RegisteredCount(), 2u);
+  two.writeObjectPointer(&b);
+  two.writeObjectPointer(&a); // not entered: written in full at index 2
+  EXPECT_EQ(two.RegisteredCount(), 3u);
+
+  reader first = ReaderOver(one);
+  TapeBase* readA = first.readObjectPointer();
+  TapeBase* readB = first.readObjectPointer();
+  ASSERT_NE(readB, nullptr);
+  {
+    reader r = ReaderOver(two);
+    r.AddKnownEntry(1, readB);
+    r.AddKnownEntry(0, readA); // below the count: ignored
+    r.AddKnownEntry(3, nullptr);
+    EXPECT_EQ(r.RegisteredCount(), 2u);
+    EXPECT_EQ(r.RegisteredObject(0), nullptr);
+    EXPECT_EQ(r.readObjectPointer(), readB);
+    r.Discard(readB); // known objects are the caller's: never deleted by this reader
+    TapeBase* copyA = r.readObjectPointer();
+    ASSERT_NE(copyA, nullptr);
+    EXPECT_NE(copyA, readA);
+    EXPECT_TRUE(r.Good());
+    delete copyA;
+  }
+  EXPECT_EQ(static_cast<Leaf*>(readB)->value, 4);
+  {
+    // Without the entry the reference points past the table.
+    reader r = ReaderOver(two);
+    EXPECT_EQ(r.readObjectPointer(), nullptr);
+    EXPECT_TRUE(r.ErrorWord() & tapeBadReference);
+  }
+  delete readA;
+  delete readB;
+}
+
 namespace {
 std::string TempPath(const char* stem) {
   return std::string(::testing::TempDir()) + stem + std::to_string(::getpid()) + ".tape";

@@ -366,6 +366,33 @@ TEST(ComponentDefinition, RecordsFollowTheirVersionGates) {
   }
 }
 
+TEST(ComponentDefinition, InstancesReferToTheirEmbeddedDefinitionsAcrossEntries) {
+  // Up to 0x05900013 embedded definitions have no names: only the reference by the index of
+  // "_DE_F" tells the box's instance from the cylinder's.
+  for (int32_t version : {int32_t(0x05900013), int32_t(TAPE_CURRENT_VERSION)}) {
+    SCOPED_TRACE(version);
+    AssemblyDocumentContent content;
+    content.catalogVersion = version;
+    content.definitionsAcrossEntries = true;
+    content.definitions = {testkit::EmbeddedDefinition(testkit::PartContent(Box())),
+                           testkit::EmbeddedDefinition(testkit::PartContent(Cylinder()))};
+    content.instances = {Instance(1, 1), Instance(2, 0), Instance(3, 1)};
+    std::unique_ptr<D3Document> document = ReadImage(testkit::MakeAssemblyImage(content));
+    ASSERT_NE(document, nullptr);
+    const ComponentDefinitionsContainer& definitions = AsAssembly(document)->GetAssembly().GetDefinitions();
+    ASSERT_EQ(definitions.Count(), 2u);
+    EXPECT_EQ(definitions[0]->InstanceCount(), 1u);
+    EXPECT_EQ(definitions[1]->InstanceCount(), 2u);
+    SArray<MbLump> lumps = Lumps(*AsAssembly(document), true);
+    ASSERT_EQ(lumps.Count(), 3u);
+    const unsigned faces[] = {3, 6, 3}; // cylinder, box, cylinder
+    for (unsigned i = 0; i < 3; ++i) {
+      ASSERT_NE(lumps[i].solid, nullptr);
+      EXPECT_EQ(lumps[i].solid->GetShell()->GetFacesCount(), faces[i]) << i;
+    }
+  }
+}
+
 TEST(ComponentDefinition, EmbeddedComponentsAreReadAsPartsWhateverTheirAssemblyByte) {
   AssemblyDocumentContent content;
   testkit::DefinitionContent d = testkit::EmbeddedDefinition(testkit::PartContent(Box()), "box");

@@ -372,11 +372,12 @@ struct OffsetPair {
   MbOffsetSurface* offset = nullptr;
   MbFaceShell* shell = new MbFaceShell();
 
-  explicit OffsetPair(bool sameBasis) {
+  explicit OffsetPair(bool sameBasis, bool offsetFirst = false) {
     offset = new MbOffsetSurface(*plane, 2.0, sameBasis);
     ++shell->useCount;
+    if (offsetFirst) shell->AddFace(*SquareOn(*offset, 2.0));
     shell->AddFace(*SquareOn(*plane, 0.0));
-    shell->AddFace(*SquareOn(*offset, 2.0));
+    if (!offsetFirst) shell->AddFace(*SquareOn(*offset, 2.0));
   }
   ~OffsetPair() { shell->Release(); }
   OffsetPair(const OffsetPair&) = delete;
@@ -666,15 +667,30 @@ TEST(ShellMotion, AnOffsetOverABasisOfItsOwnMovesOnce) {
   EXPECT_TRUE(ValidateShell(*pair.shell, kOpen).Passed()) << ValidateShell(*pair.shell, kOpen).Text();
 }
 
-TEST(ShellMotion, DISABLED_AnOffsetOverAnotherFacesSupportMovesItOnce) {
-  // The offset moves the plane it holds for all its holders, and the face on the plane has moved it
-  // already: the plane moves twice. Scaling treats the offset's basis as a support and is right.
-  OffsetPair pair(true);
-  pair.shell->Scale(3, 3, 3);
-  EXPECT_NEAR(pair.Height(*pair.offset), 6.0, Math3D::lengthEpsilon);
-  pair.shell->Move(MbVector3D(0, 0, 1));
-  EXPECT_NEAR(pair.Height(*pair.plane), 1.0, Math3D::lengthEpsilon);
-  EXPECT_NEAR(pair.Height(*pair.offset), 7.0, Math3D::lengthEpsilon);
+TEST(ShellMotion, AnOffsetOverAnotherFacesSupportMovesItOnce) {
+  // The offset moves the plane it holds for all its holders: the face on the plane must not move it
+  // again, whichever face comes first, and the offset's distance changes once.
+  for (bool offsetFirst : {false, true}) {
+    SCOPED_TRACE(offsetFirst ? "offset face first" : "plane face first");
+    OffsetPair pair(true, offsetFirst);
+    pair.shell->Scale(3, 3, 3);
+    EXPECT_NEAR(pair.Height(*pair.plane), 0.0, Math3D::lengthEpsilon);
+    EXPECT_NEAR(pair.Height(*pair.offset), 6.0, Math3D::lengthEpsilon);
+    pair.shell->Move(MbVector3D(0, 0, 1));
+    EXPECT_NEAR(pair.Height(*pair.plane), 1.0, Math3D::lengthEpsilon);
+    EXPECT_NEAR(pair.Height(*pair.offset), 7.0, Math3D::lengthEpsilon);
+    // A half turn about the x axis turns the normal over with the plane.
+    pair.shell->Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0)), M_PI);
+    EXPECT_NEAR(pair.Height(*pair.plane), -1.0, Math3D::lengthEpsilon);
+    EXPECT_NEAR(pair.Height(*pair.offset), -7.0, Math3D::lengthEpsilon);
+    MbMatrix3D twice;
+    twice.Scale(2.0);
+    pair.shell->Transform(twice);
+    EXPECT_NEAR(pair.Height(*pair.plane), -2.0, Math3D::lengthEpsilon);
+    EXPECT_NEAR(pair.Height(*pair.offset), -14.0, Math3D::lengthEpsilon);
+    EXPECT_NEAR(pair.offset->GetDistance(), 12.0, Math3D::lengthEpsilon);
+    EXPECT_TRUE(ValidateShell(*pair.shell, kOpen).Passed()) << ValidateShell(*pair.shell, kOpen).Text();
+  }
 }
 
 TEST(ShellMotion, ABoundedSurfaceOverAMovedSupportLeavesNoStaleBox) {
