@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/analytic/cosinusoid.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line.h"
@@ -167,4 +169,23 @@ TEST(Crossings, ContourReportsAJointOnceAndItsEndAsItsStart) {
   ExpectOnLine(tri, 1, 1.5, ts);
   EXPECT_NEAR(ts[0], 1.5, 1e-12);
   EXPECT_NEAR(ts[1], 2.0 + 5.0 * 0.5, 1e-12);
+}
+
+TEST(Crossings, HumpsBetweenTwoWalkStepsAreCrossedTwice) {
+  // A tall cosinusoid (y = 52 cos(t + 2) over one period) cut near its crest and its trough: the
+  // walk's steps span the humps, whose ends lie on one side of the line. The roots in closed form:
+  // t = +-acos(y / 52) - 2 brought into [0, 2 pi).
+  MbCosinusoid wave(52.0, 2.0, false);
+  for (double y : {51.99, 51.9, 51.0, 45.0, -51.99, -51.0, -45.0, 0.3}) {
+    std::vector<double> truth;
+    for (double s : {1.0, -1.0}) {
+      double t = s * std::acos(y / 52.0) - 2.0;
+      t -= std::floor(t / (2 * M_PI)) * 2 * M_PI;
+      truth.push_back(t);
+    }
+    std::sort(truth.begin(), truth.end());
+    std::vector<double> found = DefaultCrossings(wave, 1, y);
+    ASSERT_EQ(found.size(), truth.size()) << y;
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], truth[i], 1e-9) << y;
+  }
 }
