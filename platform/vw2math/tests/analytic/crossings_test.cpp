@@ -189,3 +189,51 @@ TEST(Crossings, HumpsBetweenTwoWalkStepsAreCrossedTwice) {
     for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], truth[i], 1e-9) << y;
   }
 }
+
+TEST(Crossings, CosinusoidsInClosedForm) {
+  // Waves along x (moved, mirrored, of other frequencies, open pieces and a closed turn) against
+  // the general search, at lines across their boxes; the box against the general one.
+  std::vector<std::unique_ptr<MbCosinusoid>> waves;
+  waves.emplace_back(new MbCosinusoid(52.0, 2.0, false));
+  waves.emplace_back(new MbCosinusoid(1.5, 0.0, true));
+  waves.emplace_back(new MbCosinusoid(MbPlacement(MbCartPoint(1, -2)), 0.7, -1.1, 2.5, -0.4, 3.9));
+  waves.emplace_back(new MbCosinusoid(MbPlacement(MbCartPoint(-3, 4)), -2.0, 0.3, 0.5, 1.0, 20.0));
+  waves.emplace_back(new MbCosinusoid(MbPlacement(MbCartPoint(0.5, 0.5)), 3.0, 1.0, -1.0, 0.2, 2.9));
+  waves.emplace_back(new MbCosinusoid(52.0, 2.0, false));
+  waves.back()->Inverse();
+  waves.back()->Move(MbVector(0.3, -7.0));
+  for (const auto& w : waves) {
+    MbRect box, general;
+    w->CalculateGabarit(box);
+    w->MbCurve2D::CalculateGabarit(general);
+    EXPECT_NEAR(box.left, general.left, 1e-9);
+    EXPECT_NEAR(box.right, general.right, 1e-9);
+    EXPECT_NEAR(box.bottom, general.bottom, 1e-9);
+    EXPECT_NEAR(box.top, general.top, 1e-9);
+    for (int coord : {0, 1}) {
+      const double lo = coord == 0 ? box.left : box.bottom, hi = coord == 0 ? box.right : box.top;
+      for (double f : {0.001, 0.03, 0.25, 0.5, 0.8, 0.999}) {
+        SCOPED_TRACE(testing::Message() << "wave " << (&w - &waves[0]) << " coord " << coord << " f " << f);
+        ExpectSameAsDefault(*w, coord, lo + f * (hi - lo));
+      }
+      EXPECT_TRUE(Crossings(*w, coord, hi + 1e-6).empty());
+      EXPECT_TRUE(Crossings(*w, coord, lo - 1e-6).empty());
+      for (double v : {lo, hi}) {
+        const std::vector<double> side = Crossings(*w, coord, v);
+        EXPECT_FALSE(side.empty());
+        ExpectOnLine(*w, coord, v, side);
+      }
+    }
+  }
+  // The closed turn touched at its crest, where it starts and ends: once, at 0.
+  const std::vector<double> crest = Crossings(*waves[1], 1, 1.5);
+  ASSERT_EQ(crest.size(), 1u);
+  EXPECT_EQ(crest[0], 0.0);
+  // A turned wave keeps the general search.
+  MbCosinusoid turned(MbPlacement(MbCartPoint(0, 0), MbVector(0.6, 0.8), MbVector(-0.8, 0.6)), 1.0, 0.0, 1.0,
+                      0.0, 6.0);
+  for (double v : {-0.5, 0.1, 2.0}) {
+    EXPECT_EQ(Crossings(turned, 1, v), DefaultCrossings(turned, 1, v));
+    EXPECT_EQ(Crossings(turned, 0, v), DefaultCrossings(turned, 0, v));
+  }
+}
