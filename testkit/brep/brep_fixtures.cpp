@@ -105,9 +105,11 @@ struct Tube {
 
   // The side face. Outward (sense true) the loop runs along the bottom, up the seam at u = 2 pi,
   // back along the top and down the seam at u = 0; a hole (sense false) runs the other way round.
+  // The bounded form's contour is the rectangle counter-clockwise either way: the region on its
+  // left, as the loop's own contour comes out (inverted for a face of sense false).
   MbFace* Side(bool outward, BrepForm form) const {
-    std::vector<MbCartPoint> rect = {MbCartPoint(0, 0), MbCartPoint(kTurn, 0), MbCartPoint(kTurn, 1),
-                                     MbCartPoint(0, 1)};
+    const std::vector<MbCartPoint> rect = {MbCartPoint(0, 0), MbCartPoint(kTurn, 0), MbCartPoint(kTurn, 1),
+                                           MbCartPoint(0, 1)};
     auto* loop = new MbLoop();
     if (outward) {
       loop->AddEdge(*new MbOrientedEdge(*bottom, true));
@@ -115,7 +117,6 @@ struct Tube {
       loop->AddEdge(*new MbOrientedEdge(*top, false));
       loop->AddEdge(*new MbOrientedEdge(*seam, false));
     } else {
-      rect = {MbCartPoint(0, 0), MbCartPoint(0, 1), MbCartPoint(kTurn, 1), MbCartPoint(kTurn, 0)};
       loop->AddEdge(*new MbOrientedEdge(*seam, true));
       loop->AddEdge(*new MbOrientedEdge(*top, true));
       loop->AddEdge(*new MbOrientedEdge(*seam, false));

@@ -314,8 +314,10 @@ void CutCircleWithPairs(const SArray<SectionSegmentPair>& pairs, double rc, doub
 // oblique to it (the ellipse), built by the surface intersection's plane pair builders
 // (vw3surf/intersect/circle_sections.cpp): appends the circle's angles to tt and the surface
 // points to uv, u brought into the range and, unless ext, only points inside the rectangle; the
-// whole cylinder's parallel when ext. False, nothing appended, for a plane parallel to the axis,
-// a section piece lying on the circle or a value that is not finite.
+// whole cylinder's parallel when ext. Unless ext the ellipse is first cut to its pieces inside
+// both v ranges (TrimCurvePairsByV); the pieces are cut last first, each one's crossings last
+// first, a crossing two pieces share appended once. False, nothing appended, for a plane parallel
+// to the axis, a section piece lying on the circle or a value that is not finite.
 bool CylinderSectionCircleIntersection(const MbCylinderSurface& cylinder, const MbCircle3D& circle,
                                        SArray<MbCartPoint>& uv, SArray<double>& tt, bool ext);
 

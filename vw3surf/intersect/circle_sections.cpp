@@ -17,6 +17,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/intersect/curve_pair_tools.h"
 #include "vw3surf/intersect/plane_pairs.h"
 
 namespace {
@@ -50,7 +51,8 @@ bool CutCircle(double rc, const PArray<MbCurve2D>& inPlane, const PArray<MbCurve
   const unsigned start = tt.Count();
   SArray<MbCartPoint> points;
   SArray<double> angles;
-  for (unsigned k = 0; k < inPlane.Count(); ++k) {
+  // Last pair first, and each pair's crossings last first.
+  for (unsigned k = inPlane.Count(); k-- > 0;) {
     // A piece on the circle: the same circle about the same centre.
     bool onCircle = true;
     for (double f : {0.0, 0.3, 0.7}) {
@@ -61,7 +63,7 @@ bool CutCircle(double rc, const PArray<MbCurve2D>& inPlane, const PArray<MbCurve
     if (onCircle) return false;
     SArray<double> params1, params2;
     CurveCurveIntersection(circle, *inPlane[k], params1, params2, eps, eps, true);
-    for (unsigned i = 0; i < params1.Count() && i < params2.Count(); ++i) {
+    for (unsigned i = std::min(params1.Count(), params2.Count()); i-- > 0;) {
       MbCartPoint q;
       onSurface[k]->_PointOn(params2[i], q);
       double t = params1[i];
@@ -102,6 +104,8 @@ bool CylinderSectionCircleIntersection(const MbCylinderSurface& cylinder, const 
       return false;
   } else if (!place.GetAxisZ().Ortogonal(n)) {
     if (!PlaneCylinderSection(plane, inPlane, cylinder, onSurface)) return false;
+    // The whole ellipse, cut to the pieces inside both v ranges (the plane's holds the circle).
+    if (!ext) TrimCurvePairsByV(plane, inPlane, cylinder, onSurface);
   } else {
     return false;
   }

@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/detail/crossings.h"
 #include "platform/vw2math/analytic/detail/frame_record.h"
 #include "platform/vw2math/base/detail/finite.h"
+#include "platform/vw2math/base/rect.h"
 #include "platform/vw3doc/tape.h"
+
+namespace {
+
+// More whole periods than this in the range are left to the general walk (it bounds its steps).
+constexpr double kMaxClosedFormPeriods = 1.0e6;
+
+} // namespace
 
 MbCosinusoid::MbCosinusoid(double a, double ph, bool c)
     : position(), amplitude(a), phase(ph), frequency(1.0), tmin(0.0), tmax(Math::PI2), closed(c) {}
@@ -111,6 +121,82 @@ void MbCosinusoid::_SecondDer(double t, MbVector& d) const {
 void MbCosinusoid::_ThirdDer(double t, MbVector& d) const {
   double f3 = frequency * frequency * frequency;
   d = position.VectorFrom(MbVector(0.0, amplitude * f3 * std::sin(frequency * t + phase)));
+}
+
+void MbCosinusoid::CalculateGabarit(MbRect& r) const {
+  const double lo = std::min(frequency * tmin, frequency * tmax) + phase;
+  const double hi = std::max(frequency * tmin, frequency * tmax) + phase;
+  if (position.axisX.ay != 0.0 || position.axisY.ax != 0.0 || frequency == 0.0 || !std::isfinite(lo) ||
+      !std::isfinite(hi) || !((hi - lo) / Math::PI < kMaxClosedFormPeriods)) {
+    MbCurve2D::CalculateGabarit(r);
+    return;
+  }
+  r.SetEmpty();
+  MbCartPoint p;
+  _PointOn(tmin, p);
+  r.Include(p);
+  _PointOn(tmax, p);
+  r.Include(p);
+  // x runs straight between the ends; y takes its extremes at the first crest and the first
+  // trough inside (the angle a multiple of pi).
+  const double k = std::ceil(lo / Math::PI);
+  for (double m : {k, k + 1.0}) {
+    const double angle = m * Math::PI;
+    if (angle > hi) break;
+    _PointOn((angle - phase) / frequency, p);
+    r.Include(p);
+  }
+}
+
+void MbCosinusoid::IntersectHorizontal(double y, SArray<double>& result) const {
+  if (position.axisX.ay != 0.0 || frequency == 0.0) {
+    MbCurve2D::IntersectHorizontal(y, result);
+    return;
+  }
+  // y = O.y + R cos(f t + phase): cos = c / R at the angles +-delta by whole turns.
+  const double R = amplitude * position.axisY.ay, c = y - position.origin.y;
+  const double lo = std::min(frequency * tmin, frequency * tmax) + phase;
+  const double hi = std::max(frequency * tmin, frequency * tmax) + phase;
+  if (std::fabs(R) < Math::LengthEps || !std::isfinite(R) || !std::isfinite(c) || !std::isfinite(lo) ||
+      !std::isfinite(hi) || !((hi - lo) / Math::PI2 < kMaxClosedFormPeriods)) {
+    MbCurve2D::IntersectHorizontal(y, result);
+    return;
+  }
+  const double a = std::fabs(R), b = R > 0.0 ? c : -c;
+  if (std::fabs(b) > a + Math::LengthEps) return;
+  const double delta =
+      std::fabs(b) >= a ? (b > 0.0 ? 0.0 : Math::PI) : std::atan2(std::sqrt((a - b) * (a + b)), b);
+  SArray<double> found(4, 4);
+  const double eps = Math::paramEpsilon * std::fabs(frequency);
+  for (double root : {delta, -delta}) {
+    const double first = std::ceil((lo - eps - root) / Math::PI2),
+                 last = std::floor((hi + eps - root) / Math::PI2);
+    for (double m = first; m <= last; m += 1.0) {
+      const double t = (root + m * Math::PI2 - phase) / frequency;
+      found.Add(std::min(std::max(t, tmin), tmax));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  // A closed wave's end is its start.
+  if (closed && found.Count() > 1 && std::fabs(found[0] - tmin) < Math::paramRegion)
+    while (found.Count() > 1 && std::fabs(found[found.Count() - 1] - tmax) < Math::paramRegion)
+      found.RemoveInd(found.Count() - 1);
+  detail::AppendCrossings(result, result.Count(), found);
+}
+
+void MbCosinusoid::IntersectVertical(double x, SArray<double>& result) const {
+  if (position.axisY.ax != 0.0) {
+    MbCurve2D::IntersectVertical(x, result);
+    return;
+  }
+  // x = O.x + t X.x: one crossing inside the range.
+  SArray<double> found(1, 1);
+  detail::StraightCrossing(position.origin, position.axisX.Vector(), 0, x, found);
+  if (found.Count() == 1 && std::isfinite(found[0]) && found[0] >= tmin - Math::paramEpsilon &&
+      found[0] <= tmax + Math::paramEpsilon) {
+    found[0] = std::min(std::max(found[0], tmin), tmax);
+    detail::AppendCrossings(result, result.Count(), found);
+  }
 }
 
 MbCurve2D* MbCosinusoid::Trimmed(double t1, double t2, int sense) const {

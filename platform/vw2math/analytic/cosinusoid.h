@@ -58,6 +58,15 @@ public:
   void _SecondDer(double t, MbVector& d) const override;
   void _ThirdDer(double t, MbVector& d) const override;
 
+  // In closed form while the wave runs along the frame's x axis (X with no y part, Y with no x
+  // part: unturned or mirrored); otherwise as MbCurve2D does it. The box: the ends and the crests
+  // and troughs inside the range. The crossings keep MbCurve2D's contract (ascending, the line
+  // touching a crest within Math::LengthEps counted once, tmax left out on a closed wave when tmin
+  // is found).
+  void CalculateGabarit(MbRect& r) const override;
+  void IntersectHorizontal(double y, SArray<double>& result) const override;
+  void IntersectVertical(double x, SArray<double>& result) const override;
+
   // A new cosinusoid over [min(t1, t2), max(t1, t2)] (open), inverted for sense ≤ 0; on a closed
   // one t2 below t1 runs across the period. Null for coinciding ends.
   MbCurve2D* Trimmed(double t1, double t2, int sense) const override;

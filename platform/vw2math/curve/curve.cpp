@@ -67,7 +67,14 @@ void Crossings(const MbCurve2D& c, int coord, double value, SArray<double>& resu
       double te = detail::BracketedRoot(fd, a, b, da0, db0);
       double ge, de;
       f(te, ge, de);
-      if (std::fabs(ge) <= Math::LengthEps) detail::AppendUnique(found, te, Math::paramRegion);
+      if (std::fabs(ge) <= Math::LengthEps) {
+        detail::AppendUnique(found, te, Math::paramRegion);
+      } else if ((ga < 0.0) != (ge < 0.0)) {
+        // The extreme passes the value between two ends on one side of it (a step longer than
+        // the hump): a crossing on each side of the extreme.
+        detail::AppendUnique(found, detail::BracketedRoot(f, a, te, ga, ge), Math::paramRegion);
+        detail::AppendUnique(found, detail::BracketedRoot(f, te, b, ge, gb), Math::paramRegion);
+      }
     }
   });
   std::sort(found.begin(), found.end());

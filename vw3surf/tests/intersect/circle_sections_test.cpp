@@ -3,6 +3,7 @@
 // sampling of the circle's distance to the surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -111,6 +112,90 @@ TEST(CylinderCircleIntersection, RandomCirclesMatchTheSampledCrossings) {
     ExpectCrossings(c, circle, uv, tt, Crossings(c, circle));
   }
   EXPECT_GT(handled, 150);
+}
+
+// The cylinder's (u, v) of a point on it by its closed form in an orthonormal frame: v the height
+// over h, u the polar angle over the sign of r, brought into [umin, umin + 2 pi).
+MbCartPoint ClosedFormUV(const MbCylinderSurface& c, const MbCartPoint3D& p) {
+  const MbPlacement3D& pl = c.GetPlacement();
+  const MbVector3D d = p - pl.GetOrigin();
+  const double r = c.GetRadius();
+  double u = std::atan2((d * pl.GetAxisY()) / r, (d * pl.GetAxisX()) / r);
+  u -= std::floor((u - c.GetUMin()) / (2 * kPi)) * 2 * kPi;
+  return MbCartPoint(u, (d * pl.GetAxisZ()) / c.GetHeight());
+}
+
+TEST(CylinderCircleIntersection, CrossingsInsideBothRangesMatchTheDenseSampling) {
+  // Seeded cylinders in random frames (either hand, either sign of r), whole or partial in u,
+  // their v ranges cutting through the circles' section; circles across the axis or oblique,
+  // crossing the surface. Truth: the sign changes of the closed-form distance along the circle,
+  // kept where the cylinder's closed-form (u, v) lies inside its rectangle.
+  std::mt19937 random(115);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), share(0.0, 1.0);
+  auto direction = [&]() {
+    MbVector3D v(unit(random), unit(random), unit(random));
+    while (v.Length() < 0.2) v = MbVector3D(unit(random), unit(random), unit(random));
+    v.Normalize();
+    return v;
+  };
+  int handled = 0, cutByRange = 0, kept = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const MbVector3D z = direction();
+    const MbVector3D x = direction() | z;
+    const bool left = share(random) < 0.5;
+    const double r = (0.5 + 2 * share(random)) * (share(random) < 0.3 ? -1.0 : 1.0);
+    const double h = 0.5 + 2 * share(random);
+    const MbCartPoint3D o(3 * unit(random), 3 * unit(random), 3 * unit(random));
+    MbCylinderSurface c(Frame(o, z, x, left), r, h);
+    const bool whole = trial % 2 == 0;
+    const double umin = whole ? 0.0 : 2 * kPi * share(random);
+    const double umax = whole ? 2 * kPi : umin + 1.0 + 4.0 * share(random);
+    const double vmid = 2 * unit(random);
+    const double vmin = vmid - 1.5 * share(random) / h, vmax = vmid + 1.5 * share(random) / h;
+    c.SetLimit(umin, vmin, umax, vmax);
+    // The circle about a point near the surface, within reach of both v borders.
+    MbCartPoint3D near;
+    c._PointOn(2 * kPi * share(random), vmid + 0.5 * unit(random) / h, near);
+    const MbVector3D n = trial % 3 == 0 ? z : direction();
+    const double rc = 0.3 + 1.5 * share(random);
+    const MbCircle3D circle(Frame(near + direction() * (0.5 * share(random)), n, direction() | n), rc);
+    const std::vector<double> crossings = Crossings(c, circle);
+    std::vector<double> inside;
+    bool nearBorder = false;
+    for (unsigned i = 0; i < crossings.size(); ++i) {
+      const MbCartPoint uv = ClosedFormUV(c, OnCircle(circle, crossings[i]));
+      const double border =
+          std::min({std::fabs(uv.x - umin), std::fabs(uv.x - umax), std::fabs(uv.x - umin - 2 * kPi),
+                    std::fabs(uv.y - vmin), std::fabs(uv.y - vmax)});
+      nearBorder = nearBorder || border < 1e-6;
+      for (unsigned j = 0; j < i; ++j) nearBorder = nearBorder || crossings[i] - crossings[j] < 1e-5;
+      if (uv.x <= umax && uv.y >= vmin && uv.y <= vmax) inside.push_back(crossings[i]);
+    }
+    if (nearBorder) continue;
+    SArray<MbCartPoint> uv;
+    SArray<double> tt;
+    if (!MbCylinderSurface::CylinderCircleIntersection(c, circle, uv, tt, false)) continue;
+    ++handled;
+    SCOPED_TRACE(trial);
+    if (inside.size() < crossings.size()) ++cutByRange;
+    kept += static_cast<int>(inside.size());
+    ExpectCrossings(c, circle, uv, tt, inside);
+    for (unsigned i = 0; i < uv.Count(); ++i) {
+      EXPECT_GE(uv[i].x, umin - Math3D::paramRegion);
+      EXPECT_LE(uv[i].x, umax + Math3D::paramRegion);
+      EXPECT_GE(uv[i].y, vmin - Math3D::paramRegion);
+      EXPECT_LE(uv[i].y, vmax + Math3D::paramRegion);
+    }
+    // Extended, every crossing of the unbounded surface.
+    SArray<MbCartPoint> uvAll;
+    SArray<double> ttAll;
+    EXPECT_TRUE(MbCylinderSurface::CylinderCircleIntersection(c, circle, uvAll, ttAll, true));
+    ExpectCrossings(c, circle, uvAll, ttAll, crossings);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(handled, 200);
+  EXPECT_GT(cutByRange, 60);
+  EXPECT_GT(kept, 150);
 }
 
 TEST(SphereCircleIntersection, ConcentricCircleHasNoCrossing) {

@@ -14,6 +14,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/intersect/curve_pair_tools.h"
 #include "vw3surf/tests/intersect/pair_test_support.h"
 
 namespace {
@@ -151,6 +152,78 @@ TEST(CylinderCylinderIntersection, SeamGeneratorsMoveAsTheDomainsDecide) {
       EXPECT_TRUE(std::fabs(u) < 1e-9 || std::fabs(u - 2 * kPi) < 1e-9) << u;
       ExpectSameSpaceCurves(*s1, l.c1, *s2, l.c2, 1e-9);
     }
+}
+
+// The seam decisions pinned per combination. Cylinder A (radius 2 about the z axis, its seam
+// u = 0 the generator through (2, 0)) and cylinder B (radius 1 about (2, 1)) cross on A's seam
+// generator; B's outward normal there is -y, across the seam. A's direction into its domain at
+// u = 0 is +y (-y when A is left-handed), so A's generator moves to u = 2 pi exactly when that
+// direction points against B's normal as the pair orients it (reversed when B's sense equals
+// (n < 0)): for a right-handed A when B's sense differs from (n < 0). A's own sense has no say
+// (the normals are not tangent to each other). The table holds the expected u for every
+// combination, with A first and with A second (A's curves then go to the second list, decided
+// by the first sense, B's).
+TEST(CylinderCylinderIntersection, SeamDecisionTable) {
+  struct Row {
+    bool left;
+    bool senseA, senseB;
+    int n;
+    double u; // A's seam generator
+  };
+  const double P = 2 * kPi;
+  const Row rows[] = {
+      {false, true, true, 1, P},     {false, false, true, 1, P},   {false, true, true, -1, 0.0},
+      {false, false, true, -1, 0.0}, {false, true, false, 1, 0.0}, {false, false, false, 1, 0.0},
+      {false, true, false, -1, P},   {false, false, false, -1, P}, {true, true, true, 1, 0.0},
+      {true, false, true, 1, 0.0},   {true, true, true, -1, P},    {true, false, true, -1, P},
+      {true, true, false, 1, P},     {true, false, false, 1, P},   {true, true, false, -1, 0.0},
+      {true, false, false, -1, 0.0},
+  };
+  for (const Row& row : rows)
+    for (bool aFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "left " << row.left << " senses " << row.senseA << row.senseB
+                                      << " n " << row.n << " A first " << aFirst);
+      Held a(Cylinder(MbCartPoint3D(0, 0, 0), kZ, kX, 2.0, 1.0, 0.0, 4.0, row.left));
+      Held b(Cylinder(MbCartPoint3D(2, 1, 0), kZ, kX, 1.0, 1.0, 0.0, 4.0));
+      Lists l;
+      if (aFirst)
+        ASSERT_TRUE(CylinderCylinderIntersection(*a, row.senseA, l.c1, *b, row.senseB, l.c2, row.n));
+      else
+        ASSERT_TRUE(CylinderCylinderIntersection(*b, row.senseB, l.c1, *a, row.senseA, l.c2, row.n));
+      ASSERT_EQ(l.c1.Count(), 2u);
+      const PArray<MbCurve2D>& onA = aFirst ? l.c1 : l.c2;
+      // The generator through (2, 0): the one whose u is nearest a multiple of 2 pi.
+      int seam = -1;
+      for (unsigned i = 0; i < onA.Count(); ++i) {
+        const double u = CurveAt(*onA[i], 0.5).x;
+        if (std::fabs(std::remainder(u, P)) < 1e-9) seam = static_cast<int>(i);
+      }
+      ASSERT_GE(seam, 0);
+      EXPECT_NEAR(CurveAt(*onA[seam], 0.0).x, row.u, 1e-12);
+      EXPECT_NEAR(CurveAt(*onA[seam], 1.0).x, row.u, 1e-12);
+      // The same decision through the generator builder itself.
+      PArray<MbCurve2D> list(2, 2, true);
+      AddGeneratorSegment(*a, 0.0, 0.0, 4.0, row.senseA, *b, 1.5 * kPi, 0.0, row.senseB, row.n, list);
+      ASSERT_EQ(list.Count(), 1u);
+      EXPECT_NEAR(CurveAt(*list[0], 0.5).x, row.u, 1e-12);
+      ExpectSameSpaceCurves(aFirst ? *a : *b, l.c1, aFirst ? *b : *a, l.c2, 1e-9);
+    }
+  // Touching inside along (2, 0, z), the seam of both: the normals are tangent to each other, so
+  // the side is probed from the generator's start, which lies on the partner's v border (both
+  // ranges start at v = 0): no probe comes out inside, and for every combination of senses and n
+  // both generators stay at u = 0.
+  for (bool sense1 : {true, false})
+    for (bool sense2 : {true, false})
+      for (int n : {1, -1}) {
+        SCOPED_TRACE(testing::Message() << "touching, senses " << sense1 << sense2 << " n " << n);
+        Held a(Cylinder(MbCartPoint3D(0, 0, 0), kZ, kX, 2.0, 1.0, 0.0, 4.0));
+        Held b(Cylinder(MbCartPoint3D(1, 0, 0), kZ, kX, 1.0, 1.0, 0.0, 4.0));
+        Lists l;
+        ASSERT_TRUE(CylinderCylinderIntersection(*a, sense1, l.c1, *b, sense2, l.c2, n));
+        ASSERT_EQ(l.c1.Count(), 1u);
+        EXPECT_EQ(CurveAt(*l.c1[0], 0.5).x, 0.0);
+        EXPECT_EQ(CurveAt(*l.c2[0], 0.5).x, 0.0);
+      }
 }
 
 MbVector3D RandomUnit(std::mt19937& rng) {

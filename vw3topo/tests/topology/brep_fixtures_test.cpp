@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/composite/contour.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/brep_stream.h"
 #include "testkit/brep/validate_shell.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -151,6 +154,56 @@ TEST(BrepFixtures, BoundedFormPutsEveryCurveOnItsFacesBasis) {
           EXPECT_TRUE(carrier == &e.GetFacePlus()->GetSurface()->GetSurface() ||
                       carrier == &e.GetFaceMinus()->GetSurface()->GetSurface());
         }
+    }
+  }
+}
+
+namespace {
+
+// Twice the signed area of a closed 2D curve by the shoelace rule over n samples: positive when it
+// runs counter-clockwise.
+double SignedArea(const MbCurve2D& c, int n) {
+  double sum = 0.0;
+  MbCartPoint a, b;
+  double t = c.GetTMin();
+  c.PointOn(t, a);
+  for (int i = 1; i <= n; ++i) {
+    t = c.GetTMin() + (c.GetTMax() - c.GetTMin()) * i / n;
+    c.PointOn(t, b);
+    sum += a.x * b.y - b.x * a.y;
+    a = b;
+  }
+  return sum;
+}
+
+} // namespace
+
+TEST(BrepFixtures, BoundedContoursRunAsTheLoopsRebuildThem) {
+  // Every bounded face's region lies on the left of its contours: the outer one counter-clockwise
+  // in the parameter plane, the holes clockwise, whatever the face's sense. That is how the face
+  // rebuilds its region from its loops when it is read (each loop's contour, inverted for sense
+  // false): the kit's contours turn the same way as those. A hole face of the holed box (sense
+  // false) classifies the middle of its side as inside.
+  for (const Fixture& f : Fixtures()) {
+    SCOPED_TRACE(f.name);
+    Held held(f.make(BrepForm::Bounded));
+    for (unsigned i = 0; i < held.shell().GetFacesCount(); ++i) {
+      const MbFace& face = *held.shell().GetFace(static_cast<int>(i));
+      const auto* region = dynamic_cast<const MbCurveBoundedSurface*>(face.GetSurface());
+      ASSERT_NE(region, nullptr);
+      ASSERT_EQ(static_cast<unsigned>(region->GetCurvesCount()), face.GetLoopsCount());
+      for (int j = 0; j < region->GetCurvesCount(); ++j) {
+        SCOPED_TRACE(testing::Message() << "face " << i << " contour " << j);
+        const double kit = SignedArea(region->GetCurve(j)->GetContour(), 512);
+        EXPECT_EQ(kit > 0.0, j == 0);
+        std::unique_ptr<MbContour> rebuilt(
+            face.GetLoop(j)->MakeContour(region->GetSurface(), face.IsSameSense()));
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(SignedArea(*rebuilt, 512) > 0.0, kit > 0.0);
+      }
+      if (!face.IsSameSense() && region->GetSurface().IsA() == gt_CylinderSurface) {
+        EXPECT_EQ(region->PointClassification(MbCartPoint(M_PI, 0.5)), 1);
+      }
     }
   }
 }

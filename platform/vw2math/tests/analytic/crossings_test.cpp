@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
+#include "platform/vw2math/analytic/cosinusoid.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line.h"
@@ -167,4 +169,71 @@ TEST(Crossings, ContourReportsAJointOnceAndItsEndAsItsStart) {
   ExpectOnLine(tri, 1, 1.5, ts);
   EXPECT_NEAR(ts[0], 1.5, 1e-12);
   EXPECT_NEAR(ts[1], 2.0 + 5.0 * 0.5, 1e-12);
+}
+
+TEST(Crossings, HumpsBetweenTwoWalkStepsAreCrossedTwice) {
+  // A tall cosinusoid (y = 52 cos(t + 2) over one period) cut near its crest and its trough: the
+  // walk's steps span the humps, whose ends lie on one side of the line. The roots in closed form:
+  // t = +-acos(y / 52) - 2 brought into [0, 2 pi).
+  MbCosinusoid wave(52.0, 2.0, false);
+  for (double y : {51.99, 51.9, 51.0, 45.0, -51.99, -51.0, -45.0, 0.3}) {
+    std::vector<double> truth;
+    for (double s : {1.0, -1.0}) {
+      double t = s * std::acos(y / 52.0) - 2.0;
+      t -= std::floor(t / (2 * M_PI)) * 2 * M_PI;
+      truth.push_back(t);
+    }
+    std::sort(truth.begin(), truth.end());
+    std::vector<double> found = DefaultCrossings(wave, 1, y);
+    ASSERT_EQ(found.size(), truth.size()) << y;
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], truth[i], 1e-9) << y;
+  }
+}
+
+TEST(Crossings, CosinusoidsInClosedForm) {
+  // Waves along x (moved, mirrored, of other frequencies, open pieces and a closed turn) against
+  // the general search, at lines across their boxes; the box against the general one.
+  std::vector<std::unique_ptr<MbCosinusoid>> waves;
+  waves.emplace_back(new MbCosinusoid(52.0, 2.0, false));
+  waves.emplace_back(new MbCosinusoid(1.5, 0.0, true));
+  waves.emplace_back(new MbCosinusoid(MbPlacement(MbCartPoint(1, -2)), 0.7, -1.1, 2.5, -0.4, 3.9));
+  waves.emplace_back(new MbCosinusoid(MbPlacement(MbCartPoint(-3, 4)), -2.0, 0.3, 0.5, 1.0, 20.0));
+  waves.emplace_back(new MbCosinusoid(MbPlacement(MbCartPoint(0.5, 0.5)), 3.0, 1.0, -1.0, 0.2, 2.9));
+  waves.emplace_back(new MbCosinusoid(52.0, 2.0, false));
+  waves.back()->Inverse();
+  waves.back()->Move(MbVector(0.3, -7.0));
+  for (const auto& w : waves) {
+    MbRect box, general;
+    w->CalculateGabarit(box);
+    w->MbCurve2D::CalculateGabarit(general);
+    EXPECT_NEAR(box.left, general.left, 1e-9);
+    EXPECT_NEAR(box.right, general.right, 1e-9);
+    EXPECT_NEAR(box.bottom, general.bottom, 1e-9);
+    EXPECT_NEAR(box.top, general.top, 1e-9);
+    for (int coord : {0, 1}) {
+      const double lo = coord == 0 ? box.left : box.bottom, hi = coord == 0 ? box.right : box.top;
+      for (double f : {0.001, 0.03, 0.25, 0.5, 0.8, 0.999}) {
+        SCOPED_TRACE(testing::Message() << "wave " << (&w - &waves[0]) << " coord " << coord << " f " << f);
+        ExpectSameAsDefault(*w, coord, lo + f * (hi - lo));
+      }
+      EXPECT_TRUE(Crossings(*w, coord, hi + 1e-6).empty());
+      EXPECT_TRUE(Crossings(*w, coord, lo - 1e-6).empty());
+      for (double v : {lo, hi}) {
+        const std::vector<double> side = Crossings(*w, coord, v);
+        EXPECT_FALSE(side.empty());
+        ExpectOnLine(*w, coord, v, side);
+      }
+    }
+  }
+  // The closed turn touched at its crest, where it starts and ends: once, at 0.
+  const std::vector<double> crest = Crossings(*waves[1], 1, 1.5);
+  ASSERT_EQ(crest.size(), 1u);
+  EXPECT_EQ(crest[0], 0.0);
+  // A turned wave keeps the general search.
+  MbCosinusoid turned(MbPlacement(MbCartPoint(0, 0), MbVector(0.6, 0.8), MbVector(-0.8, 0.6)), 1.0, 0.0, 1.0,
+                      0.0, 6.0);
+  for (double v : {-0.5, 0.1, 2.0}) {
+    EXPECT_EQ(Crossings(turned, 1, v), DefaultCrossings(turned, 1, v));
+    EXPECT_EQ(Crossings(turned, 0, v), DefaultCrossings(turned, 0, v));
+  }
 }
