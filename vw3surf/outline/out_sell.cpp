@@ -57,6 +57,14 @@ double TanRoot(double a, double b, double c, double t) {
   return u;
 }
 
+// The cell's value and step with u solved for at (u, v).
+void EvaluateAt(MbOutSell& cell, double u, double v) {
+  cell.x[0] = u;
+  cell.x[1] = v;
+  cell.Function();
+  cell.NewtonDelta();
+}
+
 } // namespace
 
 // ---- MbOutSell ------------------------------------------------------------------------------
@@ -228,12 +236,7 @@ bool CosSinRoots(double a, double b, double c, double eps, double umin, double& 
 bool OutGeneratorsNewton(const MbSurface& surface, const MbOutData& data, double v, double& u1, double& u2) {
   u1 = u2 = Math3D::determinantMax;
   MbOutSell cell(surface, data);
-  auto evaluate = [&cell, v](double u) {
-    cell.x[0] = u;
-    cell.x[1] = v;
-    cell.Function();
-    cell.NewtonDelta();
-  };
+  auto evaluate = [&cell, v](double u) { EvaluateAt(cell, u, v); };
   auto attempt = [&](double u) {
     evaluate(u);
     if (!cell.deltaOk || !(std::fabs(cell.dx[0]) < kOutStep)) return true;
@@ -266,12 +269,7 @@ void ScanOutParamsU(const MbSurface& surface, const MbOutData& data, double v, S
   const double umin = data.umin, umax = data.umax;
   if (!std::isfinite(umin) || !std::isfinite(umax) || !std::isfinite(v) || !(umax > umin)) return;
   MbOutSell cell(surface, data);
-  auto evaluate = [&cell, v](double u) {
-    cell.x[0] = u;
-    cell.x[1] = v;
-    cell.Function();
-    cell.NewtonDelta();
-  };
+  auto evaluate = [&cell, v](double u) { EvaluateAt(cell, u, v); };
   evaluate(umin);
   bool prevOk = cell.deltaOk;
   double prevStep = cell.dx[0];

@@ -17,22 +17,22 @@ MbVector3D Difference(const MbCartPoint3D& a, const MbCartPoint3D& b) {
   return MbVector3D(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
+// One extending evaluation of the surface by value.
+template <class T>
+T Evaluated(const MbSurface& s, void (MbSurface::*eval)(double, double, T&) const, double u, double v) {
+  T r;
+  (s.*eval)(u, v, r);
+  return r;
+}
+
 MbCartPoint3D PointAt(const MbSurface& s, double u, double v) {
-  MbCartPoint3D p;
-  s._PointOn(u, v, p);
-  return p;
+  return Evaluated(s, &MbSurface::_PointOn, u, v);
 }
-
 MbVector3D DeriveVAt(const MbSurface& s, double u, double v) {
-  MbVector3D d;
-  s._DeriveV(u, v, d);
-  return d;
+  return Evaluated(s, &MbSurface::_DeriveV, u, v);
 }
-
 MbVector3D DeriveVVAt(const MbSurface& s, double u, double v) {
-  MbVector3D d;
-  s._DeriveVV(u, v, d);
-  return d;
+  return Evaluated(s, &MbSurface::_DeriveVV, u, v);
 }
 
 // The oriented normal before the view: the difference normal for a fillet.

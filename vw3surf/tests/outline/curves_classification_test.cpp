@@ -43,7 +43,11 @@ std::vector<std::pair<double, double>> InsideStretches(const MbCurveBoundedSurfa
     in = now;
   }
   if (in) out.push_back({start, b});
-  return out;
+  // a single sample on the border (a touch) is no stretch
+  std::vector<std::pair<double, double>> kept;
+  for (const auto& st : out)
+    if (st.second - st.first > 1.5 * (b - a) / n) kept.push_back(st);
+  return kept;
 }
 
 // The pieces' parameter ranges on the input's 2D curve (their 2D curves' ends mapped back).
@@ -82,6 +86,10 @@ TEST(CurvesClassification, PiecesAreTheInsideStretches) {
       {"across the hole", {-1, 2.1}, {5, 1.9}, 2},
       {"inside, into the hole", {0.5, 1.8}, {2.0, 2.2}, 1},
       {"diagonal", {-0.5, -0.5}, {4.5, 4.5}, 2},
+      // through the corner (0, 0) from outside to outside: leaving one side and entering the other
+      // at one parameter make one touching break, decided by the middle points
+      {"touching a corner", {-1, 1}, {1, -1}, 0},
+      {"ending on the border", {0.5, 3.5}, {0.5, 4.0}, 1},
   };
   for (const auto& c : cases) {
     MbLineSegment* seg = new MbLineSegment(c.a, c.b);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/composite/reparam_curve.h"
@@ -128,6 +129,41 @@ TEST(OutlineDefaults, KindsWithoutClosedFormAnswerFalseThePlaneTrue) {
   }
 }
 
+// ---- the cell --------------------------------------------------------------------------------
+
+TEST(OutSell, SolvesTheSilhouetteInEachMode) {
+  // the sphere of radius 2 seen along z: f vanishes on the equator v = 0
+  Held<MbSurface> sphere(new MbSphereSurface(MbPlacement3D(), 2.0));
+  const View w = Looking(MbCartPoint3D(0, 0, 10), MbCartPoint3D(0, 0, 0), false);
+  Request r(w, 0.0, k2Pi, -1.5, 1.5);
+  const struct {
+    const char* name;
+    bool one, alongU;
+    double x0, x1;
+  } cases[] = {{"v solved, u held", true, false, 0.3, 1.1}, {"both", false, true, 1.1, 0.3}};
+  for (const auto& c : cases) {
+    MbOutSell cell(*sphere, r.data);
+    cell.oneVariable = c.one;
+    cell.variableU = c.alongU;
+    cell.x[0] = c.x0;
+    cell.x[1] = c.x1;
+    const bool ok = c.one ? cell.OneDimIterator() : cell.TwoDimIterator();
+    ASSERT_TRUE(ok) << c.name;
+    const double v = c.one ? cell.x[0] : cell.x[1];
+    EXPECT_NEAR(v, 0.0, Math3D::constParamEpsilon) << c.name;
+    if (c.one) {
+      EXPECT_EQ(cell.x[1], c.x1) << c.name;
+    }
+  }
+  // u solved where f does not depend on u: no usable step
+  MbOutSell cell(*sphere, r.data);
+  cell.x[0] = 1.0;
+  cell.x[1] = 0.3;
+  cell.Function();
+  cell.NewtonDelta();
+  EXPECT_FALSE(cell.deltaOk);
+}
+
 // ---- CosSinRoots ----------------------------------------------------------------------------
 
 TEST(CosSinRoots, RootsInTheWindowAscending) {
@@ -219,7 +255,10 @@ TEST(CylinderOutline, ParallelFamiliesAcrossTheAxis) {
   };
   for (const auto& c : cases) {
     Request r(w, c.umin, c.umax, 0.0, 1.0);
+    r.data.hotKind = 0;
     ASSERT_TRUE(cyl->GetOut(r.data));
+    EXPECT_EQ(r.data.hotKind, 0); // never written
+    EXPECT_EQ(r.data.hotPlaces, nullptr);
     const std::vector<double> us = GeneratorsOf(r, *cyl);
     ASSERT_EQ(us.size(), c.us.size()) << c.umin << " " << c.umax;
     for (size_t i = 0; i < us.size(); ++i) EXPECT_NEAR(us[i], c.us[i], 1e-12) << c.umin << " " << c.umax;
@@ -421,14 +460,18 @@ TEST(OutlineRequest, DamagedWindowsAndViewsGiveNoCurvesAndTrue) {
         r.data.distance = NAN;
       }
       if (d == HugeWindow) {
-        if (s == &*circle || s == &*oval) continue; // their scans take the window as it is
         r.data.umin = -5e8;
         r.data.umax = 5e8;
       }
       EXPECT_TRUE(s->GetOut(r.data)) << s->IsA() << " " << d;
       if (d == HugeWindow) {
-        EXPECT_LE(r.curves.Count(), 2u * detail::kMaxOutRepeats) << s->IsA();
-        EXPECT_GT(r.curves.Count(), 0u) << s->IsA();
+        // two families of at most kMaxOutRepeats each; an extrusion's scan at most one root per
+        // step of the shared walk
+        const unsigned most = s == &*circle ? detail::kMaxWalkIntervals + 1u : 2u * detail::kMaxOutRepeats;
+        EXPECT_LE(r.curves.Count(), most) << s->IsA();
+        if (s != &*circle) {
+          EXPECT_GT(r.curves.Count(), 0u) << s->IsA();
+        }
       } else {
         EXPECT_EQ(r.curves.Count(), 0u) << s->IsA() << " " << d;
       }
