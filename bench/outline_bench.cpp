@@ -92,6 +92,7 @@ void BM_ExPointOnTorus(benchmark::State& state) {
   MbCartPoint3D p;
   MbCartPoint uv;
   double t = 0.37;
+  if (!curve.ExPointOn(t, p, uv)) state.SkipWithError("no outline point");
   for (auto _ : state) benchmark::DoNotOptimize(curve.ExPointOn(t, p, uv));
   torus->Release();
 }

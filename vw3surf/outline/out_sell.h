@@ -45,14 +45,18 @@ public:
 
 // The parallel view of a cylinder with axes X, Y, Z: the roots of J cos u + L sin u = 0, J = view
 // z of Y x Z, L = view z of Z x X. False (view along the axis) when both count as zero; else u1 in
-// [umin, umin + pi) and u2 = u1 + pi, true.
+// [umin, umin + pi) and u2 = u1 + pi, true. False leaves u1 and u2 as they were.
 bool CylinderOutGenerators(const MbVector3D& X, const MbVector3D& Y, const MbVector3D& Z,
                            const MbMatrix3D& matrix, double umin, double& u1, double& u2);
 
 // The generators of a cone in the data's view: the closed forms of the parallel view (J cos u +
 // L sin u = K) and of the perspective view of a round cone ('N'), else OutGeneratorsNewton on the
-// v line where the cone is wider. True when the search ran (u1, u2 or both may be absent in the
-// numeric case); false when there is no generator (view along the axis, inside the opening).
+// v line where the cone is wider. Parallel view: u1 (and u2 unless the two roots coincide within
+// Math3D::paramRegion, then absent) moved by whole turns into [umin, umin + 2 pi); a cone of zero
+// K takes the cylinder's rule (u1 in [umin, umin + pi), u2 = u1 + pi). True when the search ran
+// (in the numeric case u1, u2 or both may be absent); false, u1 and u2 as they were, when there
+// is no generator (view along the axis, into the opening, an eye inside). The matrix must be
+// given and finite (detail::OutRequestUsable).
 bool ConeOutGenerators(const MbConeSurface& cone, const MbOutData& data, double& u1, double& u2);
 
 // The roots of a cos u + b sin u = c moved by whole turns into [umin, umin + 2 pi) and ascending;

@@ -439,6 +439,24 @@ TEST(ScanOutParamsU, StepsThatDoNotAdvanceStillEnd) {
   }
 }
 
+TEST(ScanOutParamsU, RootsStayAscendingAndApart) {
+  const double r = Math3D::paramRegion;
+  const struct {
+    std::vector<double> in, out;
+  } cases[] = {
+      {{0.5, 0.2, 0.9}, {0.2, 0.5, 0.9}},
+      {{0.5, 0.5 + 0.5 * r, 0.5 - 0.9 * r}, {0.5}}, // closer than Math3D::paramRegion: one root
+      {{0.5, 0.5 + 1.5 * r}, {0.5, 0.5 + 1.5 * r}},
+      {{NAN, 1.0, HUGE_VAL}, {1.0}},
+  };
+  for (const auto& c : cases) {
+    SArray<double> roots(2, 2);
+    for (double u : c.in) detail::InsertOutRoot(roots, u);
+    ASSERT_EQ(roots.Count(), c.out.size());
+    for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(roots[i], c.out[i]);
+  }
+}
+
 // ---- damaged requests -----------------------------------------------------------------------
 
 TEST(OutlineRequest, DamagedWindowsAndViewsGiveNoCurvesAndTrue) {
