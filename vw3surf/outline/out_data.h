@@ -18,6 +18,10 @@ class MbSurfaceCurve;
 //
 // An outline curve is where the surface turns away from the viewer: in a parallel view the view z
 // of Su x Sv vanishes, in a perspective view Su x Sv is perpendicular to the ray from the eye.
+//
+// The hidden-line code's names for the fields: central-projection flag = perspective, perspective
+// distance = distance, face-orientation byte = sense, hot planes = hotPlaces; the field it sets to
+// 0 before the call is hotKind.
 class MbOutData {
 public:
   // The parameter window (the face surface's limits); evaluation is clamped into it.
