@@ -177,6 +177,11 @@ public:
   bool GetPoleVMin() const override;
   bool GetPoleVMax() const override;
   bool IsPole(double u, double v) const override;
+  // The outline generators (vw3surf/outline/out_data.h), appended to data.curves, the cylinder's
+  // way: ConeOutGenerators, each family repeated by 2 pi while u < umax. Always true; nothing for
+  // a view along the axis or into the opening, an eye inside, a missing list, an empty v window,
+  // or a window or matrix that is not finite.
+  bool GetOut(MbOutData& data) const override;
   // The curve image (vw3surf/project/curve_image.h): generator segments (an apex end takes the
   // other end's u) and parallels in closed form; other curves point by point.
   bool GetPrj(MbProjCrv& record) const override;

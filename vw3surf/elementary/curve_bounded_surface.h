@@ -303,6 +303,11 @@ public:
   // reversed when sense is false; null for a segment of another kind (MakeSegment(0, k, sense)
   // copies any kind). The base's side k when there are no contours or contour 0 has no segments.
   MbLineSegment* MakeSegment(int k, bool sense) const override;
+  // The basis's outline (vw3surf/outline/out_data.h): without contours its answer as it stands;
+  // with contours its curves gathered in a list of the call's own, and the pieces inside the
+  // region (CurvesClassification) appended to data.curves, the untrimmed ones deleted. The
+  // basis's result.
+  bool GetOut(MbOutData& data) const override;
   // A new copy of segment k (taken cyclically) of contour i, reversed when sense is false; the
   // base's side k for i out of range or a contour without segments.
   MbCurve2D* MakeSegment(int i, int k, bool sense) const;

@@ -238,6 +238,14 @@ public:
   bool GetMatrixToSurface(const MbSurface& other, MbMatrix& matrix) const override;
   // The placement is right-handed.
   bool Salient() const override;
+  // The outline generators (vw3surf/outline/out_data.h), appended to data.curves: in a parallel
+  // view the two families J cos u + L sin u = 0 (none when the view is along the axis or the
+  // projected generator is not longer than Math3D::absEpsilon); in perspective the closed form of
+  // a round cylinder (none with the eye inside), the numeric pair search at mid-height otherwise.
+  // Each family from its root in [umin, umin + pi) (parallel) or [umin, umin + 2 pi) repeats by 2 pi
+  // while u < umax. Always true; nothing for a missing list, an empty v window, or a window or
+  // matrix that is not finite.
+  bool GetOut(MbOutData& data) const override;
   // The curve image (vw3surf/project/curve_image.h): generator segments, parallels and plane
   // sections through the axis in closed form; other curves, and an elliptic placement, numerically.
   bool GetPrj(MbProjCrv& record) const override;

@@ -443,7 +443,9 @@ public:
   // corner k + 1 to corner k + 2, reversed for !sense.
   virtual MbContour* MakeContour(bool sense) const;
   virtual MbLineSegment* MakeSegment(int k, bool sense) const;
-  // Outline data (pending: the outlines): false.
+  // The outline curves of the view of data (vw3surf/outline/out_data.h): false, nothing appended,
+  // for a kind without a closed-form outline (the caller traces it). The kinds that answer on
+  // their own (plane, cylinder, cone, extrusion, curve-bounded surface) override it.
   virtual bool GetOut(MbOutData& data) const;
   // The parameter-plane image of the record's curve (vw3surf/project/curve_image.h): lists
   // emptied, result null and exactResult = exact on entry; a curve on this surface comes back as a

@@ -184,6 +184,10 @@ public:
   // ext false only for a p between the two end planes or on one. Any other extrusion, and one of
   // a zero vector, the default search of MbSurface.
   void PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const override;
+  // The outline generators (vw3surf/outline/out_data.h): one at each root of ScanOutParamsU on
+  // the middle v line, ascending, not repeated. True at once without a list; always true, nothing
+  // appended for an empty v window or a window or matrix that is not finite.
+  bool GetOut(MbOutData& data) const override;
   // The curve image (vw3surf/project/curve_image.h): on a right extrusion (the generatrix in a
   // plane across the direction) the extrusion projector, a curve in one section plane giving a
   // segment; otherwise the numeric projector over steps along the generatrix.

@@ -161,6 +161,9 @@ public:
   // (dir, 0, false)); otherwise false, nothing appended.
   bool CreateNormalPlacements(const MbVector3D& dir, double angle, SArray<MbPlacement3D>& result) override;
   bool CreateTangentPlacements(const MbVector3D& dir, SArray<MbPlacement3D>& result) override;
+  // No closed-form outline (vw3surf/outline/out_data.h): false, nothing appended; the caller
+  // traces it with the difference derivatives of vw3surf/outline/view_normal.h.
+  bool GetOut(MbOutData& data) const override;
   // IsSame(other.GetSurface()); the matrix the identity when so.
   bool IsSimilarToSurface(const MbSurface& other) const override;
   bool GetMatrixToSurface(const MbSurface& other, MbMatrix& matrix) const override;
