@@ -1,10 +1,12 @@
 // The section solvers of blended edges: a section with its first derivatives at a new parameter
 // for the plane-cylinder, plane-cone (one projection) and plane-blend closed forms, an edge's
 // point and first derivatives over the plane-cylinder solver, and the general solver's
-// acceptance, interpolated sections and exact sections at new parameters.
+// acceptance, interpolated sections and exact sections at new parameters, and its acceptance over
+// a chart spine.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/arc3d.h"
@@ -12,9 +14,11 @@
 #include "vw3curve/curve/line3d.h"
 #include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/blend/blended_edge_fun_common.h"
+#include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/swept/offset_surface.h"
 
 namespace {
 
@@ -155,5 +159,39 @@ void BM_CommonFunExactSection(benchmark::State& state) {
   e->Release();
 }
 BENCHMARK(BM_CommonFunExactSection);
+
+// Two cylinders, of radius 2 about Z and of radius 1.5 about the line parallel to X through
+// (-5, 0, 0), and a ball of radius 0.5 outside both: the spine is the chart of 50 points of the
+// cylinders offset by 0.5, (sqrt(2.5^2 - 4 cos^2 a), 2 cos a, 2 sin a).
+MbBlendedEdge* CylCylChartEdge() {
+  MbSurface* c1 = new MbCylinderSurface(MbPlacement3D(), 2.0, 10.0);
+  MbSurface* c2 = new MbCylinderSurface(
+      MbPlacement3D(MbCartPoint3D(-5, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false), 1.5, 10.0);
+  MbSurface* o1 = new MbOffsetSurface(*c1, kBall, true);
+  MbSurface* o2 = new MbOffsetSurface(*c2, kBall, true);
+  auto* chart = new MbChartIntersection(*o1, *o2);
+  std::vector<MbCartPoint3D> pts;
+  for (int i = 0; i < 50; ++i) {
+    const double a = 0.2 + 2.7 * i / 49.0, y = 2.0 * std::cos(a);
+    pts.emplace_back(std::sqrt(6.25 - y * y), y, 2.0 * std::sin(a));
+  }
+  chart->Init(pts.data(), 50, 0.0, 0.0, 0.0, 1.0, &pts.front(), 1, 'S', &pts.back(), 1, 'S');
+  MbBlendedEdge* e = new MbBlendedEdge('R', *c1, *c2, *chart, false, kBall, kBall);
+  ++e->useCount;
+  return e;
+}
+
+void BM_CommonFunChartInit(benchmark::State& state) {
+  MbBlendedEdge* e = CylCylChartEdge();
+  int sections = 0;
+  for (auto _ : state) {
+    PsBlendedEdgeFunCommon fun;
+    benchmark::DoNotOptimize(fun.Init(*e));
+    sections = fun.NodeCount();
+  }
+  state.counters["sections"] = sections;
+  e->Release();
+}
+BENCHMARK(BM_CommonFunChartInit)->Unit(benchmark::kMicrosecond);
 
 } // namespace

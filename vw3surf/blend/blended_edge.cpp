@@ -580,7 +580,7 @@ void MbBlendedEdge::SetEndLimit(MbLimit* limit) {
 // N = Re(E w) with E = exp(-i v phi) and w = a + i b. A derivative by u of (P E) is (P' + P p) E,
 // p = -i v phi'; a derivative by v multiplies by q = -i phi. The partial derivative is then
 // Re(sum over k of C(m, k) (D^k Q) E w^(m - k)), Q = q^n, D the u-derivative rule.
-MbVector3D MbBlendedEdge::NormDerivative(int m, int n, double v) const {
+inline MbVector3D MbBlendedEdge::NormDerivative(int m, int n, double v) const {
   if (fun == nullptr) return MbVector3D();
   SectionJet jet;
   FillJet(*fun, lastT, m, jet);
@@ -619,7 +619,7 @@ MbVector3D MbBlendedEdge::NormDerivative(int m, int n, double v) const {
   return r;
 }
 
-MbVector3D MbBlendedEdge::SpineAt(int k) const {
+inline MbVector3D MbBlendedEdge::SpineAt(int k) const {
   if (spine == nullptr) return MbVector3D();
   MbVector3D d;
   switch (k) {

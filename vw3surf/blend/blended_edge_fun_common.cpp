@@ -9,9 +9,12 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/blend/blended_edge.h"
+#include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/blend/detail/section_rule.h"
+#include "vw3surf/blend/limit.h"
 #include "vw3surf/blend/normal_derivatives.h"
 #include "vw3surf/surface/projector.h"
+#include "vw3surf/swept/offset_surface.h"
 
 namespace {
 
@@ -43,6 +46,54 @@ T Hermite(int order, double h, double s, const T& p, const T& pd, const T& q, co
   }
 }
 
+const MbChartIntersection* ChartOf(const MbCurve3D* spine) {
+  return spine != nullptr && spine->IsA() == gt_ChartIntersection
+             ? static_cast<const MbChartIntersection*>(spine)
+             : nullptr;
+}
+
+// A chart's surface as a working surface: an offset surface's basis with its distance, any other
+// surface itself at distance 0.
+const MbSurface& Working(const MbSurface& s, double& distance) {
+  distance = 0.0;
+  if (s.IsA() != gt_OffsetSurface) return s;
+  const auto& offset = static_cast<const MbOffsetSurface&>(s);
+  distance = offset.GetDistance();
+  return offset.GetBasisSurface();
+}
+
+bool SameSpine(const MbSurface& s, const MbCurve3D* spine) {
+  return s.IsA() == gt_BlendedEdge && static_cast<const MbBlendedEdge&>(s).GetSpine() == spine;
+}
+
+bool SameBasis(const MbSurface& b, const MbSurface& chartSurface) {
+  const MbSurface& c = chartSurface.GetBasisSurface();
+  return &b == &c || b.IsSame(c);
+}
+
+// Whether s is one of the chart's surfaces (a blended edge on the same spine, or the same basis
+// surface), first telling which.
+bool IsSameNormal(const MbChartIntersection& chart, const MbSurface& s, bool& first) {
+  if (s.IsA() == gt_BlendedEdge) {
+    const MbCurve3D* spine = static_cast<const MbBlendedEdge&>(s).GetSpine();
+    first = SameSpine(chart.GetSurface1(), spine);
+    return first || SameSpine(chart.GetSurface2(), spine);
+  }
+  const MbSurface& b = s.GetBasisSurface();
+  first = SameBasis(b, chart.GetSurface1());
+  return first || SameBasis(b, chart.GetSurface2());
+}
+
+char RadiusSign(double r) { return r > 0.0 ? '-' : '+'; }
+
+// a - (T a) T normalised (a unit vector turned across T), and its derivative kept across it.
+void AcrossTangent(const MbVector3D& T, MbVector3D& a, MbVector3D& ad) {
+  a = a - T * (T * a);
+  const double length = a.Length();
+  if (length > 0.0) a /= length;
+  ad = ad - a * (a * ad);
+}
+
 void Transform(BlendFunHeptaVector& s, const MbMatrix3D& m) {
   s.dirA.Transform(m);
   s.dirADer.Transform(m);
@@ -68,9 +119,7 @@ PsBlendedEdgeFunCommon::PsBlendedEdgeFunCommon(const PsBlendedEdgeFunCommon& oth
 
 bool PsBlendedEdgeFunCommon::Init(MbBlendedEdge& edge) {
   const MbCurve3D* spine = edge.GetSpine();
-  if (spine == nullptr || edge.GetSurfaceOne() == nullptr || edge.GetSurfaceTwo() == nullptr ||
-      spine->IsA() == gt_ChartIntersection)
-    return false;
+  if (spine == nullptr || edge.GetSurfaceOne() == nullptr || edge.GetSurfaceTwo() == nullptr) return false;
   owner = &edge;
   const bool saved = exact;
   exact = true;
@@ -80,7 +129,9 @@ bool PsBlendedEdgeFunCommon::Init(MbBlendedEdge& edge) {
   current = BlendFunHeptaVector();
   next = BlendFunHeptaVector();
   const double umin = edge.GetUMin(), umax = edge.GetUMax();
-  if (std::isfinite(umin) && std::isfinite(umax) && umax > umin && ExactSection(umin, current)) {
+  if (const MbChartIntersection* chart = ChartOf(spine)) {
+    InitChart(edge, *chart);
+  } else if (std::isfinite(umin) && std::isfinite(umax) && umax > umin && ExactSection(umin, current)) {
     Add(current);
     // One step along the spine, floored so that the walk ends.
     double step = spine->DeviationStep(umax, 0.4);
@@ -133,14 +184,18 @@ void PsBlendedEdgeFunCommon::Rotate(const MbAxis3D& axis, double angle) {
 }
 
 bool PsBlendedEdgeFunCommon::SetExact(bool e) const {
-  if (e != exact) exact = e;
+  if (e == exact) return exact;
+  exact = e;
+  if (owner != nullptr)
+    if (const MbChartIntersection* chart = ChartOf(owner->GetSpine())) chart->SetExact(e);
   return exact;
 }
 
 void PsBlendedEdgeFunCommon::ExactForm(double t1, double t2) {
   if (cacheLast < 0 || owner == nullptr || !std::isfinite(t1) || !std::isfinite(t2)) return;
   exact = true;
-  const double tol2 = Math3D::constParamRegion;
+  double tol2 = Math3D::constParamRegion;
+  if (const MbChartIntersection* chart = ChartOf(owner->GetSpine())) tol2 = RefineChart(*chart, t1, t2);
   const double angTol = Math::PI * Math3D::approxEpsilon;
   // Beyond the cached range nothing can be split: a range ends at the last node, or for a closed
   // edge (whose range may wrap) two spans of the cache past t1.
@@ -263,18 +318,39 @@ bool PsBlendedEdgeFunCommon::ContactNormals(double t, MbVector3D* dir1, MbVector
   const MbCurve3D* spine = owner->GetSpine();
   if (s1 == nullptr || s2 == nullptr || spine == nullptr) return false;
   const double r1 = owner->GetRadiusOne(), r2 = owner->GetRadiusTwo();
-  if (sideMark == '?') {
-    sideMark = '+';
-    sign1 = r1 > 0.0 ? '-' : '+';
-    sign2 = r2 > 0.0 ? '-' : '+';
-  }
-  MbCartPoint3D point;
   MbVector3D t0;
-  spine->_PointOn(t, point);
-  spine->_FirstDer(t, t0);
-  if (!Finite(MbVector3D(point.x, point.y, point.z)) || !Finite(t0)) return false;
   MbCartPoint uv1(lastU1, lastV1), uv2(lastU2, lastV2);
-  if (!Project(*s1, r1, projector1, point, uv1) || !Project(*s2, r2, projector2, point, uv2)) return false;
+  const MbSurface* w1 = s1;
+  const MbSurface* w2 = s2;
+  double d1 = r1, d2 = r2;
+  if (const MbChartIntersection* chart = ChartOf(spine)) {
+    // The chart node carries the point's parameters on both of the chart's surfaces.
+    MbHeptaVector node;
+    double tt = t;
+    chart->PointOn(tt, node);
+    if (node.parameter == -Math3D::determinantMax ||
+        !Finite(MbVector3D(node.point.x, node.point.y, node.point.z)) || !Finite(node.tangent) ||
+        !std::isfinite(node.firstU) || !std::isfinite(node.firstV) || !std::isfinite(node.secondU) ||
+        !std::isfinite(node.secondV))
+      return false;
+    if (sideMark == '?') DecideChartMarks(*chart, node);
+    w1 = &Working(chart->GetSurface1(), d1);
+    w2 = &Working(chart->GetSurface2(), d2);
+    uv1 = MbCartPoint(node.firstU, node.firstV);
+    uv2 = MbCartPoint(node.secondU, node.secondV);
+    t0 = node.tangent;
+  } else {
+    if (sideMark == '?') {
+      sideMark = '+';
+      sign1 = RadiusSign(r1);
+      sign2 = RadiusSign(r2);
+    }
+    MbCartPoint3D point;
+    spine->_PointOn(t, point);
+    spine->_FirstDer(t, t0);
+    if (!Finite(MbVector3D(point.x, point.y, point.z)) || !Finite(t0)) return false;
+    if (!Project(*s1, r1, projector1, point, uv1) || !Project(*s2, r2, projector2, point, uv2)) return false;
+  }
   struct Side {
     const MbSurface* surface;
     double u, v, distance;
@@ -282,8 +358,8 @@ bool PsBlendedEdgeFunCommon::ContactNormals(double t, MbVector3D* dir1, MbVector
     MbVector3D* der;
     char sign;
   };
-  const Side sides[2] = {{s1, uv1.x, uv1.y, r1, dir1, dir1Der, sign1},
-                         {s2, uv2.x, uv2.y, r2, dir2, dir2Der, sign2}};
+  const Side sides[2] = {{w1, uv1.x, uv1.y, d1, dir1, dir1Der, sign1},
+                         {w2, uv2.x, uv2.y, d2, dir2, dir2Der, sign2}};
   MbVector3D out[2][2];
   for (int i = 0; i < 2; ++i) {
     const Side& side = sides[i];
@@ -374,6 +450,136 @@ void PsBlendedEdgeFunCommon::ExpandVector(const MbVector3D& a, const MbVector3D&
   y = coefficient(yn);
 }
 
+void PsBlendedEdgeFunCommon::InitChart(MbBlendedEdge& edge, const MbChartIntersection& chart) {
+  const MbChart* nodes = chart.GetChart();
+  const MbLimit* start = chart.GetStartLimit();
+  const MbLimit* end = chart.GetEndLimit();
+  if (!chart.IsBuilt() || nodes == nullptr || start == nullptr || end == nullptr ||
+      start->nodes.Count() == 0 || end->nodes.Count() == 0)
+    return;
+  if (chart.GetSense() == '-') {
+    // The edge holds its spine by count; turning it to run with its chart is the edge's own change.
+    const_cast<MbChartIntersection&>(chart).Inverse();
+    edge.InverseU();
+  }
+  if (!LimitSections(*start, true)) return;
+  for (int i = 1; i < nodes->orderLast; ++i)
+    if (ExactSection(nodes->Ordered(i).parameter, current)) Add(current);
+  if (end->kind == 'T') {
+    LimitSections(*end, false);
+  } else if (chart.IsClosed()) {
+    current = NodeAt(0);
+    current.parameter = nodes->Ordered(nodes->orderLast).parameter;
+    Add(current);
+  } else if (ExactSection(end->nodes[0].parameter, current)) {
+    Add(current);
+  }
+}
+
+bool PsBlendedEdgeFunCommon::LimitSections(const MbLimit& limit, bool atStart) {
+  const int before = cacheLast;
+  if (limit.kind != 'T' || limit.nodes.Count() < 2) {
+    if (ExactSection(limit.nodes[0].parameter, current)) Add(current);
+    return cacheLast > before;
+  }
+  // Two nodes, the end point and its inner neighbour: the section closes to zero width at the end.
+  const MbHeptaVector& terminal = limit.nodes[0];
+  const bool inner = ExactSection(limit.nodes[1].parameter, current);
+  if (inner) Add(current);
+  BlendFunHeptaVector closing;
+  if (ExactSection(terminal.parameter, closing)) {
+    current = closing;
+  } else if (inner) {
+    MbVector3D T = terminal.tangent;
+    const double length = T.Length();
+    if (length > 0.0) T /= length;
+    AcrossTangent(T, current.dirA, current.dirADer);
+    AcrossTangent(T, current.dirB, current.dirBDer);
+  } else {
+    return false;
+  }
+  if (atStart)
+    owner->SetPoleUMin();
+  else
+    owner->SetPoleUMax();
+  current.parameter = terminal.parameter;
+  current.angle = 0.0;
+  Add(current, atStart ? 0 : -1);
+  return true;
+}
+
+double PsBlendedEdgeFunCommon::RefineChart(const MbChartIntersection& chart, double t1, double t2) {
+  const MbChart* nodes = chart.GetChart();
+  if (nodes == nullptr) return Math3D::constParamRegion;
+  double deviation = 0.0;
+  chart.ExtChartAbs(t1, t2, std::max(0.01 * std::fabs(owner->GetRadiusOne()), Math3D::absEpsilon), deviation);
+  const double tol2 = std::max(Math3D::absEpsilon * nodes->paramScale, Math3D::constDoubleRegion);
+  double a = t1, b = t2;
+  chart.CheckParam(a);
+  chart.CheckParam(b);
+  int lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+  if (!nodes->FindOrderedSegment(a, lo, hi) || !nodes->FindOrderedSegment(b, lo2, hi2)) return tol2;
+  const int count = nodes->orderLast + 1;
+  int last = hi2;
+  if (chart.IsClosed() && t1 + Math3D::constParamEpsilon > t2) last += nodes->orderLast;
+  for (int i = lo; i <= last; ++i) {
+    if (i == count) continue;
+    double tn = nodes->Ordered(i > count ? i - count : i).parameter;
+    int p = 0, q = 0;
+    if (!FindNodes(tn, p, q)) continue;
+    if (std::fabs(tn - NodeAt(p).parameter) > tol2 && std::fabs(tn - NodeAt(q).parameter) > tol2 &&
+        ExactSection(tn, current))
+      Add(current, q);
+  }
+  return tol2;
+}
+
+void PsBlendedEdgeFunCommon::DecideChartMarks(const MbChartIntersection& chart,
+                                              const MbHeptaVector& node) const {
+  const MbSurface& s1 = *owner->GetSurfaceOne();
+  const MbSurface& s2 = *owner->GetSurfaceTwo();
+  const double r1 = owner->GetRadiusOne(), r2 = owner->GetRadiusTwo();
+  bool first1 = false, first2 = false;
+  const bool same1 = IsSameNormal(chart, s1, first1), same2 = IsSameNormal(chart, s2, first2);
+  // The unit vector from the node to the foot on an edge surface that is none of the chart's; a
+  // failed projection leaves it zero.
+  const auto foot = [&](const MbSurface& s, double r, AnBasePrj*& projector) {
+    MbVector3D f;
+    if (projector == nullptr) projector = CreateSurfacePrj(&s, r);
+    if (projector == nullptr) return f;
+    projector->SetSearchAll(false);
+    MbCartPoint uv;
+    bool found = projector->Project(node.point, uv);
+    if (!found && owner->IsE() && s.IsA() == gt_BlendedEdge && uv.y == Math3D::determinantMax) found = true;
+    if (!found || !std::isfinite(uv.x) || !std::isfinite(uv.y)) return f;
+    MbCartPoint3D p;
+    s._PointOn(uv.x, uv.y, p);
+    f = p - node.point;
+    const double length = f.Length();
+    if (length > 0.0 && std::isfinite(length)) f /= length;
+    return Finite(f) ? f : MbVector3D();
+  };
+  const MbVector3D foot1 = same1 ? MbVector3D() : foot(s1, r1, projector1);
+  const MbVector3D foot2 = same2 ? MbVector3D() : foot(s2, r2, projector2);
+  MbVector3D n1, n2;
+  chart.GetSurface1()._Normal(node.firstU, node.firstV, n1);
+  chart.GetSurface2()._Normal(node.secondU, node.secondV, n2);
+  if (same1)
+    sideMark = first1 ? '+' : '-';
+  else if (same2)
+    sideMark = first2 ? '-' : '+';
+  else
+    sideMark = (foot1 | n1).Length() < (foot1 | n2).Length() ? '+' : '-';
+  const auto byFoot = [](const MbVector3D& f, const MbVector3D& n) { return f * n < 0.0 ? '-' : '+'; };
+  if (sideMark == '+') {
+    sign1 = same1 ? RadiusSign(r1) : byFoot(foot1, n1);
+    sign2 = same2 ? RadiusSign(r2) : byFoot(foot2, n2);
+  } else {
+    sign1 = same2 ? RadiusSign(r2) : byFoot(foot2, n1);
+    sign2 = same1 ? RadiusSign(r1) : byFoot(foot1, n2);
+  }
+}
+
 bool PsBlendedEdgeFunCommon::FindNodes(double& t, int& lo, int& hi) const {
   if (cacheLast <= 0) return false;
   if (!(t > NodeAt(0).parameter)) {
@@ -406,6 +612,8 @@ bool PsBlendedEdgeFunCommon::FindNodes(double& t, int& lo, int& hi) const {
 double PsBlendedEdgeFunCommon::Radius(int lo, int hi) const {
   if (lo == 0 && owner->GetPoleUMin()) return -1.0;
   if (hi == cacheLast && owner->GetPoleUMax()) return -1.0;
+  if (const MbChartIntersection* chart = ChartOf(owner->GetSpine()))
+    if (chart->GetChart() != nullptr) return Math3D::absEpsilon * chart->GetChart()->paramScale;
   return Math3D::constParamRegion;
 }
 
@@ -513,6 +721,9 @@ double PsBlendedEdgeFunCommon::MaxNodeStep(double t, double tolerance) const {
   const double span = spine->GetTMax() - spine->GetTMin();
   if (span * span * span * span * m <= 384.0 * tolerance) return span;
   const double step = std::pow(384.0 * tolerance / m, 0.25);
+  const MbChartIntersection* chart = ChartOf(spine);
+  if (chart != nullptr && chart->GetChart() != nullptr)
+    return std::max(step, 0.1 * chart->GetChart()->paramScale);
   return std::max(step, Math3D::constParamRegion);
 }
 

@@ -8,6 +8,9 @@
 #include "vw3surf/blend/blended_edge_fun.h"
 
 class AnBasePrj;
+class MbChartIntersection;
+class MbLimit;
+struct MbHeptaVector;
 class MbSurface;
 class MbCartPoint;
 
@@ -28,7 +31,13 @@ class MbCartPoint;
 // and one within r of either record reuses it. A section whose projections or normals fail, or are
 // not finite, is no node: it is left out and never cached.
 //
-// A spine that is a chart curve is refused (its chart nodes are not read here).
+// A spine that is a chart curve (the intersection of the surfaces offset by the radii, say) gives
+// the point's parameters on both of its surfaces in its node: those surfaces are the working ones
+// (an offset surface's basis at the offset's distance, any other at distance 0), and nothing is
+// projected. The marks then follow from which edge surface each chart surface is (by basis, or a
+// blended edge on the same spine) and, for an edge surface that is neither, from the foot of the
+// node on it. The tolerance r is Math3D::absEpsilon in the chart's parameter (times paramScale),
+// and the least node step of refinement a tenth of paramScale.
 class PsBlendedEdgeFunCommon : public PsBlendedEdgeFun {
 public:
   PsBlendedEdgeFunCommon() = default;
@@ -36,8 +45,12 @@ public:
   PsBlendedEdgeFunCommon& operator=(const PsBlendedEdgeFunCommon&) = delete;
 
   // Builds the cache over the edge's u range and accepts with at least two sections; open edges
-  // whose end angle is below Math3D::constParamRegion get that end's pole flag. The exact flag is
-  // on during the call and restored after it.
+  // whose end angle is below Math3D::constParamRegion get that end's pole flag. A chart spine needs
+  // both limits; one that runs against its chart is inverted and the edge's sense toggled; its
+  // sections are those at the limits and the chart nodes between them, a 'T' limit adding its
+  // inner neighbour's section and the closing one (the neighbour's turned across the end tangent
+  // when the end has none) at angle 0 with the pole flag of that end. The exact flag is on during
+  // the call and restored after it.
   bool Init(MbBlendedEdge& edge);
 
   // A copy for owner: the cache, the marks, both records and the exact flag; no projectors.
@@ -49,9 +62,12 @@ public:
   bool Scale(double, double, double) override { return false; }
   void Rotate(const MbAxis3D& axis, double angle) override;
   bool IsExact() const override { return exact; }
-  // A new value is stored; the current one changes nothing. Answers the flag.
+  // A new value is stored and passed on to a chart spine; the current one changes nothing.
+  // Answers the flag.
   bool SetExact(bool e) const override;
-  // Inserts exact sections over [t1, t2] until the interpolation at the midpoint of every bracket
+  // Inserts exact sections over [t1, t2] (a chart spine first refined to max(0.01 |r1|,
+  // Math3D::absEpsilon) and a section added at every chart node farther than its tolerance from
+  // the nodes) until the interpolation at the midpoint of every bracket
   // longer than MaxNodeStep agrees with the exact section within pi Math3D::approxEpsilon (at most
   // kMaxInserted per call); exact evaluation is off afterwards.
   void ExactForm(double t1, double t2) override;
@@ -93,6 +109,15 @@ public:
 
 private:
   PsBlendedEdgeFunCommon(const PsBlendedEdgeFunCommon& other, MbBlendedEdge& owner);
+
+  // The cache of a chart spine (Init).
+  void InitChart(MbBlendedEdge& edge, const MbChartIntersection& chart);
+  // The sections of a limit, the start's or the end's; false when none was added.
+  bool LimitSections(const MbLimit& limit, bool atStart);
+  // The chart refined and its nodes added over [t1, t2] (ExactForm); answers the least step.
+  double RefineChart(const MbChartIntersection& chart, double t1, double t2);
+  // The marks of a chart spine from its node at the first computation.
+  void DecideChartMarks(const MbChartIntersection& chart, const MbHeptaVector& node) const;
 
   // The bracket of t (clamped into the cached range); false with fewer than two nodes.
   bool FindNodes(double& t, int& lo, int& hi) const;

@@ -142,10 +142,13 @@ void PsBlendedEdgeFunPlaneCyl::BoundDirection(int side, double t, MbVector3D* di
   }
 }
 
-const PsBlendedEdgeFunPlaneCyl::AngleCache& PsBlendedEdgeFunPlaneCyl::AngleAt(double t, int order) const {
+// The helpers below are inline so that the evaluation that uses them most, Derivative, has them
+// in its own body.
+inline const PsBlendedEdgeFunPlaneCyl::AngleCache&
+PsBlendedEdgeFunPlaneCyl::AngleAt(double t, int order, double cs, double sn) const {
   AngleCache& cache = angleCache;
   if (!(std::fabs(t - cache.t) <= kCacheKey)) {
-    const double x = std::max(-1.0, std::min(1.0, planeFactor * G(0, t)));
+    const double x = std::max(-1.0, std::min(1.0, planeFactor * G(0, cs, sn)));
     const double s = std::sqrt(std::max(0.0, 1.0 - x * x));
     cache.t = t;
     cache.cos = x;
@@ -154,24 +157,23 @@ const PsBlendedEdgeFunPlaneCyl::AngleCache& PsBlendedEdgeFunPlaneCyl::AngleAt(do
     cache.order = 0;
   }
   if (order > cache.order) {
-    double x[3] = {cache.cos, planeFactor * G(1, t), planeFactor * G(2, t)};
+    double x[4] = {cache.cos, planeFactor * G(1, cs, sn), planeFactor * G(2, cs, sn), 0.0};
     detail::AngleDerivatives(x, order, cache.invSin, cache.value);
     cache.order = order;
   }
   return cache;
 }
 
-const PsBlendedEdgeFunPlaneCyl::DirCache& PsBlendedEdgeFunPlaneCyl::DirAt(double t, int order) const {
+inline const PsBlendedEdgeFunPlaneCyl::DirCache& PsBlendedEdgeFunPlaneCyl::DirAt(double t, int order,
+                                                                                 double cs, double sn) const {
   DirCache& cache = dirCache;
   if (!(std::fabs(t - cache.t) <= kCacheKey)) {
-    spine->CalCosSin(t);
     cache.t = t;
-    cache.c[0] = axisXDir * spine->lastCos + axisYDir * spine->lastSin;
+    cache.c[0] = axisXDir * cs + axisYDir * sn;
     cache.order = 0;
   }
   if (order >= 1 && cache.order < 1) {
-    spine->CalCosSin(t);
-    cache.c[1] = axisYDir * spine->lastCos - axisXDir * spine->lastSin;
+    cache.c[1] = axisYDir * cs - axisXDir * sn;
     cache.order = 1;
   }
   if (order >= 2 && cache.order < 2) {
@@ -181,31 +183,42 @@ const PsBlendedEdgeFunPlaneCyl::DirCache& PsBlendedEdgeFunPlaneCyl::DirAt(double
   return cache;
 }
 
-double PsBlendedEdgeFunPlaneCyl::G(int k, double t) const {
+inline double PsBlendedEdgeFunPlaneCyl::G(int k, double t) const {
   spine->CalCosSin(t);
-  const double c = spine->lastCos, s = spine->lastSin;
+  return G(k, spine->lastCos, spine->lastSin);
+}
+
+inline double PsBlendedEdgeFunPlaneCyl::G(int k, double c, double s) const {
   // The derivatives of cos t and of sin t, in turn.
   const double cosDer[4] = {c, -s, -c, s};
   const double sinDer[4] = {s, c, -s, -c};
   return useSine ? sinDer[k & 3] : cosDer[k & 3];
 }
 
-MbVector3D PsBlendedEdgeFunPlaneCyl::C(int k, double t) const {
-  if (k <= 2) return DirAt(t, k).c[k];
-  return -DirAt(t, 1).c[1];
+inline MbVector3D PsBlendedEdgeFunPlaneCyl::C(int k, double t) const {
+  spine->CalCosSin(t);
+  return C(k, t, spine->lastCos, spine->lastSin);
 }
 
-void PsBlendedEdgeFunPlaneCyl::Derivative(int k, double t, MbVector3D* a, MbVector3D* b,
-                                          double* angle) const {
+inline MbVector3D PsBlendedEdgeFunPlaneCyl::C(int k, double t, double cs, double sn) const {
+  if (k <= 2) return DirAt(t, k, cs, sn).c[k];
+  return -DirAt(t, 1, cs, sn).c[1];
+}
+
+inline void PsBlendedEdgeFunPlaneCyl::Derivative(int k, double t, MbVector3D* a, MbVector3D* b,
+                                                 double* angle) const {
   if (spine == nullptr || (a == nullptr && b == nullptr && angle == nullptr)) return;
-  if (a != nullptr) *a = planeFirst ? (k == 0 ? planeDir : MbVector3D()) : C(k, t);
+  // One cos t and sin t for everything below (the spine keeps them for its last t).
+  spine->CalCosSin(t);
+  const double cs = spine->lastCos, sn = spine->lastSin;
+  if (a != nullptr) *a = planeFirst ? (k == 0 ? planeDir : MbVector3D()) : C(k, t, cs, sn);
   if (b == nullptr && angle == nullptr) return;
   const int cached = std::min(k, 2);
-  const AngleCache& ac = AngleAt(t, cached);
+  const AngleCache& ac = AngleAt(t, cached, cs, sn);
   if (ac.invSin == 0.0) {
     // No plane of its own: the zero-width rule for values and first derivatives.
     if (k <= 1) {
-      const MbVector3D c0 = C(0, t), c1 = C(1, t);
+      const MbVector3D c0 = C(0, t, cs, sn), c1 = C(1, t, cs, sn);
       MbVector3D tangent, tangentDer;
       spine->_FirstDer(t, tangent);
       spine->_SecondDer(t, tangentDer);
@@ -223,15 +236,37 @@ void PsBlendedEdgeFunPlaneCyl::Derivative(int k, double t, MbVector3D* a, MbVect
     }
     return;
   }
+  if (k <= 1) {
+    // The orders asked most often, written out: b = (e2 - x e1) / sin and its derivative, as
+    // detail::DirBDerivative has them, the plane's direction constant.
+    if (angle != nullptr) *angle = ac.value[k];
+    if (b == nullptr) return;
+    const double x0 = ac.cos;
+    const MbVector3D c0 = C(0, t, cs, sn);
+    const MbVector3D& e10 = planeFirst ? planeDir : c0;
+    const MbVector3D& e20 = planeFirst ? c0 : planeDir;
+    if (k == 0) {
+      *b = (e20 - e10 * x0) * ac.invSin;
+      return;
+    }
+    const double x1 = planeFactor * G(1, cs, sn);
+    const MbVector3D c1 = C(1, t, cs, sn), zero;
+    const MbVector3D& e11 = planeFirst ? zero : c1;
+    const MbVector3D& e21 = planeFirst ? c1 : zero;
+    const MbVector3D u0 = e20 - e10 * x0;
+    const MbVector3D u1 = e21 - e11 * x0 - e10 * x1;
+    *b = u1 * ac.invSin - u0 * (x0 * ac.value[1] * ac.invSin * ac.invSin);
+    return;
+  }
   double x[4] = {ac.cos, 0.0, 0.0, 0.0};
   double phi[4] = {ac.value[0], ac.value[1], ac.value[2], 0.0};
-  for (int i = 1; i <= k; ++i) x[i] = planeFactor * G(i, t);
+  for (int i = 1; i <= k; ++i) x[i] = planeFactor * G(i, cs, sn);
   if (k == 3) detail::AngleDerivatives(x, 3, ac.invSin, phi);
   if (angle != nullptr) *angle = phi[k];
   if (b == nullptr) return;
   MbVector3D plane[4] = {planeDir, MbVector3D(), MbVector3D(), MbVector3D()};
   MbVector3D cyl[4];
-  for (int i = 0; i <= k; ++i) cyl[i] = C(i, t);
+  for (int i = 0; i <= k; ++i) cyl[i] = C(i, t, cs, sn);
   *b = planeFirst ? detail::DirBDerivative(k, plane, cyl, x, phi, ac.invSin)
                   : detail::DirBDerivative(k, cyl, plane, x, phi, ac.invSin);
 }

@@ -64,13 +64,15 @@ private:
     MbVector3D c[3];
   };
 
-  // The caches brought to t and filled up to order (0 .. 2).
-  const AngleCache& AngleAt(double t, int order) const;
-  const DirCache& DirAt(double t, int order) const;
-  // The k-th derivative of g at t (k up to 3).
+  // The caches brought to t and filled up to order (0 .. 2); cs, sn are the spine's cos t, sin t.
+  const AngleCache& AngleAt(double t, int order, double cs, double sn) const;
+  const DirCache& DirAt(double t, int order, double cs, double sn) const;
+  // The k-th derivative of g at t (k up to 3); from cos t and sin t.
   double G(int k, double t) const;
-  // The k-th derivative of c at t (k up to 3), from the caches for k up to 2.
+  double G(int k, double cs, double sn) const;
+  // The k-th derivative of c at t (k up to 3), from the caches for k up to 2; from cos t, sin t.
   MbVector3D C(int k, double t) const;
+  MbVector3D C(int k, double t, double cs, double sn) const;
   // The k-th derivatives of a, b and the angle, as asked.
   void Derivative(int k, double t, MbVector3D* a, MbVector3D* b, double* angle) const;
   void Invalidate();

@@ -133,13 +133,13 @@ void PsBlendedEdgeFunPlanePlane::BoundDirection(int side, double t, MbVector3D* 
   }
 }
 
-bool PsBlendedEdgeFunPlanePlane::OtherFirst() const { return (sideMark == '+') != owner->IsSense(); }
+inline bool PsBlendedEdgeFunPlanePlane::OtherFirst() const { return (sideMark == '+') != owner->IsSense(); }
 
-MbVector3D PsBlendedEdgeFunPlanePlane::Across(const MbVector3D& v) const {
+inline MbVector3D PsBlendedEdgeFunPlanePlane::Across(const MbVector3D& v) const {
   return v - lineDir * (v * lineDir);
 }
 
-MbVector3D PsBlendedEdgeFunPlanePlane::SpineAt(int k, double t) const {
+inline MbVector3D PsBlendedEdgeFunPlanePlane::SpineAt(int k, double t) const {
   const MbCurve3D* spine = owner->GetSpine();
   MbVector3D d;
   if (spine == nullptr) return d;
@@ -162,7 +162,7 @@ MbVector3D PsBlendedEdgeFunPlanePlane::SpineAt(int k, double t) const {
   return d;
 }
 
-bool PsBlendedEdgeFunPlanePlane::Bring(double t, int order) const {
+inline bool PsBlendedEdgeFunPlanePlane::Bring(double t, int order) const {
   if (owner == nullptr || sideMark == '?') return false;
   const bool otherFirst = OtherFirst();
   if (!(std::fabs(t - cache.t) <= Math3D::constDoubleRegion) || cache.otherFirst != otherFirst) {
@@ -172,55 +172,97 @@ bool PsBlendedEdgeFunPlanePlane::Bring(double t, int order) const {
     // stays.
     if (!(rho >= Math3D::lengthEpsilon) || !std::isfinite(rho) || !std::isfinite(t))
       return cache.t != -Math3D::determinantMax;
-    Cache c;
-    c.t = t;
-    c.otherFirst = otherFirst;
-    c.invRho = -1.0 / rho;
-    c.q[0] = across * c.invRho;
-    c.x[0] = std::max(-1.0, std::min(1.0, c.q[0] * planeDir));
-    const double s = std::sqrt(std::max(0.0, 1.0 - c.x[0] * c.x[0]));
-    c.angle[0] = std::acos(c.x[0]);
-    MbVector3D e1[4], e2[4];
+    const double invRho = -1.0 / rho;
+    const MbVector3D q0 = across * invRho;
+    const double x0 = std::max(-1.0, std::min(1.0, q0 * planeDir));
+    const double s = std::sqrt(std::max(0.0, 1.0 - x0 * x0));
+    const double angle0 = std::acos(x0);
     if (s >= Math3D::constDoubleRegion) {
-      c.invSin = 1.0 / s;
-      Contacts(0, c.otherFirst, c.q, e1, e2);
-      c.a[0] = e1[0];
-      c.b[0] = (e2[0] - e1[0] * c.x[0]) * c.invSin;
-    } else {
-      // No plane of its own: the zero-width rule, with its first derivatives at once.
-      c.flat = true;
-      c.q[1] = Across(SpineAt(1, t)) * c.invRho;
-      Contacts(1, c.otherFirst, c.q, e1, e2);
-      BlendFunHeptaVector section;
-      const bool rising = t < 0.5 * (owner->GetUMin() + owner->GetUMax());
-      detail::SectionFromContacts(e1[0], e1[1], e2[0], e2[1], SpineAt(1, t), SpineAt(2, t), rising, section);
-      c.a[0] = section.dirA;
-      c.a[1] = section.dirADer;
-      c.b[0] = section.dirB;
-      c.b[1] = section.dirBDer;
-      c.angle[0] = section.angle;
-      c.angle[1] = section.angleDer;
-      c.order = 2; // higher derivatives stay zero
+      // The section at t written in place (the orders above 0 are filled before they are read).
+      const double invSin = 1.0 / s;
+      const MbVector3D& e1 = otherFirst ? q0 : planeDir;
+      const MbVector3D& e2 = otherFirst ? planeDir : q0;
+      const MbVector3D b0 = (e2 - e1 * x0) * invSin;
+      if (!Finite(e1) || !Finite(b0)) return cache.t != -Math3D::determinantMax;
+      cache.t = t;
+      cache.order = 0;
+      cache.otherFirst = otherFirst;
+      cache.flat = false;
+      cache.invRho = invRho;
+      cache.invSin = invSin;
+      cache.q[0] = q0;
+      cache.x[0] = x0;
+      cache.angle[0] = angle0;
+      cache.a[0] = e1;
+      cache.b[0] = b0;
+    } else if (!Flat(t, otherFirst, invRho, q0, x0, angle0)) {
+      return cache.t != -Math3D::determinantMax;
     }
-    if (!Finite(c.a[0]) || !Finite(c.b[0])) return cache.t != -Math3D::determinantMax;
-    cache = c;
   }
   while (cache.order < order) {
     const int k = cache.order + 1;
     cache.q[k] = Across(SpineAt(k, cache.t)) * cache.invRho;
     cache.x[k] = cache.q[k] * planeDir;
     detail::AngleDerivatives(cache.x, k, cache.invSin, cache.angle);
-    MbVector3D e1[4], e2[4];
-    Contacts(k, cache.otherFirst, cache.q, e1, e2);
-    cache.a[k] = e1[k];
-    cache.b[k] = detail::DirBDerivative(k, e1, e2, cache.x, cache.angle, cache.invSin);
+    if (k == 1) {
+      // The first derivatives written out, as Contacts and detail::DirBDerivative give them.
+      const MbVector3D zero;
+      const bool of = cache.otherFirst;
+      const MbVector3D& e10 = of ? cache.q[0] : planeDir;
+      const MbVector3D& e20 = of ? planeDir : cache.q[0];
+      const MbVector3D& e11 = of ? cache.q[1] : zero;
+      const MbVector3D& e21 = of ? zero : cache.q[1];
+      cache.a[1] = e11;
+      if (cache.invSin == 0.0) {
+        cache.b[1] = MbVector3D();
+      } else {
+        const double w = cache.invSin, x0 = cache.x[0];
+        const MbVector3D u0 = e20 - e10 * x0;
+        const MbVector3D u1 = e21 - e11 * x0 - e10 * cache.x[1];
+        cache.b[1] = u1 * w - u0 * (x0 * cache.angle[1] * w * w);
+      }
+    } else {
+      MbVector3D e1[4], e2[4];
+      Contacts(k, cache.otherFirst, cache.q, e1, e2);
+      cache.a[k] = e1[k];
+      cache.b[k] = detail::DirBDerivative(k, e1, e2, cache.x, cache.angle, cache.invSin);
+    }
     cache.order = k;
   }
   return true;
 }
 
-void PsBlendedEdgeFunPlanePlane::Contacts(int order, bool otherFirst, const MbVector3D* q, MbVector3D* e1,
-                                          MbVector3D* e2) const {
+bool PsBlendedEdgeFunPlanePlane::Flat(double t, bool otherFirst, double invRho, const MbVector3D& q0,
+                                      double x0, double angle0) const {
+  Cache c;
+  c.t = t;
+  c.otherFirst = otherFirst;
+  c.invRho = invRho;
+  c.q[0] = q0;
+  c.x[0] = x0;
+  c.angle[0] = angle0;
+  MbVector3D e1[4], e2[4];
+  // No plane of its own: the zero-width rule, with its first derivatives at once.
+  c.flat = true;
+  c.q[1] = Across(SpineAt(1, t)) * c.invRho;
+  Contacts(1, c.otherFirst, c.q, e1, e2);
+  BlendFunHeptaVector section;
+  const bool rising = t < 0.5 * (owner->GetUMin() + owner->GetUMax());
+  detail::SectionFromContacts(e1[0], e1[1], e2[0], e2[1], SpineAt(1, t), SpineAt(2, t), rising, section);
+  c.a[0] = section.dirA;
+  c.a[1] = section.dirADer;
+  c.b[0] = section.dirB;
+  c.b[1] = section.dirBDer;
+  c.angle[0] = section.angle;
+  c.angle[1] = section.angleDer;
+  c.order = 2; // higher derivatives stay zero
+  if (!Finite(c.a[0]) || !Finite(c.b[0])) return false;
+  cache = c;
+  return true;
+}
+
+inline void PsBlendedEdgeFunPlanePlane::Contacts(int order, bool otherFirst, const MbVector3D* q,
+                                                 MbVector3D* e1, MbVector3D* e2) const {
   for (int k = 0; k <= order; ++k) {
     const MbVector3D n = k == 0 ? planeDir : MbVector3D();
     e1[k] = otherFirst ? q[k] : n;

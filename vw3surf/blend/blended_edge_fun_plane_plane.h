@@ -67,6 +67,9 @@ private:
   MbVector3D SpineAt(int k, double t) const;
   // The cache brought to t and filled up to order (0 .. 2); false when it holds no section.
   bool Bring(double t, int order) const;
+  // The section at t where it has no plane of its own (the zero-width rule) written into the
+  // cache with its first derivatives; false, the cache untouched, when it is not finite.
+  bool Flat(double t, bool otherFirst, double invRho, const MbVector3D& q0, double x0, double angle0) const;
   // The contact directions (q on the other edge's side) with their derivatives up to order (3 at
   // most).
   void Contacts(int order, bool otherFirst, const MbVector3D* q, MbVector3D* e1, MbVector3D* e2) const;

@@ -58,10 +58,14 @@ bool Evaluate(const MbSurface& s, double u, double v, MbCartPoint3D& p, MbVector
 }
 
 // Clamps step to the deviation step of s at (u, v) (along u, or v) once it exceeds
-// Math3D::constParamRegion; each clamp allows one more iteration.
+// Math3D::constParamRegion, unless that step is not a positive number; each clamp allows one more
+// iteration.
 void ClampStep(const MbSurface& s, bool alongU, double u, double v, double& step, int& limit) {
   if (!(std::fabs(step) > Math3D::constParamRegion)) return;
   const double most = alongU ? s.DeviationStepU(u, v, kClampAngle) : s.DeviationStepV(u, v, kClampAngle);
+  // A surface without a deviation step (an offset plane answers 0) sets no bound: clamping to it
+  // would freeze the iteration.
+  if (!(most > 0.0) || !std::isfinite(most)) return;
   if (std::fabs(step) > most) {
     step = step > 0.0 ? most : -most;
     ++limit;

@@ -49,7 +49,8 @@ struct MbIntersectionPointOn {
 // no obstacle; a system whose determinant is below 2^-52 of the product of its columns' sizes (or
 // below Math3D::determinantMin) is singular and ends the run at once. A step is clamped to the
 // surface's deviation step for the angle 0.3 once it is above Math3D::constParamRegion (never
-// on a plane, nor in v on a cone, cylinder or extrusion); each clamp allows one more iteration
+// on a plane, nor in v on a cone, cylinder or extrusion, nor where that step is not a positive
+// number, as on an offset plane); each clamp allows one more iteration
 // beyond the 30, never more than 100. Converged when all four steps are below
 // Math3D::constParamEpsilon, every coordinate of P2 - P1 below dTol = 0.1 Math3D::absEpsilon and
 // |f| below pTol = |T|_1 dTol (at least Math3D::constDoubleRegion), P2 - P1 and f being those of

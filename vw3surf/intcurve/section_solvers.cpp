@@ -582,17 +582,48 @@ void Across(const MbVector3D& t, const MbVector3D& n1, const MbVector3D& n2, boo
 
 // The displacement a b in the oblique frame of su and sv, as parameter steps; false for degenerate
 // or nearly parallel directions.
+// (x, y) are its components along the unit parameter directions, before the division by the
+// derivatives' lengths.
 bool Oblique(const MbVector3D& su, const MbVector3D& sv, double a, const MbVector3D& b, double& du,
-             double& dv) {
+             double& dv, double& x, double& y) {
   const double lu = su.Length(), lv = sv.Length();
   if (!(lu > Math3D::lengthEpsilon && lv > Math3D::lengthEpsilon &&
         std::fabs(su * sv) < lu * lv * kNearlyParallel))
     return false;
   const MbVector3D eu = su / lu, ev = sv / lv;
   const double c = eu * ev, bu = a * (b * eu), bv = a * (b * ev);
-  du = ((bu - bv * c) / (1.0 - c * c)) / lu;
-  dv = ((bv - bu * c) / (1.0 - c * c)) / lv;
+  x = (bu - bv * c) / (1.0 - c * c);
+  y = (bv - bu * c) / (1.0 - c * c);
+  du = x / lu;
+  dv = y / lv;
   return std::isfinite(du) && std::isfinite(dv);
+}
+
+bool Oblique(const MbVector3D& su, const MbVector3D& sv, double a, const MbVector3D& b, double& du,
+             double& dv) {
+  double x, y;
+  return Oblique(su, sv, a, b, du, dv, x, y);
+}
+
+// The wedge factor of the offset form: tan of half the angle between b1 and b2, at least pi 1e-8.
+double Wedge(const MbVector3D& b1, const MbVector3D& b2) {
+  return std::max(std::tan(0.5 * std::acos(std::min(1.0, std::max(-1.0, b1 * b2)))), kRightWindow);
+}
+
+// The directions across the curve from the normals turned by the signs of r1, r2 and the lengths
+// of the contacts' moves along them: |r2| on s1 and |r1| on s2 (distance form), else r / k.
+void Displacement(bool distance, const MbVector3D& t, MbVector3D n1, MbVector3D n2, double r1, double r2,
+                  MbVector3D& b1, MbVector3D& b2, double& a1, double& a2) {
+  if (r1 < 0.0) n1 = n1 * -1.0;
+  if (r2 < 0.0) n2 = n2 * -1.0;
+  Across(t, n1, n2, false, b1, b2);
+  a1 = std::fabs(r2);
+  a2 = std::fabs(r1);
+  if (!distance) {
+    const double k = Wedge(b1, b2);
+    a1 = std::fabs(r1) / k;
+    a2 = std::fabs(r2) / k;
+  }
 }
 
 double HalfPeriodCut(double d, bool closed, double lo, double hi) {
@@ -676,17 +707,9 @@ bool Estimate(bool distance, const MbSurfaceIntersectionCurve& curve, double t, 
   MbVector3D n1, n2;
   s1._Normal(uv1.x, uv1.y, n1);
   s2._Normal(uv2.x, uv2.y, n2);
-  if (r1 < 0.0) n1 = n1 * -1.0;
-  if (r2 < 0.0) n2 = n2 * -1.0;
   MbVector3D b1, b2;
-  Across(tangent, n1, n2, false, b1, b2);
-  double a1 = std::fabs(r2), a2 = std::fabs(r1);
-  if (!distance) {
-    const double k =
-        std::max(std::tan(0.5 * std::acos(std::min(1.0, std::max(-1.0, b1 * b2)))), kRightWindow);
-    a1 = std::fabs(r1) / k;
-    a2 = std::fabs(r2) / k;
-  }
+  double a1, a2;
+  Displacement(distance, tangent, n1, n2, r1, r2, b1, b2, a1, a2);
   MbVector3D su, sv;
   double du1, dv1, du2, dv2;
   s1._DeriveU(uv1.x, uv1.y, su);
@@ -724,4 +747,217 @@ bool DistanceSectionProjection(const MbSurfaceIntersectionCurve& curve, double t
 bool OffsetSectionProjection(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
                              MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2) {
   return Projection(false, curve, t, r1, r2, mid, tangent, uv1, uv2);
+}
+
+// ---- the search for a first section ---------------------------------------------------------------
+
+namespace {
+
+// A surface's domain box as the searches take it.
+struct Box {
+  double umin, umax, vmin, vmax;
+  bool uClosed, vClosed;
+};
+
+// A value within region of a bound becomes that bound: u to umin, v to vmin, u to umax, v to vmax.
+void SnapToBox(const Box& box, double ru, double rv, double& u, double& v) {
+  if (std::fabs(u - box.umin) <= ru) u = box.umin;
+  if (std::fabs(v - box.vmin) <= rv) v = box.vmin;
+  if (std::fabs(u - box.umax) <= ru) u = box.umax;
+  if (std::fabs(v - box.vmax) <= rv) v = box.vmax;
+}
+
+void CorrectIntoBox(const Box& box, double ru, double rv, MbCartPoint& uv) {
+  CorrectParameter(false, box.uClosed, box.umin, box.umax, uv.x, ru);
+  CorrectParameter(false, box.vClosed, box.vmin, box.vmax, uv.y, rv);
+}
+
+using FreeSolver = int (*)(bool, const MbSurface&, const MbSurface&, int, double, int, double, double,
+                           double&, double&, double&, double&, MbCartPoint3D&, MbCartPoint3D&, MbVector3D&);
+
+constexpr int kStartBudget = 16;
+
+// The trial at one curve parameter: false to go on walking.
+bool TryAlong(bool distance, const MbSurfaceIntersectionCurve& curve, const MbSurface& s1,
+              const MbSurface& s2, double r1, double r2, const Box& box1, const Box& box2, double t,
+              MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir, MbCartPoint& uv1, MbCartPoint& uv2) {
+  MbVector3D T, n1, n2;
+  double tt = t;
+  curve.Tangent(tt, T);
+  double s = t;
+  curve.GetCurveOne().GetCurve().PointOn(s, uv1);
+  s = t;
+  curve.GetCurveTwo().GetCurve().PointOn(s, uv2);
+  double u1 = uv1.x, v1 = uv1.y, u2 = uv2.x, v2 = uv2.y;
+  s1.Normal(u1, v1, n1);
+  s2.Normal(u2, v2, n2);
+  uv1 = MbCartPoint(u1, v1);
+  uv2 = MbCartPoint(u2, v2);
+  dir = n1 | n2;
+  const bool aligned = dir * T > 0.0;
+  MbVector3D b1, b2;
+  double a1, a2;
+  Displacement(distance, T, n1, n2, r1, r2, b1, b2, a1, a2);
+  if (!(dir.Length() > kLeastAngle)) return false;
+  MbVector3D su, sv;
+  double du1, dv1, du2, dv2, x1, y1, x2, y2;
+  s1.DeriveU(u1, v1, su);
+  s1.DeriveV(u1, v1, sv);
+  if (!Oblique(su, sv, a1, b1, du1, dv1, x1, y1)) return false;
+  s2.DeriveU(u2, v2, su);
+  s2.DeriveV(u2, v2, sv);
+  if (!Oblique(su, sv, a2, b2, du2, dv2, x2, y2)) return false;
+  const int flag1 = std::fabs(x1) <= std::fabs(y1) ? 1 : 0, flag2 = std::fabs(x2) <= std::fabs(y2) ? 1 : 0;
+  double U1 = u1 + du1, V1 = v1 + dv1, U2 = u2 + du2, V2 = v2 + dv2;
+  const double ru1 = s1.GetURegion(U1, V1), rv1 = s1.GetVRegion(U1, V1);
+  const double ru2 = s2.GetURegion(U2, V2), rv2 = s2.GetVRegion(U2, V2);
+  SnapToBox(box1, ru1, rv1, U1, V1);
+  SnapToBox(box2, ru2, rv2, U2, V2);
+  const FreeSolver solve = Free;
+  int r = solve(distance, s1, s2, flag2, Math3D::metricEpsilon, kStartBudget, r1, r2, U1, V1, U2, V2, p1, p2,
+                dir);
+  if (r != 1) {
+    U1 = u1 + du1, V1 = v1 + dv1, U2 = u2 + du2, V2 = v2 + dv2;
+    SnapToBox(box1, ru1, rv1, U1, V1);
+    SnapToBox(box2, ru2, rv2, U2, V2);
+    r = solve(distance, s2, s1, flag1, Math3D::metricEpsilon, kStartBudget, r2, r1, U2, V2, U1, V1, p2, p1,
+              dir);
+    dir = dir * -1.0;
+  }
+  if (r != 1) return false;
+  uv1 = MbCartPoint(U1, V1);
+  uv2 = MbCartPoint(U2, V2);
+  CorrectIntoBox(box1, ru1, rv1, uv1);
+  CorrectIntoBox(box2, ru2, rv2, uv2);
+  if (!aligned) dir = dir * -1.0;
+  return true;
+}
+
+bool StartAlong(bool distance, const MbSurfaceIntersectionCurve& curve, double r1, double r2, double angle,
+                const Box& box1, const Box& box2, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                MbCartPoint& uv1, MbCartPoint& uv2, double& t) {
+  const MbSurface* s1 = curve.GetOneSurfacePnt();
+  const MbSurface* s2 = curve.GetTwoSurfacePnt();
+  if (s1 == nullptr || s2 == nullptr) return false;
+  const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
+  if (!std::isfinite(tmin) || !std::isfinite(tmax)) return false;
+  // A zero step is raised to the least step the curve tells apart, so the walk always advances.
+  const double floor = curve.GetTRegion();
+  t = tmin;
+  for (bool more = true; more;) {
+    if (TryAlong(distance, curve, *s1, *s2, r1, r2, box1, box2, t, p1, p2, dir, uv1, uv2)) return true;
+    if (t >= tmax - Math3D::paramEpsilon) more = false;
+    double step = curve.DeviationStep(t, angle);
+    if (!std::isfinite(step)) return false;
+    step = std::max(step, floor);
+    if (!(step > 0.0)) return false;
+    t += tmax - tmin > step ? step : 0.25 * step;
+    if (t > tmax - Math3D::paramEpsilon) t = tmax;
+  }
+  return false;
+}
+
+bool StartNear(bool distance, const MbSurface& s1, const MbSurface& s2, double r1, double r2, const Box& box1,
+               const Box& box2, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir, MbCartPoint& uv1,
+               MbCartPoint& uv2) {
+  double u1 = 0.0, v1 = 0.0, u2 = 0.0, v2 = 0.0, distanceFound = 0.0;
+  // NearestPoints only reads the surfaces.
+  if (const_cast<MbSurface&>(s1).NearestPoints(const_cast<MbSurface&>(s2), u1, v1, u2, v2, true, true,
+                                               distanceFound) != 1)
+    return false;
+  if (!AllFinite(u1, v1, u2, v2)) return false;
+  const double ru1 = s1.GetURegion(u1, v1), rv1 = s1.GetVRegion(u1, v1);
+  const double ru2 = s2.GetURegion(u2, v2), rv2 = s2.GetVRegion(u2, v2);
+  SnapToBox(box1, ru1, rv1, u1, v1);
+  SnapToBox(box2, ru2, rv2, u2, v2);
+  MbVector3D su1, sv1, su2, sv2;
+  s1._DeriveU(u1, v1, su1);
+  s1._DeriveV(u1, v1, sv1);
+  s2._DeriveU(u2, v2, su2);
+  s2._DeriveV(u2, v2, sv2);
+  // r / |S| is no move in a direction whose derivative all but vanishes (a pole).
+  const auto trial = [](double r, const MbVector3D& d) {
+    const double len = d.Length();
+    return len > 1e-7 ? r / len : 0.0;
+  };
+  const auto unit = [](const MbVector3D& d) {
+    const double len = d.Length();
+    return len > 0.0 ? d / len : d;
+  };
+  const double delta[4] = {trial(r1, su1), trial(r1, sv1), trial(r2, su2), trial(r2, sv2)};
+  const MbVector3D eu1 = unit(su1), ev1 = unit(sv1), eu2 = unit(su2), ev2 = unit(sv2);
+  static const double kSigns[8][4] = {{1, 1, 1, 1},     {-1, 1, 1, 1},   {-1, -1, 1, 1}, {-1, -1, -1, 1},
+                                      {-1, -1, -1, -1}, {1, -1, -1, -1}, {1, 1, -1, -1}, {1, 1, 1, -1}};
+  const FreeSolver solve = Alternate;
+  for (const auto& sign : kSigns) {
+    const double c1 = u1 + sign[0] * delta[0], c2 = v1 + sign[1] * delta[1], c3 = u2 + sign[2] * delta[2],
+                 c4 = v2 + sign[3] * delta[3];
+    double U1 = c1, V1 = c2, U2 = c3, V2 = c4;
+    MbVector3D n1, n2;
+    s1._Normal(U1, V1, n1);
+    s2._Normal(U2, V2, n2);
+    dir = n1 | n2;
+    const double len = dir.Length();
+    if (len == 0.0) continue;
+    dir /= len;
+    const int flag1 = std::fabs(ev1 * dir) <= std::fabs(eu1 * dir) ? 1 : 0;
+    const int flag2 = std::fabs(ev2 * dir) <= std::fabs(eu2 * dir) ? 1 : 0;
+    int r = solve(distance, s1, s2, flag2, Math3D::metricEpsilon, kStartBudget, r1, r2, U1, V1, U2, V2, p1,
+                  p2, dir);
+    if (r != 1) {
+      U1 = c1, V1 = c2, U2 = c3, V2 = c4;
+      r = solve(distance, s2, s1, flag1, Math3D::metricEpsilon, kStartBudget, r2, r1, U2, V2, U1, V1, p2, p1,
+                dir);
+      dir = dir * -1.0;
+    }
+    if (r != 1) continue;
+    uv1 = MbCartPoint(U1, V1);
+    uv2 = MbCartPoint(U2, V2);
+    CorrectIntoBox(box1, ru1, rv1, uv1);
+    CorrectIntoBox(box2, ru2, rv2, uv2);
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+bool DistanceSectionStartAlong(const MbSurfaceIntersectionCurve& curve, double r1, double r2, double angle,
+                               const double& u1min, const double& u1max, const double& v1min,
+                               const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                               const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                               bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                               MbCartPoint& uv1, MbCartPoint& uv2, double& t) {
+  return StartAlong(true, curve, r1, r2, angle, {u1min, u1max, v1min, v1max, u1Closed, v1Closed},
+                    {u2min, u2max, v2min, v2max, u2Closed, v2Closed}, p1, p2, dir, uv1, uv2, t);
+}
+
+bool OffsetSectionStartAlong(const MbSurfaceIntersectionCurve& curve, double r1, double r2, double angle,
+                             const double& u1min, const double& u1max, const double& v1min,
+                             const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                             const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                             bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                             MbCartPoint& uv1, MbCartPoint& uv2, double& t) {
+  return StartAlong(false, curve, r1, r2, angle, {u1min, u1max, v1min, v1max, u1Closed, v1Closed},
+                    {u2min, u2max, v2min, v2max, u2Closed, v2Closed}, p1, p2, dir, uv1, uv2, t);
+}
+
+bool DistanceSectionStartNear(const MbSurface& s1, const MbSurface& s2, double r1, double r2,
+                              const double& u1min, const double& u1max, const double& v1min,
+                              const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                              const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                              bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                              MbCartPoint& uv1, MbCartPoint& uv2) {
+  return StartNear(true, s1, s2, r1, r2, {u1min, u1max, v1min, v1max, u1Closed, v1Closed},
+                   {u2min, u2max, v2min, v2max, u2Closed, v2Closed}, p1, p2, dir, uv1, uv2);
+}
+
+bool OffsetSectionStartNear(const MbSurface& s1, const MbSurface& s2, double r1, double r2,
+                            const double& u1min, const double& u1max, const double& v1min,
+                            const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                            const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                            bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                            MbCartPoint& uv1, MbCartPoint& uv2) {
+  return StartNear(false, s1, s2, r1, r2, {u1min, u1max, v1min, v1max, u1Closed, v1Closed},
+                   {u2min, u2max, v2min, v2max, u2Closed, v2Closed}, p1, p2, dir, uv1, uv2);
 }

@@ -141,3 +141,48 @@ bool DistanceSectionProjection(const MbSurfaceIntersectionCurve& curve, double t
                                MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2);
 bool OffsetSectionProjection(const MbSurfaceIntersectionCurve& curve, double t, double r1, double r2,
                              MbCartPoint3D& mid, MbVector3D& tangent, MbCartPoint& uv1, MbCartPoint& uv2);
+
+// ---- the search for a first section -----------------------------------------------------------
+// The domain box of a surface: umin, umax, vmin, vmax, whether closed in u and in v. A solved
+// parameter is wrapped into a closed range, else snapped to a bound within the surface's region.
+
+// Walks the intersection curve from GetTMin() by DeviationStep(t, angle) (at least GetTRegion();
+// a quarter step on a curve shorter than one step; the last trial at GetTMax()) until the free
+// section solver of the same form (budget 16, Math3D::metricEpsilon), started at the curve's
+// parameter points each moved across the curve by the whole displacement of the estimate and
+// snapped to the boxes, converges; failing that, with the surfaces swapped. True with the solver's
+// contacts p1, p2, dir = N1 x N2 turned along the curve, the solved uv1, uv2 and t where found.
+// False when no trial converges or a step is not finite; uv1, uv2 then hold the curve's parameter
+// points at the last t tried.
+bool DistanceSectionStartAlong(const MbSurfaceIntersectionCurve& curve, double r1, double r2, double angle,
+                               const double& u1min, const double& u1max, const double& v1min,
+                               const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                               const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                               bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                               MbCartPoint& uv1, MbCartPoint& uv2, double& t);
+bool OffsetSectionStartAlong(const MbSurfaceIntersectionCurve& curve, double r1, double r2, double angle,
+                             const double& u1min, const double& u1max, const double& v1min,
+                             const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                             const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                             bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                             MbCartPoint& uv1, MbCartPoint& uv2, double& t);
+
+// From the nearest points of s1 and s2 (NearestPoints, both extended; false unless it answers 1),
+// snapped to the boxes: each parameter moved by r / |S| (the signed value of its surface over the
+// derivative's length; no move along a derivative not longer than 1e-7) in the eight sign patterns
+// (+,+,+,+), (-,+,+,+), (-,-,+,+), (-,-,-,+), (-,-,-,-), (+,-,-,-), (+,+,-,-), (+,+,+,-) in turn,
+// the parameter of each surface more across N1 x N2 solved by the alternating free section solver
+// of the same form (budget 16, Math3D::metricEpsilon); failing that, with the surfaces swapped.
+// True with the solver's contacts, dir and the solved parameters; false when no pattern converges.
+bool DistanceSectionStartNear(const MbSurface& s1, const MbSurface& s2, double r1, double r2,
+                              const double& u1min, const double& u1max, const double& v1min,
+                              const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                              const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                              bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                              MbCartPoint& uv1, MbCartPoint& uv2);
+bool OffsetSectionStartNear(const MbSurface& s1, const MbSurface& s2, double r1, double r2,
+                            const double& u1min, const double& u1max, const double& v1min,
+                            const double& v1max, bool u1Closed, bool v1Closed, const double& u2min,
+                            const double& u2max, const double& v2min, const double& v2max, bool u2Closed,
+                            bool v2Closed, MbCartPoint3D& p1, MbCartPoint3D& p2, MbVector3D& dir,
+                            MbCartPoint& uv1, MbCartPoint& uv2);

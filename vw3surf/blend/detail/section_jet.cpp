@@ -19,24 +19,8 @@ constexpr double kBinomial[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1
 
 } // namespace
 
-void AngleDerivatives(const double* x, int order, double invSin, double* phi) {
-  const double c = x[0];
-  const double s = invSin != 0.0 ? 1.0 / invSin : 0.0;
-  if (order >= 1) phi[1] = -x[1] * invSin;
-  if (order >= 2) phi[2] = -(x[2] + c * phi[1] * phi[1]) * invSin;
-  if (order >= 3) phi[3] = (s * phi[1] * phi[1] * phi[1] - 3.0 * c * phi[1] * phi[2] - x[3]) * invSin;
-}
-
-MbVector3D DirBDerivative(int order, const MbVector3D* e1, const MbVector3D* e2, const double* x,
-                          const double* phi, double invSin) {
-  if (invSin == 0.0 || order < 0 || order > 3) return MbVector3D();
-  // The two orders asked most often, directly.
-  if (order == 0) return (e2[0] - e1[0] * x[0]) * invSin;
-  if (order == 1) {
-    const MbVector3D u0 = e2[0] - e1[0] * x[0];
-    const MbVector3D u1 = e2[1] - e1[1] * x[0] - e1[0] * x[1];
-    return u1 * invSin - u0 * (x[0] * phi[1] * invSin * invSin);
-  }
+MbVector3D DirBHigherDerivative(int order, const MbVector3D* e1, const MbVector3D* e2, const double* x,
+                                const double* phi, double invSin) {
   // s = sin(angle) and w = 1 / s with their derivatives.
   const double c = x[0], s = 1.0 / invSin, w = invSin;
   double sd[4] = {s, 0.0, 0.0, 0.0};

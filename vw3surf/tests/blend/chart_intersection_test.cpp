@@ -585,17 +585,20 @@ TEST(ChartConstruction, NodesComeFromEachSurfacesImage) {
 }
 
 // A blended edge whose spine is a chart curve, as a surface of another chart curve: the switch
-// goes to the edge, whose solver refuses chart spines, and the chain ends.
+// goes to the edge, whose solver passes it on to its chart spine, where the chain ends.
 TEST(ChartExact, ChainThroughAnEdgeOnAChartSpineEnds) {
   const Pair p = PlaneCylinder();
   Held<MbChartIntersection> spine(Build(p, Sample(p, 0.2, 2.5, 8)).release()); // the edge counts it too
   Held<MbBlendedEdge> edge(new MbBlendedEdge('E', **p.s1, **p.s2, *spine, false, 0.4, 0.4));
-  EXPECT_FALSE(edge->CreateFun());
+  EXPECT_TRUE(edge->CreateFun());
   MbChartIntersection c(*edge, **p.s2);
   EXPECT_FALSE(c.GetExact());
   EXPECT_FALSE(c.SetExact(true));
   EXPECT_TRUE(c.GetExact());
+  EXPECT_TRUE(spine->GetExact()); // down the chain
+  spine->SetExact(false);
   EXPECT_TRUE(c.SetExact(true)); // no change: nothing passed on
+  EXPECT_FALSE(spine->GetExact());
   EXPECT_TRUE(c.SetExact(false));
   EXPECT_FALSE(c.GetExact());
   // The spine's own switch is restored by every operation that set it for a while.

@@ -6,13 +6,17 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vw2math/base/mb_math.h"
 #include "testkit/test_curve3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3surf/blend/blended_edge_fun_common.h"
+#include "vw3surf/blend/chart_intersection.h"
+#include "vw3surf/blend/limit.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/swept/offset_surface.h"
 #include "vw3surf/tests/blend/closed_form_fixture.h"
 
 namespace {
@@ -36,6 +40,23 @@ double Gap(const Section& x, const Section& y) {
   const MbVector3D da = x.a - y.a, db = x.b - y.b;
   return std::max({std::fabs(da.x), std::fabs(da.y), std::fabs(da.z), std::fabs(db.x), std::fabs(db.y),
                    std::fabs(db.z), std::fabs(x.angle - y.angle)});
+}
+
+// The largest gap between the interpolated and the exact sections at 10^4 parameters of the edge
+// (infinite where an exact section fails).
+double WorstInterpolation(const PsBlendedEdgeFunCommon& f, const MbBlendedEdge& e) {
+  double worst = 0.0;
+  for (int i = 0; i < 10000; ++i) {
+    const double t = e.GetUMin() + (e.GetUMax() - e.GetUMin()) * (i + 0.5) / 10000.0;
+    BlendFunHeptaVector exact;
+    if (!f.ExactSection(t, exact)) return HUGE_VAL;
+    Section x;
+    x.a = exact.dirA;
+    x.b = exact.dirB;
+    x.angle = exact.angle;
+    worst = std::max(worst, Gap(x, Get(f, t)));
+  }
+  return worst;
 }
 
 std::unique_ptr<PsBlendedEdgeFunCommon> Common(MbBlendedEdge& e) {
@@ -174,18 +195,7 @@ TEST(CommonFun, ExactFormRefinesUntilTheMidpointsAgree) {
   EXPECT_FALSE(f->IsExact());
   EXPECT_GT(f->NodeCount(), before);
   EXPECT_EQ(f->NodeCapacity(), static_cast<size_t>(f->NodeCount()));
-  double worst = 0.0;
-  for (int i = 0; i < 10000; ++i) {
-    const double t = e->GetUMin() + (e->GetUMax() - e->GetUMin()) * (i + 0.5) / 10000.0;
-    BlendFunHeptaVector exact;
-    ASSERT_TRUE(f->ExactSection(t, exact));
-    Section x;
-    x.a = exact.dirA;
-    x.b = exact.dirB;
-    x.angle = exact.angle;
-    worst = std::max(worst, Gap(x, Get(*f, t)));
-  }
-  EXPECT_LT(worst, Math::PI * Math3D::approxEpsilon);
+  EXPECT_LT(WorstInterpolation(*f, *e), Math::PI * Math3D::approxEpsilon);
   // A range far beyond the cache ends at once and adds nothing.
   const int refined = f->NodeCount();
   f->ExactForm(e->GetUMin(), 1e12);
@@ -351,6 +361,235 @@ TEST(CommonFun, CopiesTransformsAndTheExactSwitch) {
   want.b.Rotate(axis, 0.7);
   EXPECT_LT(Gap(want, Get(*alone->GetSectionFun(), 1.234)), 1e-9);
   EXPECT_EQ(Gap(before, want) > 0.0, true);
+}
+
+// ---- chart spines ------------------------------------------------------------------------------
+
+// The plane and the tilted cylinder of a closed-form edge, and the same edge on a chart spine: the
+// intersection of the two surfaces offset by the radius (or of surfaces standing where those
+// offsets stand, as planes or cylinders of their own), through points of the closed-form spine
+// ellipse over [a0, a1]. A 'T' start ends at the point 0.3 before a0, its neighbour 0.15 before.
+struct ChartShape {
+  bool offsets = true;    // the chart's surfaces offset the edge's (else stand-ins of their own)
+  bool swapChart = false; // the chart's first surface belongs to the edge's second
+  bool invert = false;    // the chart runs against itself
+  char startKind = 'S';   // 'H' with a closed chart
+  double a0 = 0.3, a1 = 2.8;
+  int count = 25;
+};
+
+struct ChartEdges {
+  CylShape shape;
+  std::unique_ptr<Held<MbBlendedEdge>> closed, chart;
+  const MbChartIntersection* spine = nullptr;
+};
+
+MbCartPoint3D EllipsePoint(const MbBlendedEdge& closed, double a) {
+  MbCartPoint3D p;
+  closed.GetSpine()->_PointOn(a, p);
+  return p;
+}
+
+ChartEdges MakeChartEdges(const ChartShape& c) {
+  ChartEdges out;
+  out.closed = std::make_unique<Held<MbBlendedEdge>>(closed_form::MakeCylEdge(out.shape));
+  const MbBlendedEdge& e = **out.closed;
+  MbSurface& floor = const_cast<MbSurface&>(*e.GetSurfaceOne());
+  MbSurface& cyl = const_cast<MbSurface&>(*e.GetSurfaceTwo());
+  const double r = out.shape.r;
+  MbSurface* w1 = nullptr;
+  MbSurface* w2 = nullptr;
+  if (c.offsets) {
+    w1 = new MbOffsetSurface(floor, r, true);
+    w2 = new MbOffsetSurface(cyl, r, true);
+  } else {
+    w1 = new MbPlane(MbPlacement3D(MbCartPoint3D(0, 0, r)));
+    w2 = new MbCylinderSurface(
+        MbPlacement3D(MbCartPoint3D(0, 0, 0), out.shape.Axis(), MbVector3D(0, 1, 0), false), out.shape.R + r,
+        10.0);
+  }
+  auto* chart = c.swapChart ? new MbChartIntersection(*w2, *w1) : new MbChartIntersection(*w1, *w2);
+  std::vector<MbCartPoint3D> pts;
+  for (int i = 0; i < c.count; ++i) pts.push_back(EllipsePoint(e, c.a0 + (c.a1 - c.a0) * i / (c.count - 1)));
+  const MbCartPoint3D terminal[2] = {EllipsePoint(e, c.a0 - 0.3), EllipsePoint(e, c.a0 - 0.15)};
+  const MbCartPoint3D single = pts.front(), last = pts.back();
+  const int kind = c.startKind;
+  const bool built =
+      kind == 'T' ? chart->Init(pts.data(), c.count, 0.0, 0.0, 0.0, 1.0, terminal, 2, 'T', &last, 1, 'S')
+                  : chart->Init(pts.data(), c.count, 0.0, 0.0, 0.0, 1.0, &single, 1, kind, &last, 1, kind);
+  EXPECT_TRUE(built);
+  if (c.invert) chart->Inverse();
+  out.spine = chart;
+  out.chart = std::make_unique<Held<MbBlendedEdge>>(new MbBlendedEdge('R', floor, cyl, *chart, false, r, r));
+  return out;
+}
+
+// The ellipse parameter of a point of the closed-form spine.
+double EllipseParameter(const CylShape& s, const MbCartPoint3D& p) {
+  const double major = (s.R + s.r) / std::cos(s.theta), minor = s.R + s.r;
+  return std::atan2(p.y / minor, (p.x - s.r * std::tan(s.theta)) / major);
+}
+
+// How far the ball's contacts at the section of t miss the two surfaces and their normals.
+double ContactMiss(const ChartEdges& c, const PsBlendedEdgeFun& f, double t) {
+  MbCartPoint3D centre;
+  c.spine->_PointOn(t, centre);
+  const Section s = Get(f, t);
+  const double r = c.shape.r;
+  const MbVector3D toCyl = s.a * std::cos(s.angle) + s.b * std::sin(s.angle);
+  const MbCartPoint3D p1 = centre + s.a * r, p2 = centre + toCyl * r;
+  // The cylinder's normal at p2: across its axis.
+  const MbVector3D w = p2 - MbCartPoint3D(0, 0, 0), d = c.shape.Axis();
+  MbVector3D radial = w - d * (w * d);
+  radial /= radial.Length();
+  return std::max({std::fabs(p1.z), std::fabs(closed_form::CylGap(c.shape, p2)),
+                   (s.a | MbVector3D(0, 0, 1)).Length(), (toCyl | radial).Length()});
+}
+
+TEST(CommonFunChart, ContactsLieOnBothSurfacesAtTheDistance) {
+  for (bool offsets : {true, false}) {
+    for (bool swapChart : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "offsets " << offsets << " swapped " << swapChart);
+      ChartShape cs;
+      cs.offsets = offsets;
+      cs.swapChart = swapChart;
+      const ChartEdges c = MakeChartEdges(cs);
+      std::unique_ptr<PsBlendedEdgeFunCommon> f = Common(**c.chart);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->GetSideMark(), swapChart ? '-' : '+');
+      EXPECT_EQ(f->GetSign1(), '-');
+      EXPECT_EQ(f->GetSign2(), '-');
+      EXPECT_GE(f->NodeCount(), cs.count);
+      const MbBlendedEdge& e = **c.chart;
+      f->SetExact(true);
+      EXPECT_TRUE(c.spine->GetExact()); // passed on to the chart
+      double worst = 0.0, worstClosed = 0.0;
+      for (int i = 0; i <= 200; ++i) {
+        const double t = e.GetUMin() + (e.GetUMax() - e.GetUMin()) * i / 200.0;
+        worst = std::max(worst, ContactMiss(c, *f, t));
+        MbCartPoint3D centre;
+        c.spine->_PointOn(t, centre);
+        worstClosed =
+            std::max(worstClosed,
+                     Gap(Get(*(*c.closed)->GetSectionFun(), EllipseParameter(c.shape, centre)), Get(*f, t)));
+      }
+      EXPECT_LT(worst, 1e-8);
+      EXPECT_LT(worstClosed, 1e-8);
+      f->SetExact(false);
+    }
+  }
+}
+
+TEST(CommonFunChart, AClosedChartEndsOnItsFirstSection) {
+  ChartShape cs;
+  cs.startKind = 'H';
+  cs.a0 = 0.0;
+  cs.a1 = 2 * Math::PI;
+  cs.count = 40;
+  const ChartEdges c = MakeChartEdges(cs);
+  ASSERT_TRUE(c.spine->IsClosed());
+  std::unique_ptr<PsBlendedEdgeFunCommon> f = Common(**c.chart);
+  ASSERT_NE(f, nullptr);
+  const BlendFunHeptaVector& first = f->NodeAt(0);
+  const BlendFunHeptaVector& last = f->NodeAt(f->NodeCount() - 1);
+  const MbChart& chart = *c.spine->GetChart();
+  EXPECT_EQ(last.parameter, chart.Ordered(chart.orderLast).parameter);
+  EXPECT_EQ(last.dirA, first.dirA);
+  EXPECT_EQ(last.dirB, first.dirB);
+  EXPECT_EQ(last.angle, first.angle);
+  const MbBlendedEdge& e = **c.chart;
+  f->SetExact(true);
+  double worst = 0.0;
+  for (int i = 0; i <= 100; ++i)
+    worst = std::max(worst, ContactMiss(c, *f, e.GetUMin() + (e.GetUMax() - e.GetUMin()) * i / 100.0));
+  EXPECT_LT(worst, 1e-8);
+  f->SetExact(false);
+}
+
+TEST(CommonFunChart, DerivativesMatchDifferences) {
+  const ChartEdges c = MakeChartEdges(ChartShape());
+  std::unique_ptr<PsBlendedEdgeFunCommon> f = Common(**c.chart);
+  ASSERT_NE(f, nullptr);
+  const MbBlendedEdge& e = **c.chart;
+  const double h = 1e-4;
+  for (bool exact : {false, true}) {
+    SCOPED_TRACE(exact);
+    f->SetExact(exact);
+    for (int i = 1; i < 20; ++i) {
+      const double t = e.GetUMin() + (e.GetUMax() - e.GetUMin()) * (i + 0.37) / 21.0;
+      const Section lo = Get(*f, t - h), hi = Get(*f, t + h);
+      Section d;
+      f->FirstDer(t, &d.a, &d.b, &d.angle);
+      EXPECT_NEAR((hi.angle - lo.angle) / (2 * h), d.angle, 1e-5) << t;
+      EXPECT_LT(((hi.a - lo.a) / (2 * h) - d.a).Length(), 1e-5) << t;
+      EXPECT_LT(((hi.b - lo.b) / (2 * h) - d.b).Length(), 1e-5) << t;
+    }
+  }
+  f->SetExact(false);
+}
+
+TEST(CommonFunChart, ATerminalStartClosesAtAPole) {
+  ChartShape cs;
+  cs.startKind = 'T';
+  const ChartEdges c = MakeChartEdges(cs);
+  std::unique_ptr<PsBlendedEdgeFunCommon> f = Common(**c.chart);
+  ASSERT_NE(f, nullptr);
+  const MbBlendedEdge& e = **c.chart;
+  EXPECT_TRUE(e.GetPoleUMin());
+  EXPECT_FALSE(e.GetPoleUMax());
+  const MbLimit& start = *c.spine->GetStartLimit();
+  ASSERT_EQ(start.nodes.Count(), 2u);
+  EXPECT_EQ(f->NodeAt(0).parameter, start.nodes[0].parameter);
+  EXPECT_EQ(f->NodeAt(0).angle, 0.0);
+  EXPECT_EQ(f->NodeAt(1).parameter, start.nodes[1].parameter);
+  EXPECT_GT(f->NodeAt(1).angle, 0.1);
+  for (int i = 1; i < f->NodeCount(); ++i) EXPECT_LT(f->NodeAt(i - 1).parameter, f->NodeAt(i).parameter);
+  // No exact request in the first bracket: the pole's (r = -1).
+  f->SetExact(true);
+  const double inside = 0.5 * (f->NodeAt(0).parameter + f->NodeAt(1).parameter);
+  Get(*f, inside);
+  EXPECT_NE(f->GetCurrent().parameter, inside);
+  f->SetExact(false);
+}
+
+TEST(CommonFunChart, AChartRunningAgainstItselfIsTurnedAndTheEdgeWithIt) {
+  ChartShape cs;
+  cs.invert = true;
+  const ChartEdges c = MakeChartEdges(cs);
+  ASSERT_EQ(c.spine->GetSense(), '-');
+  EXPECT_FALSE((*c.chart)->IsSense());
+  std::unique_ptr<PsBlendedEdgeFunCommon> f = Common(**c.chart);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(c.spine->GetSense(), '+');
+  EXPECT_TRUE((*c.chart)->IsSense());
+}
+
+TEST(CommonFunChart, ExactRequestsExactFormAndTheSwitch) {
+  const ChartEdges c = MakeChartEdges(ChartShape());
+  std::unique_ptr<PsBlendedEdgeFunCommon> f = Common(**c.chart);
+  ASSERT_NE(f, nullptr);
+  const MbBlendedEdge& e = **c.chart;
+  // The tolerance of exact requests is Math3D::absEpsilon in the chart's parameter.
+  const double r = Math3D::absEpsilon * c.spine->GetChart()->paramScale;
+  f->SetExact(true);
+  const double node = f->NodeAt(2).parameter;
+  Get(*f, node + 0.5 * r);
+  EXPECT_NE(f->GetCurrent().parameter, node + 0.5 * r);
+  Get(*f, node + 2 * r);
+  EXPECT_EQ(f->GetCurrent().parameter, node + 2 * r);
+  // An unchanged switch is not passed on.
+  c.spine->SetExact(false);
+  EXPECT_TRUE(f->SetExact(true));
+  EXPECT_FALSE(c.spine->GetExact());
+  EXPECT_FALSE(f->SetExact(false));
+  // Refinement: afterwards the interpolation agrees with the exact sections within pi 1e-6.
+  const int before = f->NodeCount();
+  f->ExactForm(e.GetUMin(), e.GetUMax());
+  EXPECT_FALSE(f->IsExact());
+  EXPECT_GE(f->NodeCount(), before);
+  EXPECT_EQ(f->NodeCapacity(), static_cast<size_t>(f->NodeCount()));
+  for (int i = 1; i < f->NodeCount(); ++i) EXPECT_LT(f->NodeAt(i - 1).parameter, f->NodeAt(i).parameter);
+  EXPECT_LT(WorstInterpolation(*f, e), Math::PI * Math3D::approxEpsilon);
 }
 
 } // namespace

@@ -195,6 +195,27 @@ TEST(IntersectionPointNewton, OffsetSphereMeetsAPlaneAtTheOffsetDistance) {
   EXPECT_NEAR(MbVector3D(r.point1).Length(), 2.5, 1e-7);
 }
 
+TEST(IntersectionPointNewton, AnOffsetPlaneMovesFreely) {
+  // The floor offset by 0.5 meets the upright cylinder of radius 2 in the circle z = 0.5. The
+  // offset plane has no deviation step (0): a clamp to it would hold its parameters where they
+  // start, however far from the point.
+  Held<MbPlane> floor(new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  Held<MbOffsetSurface> lifted(new MbOffsetSurface(*floor, 0.5, true));
+  Held<MbCylinderSurface> cylinder(new MbCylinderSurface(MbPlacement3D(), 2.0, 3.0));
+  ASSERT_EQ(lifted->DeviationStepU(0.0, 0.0, 0.3), 0.0);
+  MbIntersectionPointOn r(*lifted, *cylinder);
+  r.planeOrigin = MbCartPoint3D(0, 0, 0);
+  r.planeDirection = MbVector3D(0, 1, 0); // the point in y = 0, at x = 2
+  r.u1 = 2.3, r.v1 = 0.2, r.u2 = 0.1, r.v2 = 0.2;
+  ASSERT_TRUE(IntersectionPointNewton(r));
+  EXPECT_NEAR(r.u1, 2.0, 1e-7);
+  EXPECT_NEAR(r.v1, 0.0, 1e-7);
+  MbCartPoint3D p;
+  cylinder->_PointOn(r.u2, r.v2, p);
+  EXPECT_NEAR(p.x, 2.0, 1e-7);
+  EXPECT_NEAR(p.z, 0.5, 1e-7);
+}
+
 TEST(IntersectionPointNewton, TwoCylindersFromCloseStarts) {
   auto k = testkit::MakeSurfacePair("cylinders 5 x 4");
   std::mt19937 random(7);

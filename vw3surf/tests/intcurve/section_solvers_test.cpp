@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/vw2math/analytic/circle.h"
 #include "platform/vw2math/analytic/line_segment.h"
@@ -528,4 +529,335 @@ TEST(SectionEstimate, TheProjectionStaysNextToTheCurveAtTheSeam) {
   }
   cylHeld->Release();
   levelHeld->Release();
+}
+
+// ---- the search for a first section ----------------------------------------------------------
+
+namespace {
+
+// An intersection curve over two heap surfaces held by their counts, the way edges hold them.
+template <class Curve = MbSurfaceIntersectionCurve>
+struct HeldEdge {
+  MbSurface* s1;
+  MbSurface* s2;
+  std::unique_ptr<Curve> curve;
+  HeldEdge(MbSurface* a, const MbCurve2D& c1, MbSurface* b, const MbCurve2D& c2) : s1(a), s2(b) {
+    ++s1->useCount;
+    ++s2->useCount;
+    curve = std::make_unique<Curve>(*s1, c1, *s2, c2, 0, false, false);
+  }
+  ~HeldEdge() {
+    curve.reset();
+    s1->Release();
+    s2->Release();
+  }
+};
+
+// An edge whose deviation step is whatever the test sets; it counts the steps asked for.
+class SteppedEdge : public MbSurfaceIntersectionCurve {
+public:
+  using MbSurfaceIntersectionCurve::MbSurfaceIntersectionCurve;
+  double DeviationStep(double, double) const override {
+    ++asked;
+    return step;
+  }
+  double step = 0.0;
+  mutable int asked = 0;
+};
+
+MbVector3D Normal(const MbSurface& s, const MbCartPoint& uv) {
+  MbVector3D n;
+  s._Normal(uv.x, uv.y, n);
+  return n;
+}
+
+MbCartPoint3D Point(const MbSurface& s, const MbCartPoint& uv) { return Point(s, uv.x, uv.y); }
+
+MbCartPoint3D Moved(const MbCartPoint3D& p, const MbVector3D& d, double a) {
+  return MbCartPoint3D(p.x + a * d.x, p.y + a * d.y, p.z + a * d.z);
+}
+
+// What every found section must be, checked against the surfaces, not the solver: the contacts are
+// the surfaces' points at the parameters, and in the offset form the two centres p + r n meet.
+void ExpectOffsetSection(const MbSurface& s1, const MbSurface& s2, double r1, double r2,
+                         const MbCartPoint& uv1, const MbCartPoint& uv2, const MbCartPoint3D& p1,
+                         const MbCartPoint3D& p2) {
+  EXPECT_LT(Dist(p1, Point(s1, uv1)), 1e-7);
+  EXPECT_LT(Dist(p2, Point(s2, uv2)), 1e-7);
+  EXPECT_LT(Dist(Moved(p1, Normal(s1, uv1), r1), Moved(p2, Normal(s2, uv2), r2)), 1e-7);
+}
+
+struct Domain {
+  double umin, umax, vmin, vmax;
+  bool uc, vc;
+  explicit Domain(const MbSurface& s)
+      : umin(s.GetUMin()), umax(s.GetUMax()), vmin(s.GetVMin()), vmax(s.GetVMax()), uc(s.IsUClosed()),
+        vc(s.IsVClosed()) {}
+};
+
+using AlongSearch = bool (*)(const MbSurfaceIntersectionCurve&, double, double, double, const double&,
+                             const double&, const double&, const double&, bool, bool, const double&,
+                             const double&, const double&, const double&, bool, bool, MbCartPoint3D&,
+                             MbCartPoint3D&, MbVector3D&, MbCartPoint&, MbCartPoint&, double&);
+using NearSearch = bool (*)(const MbSurface&, const MbSurface&, double, double, const double&, const double&,
+                            const double&, const double&, bool, bool, const double&, const double&,
+                            const double&, const double&, bool, bool, MbCartPoint3D&, MbCartPoint3D&,
+                            MbVector3D&, MbCartPoint&, MbCartPoint&);
+
+struct Found {
+  bool ok = false;
+  MbCartPoint3D p1, p2;
+  MbVector3D dir;
+  MbCartPoint uv1, uv2;
+  double t = 0.0;
+};
+
+Found Along(AlongSearch search, const MbSurfaceIntersectionCurve& curve, double r1, double r2) {
+  const Domain a(*curve.GetOneSurfacePnt()), b(*curve.GetTwoSurfacePnt());
+  Found f;
+  f.ok = search(curve, r1, r2, Math3D::deviateSag, a.umin, a.umax, a.vmin, a.vmax, a.uc, a.vc, b.umin, b.umax,
+                b.vmin, b.vmax, b.uc, b.vc, f.p1, f.p2, f.dir, f.uv1, f.uv2, f.t);
+  return f;
+}
+
+Found Near(NearSearch search, const MbSurface& s1, const MbSurface& s2, double r1, double r2) {
+  const Domain a(s1), b(s2);
+  Found f;
+  f.ok = search(s1, s2, r1, r2, a.umin, a.umax, a.vmin, a.vmax, a.uc, a.vc, b.umin, b.umax, b.vmin, b.vmax,
+                b.uc, b.vc, f.p1, f.p2, f.dir, f.uv1, f.uv2);
+  return f;
+}
+
+// The floor z = 0 and the plane through the y axis rising at angle alpha from the floor's +x side.
+// Their edge is the y axis; the floor's 2D line x = 0 and the slope's u = y, v = 0.
+HeldEdge<> Wedge(double alpha) {
+  return HeldEdge<>(new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)),
+                    MbLineSegment(MbCartPoint(0, -5), MbCartPoint(0, 5)),
+                    new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0),
+                                MbVector3D(std::cos(alpha), 0, std::sin(alpha))),
+                    MbLineSegment(MbCartPoint(-5, 0), MbCartPoint(5, 0)));
+}
+
+// The distance of a point from the y axis.
+double FromAxis(const MbCartPoint3D& p) { return std::hypot(p.x, p.z); }
+
+} // namespace
+
+TEST(SectionStartAlong, TheBallBetweenTwoPlanesAtAnAngle) {
+  // A ball of radius r touching both sides of a wedge of opening theta touches each at r / tan(theta / 2)
+  // from the edge; the distance form puts the contacts at |r2| and |r1| from it.
+  for (double alpha : {kPi / 2, 1.0, 2.2}) {
+    const HeldEdge<> edge = Wedge(alpha);
+    for (double r1 : {0.4, -0.4}) {
+      for (double r2 : {0.4, -0.4}) {
+        SCOPED_TRACE(testing::Message() << alpha << " " << r1 << " " << r2);
+        const Found f = Along(OffsetSectionStartAlong, *edge.curve, r1, r2);
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(f.t, edge.curve->GetTMin()); // the first point admits a section
+        ExpectOffsetSection(*edge.s1, *edge.s2, r1, r2, f.uv1, f.uv2, f.p1, f.p2);
+        // The centre's side of each plane is that of its sign: the wedge it sits in opens at alpha or
+        // pi - alpha.
+        const double theta = r1 * r2 > 0 ? alpha : kPi - alpha;
+        EXPECT_NEAR(FromAxis(f.p1), 0.4 / std::tan(theta / 2), 1e-7);
+        EXPECT_NEAR(FromAxis(f.p2), 0.4 / std::tan(theta / 2), 1e-7);
+        EXPECT_NEAR(std::fabs(f.dir.y), f.dir.Length(), 1e-9); // along the edge
+        EXPECT_GT(f.dir.y, 0.0);                               // and turned along the curve
+        const Found d = Along(DistanceSectionStartAlong, *edge.curve, 2 * r1, r2);
+        ASSERT_TRUE(d.ok);
+        EXPECT_LT(Dist(d.p1, Point(*edge.s1, d.uv1)), 1e-7);
+        EXPECT_NEAR(FromAxis(d.p1), std::fabs(r2), 1e-7);
+        EXPECT_NEAR(FromAxis(d.p2), std::fabs(2 * r1), 1e-7);
+      }
+    }
+  }
+}
+
+TEST(SectionStartAlong, TheBallBetweenAPlaneAndACylinder) {
+  // The level circle where the plane z = 0.5 cuts the upright cylinder of radius R: a ball of radius
+  // r in each of the four corners has its centre at |R +- r| from the axis and 0.5 +- r high.
+  const double R = 2.0, r = 0.3;
+  HeldEdge<> edge(new MbPlane(MbCartPoint3D(0, 0, 0.5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)),
+                  MbCircle(MbCartPoint(0, 0), R), new MbCylinderSurface(MbPlacement3D(), R, 1.0),
+                  MbLineSegment(MbCartPoint(0, 0.5), MbCartPoint(2 * kPi, 0.5)));
+  for (double r1 : {r, -r}) {
+    for (double r2 : {r, -r}) {
+      SCOPED_TRACE(testing::Message() << r1 << " " << r2);
+      for (AlongSearch search : {OffsetSectionStartAlong, DistanceSectionStartAlong}) {
+        const Found f = Along(search, *edge.curve, r1, r2);
+        ASSERT_TRUE(f.ok);
+        EXPECT_LT(Dist(f.p1, Point(*edge.s1, f.uv1)), 1e-7);
+        EXPECT_LT(Dist(f.p2, Point(*edge.s2, f.uv2)), 1e-7);
+        EXPECT_NEAR(f.p1.z, 0.5, 1e-12);
+        EXPECT_NEAR(std::hypot(f.p2.x, f.p2.y), R, 1e-9);
+        // Both normals are perpendicular: the distance form's offsets are its values, and both
+        // forms find the same ball.
+        const MbCartPoint3D c = Moved(f.p1, Normal(*edge.s1, f.uv1), r1);
+        EXPECT_LT(Dist(c, Moved(f.p2, Normal(*edge.s2, f.uv2), r2)), 1e-7);
+        EXPECT_NEAR(std::fabs(c.z - 0.5), r, 1e-7);
+        EXPECT_NEAR(std::fabs(std::hypot(c.x, c.y) - R), r, 1e-7);
+        // The parameters are inside the boxes.
+        EXPECT_GE(f.uv2.x, edge.s2->GetUMin());
+        EXPECT_LT(f.uv2.x, edge.s2->GetUMax());
+      }
+    }
+  }
+}
+
+TEST(SectionStartAlong, TheWalkEndsOnEveryStep) {
+  // Two coincident planes: no trial can be made (N1 x N2 = 0), so the walk runs to the end. The
+  // curve is 1e-3 long, so that its least step (GetTRegion) is a few thousandths of its range.
+  const MbLineSegment line(MbCartPoint(0, 0), MbCartPoint(1e-3, 0));
+  HeldEdge<SteppedEdge> edge(
+      new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)), line,
+      new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)), line);
+  SteppedEdge& curve = *edge.curve;
+  const double span = curve.GetTMax() - curve.GetTMin();
+  MbCartPoint end1, end2;
+  ASSERT_TRUE(curve.PointOn(curve.GetTMax(), end1, end2));
+  struct Case {
+    const char* name;
+    double step;
+    int most; // the steps the walk may ask for
+  } cases[] = {
+      {"zero step: raised to the least step", 0.0, int(span / curve.GetTRegion()) + 2},
+      {"no number", std::nan(""), 1},
+      {"infinite", HUGE_VAL, 1},
+      {"negative", -1.0, int(span / curve.GetTRegion()) + 2},
+      {"longer than the curve: a quarter, then the end", 10 * span, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (AlongSearch search : {OffsetSectionStartAlong, DistanceSectionStartAlong}) {
+      curve.step = k.step;
+      curve.asked = 0;
+      const Found f = Along(search, curve, 0.1, 0.1);
+      EXPECT_FALSE(f.ok);
+      EXPECT_GE(curve.asked, 1);
+      EXPECT_LE(curve.asked, k.most);
+      if (k.most > 1) {
+        // The last trial was made at the end.
+        EXPECT_NEAR(f.uv1.x, end1.x, 1e-12);
+        EXPECT_NEAR(f.uv2.x, end2.x, 1e-12);
+      }
+    }
+  }
+  // A step of 4 ranges asks twice: at the start and, a quarter on, at the end.
+  curve.step = 4 * span;
+  curve.asked = 0;
+  EXPECT_FALSE(Along(OffsetSectionStartAlong, curve, 0.1, 0.1).ok);
+  EXPECT_EQ(curve.asked, 2);
+}
+
+TEST(SectionStartAlong, HostileValuesEndTheWalk) {
+  const HeldEdge<> edge = Wedge(1.0);
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    for (AlongSearch search : {OffsetSectionStartAlong, DistanceSectionStartAlong}) {
+      EXPECT_FALSE(Along(search, *edge.curve, bad, 0.3).ok);
+      EXPECT_FALSE(Along(search, *edge.curve, 0.3, bad).ok);
+    }
+  }
+}
+
+namespace {
+
+// Surfaces that remember where their normal was asked for.
+template <class Base>
+class Recording : public Base {
+public:
+  using Base::Base;
+  void _Normal(double u, double v, MbVector3D& n) const override {
+    asked.push_back(MbCartPoint(u, v));
+    Base::_Normal(u, v, n);
+  }
+  mutable std::vector<MbCartPoint> asked;
+};
+
+} // namespace
+
+TEST(SectionStartNear, TriesTheEightSignPatternsInTurn) {
+  // The floor z = 0 and a ball of radius 1 below it with its axis along x, so that its nearest
+  // point (1, 2, -4) lies on its equator. No section of offsets 0.1 exists: every pattern is
+  // tried, and the normals asked for last are the eight trials.
+  const int want[8][4] = {{1, 1, 1, 1},     {-1, 1, 1, 1},   {-1, -1, 1, 1}, {-1, -1, -1, 1},
+                          {-1, -1, -1, -1}, {1, -1, -1, -1}, {1, 1, -1, -1}, {1, 1, 1, -1}};
+  const double r1 = 0.1, r2 = -0.15;
+  for (NearSearch search : {OffsetSectionStartNear, DistanceSectionStartNear}) {
+    Recording<MbPlane> floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+    Recording<MbSphereSurface> ball(
+        MbPlacement3D(MbCartPoint3D(1, 2, -5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), false), 1.0);
+    EXPECT_FALSE(Near(search, floor, ball, r1, r2).ok);
+    ASSERT_GE(floor.asked.size(), 8u);
+    ASSERT_GE(ball.asked.size(), 8u);
+    const MbCartPoint* a = &floor.asked[floor.asked.size() - 8];
+    const MbCartPoint* b = &ball.asked[ball.asked.size() - 8];
+    // The nearest points and the trial offsets r / |S| (the floor's derivatives are unit, the
+    // ball's of length 1 at its equator).
+    const MbCartPoint base1((a[0].x + a[4].x) / 2, (a[0].y + a[4].y) / 2);
+    const MbCartPoint base2((b[0].x + b[4].x) / 2, (b[0].y + b[4].y) / 2);
+    EXPECT_NEAR(base1.x, 1.0, 1e-6);
+    EXPECT_NEAR(base1.y, 2.0, 1e-6);
+    EXPECT_LT(Dist(Point(ball, base2), MbCartPoint3D(1, 2, -4)), 1e-6);
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(a[i].x - base1.x, want[i][0] * r1, 1e-6);
+      EXPECT_NEAR(a[i].y - base1.y, want[i][1] * r1, 1e-6);
+      EXPECT_NEAR(b[i].x - base2.x, want[i][2] * r2, 1e-6);
+      EXPECT_NEAR(b[i].y - base2.y, want[i][3] * r2, 1e-6);
+    }
+  }
+}
+
+TEST(SectionStartNear, TheBallBetweenTwoPlanesAndBesideACylinder) {
+  // Surfaces that meet: the nearest points are a common point, and the ball is found beside it.
+  for (double alpha : {kPi / 2, 1.0}) {
+    SCOPED_TRACE(alpha);
+    const HeldEdge<> edge = Wedge(alpha);
+    const Found f = Near(OffsetSectionStartNear, *edge.s1, *edge.s2, 0.4, 0.4);
+    ASSERT_TRUE(f.ok);
+    ExpectOffsetSection(*edge.s1, *edge.s2, 0.4, 0.4, f.uv1, f.uv2, f.p1, f.p2);
+    EXPECT_NEAR(FromAxis(f.p1), 0.4 / std::tan(alpha / 2), 1e-7);
+    EXPECT_NEAR(std::fabs(f.dir.y), f.dir.Length(), 1e-9);
+    const Found d = Near(DistanceSectionStartNear, *edge.s1, *edge.s2, 1.0, 0.5);
+    ASSERT_TRUE(d.ok);
+    EXPECT_NEAR(FromAxis(d.p1), 0.5, 1e-7);
+    EXPECT_NEAR(FromAxis(d.p2), 1.0, 1e-7);
+  }
+  const double R = 2.0, r = 0.3;
+  MbPlane floor(MbCartPoint3D(0, 0, 0.5), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbCylinderSurface cylinder(MbPlacement3D(), R, 1.0);
+  const Found f = Near(OffsetSectionStartNear, floor, cylinder, r, r);
+  ASSERT_TRUE(f.ok);
+  ExpectOffsetSection(floor, cylinder, r, r, f.uv1, f.uv2, f.p1, f.p2);
+  const MbCartPoint3D c = Moved(f.p1, Normal(floor, f.uv1), r);
+  EXPECT_NEAR(std::fabs(std::hypot(c.x, c.y) - R), r, 1e-7);
+  EXPECT_NEAR(std::fabs(c.z - 0.5), r, 1e-7);
+}
+
+TEST(SectionStartNear, APoleGivesNoTrialOffsetAlongItsVanishingDerivative) {
+  // The ball of radius 2 about (0, 0, -3) comes nearest to the floor z = 0 at its pole, where the
+  // derivative along u all but vanishes. A ball of radius r touching both (outside the first, below
+  // the floor) has its centre r below the floor at 2 + r from (0, 0, -3). A trial offset of r / |Su|
+  // there throws u out by r 1e8 / 2, where the Newton steps of u no longer register.
+  MbSphereSurface ball(MbCartPoint3D(0, 0, -3), 2.0);
+  MbPlane floor(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  for (double r : {0.8, 5.0}) {
+    SCOPED_TRACE(r);
+    const Found f = Near(OffsetSectionStartNear, ball, floor, r, -r);
+    ASSERT_TRUE(f.ok);
+    ExpectOffsetSection(ball, floor, r, -r, f.uv1, f.uv2, f.p1, f.p2);
+    const MbCartPoint3D c = Moved(f.p2, Normal(floor, f.uv2), -r);
+    EXPECT_NEAR(c.z, -r, 1e-7);
+    EXPECT_NEAR(std::hypot(c.x, c.y), std::sqrt((2 + r) * (2 + r) - (3 - r) * (3 - r)), 1e-7);
+    EXPECT_GE(f.uv1.x, ball.GetUMin());
+    EXPECT_LE(f.uv1.x, ball.GetUMax());
+  }
+}
+
+TEST(SectionStartNear, HostileValuesGiveFalse) {
+  const HeldEdge<> edge = Wedge(1.0);
+  for (double bad : {std::nan(""), HUGE_VAL})
+    for (NearSearch search : {OffsetSectionStartNear, DistanceSectionStartNear}) {
+      EXPECT_FALSE(Near(search, *edge.s1, *edge.s2, bad, 0.3).ok);
+      EXPECT_FALSE(Near(search, *edge.s1, *edge.s2, 0.3, bad).ok);
+    }
 }
