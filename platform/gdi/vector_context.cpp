@@ -236,8 +236,8 @@ using detail::VectorState;
 
 HDC CreateImageDC(int32_t width, int32_t height) {
   if (width < 1 || height < 1 || width > detail::maxSide || height > detail::maxSide) return nullptr;
-  return detail::MakeContext(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), DT_RASDISPLAY, width,
-                             height);
+  return detail::MakeContext(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), DT_RASDISPLAY,
+                             width, height);
 }
 
 HDC CreatePdfDC(const char* path, double width, double height) {
@@ -248,7 +248,8 @@ HDC CreatePdfDC(const char* path, double width, double height) {
 }
 
 HDC CreateMetafileDC() {
-  return detail::MakeContext(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr), DT_METAFILE, 0, 0);
+  return detail::MakeContext(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr), DT_METAFILE,
+                             0, 0);
 }
 
 bool IsVectorDC(HDC dc) { return detail::Vector(dc) != nullptr; }
@@ -262,7 +263,8 @@ COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
   const unsigned char* data = cairo_image_surface_get_data(v->surface);
   const int stride = cairo_image_surface_get_stride(v->surface);
   uint32_t pixel;
-  std::memcpy(&pixel, data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), 4);
+  std::memcpy(&pixel,
+              data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), 4);
   // Cairo's RGB24 word is 0x00RRGGBB.
   return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
 }
@@ -376,7 +378,8 @@ int32_t SelectClipRgn(HDC dc, HRGN region) {
   v->clipped = r != nullptr;
   v->clip = r != nullptr ? r->box : RECT{0, 0, 0, 0};
   detail::ApplyClip(*v);
-  detail::Log(*v, DrawLogEntry::Clip, v->clip.left, v->clip.top, v->clip.right, v->clip.bottom, v->clipped ? 1 : 0);
+  detail::Log(*v, DrawLogEntry::Clip, v->clip.left, v->clip.top, v->clip.right, v->clip.bottom,
+              v->clipped ? 1 : 0);
   return r != nullptr && r->Empty() ? NULLREGION : SIMPLEREGION;
 }
 

@@ -31,13 +31,17 @@ void GrDraw::PopAnnMatrix() {
   if (!annMatrices_.empty()) annMatrices_.pop_back();
 }
 
-const MbMatrix& GrDraw::GetAnnMatrix() const { return annMatrices_.empty() ? Identity() : annMatrices_.back(); }
+const MbMatrix& GrDraw::GetAnnMatrix() const {
+  return annMatrices_.empty() ? Identity() : annMatrices_.back();
+}
 
 void GrDraw::PopGeoMatrix() {
   if (!geoMatrices_.empty()) geoMatrices_.pop_back();
 }
 
-const MbMatrix& GrDraw::GetGeoMatrix() const { return geoMatrices_.empty() ? Identity() : geoMatrices_.back(); }
+const MbMatrix& GrDraw::GetGeoMatrix() const {
+  return geoMatrices_.empty() ? Identity() : geoMatrices_.back();
+}
 
 void GrDraw::SetDeviceColor(uint32_t colour) {
   if (gdc_ != nullptr) gdc_->SetColor(colour);

@@ -9,7 +9,8 @@ public:
   // Page point = origin + device point × unit, each direction by its own unit; origin 0, units 1 by
   // default.
   PrChildClient() : originX(0.0), originY(0.0), unitX(1.0), unitY(1.0) {}
-  PrChildClient(double ox, double oy, double ux, double uy) : originX(ox), originY(oy), unitX(ux), unitY(uy) {}
+  PrChildClient(double ox, double oy, double ux, double uy)
+      : originX(ox), originY(oy), unitX(ux), unitY(uy) {}
   virtual ~PrChildClient();
 
   // The page point of the device point (x, y).

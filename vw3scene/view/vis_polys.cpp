@@ -53,7 +53,7 @@ void DrawGDI(D3Draw& tool, HDC dc, const PArray<MbPolygon3DSolid>& list, bool hi
   for (unsigned i = 0; i < list.Count(); ++i) {
     const MbPolygon3DSolid* solid = list[i];
     if (solid == nullptr || solid->GetPolygon().Count() < 2) continue;
-    if (solid->GetTag() != nullptr) WantPen(LinePen(LineColour(*solid->GetTag(), hidden), hidden));
+    if (solid->GetTag() != nullptr) WantPen(LinePen(LineColour(*solid->GetTag(), false), hidden));
     const MbPolygon3D& polygon = solid->GetPolygon();
     for (unsigned k = 0; k < polygon.Count(); ++k) {
       double x = polygon[k].x, y = polygon[k].y, z = polygon[k].z;
@@ -67,7 +67,8 @@ void DrawGDI(D3Draw& tool, HDC dc, const PArray<MbPolygon3DSolid>& list, bool hi
 
 } // namespace
 
-D3VisPolys::D3VisPolys() : visible(0, 10, true), hidden(0, 10, true), visibleSmooth(0, 10, true), hiddenSmooth(0, 10, true) {}
+D3VisPolys::D3VisPolys()
+    : visible(0, 10, true), hidden(0, 10, true), visibleSmooth(0, 10, true), hiddenSmooth(0, 10, true) {}
 
 D3VisPolys::~D3VisPolys() = default;
 
@@ -93,10 +94,12 @@ void D3VisPolys::GDIPolygonsDrawing(bool withHidden) const {
 }
 
 bool D3VisPolys::IsEmpty() const {
-  return visible.Count() == 0 && hidden.Count() == 0 && visibleSmooth.Count() == 0 && hiddenSmooth.Count() == 0;
+  return visible.Count() == 0 && hidden.Count() == 0 && visibleSmooth.Count() == 0 &&
+         hiddenSmooth.Count() == 0;
 }
 
-void RGBtoHLS(uint8_t red, uint8_t green, uint8_t blue, int32_t& hue, int32_t& lightness, int32_t& saturation) {
+void RGBtoHLS(uint8_t red, uint8_t green, uint8_t blue, int32_t& hue, int32_t& lightness,
+              int32_t& saturation) {
   const int32_t r = red, g = green, b = blue;
   const int32_t mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
   lightness = ((mx + mn) * 240 + 255) / 510;
@@ -138,7 +141,8 @@ uint8_t Channel(int32_t level) { return static_cast<uint8_t>(std::clamp((level *
 
 } // namespace
 
-void HLStoRGB(int32_t hue, int32_t lightness, int32_t saturation, uint8_t& red, uint8_t& green, uint8_t& blue) {
+void HLStoRGB(int32_t hue, int32_t lightness, int32_t saturation, uint8_t& red, uint8_t& green,
+              uint8_t& blue) {
   if (saturation == 0) {
     red = green = blue = static_cast<uint8_t>(std::clamp(lightness * 255 / 240, 0, 255));
     return;
@@ -160,9 +164,10 @@ uint32_t LightenColor(uint32_t colour) {
 }
 
 DrawPen LinePen(uint32_t colour, bool hidden) {
-  if (SyVars::mode != 1 && SyVars::mode != 2) return DrawPen{colour, 1, 0};
+  const uint32_t shade = hidden ? LightenColor(colour) : colour;
+  if (SyVars::mode != 1 && SyVars::mode != 2) return DrawPen{shade, 1, 0};
   const LinePenSettings& settings = hidden ? ObjsOpt::opt.hiddenLinePen : ObjsOpt::opt.visibleLinePen;
-  const uint32_t c = SyVars::colorType != 0 ? colour : 0u;
+  const uint32_t c = SyVars::colorType != 0 ? shade : 0u;
   return DrawPen{c, static_cast<uint8_t>(settings.width), static_cast<uint8_t>(settings.style)};
 }
 

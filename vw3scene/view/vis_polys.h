@@ -65,11 +65,13 @@ public:
 
 // Hue, lightness and saturation from 0 to 240 of red, green and blue from 0 to 255, by integer
 // arithmetic; a grey has saturation 0 and hue 160.
-void RGBtoHLS(uint8_t red, uint8_t green, uint8_t blue, int32_t& hue, int32_t& lightness, int32_t& saturation);
-void HLStoRGB(int32_t hue, int32_t lightness, int32_t saturation, uint8_t& red, uint8_t& green, uint8_t& blue);
+void RGBtoHLS(uint8_t red, uint8_t green, uint8_t blue, int32_t& hue, int32_t& lightness,
+              int32_t& saturation);
+void HLStoRGB(int32_t hue, int32_t lightness, int32_t saturation, uint8_t& red, uint8_t& green,
+              uint8_t& blue);
 // The colour (0x00BBGGRR) with lightness 220: the colour of hidden lines.
 uint32_t LightenColor(uint32_t colour);
-// The pen of a line of the colour by the output: on screen (SyVars::mode neither 1 nor 2) the
+// The pen of a line of a component of the colour by the output: on screen (SyVars::mode neither 1 nor 2) the
 // colour (lightened when hidden) with settings (1, 0); on paper in colour the same colours with the
 // visible or hidden pen of ObjsOpt::opt; on paper in black and white black with those pens.
 DrawPen LinePen(uint32_t colour, bool hidden);
@@ -78,12 +80,13 @@ DrawPen LinePen(uint32_t colour, bool hidden);
 // functions: the four lists (visible, hidden, visible smooth, hidden smooth) or the lines without
 // occlusion (lines, smooth). A host installs the calculations it has; by default none is installed
 // and the lists stay empty.
-using HiddenLinesCalculator = void (*)(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance,
-                                       double sag, PArray<MbPolygon3DSolid>& visible,
-                                       PArray<MbPolygon3DSolid>& hidden, PArray<MbPolygon3DSolid>& visibleSmooth,
+using HiddenLinesCalculator = void (*)(const SArray<MbLump>& lumps, const MbPlacement3D& place,
+                                       double distance, double sag, PArray<MbPolygon3DSolid>& visible,
+                                       PArray<MbPolygon3DSolid>& hidden,
+                                       PArray<MbPolygon3DSolid>& visibleSmooth,
                                        PArray<MbPolygon3DSolid>& hiddenSmooth);
-using VisialLinesCalculator = void (*)(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance,
-                                       double sag, PArray<MbPolygon3DSolid>& lines,
+using VisialLinesCalculator = void (*)(const SArray<MbLump>& lumps, const MbPlacement3D& place,
+                                       double distance, double sag, PArray<MbPolygon3DSolid>& lines,
                                        PArray<MbPolygon3DSolid>& smooth);
 // Installs the two calculations (null: none); the ones installed before.
 void SetLineCalculators(HiddenLinesCalculator hidden, VisialLinesCalculator visial,

@@ -98,7 +98,8 @@ TEST(D3Draw, CurrentMatricesAreTheHandComposedProducts) {
     for (int j = 0; j < 4; ++j) {
       const double scale = 1.0 + std::fabs(current.El(i, j));
       EXPECT_NEAR(t->draw.GetCurrentMatrix().El(i, j), current.El(i, j), 1e-12 * scale) << i << j;
-      EXPECT_NEAR(t->draw.GetGeoMatrix3D().El(i, j), geometry.El(i, j), 1e-11 * (1.0 + std::fabs(geometry.El(i, j))));
+      EXPECT_NEAR(t->draw.GetGeoMatrix3D().El(i, j), geometry.El(i, j),
+                  1e-11 * (1.0 + std::fabs(geometry.El(i, j))));
       // No annotation matrix: the current one.
       EXPECT_EQ(t->draw.GetAnnMatrix3D().El(i, j), t->draw.GetCurrentMatrix().El(i, j));
     }
@@ -122,8 +123,8 @@ TEST(D3Draw, PlaneSeenEdgeOnIsDegenerate) {
     double tolerance;
     bool degenerate;
   } cases[] = {
-      {&edgeOn, 1e-300, true}, {&edgeOn, Math::LengthEps, true}, {&edgeOn, 1.0, true},
-      {&tilted, 0.6, true},    {&tilted, 0.4, false},            {&tilted, 1e-300, false},
+      {&edgeOn, 1e-300, true}, {&edgeOn, Math::LengthEps, true}, {&edgeOn, 1.0, true}, {&tilted, 0.6, true},
+      {&tilted, 0.4, false},   {&tilted, 1e-300, false},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Tool> t(MakeTool(TRect(0, 0, 10, 10), *c.model));

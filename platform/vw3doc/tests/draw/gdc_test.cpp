@@ -32,7 +32,8 @@ TEST(WantPen, SelectsOnTheContextDrawingGoesTo) {
   struct Case {
     DrawPen pen;
     int32_t style, width;
-  } cases[] = {{{0x000000FFu, 1, 0}, PS_SOLID, 1}, {{0x00FF0000u, 2, 1}, PS_DASH, 2}, {{0, 0, 3}, PS_DASHDOT, 1}};
+  } cases[] = {
+      {{0x000000FFu, 1, 0}, PS_SOLID, 1}, {{0x00FF0000u, 2, 1}, PS_DASH, 2}, {{0, 0, 3}, PS_DASHDOT, 1}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WantPen(c.pen));
     int32_t style = -1, width = -1;
