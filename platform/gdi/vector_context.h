@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gdi/device_context.h"
+#include "platform/winui/window/geometry.h"
 
 using COLORREF = uint32_t; // 0x00BBGGRR
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
@@ -30,14 +31,6 @@ struct RECT {
   int32_t top;
   int32_t right;
   int32_t bottom;
-};
-
-// A device rectangle as the drawing library passes it: the corners and their extents.
-struct TRect : RECT {
-  TRect() : RECT{0, 0, 0, 0} {}
-  TRect(int32_t l, int32_t t, int32_t r, int32_t b) : RECT{l, t, r, b} {}
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
 };
 
 class GdiPen : public GdiObject {

@@ -1,5 +1,6 @@
 #include "vw3scene/view/d3draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/vw2math/base/mb_math.h"
@@ -9,6 +10,16 @@
 #include "vw3scene/view/opengl_setup.h"
 
 D3Draw* D3Draw::D3Tool = nullptr;
+
+namespace detail {
+
+int32_t DeviceCoordinate(double v) {
+  constexpr double limit = 1073741824.0;
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -limit, limit));
+}
+
+} // namespace detail
 
 namespace {
 
@@ -34,8 +45,8 @@ D3Draw::~D3Draw() {
 void D3Draw::PPtoLP(const MbCartPoint& p, Point_<int32_t>& out) const {
   double x = p.x, y = p.y, z = 0.0;
   TransformCoords(x, y, z, currentMatrix);
-  out.x = static_cast<int32_t>(x);
-  out.y = static_cast<int32_t>(y);
+  out.x = detail::DeviceCoordinate(x);
+  out.y = detail::DeviceCoordinate(y);
 }
 
 Point_<int32_t> D3Draw::PPtoLP(const MbCartPoint& p) const {
@@ -146,7 +157,7 @@ bool D3Draw::IsDrawAxisColinear(const MbAxis3D& axis) const {
 void D3Draw::TextOutA(const char* text, uint32_t colour, double x, double y, double z) {
   TransformCoords(x, y, z, currentMatrix);
   SetDeviceColor(colour);
-  DeviceTextOut(static_cast<int32_t>(x), static_cast<int32_t>(y), text, -1);
+  DeviceTextOut(detail::DeviceCoordinate(x), detail::DeviceCoordinate(y), text, -1);
 }
 
 void D3Draw::SetViewport(int32_t x0, int32_t y0, int32_t width, int32_t height) {
@@ -191,7 +202,7 @@ D3DrawOGL::~D3DrawOGL() = default;
 
 void D3DrawOGL::LPtoPP(MbCartPoint& p) const {
   if (client == nullptr) return;
-  client->DeviceToPage(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y), p.x, p.y);
+  client->DeviceToPage(detail::DeviceCoordinate(p.x), detail::DeviceCoordinate(p.y), p.x, p.y);
 }
 
 void D3DrawOGL::LPtoPP(double x, double y, double& outX, double& outY) const {
@@ -199,7 +210,7 @@ void D3DrawOGL::LPtoPP(double x, double y, double& outX, double& outY) const {
     D3Draw::LPtoPP(x, y, outX, outY);
     return;
   }
-  client->DeviceToPage(static_cast<int32_t>(x), static_cast<int32_t>(y), outX, outY);
+  client->DeviceToPage(detail::DeviceCoordinate(x), detail::DeviceCoordinate(y), outX, outY);
 }
 
 template <class Read>

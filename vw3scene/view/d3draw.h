@@ -22,6 +22,12 @@
 
 class PrChildClient;
 
+namespace detail {
+// A device coordinate truncated towards zero, held within ±2^30 (a value that is not a number
+// gives 0), so that points near the eye or at infinity still give a coordinate.
+int32_t DeviceCoordinate(double v);
+} // namespace detail
+
 class D3Draw : public GrDraw {
 public:
   // The base tool; a matrix stack of one identity; the current, geometry and annotation matrices

@@ -59,8 +59,9 @@ void DrawGDI(D3Draw& tool, HDC dc, const PArray<MbPolygon3DSolid>& list, bool hi
       double x = polygon[k].x, y = polygon[k].y, z = polygon[k].z;
       tool.TransformCoords(x, y, z, tool.GetCurrentMatrix());
       // The first line goes to the first point itself.
-      if (k == 0) MoveToEx(dc, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
-      LineTo(dc, static_cast<int32_t>(x), static_cast<int32_t>(y));
+      const int32_t px = detail::DeviceCoordinate(x), py = detail::DeviceCoordinate(y);
+      if (k == 0) MoveToEx(dc, px, py, nullptr);
+      LineTo(dc, px, py);
     }
   }
 }

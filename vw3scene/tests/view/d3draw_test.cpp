@@ -10,7 +10,7 @@
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw3doc/draw/gdc.h"
 #include "platform/vwprint/pr_child_client.h"
-#include "target.h"
+#include "vw3scene/tests/view/target.h"
 #include "vw3scene/view/detail/gl_calls.h"
 
 namespace {
@@ -179,6 +179,22 @@ TEST(D3Draw, PointFormsScalesAndCopies) {
   t->draw.geoScale = 5.0;
   EXPECT_EQ(t->draw.PrecisionAnnScale(), 6.0);
   EXPECT_EQ(t->draw.PrecisionGeoScale(), 10.0);
+}
+
+TEST(D3Draw, PointsNearTheEyeStillGiveDeviceCoordinates) {
+  // w = 1e-300 throws the image far beyond what a device coordinate holds.
+  MbMatrix3D nearEye;
+  nearEye.SetEl(3, 3, 1e-300);
+  std::unique_ptr<Tool> t(MakeTool(TRect(0, 0, 200, 100), nearEye));
+  const Point_<int32_t> p = t->draw.PPtoLP(MbCartPoint(1.0, 1.0));
+  EXPECT_EQ(p.x, 1073741824);
+  EXPECT_EQ(p.y, -1073741824);
+  struct Case {
+    double v;
+    int32_t c;
+  } cases[] = {{199.9, 199},     {-0.5, 0}, {-7.9, -7}, {1e300, 1073741824}, {-HUGE_VAL, -1073741824},
+               {std::nan(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(detail::DeviceCoordinate(c.v), c.c) << c.v;
 }
 
 TEST(D3Draw, TextGoesToTheMappedPointInItsColour) {

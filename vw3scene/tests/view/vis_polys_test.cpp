@@ -15,13 +15,13 @@
 
 #include "platform/gdi/png_dump.h"
 #include "platform/vw3doc/system/vars.h"
-#include "target.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/scene/part_document.h"
 #include "vw3scene/model/advanced_color.h"
 #include "vw3scene/model/document.h"
 #include "vw3scene/model/interfaces.h"
 #include "vw3scene/model/part.h"
+#include "vw3scene/tests/view/target.h"
 #include "vw3scene/view/d3draw.h"
 #include "vw3scene/view/projection.h"
 
