@@ -61,6 +61,8 @@ Palette* AsPalette(const void* handle) {
   return object->Kind() == OBJ_PAL ? static_cast<Palette*>(object) : nullptr;
 }
 bool IsContext(const void* handle) { return handle != nullptr && LiveContexts().count(handle) != 0; }
+void AddContext(HDC dc) { LiveContexts().insert(dc); }
+bool IsLiveObject(const void* handle) { return handle != nullptr && LiveObjects().count(handle) != 0; }
 void AddObject(GdiObject* object) { LiveObjects().insert(static_cast<const void*>(object)); }
 void RemoveObject(GdiObject* object) { LiveObjects().erase(static_cast<const void*>(object)); }
 
@@ -107,6 +109,12 @@ HDC CreateCompatibleDC(HDC dc) {
 }
 
 bool DeleteDC(HDC dc) {
+  if (detail::IsContext(dc) && dc->vector != nullptr) {
+    detail::DestroyVectorContext(dc);
+    LiveContexts().erase(dc);
+    delete dc;
+    return true;
+  }
   if (!detail::IsContext(dc) || !dc->memory) return false;
   if (dc->bitmap != nullptr && !dc->bitmap->stock) dc->bitmap->selectedIn = nullptr;
   detail::ForgetSelection(dc->palette, dc);
@@ -119,6 +127,7 @@ int32_t GetObjectType(const void* handle) {
   if (detail::IsContext(handle)) return static_cast<const HDC__*>(handle)->memory ? OBJ_MEMDC : OBJ_DC;
   if (detail::AsBitmap(handle) != nullptr) return OBJ_BITMAP;
   if (detail::AsPalette(handle) != nullptr) return OBJ_PAL;
+  if (detail::IsVectorObject(handle)) return static_cast<const GdiObject*>(handle)->Kind();
   return 0;
 }
 
@@ -129,6 +138,8 @@ int32_t GetDeviceCaps(HDC dc, int32_t index) {
     return dc->memory ? dc->bitmap->bitsPixel : 24;
   case PLANES:
     return 1;
+  case TECHNOLOGY:
+    return dc->vector != nullptr ? detail::VectorTechnology(dc) : 1;
   default:
     return 0;
   }
@@ -184,6 +195,7 @@ int32_t GetObject(HGDIOBJ object, int32_t size, void* out) {
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  if (detail::IsVectorObject(object)) return detail::SelectVectorObject(dc, object);
   detail::Bitmap* b = detail::AsBitmap(object);
   if (!detail::IsContext(dc) || !dc->memory || b == nullptr) return nullptr;
   if (b == dc->bitmap) return b;
@@ -199,10 +211,12 @@ HGDIOBJ GetCurrentObject(HDC dc, int32_t kind) {
   if (!detail::IsContext(dc)) return nullptr;
   if (kind == OBJ_BITMAP) return dc->bitmap;
   if (kind == OBJ_PAL) return dc->palette;
+  if (kind == OBJ_PEN) return detail::CurrentPen(dc);
   return nullptr;
 }
 
 bool DeleteObject(HGDIOBJ object) {
+  if (detail::IsVectorObject(object)) return detail::DeleteVectorObject(object);
   if (detail::Bitmap* b = detail::AsBitmap(object)) {
     if (b->stock || b->selectedIn != nullptr) return false;
     detail::RemoveObject(b);

@@ -31,7 +31,7 @@ private:
 };
 
 // Object kinds (GetObjectType).
-enum : int32_t { OBJ_PAL = 5, OBJ_BITMAP = 7, OBJ_MEMDC = 10, OBJ_DC = 3 };
+enum : int32_t { OBJ_PEN = 1, OBJ_PAL = 5, OBJ_BITMAP = 7, OBJ_REGION = 8, OBJ_MEMDC = 10, OBJ_DC = 3 };
 
 class GdiBitmap : public GdiObject {
 protected:
@@ -52,7 +52,7 @@ enum : uint32_t { BI_RGB = 0 };
 enum : uint32_t { DIB_RGB_COLORS = 0 };
 
 // Device capabilities (GetDeviceCaps).
-enum : int32_t { BITSPIXEL = 12, PLANES = 14, SIZEPALETTE = 104, RASTERCAPS = 38 };
+enum : int32_t { TECHNOLOGY = 2, BITSPIXEL = 12, PLANES = 14, SIZEPALETTE = 104, RASTERCAPS = 38 };
 enum : int32_t { RC_PALETTE = 0x0100 };
 
 #pragma pack(push, 1)
@@ -111,7 +111,8 @@ bool DeleteDC(HDC dc);
 // OBJ_DC, OBJ_MEMDC, OBJ_BITMAP or OBJ_PAL; 0 for a handle not held.
 int32_t GetObjectType(const void* handle);
 // BITSPIXEL (of the selected bitmap for a memory context), PLANES (1), SIZEPALETTE (0),
-// RASTERCAPS (0: no palette device); 0 otherwise.
+// RASTERCAPS (0: no palette device), TECHNOLOGY (a raster display, or what a vector context is
+// drawn on: vector_context.h); 0 otherwise.
 int32_t GetDeviceCaps(HDC dc, int32_t index);
 
 // A DIB section of the header's size and depth (header 40 bytes, one plane, 8 or 24 bits, BI_RGB,
@@ -124,13 +125,15 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** 
 // Fills out with what the object is: for a bitmap, a BITMAP when size is at least its size. The
 // bytes written, 0 on failure.
 int32_t GetObject(HGDIOBJ object, int32_t size, void* out);
-// Selects a bitmap into a memory context; the one selected before. A bitmap is selected into one
+// Selects a bitmap into a memory context, or a pen into a vector context (vector_context.h); the
+// one selected before. A bitmap is selected into one
 // context at a time; null (nothing changed) for a bitmap held by another context, a palette (use
 // SelectPalette), or a bad handle.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // The bitmap selected into dc (kind OBJ_BITMAP), or its palette (OBJ_PAL); null otherwise.
 HGDIOBJ GetCurrentObject(HDC dc, int32_t kind);
-// Deletes a bitmap or palette; false (nothing deleted) while it is selected into a context, for a
+// Deletes a bitmap, palette, pen or region (a pen still selected stays in use by its context until
+// another is selected); false (nothing deleted) while it is selected into a context, for a
 // stock object or a bad handle.
 bool DeleteObject(HGDIOBJ object);
 

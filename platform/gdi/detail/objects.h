@@ -38,8 +38,13 @@ public:
 
 } // namespace detail
 
+namespace detail {
+struct VectorState;
+}
+
 struct HDC__ {
   bool memory = false;
+  detail::VectorState* vector = nullptr; // the cairo surface and drawing state of a vector context
   detail::Bitmap* bitmap = nullptr;
   detail::Palette* palette = nullptr;
   int32_t pixelFormat = 0;
@@ -51,6 +56,17 @@ namespace detail {
 Bitmap* AsBitmap(const void* handle);
 Palette* AsPalette(const void* handle);
 bool IsContext(const void* handle);
+void AddContext(HDC dc);
+// Whether the handle is an object of this layer that has not been deleted.
+bool IsLiveObject(const void* handle);
+// Vector contexts, pens and regions (vector_context.cpp): whether the handle is one, and their
+// part of SelectObject, DeleteObject, DeleteDC and GetDeviceCaps.
+bool IsVectorObject(const void* handle);
+HGDIOBJ SelectVectorObject(HDC dc, HGDIOBJ object);
+bool DeleteVectorObject(HGDIOBJ object);
+void DestroyVectorContext(HDC dc);
+int32_t VectorTechnology(HDC dc);
+HGDIOBJ CurrentPen(HDC dc);
 Palette* StockPalette();
 void AddObject(GdiObject* object);
 void RemoveObject(GdiObject* object);

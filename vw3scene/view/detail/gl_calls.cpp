@@ -48,6 +48,7 @@ const GLCalls& RealGLCalls() {
     Bind(t.End, "glEnd");
     Bind(t.Vertex3f, "glVertex3f");
     Bind(t.Normal3f, "glNormal3f");
+    Bind(t.DeleteLists, "glDeleteLists");
     return t;
   }();
   return real;

@@ -35,6 +35,7 @@ struct GLCalls {
   void (*End)();
   void (*Vertex3f)(GLfloat, GLfloat, GLfloat);
   void (*Normal3f)(GLfloat, GLfloat, GLfloat);
+  void (*DeleteLists)(GLuint, GLsizei);
 };
 
 // The table in use.
