@@ -7,11 +7,19 @@
 
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/intersection_edges.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
 
 namespace {
 
+// The holed box with its edges on intersection curves; in the bounded form every region's outer
+// contour turned counter-clockwise (the kit runs a hole side's contour as its loop runs).
 MbSolid* HoledBox(testkit::BrepForm form) {
-  return testkit::WithIntersectionEdges(testkit::MakeHoledBox(form));
+  MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(form));
+  for (unsigned i = 0; i < solid->GetFacesCount(); ++i)
+    if (auto* bounded =
+            dynamic_cast<MbCurveBoundedSurface*>(solid->GetFace(static_cast<int>(i))->GetSurface()))
+      bounded->NormalizeCurvesOrientation();
+  return solid;
 }
 
 void BM_HoledBoxClassification(benchmark::State& state) {
