@@ -13,6 +13,7 @@
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
 #include "vw3surf/surface/surface_curve.h"
 
 namespace testkit {
@@ -250,6 +251,29 @@ MbSolid* MakeInsideOutBox(const MbCartPoint3D& c, double a, BrepForm form) {
   MbSolid* solid = Wrap(faces);
   solid->MakeRight();
   return solid;
+}
+
+MbSolid* MakeSphere(const MbCartPoint3D& centre, double r, BrepForm form) {
+  const MbPlacement3D place(centre, MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false);
+  auto* sphere = new MbSphereSurface(place, r);
+  const double south = -0.5 * M_PI, north = 0.5 * M_PI;
+  auto* low = new MbVertex(MbCartPoint3D(centre.x, centre.y, centre.z - r));
+  auto* high = new MbVertex(MbCartPoint3D(centre.x, centre.y, centre.z + r));
+  MbCurveEdge* seam = SegmentEdge(*sphere, MbCartPoint(0, south), MbCartPoint(0, north), *low, *high);
+  const MbLineSegment lowLine(MbCartPoint(0, south), MbCartPoint(kTurn, south));
+  const MbLineSegment highLine(MbCartPoint(0, north), MbCartPoint(kTurn, north));
+  auto* bottom = new MbCurveEdge(low, nullptr, *new MbSurfaceCurve(*sphere, lowLine, false), true);
+  auto* top = new MbCurveEdge(high, nullptr, *new MbSurfaceCurve(*sphere, highLine, false), true);
+  auto* loop = new MbLoop();
+  loop->AddEdge(*new MbOrientedEdge(*bottom, true));
+  loop->AddEdge(*new MbOrientedEdge(*seam, true));
+  loop->AddEdge(*new MbOrientedEdge(*top, false));
+  loop->AddEdge(*new MbOrientedEdge(*seam, false));
+  const std::vector<MbCartPoint> rect = {MbCartPoint(0, south), MbCartPoint(kTurn, south),
+                                         MbCartPoint(kTurn, north), MbCartPoint(0, north)};
+  RPArray<MbFace> faces;
+  faces.Add(new MbFace(*loop, FaceSurface(*sphere, {Polygon(rect)}, form), true));
+  return Wrap(faces);
 }
 
 } // namespace testkit

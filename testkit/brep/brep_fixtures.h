@@ -69,4 +69,14 @@ MbSolid* MakeTwoBoxes(const MbCartPoint3D& c, double a, BrepForm form);
 // from the loops, so that each face's loop runs counter-clockwise about the inward normal.
 MbSolid* MakeInsideOutBox(const MbCartPoint3D& c, double a, BrepForm form);
 
+// The sphere of radius r about centre, its poles on the z axis through it: 2 vertices (the south
+// and the north pole), 3 edges (the south pole edge along v = -pi/2 and the north pole edge along
+// v = pi/2, each a surface curve that stays at its pole and closes on the pole's vertex, and the
+// seam at u = 0 from the south to the north pole) and 1 face on the sphere, sense true. The face's
+// loop runs as the cylinder side's: along the south pole edge (true), up the seam at u = 2 pi, back
+// along the north pole edge (false) and down the seam at u = 0. A pole edge has the sphere on its
+// one side only, so that ValidateShell takes the shell as open (ShellExpectation{true}): each edge
+// is used at most once each way; the shell is closed all the same.
+MbSolid* MakeSphere(const MbCartPoint3D& centre, double r, BrepForm form);
+
 } // namespace testkit

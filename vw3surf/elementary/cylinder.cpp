@@ -716,12 +716,14 @@ void MbCylinderSurface::GetTesselation(double sag, int kind, double ua, double u
   if (ub < ua) std::swap(ua, ub);
   if (vb < va) std::swap(va, vb);
   double step = DeviationStepU(ua, va, sag);
+  double stepV = vb - va;
   if (kind < 1) {
     const char type = CheckType();
     if (!detail::RoundSection(type)) CalCosSin(ua);
     step = detail::SectionStepU(type, position, cosU, sinU, radius, sag, detail::kLeastTesselationStep);
-    double stepV = vb - va;
     detail::FitTesselationSteps(ua, ub, va, vb, step, stepV);
+  } else {
+    detail::CapTesselationSteps(ua, ub, va, vb, step, stepV);
   }
   vs.Add(va);
   vs.Add(vb);

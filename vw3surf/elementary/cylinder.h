@@ -224,9 +224,10 @@ public:
   // whatever the u limits (a piece has the box of the whole turn).
   void CalculateGabarit(MbCube& box) override;
   // vs gets va and vb; us n + 1 values evenly from ua to ub (AddTesselation; intervals ordered
-  // first), n from DeviationStepU at (ua, va) for kind 1, else from StepU's chord step there
-  // without its smallest angle (down to detail::kLeastTesselationStep), rounded up to whole
-  // intervals within detail::kMaxSurfacePoints.
+  // first), n from DeviationStepU at (ua, va) for kind 1 (widened only where the lattice would not
+  // fit detail::kMaxSurfacePoints), else from StepU's chord step there without its smallest angle
+  // (down to detail::kLeastTesselationStep), rounded up to whole intervals within
+  // detail::kMaxSurfacePoints.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
   // Same cylinder (IsSame), or a cylinder on the same axis line with round sections and the same

@@ -514,8 +514,10 @@ MbCurve3D* MbTorusSurface::CurveV(double u, MbCartPoint* range) {
 void MbTorusSurface::GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
                                     SArray<double>& us, SArray<double>& vs) const {
   if (kind > 0) {
-    AddTesselation(DeviationStepV(0.0, 0.0, sag), va, vb, vs);
-    AddTesselation(DeviationStepU(0.0, 0.0, sag), ua, ub, us);
+    double stepU = DeviationStepU(0.0, 0.0, sag), stepV = DeviationStepV(0.0, 0.0, sag);
+    detail::CapTesselationSteps(ua, ub, va, vb, stepU, stepV);
+    AddTesselation(stepV, va, vb, vs);
+    AddTesselation(stepU, ua, ub, us);
     return;
   }
   const double least = detail::kLeastTesselationStep;

@@ -193,7 +193,7 @@ public:
   // v lines and u lines evenly spaced by the steps at (0, 0), through AddTesselation: for kind < 1
   // the chord steps of StepV and StepU without their smallest angle (down to
   // detail::kLeastTesselationStep), both widened until the lattice fits detail::kMaxSurfacePoints;
-  // else the deviation steps.
+  // else the deviation steps, widened the same way only when their lattice would not fit.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
   // Same torus (IsSame), or one with the same origin, a colinear axis Z, round equators and the

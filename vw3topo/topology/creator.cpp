@@ -4,6 +4,8 @@
 
 #include "vw3curve/base/cube.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3topo/topology/detail/classify_point.h"
+#include "vw3topo/topology/shell_area_volume.h"
 
 namespace {
 
@@ -17,6 +19,15 @@ constexpr size_t kFaceBytes = 1;
 constexpr unsigned char kAnyVersion = 255;
 
 } // namespace
+
+int detail::ClassifyPoint(const MbFaceShell* shell, const MbCartPoint3D& p) {
+  if (shell == nullptr || shell->GetFacesCount() == 0) return -1;
+  MbCartPoint3D nearest;
+  MbVector3D normal;
+  int result = 0;
+  shell->PointClassification(p, 0.0, nearest, normal, result);
+  return result;
+}
 
 MbCreator::MbCreator(const MbSNameMaker* maker, MbFaceShell* s)
     : GeometricItem(), shell(s), nameMaker(), storeShell(true) {
@@ -68,8 +79,8 @@ double MbCreator::DistanceToPoint(const MbCartPoint3D& p) const {
   return best;
 }
 
-void MbCreator::CalculateMesh(double, MbMesh&) {
-  // The shell's mesh comes with the shell's area, volume and mesh.
+void MbCreator::CalculateMesh(double sag, MbMesh& mesh) {
+  if (shell != nullptr) CalculateShellMesh(this, *shell, sag, mesh);
 }
 
 void MbCreator::AddYourGabaritTo(MbCube& box) {
@@ -91,7 +102,12 @@ void MbCreator::CalculateGabarit(MbCube& box) {
   AddYourGabaritTo(box);
 }
 
-double MbCreator::CalculateVolume(double) const { return 0.0; }
+double MbCreator::CalculateVolume(double sag) const {
+  if (shell == nullptr) return 0.0;
+  double area = 0.0, volume = 0.0;
+  CalculateShellAreaVolume(*shell, sag, area, volume);
+  return volume;
+}
 
 MbFaceShell* MbCreator::BuildShell(bool sameSense, bool shareGeometry) {
   if (shell == nullptr) return CreateShell(sameSense);
@@ -115,7 +131,7 @@ void MbCreator::DeleteShellThrough(bool really) {
 
 int MbCreator::GetShellCount() const { return shell != nullptr ? shell->GetShellCount() : 1; }
 
-int MbCreator::PointClassification(const MbCartPoint3D&) const { return shell == nullptr ? -1 : 2; }
+int MbCreator::PointClassification(const MbCartPoint3D& p) const { return detail::ClassifyPoint(shell, p); }
 
 void MbCreator::MakeRight() {
   if (shell != nullptr) shell->MakeRight();

@@ -7,10 +7,7 @@
 // when it lets it go; it is itself counted by the solid that holds it.
 //
 // The queries are forwarded to the shell and answer as for an empty body without one (0, nothing
-// appended, null, -1, false, 1e300). Transform, Move, Rotate and Scale are the shell's. Until the
-// shell can classify points and measure its volume and mesh, a step with a shell answers
-// PointClassification 2 (undecided), CalculateVolume 0, and CalculateMesh leaves the mesh
-// unchanged.
+// appended, null, -1, false, 1e300). Transform, Move, Rotate and Scale are the shell's.
 //
 // Stream record, after the empty GeometricItem part: from document version 0x05900017 on the
 // shell (object pointer; null when the store-shell flag is 0); before it a face count (int32) and
@@ -56,6 +53,8 @@ public:
   // The smallest DistanceToPoint of the faces' surfaces (their borders play no part); 1e300
   // without a shell.
   double DistanceToPoint(const MbCartPoint3D& p) const override;
+  // The shell's surface meshes appended (CalculateShellMesh), the step the mesh's item; the mesh
+  // unchanged without a shell.
   void CalculateMesh(double sag, MbMesh& mesh) override;
   // The shell's box added; the box unchanged without a shell.
   void AddYourGabaritTo(MbCube& box) override;
@@ -67,6 +66,8 @@ public:
   virtual void Scale(double sx, double sy, double sz);
   // The box emptied, then the shell's box added.
   virtual void CalculateGabarit(MbCube& box);
+  // The volume CalculateShellAreaVolume gives at that sag (negative for a shell turned inside
+  // out); 0 without a shell.
   virtual double CalculateVolume(double sag) const;
   // A new copy of the step (use count 0).
   virtual MbCreator* DuplicateCreator() const = 0;
@@ -84,7 +85,8 @@ public:
   virtual void DeleteShellThrough(bool really);
   // The number of connected pieces; 1 without a shell.
   virtual int GetShellCount() const;
-  // -1 outside, 0 on, 1 inside, 2 undecided; -1 without a shell.
+  // The shell's classification with scale 0: -1 outside, 0 on, 1 inside, 2 undecided (an open
+  // shell, or a point that is not finite); -1 without a shell or faces.
   virtual int PointClassification(const MbCartPoint3D& p) const;
 
   // ---- shell and name maker --------------------------------------------------------------------

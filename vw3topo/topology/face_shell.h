@@ -41,6 +41,7 @@ class MbCartPoint3D;
 class MbVector3D;
 class MbMatrix3D;
 class MbAxis3D;
+class MbCurve3D;
 
 struct MbEdgeFacesIndexes {
   int32_t edgeIndex = -1;  // position in the shell's edge list
@@ -191,6 +192,44 @@ public:
   void UnionWith(MbFaceShell& other);
   // The same object, or as many faces, pairwise MbFace::IsSame in stored order.
   bool IsSame(const MbFaceShell& other) const;
+
+  // ---- point classification and projections (face_shell_classify.cpp) -------------------------
+  // Where p lies: result -1 outside (on the side the face normals point to), 1 inside, 0 on the
+  // shell, 2 undecided (an open shell, p nearest to a border edge). The face whose surface foot is
+  // nearest decides (of two within the shell box's diagonal times Math3D::paramEpsilon, at least
+  // Math3D::lengthEpsilon, the one p sees more nearly along its normal) by the sign of the
+  // direction from the foot to p against the face normal; a foot off its face lets the normal of
+  // the face's nearest edge decide. nearest receives the foot, normal the normal used. scale is a
+  // length that widens the on-the-shell test (0 adds nothing). False without faces (result 0,
+  // nearest and normal untouched), and for a point or scale that is not finite (result 2).
+  bool PointClassification(const MbCartPoint3D& p, double scale, MbCartPoint3D& nearest, MbVector3D& normal,
+                           int& result) const;
+  // Mode 1 with a face at that index: the direction dir against that face's normal at uv (the
+  // extending forms), nearest the surface point there; -1 along it, 1 against, 0 in the tangent
+  // plane; true. Otherwise p + dir classified as above with scale |dir|. Not finite: false, 2.
+  bool PointClassification(int face, int mode, const MbCartPoint& uv, const MbCartPoint3D& p,
+                           const MbVector3D& dir, MbCartPoint3D& nearest, MbVector3D& normal,
+                           int& result) const;
+  // The projections work on the faces' whole surfaces (feet outside a face's border are reported
+  // as well), append to the caller's lists and keep them parallel: entry k of faces is the index of
+  // the face whose surface gave entry k of uv (and of t). Nothing for a point or direction that is
+  // not finite.
+  // Every foot of p on every face's surface, face by face.
+  void PointProjection(const MbCartPoint3D& p, SArray<int>& faces, SArray<MbCartPoint>& uv) const;
+  // Every meeting point of the line through p along dir with every face's surface.
+  void DirectPointProjection(const MbCartPoint3D& p, MbVector3D& dir, SArray<int>& faces,
+                             SArray<MbCartPoint>& uv) const;
+  // The nearest of the faces' nearest feet (the first of equals); its projection's flag. False,
+  // outputs untouched, without faces.
+  bool NearPointProjection(const MbCartPoint3D& p, int& face, double& u, double& v) const;
+  // The nearest of the faces' meeting points along dir, faces whose projection fails left out;
+  // false, outputs untouched, when none succeeds.
+  bool NearDirectPointProjection(const MbCartPoint3D& p, int& face, MbVector3D& dir, double& u,
+                                 double& v) const;
+  // The intersections of the curve with the surfaces of the faces whose boxes its line (a
+  // straight line, extended) or its box meets, face by face.
+  void CurveIntersection(const MbCurve3D& curve, SArray<int>& faces, SArray<MbCartPoint>& uv,
+                         SArray<double>& t) const;
 
   // ---- connectivity and edge-face indexes (face_shell_index.cpp) ------------------------------
   // The number of connected pieces (faces joined through edges); 0 without faces. Uses the face

@@ -5,6 +5,8 @@
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3topo/topology/detail/classify_point.h"
+#include "vw3topo/topology/shell_area_volume.h"
 
 namespace {
 
@@ -103,8 +105,8 @@ double MbSolid::DistanceToPoint(const MbCartPoint3D& p) const {
   return best;
 }
 
-void MbSolid::CalculateMesh(double, MbMesh&) {
-  // The shell's mesh comes with the shell's area, volume and mesh.
+void MbSolid::CalculateMesh(double sag, MbMesh& mesh) {
+  if (shell != nullptr) CalculateShellMesh(this, *shell, sag, mesh);
 }
 
 void MbSolid::CalculateHideMesh(double sag, MbMesh& mesh) {
@@ -140,7 +142,12 @@ void MbSolid::CalculateGabarit(MbCube& box) {
   AddYourGabaritTo(box);
 }
 
-double MbSolid::CalculateVolume(double) const { return 0.0; }
+double MbSolid::CalculateVolume(double sag) const {
+  if (shell == nullptr) return 0.0;
+  double area = 0.0, volume = 0.0;
+  CalculateShellAreaVolume(*shell, sag, area, volume);
+  return volume;
+}
 
 bool MbSolid::RebuildOuter() { return false; }
 
@@ -266,7 +273,7 @@ bool MbSolid::FindEdgeNumbers(const MbCurveEdge& edge, int& face, int& loop, int
   return shell != nullptr && shell->FindEdgeNumbers(edge, face, loop, index);
 }
 
-int MbSolid::PointClassification(const MbCartPoint3D&) const { return shell == nullptr ? -1 : 2; }
+int MbSolid::PointClassification(const MbCartPoint3D& p) const { return detail::ClassifyPoint(shell, p); }
 
 void MbSolid::PointOn(int& face, double& u, double& v, MbCartPoint3D& p) const {
   if (shell != nullptr) shell->PointOn(face, u, v, p);

@@ -7,10 +7,7 @@
 // keep the two in step. The viewer wraps a shell it read as MbSolid(shell, nullptr).
 //
 // The queries are forwarded to the shell and answer as for an empty body without one (0, nothing
-// appended, null, -1, false, 1e300; GetShellCount 1, PointClassification -1). Until the shell can
-// classify and measure its volume and mesh, a solid with a shell answers as its step does in those
-// (see creator.h): PointClassification 2, CalculateVolume 0, CalculateMesh leaves the mesh
-// unchanged.
+// appended, null, -1, false, 1e300; GetShellCount 1, PointClassification -1).
 //
 // Stream record, after the empty GeometricItem part: the creator (object pointer); from document
 // version 0x05900017 on the shell (object pointer) and the attribute word (uint32); before it,
@@ -50,6 +47,8 @@ public:
   void Move(const MbVector3D& shift) override;
   void Rotate(const MbAxis3D& axis, double angle) override;
   double DistanceToPoint(const MbCartPoint3D& p) const override;
+  // The shell's surface meshes appended (CalculateShellMesh), the solid the mesh's item; the mesh
+  // unchanged without a shell.
   void CalculateMesh(double sag, MbMesh& mesh) override;
   // Nothing without a shell. Otherwise one polygon per edge that is no seam, in the shell's edge
   // order, appended (the mesh is not emptied), filled by the edge curve's CalculatePolygon; then
@@ -61,6 +60,8 @@ public:
   // As Transform: the step's, then the shell's when the step holds none.
   virtual void Scale(double sx, double sy, double sz);
   virtual void CalculateGabarit(MbCube& box);
+  // The volume CalculateShellAreaVolume gives at that sag (negative for a shell turned inside
+  // out); 0 without a shell.
   virtual double CalculateVolume(double sag) const;
 
   // Does nothing; false.
@@ -107,6 +108,8 @@ public:
   void FindEdgesForVertex(const MbVertex& vertex, PArray<MbCurveEdge>& edges) const;
   void FindFacesForVertex(const MbVertex& vertex, PArray<MbFace>& faces) const;
   bool FindEdgeNumbers(const MbCurveEdge& edge, int& face, int& loop, int& index) const;
+  // The shell's classification with scale 0: -1 outside, 0 on, 1 inside, 2 undecided (an open
+  // shell, or a point that is not finite); -1 without a shell or faces.
   int PointClassification(const MbCartPoint3D& p) const;
   // The shell's evaluations at the face index; nothing without a shell.
   void PointOn(int& face, double& u, double& v, MbCartPoint3D& p) const;

@@ -121,6 +121,14 @@ inline void FitTesselationSteps(double ua, double ub, double va, double vb, doub
   stepV = spanV / nv;
 }
 
+// The deviation steps of a tesselation lattice as they are while the lattice's nodes fit
+// kMaxSurfacePoints, else widened by FitTesselationSteps: a tiny angle (a default sag) must not
+// ask for a lattice without bound. Steps or spans that give no number stay as they are.
+inline void CapTesselationSteps(double ua, double ub, double va, double vb, double& stepU, double& stepV) {
+  const double nodes = (std::fabs(ub - ua) / stepU + 2.0) * (std::fabs(vb - va) / stepV + 2.0);
+  if (nodes > double(kMaxSurfacePoints)) FitTesselationSteps(ua, ub, va, vb, stepU, stepV);
+}
+
 // sqrt(8 sag / radius) within [minStep, maxStep]; maxStep for a radius not above
 // Math3D::determinantMin or a sag that gives no number.
 inline double ChordStep(double radius, double sag, double maxStep, double minStep) {

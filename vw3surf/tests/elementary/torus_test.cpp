@@ -20,6 +20,7 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
 #include "vw3surf/surface/detail/sample_budget.h"
@@ -648,3 +649,30 @@ TEST(TorusConversion, OffsetAndIsoCurves) {
 }
 
 } // namespace
+
+// The deviation lattice (kind 1) of the torus, the sphere and the cylinder keeps its steps while it fits the
+// points budget and is widened to fit it for a tiny angle, such as the default sag of a parameter grid: the
+// sphere's grid at an angle of 1e-6 would otherwise ask for some 2e13 nodes.
+TEST(ElementaryTesselation, DeviationLatticeFitsThePointsBudget) {
+  const MbTorusSurface t(Standard(), 10.0, 3.0);
+  const MbSphereSurface sp(MbPlacement3D(), 10.0);
+  const MbCylinderSurface cy(MbPlacement3D(), 2.0, 40.0);
+  for (const MbSurface* s : {static_cast<const MbSurface*>(&t), static_cast<const MbSurface*>(&sp),
+                             static_cast<const MbSurface*>(&cy)}) {
+    SArray<double> us, vs;
+    s->GetTesselation(0.1, 1, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), us, vs);
+    ASSERT_GE(us.Count(), 2u);
+    // As the steps ask (evened over the span).
+    const double step = s->DeviationStepU(0.0, 0.0, 0.1);
+    EXPECT_LE(us[1] - us[0], step * (1 + 1e-12));
+    EXPECT_GT(us[1] - us[0], 0.95 * step);
+    for (double angle : {1e-4, 1e-6, 1e-12}) {
+      us.Flush();
+      vs.Flush();
+      s->GetTesselation(angle, 1, s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax(), us, vs);
+      EXPECT_LE(int64_t(us.Count()) * int64_t(vs.Count()), detail::kMaxSurfacePoints) << angle;
+      EXPECT_GE(us.Count(), 2u);
+      EXPECT_GE(vs.Count(), 2u);
+    }
+  }
+}

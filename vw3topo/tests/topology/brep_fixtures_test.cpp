@@ -513,3 +513,42 @@ TEST(BrepFixtures, TheSolidHoldsEverything) {
       EXPECT_EQ(solid->Release(), 0);
     }
 }
+
+// The sphere: one face on the sphere, its seam and its two pole edges, which stay at their poles
+// and have the sphere on one side only; valid as an open shell in its edge uses, in both forms,
+// and through the stream.
+TEST(BrepFixtures, SphereWithSeamAndPoleEdges) {
+  for (BrepForm form : kForms) {
+    Held held(testkit::MakeSphere(MbCartPoint3D(1, 2, 3), 4, form));
+    const ShellReport report = ValidateShell(held.shell(), ShellExpectation{true, -1});
+    EXPECT_TRUE(report.Passed()) << FormName(form) << "\n" << report.Text();
+    EXPECT_EQ(report.vertices, 2u);
+    EXPECT_EQ(report.edges, 3u);
+    EXPECT_EQ(report.faces, 1u);
+    EXPECT_TRUE(held.shell().IsClosed());
+    const MbCartPoint3D poles[2] = {MbCartPoint3D(1, 2, -1), MbCartPoint3D(1, 2, 7)};
+    for (int e = 0; e < 3; ++e) {
+      const MbCurveEdge* edge = held.shell().GetEdge(e);
+      ASSERT_NE(edge, nullptr);
+      if (edge->GetBegVertex() != edge->GetEndVertex()) continue; // the seam
+      // A pole edge: every point at its vertex's pole.
+      const MbCartPoint3D pole = edge->GetBegVertex()->GetCartPoint();
+      EXPECT_TRUE(pole.DistanceToPoint(poles[0]) < 1e-12 || pole.DistanceToPoint(poles[1]) < 1e-12);
+      for (int i = 0; i <= 4; ++i) {
+        const MbCurve3D& c = *edge->GetCurve();
+        MbCartPoint3D p;
+        double t = c.GetTMin() + (c.GetTMax() - c.GetTMin()) * i / 4;
+        c.PointOn(t, p);
+        EXPECT_LT(p.DistanceToPoint(pole), Math3D::metricAccuracy);
+      }
+    }
+    uint32_t failure = ~0u;
+    Held back(testkit::ReadSolid(testkit::SolidBytes(*held.solid), failure));
+    ASSERT_NE(back.solid, nullptr);
+    EXPECT_EQ(failure, 0u);
+    ASSERT_NE(back.solid->GetShell(), nullptr);
+    const std::vector<std::string> differences = testkit::CompareWalks(held.shell(), back.shell());
+    EXPECT_TRUE(differences.empty()) << differences.front();
+    EXPECT_TRUE(ValidateShell(back.shell(), ShellExpectation{true, -1}).Passed());
+  }
+}

@@ -123,7 +123,7 @@ TEST(Creator, QueriesWithAndWithoutAShell) {
   box.shell->CalculateGabarit(expect);
   EXPECT_TRUE(cube.pmin == expect.pmin);
   EXPECT_TRUE(cube.pmax == expect.pmax);
-  EXPECT_EQ(with.PointClassification(MbCartPoint3D(0.5, 0.5, 0.5)), 2); // undecided until then
+  EXPECT_EQ(with.PointClassification(MbCartPoint3D(0.5, 0.5, 0.5)), 1);
 }
 
 TEST(Creator, MovesCountsAndFindsAreTheShells) {
