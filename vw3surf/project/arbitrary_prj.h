@@ -101,7 +101,8 @@ private:
   // The local search from previous: true with uv the foot (uv untouched on false).
   bool LocalSearch(MbCartPoint& uv);
   // The whole-domain search: true with uv the best foot (uv holds the pole answer or what came in
-  // on false).
+  // on false). Newton starts, in visiting order, only from the nodes whose Gauss-Newton step stays
+  // within their cells and from those no farther from the point than any neighbour.
   bool SearchAll(MbCartPoint& uv);
   // Moves offset by distance along the unit normal of the last evaluation.
   void AddDistance();
