@@ -16,6 +16,7 @@
 #include "vw3curve/base/grid.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3curve/curve/arc3d.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/cylinder.h"
@@ -25,6 +26,7 @@
 #include "vw3surf/grid/curve_grid_calculator.h"
 #include "vw3surf/grid/grid_calculator.h"
 #include "vw3surf/grid/tesseral_loop.h"
+#include "vw3surf/swept/ruled_surface.h"
 #include "vw3surf/tests/elementary/bounded_region_fixture.h"
 
 namespace {
@@ -368,6 +370,39 @@ TEST(CurveGrid, StraightGeneratorsTakeLongCellsAwayFromTheLoops) {
       EXPECT_LT(vs.size(), holed ? 80u : 40u);
       EXPECT_GT(grid.quadrangles.Count(), 0u);
     }
+}
+
+// A twisted ruled surface, the lines from an arc to the same arc turned by 0.6 and lifted by 3
+// (a hyperboloid of revolution), has straight generators whose cells must not grow: its elements
+// keep the sag (bounded by the radial distance from the closed-form radius at each height), at
+// sags where the even cells keep it (the surface's u lines follow the arc's curvature alone, so
+// at 0.002 the twist of even cells already exceeds the sag).
+TEST(CurveGrid, TwistedGeneratorsKeepTheirCells) {
+  const double R = 4.0, h = 3.0, phi = 0.6;
+  auto* low = new MbArc3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), R, 2.0);
+  auto* high = new MbArc3D(MbCartPoint3D(0, 0, h), MbVector3D(0, 0, 1),
+                           MbVector3D(std::cos(phi), std::sin(phi), 0), R, 2.0);
+  std::unique_ptr<MbSurface> s(new MbRuledSurface(*low, *high, true));
+  auto distance = [&](const MbCartPoint3D& p) {
+    const double v = p.z / h;
+    const double r = R * std::sqrt((1 - v) * (1 - v) + v * v + 2 * v * (1 - v) * std::cos(phi));
+    return std::fabs(RadialOf(p) - r);
+  };
+  const Box b{s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax()};
+  for (const double sag : {0.01, 0.005}) {
+    SCOPED_TRACE(sag);
+    MbGrid grid;
+    GridOf(*s, b, sag, grt_ParamsPoints, grid);
+    EXPECT_GT(grid.quadrangles.Count(), 0u);
+    int wrong = 0;
+    bool outside = false;
+    const double uv = UvArea(grid, true, &wrong, &outside, b);
+    const double boxArea = (b.u1 - b.u0) * (b.v1 - b.v0);
+    EXPECT_NEAR(uv, boxArea, 1e-6 * boxArea);
+    EXPECT_EQ(wrong, 0);
+    double area = 0.0;
+    EXPECT_LE(WorstDeviation(grid, distance, &area), sag);
+  }
 }
 
 TEST(CurveGrid, SpherePoleTrianglesDroppedExceptForParameterGrids) {
