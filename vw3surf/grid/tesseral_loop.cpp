@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/vw2math/base/mb_math.h"
 #include "vw3curve/base/cart_point3d.h"
@@ -383,15 +385,45 @@ bool LatticeLines(const SArray<double>& t) {
   return true;
 }
 
+// Whether the surface is straight and untwisted along the split direction over [a, b]: at about
+// five evenly spread cells of the other direction, the generator's midpoint lies within a tenth
+// of the sag of its chord, and the cell's two diagonals meet within a tenth of the sag (a cell
+// that is planar, as on cylinders, cones and extrusions, keeps its quadrangle within the other
+// direction's chord sag however long it is).
+bool StraightCell(const std::function<MbCartPoint3D(double, double)>& point, double a, double b,
+                  const SArray<double>& other, double sag) {
+  const unsigned cells = other.Count() - 1;
+  const unsigned stride = std::max(1u, cells / 4);
+  const double allowed = 0.1 * sag;
+  for (unsigned j = 0; j < cells; j += stride) {
+    const double w0 = other[j], w1 = other[j + 1];
+    const MbCartPoint3D p00 = point(a, w0), p10 = point(b, w0), p01 = point(a, w1), p11 = point(b, w1);
+    const MbCartPoint3D mid = point((a + b) / 2, w0);
+    const MbCartPoint3D chord((p00.x + p10.x) / 2, (p00.y + p10.y) / 2, (p00.z + p10.z) / 2);
+    const MbCartPoint3D d1((p00.x + p11.x) / 2, (p00.y + p11.y) / 2, (p00.z + p11.z) / 2);
+    const MbCartPoint3D d2((p10.x + p01.x) / 2, (p10.y + p01.y) / 2, (p10.z + p01.z) / 2);
+    if (!(mid.DistanceToPoint(chord) <= allowed && d1.DistanceToPoint(d2) <= allowed)) return false;
+  }
+  return true;
+}
+
 // Splits a direction that the surface's lattice leaves as a single interval (a straight
 // generator) into even intervals about as long in space as the other direction's first cell at
 // the middle, so that inner cells become quadrangles and the front keeps to a strip along the
 // loops. Nothing changes when the other direction is a single interval too, or when a length is
 // no positive number; at most kMaxSampleCount intervals.
+// Away from the loops the even intervals are then joined into longer ones: the intervals that a
+// front edge running across the generators touches, and two more on either side, stay as they
+// are, so that the front strip along such loops is meshed as on the even lattice; between them
+// the joined intervals double in length from both ends while the surface stays straight and
+// untwisted over them (StraightCell), so that the inner quadrangles keep the sag. Front edges
+// along the generators (a seam) keep nothing: their strip lies within one cell of the other
+// direction whatever the cells' length. An even lattice of more than kMaxTesseralVertices
+// vertices is not joined.
 void SplitSingleInterval(const MbSurface& surface, SArray<double>& single, const SArray<double>& other,
-                         bool singleIsU) {
+                         bool singleIsU, const MbTesseralLoop& front, double sag) {
   if (single.Count() != 2 || other.Count() < 3) return;
-  auto point = [&](double t, double w) {
+  const std::function<MbCartPoint3D(double, double)> point = [&](double t, double w) {
     MbCartPoint3D q;
     if (singleIsU)
       surface._PointOn(t, w, q);
@@ -406,10 +438,69 @@ void SplitSingleInterval(const MbSurface& surface, SArray<double>& single, const
   if (!(length > 0.0 && cell > 0.0) || !std::isfinite(length / cell)) return;
   const int n = std::min(detail::TruncCount(std::ceil(length / cell)), int(detail::kMaxSampleCount));
   if (n < 2) return;
+  auto line = [&](int k) { return k >= n ? b : a + (b - a) * k / n; };
+  // A lattice too large even before joining stays as it is (and gives no elements): joining must
+  // not open the advancing front to loops as dense as such a lattice.
+  if (uint64_t(n + 1) * uint64_t(other.Count()) > kMaxTesseralVertices) {
+    single.SetCount(0);
+    single.Reserve(unsigned(n) + 1);
+    for (int k = 0; k <= n; ++k) single.Add(line(k));
+    return;
+  }
+
+  // The even intervals k (from line(k) to line(k + 1)) that must stay.
+  std::vector<char> keep(size_t(n), 0);
+  const double along = singleIsU ? front.tol.tolV : front.tol.tolU;
+  for (const MbTesseralEdge* e : front.edges) {
+    const double across = singleIsU ? e->dy : e->dx;
+    if (!(std::fabs(across) > along)) continue; // along the generators
+    const double t0 =
+        singleIsU ? std::min(e->begin->uv.x, e->end->uv.x) : std::min(e->begin->uv.y, e->end->uv.y);
+    const double t1 =
+        singleIsU ? std::max(e->begin->uv.x, e->end->uv.x) : std::max(e->begin->uv.y, e->end->uv.y);
+    if (!(t0 <= t1)) continue;
+    const double f0 = (t0 - a) / (b - a) * n, f1 = (t1 - a) / (b - a) * n;
+    const int k0 = int(std::clamp(std::floor(f0) - 2.0, 0.0, double(n - 1)));
+    const int k1 = int(std::clamp(std::ceil(f1) + 1.0, 0.0, double(n - 1)));
+    for (int k = k0; k <= k1; ++k) keep[size_t(k)] = 1;
+  }
+
+  std::vector<double> lines;
+  lines.reserve(size_t(n) + 1);
+  lines.push_back(a);
+  std::vector<double> tail; // the right-hand half of a run, from its end down
+  for (int k = 0; k < n;) {
+    if (keep[size_t(k)] != 0) {
+      lines.push_back(line(++k));
+      continue;
+    }
+    int end = k;
+    while (end < n && keep[size_t(end)] == 0) ++end;
+    // Run [k, end): from both ends, joined intervals of 1, 2, 4, ... even intervals.
+    int lo = k, hi = end, size = 1;
+    bool grow = true;
+    tail.clear();
+    while (hi - lo > 2 * size) {
+      lines.push_back(line(lo + size));
+      lo += size;
+      hi -= size;
+      tail.push_back(line(hi));
+      if (grow && StraightCell(point, line(lo), line(lo + 2 * size), other, sag) &&
+          StraightCell(point, line(hi - 2 * size), line(hi), other, sag))
+        size *= 2;
+      else
+        grow = false;
+    }
+    // The middle, [lo, hi): one interval, or two halves when the surface is not straight over it.
+    if (hi - lo > 1 && !StraightCell(point, line(lo), line(hi), other, sag))
+      lines.push_back(line(lo + (hi - lo) / 2));
+    for (size_t m = tail.size(); m-- > 0;) lines.push_back(tail[m]);
+    lines.push_back(line(end));
+    k = end;
+  }
   single.SetCount(0);
-  single.Reserve(unsigned(n) + 1);
-  for (int k = 0; k < n; ++k) single.Add(a + (b - a) * k / n);
-  single.Add(b);
+  single.Reserve(unsigned(lines.size()));
+  for (double t : lines) single.Add(t);
 }
 
 // The vertex data of one lattice vertex, as a loop vertex without given space point gets it.
@@ -474,8 +565,8 @@ void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbT
   surface.GetTesselation(sag / 2, type == grt_Params ? 1 : 0, surface.GetUMin(), surface.GetUMax(),
                          surface.GetVMin(), surface.GetVMax(), us, vs);
   if (!LatticeLines(us) || !LatticeLines(vs)) return;
-  SplitSingleInterval(surface, us, vs, true);
-  SplitSingleInterval(surface, vs, us, false);
+  SplitSingleInterval(surface, us, vs, true, front, sag);
+  SplitSingleInterval(surface, vs, us, false, front, sag);
   const int nu = int(us.Count()) - 1;
   const int nv = int(vs.Count()) - 1;
   if (uint64_t(nu + 1) * uint64_t(nv + 1) > kMaxTesseralVertices) return;

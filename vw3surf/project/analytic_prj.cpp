@@ -34,6 +34,9 @@ double AxialScale(double height, double zLength) {
   return std::fabs(hz) > Math3D::determinantMin ? 1.0 / hz : 0.0;
 }
 
+// No turn or one: chosen by index, so that the choice is no branch.
+const double kTurns[2] = {0.0, Math::PI2};
+
 void CorrectU(const MbCartPoint& previous, MbCartPoint& uv) {
   uv.x = detail::CorrectPeriodic(previous.x, uv.x, Math::PI2);
 }
@@ -206,7 +209,7 @@ bool AnSpherePrj::Project(const MbCartPoint3D& point, MbCartPoint& uv) {
     uv.y = z > 0.0 ? Math::PI2 / 4.0 : -Math::PI2 / 4.0;
     return false;
   }
-  uv.y = std::atan(z / rho);
+  uv.y = detail::PrjAtan(z / rho);
   uv.x = detail::PrjAngle(x, y);
   return true;
 }
@@ -240,9 +243,9 @@ bool AnTorusPrj::Project(const MbCartPoint3D& point, MbCartPoint& uv) {
   const double x = d * p.axisX, y = d * p.axisY, z = d * p.axisZ;
   const double rho = Length2D(x, y);
   const double w = rho - torus->GetMajorRadius();
-  double v = detail::PrjAngle(w, z);
-  if (v > Math::PI2 / 2.0) v -= Math::PI2;
-  uv.y = v;
+  // Into (-pi, pi] by a selected turn: half the points of a tube lie on either side.
+  const double v = detail::PrjAngle(w, z);
+  uv.y = v - kTurns[int(v > Math::PI2 / 2.0)];
   if (rho < PoleTolerance(point, originNorm)) {
     uv.x = Math3D::determinantMax;
     return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/project/detail/prj_angle.h"
@@ -70,7 +71,7 @@ AnArbitraryPrj::AnArbitraryPrj(const MbSurface& s, bool e, double d)
       vClosed(true), solver(), uPeriod(s.IsUClosed() ? s.GetUMax() - s.GetUMin() : 0.0),
       vPeriod(s.IsVClosed() ? s.GetVMax() - s.GetVMin() : 0.0), previous(s.GetUMin(), s.GetVMin()), target(),
       point(), offset(), derU(), derUU(), derV(), derVV(), derUV(), nodeI(0), nodeJ(0), cache(),
-      locked(false), lockedU(), lockedV() {
+      locked(false), lockedU(), lockedV(), rows(), landing() {
   cache.SetDelta(kCacheDelta);
 }
 
@@ -166,34 +167,59 @@ void AnArbitraryPrj::EvaluateAt(double u, double v, bool matrix) {
   }
 }
 
+const AnArbitraryPrjDataItem& AnArbitraryPrj::NodeItem(unsigned i, unsigned j,
+                                                       AnArbitraryPrjDataItem& fresh) {
+  const size_t k = size_t(i) * lockedV.Count() + j;
+  if (k < cache.Count()) return cache[k];
+  const double u = lockedU[i], v = lockedV[j];
+  surface->_PointOn(u, v, fresh.point);
+  surface->_DeriveU(u, v, fresh.derU);
+  surface->_DeriveV(u, v, fresh.derV);
+  surface->_DeriveUV(u, v, fresh.derUV);
+  fresh.derUU2 = fresh.derU * fresh.derU;
+  fresh.derVV2 = fresh.derV * fresh.derV;
+  fresh.derUV2 = fresh.derU * fresh.derV;
+  // Items are kept in visiting order only: one appended out of turn would answer for another
+  // node later.
+  if (k == cache.Count() && k < kMaxCachedNodes) {
+    try {
+      cache.Add(fresh);
+    } catch (const std::bad_alloc&) {
+      // Not kept: the node is evaluated again at its next visit.
+    }
+  }
+  return fresh;
+}
+
+double AnArbitraryPrj::NodeDistance(unsigned i, unsigned j, double cellU, double cellV, bool& lands) {
+  AnArbitraryPrjDataItem fresh;
+  const size_t k = size_t(i) * lockedV.Count() + j;
+  const AnArbitraryPrjDataItem& item = k < cache.Count() ? cache[k] : NodeItem(i, j, fresh);
+  MbVector3D d = item.point - target;
+  // The node's plain Gauss-Newton step (without the bilinear refinement) and whether it stays
+  // within the node's cells.
+  const double fu = d * item.derU, fv = d * item.derV;
+  const double a = item.derUU2, b = item.derUV2, c = item.derVV2;
+  const double det = a * c - b * b;
+  lands = false;
+  if (det > (a * c + b * b) * kRounding) {
+    const double du = (b * fv - c * fu) / det, dv = (b * fu - a * fv) / det;
+    lands = std::fabs(du) < cellU && std::fabs(dv) < cellV;
+  }
+  if (std::fabs(distance) > Math3D::lengthEpsilon) {
+    MbVector3D normal = item.derU | item.derV;
+    const double len = normal.Length();
+    if (len != 0.0) normal /= len;
+    d += normal * distance;
+  }
+  return d * d;
+}
+
 void AnArbitraryPrj::EvaluateNode(unsigned i, unsigned j) {
   nodeI = i;
   nodeJ = j;
-  const size_t k = size_t(i) * lockedV.Count() + j;
   AnArbitraryPrjDataItem fresh;
-  const AnArbitraryPrjDataItem* item = nullptr;
-  if (k < cache.Count()) {
-    item = &cache[k];
-  } else {
-    const double u = lockedU[i], v = lockedV[j];
-    surface->_PointOn(u, v, fresh.point);
-    surface->_DeriveU(u, v, fresh.derU);
-    surface->_DeriveV(u, v, fresh.derV);
-    surface->_DeriveUV(u, v, fresh.derUV);
-    fresh.derUU2 = fresh.derU * fresh.derU;
-    fresh.derVV2 = fresh.derV * fresh.derV;
-    fresh.derUV2 = fresh.derU * fresh.derV;
-    item = &fresh;
-    // Items are kept in visiting order only: one appended out of turn would answer for another
-    // node later.
-    if (k == cache.Count() && k < kMaxCachedNodes) {
-      try {
-        cache.Add(fresh);
-      } catch (const std::bad_alloc&) {
-        // Not kept: the node is evaluated again at its next visit.
-      }
-    }
-  }
+  const AnArbitraryPrjDataItem* item = &NodeItem(i, j, fresh);
   point = item->point;
   derU = item->derU;
   derV = item->derV;
@@ -324,39 +350,59 @@ bool AnArbitraryPrj::SearchAll(MbCartPoint& uv) {
   searchAll = true;
   double best = nearest;
   bool exactHit = false, found = false, lastInRange = false;
-  bool memFu = false, memDu = false, memFv = false, memDv = false;
   MbCartPoint result;
-  for (unsigned i = 0; i < m; ++i) {
+  // The squared distances of the nodes (of the moved surface), three rows at a time: row i's
+  // candidates are known once row i + 1 is. Rows are evaluated in visiting order, so the cache
+  // keeps its order.
+  if (m > 0 && n > 0) {
+    try {
+      rows.resize(4 * size_t(n));
+      landing.resize(3 * size_t(n));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  double* cellsV = rows.data() + 3 * size_t(n);
+  for (unsigned j = 0; j < n; ++j) cellsV[j] = CellSize(lockedV, j);
+  auto row = [&](unsigned i) { return rows.data() + size_t(i % 3) * n; };
+  auto fill = [&](unsigned i) {
+    double* r = row(i);
+    char* l = landing.data() + size_t(i % 3) * n;
     const double cellU = CellSize(lockedU, i);
+    for (unsigned j = 0; j < n; ++j) {
+      bool lands = false;
+      r[j] = NodeDistance(i, j, cellU, cellsV[j], lands);
+      l[j] = lands ? 1 : 0;
+    }
+  };
+  // A candidate is a node whose Gauss-Newton step stays within its cells, or a node no farther
+  // than any of its (up to eight) neighbours: every basin of the distance wider than a cell has
+  // one of those, the global nearest's among them.
+  auto candidate = [&](unsigned i, unsigned j) {
+    if (landing[size_t(i % 3) * n + j] != 0) return true;
+    const double d = row(i)[j];
+    if (!(d == d)) return false; // NaN
+    for (unsigned a = i > 0 ? i - 1 : 0; a <= i + 1 && a < m; ++a) {
+      const double* r = row(a);
+      for (unsigned b = j > 0 ? j - 1 : 0; b <= j + 1 && b < n; ++b)
+        if (r[b] < d) return false;
+    }
+    return true;
+  };
+  if (m > 0 && n > 0) fill(0);
+  for (unsigned i = 0; i < m; ++i) {
+    if (i + 1 < m) fill(i + 1);
     bool rowEnds = false;
     for (unsigned j = 0; j < n && !rowEnds; ++j) {
-      const double cellV = CellSize(lockedV, j);
+      if (!candidate(i, j)) continue;
       solver.SetNumber(kLocalLimit, kLocalLimit);
       solver.InitTwo(this, Evaluate, BlankNotDet, NewtonOut);
       solver.x[0] = lockedU[i];
       solver.x[1] = lockedV[j];
       EvaluateNode(i, j);
       const bool step = FirstStep();
-      const double du = step ? -solver.dx[0] : 0.0, dv = step ? -solver.dx[1] : 0.0;
-      const bool sFu = solver.f[0] > 0.0, sFv = solver.f[1] > 0.0, sDu = du > 0.0, sDv = dv > 0.0;
-      if (i == 0) {
-        memFu = sFu;
-        memDu = sDu;
-      }
-      if (j == 0) {
-        memFv = sFv;
-        memDv = sDv;
-      }
-      const bool uCandidate = (i == 0 && du > 0.0) || (i + 1 == m && du < 0.0) || sFu != memFu ||
-                              sDu != memDu || std::fabs(du) < cellU;
-      const bool vCandidate = (j == 0 && dv > 0.0) || (j + 1 == n && dv < 0.0) || sFv != memFv ||
-                              sDv != memDv || std::fabs(dv) < cellV;
-      memFu = sFu;
-      memDu = sDu;
-      memFv = sFv;
-      memDv = sDv;
-      if (!step || !uCandidate || !vCandidate || !(std::fabs(du) < Math3D::lengthMax) ||
-          !(std::fabs(dv) < Math3D::lengthMax)) {
+      if (!step || !(std::fabs(solver.dx[0]) < Math3D::lengthMax) ||
+          !(std::fabs(solver.dx[1]) < Math3D::lengthMax)) {
         solver.Init();
         continue;
       }

@@ -15,6 +15,8 @@
 // is evaluated once per node over the projector's life and a cached node never answers for
 // another.
 
+#include <vector>
+
 #include "core/containers/sarray.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/cart_point3d.h"
@@ -82,6 +84,12 @@ private:
   void IntoDomain(double& u, double& v) const;
   // Evaluation at the current unknowns; with the matrix when matrix is set.
   void EvaluateAt(double u, double v, bool matrix);
+  // The item of node (i, j): the cache's, or fresh evaluated into fresh (and kept when it is the
+  // next in visiting order).
+  const AnArbitraryPrjDataItem& NodeItem(unsigned i, unsigned j, AnArbitraryPrjDataItem& fresh);
+  // The squared distance of the target from node (i, j) of the surface moved by distance; lands
+  // tells whether the node's Gauss-Newton step stays within its cells (cellU by cellV).
+  double NodeDistance(unsigned i, unsigned j, double cellU, double cellV, bool& lands);
   // Evaluation at node (i, j) from the cache (filled here on the first visit); Gauss-Newton matrix.
   void EvaluateNode(unsigned i, unsigned j);
   // The first step: the solver's Newton step refined by the bilinear model; false when there is no
@@ -93,7 +101,8 @@ private:
   // The local search from previous: true with uv the foot (uv untouched on false).
   bool LocalSearch(MbCartPoint& uv);
   // The whole-domain search: true with uv the best foot (uv holds the pole answer or what came in
-  // on false).
+  // on false). Newton starts, in visiting order, only from the nodes whose Gauss-Newton step stays
+  // within their cells and from those no farther from the point than any neighbour.
   bool SearchAll(MbCartPoint& uv);
   // Moves offset by distance along the unit normal of the last evaluation.
   void AddDistance();
@@ -124,6 +133,10 @@ private:
   bool locked;
   SArray<double> lockedU;
   SArray<double> lockedV;
+  // Work rows of the whole-domain search: node distances (three rows) and the v cell sizes, and
+  // the nodes' landing flags (three rows).
+  std::vector<double> rows;
+  std::vector<char> landing;
 };
 
 // A new numeric projector (the caller's, deleted through the virtual destructor) and, when asked,

@@ -3,9 +3,13 @@
 
 namespace detail {
 
+// atan(t) within two units in the last place (a rational form after a range reduction whose
+// choice is made by selection, not by branches); NaN stays NaN, ±infinity gives ±pi/2.
+double PrjAtan(double t);
+
 // The angle of (x, y) in [0, 2 pi): pi/2 or 3 pi/2 when |x| < Math3D::lengthEpsilon (by the sign
 // of y), else 0 or pi when |y| < lengthEpsilon (by the sign of x), else from atan(y / x) by the
-// quadrant.
+// quadrant (PrjAtan).
 double PrjAngle(double x, double y);
 
 // value moved by whole periods next to previous: with a = value - previous, nothing when

@@ -4,6 +4,7 @@
 // or degenerate input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "vw3curve/base/grid.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3curve/curve/arc3d.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/cylinder.h"
@@ -24,6 +26,7 @@
 #include "vw3surf/grid/curve_grid_calculator.h"
 #include "vw3surf/grid/grid_calculator.h"
 #include "vw3surf/grid/tesseral_loop.h"
+#include "vw3surf/swept/ruled_surface.h"
 #include "vw3surf/tests/elementary/bounded_region_fixture.h"
 
 namespace {
@@ -130,6 +133,34 @@ double UvArea(const MbGrid& grid, bool sense, int* wrongWinding, bool* outside, 
   return a;
 }
 
+// The largest distance from the surface (closed form) of the probes of every element: centroid
+// and edge midpoints of every triangle, centre of every quadrangle; the space area in *area.
+double WorstDeviation(const MbGrid& grid, const std::function<double(const MbCartPoint3D&)>& distance,
+                      double* area) {
+  double worst = 0.0;
+  *area = 0.0;
+  for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+    MbCartPoint3D a, b, c;
+    EXPECT_TRUE(grid.GetTrianglePoints(int(i), a, b, c));
+    const MbCartPoint3D probes[4] = {
+        MbCartPoint3D((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3),
+        MbCartPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
+        MbCartPoint3D((c.x + b.x) / 2, (c.y + b.y) / 2, (c.z + b.z) / 2),
+        MbCartPoint3D((a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2)};
+    for (const MbCartPoint3D& p : probes) worst = std::max(worst, distance(p));
+    *area += TriArea3(a, b, c);
+  }
+  for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+    MbCartPoint3D a, b, c, d;
+    EXPECT_TRUE(grid.GetQuadranglePoints(int(i), a, b, c, d));
+    const MbCartPoint3D m((a.x + b.x + c.x + d.x) / 4, (a.y + b.y + c.y + d.y) / 4,
+                          (a.z + b.z + c.z + d.z) / 4);
+    worst = std::max(worst, distance(m));
+    *area += TriArea3(a, b, c) + TriArea3(a, c, d);
+  }
+  return worst;
+}
+
 TEST(CurveGrid, CoversEachFaceWithinTheSagAndItsArea) {
   // 0.002 lies below the sag where the sphere's and torus's chord steps reach their smallest angle.
   for (const double sag : {0.01, 0.002})
@@ -151,28 +182,9 @@ TEST(CurveGrid, CoversEachFaceWithinTheSagAndItsArea) {
       EXPECT_NEAR(uv, boxArea, 1e-6 * boxArea);
       EXPECT_EQ(wrong, 0);
       EXPECT_FALSE(outside);
-      // Deviation by projection: centroid and edge midpoints of every triangle, centre of every
-      // quadrangle, within the sag of the surface; space area against the closed form.
-      double worst = 0.0, area = 0.0;
-      for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
-        MbCartPoint3D a, b, c;
-        ASSERT_TRUE(grid.GetTrianglePoints(int(i), a, b, c));
-        const MbCartPoint3D probes[4] = {
-            MbCartPoint3D((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3),
-            MbCartPoint3D((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2),
-            MbCartPoint3D((c.x + b.x) / 2, (c.y + b.y) / 2, (c.z + b.z) / 2),
-            MbCartPoint3D((a.x + c.x) / 2, (a.y + c.y) / 2, (a.z + c.z) / 2)};
-        for (const MbCartPoint3D& p : probes) worst = std::max(worst, f.distance(p));
-        area += TriArea3(a, b, c);
-      }
-      for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
-        MbCartPoint3D a, b, c, d;
-        ASSERT_TRUE(grid.GetQuadranglePoints(int(i), a, b, c, d));
-        const MbCartPoint3D m((a.x + b.x + c.x + d.x) / 4, (a.y + b.y + c.y + d.y) / 4,
-                              (a.z + b.z + c.z + d.z) / 4);
-        worst = std::max(worst, f.distance(m));
-        area += TriArea3(a, b, c) + TriArea3(a, c, d);
-      }
+      // Deviation by projection, within the sag of the surface; space area against the closed form.
+      double area = 0.0;
+      const double worst = WorstDeviation(grid, f.distance, &area);
       // Each direction's lattice lines keep half the sag, so that a cell's centre, off by about the
       // sum of both, keeps the whole.
       EXPECT_LE(worst, sag);
@@ -293,6 +305,103 @@ TEST(CurveGrid, HolesAreLeftUncovered) {
       const bool in = Cross2(p0, p1, m) > 0 && Cross2(p1, p2, m) > 0 && Cross2(p2, p0, m) > 0;
       EXPECT_FALSE(in) << i;
     }
+  }
+}
+
+// A long cylinder (radius 2, height 40, as a drilled hole) whose loop runs along the bottom and
+// top circles with many points and up and down the seam with none between the corners, with and
+// without a round hole in the middle: the generators are cut into long cells away from the
+// circles, and every element keeps the sag.
+TEST(CurveGrid, StraightGeneratorsTakeLongCellsAwayFromTheLoops) {
+  const double r = 2.0, h = 40.0;
+  MbCylinderSurface s(MbPlacement3D(), r, h);
+  const Box b{0.0, 2 * M_PI, 0.0, 1.0};
+  SArray<MbCartPoint> outer;
+  for (int k = 0; k <= 120; ++k) outer.Add(MbCartPoint(b.u1 * k / 120, 0.0));
+  for (int k = 0; k <= 120; ++k) outer.Add(MbCartPoint(b.u1 * (120 - k) / 120, 1.0));
+  // The hole: a clockwise ellipse 0.8 wide in u and 0.1 high in v about (pi, 0.5).
+  SArray<MbCartPoint> hole;
+  double holeArea = 0.0;
+  const int m = 64;
+  for (int k = 0; k < m; ++k) {
+    const double t = -2 * M_PI * k / m;
+    hole.Add(MbCartPoint(M_PI + 0.4 * std::cos(t), 0.5 + 0.05 * std::sin(t)));
+  }
+  for (int k = 0; k < m; ++k) {
+    const MbCartPoint& p = hole[unsigned(k)];
+    const MbCartPoint& q = hole[unsigned((k + 1) % m)];
+    holeArea -= 0.5 * (p.x * q.y - q.x * p.y);
+  }
+  auto distance = [&](const MbCartPoint3D& p) { return std::fabs(RadialOf(p) - r); };
+  for (const bool holed : {false, true})
+    for (const double sag : {0.01, 0.002}) {
+      SCOPED_TRACE(holed);
+      SCOPED_TRACE(sag);
+      MbGrid grid;
+      std::unique_ptr<MbGridCalculator> calc(
+          CreateGridCalculator(false, s, sag, grt_ParamsPoints, grid, true, holed ? 2 : 1));
+      ASSERT_NE(calc, nullptr);
+      ASSERT_TRUE(calc->Add(outer, nullptr));
+      if (holed) {
+        ASSERT_TRUE(calc->Add(hole, nullptr));
+      }
+      calc->CalculateGrid();
+      int wrong = 0;
+      bool outside = false;
+      const double uv = UvArea(grid, true, &wrong, &outside, b);
+      const double expect = (b.u1 - b.u0) * (b.v1 - b.v0) - (holed ? holeArea : 0.0);
+      EXPECT_NEAR(uv, expect, 1e-6 * expect);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_FALSE(outside);
+      double area = 0.0;
+      EXPECT_LE(WorstDeviation(grid, distance, &area), sag);
+      const double closed = 2 * M_PI * r * h - (holed ? holeArea * r * h : 0.0);
+      EXPECT_NEAR(area, closed, 0.01 * closed);
+      // Square cells would need length / (u chord) lines along the generators (141 at sag 0.01,
+      // 316 at 0.002); the joined lattice needs a few bands and doublings.
+      std::vector<double> vs;
+      for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+        MbCartPoint p[4];
+        ASSERT_TRUE(grid.GetQuadrangleParams(int(i), p[0], p[1], p[2], p[3]));
+        for (const MbCartPoint& q : p) vs.push_back(q.y);
+      }
+      std::sort(vs.begin(), vs.end());
+      vs.erase(std::unique(vs.begin(), vs.end()), vs.end());
+      EXPECT_LT(vs.size(), holed ? 80u : 40u);
+      EXPECT_GT(grid.quadrangles.Count(), 0u);
+    }
+}
+
+// A twisted ruled surface, the lines from an arc to the same arc turned by 0.6 and lifted by 3
+// (a hyperboloid of revolution), has straight generators whose cells must not grow: its elements
+// keep the sag (bounded by the radial distance from the closed-form radius at each height), at
+// sags where the even cells keep it (the surface's u lines follow the arc's curvature alone, so
+// at 0.002 the twist of even cells already exceeds the sag).
+TEST(CurveGrid, TwistedGeneratorsKeepTheirCells) {
+  const double R = 4.0, h = 3.0, phi = 0.6;
+  auto* low = new MbArc3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), R, 2.0);
+  auto* high = new MbArc3D(MbCartPoint3D(0, 0, h), MbVector3D(0, 0, 1),
+                           MbVector3D(std::cos(phi), std::sin(phi), 0), R, 2.0);
+  std::unique_ptr<MbSurface> s(new MbRuledSurface(*low, *high, true));
+  auto distance = [&](const MbCartPoint3D& p) {
+    const double v = p.z / h;
+    const double r = R * std::sqrt((1 - v) * (1 - v) + v * v + 2 * v * (1 - v) * std::cos(phi));
+    return std::fabs(RadialOf(p) - r);
+  };
+  const Box b{s->GetUMin(), s->GetUMax(), s->GetVMin(), s->GetVMax()};
+  for (const double sag : {0.01, 0.005}) {
+    SCOPED_TRACE(sag);
+    MbGrid grid;
+    GridOf(*s, b, sag, grt_ParamsPoints, grid);
+    EXPECT_GT(grid.quadrangles.Count(), 0u);
+    int wrong = 0;
+    bool outside = false;
+    const double uv = UvArea(grid, true, &wrong, &outside, b);
+    const double boxArea = (b.u1 - b.u0) * (b.v1 - b.v0);
+    EXPECT_NEAR(uv, boxArea, 1e-6 * boxArea);
+    EXPECT_EQ(wrong, 0);
+    double area = 0.0;
+    EXPECT_LE(WorstDeviation(grid, distance, &area), sag);
   }
 }
 

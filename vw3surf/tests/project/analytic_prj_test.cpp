@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -51,6 +52,28 @@ TEST(PrjAngle, QuadrantsAndAxes) {
     EXPECT_LT(a, Math::PI2);
     EXPECT_NEAR(AngleGap(a, std::atan2(y, x)), 0.0, 1e-14);
   }
+}
+
+// The projectors' arctangent against the library's correctly rounded one: within two units in the
+// last place over twenty decades of seeded random arguments of both signs, and at the range
+// borders, zero, the infinities and NaN.
+TEST(PrjAngle, ArctangentWithinTwoUnitsInTheLastPlace) {
+  auto check = [](double t) {
+    const double want = std::atan(t), got = detail::PrjAtan(t);
+    const double ulp = std::nextafter(std::fabs(want), 10.0) - std::fabs(want);
+    EXPECT_LE(std::fabs(got - want), 2.0 * ulp) << t;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << t;
+  };
+  for (const double t : {0.0, -0.0, 0.66, std::nextafter(0.66, 1.0), 2.41421356237309504880,
+                         std::nextafter(2.41421356237309504880, 3.0), 1.0, -1.0, 1e-300, 1e300, 5e-324})
+    check(t);
+  std::mt19937 rng(104);
+  std::uniform_real_distribution<double> exponent(-10.0, 10.0), sign(-1.0, 1.0);
+  for (int i = 0; i < 100000; ++i) check(std::copysign(std::pow(10.0, exponent(rng)), sign(rng)));
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(detail::PrjAtan(inf), Math::PI2 / 4.0);
+  EXPECT_EQ(detail::PrjAtan(-inf), -Math::PI2 / 4.0);
+  EXPECT_TRUE(std::isnan(detail::PrjAtan(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(PrjAngle, CorrectPeriodMovesByWholeTurns) {

@@ -57,7 +57,7 @@ std::unique_ptr<AnArbitraryPrj> Dense(const MbSurface& s, int n, bool exact = fa
 // The surface sampled densely: the brute-force nearest distance of a point.
 struct DenseSample {
   std::vector<MbCartPoint3D> points;
-  DenseSample(const MbSurface& s, int n) {
+  DenseSample(const MbSurface& s, int count) : n(count) {
     for (int i = 0; i <= n; ++i)
       for (int j = 0; j <= n; ++j) {
         MbCartPoint3D p;
@@ -66,9 +66,23 @@ struct DenseSample {
         points.push_back(p);
       }
   }
-  double Nearest(const MbCartPoint3D& q) const {
+  int n = 0;
+  double Nearest(const MbCartPoint3D& q) const { return Nearest(q, nullptr); }
+  // With inner set to whether the nearest sample lies off the sampled rectangle's border.
+  double Nearest(const MbCartPoint3D& q, bool* inner) const {
     double best = Math3D::determinantMax;
-    for (const MbCartPoint3D& p : points) best = std::fmin(best, (p - q).Length());
+    size_t at = 0;
+    for (size_t k = 0; k < points.size(); ++k) {
+      const double d = (points[k] - q).Length();
+      if (d < best) {
+        best = d;
+        at = k;
+      }
+    }
+    if (inner != nullptr) {
+      const int i = int(at) / (n + 1), j = int(at) % (n + 1);
+      *inner = i > 0 && i < n && j > 0 && j < n;
+    }
     return best;
   }
 };
@@ -151,6 +165,56 @@ TEST(ArbitraryPrj, WholeDomainSearchAgainstDenseSampling) {
         ++failures;
       }
     }
+  }
+}
+
+// Sparse node lists (the bench's 20 x 20 net of the bicubic fixture, and 9 x 9 on the other
+// shapes) and points in any direction from the surface, up to twice the shape's offset away: the
+// whole-domain answer is never farther than the densest sampling where that lies inside.
+TEST(ArbitraryPrj, SparseNetFindsTheGlobalNearest) {
+  std::mt19937 rng(2024);
+  for (const Shape& shape : Shapes()) {
+    SurfacePtr surface(shape.make());
+    ASSERT_NE(surface, nullptr) << shape.name;
+    const MbSurface& s = *surface;
+    const bool bench = shape.name == "spline";
+    SArray<double>* us = nullptr;
+    SArray<double>* vs = nullptr;
+    std::unique_ptr<AnArbitraryPrj> prj(CreateArbitraryPrj(s, false, 0.0, &us, &vs));
+    Fill(*us, s.GetUMin(), s.GetUMax(), bench ? 19 : 8);
+    Fill(*vs, s.GetVMin(), s.GetVMax(), bench ? 19 : 8);
+    const DenseSample sample(s, 300);
+    std::uniform_real_distribution<double> ru(s.GetUMin(), s.GetUMax()), rv(s.GetVMin(), s.GetVMax()),
+        rd(-1.0, 1.0), rr(0.0, 2.0 * shape.offset);
+    int failures = 0, inside = 0;
+    for (int k = 0; k < 300 && failures < 5; ++k) {
+      const double u = ru(rng), v = rv(rng);
+      MbCartPoint3D p;
+      MbVector3D n;
+      s._PointOn(u, v, p);
+      s._Normal(u, v, n);
+      MbVector3D d(rd(rng), rd(rng), rd(rng));
+      if (!(d.Length() > 0.1)) continue;
+      // Above a crease the nearest point is the crease, where no foot lies.
+      if (shape.belowOnly && d * n > 0.0) d = -d;
+      const MbCartPoint3D q = p + d * (rr(rng) / d.Length());
+      prj->SetSearchAll(true);
+      MbCartPoint uv;
+      if (!prj->Project(q, uv)) continue; // at a pole
+      MbCartPoint3D f;
+      s._PointOn(uv.x, uv.y, f);
+      bool inner = false;
+      const double found = (f - q).Length(), brute = sample.Nearest(q, &inner);
+      // A point nearest to the border has no foot there: the search answers a foot beyond it.
+      if (!inner) continue;
+      ++inside;
+      if (!(found <= brute + kTol)) {
+        ADD_FAILURE() << shape.name << " at (" << q.x << ", " << q.y << ", " << q.z << "): found " << found
+                      << " at (" << uv.x << ", " << uv.y << "), sampled " << brute;
+        ++failures;
+      }
+    }
+    EXPECT_GT(inside, 100) << shape.name;
   }
 }
 
