@@ -14,6 +14,7 @@
 #include "platform/vw2math/composite/contour.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/brep_stream.h"
+#include "testkit/brep/lumps.h"
 #include "testkit/brep/validate_shell.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/elementary/contour_on_surface.h"
@@ -550,5 +551,36 @@ TEST(BrepFixtures, SphereWithSeamAndPoleEdges) {
     const std::vector<std::string> differences = testkit::CompareWalks(held.shell(), back.shell());
     EXPECT_TRUE(differences.empty()) << differences.front();
     EXPECT_TRUE(ValidateShell(back.shell(), ShellExpectation{true, -1}).Passed());
+  }
+}
+
+TEST(BrepFixtures, TwoLumpsPlaceOneSolidTwice) {
+  MbMatrix3D first, second;
+  first.Move(MbVector3D(10, 0, 0));
+  second.Scale(2.0);
+  for (BrepForm form : {BrepForm::Bare, BrepForm::Bounded}) {
+    SArray<MbLump> lumps;
+    lumps.Add(MbLump()); // appended to, never emptied
+    MbSolid* solid = testkit::MakeTwoLumps(3.0, first, second, form, lumps);
+    ASSERT_EQ(lumps.Count(), 3u);
+    EXPECT_EQ(solid->GetUseCount(), 1);
+    EXPECT_TRUE(testkit::ValidateShell(*solid->GetShell()).Passed());
+    MbCube own;
+    solid->CalculateGabarit(own);
+    for (unsigned i = 1; i < 3; ++i) {
+      EXPECT_EQ(lumps[i].solid, solid);
+      EXPECT_EQ(lumps[i].precision, 1.7);
+      // The solid's own box, which holds the box of side 3.
+      EXPECT_EQ(lumps[i].box.pmin.DistanceToPoint(own.pmin), 0.0);
+      EXPECT_EQ(lumps[i].box.pmax.DistanceToPoint(own.pmax), 0.0);
+      EXPECT_LE(std::max({own.pmin.x, own.pmin.y, own.pmin.z}), 0.0);
+      EXPECT_GE(std::min({own.pmax.x, own.pmax.y, own.pmax.z}), 3.0);
+    }
+    MbCartPoint3D a(3, 3, 3), b(3, 3, 3);
+    a.Transform(lumps[1].placement);
+    b.Transform(lumps[2].placement);
+    EXPECT_NEAR(a.DistanceToPoint(MbCartPoint3D(13, 3, 3)), 0.0, 1e-12);
+    EXPECT_NEAR(b.DistanceToPoint(MbCartPoint3D(6, 6, 6)), 0.0, 1e-12);
+    solid->Release();
   }
 }
