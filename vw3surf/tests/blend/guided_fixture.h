@@ -133,20 +133,30 @@ struct Parts {
 inline Parts MakeParts(const Case& c, int n, double uvScale = 1.0) {
   SArray<MbCartPoint3D> points(0, 10);
   SArray<MbCartPoint> a(0, 10), b(0, 10);
+  SArray<MbVector> a2(0, 10), b2(0, 10);
   SArray<double> params(0, 10);
+  // The UV splines take the closed form's second derivatives at their points (central
+  // differences): no end condition bends them away from the curve.
+  const double e = 1e-4;
+  auto second = [e](const std::function<MbCartPoint(double)>& f, double t, double k) {
+    const MbCartPoint p = f(t + e), q = f(t), r = f(t - e);
+    return MbVector((p.x - 2 * q.x + r.x) * k / (e * e), (p.y - 2 * q.y + r.y) * k / (e * e));
+  };
   for (int i = 0; i <= n; ++i) {
     const double t = c.t0 + (c.t1 - c.t0) * i / n;
     params.Add(t);
     if (!c.closed || i < n) points.Add(c.point(t));
     a.Add(c.uv1(t) * uvScale);
     b.Add(c.uv2(t));
+    a2.Add(second(c.uv1, t, uvScale));
+    b2.Add(second(c.uv2, t, 1.0));
   }
   Parts p;
   p.guide = new MbCubicSpline3D(points, params, c.closed);
   auto* s1 = new MbCubicSpline();
   auto* s2 = new MbCubicSpline();
-  s1->Init(a, params, false);
-  s2->Init(b, params, false);
+  s1->Init(a, a2, params, false);
+  s2->Init(b, b2, params, false);
   p.curve1 = s1;
   p.curve2 = s2;
   return p;
