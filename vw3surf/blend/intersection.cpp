@@ -11,7 +11,6 @@
 #include "vw3curve/freeform/polyline3d.h"
 #include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/blend/surf_int.h"
-#include "vw3surf/project/curve_image.h"
 #include "vw3surf/surface/surface.h"
 
 namespace {
@@ -134,14 +133,12 @@ bool MbIntersection::Init(MbCartPoint3D* points, int count, double, double, doub
     if (startT) poly->pointList[0] = startPole[k].Any() ? startEnd[1] : startEnd[0];
     if (endT) poly->pointList[lastIndex] = endPole[k].Any() ? endEnd[1] : endEnd[0];
     if (startT || endT) poly->Refresh();
-    MbProjCrv request(poly, true);
-    if (!surf[k]->GetPrj(request) || request.result == nullptr) {
-      if (request.result != nullptr) delete request.result;
+    uv[k] = GuideImage(*surf[k], *poly);
+    if (uv[k] == nullptr) {
       if (uv[0] != nullptr) delete uv[0];
       delete poly;
       return false;
     }
-    uv[k] = request.result;
     if (seam)
       if (auto* line = dynamic_cast<MbPolyline*>(uv[k])) CloseUVPolyline(*line);
   }

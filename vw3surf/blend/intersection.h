@@ -125,6 +125,10 @@ public:
   static void Write(writer& out, const MbIntersection* obj);
 
 private:
+  // The image of the guide polyline in the surface's parameter plane by its GetPrj (distance 0,
+  // exact asked, work lists growing by 10): a new curve, or null when the projection fails.
+  // Defined with the other curve images.
+  static MbCurve2D* GuideImage(const MbSurface& surface, MbPolyline3D& poly);
   // Makes the evaluator and the pool when all five parts are there; else none.
   void MakeEvaluator();
   void EmptyWindow() const;
