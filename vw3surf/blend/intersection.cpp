@@ -303,7 +303,7 @@ void MbIntersection::FirstDer(double& t, MbVector3D& d) const {
   }
   const double h = DerStep(t);
   if (h > 0.0)
-    FirstDerH(t, h, d);
+    FirstDerH(t, h, d, 0);
   else
     d = MbVector3D(0.0, 0.0, 0.0);
 }
@@ -316,7 +316,7 @@ void MbIntersection::SecondDer(double& t, MbVector3D& d) const {
   }
   const double h = DerStep(t);
   if (h > 0.0)
-    SecondDerH(t, h, d);
+    SecondDerH(t, h, d, 0);
   else
     d = MbVector3D(0.0, 0.0, 0.0);
 }
@@ -329,7 +329,7 @@ void MbIntersection::ThirdDer(double& t, MbVector3D& d) const {
   }
   const double h = DerStep(t);
   if (h > 0.0)
-    ThirdDerH(t, h, d);
+    ThirdDerH(t, h, d, 0);
   else
     d = MbVector3D(0.0, 0.0, 0.0);
 }
@@ -588,24 +588,37 @@ void MbIntersection::WalkTo(double from, double h, int steps) const {
   for (int i = 1; i <= steps; ++i) Cal(from + i * h, nullptr, nullptr, nullptr, nullptr);
 }
 
-void MbIntersection::FirstDerH(double t, double h, MbVector3D& d) const {
+namespace {
+// Deeper than the end rules ever go with parameters that resolve h.
+constexpr int kMaxDerDepth = 12;
+} // namespace
+
+MbVector3D MbIntersection::PlainDifference(double t, double h) const {
+  const double a = std::max(t - h, GetTMin()), b = std::min(t + h, GetTMax());
+  if (!(b > a)) return MbVector3D(0.0, 0.0, 0.0);
+  return (PointAt(b) - PointAt(a)) / (b - a);
+}
+
+void MbIntersection::FirstDerH(double t, double h, MbVector3D& d, int depth) const {
   const double tol = tolerance, tmin = GetTMin(), tmax = GetTMax();
   MbVector3D tangent;
   Cal(t, nullptr, nullptr, nullptr, &tangent);
   MbVector3D der;
-  if (t - h < tmin - tol) {
+  if (depth >= kMaxDerDepth) {
+    der = PlainDifference(t, h);
+  } else if (t - h < tmin - tol) {
     WalkTo(tmin, h, 2);
     const double t0 = tmin + 2.0 * h;
     MbVector3D d1, d2;
-    FirstDerH(t0, h, d1);
-    SecondDerH(t0, h, d2);
+    FirstDerH(t0, h, d1, depth + 1);
+    SecondDerH(t0, h, d2, depth + 1);
     der = d1 + d2 * (t - t0);
   } else if (t + h > tmax + tol) {
     WalkTo(tmax, -h, 2);
     const double t0 = tmax - 2.0 * h;
     MbVector3D d1, d2;
-    FirstDerH(t0, h, d1);
-    SecondDerH(t0, h, d2);
+    FirstDerH(t0, h, d1, depth + 1);
+    SecondDerH(t0, h, d2, depth + 1);
     der = d1 + d2 * (t - t0);
   } else {
     der = (PointAt(t + h) - PointAt(t - h)) / (2.0 * h);
@@ -613,36 +626,44 @@ void MbIntersection::FirstDerH(double t, double h, MbVector3D& d) const {
   d = tangent * (der * tangent);
 }
 
-void MbIntersection::SecondDerH(double t, double h, MbVector3D& d) const {
+void MbIntersection::SecondDerH(double t, double h, MbVector3D& d, int depth) const {
   const double tol = tolerance, tmin = GetTMin(), tmax = GetTMax();
   Cal(t, nullptr, nullptr, nullptr, nullptr);
+  if (depth >= kMaxDerDepth) {
+    d = MbVector3D(0.0, 0.0, 0.0);
+    return;
+  }
   if (t - h < tmin - tol || t + h > tmax + tol) {
     const bool start = t - h < tmin - tol;
     WalkTo(start ? tmin : tmax, start ? h : -h, 3);
     const double t0 = start ? tmin + 3.0 * h : tmax - 3.0 * h;
     MbVector3D d2, d3;
-    SecondDerH(t0, h, d2);
-    ThirdDerH(t0, h, d3);
+    SecondDerH(t0, h, d2, depth + 1);
+    ThirdDerH(t0, h, d3, depth + 1);
     d = d2 + d3 * (t - t0);
     return;
   }
   MbVector3D a, b;
-  FirstDerH(t + h, h, a);
-  FirstDerH(t - h, h, b);
+  FirstDerH(t + h, h, a, depth + 1);
+  FirstDerH(t - h, h, b, depth + 1);
   d = (a - b) / (2.0 * h);
 }
 
-void MbIntersection::ThirdDerH(double t, double h, MbVector3D& d) const {
+void MbIntersection::ThirdDerH(double t, double h, MbVector3D& d, int depth) const {
   const double tol = tolerance, tmin = GetTMin(), tmax = GetTMax();
   Cal(t, nullptr, nullptr, nullptr, nullptr);
+  if (depth >= kMaxDerDepth) {
+    d = MbVector3D(0.0, 0.0, 0.0);
+    return;
+  }
   if (t - h < tmin - tol || t + h > tmax + tol) {
     const bool start = t - h < tmin - tol;
     WalkTo(start ? tmin : tmax, start ? h : -h, 3);
-    ThirdDerH(start ? tmin + 3.0 * h : tmax - 3.0 * h, h, d);
+    ThirdDerH(start ? tmin + 3.0 * h : tmax - 3.0 * h, h, d, depth + 1);
     return;
   }
   MbVector3D a, b;
-  SecondDerH(t + h, h, a);
-  SecondDerH(t - h, h, b);
+  SecondDerH(t + h, h, a, depth + 1);
+  SecondDerH(t - h, h, b, depth + 1);
   d = (a - b) / (2.0 * h);
 }

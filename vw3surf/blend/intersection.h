@@ -137,9 +137,14 @@ private:
   // The values of one node or the guide's (no evaluator).
   void GuideValues(double t, MbCartPoint3D* point, MbCartPoint* uv1, MbCartPoint* uv2,
                    MbVector3D* tangent) const;
-  void FirstDerH(double t, double h, MbVector3D& d) const;
-  void SecondDerH(double t, double h, MbVector3D& d) const;
-  void ThirdDerH(double t, double h, MbVector3D& d) const;
+  // The differences with step h. The end rules move inwards by 2h or 3h; depth bounds the chain
+  // of moves where rounding of large parameters keeps a point at an end (the last level takes the
+  // plain difference inside the range).
+  void FirstDerH(double t, double h, MbVector3D& d, int depth) const;
+  void SecondDerH(double t, double h, MbVector3D& d, int depth) const;
+  void ThirdDerH(double t, double h, MbVector3D& d, int depth) const;
+  // The difference of the points at t + h and t - h, both kept inside the range.
+  MbVector3D PlainDifference(double t, double h) const;
   // The window walked from an end to t0 in steps of h.
   void WalkTo(double from, double h, int steps) const;
   MbVector3D PointAt(double t) const;

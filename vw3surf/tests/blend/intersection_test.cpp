@@ -589,3 +589,40 @@ TEST(MbIntersection, CutGuidePolylineTakesTheVerticesBetweenTheEnds) {
     delete poly;
   }
 }
+
+TEST(MbIntersection, DerivativesEndOnParametersTooLargeToResolveTheTolerance) {
+  // At 1e7 a parameter's last bit (2e-9) is above the window's tolerance: the end rules must not
+  // chase each other.
+  for (double start : {0.0, 1e7, -3e9}) {
+    SCOPED_TRACE(start);
+    Held<MbSurface> s1(new MbPlane(MbCartPoint3D(), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+    Held<MbSurface> s2(new MbPlane(MbCartPoint3D(), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1)));
+    SArray<MbCartPoint3D> pts;
+    SArray<MbCartPoint> a, b;
+    SArray<double> params;
+    for (int i = 0; i < 3; ++i) {
+      pts.Add(MbCartPoint3D(0, i - 1.0, 0));
+      a.Add(MbCartPoint(0, i - 1.0));
+      b.Add(MbCartPoint(i - 1.0, 0));
+      params.Add(start + i);
+    }
+    auto* c1 = new MbCubicSpline();
+    auto* c2 = new MbCubicSpline();
+    ASSERT_TRUE(c1->Init(a, params, false));
+    ASSERT_TRUE(c2->Init(b, params, false));
+    Held<MbIntersection> curve(
+        new MbIntersection(*new MbCubicSpline3D(pts, params, false), *s1, *s2, *c1, *c2));
+    for (double t : {start, start + 1.0, start + 2.0}) {
+      MbVector3D d1, d2, d3;
+      double u = t;
+      curve->FirstDer(u, d1);
+      u = t;
+      curve->SecondDer(u, d2);
+      u = t;
+      curve->ThirdDer(u, d3);
+      testkit::ExpectVector(d1, 0, 1, 0, 1e-3);
+      EXPECT_LE(d2.Length(), 10.0);
+      EXPECT_TRUE(std::isfinite(d3.Length()));
+    }
+  }
+}
