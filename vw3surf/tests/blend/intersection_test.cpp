@@ -626,3 +626,34 @@ TEST(MbIntersection, DerivativesEndOnParametersTooLargeToResolveTheTolerance) {
     }
   }
 }
+
+TEST(MbIntersection, InitWithTerminalEndsAtThePolesTakesThePoleParameters) {
+  // The sphere r = 3 (poles on Z) and the plane x = 0: the half great circle from pole to pole.
+  Held<MbSurface> s1(new MbSphereSurface(MbCartPoint3D(), 3.0));
+  Held<MbSurface> s2(new MbPlane(MbCartPoint3D(), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1)));
+  auto at = [](double s) { return MbCartPoint3D(0, 3 * std::cos(s), 3 * std::sin(s)); };
+  std::vector<MbCartPoint3D> points;
+  const int n = 40;
+  for (int i = 0; i <= n; ++i) points.push_back(at(-M_PI / 2 + M_PI * i / n));
+  MbCartPoint3D start[2] = {at(-M_PI / 2), at(-M_PI / 2 + 0.01)};
+  MbCartPoint3D end[2] = {at(M_PI / 2), at(M_PI / 2 - 0.01)};
+  Held<MbIntersection> curve(new MbIntersection(*s1, *s2));
+  ASSERT_TRUE(curve->Init(points.data(), n + 1, 0.0, 0.0, 0.0, 1.0, start, 2, 'T', end, 2, 'T'));
+  ASSERT_TRUE(curve->IsReady());
+  EXPECT_FALSE(curve->IsClosed());
+  MbCartPoint uv;
+  curve->ParmOnePointOn(curve->GetTMin(), uv);
+  EXPECT_NEAR(uv.y, -M_PI / 2, 1e-12);
+  curve->ParmOnePointOn(curve->GetTMax(), uv);
+  EXPECT_NEAR(uv.y, M_PI / 2, 1e-12);
+  MbCartPoint3D p;
+  double t = curve->GetTMin();
+  curve->PointOn(t, p);
+  testkit::ExpectPoint(p, start[0], 1e-6);
+  t = curve->GetTMax();
+  curve->PointOn(t, p);
+  testkit::ExpectPoint(p, end[0], 1e-6);
+  // A wrong type for a 'T' end: nothing is cut, the polyline is taken whole.
+  Held<MbIntersection> whole(new MbIntersection(*s1, *s2));
+  ASSERT_TRUE(whole->Init(points.data(), n + 1, 0.0, 0.0, 0.0, 1.0, start, 1, 'T', end, 2, 'T'));
+}
