@@ -53,7 +53,6 @@ const char* const kToCome[] = {
     "MbBlendedEdge",
     "MbBlendBound",
     "MbChartIntersection",
-    "MbIntersection",
 };
 
 // Type codes of the surfaces.
