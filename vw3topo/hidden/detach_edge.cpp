@@ -4,6 +4,7 @@
 #include "platform/vw2math/pointdef/polyline.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/topology/face.h"
 
 MbDetachCurve2D::MbDetachCurve2D(const MbCurveEdge& edge)
@@ -61,7 +62,9 @@ MbCurve3D* Counted(MbCurve3D* c) {
 MbDetachEdge::MbDetachEdge(MbDetachMatrix* m, MbCurveEdge* edge, MbDetachSurface* p, MbDetachSurface* mi)
     : item(edge), matrix(m), state(0), hotCurves(1, true), orientation(edge->GetSense() != m->mirrored),
       smooth(edge->IsSmooth()), outline(false), curve(Counted(edge->GetSpaceCurve())),
-      curves2D(new MbDetachCurve2D(*edge)), plus(p), minus(mi) {}
+      curves2D(new MbDetachCurve2D(*edge)), plus(p), minus(mi) {
+  InitialEdgeState(*this);
+}
 
 MbDetachEdge::MbDetachEdge(MbCurveEdge* edge, MbDetachSurface* p, MbDetachSurface* mi, MbDetachMatrix* m)
     : item(edge), matrix(m), state(0), hotCurves(1, true), orientation(edge->GetSense() != m->mirrored),

@@ -60,8 +60,8 @@ public:
   MbDetachSurface* minus;
 
   // An ordinary edge: the edge's space curve (counted), smooth as the edge is, orientation the edge's
-  // sense exclusive-or the view's mirroring, state 0 (the initial state from the faces' flags is set
-  // by the net code when it is there), the 2D curves from the edge.
+  // sense exclusive-or the view's mirroring, the state of InitialEdgeState (detach_body.h) from the
+  // two surfaces' flags and hot places, the 2D curves from the edge.
   MbDetachEdge(MbDetachMatrix* matrix, MbCurveEdge* edge, MbDetachSurface* plus, MbDetachSurface* minus);
   // A smooth seam edge: as above without a space curve, smooth clear, state 0.
   MbDetachEdge(MbCurveEdge* edge, MbDetachSurface* plus, MbDetachSurface* minus, MbDetachMatrix* matrix);

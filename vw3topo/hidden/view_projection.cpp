@@ -6,7 +6,8 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
-#include "vw3topo/hidden/detail/outline_services.h"
+#include "vw3surf/outline/implicit_out_curve.h"
+#include "vw3surf/outline/view_normal.h"
 
 namespace {
 
@@ -58,9 +59,8 @@ void ProjectSurfacePoint(const MbDetachSurface& s, double u, double v, MbCartPoi
 
 void ProjectSurfaceDerivativeU(const MbDetachSurface& s, double u, double v, MbVector3D& d,
                                const MbCartPoint3D* view) {
-  const detail::OutlineServices& services = detail::GetOutlineServices();
-  if (s.surface->IsA() == gt_FilletSurface && services.filletDeriveU != nullptr)
-    services.filletDeriveU(*s.surface, u, v, d);
+  if (s.surface->IsA() == gt_FilletSurface)
+    _FilletDeriveU(*s.surface, u, v, d);
   else
     s.surface->_DeriveU(u, v, d);
   ProjectSurfaceVector(s, u, v, d, view);
@@ -73,20 +73,13 @@ void ProjectSurfaceDerivativeV(const MbDetachSurface& s, double u, double v, MbV
 }
 
 double SurfaceNormalZ(const MbDetachSurface& s, double u, double v) {
-  const detail::OutlineServices& services = detail::GetOutlineServices();
-  if (services.normalZ == nullptr) return 0.0;
   const MbDetachMatrix& m = *s.matrix;
-  return services.normalZ(u, v, *s.surface, m.matrix, m.distance, m.central, s.face->IsSameSense());
+  return NormalZ(u, v, *s.surface, m.matrix, m.distance, m.central, s.face->IsSameSense());
 }
 
 void SurfaceViewNormal(const MbDetachSurface& s, double u, double v, MbVector3D& n) {
-  const detail::OutlineServices& services = detail::GetOutlineServices();
-  if (services.normal == nullptr) {
-    n = MbVector3D(0.0, 0.0, 0.0);
-    return;
-  }
   const MbDetachMatrix& m = *s.matrix;
-  services.normal(u, v, *s.surface, m.matrix, m.distance, m.central, s.face->IsSameSense(), n);
+  Normal(u, v, *s.surface, m.matrix, m.distance, m.central, s.face->IsSameSense(), n);
 }
 
 double SurfaceDepth(const MbDetachSurface& s, double u, double v) {
@@ -290,10 +283,9 @@ void MiddleViewPoint(const MbDetachCurve& c, MbCartPoint3D& p, MbCartPoint& uvPl
     }
   } else if (plusOut && plusCurve != nullptr) {
     const MbSurface& s = *e.plus->surface;
-    const detail::OutlineServices& services = detail::GetOutlineServices();
     double tt = t;
-    if (services.exPointOn != nullptr && SeeksExactPoint(s, m.central))
-      onSurface = services.exPointOn(s, *plusCurve, m.matrix, m.central, m.distance, tt, p, uvPlus);
+    if (SeeksExactPoint(s, m.central))
+      onSurface = MbImplicitOutCurve(s, *plusCurve, m.matrix, m.central, m.distance).ExPointOn(tt, p, uvPlus);
     if (!onSurface) {
       tt = t;
       plusCurve->PointOn(tt, uvPlus);

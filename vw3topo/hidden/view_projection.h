@@ -9,8 +9,8 @@
 // and leave their outputs unchanged (zero results) when the edge has no space curve. Curve
 // parameters passed by reference are corrected into the curve's range as PointOn corrects them.
 //
-// The view normal of a surface, a fillet's u-derivative and the exact outline point come from the
-// outline code of the surfaces (detail/outline_services.h); without it the view normal is zero.
+// The view normal of a surface, a fillet's u-derivative and the exact outline point are those of
+// the surfaces' outline code (vw3surf/outline: NormalZ, Normal, _FilletDeriveU, ExPointOn).
 //
 // The functions keep no scratch values between calls. A calculation still writes the solver cells
 // of its detach matrices and the evaluation caches of the surfaces and curves it reads, so no two
@@ -31,14 +31,14 @@ void ProjectSurfacePoint(const MbDetachSurface& s, double u, double v, MbCartPoi
                          MbCartPoint3D* view = nullptr);
 // The u- (v-) derivative in view space: parallel, the vector times the matrix; central, its
 // perspective derivative at the view point (the given one, or _PointOn(u, v) in view space).
-// A fillet surface takes its u-derivative from the outline code when it is there.
+// A fillet surface takes its u-derivative by _FilletDeriveU.
 void ProjectSurfaceDerivativeU(const MbDetachSurface& s, double u, double v, MbVector3D& d,
                                const MbCartPoint3D* view = nullptr);
 void ProjectSurfaceDerivativeV(const MbDetachSurface& s, double u, double v, MbVector3D& d,
                                const MbCartPoint3D* view = nullptr);
-// The view z component of the face normal (0 without the outline code).
+// The view z component of the face normal by the face's sense (NormalZ).
 double SurfaceNormalZ(const MbDetachSurface& s, double u, double v);
-// The face normal in view space (zero without the outline code).
+// The face normal in view space by the face's sense (Normal).
 void SurfaceViewNormal(const MbDetachSurface& s, double u, double v, MbVector3D& n);
 // The view depth of the surface point, before any perspective map.
 double SurfaceDepth(const MbDetachSurface& s, double u, double v);

@@ -25,4 +25,17 @@ public:
   // The three copied, no neighbours, both flags clear.
   MbNetData(const MbCartPoint3D& p, const MbVector3D& n, const MbCartPoint& parameters)
       : point(p), normal(n), uv(parameters), neighbours{-1, -1, -1, -1}, boundary(0), interior(0) {}
+
+  // Sets the neighbour of the node at (row, column) in one direction (0 column - 1, 1 column + 1,
+  // 2 row - 1, 3 row + 1; any other changes nothing): -1 outside rows 0..lastRow and columns
+  // 0..lastColumn, else column + row (lastColumn + 1).
+  void Add(int32_t row, int32_t column, int32_t lastColumn, int32_t lastRow, int direction) {
+    if (direction < 0 || direction > 3) return;
+    if (direction == 0) --column;
+    if (direction == 1) ++column;
+    if (direction == 2) --row;
+    if (direction == 3) ++row;
+    const bool outside = row < 0 || column < 0 || row > lastRow || column > lastColumn;
+    neighbours[direction] = outside ? -1 : column + row * (lastColumn + 1);
+  }
 };

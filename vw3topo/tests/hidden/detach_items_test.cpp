@@ -95,7 +95,8 @@ TEST(DetachEdge, OrdinaryEdgeOnIntersectionCurvesTakesTheImagesOnBothFaces) {
         EXPECT_EQ(e.orientation, edge->GetSense() != mirrored);
         EXPECT_EQ(e.smooth, edge->IsSmooth());
         EXPECT_FALSE(e.outline);
-        EXPECT_EQ(e.state, 0);
+        // Unprepared surfaces are edge-on without hot places: the edge starts hidden.
+        EXPECT_EQ(e.state, 1);
         EXPECT_EQ(e.GetEdge(), edge);
         ASSERT_NE(e.curves2D, nullptr);
         ASSERT_NE(e.curves2D->plusCurve, nullptr);

@@ -18,7 +18,7 @@
 #include "vw3curve/curve/circle3d.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/sphere.h"
-#include "vw3topo/hidden/detail/outline_services.h"
+#include "vw3surf/outline/implicit_out_curve.h"
 #include "vw3topo/hidden/view_projection.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/solid.h"
@@ -40,12 +40,6 @@ std::vector<MbCurveEdge*> Edges(const MbSolid& solid) {
   solid.GetEdgesArray(edges);
   return std::vector<MbCurveEdge*>(edges.begin(), edges.end());
 }
-
-// Registers outline functions for one test and takes them back after it.
-struct ServicesGuard {
-  explicit ServicesGuard(const detail::OutlineServices& s) { detail::SetOutlineServices(s); }
-  ~ServicesGuard() { detail::SetOutlineServices(detail::OutlineServices()); }
-};
 
 // The view of the tests: an oblique placement 8 scale units from the model's origin along its Z.
 MbPlacement3D ViewPlace(double scale) {
@@ -156,6 +150,9 @@ TEST(ViewProjection, CurvePointsAndDerivativesAgainstFiniteDifferences) {
   }
 }
 
+MbVector3D DifferenceViewNormal(const MbSurface& s, const MbPlacement3D& place, bool sense, double u,
+                                double v);
+
 TEST(ViewProjection, SurfacePointsAndDerivativesAgainstFiniteDifferences) {
   SolidPtr box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare));
   MbFace* face = Edges(*box.p)[0]->GetFacePlus();
@@ -198,8 +195,14 @@ TEST(ViewProjection, SurfacePointsAndDerivativesAgainstFiniteDifferences) {
         EXPECT_NEAR(dv.z, (vp.z - vm.z) / (2 * h), tol);
         EXPECT_NEAR(du2.x, du.x, tol);
       }
-    // Without the outline code there is no view normal.
-    EXPECT_EQ(SurfaceNormalZ(surface, 1.0, 0.2), 0.0);
+    // The view normal is the outline code's: its z is that of the whole vector and, in a parallel
+    // view, that of the normal by differences.
+    MbVector3D n;
+    SurfaceViewNormal(surface, 1.0, 0.2, n);
+    EXPECT_NEAR(SurfaceNormalZ(surface, 1.0, 0.2), n.z, 1e-15);
+    if (!central) {
+      EXPECT_NEAR(n.z, DifferenceViewNormal(sphere, place, face->IsSameSense(), 1.0, 0.2).z, 1e-8);
+    }
   }
 }
 
@@ -342,29 +345,6 @@ TEST(ViewProjection, InwardDirectionLeadsIntoEachFaceOfTheBox) {
   EXPECT_EQ(dir.y, 0.0);
 }
 
-// What the stub outline code was last asked.
-struct Asked {
-  const MbSurface* surface = nullptr;
-  MbCartPoint uv;
-  int exact = 0;
-} asked;
-
-void StubNormal(double u, double v, const MbSurface& s, const MbMatrix3D&, double, bool, bool sense,
-                MbVector3D& n) {
-  asked.surface = &s;
-  asked.uv = MbCartPoint(u, v);
-  n = MbVector3D(3 * u, 4 * v, sense ? 1.0 : -1.0);
-}
-
-bool StubExPointOn(const MbSurface& s, const MbCurve2D& c, const MbMatrix3D&, bool, double, double& t,
-                   MbCartPoint3D& p, MbCartPoint& uv) {
-  ++asked.exact;
-  c.PointOn(t, uv);
-  uv.x += 0.01; // marks the exact point
-  s._PointOn(uv.x, uv.y, p);
-  return true;
-}
-
 // An outline on the given surface of a box face, along a 2D segment.
 struct OutlineScene {
   SolidPtr box{testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare)};
@@ -389,39 +369,64 @@ struct OutlineScene {
   }
 };
 
+// The unit normal by central differences of the surface points, turned as the surface's own, in
+// view coordinates of the placement (parallel view), reversed when sense is false.
+MbVector3D DifferenceViewNormal(const MbSurface& s, const MbPlacement3D& place, bool sense, double u,
+                                double v) {
+  const double h = 1e-6;
+  MbCartPoint3D a, b, c, d;
+  s._PointOn(u + h, v, a);
+  s._PointOn(u - h, v, b);
+  s._PointOn(u, v + h, c);
+  s._PointOn(u, v - h, d);
+  MbVector3D n = MbVector3D(b, a) | MbVector3D(d, c);
+  n.Normalize();
+  MbVector3D own;
+  s._Normal(u, v, own);
+  if ((n * own < 0) == sense) n = n * -1.0;
+  return MbVector3D(n * place.axisX, n * place.axisY, n * place.axisZ);
+}
+
 TEST(ViewProjection, FaceNormalAtCurveOfAnOutlineUsesThePlusSide) {
-  detail::OutlineServices services;
-  services.normal = StubNormal;
-  ServicesGuard guard(services);
-  OutlineScene scene(ViewPlace(1), 0.0, new MbSphereSurface(MbCartPoint3D(0, 0, 0), 1.0),
-                     MbCartPoint(0.5, -0.5), MbCartPoint(1.5, 0.5));
+  const MbPlacement3D place = ViewPlace(1);
+  OutlineScene scene(place, 0.0, new MbSphereSurface(MbCartPoint3D(0, 0, 0), 1.0), MbCartPoint(0.5, -0.5),
+                     MbCartPoint(1.5, 0.5));
   const MbDetachEdge& e = *scene.edge;
+  const MbSurface& s = *scene.surface.surface;
+  const double tol = 1e-8; // the differences' error
+  const bool sense = scene.surface.face->IsSameSense();
   for (bool side : {true, false}) {
     MbVector3D n;
     FaceNormalAtCurve(e, 0.25, n, side, false);
-    EXPECT_EQ(asked.surface, scene.surface.surface);
-    EXPECT_NEAR(asked.uv.x, 0.75, 1e-15);
-    EXPECT_NEAR(asked.uv.y, -0.25, 1e-15);
-    EXPECT_NEAR(n.x, 2.25, 1e-14);
+    MbVector3D truth = DifferenceViewNormal(s, place, sense, 0.75, -0.25);
+    EXPECT_NEAR(n.x, truth.x, tol);
+    EXPECT_NEAR(n.y, truth.y, tol);
+    EXPECT_NEAR(n.z, truth.z, tol);
+    EXPECT_NEAR(SurfaceNormalZ(scene.surface, 0.75, -0.25), truth.z, tol);
     // One step inside: the inward direction scaled to the deviation steps.
     FaceNormalAtCurve(e, 0.25, n, side, true);
     MbVector dir;
     InwardDirection(e, 0.25, dir, true);
-    ScaleParamStep(*scene.surface.surface, MbCartPoint(0.75, -0.25), dir);
+    ScaleParamStep(s, MbCartPoint(0.75, -0.25), dir);
     EXPECT_GT(std::hypot(dir.x, dir.y), 0.0);
-    EXPECT_NEAR(asked.uv.x, 0.75 + dir.x, 1e-15);
-    EXPECT_NEAR(asked.uv.y, -0.25 + dir.y, 1e-15);
+    truth = DifferenceViewNormal(s, place, sense, 0.75 + dir.x, -0.25 + dir.y);
+    EXPECT_NEAR(n.x, truth.x, tol);
+    EXPECT_NEAR(n.y, truth.y, tol);
+    EXPECT_NEAR(n.z, truth.z, tol);
   }
   MbVector pn;
   ProjectedFaceNormal(*scene.piece, 0.25, pn, false);
-  const double len = std::hypot(2.25, -1.0); // (3u, 4v) at (0.75, -0.25) made unit
-  EXPECT_NEAR(pn.x, 2.25 / len, 1e-14);
-  EXPECT_NEAR(pn.y, -1.0 / len, 1e-14);
+  const MbVector3D truth = DifferenceViewNormal(s, place, sense, 0.75, -0.25);
+  const double len = std::hypot(truth.x, truth.y);
+  EXPECT_NEAR(pn.x, truth.x / len, tol);
+  EXPECT_NEAR(pn.y, truth.y / len, tol);
 }
 
-TEST(ViewProjection, FaceNormalIsZeroWithoutTheOutlineCode) {
+TEST(ViewProjection, FaceNormalIsZeroWithoutTheSideSurface) {
   OutlineScene scene(ViewPlace(1), 0.0, new MbSphereSurface(MbCartPoint3D(0, 0, 0), 1.0),
                      MbCartPoint(0.5, -0.5), MbCartPoint(1.5, 0.5));
+  scene.edge->plus = nullptr;
+  scene.edge->minus = nullptr;
   MbVector3D n(1, 1, 1);
   FaceNormalAtCurve(*scene.edge, 0.25, n, true, true);
   EXPECT_EQ(n.Length(), 0.0);
@@ -429,31 +434,43 @@ TEST(ViewProjection, FaceNormalIsZeroWithoutTheOutlineCode) {
   ProjectedFaceNormal(*scene.piece, 0.25, pn, true);
   EXPECT_EQ(pn.x, 0.0);
   EXPECT_EQ(pn.y, 0.0);
+  scene.edge->plus = &scene.surface;
+  scene.edge->minus = &scene.surface;
 }
 
 TEST(ViewProjection, MiddleViewPointOfOutlines) {
-  detail::OutlineServices services;
-  services.exPointOn = StubExPointOn;
-  ServicesGuard guard(services);
   struct Row {
     bool cylinder;
     double distance;
     bool exact;
   };
-  // A sphere's outline asks for the exact point in both modes; an upright cylinder's in neither.
+  // A sphere's outline takes the exact point in both modes; an upright cylinder's in neither.
   const Row rows[] = {{false, 0.0, true}, {false, 20.0, true}, {true, 0.0, false}, {true, 20.0, false}};
   for (const Row& r : rows) {
     const MbPlacement3D place = ViewPlace(1);
     MbSurface* s = r.cylinder ? static_cast<MbSurface*>(new MbCylinderSurface(MbPlacement3D(), 1.0, 2.0))
                               : static_cast<MbSurface*>(new MbSphereSurface(MbCartPoint3D(0, 0, 0), 1.0));
     OutlineScene scene(place, r.distance, s, MbCartPoint(0.5, 0.2), MbCartPoint(1.5, 0.6));
-    asked.exact = 0;
     MbCartPoint3D p;
     MbCartPoint uvPlus, uvMinus(-7, -7);
     MiddleViewPoint(*scene.piece, p, uvPlus, uvMinus);
-    EXPECT_EQ(asked.exact, r.exact ? 1 : 0);
-    EXPECT_NEAR(uvPlus.x, 1.0 + (r.exact ? 0.01 : 0.0), 1e-15);
-    EXPECT_NEAR(uvPlus.y, 0.4, 1e-15);
+    MbCartPoint expected(1.0, 0.4);
+    if (r.exact) {
+      double t = 0.5;
+      MbCartPoint3D q;
+      const MbImplicitOutCurve implicit(*s, scene.outline->GetCurve(), scene.matrix.matrix, r.distance != 0.0,
+                                        r.distance);
+      // Where the exact point is found it lies on the outline; elsewhere the curve's point stands.
+      if (implicit.ExPointOn(t, q, expected)) {
+        double f = 1.0;
+        implicit.NormalZ(expected, f);
+        EXPECT_LT(std::fabs(f), Math3D::metricPrecision);
+      } else {
+        expected = MbCartPoint(1.0, 0.4);
+      }
+    }
+    EXPECT_NEAR(uvPlus.x, expected.x, 1e-15);
+    EXPECT_NEAR(uvPlus.y, expected.y, 1e-15);
     EXPECT_EQ(uvMinus.x, -7.0);
     MbCartPoint3D m;
     s->_PointOn(uvPlus.x, uvPlus.y, m);

@@ -1,0 +1,88 @@
+#pragma once
+// MbDetachBody: the hidden-line model of one calculation: a detach surface per face, a detach edge
+// and piece per visible edge, the vertices at the piece ends and the outlines of curved faces.
+//
+// Ownership: edges, vertices, edgeCurves and surfaces own their items; outlineCurves owns its
+// pieces from the first outline taken in; outlineSideCurves, surfacesByFace and depthOrder only
+// refer to items owned elsewhere. Every piece is owned by edgeCurves or by outlineCurves.
+
+#include <cstdint>
+
+#include "core/containers/parray.h"
+#include "core/containers/sarray.h"
+#include "platform/vw2math/base/cart_point.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/hidden/detach_curve.h"
+#include "vw3topo/hidden/detach_edge.h"
+#include "vw3topo/hidden/detach_matrix.h"
+#include "vw3topo/hidden/detach_surface.h"
+#include "vw3topo/hidden/detach_vertex.h"
+#include "vw3topo/hidden/parray_sort.h"
+#include "vw3topo/topology/curve_edge.h"
+#include "vw3topo/topology/face.h"
+#include "vw3topo/topology/vertex.h"
+
+class MbDetachBody {
+public:
+  PArraySort<MbDetachEdge> edges;              // owning
+  PArraySort<MbDetachVertex> vertices;         // owning, sorted by CompareVertexKey
+  PArraySort<MbDetachCurve> edgeCurves;        // owning: the pieces of ordinary edges
+  PArraySort<MbDetachCurve> outlineCurves;     // owning from the first outline
+  PArraySort<MbDetachCurve> outlineSideCurves; // not owning: edge pieces beside faces with outlines
+  PArraySort<MbDetachSurface> surfaces;        // owning, in intake order
+  PArraySort<MbDetachSurface> surfacesByFace;  // not owning, by CompareSurfaceKey; built on lookup
+  PArraySort<MbDetachSurface> depthOrder;      // not owning: surfaces with hot places, nearest first
+
+  // Eight empty arrays, growth delta 10.
+  MbDetachBody();
+  MbDetachBody(const MbDetachBody&) = delete;
+  MbDetachBody& operator=(const MbDetachBody&) = delete;
+  // The arrays in reverse order, each deleting its items when it owns them then.
+  ~MbDetachBody();
+
+  // Appends a new detach surface per face, in order, and drops the face lookup so that the next
+  // FindSurface sees these faces too.
+  void AddFaces(MbDetachMatrix* matrix, const RPArray<MbFace>& faces);
+  // The detach surface of (matrix's solid, face), or null.
+  MbDetachSurface* FindSurface(const MbFace* face, MbDetachMatrix* matrix);
+  // AddEdge for every edge with the detach surfaces of its plus and minus faces.
+  void AddEdges(MbDetachMatrix* matrix, const RPArray<MbCurveEdge>& edges);
+  // Takes in one edge: nothing when a side has no detach surface, when both sides are edge-on, or
+  // for an inner loop edge of an edge-on face while neither side has outlines, or when the edge
+  // gives no space curve. A smooth seam becomes a seam detach edge without a piece; any other edge
+  // an ordinary detach edge with one piece between its vertices.
+  void AddEdge(MbDetachMatrix* matrix, MbCurveEdge* edge, MbDetachSurface* plus, MbDetachSurface* minus);
+  // The one detach vertex of (matrix's solid, vertex): found, or made and inserted.
+  MbDetachVertex* FindOrAddVertex(MbDetachMatrix* matrix, MbVertex* vertex);
+  // A new crossing vertex (kind 1, key one above the last vertex's, 2^31 - 1 in an empty body),
+  // appended.
+  MbDetachVertex* AddCrossingVertex(MbVertex* vertex);
+  // One outline per chain of parameter points on the surface: confluent chains skipped, collinear
+  // ones as a segment, others as a cubic spline with square-root chord parameters.
+  void AddOutlineCurves(MbDetachMatrix* matrix, MbDetachSurface* surface,
+                        const RPArray<SArray<MbCartPoint>>& chains);
+  // One outline edge and piece on the surface; nothing when the curve gives no space curve.
+  void AddOutlineCurve(MbDetachMatrix* matrix, const MbSurfaceCurve& curve, MbDetachSurface* surface);
+};
+
+// Surface order: the solid index of the matrix, then the face's address (whole words); 0 for equal.
+int CompareSurfaceKey(const void* a, const void* b);
+// Vertex order: the key, then the vertex's address (whole words); 0 for equal.
+int CompareVertexKey(const void* a, const void* b);
+
+// Empties ends, then two ends per curve (begin, then finish); the new count.
+unsigned MakeCurveEnds(const RPArray<MbDetachCurve>& curves, PArray<MbDtchBinary>& ends);
+
+// True when the surface is edge-on, its face has at least two loops and the edge is not in the
+// face's first loop.
+bool IsInnerLoopEdge(const MbCurveEdge& edge, const MbDetachSurface& surface);
+// The initial state of an ordinary edge from its surfaces' flags and hot places: 7 an inner loop
+// edge of an edge-on face, 4 or 1 beside an edge-on face by whether the other side has hot places,
+// left as it is beside outlines, else 2, 4 or 1 for hot places on both, one or neither side. Left
+// alone without both surfaces.
+void InitialEdgeState(MbDetachEdge& edge);
+
+// PrepareSurface of every surface in intake order.
+void PrepareAllSurfaces(MbDetachBody& body, bool withHotPlaces);
+// depthOrder := the surfaces with hot places, nearest (largest box z maximum) first.
+void OrderSurfacesByDepth(MbDetachBody& body);
