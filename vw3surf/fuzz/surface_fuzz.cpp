@@ -30,6 +30,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/blend/intersection.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
@@ -38,6 +39,32 @@
 #include "vw3surf/surface/surface_curve.h"
 
 namespace {
+
+// Whether a and b are both null or the same object of the stream's classes.
+template <class T>
+bool SamePart(const T* a, const T* b) {
+  return a == nullptr ? b == nullptr : b != nullptr && a->IsSame(*b);
+}
+
+// The guided intersection curve is the same as no other curve (its IsSame is always false): a copy
+// or a read-back is compared by its five parts. Every other object by IsSame.
+bool SameItem(const GeometricItem& copy, const GeometricItem& item) {
+  if (auto* a = dynamic_cast<const MbIntersection*>(&item)) {
+    auto* b = dynamic_cast<const MbIntersection*>(&copy);
+    return b != nullptr && SamePart(a->GetGuide(), b->GetGuide()) &&
+           SamePart(a->GetSurface1(), b->GetSurface1()) && SamePart(a->GetSurface2(), b->GetSurface2()) &&
+           SamePart(a->GetCurve1(), b->GetCurve1()) && SamePart(a->GetCurve2(), b->GetCurve2());
+  }
+  return copy.IsSame(item);
+}
+
+// A guided intersection curve read without one of its parts is written without it, and its record
+// then reads back with tapeBadObject again.
+bool WithoutAPart(const GeometricItem& item) {
+  auto* c = dynamic_cast<const MbIntersection*>(&item);
+  return c != nullptr &&
+         (!c->GetGuide() || !c->GetSurface1() || !c->GetSurface2() || !c->GetCurve1() || !c->GetCurve2());
+}
 
 // Top-level objects taken from one input, and the contours of a bounded surface used each.
 constexpr int kMaxTopLevel = 16;
@@ -122,7 +149,7 @@ void UseCurve(MbCurve3D& c) {
   // of another class, and is not compared).
   if (!copy) return;
   const GeometricItem& same = *copy;
-  if (typeid(same) == typeid(c) && !copy->IsSame(c)) std::abort();
+  if (typeid(same) == typeid(c) && !SameItem(*copy, c)) std::abort();
   auto* moved = dynamic_cast<MbCurve3D*>(copy.get());
   if (!moved) return;
   moved->Transform(CopyPlace());
@@ -386,10 +413,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (GeometricItem* item : items) {
       TapeBase* got = back.readObjectPointer();
       auto* copy = dynamic_cast<GeometricItem*>(got);
-      if (!copy || !copy->IsSame(*item)) std::abort(); // our own output reads back as another object
+      if (!copy || !SameItem(*copy, *item)) std::abort(); // our own output reads back as another object
       back.Discard(got);
     }
-    if ((back.ErrorWord() & ~(tapeNoFailureMask | tapeEndOfData)) != 0) std::abort();
+    uint32_t allowed = tapeNoFailureMask | tapeEndOfData;
+    for (const GeometricItem* item : items)
+      if (WithoutAPart(*item)) allowed |= tapeBadObject;
+    if ((back.ErrorWord() & ~allowed) != 0) std::abort();
   }
   for (GeometricItem* item : items) item->Release();
   return 0;
