@@ -1,0 +1,287 @@
+#include "vw3scene/view/d3_ogl_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vw3doc/system/vars.h"
+#include "testkit/brep/brep_fixtures.h"
+#include "testkit/scene/part_document.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3scene/model/document.h"
+#include "vw3scene/model/document_registration.h"
+#include "vw3scene/model/interfaces.h"
+#include "vw3scene/view/opengl_setup.h"
+#include "vw3scene/view/vis_polys.h"
+
+namespace {
+
+constexpr int32_t kWidth = 128;
+constexpr int32_t kHeight = 96;
+
+// A top-level window that keeps the view's notifications.
+class Host : public TWindow {
+public:
+  Host() : TWindow(nullptr) {
+    Attr.W = 400;
+    Attr.H = 300;
+    Create();
+  }
+  LRESULT HandleMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_VIEW_SCALE) {
+      messages.push_back(message);
+      scales.push_back(*reinterpret_cast<const double*>(lParam));
+      return 0;
+    }
+    if (message == WM_VIEW_PAINTED) {
+      messages.push_back(message);
+      return 0;
+    }
+    return TWindow::HandleMessage(window, message, wParam, lParam);
+  }
+  std::vector<uint32_t> messages;
+  std::vector<double> scales;
+};
+
+// A part document of the solid, read through the host's factory; the caller's until a view binds it.
+D3Document* ReadPart(const MbSolid& solid) {
+  std::unique_ptr<Catalog> catalog =
+      testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(solid)));
+  std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, *catalog));
+  return dynamic_cast<D3Document*>(reader->ReadDocument());
+}
+
+const MbSolid& Box() {
+  static MbSolid* box = testkit::MakeBox(MbCartPoint3D(0, 0, 0), 100, 60, 40, testkit::BrepForm::Bounded);
+  return *box;
+}
+struct LineCalls {
+  int hidden = 0, visial = 0;
+};
+LineCalls& Calls() {
+  static LineCalls calls;
+  return calls;
+}
+void CountHidden(const SArray<MbLump>&, const MbPlacement3D&, double, double, PArray<MbPolygon3DSolid>&,
+                 PArray<MbPolygon3DSolid>&, PArray<MbPolygon3DSolid>&, PArray<MbPolygon3DSolid>&) {
+  ++Calls().hidden;
+}
+void CountVisial(const SArray<MbLump>&, const MbPlacement3D&, double, double, PArray<MbPolygon3DSolid>&,
+                 PArray<MbPolygon3DSolid>&) {
+  ++Calls().visial;
+}
+
+class ModelView : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetD3WorkWindowColor(background);
+    SetLineCalculators(CountHidden, CountVisial, &savedHidden, &savedVisial);
+    Calls() = LineCalls();
+  }
+  void TearDown() override {
+    if (view != nullptr) {
+      view->Destroy();
+      delete view;
+    }
+    SetLineCalculators(savedHidden, savedVisial);
+    SetD3WorkWindowColor(0x00FFFFFF);
+  }
+  D3OGLView& Open(D3Document* doc, uint32_t mode, int orientation = 1) {
+    view = new D3OGLView(&host, doc);
+    view->Attr.W = kWidth;
+    view->Attr.H = kHeight;
+    EXPECT_TRUE(view->Create());
+    view->GetProjection().mode = mode;
+    MakeStandartOrts(orientation, view->GetProjection().placement);
+    view->FitProjection(view->GetModelBox(), true);
+    return *view;
+  }
+  void Paint() { ::SendMessage(view->GetHandle(), WM_PAINT); }
+
+  static constexpr uint32_t background = 0x00204060;
+  Host host;
+  D3OGLView* view = nullptr;
+  HiddenLinesCalculator savedHidden = nullptr;
+  VisialLinesCalculator savedVisial = nullptr;
+};
+
+TEST_F(ModelView, HiddenLinesWhileStillDrawOnlyLinesAndTheListWhileMoving) {
+  D3OGLView& v = Open(ReadPart(Box()), renderHiddenLines);
+  Paint();
+  EXPECT_EQ(Calls().hidden, 1);
+  EXPECT_EQ(v.GetListBuildCount(), 0u);
+  EXPECT_EQ(v.GetDisplayList(), 0u);
+  v.SetMoving(true);
+  Paint();
+  EXPECT_EQ(Calls().hidden, 1);
+  EXPECT_EQ(Calls().visial, 0);
+  EXPECT_EQ(v.GetListBuildCount(), 1u);
+  EXPECT_NE(v.GetDisplayList(), 0u);
+}
+
+TEST_F(ModelView, TheListIsBuiltOnceAndAgainOnlyAfterItIsDeleted) {
+  D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+  Paint();
+  Paint();
+  EXPECT_EQ(v.GetListBuildCount(), 1u);
+  struct Step {
+    bool keepInShaded;
+    uint32_t mode;
+    unsigned builds;
+  };
+  const Step steps[] = {{true, renderShaded, 1}, {false, renderShaded, 2}, {true, renderWireFrame, 3}};
+  for (const Step& s : steps) {
+    v.GetProjection().mode = s.mode;
+    {
+      CurrentContextScope scope(v.GetDeviceContext(), v.GetContext());
+      v.DeleteDisplayList(s.keepInShaded);
+    }
+    Paint();
+    EXPECT_EQ(v.GetListBuildCount(), s.builds) << s.keepInShaded << s.mode;
+  }
+  // Rebinding deletes the list whatever the mode.
+  v.GetProjection().mode = renderShaded;
+  v.BindDocument(ReadPart(Box()));
+  EXPECT_EQ(v.GetDisplayList(), 0u);
+  v.Destroy();
+  EXPECT_EQ(v.GetDisplayList(), 0u);
+  EXPECT_EQ(v.GetContext(), nullptr);
+}
+
+TEST_F(ModelView, EveryPaintSendsTheScaleAndThenThePaintedNotice) {
+  D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+  Paint();
+  Paint();
+  EXPECT_EQ(host.messages,
+            (std::vector<uint32_t>{WM_VIEW_SCALE, WM_VIEW_PAINTED, WM_VIEW_SCALE, WM_VIEW_PAINTED}));
+  ASSERT_EQ(host.scales.size(), 2u);
+  EXPECT_EQ(host.scales[1], v.GetViewScale());
+}
+
+// Orthographic, a >= 1: the view spans 2 a c model units over the width.
+TEST_F(ModelView, ViewScaleIsTheClosedFormOfAnOrthographicView) {
+  D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+  const double a = double(kWidth) / kHeight;
+  for (const double zoom : {1.0, 2.5, 0.4}) {
+    v.GetProjection().zoom = zoom;
+    Paint();
+    const double c = v.GetProjection().halfSize / zoom;
+    const double scale = kWidth * SyVars::XDiskrete / (2 * a * c);
+    // OpenGL keeps its matrices in floats.
+    EXPECT_NEAR(v.GetViewScale(), scale, scale * 1e-6) << zoom;
+    EXPECT_NEAR(v.GetPixelSize(), 2 * a * c / kWidth, 1e-6 * c) << zoom;
+    EXPECT_NEAR(host.scales.back(), v.GetViewScale(), 0.0);
+  }
+}
+
+TEST_F(ModelView, AScaleThatCannotBeMeasuredIsNaturalSize) {
+  D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+  // A zoom so large that one device unit is no length at all.
+  v.GetProjection().zoom = 1e20;
+  Paint();
+  EXPECT_EQ(v.GetViewScale(), 1.0);
+  EXPECT_EQ(v.GetPixelSize(), 1.0);
+}
+
+TEST_F(ModelView, FittingFollowsTheAspectOfTheClientArea) {
+  struct Case {
+    int32_t width, height;
+    double w, h; // the box's extents along the view's x and y
+    double halfSize;
+  };
+  const Case cases[] = {
+      {200, 100, 100, 50, 25}, {200, 100, 50, 100, 50}, {100, 200, 50, 100, 25},
+      {100, 200, 100, 50, 50}, {200, 100, 0, 0, 25}, // empty: the cube of edge 50
+  };
+  D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+  for (const Case& c : cases) {
+    v.MoveWindow(0, 0, c.width, c.height);
+    v.GetProjection().placement = MbPlacement3D();
+    const MbCube box =
+        c.w > 0 ? MbCube(MbCartPoint3D(10, 20, 30), MbCartPoint3D(10 + c.w, 20 + c.h, 40)) : MbCube();
+    v.GetProjection().zoom = 3.0;
+    v.FitProjection(box, true);
+    EXPECT_DOUBLE_EQ(v.GetProjection().halfSize, c.halfSize) << c.width << " " << c.w;
+    EXPECT_DOUBLE_EQ(v.GetProjection().zoom, 1.0);
+    const double d = c.w > 0 ? std::sqrt(c.w * c.w + c.h * c.h + 100) : 50 * std::sqrt(3.0);
+    EXPECT_NEAR(v.GetProjection().depth, d, 1e-9 * d);
+    MbCartPoint3D centre = c.w > 0 ? MbCartPoint3D(10 + c.w / 2, 20 + c.h / 2, 35) : MbCartPoint3D();
+    EXPECT_NEAR(v.GetProjection().placement.origin.DistanceToPoint(centre), 0.0, Math3D::lengthEpsilon);
+  }
+}
+
+TEST_F(ModelView, FaceSagClampsThePrecision) {
+  const MbCube unit(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 2)); // diagonal 3
+  struct Case {
+    double precision;
+    bool withBox;
+    double clamped;
+  };
+  const Case cases[] = {
+      {10.0, true, Math3D::lowRenderAng},  {1e-6, true, Math3D::higRenderAng},  {0.3, true, 0.3},
+      {10.0, false, Math3D::lowRenderAng}, {1e-6, false, Math3D::higRenderAng},
+  };
+  for (const Case& c : cases) {
+    MbLump lump(nullptr, nullptr, MbMatrix3D(), c.precision, c.withBox ? unit : MbCube());
+    const double expected = c.withBox ? 3.0 * c.clamped * c.clamped * 0.0367 : c.clamped;
+    EXPECT_DOUBLE_EQ(D3OGLView::FaceSag(lump), expected) << c.precision << c.withBox;
+  }
+}
+
+TEST_F(ModelView, BindingCountsUsersAndLetsGoOfTheBox) {
+  D3Document* first = ReadPart(Box());
+  D3Document* second = ReadPart(Box());
+  RegisterDoc(*first); // the test's own use, so that the document outlives the view
+  RegisterDoc(*second);
+  const uint32_t before = GetReferenceCount(*first);
+  D3OGLView& v = Open(first, renderShaded);
+  EXPECT_EQ(GetReferenceCount(*first), before + 1);
+  EXPECT_EQ(first->GetPrinterBox(), &v.GetModelBox());
+  v.ReplaceDocument(second);
+  EXPECT_EQ(GetReferenceCount(*first), before);
+  EXPECT_EQ(first->GetPrinterBox(), nullptr);
+  EXPECT_EQ(GetReferenceCount(*second), before + 1);
+  v.ReplaceDocument(second); // the same document again keeps its count
+  EXPECT_EQ(GetReferenceCount(*second), before + 1);
+  view->Destroy();
+  delete view;
+  view = nullptr;
+  EXPECT_EQ(GetReferenceCount(*second), before);
+  EXPECT_EQ(second->GetPrinterBox(), nullptr);
+  UnRegisterDoc(*first);
+  UnRegisterDoc(*second);
+}
+
+TEST_F(ModelView, AViewWithoutLumpsDrawsTheBackgroundAndAnEmptyBoxFitsTheCube) {
+  D3Document* doc = ReadPart(Box());
+  D3OGLView& v = Open(doc, renderShaded);
+  EXPECT_EQ(v.GetLumps().Count(), 1u);
+  // A view of the document's empty model: the lumps gone, the box empty.
+  const_cast<SArray<MbLump>&>(v.GetLumps()).Flush();
+  Paint();
+  EXPECT_EQ(v.GetDisplayList(), 0u);
+  for (int y = 0; y < kHeight; y += 7)
+    for (int x = 0; x < kWidth; x += 7) ASSERT_EQ(v.ClientPixel(x, y), background);
+  EXPECT_EQ(host.messages.size(), 2u);
+}
+
+TEST_F(ModelView, WindowKeepsItsClassSizeAndPalette) {
+  D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+  TWindowClass wc;
+  v.GetWindowClass(wc);
+  EXPECT_STREQ(wc.className, "SimpleOGLView");
+  EXPECT_EQ(wc.style & CS_OWNDC, uint32_t(CS_OWNDC));
+  EXPECT_EQ(v.GetStyle() & (WS_CLIPCHILDREN | WS_CLIPSIBLINGS), uint32_t(WS_CLIPCHILDREN | WS_CLIPSIBLINGS));
+  EXPECT_NE(v.SendMessage(WM_ERASEBKGND), 0);
+  EXPECT_EQ(v.SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(v.GetHandle())), 0);
+  EXPECT_DOUBLE_EQ(v.GetAspectRatio(), double(kWidth) / kHeight);
+  v.SendMessage(WM_SIZE, 0, MakePointLParam(50, 0));
+  EXPECT_DOUBLE_EQ(v.GetAspectRatio(), double(kWidth) / kHeight);
+  v.SendMessage(WM_SIZE, 0, MakePointLParam(60, 30));
+  EXPECT_DOUBLE_EQ(v.GetAspectRatio(), 2.0);
+}
+
+} // namespace
