@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,12 +10,14 @@
 
 #include "platform/vw3doc/system/vars.h"
 #include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
 #include "testkit/scene/part_document.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3scene/model/document.h"
 #include "vw3scene/model/document_registration.h"
 #include "vw3scene/model/interfaces.h"
 #include "vw3scene/view/opengl_setup.h"
+#include "vw3scene/view/projection.h"
 #include "vw3scene/view/vis_polys.h"
 
 namespace {
@@ -54,9 +57,62 @@ D3Document* ReadPart(const MbSolid& solid) {
   return dynamic_cast<D3Document*>(reader->ReadDocument());
 }
 
+// Both fixtures fill the box from the origin to (100, 60, 40).
+const MbCube kSolidBox(MbCartPoint3D(0, 0, 0), MbCartPoint3D(100, 60, 40));
+
+// The fixtures with intersection edges, as a modeller leaves them: the faces' grids need them.
 const MbSolid& Box() {
-  static MbSolid* box = testkit::MakeBox(MbCartPoint3D(0, 0, 0), 100, 60, 40, testkit::BrepForm::Bounded);
+  static MbSolid* box = testkit::WithIntersectionEdges(
+      testkit::MakeBox(MbCartPoint3D(0, 0, 0), 100, 60, 40, testkit::BrepForm::Bare));
   return *box;
+}
+const MbSolid& HoledBox() {
+  static MbSolid* box = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bare));
+  return *box;
+}
+
+uint32_t LumpColour(D3Document& doc) {
+  IfComponent* top = doc.GetTopComponent();
+  AdvancedColor c;
+  top->GetComponentColor(c);
+  top->Release();
+  return c.GetColor() & 0x00FFFFFFu;
+}
+
+// The window point (y from the top) of a model point under the view's projection.
+void Project(const MbCartPoint3D& q, const ViewProjection& vp, double& x, double& yFromTop) {
+  MbMatrix3D projection;
+  EXPECT_TRUE(CalculateProjectionMatrix(kWidth, kHeight, vp, projection));
+  const MbMatrix3D model = vp.placement.GetMatrixInto();
+  double m[16], p[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      m[4 * r + c] = model.El(r, c);
+      p[4 * r + c] = projection.El(r, c);
+    }
+  const int32_t viewport[4] = {0, 0, kWidth, kHeight};
+  double wy = 0, wz = 0;
+  glu_Project(q.x, q.y, q.z, m, p, viewport, &x, &wy, &wz);
+  yFromTop = kHeight - wy;
+}
+
+// The pixel rectangle of the box's projected corners (x from the left, y from the top).
+struct PixelBox {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+};
+PixelBox ProjectedBox(const MbCube& box, const ViewProjection& vp) {
+  PixelBox out;
+  for (int i = 0; i < 8; ++i) {
+    double x = 0, y = 0;
+    Project(MbCartPoint3D((i & 1) ? box.pmax.x : box.pmin.x, (i & 2) ? box.pmax.y : box.pmin.y,
+                          (i & 4) ? box.pmax.z : box.pmin.z),
+            vp, x, y);
+    out.x0 = std::min(out.x0, x);
+    out.x1 = std::max(out.x1, x);
+    out.y0 = std::min(out.y0, y);
+    out.y1 = std::max(out.y1, y);
+  }
+  return out;
 }
 struct LineCalls {
   int hidden = 0, visial = 0;
@@ -107,6 +163,71 @@ protected:
   HiddenLinesCalculator savedHidden = nullptr;
   VisialLinesCalculator savedVisial = nullptr;
 };
+
+TEST_F(ModelView, ShadedHoledBoxCoversItsProjectedCornersWithinOnePixel) {
+  D3Document* doc = ReadPart(HoledBox());
+  ASSERT_NE(doc, nullptr);
+  D3OGLView& v = Open(doc, renderShaded, 7);
+  Paint();
+  const PixelBox b = ProjectedBox(kSolidBox, v.GetProjection());
+  ASSERT_GT(b.x1 - b.x0, 20.0);
+  // Background beyond a pixel outside the corners' box; the picture reaches each of its sides.
+  int left = kWidth, right = -1, top = kHeight, bottom = -1;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (v.ClientPixel(x, y) == background) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+  EXPECT_NEAR(left, b.x0, 1.0);
+  EXPECT_NEAR(right, b.x1, 1.0);
+  EXPECT_NEAR(top, b.y0, 1.0);
+  EXPECT_NEAR(bottom, b.y1, 1.0);
+}
+
+// The box from the isometric view: the centre of the model, which only faces cover, and its far
+// corner, where only back edges pass.
+TEST_F(ModelView, ModesDrawTheirDistinguishingPixels) {
+  struct Case {
+    uint32_t mode;
+    bool centreIsBackground;
+    bool farCornerHasLine;
+    int visialCalls;
+  };
+  const Case cases[] = {
+      {renderWireFrame, true, true, 1},
+      {renderBackgroundFaces, true, false, 1},
+      {renderShaded, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    D3Document* doc = ReadPart(Box());
+    const uint32_t colour = LumpColour(*doc);
+    D3OGLView& v = Open(doc, c.mode, 7);
+    Paint();
+    MbCartPoint3D centre;
+    kSolidBox.GetCentre(centre);
+    double x = 0, y = 0;
+    Project(centre, v.GetProjection(), x, y);
+    EXPECT_EQ(v.ClientPixel(int(x), int(y)) == background, c.centreIsBackground) << c.mode;
+    const MbVector3D eye = v.GetProjection().placement.axisZ;
+    const MbCube& box = kSolidBox;
+    const MbCartPoint3D far(eye.x > 0 ? box.pmin.x : box.pmax.x, eye.y > 0 ? box.pmin.y : box.pmax.y,
+                            eye.z > 0 ? box.pmin.z : box.pmax.z);
+    Project(far, v.GetProjection(), x, y);
+    bool line = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) line |= v.ClientPixel(int(x) + dx, int(y) + dy) == colour;
+    EXPECT_EQ(line, c.farCornerHasLine) << c.mode;
+    EXPECT_EQ(Calls().visial, c.visialCalls) << c.mode;
+    EXPECT_EQ(Calls().hidden, 0) << c.mode;
+    Calls() = LineCalls();
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
+}
 
 TEST_F(ModelView, HiddenLinesWhileStillDrawOnlyLinesAndTheListWhileMoving) {
   D3OGLView& v = Open(ReadPart(Box()), renderHiddenLines);
