@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/containers/parray.h"
+#include "platform/vw3doc/system/messages.h"
 #include "platform/vw3doc/system/vars.h"
 #include "vw3curve/base/grid.h"
 #include "vw3curve/base/math3d.h"
@@ -15,6 +16,7 @@
 #include "vw3scene/model/interfaces.h"
 #include "vw3scene/view/detail/gl_calls.h"
 #include "vw3scene/view/gl_extensions.h"
+#include "vw3scene/view/module.h"
 #include "vw3scene/view/opengl_setup.h"
 #include "vw3scene/view/projection.h"
 #include "vw3scene/view/renderable_grid.h"
@@ -158,7 +160,12 @@ void D3OGLView::BindDocument(D3Document* doc) {
     IfEnv<IfComponent> top(doc->GetTopComponent());
     if (top) {
       IfEnv<IfD3Assembly> assembly(static_cast<IfD3Assembly*>(top->QueryInterface(IID_IfD3Assembly)));
-      if (assembly) assembly->CalcDismantleParameters();
+      if (assembly) {
+        assembly->CalcDismantleParameters();
+        IfEnv<IfFeature> feature(static_cast<IfFeature*>(top->QueryInterface(IID_IfFeature)));
+        if (feature && feature->IsModified(true))
+          SysMessageBoxIdRes(IDS_ASSEMBLY_MAY_DIFFER, Vw3sceneModule().GetHandle(), 0x10040);
+      }
     }
   }
   CollectLumps();

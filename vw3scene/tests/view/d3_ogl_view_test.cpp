@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "platform/vw3doc/system/vars.h"
+#include "platform/winui/window/message_box.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/intersection_edges.h"
+#include "testkit/scene/assembly_document.h"
 #include "testkit/scene/part_document.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3scene/model/document.h"
 #include "vw3scene/model/document_registration.h"
 #include "vw3scene/model/interfaces.h"
+#include "vw3scene/view/detail/gl_calls.h"
+#include "vw3scene/view/module.h"
 #include "vw3scene/view/opengl_setup.h"
 #include "vw3scene/view/projection.h"
 #include "vw3scene/view/vis_polys.h"
@@ -227,6 +231,108 @@ TEST_F(ModelView, ModesDrawTheirDistinguishingPixels) {
     delete view;
     view = nullptr;
   }
+}
+
+// An assembly of boxes side by side, each instance of its own embedded part with that colour.
+D3Document* ReadAssembly(const std::vector<AdvancedColor>& colours, uint32_t instanceStamp = 0x12345678u) {
+  testkit::AssemblyDocumentContent content;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    testkit::PartDocumentContent part = testkit::PartContent(Box());
+    part.color = colours[i];
+    part.variantsColor = colours[i];
+    content.definitions.push_back(testkit::EmbeddedDefinition(part, "box" + std::to_string(i)));
+    MbPlacement3D place;
+    place.origin = MbCartPoint3D(150.0 * double(i), 0, 0);
+    content.instances.push_back(testkit::Instance(uint32_t(i + 1), int(i), place));
+    content.instances.back().stamp = instanceStamp;
+  }
+  std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(testkit::MakeAssemblyImage(content));
+  std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, *catalog));
+  return dynamic_cast<D3Document*>(reader->ReadDocument());
+}
+
+int& CallLists() {
+  static int count = 0;
+  return count;
+}
+
+// Any transparent lump among those drawn with faces makes the shaded list drawn twice with blending,
+// front faces culled first; without one it is drawn once.
+TEST_F(ModelView, ATransparentLumpAnywhereDrawsTheShadedListTwice) {
+  AdvancedColor clear(0x000000FFu), solid(0x0000FF00u);
+  clear.GetProperties().transparency = 50;
+  struct Case {
+    std::vector<AdvancedColor> colours;
+    bool transparent;
+  };
+  const Case cases[] = {
+      {{clear, solid}, true}, {{solid, clear}, true}, {{solid, solid}, false}, {{clear}, true}};
+  detail::GLCalls table = detail::RealGLCalls();
+  table.CallList = [](GLuint list) {
+    ++CallLists();
+    detail::RealGLCalls().CallList(list);
+  };
+  for (const Case& c : cases) {
+    D3Document* doc = ReadAssembly(c.colours);
+    ASSERT_NE(doc, nullptr);
+    D3OGLView& v = Open(doc, renderShaded);
+    ASSERT_EQ(v.GetLumps().Count(), c.colours.size());
+    CallLists() = 0;
+    detail::SetGLCalls(&table);
+    Paint();
+    detail::SetGLCalls(nullptr);
+    EXPECT_EQ(v.IsTransparent(), c.transparent) << c.colours.size() << c.colours[0].GetColor();
+    EXPECT_EQ(CallLists(), c.transparent ? 2 : 1) << c.colours.size() << c.colours[0].GetColor();
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
+}
+
+// An instance whose stamp is not its part's change stamp is out of date: the assembly is modified.
+TEST_F(ModelView, AModifiedAssemblyIsReportedOncePerBinding) {
+  const std::string text = "Возможно расхождение изображения и реального состояния компонентов сборки.\n"
+                           "Рекомендуется перед просмотром сборки перестроить и сохранить ее в ВЕРТАЛ-3D";
+  EXPECT_EQ(Vw3sceneModule().GetName(), "Vw3scene_DLL");
+  EXPECT_FALSE(Vw3sceneModule().LoadString(IDS_ASSEMBLY_MAY_DIFFER).empty());
+  struct Case {
+    uint32_t stamp;
+    size_t boxes;
+  };
+  const Case cases[] = {{0x12345678u, 0}, {0x0BADF00Du, 1}};
+  for (const Case& c : cases) {
+    TheMessageBoxRecorder().Clear();
+    D3OGLView& v = Open(ReadAssembly({AdvancedColor(0x00FF0000u)}, c.stamp), renderShaded);
+    Paint();
+    Paint();
+    ASSERT_EQ(TheMessageBoxRecorder().Boxes().size(), c.boxes) << std::hex << c.stamp;
+    if (c.boxes != 0) {
+      EXPECT_EQ(TheMessageBoxRecorder().Boxes()[0].text, text);
+    }
+    // Binding it again is another binding.
+    v.BindDocument(ReadAssembly({AdvancedColor(0x00FF0000u)}, c.stamp));
+    EXPECT_EQ(TheMessageBoxRecorder().Boxes().size(), 2 * c.boxes) << std::hex << c.stamp;
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
+  TheMessageBoxRecorder().Clear();
+}
+
+// Without a rendering context nothing reaches OpenGL, and the parent still hears of the paint.
+TEST_F(ModelView, APaintWithoutAContextStillNotifies) {
+  D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+  Paint();
+  const uint32_t before = v.ClientPixel(kWidth / 2, kHeight / 2);
+  v.OGLClear();
+  ASSERT_EQ(v.GetContext(), nullptr);
+  host.messages.clear();
+  SetD3WorkWindowColor(0x00FFFFFF);
+  Paint();
+  EXPECT_EQ(host.messages, (std::vector<uint32_t>{WM_VIEW_SCALE, WM_VIEW_PAINTED}));
+  EXPECT_EQ(v.ClientPixel(kWidth / 2, kHeight / 2), before);
+  v.SendMessage(WM_SIZE, 0, MakePointLParam(60, 30));
+  EXPECT_DOUBLE_EQ(v.GetAspectRatio(), double(kWidth) / kHeight);
 }
 
 TEST_F(ModelView, HiddenLinesWhileStillDrawOnlyLinesAndTheListWhileMoving) {
