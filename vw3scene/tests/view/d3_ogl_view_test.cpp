@@ -234,7 +234,8 @@ TEST_F(ModelView, ModesDrawTheirDistinguishingPixels) {
 }
 
 // An assembly of boxes side by side, each instance of its own embedded part with that colour.
-D3Document* ReadAssembly(const std::vector<AdvancedColor>& colours, uint32_t instanceStamp = 0x12345678u) {
+D3Document* ReadAssembly(const std::vector<AdvancedColor>& colours, uint32_t instanceStamp = 0x12345678u,
+                         const MbVector3D& step = MbVector3D(150, 0, 0)) {
   testkit::AssemblyDocumentContent content;
   for (size_t i = 0; i < colours.size(); ++i) {
     testkit::PartDocumentContent part = testkit::PartContent(Box());
@@ -242,7 +243,7 @@ D3Document* ReadAssembly(const std::vector<AdvancedColor>& colours, uint32_t ins
     part.variantsColor = colours[i];
     content.definitions.push_back(testkit::EmbeddedDefinition(part, "box" + std::to_string(i)));
     MbPlacement3D place;
-    place.origin = MbCartPoint3D(150.0 * double(i), 0, 0);
+    place.origin = MbCartPoint3D(0, 0, 0) + step * double(i);
     content.instances.push_back(testkit::Instance(uint32_t(i + 1), int(i), place));
     content.instances.back().stamp = instanceStamp;
   }
@@ -333,6 +334,81 @@ TEST_F(ModelView, APaintWithoutAContextStillNotifies) {
   EXPECT_EQ(v.ClientPixel(kWidth / 2, kHeight / 2), before);
   v.SendMessage(WM_SIZE, 0, MakePointLParam(60, 30));
   EXPECT_DOUBLE_EQ(v.GetAspectRatio(), double(kWidth) / kHeight);
+}
+
+// Two boxes one behind the other along the line of sight: the front one's colour shows at its
+// centre, the one behind it nowhere.
+TEST_F(ModelView, APartHiddenBehindAnotherShowsNowhere) {
+  MbPlacement3D front;
+  MakeStandartOrts(1, front);
+  // Lit by ambient and diffuse light only, opaque.
+  auto lit = [](uint32_t packed) {
+    AdvancedColor c(packed);
+    c.GetProperties() = FaceVisualProperties{40, 80, 0, 0, 100, 0};
+    return c;
+  };
+  D3Document* doc = ReadAssembly({lit(0x000000FFu), lit(0x0000FF00u)}, 0x12345678u, front.axisZ * -200.0);
+  D3OGLView& v = Open(doc, renderShaded, 1);
+  v.FitProjection(kSolidBox, true);
+  Paint();
+  auto red = [](uint32_t c) { return int(c & 0xFF); };
+  auto green = [](uint32_t c) { return int(c >> 8 & 0xFF); };
+  MbCartPoint3D centre;
+  kSolidBox.GetCentre(centre);
+  double x = 0, y = 0;
+  Project(centre, v.GetProjection(), x, y);
+  const uint32_t atCentre = v.ClientPixel(int(x), int(y));
+  EXPECT_GT(red(atCentre), green(atCentre));
+  int drawn = 0;
+  for (int py = 0; py < kHeight; ++py)
+    for (int px = 0; px < kWidth; ++px) {
+      const uint32_t c = v.ClientPixel(px, py);
+      if (c == background) continue;
+      ++drawn;
+      ASSERT_GE(red(c), green(c)) << px << "," << py;
+    }
+  EXPECT_GT(drawn, 0);
+}
+
+// The hidden-line results drawn while still: visible lines in the component's colour, hidden ones
+// lighter, and no faces.
+void EdgeLines(const SArray<MbLump>& lumps, const MbPlacement3D&, double, double,
+               PArray<MbPolygon3DSolid>& visible, PArray<MbPolygon3DSolid>& hidden, PArray<MbPolygon3DSolid>&,
+               PArray<MbPolygon3DSolid>&) {
+  ++Calls().hidden;
+  auto line = [&](const MbCartPoint3D& a, const MbCartPoint3D& b) {
+    MbPolygon3D* p = new MbPolygon3D();
+    p->Add(MbFloatPoint3D(a));
+    p->Add(MbFloatPoint3D(b));
+    return new MbPolygon3DSolid(lumps[0].component, p);
+  };
+  visible.Add(line(MbCartPoint3D(0, 0, 40), MbCartPoint3D(100, 0, 40)));
+  hidden.Add(line(MbCartPoint3D(0, 60, 0), MbCartPoint3D(100, 60, 0)));
+}
+
+TEST_F(ModelView, HiddenLinesDrawVisibleLinesInColourAndHiddenOnesLighter) {
+  SetLineCalculators(EdgeLines, CountVisial);
+  D3Document* doc = ReadPart(Box());
+  const uint32_t colour = LumpColour(*doc);
+  D3OGLView& v = Open(doc, renderHiddenLines, 1);
+  v.FitProjection(kSolidBox, true);
+  Paint();
+  struct Probe {
+    MbCartPoint3D at;
+    uint32_t colour;
+  };
+  const Probe probes[] = {{MbCartPoint3D(50, 0, 40), colour},
+                          {MbCartPoint3D(50, 60, 0), LightenColor(colour)},
+                          {MbCartPoint3D(50, 30, 20), background}};
+  for (const Probe& p : probes) {
+    double x = 0, y = 0;
+    Project(p.at, v.GetProjection(), x, y);
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) found |= v.ClientPixel(int(x) + dx, int(y) + dy) == p.colour;
+    EXPECT_TRUE(found) << p.at.y << " " << std::hex << p.colour;
+  }
+  EXPECT_EQ(v.GetListBuildCount(), 0u);
 }
 
 TEST_F(ModelView, HiddenLinesWhileStillDrawOnlyLinesAndTheListWhileMoving) {
