@@ -123,9 +123,13 @@ bool wglMakeCurrent(HDC dc, HGLRC context) {
   ReleaseCurrent();
   BITMAP bm{};
   if (GetPixelFormat(dc) != context->format || !SectionOf(dc, context->format, bm)) return false;
+  // The colour buffer outlives a release while the size stays: a context made current only to
+  // delete a display list gives back the picture it last drew, not a black one.
+  const size_t bytes = static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4;
+  if (context->width != bm.bmWidth || context->height != bm.bmHeight || context->rgba.size() != bytes)
+    context->rgba.assign(bytes, 0);
   context->width = bm.bmWidth;
   context->height = bm.bmHeight;
-  context->rgba.assign(static_cast<size_t>(bm.bmWidth) * static_cast<size_t>(bm.bmHeight) * 4, 0);
   if (!OSMesaMakeCurrent(context->mesa, context->rgba.data(), GL_UNSIGNED_BYTE, context->width,
                          context->height))
     return false;

@@ -4,7 +4,8 @@
 // into the DIB section selected into that memory context: the picture goes into the section when the
 // context stops being current (wglMakeCurrent of another or of none, wglDeleteContext) and on
 // SwapBuffers. The colour buffer's content is undefined until it is cleared (clear it first: the
-// section's earlier pixels are not read). One context is current per thread.
+// section's earlier pixels are not read); made current again on a section of the same size, a
+// context keeps what it last drew. One context is current per thread.
 #pragma once
 
 #include <cstdint>

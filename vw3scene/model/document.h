@@ -76,6 +76,7 @@ public:
   const MbCube& GetDocumentGabarit() const;
   // The box page output gives the document while it prints (null: none); not owned.
   void SetPrinterBox(const MbCube* box) { printerBox_ = box; }
+  const MbCube* GetPrinterBox() const { return printerBox_; }
   // With a fragment part: whether the source name equals `name`. Without: whether the file name
   // is not empty and `name` names that file.
   bool IsYourName(const MdFileOrLibFragmentName& name) const;

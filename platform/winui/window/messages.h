@@ -45,6 +45,7 @@ enum : uint32_t {
   WM_GETTEXTLENGTH = 0x000E,
   WM_PAINT = 0x000F,
   WM_CLOSE = 0x0010,
+  WM_ERASEBKGND = 0x0014, // wParam: the device context; nonzero when erased
   WM_QUIT = 0x0012,
   WM_SHOWWINDOW = 0x0018,
   WM_NOTIFY = 0x004E,
@@ -67,6 +68,8 @@ enum : uint32_t {
   WM_COPY = 0x0301,
   WM_PASTE = 0x0302,
   WM_CLEAR = 0x0303,
+  WM_QUERYNEWPALETTE = 0x030F, // nonzero when the window realized a palette of its own
+  WM_PALETTECHANGED = 0x0311,  // wParam: the window that changed the system palette
   WM_USER = 0x0400,
   WM_APP = 0x8000,
   // A scripted choice of an item (wParam 0, lParam a ScriptChoice*), answered nonzero when done.
@@ -121,6 +124,9 @@ enum : uint32_t {
   DS_MODALFRAME = 0x00000080,
   DS_CENTER = 0x00000800,
 };
+
+// Window class styles.
+enum : uint32_t { CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_OWNDC = 0x0020 };
 
 // Answers of WM_GETDLGCODE: what a control wants of the keys a dialog would otherwise take.
 enum : uint32_t {

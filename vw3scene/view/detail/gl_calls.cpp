@@ -49,6 +49,12 @@ const GLCalls& RealGLCalls() {
     Bind(t.Vertex3f, "glVertex3f");
     Bind(t.Normal3f, "glNormal3f");
     Bind(t.DeleteLists, "glDeleteLists");
+    Bind(t.GenLists, "glGenLists");
+    Bind(t.NewList, "glNewList");
+    Bind(t.EndList, "glEndList");
+    Bind(t.CallList, "glCallList");
+    Bind(t.CullFace, "glCullFace");
+    Bind(t.BlendFunc, "glBlendFunc");
     return t;
   }();
   return real;

@@ -36,6 +36,12 @@ struct GLCalls {
   void (*Vertex3f)(GLfloat, GLfloat, GLfloat);
   void (*Normal3f)(GLfloat, GLfloat, GLfloat);
   void (*DeleteLists)(GLuint, GLsizei);
+  GLuint (*GenLists)(GLsizei);
+  void (*NewList)(GLuint, GLenum);
+  void (*EndList)();
+  void (*CallList)(GLuint);
+  void (*CullFace)(GLenum);
+  void (*BlendFunc)(GLenum, GLenum);
 };
 
 // The table in use.

@@ -1,0 +1,113 @@
+// The model view: the OpenGL window that shows one 3D document. It binds the document (registered
+// in the open-document registry while bound), collects the lumps of its top component and their
+// model box, keeps one display list of the model and draws it in the render mode of its view
+// projection, with silhouettes or hidden lines from the installed line calculations
+// (SetLineCalculators) while the view is still. After each paint the parent receives 0x550 (lParam
+// the address of a copy of the view scale) and then 0x551, synchronously.
+//
+// A document bound to a view is deleted by the registry when its last view lets it go (on binding
+// another document or on destruction): the host must not delete it then.
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers/sarray.h"
+#include "vw3curve/base/cube.h"
+#include "vw3scene/model/lump.h"
+#include "vw3scene/model/view_projection.h"
+#include "vw3scene/view/simple_ogl_view.h"
+
+class D3Document;
+
+enum : uint32_t {
+  WM_VIEW_SCALE = 0x550, // lParam: the address of a copy of the view scale
+  WM_VIEW_PAINTED = 0x551,
+};
+
+// A mouse-driven process running in a view; the view owns it.
+class ViewerProcess {
+public:
+  virtual ~ViewerProcess() = default;
+};
+
+class D3OGLView : public SimpleOGLView {
+public:
+  // Display list 0, the default projection, an empty model box, pixel size and view scale 1,
+  // picture size 0 x 0, no process, flags clear; then BindDocument(document).
+  D3OGLView(TWindow* parent, D3Document* document);
+  // Ends the viewer process, unregisters the bound document and lets go of its box.
+  ~D3OGLView() override;
+
+  // Deletes the display list and the rendering context, then destroys the window.
+  void Destroy(int32_t retVal = 0) override;
+  // The base paint, then 0x550 and 0x551 to the parent (also when nothing could be drawn).
+  void Paint(TDC& dc, bool erase, const TRect& rect) override;
+  // The common settings with smooth shading.
+  void SetOGLSettings() override;
+  // Identity projection matrix, the depth refreshed from the model box, the frustum, the scale.
+  void SetProjection() override;
+  void DrawScene() override;
+  // With a context: the display list deleted and the context deleted.
+  void OGLClear() override;
+
+  // Registers document (null: nothing happens), copies its view projection, collects its lumps
+  // and gives it the view's model box; deletes the display list; unregisters the old document.
+  void BindDocument(D3Document* document);
+  // EndViewerProcess, then BindDocument.
+  void ReplaceDocument(D3Document* document);
+  // The lumps of the document's top component, and the union of their boxes each transformed by
+  // its placement (empty boxes left out); empty without a document.
+  void CollectLumps();
+  // The depth := the diagonal of the box in the view's coordinates; with fit, zoom 1, the origin at
+  // the box's centre and the half size fitted to the client area. An empty box counts as the cube
+  // of edge 50 about the origin.
+  void FitProjection(const MbCube& box, bool fit);
+  // The view scale and the pixel size from the current projection matrix and viewport; a scale
+  // that cannot be measured is 1.
+  void ComputeViewScale();
+  // Deletes the list (the context must be current) unless keepInShaded and the mode is shaded.
+  void DeleteDisplayList(bool keepInShaded);
+  // current when it is not 0; 0 without lumps; otherwise a new list of the model in the mode.
+  unsigned BuildDisplayList(unsigned current);
+  void EndViewerProcess();
+  bool IsMoving() const { return (flags & 1) != 0; }
+  void SetMoving(bool moving);
+  bool IsTransparent() const { return (flags & 2) != 0; }
+  double GetViewScale() const { return viewScale; }
+  double GetPixelSize() const { return pixelSize; }
+  void SetPictureSize(const int32_t size[2]);
+
+  D3Document* GetDocument() const { return document; }
+  ViewProjection& GetProjection() { return viewProjection; }
+  const MbCube& GetModelBox() const { return modelBox; }
+  const SArray<MbLump>& GetLumps() const { return lumps; }
+  unsigned GetDisplayList() const { return displayList; }
+  // How many display lists the view has compiled.
+  unsigned GetListBuildCount() const { return listBuilds; }
+  void SetViewerProcess(ViewerProcess* process);
+
+  // The sag of a lump's faces: its precision clamped into [higRenderAng, lowRenderAng], times the
+  // squared result and the diagonal of its box and 0.0367 when that box is not empty.
+  static double FaceSag(const MbLump& lump);
+
+private:
+  // SyVars::DRAW_SAG over the view scale (over 1 when the scale is not finite and positive).
+  double LineSag() const;
+  void DrawLumpEdges(const MbLump& lump, uint32_t colour, double sag) const;
+  // Lets go of the document: unregistered, its printer box cleared when it is the view's.
+  void ReleaseDocument(D3Document* old);
+
+  D3Document* document;
+  unsigned displayList;
+  ViewProjection viewProjection;
+  MbCube modelBox;
+  double pixelSize;
+  double viewScale;
+  int32_t pictureWidth;
+  int32_t pictureHeight;
+  SArray<MbLump> lumps;
+  ViewerProcess* viewerProcess;
+  TWindow* parent;
+  uint8_t flags;
+  unsigned listBuilds;
+};
