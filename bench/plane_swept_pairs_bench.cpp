@@ -16,6 +16,7 @@
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/plane_curve.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/intersect/plane_swept_handlers.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/extrusion_surface.h"
 #include "vw3surf/swept/fillet_surface.h"
@@ -35,12 +36,27 @@ MbPlane* Plane(const MbCartPoint3D& o, const MbVector3D& z) {
   return Hold(new MbPlane(MbPlacement3D(o, z, x, false)));
 }
 
-void BM_PlaneExtrusionParallel(benchmark::State& state) {
+MbExtrusionSurface* PolesExtrusion() {
   SArray<MbCartPoint> poles;
   for (int i = 0; i < 100; ++i) poles.Add(MbCartPoint(0.1 * i, std::sin(0.37 * i)));
   auto* form = new MbPlaneCurve(MbPlacement3D(), *new MbNurbs(4, poles, false), true);
-  bench::DispatchPair(state, Plane(MbCartPoint3D(0, 0, 1.5), MbVector3D(0, 0, 1)),
-                      Hold(new MbExtrusionSurface(*form, MbVector3D(0.3, 0.4, 5.0), true)));
+  return Hold(new MbExtrusionSurface(*form, MbVector3D(0.3, 0.4, 5.0), true));
+}
+
+void BM_PlaneExtrusionParallel(benchmark::State& state) {
+  bench::DispatchPair(state, Plane(MbCartPoint3D(0, 0, 1.5), MbVector3D(0, 0, 1)), PolesExtrusion());
+}
+
+// The handler alone, without the dispatcher's moves of the curves into both domains.
+void BM_PlaneExtrusionParallelHandler(benchmark::State& state) {
+  MbPlane* plane = Plane(MbCartPoint3D(0, 0, 1.5), MbVector3D(0, 0, 1));
+  MbExtrusionSurface* extrusion = PolesExtrusion();
+  for (auto _ : state) {
+    PArray<MbCurve2D> list1, list2;
+    benchmark::DoNotOptimize(PlaneExtrusionIntersection(*plane, true, list1, *extrusion, true, list2, 1));
+  }
+  plane->Release();
+  extrusion->Release();
 }
 
 void BM_PlaneRevolutionThroughAxis(benchmark::State& state) {
@@ -66,6 +82,7 @@ void BM_PlaneFilletSquare(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlaneExtrusionParallel);
+BENCHMARK(BM_PlaneExtrusionParallelHandler);
 BENCHMARK(BM_PlaneRevolutionThroughAxis);
 BENCHMARK(BM_PlaneFilletSquare);
 
