@@ -6,6 +6,7 @@
 #include "vw3surf/intersect/cylinder_handlers.h"
 #include "vw3surf/intersect/domain_moves.h"
 #include "vw3surf/intersect/plane_handlers.h"
+#include "vw3surf/intersect/plane_swept_handlers.h"
 #include "vw3surf/intersect/revolution_handlers.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -29,12 +30,14 @@ constexpr TypeRow pairRows[elementaryPairKinds] = {
 
 using Row = ElementaryPairHandler[elementaryPairKinds];
 
-// The upper triangle is read only. The plane row's swept and blend cells are filled as their
-// handlers come.
+// The upper triangle is read only. The sector cell of the plane row is left to the general
+// methods.
 const Row pairTable[elementaryPairKinds] = {
     // plane
     {PlanePlaneIntersection, PlaneConeIntersection, PlaneCylinderIntersection, PlaneSphereIntersection,
-     PlaneTorusIntersection},
+     PlaneTorusIntersection, PlaneExtrusionIntersection, PlaneRevolutionIntersection,
+     PlaneEvolutionIntersection, PlaneExactionIntersection, PlaneRuledIntersection, nullptr,
+     PlaneLoftedIntersection, PlaneChamferIntersection, PlaneFilletIntersection},
     // cone
     {nullptr, ConeConeIntersection, ConeCylinderIntersection, ConeSphereIntersection, ConeTorusIntersection},
     // cylinder

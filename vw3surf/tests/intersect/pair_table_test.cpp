@@ -19,6 +19,7 @@
 #include "vw3surf/intersect/cylinder_handlers.h"
 #include "vw3surf/intersect/pair_table.h"
 #include "vw3surf/intersect/plane_handlers.h"
+#include "vw3surf/intersect/plane_swept_handlers.h"
 #include "vw3surf/intersect/revolution_handlers.h"
 #include "vw3surf/swept/chamfer_surface.h"
 #include "vw3surf/tests/intersect/pair_test_support.h"
@@ -137,7 +138,11 @@ TEST(ElementaryPairTable, HoldsTheClosedFormHandlersOfTheirCells) {
       {1, 4, ConeTorusIntersection},        {3, 3, SphereSphereIntersection},
       {3, 4, SphereTorusIntersection},      {4, 4, TorusTorusIntersection},
       {2, 2, CylinderCylinderIntersection}, {2, 3, CylinderSphereIntersection},
-      {2, 4, CylinderTorusIntersection},
+      {2, 4, CylinderTorusIntersection},    {0, 5, PlaneExtrusionIntersection},
+      {0, 6, PlaneRevolutionIntersection},  {0, 7, PlaneEvolutionIntersection},
+      {0, 8, PlaneExactionIntersection},    {0, 9, PlaneRuledIntersection},
+      {0, 11, PlaneLoftedIntersection},     {0, 12, PlaneChamferIntersection},
+      {0, 13, PlaneFilletIntersection},
   };
   int count = 0;
   for (int i = 0; i < elementaryPairKinds; ++i)
@@ -148,7 +153,7 @@ TEST(ElementaryPairTable, HoldsTheClosedFormHandlersOfTheirCells) {
       if (ElementaryPairTable(i, j) != nullptr) ++count;
       EXPECT_EQ(ElementaryPairTable(i, j), expected) << i << " " << j;
     }
-  EXPECT_EQ(count, 15); // the plane's swept and blend cells come later
+  EXPECT_EQ(count, 23); // the plane row but its sector cell
   EXPECT_EQ(ElementaryPairTable(-1, 0), nullptr);
   EXPECT_EQ(ElementaryPairTable(0, 14), nullptr);
   EXPECT_EQ(ElementaryPairTable(2, 1), nullptr); // the lower triangle is never read
@@ -269,8 +274,9 @@ TEST(ElementarySurfacesIntersection, ConeAndCylinderAreSwappedIntoTheirCell) {
 
 TEST(SmoothBoundIntersection, ChamferMeetsThePlaneOfItsContactCurve) {
   // The corner chamfer's first contact curve lies on the top plane z = 0: a plane of its own,
-  // coplanar with it, gets that curve; the chamfer its border v = vmin. No handler of the plane
-  // and chamfer pair answers yet, so the dispatcher falls back on the contact curves.
+  // coplanar with it, gets that curve; the chamfer its border v = vmin. The plane and chamfer
+  // handler leaves a contact curve's own plane alone, so the dispatcher falls back on the contact
+  // curves.
   Held chamfer(blend::CornerChamfer());
   Held floor(new MbPlane(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
   for (bool chamferFirst : {true, false}) {
