@@ -2,7 +2,8 @@
 // 200-point chart through the ellipse from angle 0.2 to 6.0 (projection onto both surfaces,
 // parametrisation and the deviation extension included), and PointOn with the exact switch off,
 // with it on at one parameter again and again (the cached exact node), and with it on at 1000
-// parameters spread over the range (a refinement each).
+// parameters spread over the range (a refinement each); NearPointProjection of points beside the
+// curve, ExactProj from the previous foot, and reading the written curve back.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/elementary/cylinder.h"
@@ -110,5 +112,73 @@ BENCHMARK(BM_ChartPointOnExactCached);
 
 void BM_ChartPointOnExactNew(benchmark::State& state) { TimePointOn(state, true, false); }
 BENCHMARK(BM_ChartPointOnExactNew)->Unit(benchmark::kMicrosecond);
+
+// Points 0.1 off the curve at kSamples parameters, with the feet they came from.
+std::vector<MbCartPoint3D> Beside(const MbChartIntersection& c, const std::vector<double>& ts) {
+  std::vector<MbCartPoint3D> qs;
+  for (double t : ts) {
+    MbCartPoint3D p;
+    double tt = t;
+    c.PointOn(tt, p);
+    qs.emplace_back(p.x * 1.05, p.y * 1.05, p.z);
+  }
+  return qs;
+}
+
+// NearPointProjection over the whole 200-node chart; items are projections.
+void BM_ChartNearPointProjection200(benchmark::State& state) {
+  std::unique_ptr<MbChartIntersection> c(Fixture().Build());
+  if (c == nullptr) {
+    state.SkipWithError("Init failed");
+    return;
+  }
+  const std::vector<double> ts = Spread(*c);
+  const std::vector<MbCartPoint3D> qs = Beside(*c, ts);
+  for (auto _ : state) {
+    for (int i = 0; i < kSamples; i += 10) {
+      double t = c->GetTMin();
+      benchmark::DoNotOptimize(c->NearPointProjection(qs[static_cast<size_t>(i)], t, false));
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * (kSamples / 10));
+}
+BENCHMARK(BM_ChartNearPointProjection200)->Unit(benchmark::kMicrosecond);
+
+// ExactProj from the previous foot of a point moving along beside the curve; items are projections.
+void BM_ChartExactProjFromPrevious(benchmark::State& state) {
+  std::unique_ptr<MbChartIntersection> c(Fixture().Build());
+  if (c == nullptr) {
+    state.SkipWithError("Init failed");
+    return;
+  }
+  const std::vector<double> ts = Spread(*c);
+  const std::vector<MbCartPoint3D> qs = Beside(*c, ts);
+  for (auto _ : state) {
+    double t = ts[0];
+    for (const MbCartPoint3D& q : qs) benchmark::DoNotOptimize(c->ExactProj(q, t));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
+}
+BENCHMARK(BM_ChartExactProjFromPrevious);
+
+// Reading a written 200-node chart curve (its surfaces included).
+void BM_ChartRead200(benchmark::State& state) {
+  std::unique_ptr<MbChartIntersection> c(Fixture().Build());
+  if (c == nullptr) {
+    state.SkipWithError("Init failed");
+    return;
+  }
+  writer w;
+  ++c->useCount;
+  w.writeObjectPointer(c.get());
+  --c->useCount;
+  const std::vector<uint8_t> bytes = w.Bytes();
+  for (auto _ : state) {
+    reader r(bytes.data(), bytes.size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    benchmark::DoNotOptimize(got.get());
+  }
+}
+BENCHMARK(BM_ChartRead200)->Unit(benchmark::kMicrosecond);
 
 } // namespace

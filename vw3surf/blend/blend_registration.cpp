@@ -4,6 +4,8 @@
 // The order is "MbBlendedEdge", "MbBlendBound", "MbChartIntersection", "MbIntersection": each
 // class takes its place here as its record arrives.
 #include "platform/vw3doc/tape.h"
+#include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/blend/intersection.h"
 
+TAPE_REGISTER(MbChartIntersection);
 TAPE_REGISTER(MbIntersection);

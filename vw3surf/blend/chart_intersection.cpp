@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -300,11 +301,13 @@ MbChartIntersection::MbChartIntersection(const MbChartIntersection& other)
   pointOn = new MbIntersectionPointOn(*surface1, *surface2);
 }
 
+MbChartIntersection::MbChartIntersection(TapeInit tag)
+    : MbCurve3D(tag), surface1(nullptr), surface2(nullptr), chart(nullptr), startLimit(nullptr),
+      endLimit(nullptr), sense('+'), pointOn(nullptr), exact(false), exactNode(EmptyNode()),
+      auxNode(EmptyNode()) {}
+
 MbChartIntersection::~MbChartIntersection() {
-  delete chart;
-  if (endLimit != startLimit) delete startLimit;
-  delete endLimit;
-  delete pointOn;
+  Unbuild();
   if (surface1 != nullptr) surface1->Release();
   if (surface2 != nullptr) surface2->Release();
 }
@@ -318,85 +321,141 @@ int MbChartIntersection::IsA() const { return gt_ChartIntersection; }
 
 MbChartIntersection* MbChartIntersection::Duplicate() const { return new MbChartIntersection(*this); }
 
+// Surfaces, the chart header and the chart points: limits, sense, inserted nodes and caches
+// do not take part.
 bool MbChartIntersection::IsSame(const GeometricItem& other) const {
   if (other.IsA() != IsA()) return false;
   const auto& o = static_cast<const MbChartIntersection&>(other);
-  if (o.surface1 != surface1 || o.surface2 != surface2 || o.sense != sense) return false;
-  if ((chart == nullptr) != (o.chart == nullptr)) return false;
-  if (chart == nullptr) return true;
+  if (!IsBuilt() || !o.IsBuilt()) return false;
+  if (!o.surface1->IsSame(*surface1) || !o.surface2->IsSame(*surface2)) return false;
   const MbChart& a = *chart;
   const MbChart& b = *o.chart;
-  if (a.lastIndex != b.lastIndex || a.reserved1 != b.reserved1 || a.reserved2 != b.reserved2 ||
-      a.reserved3 != b.reserved3)
+  auto near = [](double x, double y) { return std::fabs(x - y) <= kRound; };
+  if (a.lastIndex != b.lastIndex || !near(a.paramStart, b.paramStart) || !near(a.paramScale, b.paramScale) ||
+      !near(a.distanceSlack, b.distanceSlack) || !near(a.reserved1, b.reserved1) ||
+      !near(a.reserved2, b.reserved2) || !near(a.reserved3, b.reserved3))
     return false;
   for (int i = 0; i <= a.lastIndex; ++i)
     if (!Coincide(a.chartNodes[static_cast<size_t>(i)].point, b.chartNodes[static_cast<size_t>(i)].point))
       return false;
-  if ((startLimit == nullptr) != (o.startLimit == nullptr) ||
-      (endLimit == nullptr) != (o.endLimit == nullptr))
-    return false;
-  if (startLimit != nullptr && *startLimit != *o.startLimit) return false;
-  if (endLimit != nullptr && *endLimit != *o.endLimit) return false;
   return true;
+}
+
+void MbChartIntersection::Unbuild() {
+  delete chart;
+  if (endLimit != startLimit) delete startLimit;
+  delete endLimit;
+  delete pointOn;
+  chart = nullptr;
+  startLimit = endLimit = nullptr;
+  pointOn = nullptr;
 }
 
 bool MbChartIntersection::SetEqual(const GeometricItem& other) {
-  if (other.IsA() != IsA() || &other == this) return &other == this;
+  if (other.IsA() != IsA()) return false;
+  if (&other == this) return true;
   const auto& o = static_cast<const MbChartIntersection&>(other);
-  if (o.chart == nullptr || chart == nullptr || o.chart->lastIndex != chart->lastIndex) return false;
-  MbChart* c = new MbChart(*o.chart);
-  delete chart;
-  chart = c;
-  MbLimit* s = o.startLimit != nullptr ? new MbLimit(*o.startLimit) : nullptr;
-  MbLimit* e = o.endLimit == o.startLimit ? s : (o.endLimit != nullptr ? new MbLimit(*o.endLimit) : nullptr);
-  if (endLimit != startLimit) delete startLimit;
-  delete endLimit;
-  startLimit = s;
-  endLimit = e;
+  HoldSurface(o.surface1);
+  HoldSurface(o.surface2);
+  if (surface1 != nullptr) surface1->Release();
+  if (surface2 != nullptr) surface2->Release();
+  surface1 = o.surface1;
+  surface2 = o.surface2;
+  Unbuild();
   sense = o.sense;
-  ClearCaches();
+  exact = o.exact;
+  exactNode = o.exactNode;
+  auxNode = o.auxNode;
+  if (!o.IsBuilt()) return true;
+  chart = new MbChart(*o.chart);
+  startLimit = new MbLimit(*o.startLimit);
+  endLimit = o.endLimit == o.startLimit ? startLimit : new MbLimit(*o.endLimit);
+  pointOn = new MbIntersectionPointOn(*surface1, *surface2);
   return true;
 }
 
-namespace {
-
 template <class F>
-void ForEachNode(MbChart* chart, MbLimit* start, MbLimit* end, F f) {
+void MbChartIntersection::ForEachNode(F f) {
   if (chart != nullptr) {
-    for (unsigned i = 0; i < chart->chartNodes.Count(); ++i) f(chart->chartNodes[i]);
+    for (int i = 0; i <= chart->lastIndex && i < static_cast<int>(chart->chartNodes.Count()); ++i)
+      f(chart->chartNodes[static_cast<size_t>(i)]);
     for (unsigned i = 0; i < chart->insertedNodes.Count(); ++i) f(chart->insertedNodes[i]);
   }
-  (void)start;
-  (void)end;
+  for (MbLimit* lim : {startLimit, endLimit == startLimit ? nullptr : endLimit})
+    if (lim != nullptr)
+      for (unsigned i = 0; i < lim->nodes.Count(); ++i) f(lim->nodes[i]);
+  f(exactNode);
+  f(auxNode);
 }
 
-} // namespace
-
+// Similarity matrices only (equal column lengths); shared surfaces are left to their holders.
 void MbChartIntersection::Transform(const MbMatrix3D& m) {
-  ForEachNode(chart, startLimit, endLimit, [&m](MbHeptaVector& n) {
+  if (!IsBuilt()) return;
+  const double l0 = m.GetColumn(0).Length();
+  if (!(l0 > Math3D::constDoubleRegion) ||
+      !(std::fabs(m.GetColumn(1).Length() - l0) < Math3D::constDoubleRegion) ||
+      !(std::fabs(m.GetColumn(2).Length() - l0) < Math3D::constDoubleRegion))
+    return;
+  for (MbSurface* s : {surface1, surface2})
+    if (s->GetUseCount() < 2) s->Transform(m);
+  ForEachNode([&m](MbHeptaVector& n) {
     n.point.Transform(m);
     n.tangent.Transform(m);
   });
-  if (startLimit != nullptr) startLimit->Transform(m);
-  if (endLimit != nullptr && endLimit != startLimit) endLimit->Transform(m);
-  ClearCaches();
 }
 
 void MbChartIntersection::Move(const MbVector3D& v) {
-  ForEachNode(chart, startLimit, endLimit, [&v](MbHeptaVector& n) { n.point.Move(v); });
-  if (startLimit != nullptr) startLimit->Move(v);
-  if (endLimit != nullptr && endLimit != startLimit) endLimit->Move(v);
-  ClearCaches();
+  if (!IsBuilt()) return;
+  for (MbSurface* s : {surface1, surface2})
+    if (s->GetUseCount() < 2) s->Move(v);
+  ForEachNode([&v](MbHeptaVector& n) { n.point.Move(v); });
 }
 
 void MbChartIntersection::Rotate(const MbAxis3D& axis, double angle) {
-  ForEachNode(chart, startLimit, endLimit, [&](MbHeptaVector& n) {
+  if (!IsBuilt() || !(std::fabs(axis.GetAxisZ().Length() - 1.0) < Math3D::constDoubleRegion)) return;
+  for (MbSurface* s : {surface1, surface2})
+    if (s->GetUseCount() < 2) s->Rotate(axis, angle);
+  ForEachNode([&](MbHeptaVector& n) {
     n.point.Rotate(axis, angle);
     n.tangent.Rotate(axis, angle);
   });
-  if (startLimit != nullptr) startLimit->Rotate(axis, angle);
-  if (endLimit != nullptr && endLimit != startLimit) endLimit->Rotate(axis, angle);
-  ClearCaches();
+}
+
+bool MbChartIntersection::Scale(double sx, double sy, double sz, double&) {
+  const double eps = Math3D::constDoubleRegion;
+  if (!IsBuilt() || !(sx > eps) || !(std::fabs(sx - 1.0) > eps) || !(std::fabs(sx - sy) < eps) ||
+      !(std::fabs(sx - sz) < eps))
+    return false;
+  double ku = 1.0;
+  double kv = 1.0;
+  if (surface1->GetUseCount() < 2 && surface1->Scale(sx, sy, sz, ku, kv))
+    ForEachNode([&](MbHeptaVector& n) {
+      n.firstU *= ku;
+      n.firstV *= kv;
+    });
+  ku = kv = 1.0;
+  if (surface2->GetUseCount() < 2 && surface2->Scale(sx, sy, sz, ku, kv))
+    ForEachNode([&](MbHeptaVector& n) {
+      n.secondU *= ku;
+      n.secondV *= kv;
+    });
+  chart->paramScale /= sx;
+  ForEachNode([sx](MbHeptaVector& n) {
+    n.point = MbCartPoint3D(n.point.x * sx, n.point.y * sx, n.point.z * sx);
+    n.tangent = n.tangent * sx;
+  });
+  return false;
+}
+
+void MbChartIntersection::ScaleLimitParam(double k) {
+  if (!IsBuilt() || !std::isfinite(k) || k == 0.0) return;
+  chart->paramStart *= k;
+  chart->paramScale *= k;
+  const double empty = EmptyNode().parameter;
+  ForEachNode([k, empty](MbHeptaVector& n) {
+    if (n.parameter != empty) n.parameter *= k; // an empty cache stays empty
+    n.tangent = n.tangent / k;
+  });
 }
 
 void MbChartIntersection::Inverse() {
@@ -1157,6 +1216,10 @@ double MbChartIntersection::DeviationStep(double t, double angle) const { return
 // ---- extension -------------------------------------------------------------------------------
 
 void MbChartIntersection::ExtChartDeviation(double t1, double t2, double angle) const {
+  ExtChartDeviation(t1, t2, angle, std::numeric_limits<unsigned>::max());
+}
+
+void MbChartIntersection::ExtChartDeviation(double t1, double t2, double angle, unsigned maxInserted) const {
   if (!IsBuilt() || chart->chartNodes.Count() < 2 || !std::isfinite(t1) || !std::isfinite(t2)) return;
   char& s = sense;
   if (s == '-') {
@@ -1173,7 +1236,7 @@ void MbChartIntersection::ExtChartDeviation(double t1, double t2, double angle) 
   // Each step is at least tol; the range bounds the walk.
   const double range = std::max(t2 - t1, 0.0);
   const double limit = std::min(range / tol + 2.0, 1.0e6);
-  for (int i = 0; i < static_cast<int>(limit); ++i) {
+  for (int i = 0; i < static_cast<int>(limit) && c.insertedNodes.Count() < maxInserted; ++i) {
     double step = DeviationStep(t, angle);
     if (!std::isfinite(step)) break;
     step = std::max(step, tol);

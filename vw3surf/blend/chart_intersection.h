@@ -8,7 +8,14 @@
 
 class MbSurface;
 class MbLimit;
+class MbPolyline;
+class MbNurbs;
+class MbCartPoint;
+class MbSurfaceIntersectionCurve;
+class reader;
+class writer;
 struct MbIntersectionPointOn;
+struct TapeInit;
 
 // The chart: chart nodes in increasing parameter, the exact nodes inserted later, and the order of
 // both. A node reference k <= lastIndex names chartNodes[k], a larger k names
@@ -69,6 +76,8 @@ public:
   // Holds both surfaces (use counts raised); not built.
   MbChartIntersection(MbSurface& s1, MbSurface& s2);
   MbChartIntersection(const MbChartIntersection& other);
+  // The curve of the stream: no surfaces, not built; Read fills it.
+  explicit MbChartIntersection(TapeInit tag);
   MbChartIntersection& operator=(const MbChartIntersection&) = delete;
   ~MbChartIntersection() override;
 
@@ -81,6 +90,8 @@ public:
   bool CreateParametrization();
   // Inserts exact nodes between t1 and t2 at the curve's deviation steps for the angle.
   void ExtChartDeviation(double t1, double t2, double angle) const;
+  // The same, stopping once the chart holds maxInserted inserted nodes.
+  void ExtChartDeviation(double t1, double t2, double angle, unsigned maxInserted) const;
   // Inserts exact midpoint nodes where the cubic misses the exact curve by more than deviation.
   void ExtChartAbs(double t1, double t2, double tolerance, double& deviation) const;
   // Stores the switch and passes a change on to blended-edge and blend-bound surfaces. Returns the
@@ -102,6 +113,50 @@ public:
   void Transform(const MbMatrix3D& m) override;
   void Move(const MbVector3D& v) override;
   void Rotate(const MbAxis3D& axis, double angle) override;
+  // Always false (the parameter stays); a uniform factor still rescales the curve and its unshared
+  // surfaces.
+  bool Scale(double sx, double sy, double sz, double& factor) override;
+  // Parameters times k, tangents divided by k: the points stay where they are.
+  void ScaleLimitParam(double k);
+  bool IsInvert() const { return sense == '-'; }
+
+  // ---- parameter-plane images ----
+  // (u, v) on both surfaces at t; false (points untouched) when the curve is not built.
+  bool ParmPoints(double t, MbCartPoint& uv1, MbCartPoint& uv2) const;
+  // Whether s is one of the two surfaces (directly, as a basis or a blended edge on the same
+  // spine); first tells which.
+  bool IsSameNormal(const MbSurface* s, bool& first) const;
+  // (u, v) at t on the surface s, from nodes and caches only (no refinement); false when s is not
+  // one of the surfaces or the chart has fewer than two ordered nodes.
+  bool GetNearPoint(double t, MbCartPoint& uv, const MbSurface* s) const;
+  void CreateParamPoly(MbPolyline& poly1, MbPolyline& poly2, double unused, double t1, double t2,
+                       bool sense) const;
+  bool CreateParamSpline(MbSurface& a, MbNurbs& na, MbSurface& b, MbNurbs& nb, double unused, double t1,
+                         double t2, bool sense) const;
+  MbSurfaceIntersectionCurve* CreateGlue(MbSurface& a, MbSurface& b, double t1, double t2, bool sense) const;
+
+  // Period and half period of a surface's u and v (0 for a direction that is not closed).
+  struct Periods {
+    double u = 0.0;
+    double halfU = 0.0;
+    double v = 0.0;
+    double halfV = 0.0;
+  };
+  static Periods SurfacePeriods(const MbSurface& s);
+  // Moves uv by whole periods next to previous.
+  static void AdjustToPeriod(const Periods& periods, const MbCartPoint& previous, MbCartPoint& uv);
+  // Marks the polyline closed (dropping its duplicate end) or open, and trims its capacity.
+  static void FinishParamPolyline(MbPolyline& poly, bool closedCurve, bool closeHint);
+
+  // ---- point projection ----
+  // Refines t to the foot of the perpendicular from q, first on the chart, then exactly.
+  bool ExactProj(const MbCartPoint3D& q, double& t) const;
+  // The foot whose distance from q is closest to distance.
+  virtual bool DistPointProjection(const MbCartPoint3D& q, double distance, double& t, bool ext) const;
+  bool NearPointProjection(const MbCartPoint3D& q, double& t, bool ext) const override;
+
+  static void Read(reader& in, MbChartIntersection* obj);
+  static void Write(writer& out, const MbChartIntersection* obj);
 
   double GetTMax() const override;
   double GetTMin() const override;
@@ -149,6 +204,15 @@ private:
   void TerminalTangent(MbHeptaVector& terminal, const MbHeptaVector& neighbour) const;
   double Walk(double t, double sag, double angle, bool deviation) const;
   void ClearCaches();
+  // Calls f on every node: chart, inserted, limits and both caches.
+  template <class F>
+  void ForEachNode(F f);
+  // Deletes the chart, the limits and the exact-evaluation record.
+  void Unbuild();
+  // The chart after oriented parameters tt1, tt2 for the images: the order positions of the first
+  // and last nodes strictly inside, false when either end cannot be bracketed.
+  bool ImageNodes(double start, double end, bool wraps, int& first, int& last) const;
+  friend struct ChartProj;
 
   MbSurface* surface1;
   MbSurface* surface2;

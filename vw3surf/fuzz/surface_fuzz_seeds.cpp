@@ -21,6 +21,7 @@
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/circle3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/contour_on_plane.h"
 #include "vw3surf/elementary/contour_on_surface.h"
@@ -279,6 +280,29 @@ int main(int argc, char** argv) {
     all.push_back(chamfer);
     all.push_back(fillet);
     all.push_back(onFillet);
+  }
+
+  // Chart curves of a plane and a cylinder: an open arc and the closed ellipse, on shared surfaces.
+  {
+    MbCylinderSurface* cyl = new MbCylinderSurface(MbPlacement3D(), 2.0, 10.0);
+    MbPlane* cut = new MbPlane(
+        MbPlacement3D(MbCartPoint3D(), MbVector3D(-0.5, 0.0, 1.0), MbVector3D(1.0, 0.0, 0.5), false));
+    std::vector<MbCartPoint3D> pts;
+    for (int i = 0; i <= 16; ++i) {
+      const double a = 2.0 * M_PI * i / 16.0;
+      pts.emplace_back(2.0 * std::cos(a), 2.0 * std::sin(a), std::cos(a));
+    }
+    pts.back() = pts.front();
+    MbChartIntersection* closed = new MbChartIntersection(*cyl, *cut);
+    closed->Init(pts.data(), 17, 0.0, 0.0, 0.0, 1.0, &pts.front(), 1, 'H', &pts.back(), 1, 'H');
+    MbChartIntersection* arc = new MbChartIntersection(*cyl, *cut);
+    arc->Init(pts.data() + 1, 7, 0.0, 0.0, 0.0, 1.0, &pts[1], 1, 'S', &pts[7], 1, 'S');
+    arc->Inverse();
+    ++closed->useCount;
+    ++arc->useCount;
+    ok = Save(folder, "seed-chart-intersection", {closed, arc}) && ok;
+    all.push_back(closed);
+    all.push_back(arc);
   }
 
   ok = Save(folder, "seed-every-class", all) && ok;

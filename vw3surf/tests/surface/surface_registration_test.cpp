@@ -52,7 +52,6 @@ const char* const kClasses[] = {
 const char* const kToCome[] = {
     "MbBlendedEdge",
     "MbBlendBound",
-    "MbChartIntersection",
 };
 
 // Type codes of the surfaces.
