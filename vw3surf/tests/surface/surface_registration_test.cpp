@@ -50,8 +50,6 @@ const char* const kClasses[] = {
 
 // The classes not built yet: remove a name when its class arrives.
 const char* const kToCome[] = {
-    "MbBlendedEdge",
-    "MbBlendBound",
     "MbChartIntersection",
     "MbIntersection",
 };
