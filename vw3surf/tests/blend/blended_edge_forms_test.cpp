@@ -14,6 +14,7 @@
 #include "vw3curve/curve/arc3d.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/tests/blend/blend_fixture.h"
+#include "vw3surf/tests/blend/closed_form_fixture.h"
 
 namespace {
 
@@ -339,6 +340,29 @@ TEST(BlendedEdgeNurbs, TheSplineFormFollowsTheEdge) {
       }
     EXPECT_LE(worst, 2e-4 * blend_test::kRadius) << "deviation " << worst;
     RecordProperty(c.closed ? "closed_deviation" : "open_deviation", std::to_string(worst));
+  }
+}
+
+// On the plane-cylinder solver the spline form keeps within 1e-4 |r1| at seeded parameters.
+TEST(BlendedEdgeNurbs, ThePlaneCylinderSplineFormKeepsWithinATenThousandthOfTheRadius) {
+  for (double theta : {0.0, 0.4}) {
+    closed_form::CylShape shape;
+    shape.theta = theta;
+    Held<MbBlendedEdge> e(closed_form::MakeCylEdge(shape));
+    ASSERT_NE(e->GetSectionFun(), nullptr);
+    std::unique_ptr<MbSplineSurface> n(e->Nurbs(false));
+    ASSERT_NE(n, nullptr);
+    std::mt19937 rng(40 + int(theta * 10));
+    std::uniform_real_distribution<double> uu(e->GetUMin(), e->GetUMax()), vv(0.0, 1.0);
+    double worst = 0.0;
+    for (int i = 0; i < 1600; ++i) {
+      double u = uu(rng), v = vv(rng);
+      MbCartPoint3D p;
+      n->PointOn(u, v, p);
+      worst = std::max(worst, p.DistanceToPoint(PointAt(*e, u, v)));
+    }
+    EXPECT_LE(worst, 1e-4 * shape.r) << "deviation " << worst;
+    RecordProperty(theta == 0.0 ? "upright_deviation" : "tilted_deviation", std::to_string(worst));
   }
 }
 
