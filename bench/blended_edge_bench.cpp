@@ -8,12 +8,17 @@
 #include <random>
 #include <vector>
 
+#include "platform/vw3doc/tape.h"
 #include "testkit/surface_pairs.h"
 #include "testkit/test_blend_fun.h"
+#include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/arc3d.h"
+#include "vw3curve/curve/ellipse3d.h"
 #include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/blend/intersection_point_on.h"
+#include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -112,5 +117,102 @@ void BM_IntersectionPointNewtonTwoCylinders(benchmark::State& state) {
   state.counters["converged"] = calls > 0 ? static_cast<double>(found) / static_cast<double>(calls) : 0.0;
 }
 BENCHMARK(BM_IntersectionPointNewtonTwoCylinders);
+
+// A ball of radius 0.5 between the floor z = 0 and a cylinder of radius 2 about an axis tilted by
+// 0.4 from Z: the plane-cylinder section solver on its elliptic spine (use count 1).
+MbBlendedEdge* PlaneCylinderEdge() {
+  const double theta = 0.4, R = 2.0, r = 0.5;
+  const MbVector3D d(std::sin(theta), 0.0, std::cos(theta));
+  MbSurface* plane = new MbPlane(MbPlacement3D(MbCartPoint3D(0, 0, 0)));
+  MbSurface* cyl =
+      new MbCylinderSurface(MbPlacement3D(MbCartPoint3D(0, 0, 0), d, MbVector3D(0, 1, 0), false), R, 10.0);
+  const MbCartPoint3D o(r * std::tan(theta), 0.0, r);
+  MbCurve3D* spine = new MbEllipse3D(MbPlacement3D(o, MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false),
+                                     (R + r) / std::cos(theta), R + r);
+  MbBlendedEdge* e = new MbBlendedEdge('R', *plane, *cyl, *spine, false, r, r);
+  ++e->useCount;
+  e->CreateFun();
+  return e;
+}
+
+// The spline form of 50 sections of the plane-cylinder edge (goal: 5 ms at most).
+void BM_BlendedEdgeNurbsOf50Sections(benchmark::State& state) {
+  MbBlendedEdge* e = PlaneCylinderEdge();
+  SArray<double> params;
+  SArray<MbCartPoint3D> centres;
+  const double t1 = e->GetUMin(), t2 = e->GetUMax();
+  for (int i = 0; i < 50; ++i) {
+    const double t = t1 + (t2 - t1) * i / 49;
+    MbCartPoint3D c;
+    e->GetSpine()->PointOn(const_cast<double&>(t), c);
+    params.Add(t);
+    centres.Add(c);
+  }
+  for (auto _ : state) {
+    MbSplineSurface* n = e->CreateNurbs(nullptr, params, centres, 0.0, 1.0);
+    benchmark::DoNotOptimize(n);
+    delete n;
+  }
+  e->Release();
+}
+BENCHMARK(BM_BlendedEdgeNurbsOf50Sections)->Unit(benchmark::kMillisecond);
+
+// The whole edge's spline form, the spine's own sample (flag true).
+void BM_BlendedEdgeNurbsWhole(benchmark::State& state) {
+  MbBlendedEdge* e = PlaneCylinderEdge();
+  for (auto _ : state) {
+    MbSplineSurface* n = e->Nurbs(true);
+    benchmark::DoNotOptimize(n);
+    delete n;
+  }
+  e->Release();
+}
+BENCHMARK(BM_BlendedEdgeNurbsWhole)->Unit(benchmark::kMillisecond);
+
+// The tesselation lists of the plane-cylinder edge at sag 0.01 (goal: 50 us at most).
+void BM_BlendedEdgeTesselation(benchmark::State& state) {
+  MbBlendedEdge* e = PlaneCylinderEdge();
+  SArray<double> us, vs;
+  for (auto _ : state) {
+    e->GetTesselation(0.01, 0, e->GetUMin(), e->GetUMax(), 0.0, 1.0, us, vs);
+    benchmark::DoNotOptimize(us.Count());
+  }
+  state.counters["u"] = us.Count();
+  state.counters["v"] = vs.Count();
+  e->Release();
+}
+BENCHMARK(BM_BlendedEdgeTesselation)->Unit(benchmark::kMicrosecond);
+
+// Reading 1,000 plane-cylinder edges, each with its own surfaces and spine, solver creation
+// included (goal: 20 ms at most).
+void BM_BlendedEdgeRead1000(benchmark::State& state) {
+  std::vector<MbBlendedEdge*> edges;
+  writer w;
+  for (int i = 0; i < 1000; ++i) {
+    edges.push_back(PlaneCylinderEdge());
+    w.writeObjectPointer(edges.back());
+  }
+  const std::vector<uint8_t> bytes = w.Bytes();
+  for (MbBlendedEdge* e : edges) e->Release();
+  int solved = 0;
+  for (auto _ : state) {
+    reader r(bytes.data(), bytes.size());
+    std::vector<TapeBase*> got;
+    got.reserve(1000);
+    for (int i = 0; i < 1000; ++i) got.push_back(r.readObjectPointer());
+    benchmark::DoNotOptimize(got.data());
+    state.PauseTiming();
+    solved = 0;
+    for (TapeBase* o : got) {
+      auto* e = dynamic_cast<MbBlendedEdge*>(o);
+      if (e != nullptr && e->GetSectionFun() != nullptr && r.Good()) ++solved;
+      delete o;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["solved"] = solved;
+  state.counters["bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_BlendedEdgeRead1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

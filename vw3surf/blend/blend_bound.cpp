@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/blend/blended_edge.h"
@@ -35,6 +36,12 @@ MbBlendBound::MbBlendBound(MbBlendedEdge& e, int s)
 MbBlendBound::MbBlendBound(const MbBlendBound& other)
     : MbSurface(other), edge(other.edge), side(other.side), cachedU(-Math3D::determinantMax), sideDir(),
       sideDirDer() {
+  ++edge->useCount;
+}
+
+MbBlendBound::MbBlendBound(TapeInit tag)
+    : MbSurface(tag), edge(new MbBlendedEdge(TapeInit())), side(0), cachedU(-Math3D::determinantMax),
+      sideDir(), sideDirDer() {
   ++edge->useCount;
 }
 
@@ -154,6 +161,29 @@ double MbBlendBound::DeviationStepV(double, double, double) const { return 1.0; 
 MbSplineSurface* MbBlendBound::Nurbs(double, double, double, double, bool) { return nullptr; }
 
 MbSplineSurface* MbBlendBound::Nurbs(bool) { return nullptr; }
+
+void MbBlendBound::Read(reader& in, MbBlendBound* obj) {
+  MbSurface::Read(in, obj);
+  TapeBase* got = in.readObjectPointer();
+  MbBlendedEdge* e = dynamic_cast<MbBlendedEdge*>(got);
+  if (e != nullptr) {
+    ++e->useCount;
+    obj->edge->Release();
+    obj->edge = e;
+  } else {
+    in.Discard(got);
+    in.SetError(tapeBadObject);
+  }
+  in >> obj->side;
+  obj->cachedU = -Math3D::determinantMax;
+}
+
+void MbBlendBound::Write(writer& out, const MbBlendBound* obj) {
+  MbSurface::Write(out, obj);
+  obj->edge->SetFlag(obj->edge->GetUseCount() > 1 ? 1 : 0);
+  out.writeObjectPointer(obj->edge);
+  out << obj->side;
+}
 
 MbSurface* detail::BlendBoundEdge(MbSurface& s) {
   if (s.IsA() != gt_BlendBound) return &s;

@@ -34,6 +34,9 @@ public:
   MbBlendBound(MbBlendedEdge& edge, int side);
   // The same edge (counted) and side; cache empty.
   MbBlendBound(const MbBlendBound& other);
+  // The empty object of a read: an empty edge of its own (no spine, no solver) stands in until the
+  // record names the edge, so that a bound whose edge is missing still evaluates (as a point).
+  explicit MbBlendBound(TapeInit tag);
   // Releases the edge.
   ~MbBlendBound() override;
   MbBlendBound& operator=(const MbBlendBound&) = delete;
@@ -95,6 +98,12 @@ public:
   int GetSide() const { return side; }
   // The edge's arc end on this side: 1 for side 0, else 0.
   double ArcEnd() const { return side == 0 ? 1.0 : 0.0; }
+
+  // The record: the surface part, the edge as object pointer, the side byte as held (already
+  // corrected for the edge's sense). A missing edge, or an object of another class, keeps the
+  // empty edge, still consumes the side byte and sets tapeBadObject.
+  static void Read(reader& in, MbBlendBound* obj);
+  static void Write(writer& out, const MbBlendBound* obj);
 
 private:
   // The edge's CheckParam at (u, v'), then W and W' refreshed when u moved by more than 2^-52.

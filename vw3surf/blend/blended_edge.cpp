@@ -1,16 +1,27 @@
 #include "vw3surf/blend/blended_edge.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/curve/functions.h"
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
+#include "vw3curve/freeform/interpolation_params.h"
+#include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/blend/blended_edge_fun_common.h"
 #include "vw3surf/blend/blended_edge_fun_plane_cone.h"
 #include "vw3surf/blend/blended_edge_fun_plane_cyl.h"
 #include "vw3surf/blend/blended_edge_fun_plane_plane.h"
+#include "vw3surf/surface/spline_surface.h"
 
 namespace {
 
@@ -63,6 +74,43 @@ bool SameItem(const GeometricItem* a, const GeometricItem* b) {
   return a == b || a->IsSame(*b);
 }
 
+// Switches a solver's exact mode for a scope and restores it on every way out.
+class ExactModeScope {
+public:
+  ExactModeScope(const PsBlendedEdgeFun* f, bool exact) : fun(f), saved(f != nullptr && f->IsExact()) {
+    if (fun != nullptr) fun->SetExact(exact);
+  }
+  ~ExactModeScope() {
+    if (fun != nullptr) fun->SetExact(saved);
+  }
+  ExactModeScope(const ExactModeScope&) = delete;
+  ExactModeScope& operator=(const ExactModeScope&) = delete;
+
+private:
+  const PsBlendedEdgeFun* fun;
+  bool saved;
+};
+
+// The v step of an arc of radius r and angle phi for a chord within sag, kept so that one step
+// turns between Math3D::higRenderAng and Math3D::lowRenderAng (1 for an angle below them).
+double ArcStep(double r, double phi, double sag) {
+  double s = 1.0;
+  if (r * phi * phi >= 8.0 * sag) s = std::sqrt(8.0 * sag / (r * phi * phi));
+  const double lo = phi >= Math3D::higRenderAng ? Math3D::higRenderAng / phi : 1.0;
+  if (!(s >= lo)) return lo;
+  const double hi = phi >= Math3D::lowRenderAng ? Math3D::lowRenderAng / phi : 1.0;
+  return std::min(s, hi);
+}
+
+// The most values of a tesselation list.
+constexpr unsigned kMaxTessValues = 1000000;
+// The most nodes of a stored limit.
+constexpr int32_t kMaxLimitNodes = 1 << 16;
+// Bytes of one stored limit node: the point and the parameter.
+constexpr size_t kLimitNodeBytes = 32;
+// The last layout without the exact range and the limits.
+constexpr int32_t kVersionWithoutLimits = 0x0590005A;
+
 } // namespace
 
 MbBlendedEdge::MbBlendedEdge(char type, MbSurface& s1, MbSurface& s2, MbCurve3D& spineCurve, bool sense,
@@ -96,6 +144,12 @@ MbBlendedEdge::MbBlendedEdge(const MbBlendedEdge& other)
     endLimit = new MbLimit(*other.endLimit);
   if (other.fun != nullptr) fun = other.fun->Duplicate(*this);
 }
+
+MbBlendedEdge::MbBlendedEdge(TapeInit tag)
+    : MbSurface(tag), flags(0), surface1(nullptr), surface2(nullptr), spine(nullptr), radius1(0.0),
+      radius2(0.0), exactUMin(-Math3D::determinantMax), exactUMax(-Math3D::determinantMax),
+      startLimit(nullptr), endLimit(nullptr), fun(nullptr), lastT(0.0), angleKey(-Math3D::determinantMax),
+      cosValue(1.0), sinValue(0.0) {}
 
 MbBlendedEdge::~MbBlendedEdge() {
   DropItem(surface1);
@@ -434,6 +488,119 @@ void MbBlendedEdge::_NormalV(double u, double v, MbVector3D& d) const {
   if (len > 0.0) d = UnitDerivative(c, (f.duv | f.dv) + (f.du | f.dvv), len);
 }
 
+int MbBlendedEdge::GetUCount() const { return spine != nullptr ? spine->GetCount() : MbSurface::GetUCount(); }
+
+int MbBlendedEdge::GetVCount() const { return 8; }
+
+double MbBlendedEdge::StepFloor() const {
+  const double span = GetUMax() - GetUMin();
+  return std::isfinite(span) && span > 0.0 ? Math3D::constParamRegion * span : Math3D::constParamRegion;
+}
+
+double MbBlendedEdge::StepAngle(double u, double v) const {
+  const ExactModeScope inexact(fun, false);
+  CheckParam(u, v);
+  double phi = 0.0;
+  fun->GetFun(u, nullptr, nullptr, &phi);
+  return phi;
+}
+
+double MbBlendedEdge::StepU(double u, double v, double sag) const {
+  const ExactModeScope inexact(fun, false);
+  CheckParam(u, v);
+  double s = spine != nullptr ? spine->Step(u, sag) : 1.0;
+  if (fun != nullptr) {
+    MbVector3D d;
+    DeriveUU(u, v, d);
+    const double len = d.Length();
+    const double e = 8.0 * sag > len ? 1.0 : std::sqrt(8.0 * sag / len);
+    s = std::min(e, s);
+  }
+  const double floor = StepFloor();
+  return s >= floor ? s : floor;
+}
+
+double MbBlendedEdge::StepV(double u, double v, double sag) const {
+  if (fun == nullptr) return 1.0;
+  const double s = ArcStep(std::fabs(radius1), StepAngle(u, v), sag);
+  return s > 0.0 && std::isfinite(s) ? s : 1.0;
+}
+
+double MbBlendedEdge::DeviationStepU(double u, double v, double angle) const {
+  const ExactModeScope inexact(fun, false);
+  CheckParam(u, v);
+  const double s = spine != nullptr ? spine->DeviationStep(u, angle) : 1.0;
+  const double floor = StepFloor();
+  return s >= floor ? s : floor;
+}
+
+double MbBlendedEdge::DeviationStepV(double u, double v, double angle) const {
+  if (fun == nullptr) return 1.0;
+  const double phi = StepAngle(u, v);
+  const double s = phi >= angle ? angle / phi : 1.0;
+  return s > 0.0 && std::isfinite(s) ? s : 1.0;
+}
+
+MbSplineSurface* MbBlendedEdge::Nurbs(double ua, double ub, double va, double vb, bool) {
+  if (fun == nullptr || spine == nullptr) return nullptr;
+  if (va < 0.0) va = 0.0;
+  if (vb > 1.0) vb = 1.0;
+  if (!CheckExParamRgn(GetUMin(), GetUMax(), IsUClosed(), ua, ub)) return nullptr;
+  if (!CheckExParamRgn(0.0, 1.0, false, va, vb)) return nullptr;
+  SArray<double> params;
+  SArray<MbCartPoint3D> centres;
+  bool closed = false;
+  MbTrimmedCurve3D* piece = new MbTrimmedCurve3D(*spine, ua, ub, 1, true);
+  ++piece->useCount;
+  CrtIntrpltnPr(3, Math3D::approxEpsilon, *piece, centres, params, closed);
+  piece->Release();
+  if (closed && centres.Count() > 0) centres.Add(MbCartPoint3D(centres[0]));
+  if (params.Count() < 2) return nullptr;
+  SetLimitParam(params, ua, ub);
+  return CreateNurbs(nullptr, params, centres, va, vb);
+}
+
+MbSplineSurface* MbBlendedEdge::Nurbs(bool) {
+  if (fun == nullptr || spine == nullptr) return nullptr;
+  SArray<double> params;
+  SArray<MbCartPoint3D> centres;
+  bool closed = false;
+  CrtIntrpltnPr(3, Math3D::approxEpsilon, *spine, centres, params, closed);
+  if (closed && centres.Count() > 0) centres.Add(MbCartPoint3D(centres[0]));
+  return CreateNurbs(nullptr, params, centres, 0.0, 1.0);
+}
+
+MbSurface* MbBlendedEdge::Offset(double distance, bool) {
+  MbBlendedEdge* copy = new MbBlendedEdge(*this);
+  copy->radius1 = radius1 >= 0.0 ? radius1 + distance : radius1 - distance;
+  copy->radius2 = radius2 >= 0.0 ? radius2 + distance : radius2 - distance;
+  return copy;
+}
+
+MbCurve3D* MbBlendedEdge::CurveV(double u, MbCartPoint* range) {
+  if (fun == nullptr || spine == nullptr) return nullptr;
+  if (!IsUClosed() &&
+      (u < spine->GetTMin() - Math3D::constParamEpsilon || u > spine->GetTMax() + Math3D::constParamEpsilon))
+    return MbSurface::CurveV(u, range);
+  const ExactModeScope exact(fun, true);
+  double v = 0.0;
+  CheckParam(u, v);
+  MbVector3D a, b;
+  double phi = 0.0;
+  fun->GetFun(u, &a, &b, &phi);
+  MbCartPoint3D centre;
+  spine->_PointOn(u, centre);
+  MbArc3D* arc = new MbArc3D(MbPlacement3D(a, b, centre), std::fabs(radius1), phi);
+  if (range == nullptr || (std::fabs(range->x) <= Math3D::constParamEpsilon &&
+                           std::fabs(range->y - 1.0) <= Math3D::constParamEpsilon))
+    return arc;
+  const double t1 = range->x * phi;
+  const double t2 = std::min(range->y * phi, t1 + Math::PI2);
+  MbCurve3D* piece = arc->Trimmed(t1, t2, 1);
+  delete arc;
+  return piece;
+}
+
 bool MbBlendedEdge::GetPoleUMin() const { return (flags & flagPoleUMin) != 0; }
 
 bool MbBlendedEdge::GetPoleUMax() const { return (flags & flagPoleUMax) != 0; }
@@ -441,6 +608,61 @@ bool MbBlendedEdge::GetPoleUMax() const { return (flags & flagPoleUMax) != 0; }
 bool MbBlendedEdge::GetPoleVMin() const { return false; }
 
 bool MbBlendedEdge::GetPoleVMax() const { return false; }
+
+bool MbBlendedEdge::IsPole(double u, double) const {
+  if (spine == nullptr) return false;
+  return (GetPoleUMin() && u < spine->GetTMin() + Math3D::constParamRegion) ||
+         (GetPoleUMax() && u > spine->GetTMax() - Math3D::constParamRegion);
+}
+
+void MbBlendedEdge::GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
+                                   SArray<double>& uParams, SArray<double>& vParams) const {
+  if (fun == nullptr) return;
+  const ExactModeScope inexact(fun, false);
+  const double phi = fun->GetMaxAngle(ua, ub);
+  double s = 1.0;
+  if (kind > 0)
+    s = phi >= sag ? sag / phi : 1.0;
+  else
+    s = ArcStep(std::fabs(radius1), phi, sag);
+  if (!(s > 0.0) || !std::isfinite(s)) s = 1.0;
+  const double span = vb - va;
+  unsigned n = 2;
+  if (0.9 * span >= s) {
+    const double count = span / s + 2.0;
+    n = count < double(kMaxTessValues) ? unsigned(count) : kMaxTessValues;
+  }
+  vParams.Flush();
+  vParams.Add(va);
+  for (unsigned k = 1; k + 1 < n; ++k) vParams.Add(va + k * span / (n - 1));
+  vParams.Add(vb);
+
+  uParams.Flush();
+  if (!std::isfinite(ua) || !std::isfinite(ub)) return;
+  uParams.Add(ua);
+  if (!(ub > ua)) {
+    uParams.Add(ub);
+    return;
+  }
+  const double floor = Math3D::constParamRegion * (ub - ua);
+  const double vm = 0.5 * (va + vb);
+  auto step = [&](double u) {
+    double h = 0.0;
+    if (kind > 0)
+      h = DeviationStepU(u, va, sag);
+    else
+      h = std::min({StepU(u, va, sag), StepU(u, vm, sag), StepU(u, vb, sag)});
+    return h >= floor || std::isnan(h) ? h : floor;
+  };
+  const double uLimit = ub - 0.3 * step(ub);
+  double u = ua;
+  while (uParams.Count() + 1 < kMaxTessValues) {
+    u += step(u);
+    if (!std::isfinite(u) || !(u <= uLimit)) break;
+    uParams.Add(u);
+  }
+  uParams.Add(ub);
+}
 
 namespace {
 
@@ -476,6 +698,154 @@ void MbBlendedEdge::GetFun(double t, MbVector3D& a, MbVector3D& b, double& angle
   b = MbVector3D();
   angle = 0.0;
   if (fun != nullptr) fun->GetFun(t, &a, &b, &angle);
+}
+
+MbSplineSurface* MbBlendedEdge::CreateNurbs(const MbCurve3D* guide, SArray<double>& params,
+                                            SArray<MbCartPoint3D>& centres, double v1, double v2) const {
+  if (fun == nullptr) return nullptr;
+  if (guide != nullptr) {
+    centres.Flush();
+    for (unsigned i = 0; i < params.Count(); ++i) {
+      MbCartPoint3D p;
+      guide->_PointOn(params[i], p);
+      centres.Add(p);
+    }
+  }
+  const unsigned count = std::min(params.Count(), centres.Count());
+  if (count < 2) return nullptr;
+  const double r = std::fabs(radius1);
+  SArray<MbVector3D> as, bs;
+  SArray<double> phis;
+  as.Reserve(count);
+  bs.Reserve(count);
+  phis.Reserve(count);
+  double phiMax = 0.0;
+  for (unsigned i = 0; i < count; ++i) {
+    MbVector3D a, b;
+    double phi = 0.0;
+    fun->GetFun(params[i], &a, &b, &phi);
+    as.Add(a * r);
+    bs.Add(b * r);
+    phis.Add(phi);
+    if (!std::isfinite(phi)) return nullptr;
+    phiMax = std::max(phiMax, phi);
+  }
+  const double points = 5.0 * phiMax * (v2 - v1) + 3.0;
+  if (!std::isfinite(points) || points < 2.0 || points > double(kMaxTessValues)) return nullptr;
+  const unsigned n = unsigned(points);
+  // Column k gathers control point k of every section.
+  std::vector<SArray<MbCartPoint3D>> columns;
+  MbNurbs3D section;
+  for (unsigned i = 0; i < count; ++i) {
+    SArray<MbCartPoint3D> arc;
+    SArray<double> taus;
+    arc.Reserve(n);
+    taus.Reserve(n);
+    const double delta = phis[i] * (v2 - v1) / (n - 1);
+    double alpha = v1 * phis[i];
+    double tau = alpha;
+    for (unsigned j = 0; j < n; ++j) {
+      if (j > 0) {
+        alpha += delta;
+        tau = delta >= Math3D::constParamEpsilon ? alpha : tau + Math3D::constParamEpsilon;
+      }
+      const MbVector3D q = as[i] * std::cos(alpha) + bs[i] * std::sin(alpha);
+      arc.Add(MbCartPoint3D(centres[i].x + q.x, centres[i].y + q.y, centres[i].z + q.z));
+      taus.Add(tau);
+    }
+    if (!section.CreateNURBS4(arc, taus, false)) return nullptr;
+    const SArray<MbCartPoint3D>& control = section.pointList;
+    if (i == 0) columns.resize(control.Count());
+    if (control.Count() != columns.size()) return nullptr;
+    for (unsigned k = 0; k < control.Count(); ++k) {
+      if (i == 0) columns[k].Reserve(count);
+      columns[k].Add(control[k]);
+    }
+  }
+  section.SetLimitParam(v1, v2);
+  const SArray<double> vKnots = section.knots;
+  const int vOrder = section.order;
+  Array2<MbCartPoint3D> net(unsigned(columns.size()), count);
+  MbNurbs3D column;
+  for (unsigned k = 0; k < columns.size(); ++k) {
+    if (!column.CreateNURBS4(columns[k], params, false) || column.pointList.Count() != count) return nullptr;
+    for (unsigned i = 0; i < count; ++i) net(k, i) = column.pointList[i];
+  }
+  Array2<double> weights(unsigned(columns.size()), count);
+  for (unsigned k = 0; k < columns.size(); ++k)
+    for (unsigned i = 0; i < count; ++i) weights(k, i) = 1.0;
+  return new MbSplineSurface(column.order, vOrder, false, false, net, weights, column.knots, vKnots);
+}
+
+namespace {
+
+// A limit of kind with one node per point (the point; every other node field zero).
+MbLimit* LimitOfPoints(const MbCartPoint3D* points, int count, int kind) {
+  MbLimit* limit = new MbLimit(char(kind & 0xFF));
+  limit->nodes.Reserve(unsigned(count));
+  for (int i = 0; i < count; ++i) {
+    MbHeptaVector node;
+    node.point = points[i];
+    limit->nodes.Add(node);
+  }
+  return limit;
+}
+
+// The foot of p on the spine, wrapped by the period into a closed spine's range or clamped into
+// an open one's; false when the projection fails.
+bool SpineFoot(const MbCurve3D& spine, const MbCartPoint3D& p, double& t) {
+  double foot = spine.GetTMin();
+  if (!spine.NearPointProjection(p, foot, false) || !std::isfinite(foot)) return false;
+  const double tmin = spine.GetTMin(), tmax = spine.GetTMax();
+  if (foot < tmin || foot > tmax) {
+    const double period = tmax - tmin;
+    if (spine.IsClosed() && period > 0.0)
+      foot -= period * std::floor((foot - tmin) / period);
+    else
+      foot = std::min(std::max(foot, tmin), tmax);
+  }
+  t = foot;
+  return true;
+}
+
+} // namespace
+
+// 1. An edge without limits gets a start limit of the start points and an end limit of the end
+//    points (the start limit itself when both are one array); an edge with a limit keeps its own.
+// 2. With both limits, the start parameter is set to the spine's start and the end parameter to
+//    its end; then each becomes its point's foot on the spine when the projection succeeds (the
+//    shared limit only the start). For separate limits, a cleared sense flag exchanges them.
+// 3. Separate limits whose end does not lie beyond the start: a closed spine moves the end one
+//    period on, an open one loses both limits.
+void MbBlendedEdge::InitLimit(const MbCartPoint3D* startPoints, int startCount, int startKind,
+                              const MbCartPoint3D* endPoints, int endCount, int endKind) {
+  if (startLimit == nullptr && endLimit == nullptr) {
+    if (startPoints != nullptr && startCount > 0)
+      startLimit = LimitOfPoints(startPoints, startCount, startKind);
+    if (endPoints != nullptr && endCount > 0)
+      endLimit = endPoints == startPoints && startLimit != nullptr
+                     ? startLimit
+                     : LimitOfPoints(endPoints, endCount, endKind);
+  }
+  if (startLimit == nullptr || endLimit == nullptr || spine == nullptr) return;
+  if (startLimit->nodes.Count() == 0 || endLimit->nodes.Count() == 0) return;
+  startLimit->nodes[0].parameter = spine->GetTMin();
+  endLimit->nodes[0].parameter = spine->GetTMax();
+  double t = 0.0;
+  if (SpineFoot(*spine, startLimit->nodes[0].point, t)) startLimit->nodes[0].parameter = t;
+  if (startLimit == endLimit) return;
+  if (SpineFoot(*spine, endLimit->nodes[0].point, t)) endLimit->nodes[0].parameter = t;
+  if (!IsSense()) std::swap(startLimit, endLimit);
+  double& end = endLimit->nodes[0].parameter;
+  if (startLimit->nodes[0].parameter + Math3D::constParamEpsilon > end) {
+    if (spine->IsClosed()) {
+      end += spine->GetTMax() - spine->GetTMin();
+    } else {
+      delete startLimit;
+      delete endLimit;
+      startLimit = endLimit = nullptr;
+    }
+  }
 }
 
 void MbBlendedEdge::CorrectU(double& u) const {
@@ -575,6 +945,135 @@ void MbBlendedEdge::SetEndLimit(MbLimit* limit) {
   if (limit == endLimit) return;
   DropLimit(endLimit, startLimit);
   endLimit = limit;
+}
+
+namespace {
+
+// One stored limit: count, kind, then point and parameter of each node. Null for a count of 0
+// and for damage (a count beyond the record or above kMaxLimitNodes, a value that is not finite),
+// which also sets bad.
+MbLimit* ReadLimit(reader& in, bool& bad) {
+  int32_t count = 0;
+  in >> count;
+  if (count == 0) return nullptr;
+  if (count < 0 || count > kMaxLimitNodes || !in.CheckCount(uint64_t(count), kLimitNodeBytes)) {
+    bad = true;
+    return nullptr;
+  }
+  char kind = 0;
+  in >> kind;
+  MbLimit* limit = new MbLimit(kind);
+  limit->nodes.Reserve(unsigned(count));
+  for (int32_t i = 0; i < count; ++i) {
+    MbHeptaVector node;
+    in >> node.point;
+    in >> node.parameter;
+    if (!std::isfinite(node.point.x) || !std::isfinite(node.point.y) || !std::isfinite(node.point.z) ||
+        !std::isfinite(node.parameter))
+      bad = true;
+    limit->nodes.Add(node);
+  }
+  return limit;
+}
+
+void WriteLimit(writer& out, const MbLimit* limit) {
+  const int32_t count = limit != nullptr ? int32_t(limit->nodes.Count()) : 0;
+  out << count;
+  if (count == 0) return;
+  out << limit->kind;
+  for (const MbHeptaVector& node : limit->nodes) {
+    out << node.point;
+    out << node.parameter;
+  }
+}
+
+// Equal in kind, count and each node's point and parameter: what the record keeps of a limit.
+bool SameStoredLimit(const MbLimit& a, const MbLimit& b) {
+  if (a.kind != b.kind || a.nodes.Count() != b.nodes.Count()) return false;
+  for (unsigned i = 0; i < a.nodes.Count(); ++i) {
+    const MbHeptaVector &p = a.nodes[i], &q = b.nodes[i];
+    if (p.point.x != q.point.x || p.point.y != q.point.y || p.point.z != q.point.z ||
+        p.parameter != q.parameter)
+      return false;
+  }
+  return true;
+}
+
+template <class T>
+T* TakeObject(reader& in) {
+  TapeBase* got = in.readObjectPointer();
+  T* obj = dynamic_cast<T*>(got);
+  if (obj == nullptr) {
+    in.Discard(got);
+    return nullptr;
+  }
+  ++obj->useCount;
+  return obj;
+}
+
+void MarkShared(GeometricItem* item) {
+  if (item != nullptr) item->SetFlag(item->GetUseCount() > 1 ? 1 : 0);
+}
+
+} // namespace
+
+void MbBlendedEdge::Read(reader& in, MbBlendedEdge* obj) {
+  MbSurface::Read(in, obj);
+  in >> obj->flags;
+  obj->surface1 = TakeObject<MbSurface>(in);
+  obj->surface2 = TakeObject<MbSurface>(in);
+  obj->spine = TakeObject<MbCurve3D>(in);
+  in >> obj->radius1;
+  in >> obj->radius2;
+  bool bad = !std::isfinite(obj->radius1) || !std::isfinite(obj->radius2);
+  double exact1 = -Math3D::determinantMax, exact2 = -Math3D::determinantMax;
+  if (in.Version() > kVersionWithoutLimits) {
+    in >> exact1;
+    in >> exact2;
+    if (!std::isfinite(exact1) || !std::isfinite(exact2)) bad = true;
+    MbLimit* start = ReadLimit(in, bad);
+    MbLimit* end = bad ? nullptr : ReadLimit(in, bad);
+    if (start != nullptr && end != nullptr && SameStoredLimit(*start, *end)) {
+      delete end;
+      end = start;
+    }
+    obj->startLimit = start;
+    obj->endLimit = end;
+  } else {
+    obj->InverseU();
+  }
+  obj->exactUMin = obj->exactUMax = -Math3D::determinantMax;
+  obj->angleKey = -Math3D::determinantMax;
+  obj->fun = nullptr;
+  if (bad) {
+    obj->SetStartLimit(nullptr);
+    obj->SetEndLimit(nullptr);
+    if (!std::isfinite(obj->radius1)) obj->radius1 = 0.0;
+    if (!std::isfinite(obj->radius2)) obj->radius2 = 0.0;
+    in.SetError(tapeBadObject);
+    return;
+  }
+  if (obj->surface1 != nullptr && obj->surface2 != nullptr && obj->spine != nullptr && obj->CreateFun())
+    obj->ExactForm(exact1, exact2);
+  else
+    in.SetError(tapeBadObject);
+}
+
+void MbBlendedEdge::Write(writer& out, const MbBlendedEdge* obj) {
+  MbSurface::Write(out, obj);
+  out << obj->flags;
+  MarkShared(obj->surface1);
+  out.writeObjectPointer(obj->surface1);
+  MarkShared(obj->surface2);
+  out.writeObjectPointer(obj->surface2);
+  MarkShared(obj->spine);
+  out.writeObjectPointer(obj->spine);
+  out << obj->radius1;
+  out << obj->radius2;
+  out << obj->exactUMin;
+  out << obj->exactUMax;
+  WriteLimit(out, obj->startLimit);
+  WriteLimit(out, obj->endLimit);
 }
 
 // N = Re(E w) with E = exp(-i v phi) and w = a + i b. A derivative by u of (P E) is (P' + P p) E,

@@ -7,6 +7,9 @@
 #include "vw3surf/surface/surface.h"
 
 class MbCurve3D;
+class MbSplineSurface;
+class reader;
+class writer;
 
 // u is the spine parameter t; v runs across the arc, 0 at the first contact point and 1 at the
 // second. P(u, v) = C(t) + |r1| N(t, v), N = cos(v phi) a + sin(v phi) b, with C the spine and
@@ -55,6 +58,8 @@ public:
   // solver's Duplicate for the copy (none when the source has none or the copy is refused); each
   // limit copied, and a shared limit copied once and shared again.
   MbBlendedEdge(const MbBlendedEdge& other);
+  // The empty object of a read: no references, solver, limits nor exact range, radii 0.
+  explicit MbBlendedEdge(TapeInit tag);
   // Releases the references, deletes the solver and the limits (a shared one once).
   ~MbBlendedEdge() override;
   MbBlendedEdge& operator=(const MbBlendedEdge&) = delete;
@@ -142,11 +147,50 @@ public:
   void _Normal(double u, double v, MbVector3D& n) const override;
   void _NormalU(double u, double v, MbVector3D& d) const override;
   void _NormalV(double u, double v, MbVector3D& d) const override;
-  // The pole flags; never a pole in v.
+  // The spine's GetCount (12 without a spine); 8.
+  int GetUCount() const override;
+  int GetVCount() const override;
+  // The steps run with the solver's exact mode off (restored on return). StepU: without a solver
+  // the spine's Step at the corrected u; else min(spine step, sqrt(8 sag / |Puu|)), 1 in place of
+  // the latter where 8 sag > |Puu|. StepV: the sag step of the arc of radius |r1| and angle phi,
+  // kept so that one step turns between Math3D::higRenderAng and Math3D::lowRenderAng (1 without a
+  // solver). DeviationStepU: the spine's DeviationStep; DeviationStepV: angle / phi, at most 1.
+  // A step that comes out zero, negative or not finite is floored at Math3D::constParamRegion of
+  // the u span (StepU, DeviationStepU) or is 1 (StepV, DeviationStepV).
+  double StepU(double u, double v, double sag) const override;
+  double StepV(double u, double v, double sag) const override;
+  double DeviationStepU(double u, double v, double angle) const override;
+  double DeviationStepV(double u, double v, double angle) const override;
+  // The window [ua, ub] x [va, vb] (v clipped into [0, 1]) by CreateNurbs over the spine sampled
+  // on the window; null without a solver, for a window CheckExParamRgn refuses or a spine piece
+  // that cannot be made. The flag is not used.
+  MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
+  // The whole edge: CreateNurbs over the spine's interpolation sample (a closed sample repeats
+  // its first centre at the end). The flag is not used.
+  MbSplineSurface* Nurbs(bool flag) override;
+  // A copy whose radii are moved away from zero by distance (r >= 0: r + d, else r - d). The
+  // flag is not used.
+  MbSurface* Offset(double distance, bool same) override;
+  // The section arc at u: an MbArc3D of centre C(t), radius |r1| and angle phi from a (X) towards
+  // b (Y); for a range other than (0, 1) its piece from v1 phi to min(v2 phi, v1 phi + 2 pi).
+  // Null without a solver; the surface default for u beyond an open spine.
+  MbCurve3D* CurveV(double u, MbCartPoint* range) override;
+
   bool GetPoleUMin() const override;
   bool GetPoleUMax() const override;
   bool GetPoleVMin() const override;
   bool GetPoleVMax() const override;
+  // A pole flag at an end and u within Math3D::constParamRegion of the spine's end there; v is not
+  // looked at.
+  bool IsPole(double u, double v) const override;
+  // Nothing without a solver. vParams: n = trunc((vb - va) / s + 2) values from va to exactly vb
+  // (2 when 0.9 (vb - va) < s), s the arc step of the largest angle over [ua, ub]. uParams: from
+  // ua by the u step (kind > 0 DeviationStepU, else the least StepU at va, the middle and vb),
+  // ending at ub once u passes ub - 0.3 (step at ub); a step is at least Math3D::constParamRegion
+  // (ub - ua), the walk ends at ub on one that is not finite, and a list holds at most 10^6 values. Both
+  // lists are emptied first.
+  void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
+                      SArray<double>& uParams, SArray<double>& vParams) const override;
   // The curve image (vw3surf/project/curve_image.h) with the blend projector, the edge in exact
   // mode for the call: a cross-section circle of radius |r1| gives a segment.
   bool GetPrj(MbProjCrv& record) const override;
@@ -172,6 +216,18 @@ public:
   bool IsExact() const;
   // The section at t corrected by CorrectU (lastT := that t); zeros without a solver.
   void GetFun(double t, MbVector3D& a, MbVector3D& b, double& angle) const;
+
+  // The spline surface through the section arcs at params (spine parameters, ascending), centred
+  // at centres (recomputed from guide's points when a guide is given): n = trunc(5 phimax (v2 -
+  // v1) + 3) points per arc interpolated, then the columns along u; weights 1. Null without a
+  // solver, with fewer than two sections, for a phimax that is not finite or a failed
+  // interpolation.
+  MbSplineSurface* CreateNurbs(const MbCurve3D* guide, SArray<double>& params, SArray<MbCartPoint3D>& centres,
+                               double v1, double v2) const;
+  // Attaches limits of the given points and fixes their parameters on the spine (the rule is
+  // written at the definition).
+  void InitLimit(const MbCartPoint3D* startPoints, int startCount, int startKind,
+                 const MbCartPoint3D* endPoints, int endCount, int endKind);
 
   // Wraps u into the range by whole periods on a u-closed edge (a period that is no positive
   // finite number clamps instead), else clamps it into [GetUMin(), GetUMax()].
@@ -222,7 +278,20 @@ public:
   void SetStartLimit(MbLimit* limit);
   void SetEndLimit(MbLimit* limit);
 
+  // The record: the surface part, flags, both surfaces and the spine as object pointers, r1, r2;
+  // above version 0x0590005A the exact range and both limits (count, kind, point and parameter of
+  // each node). Reading shares one limit for an end limit equal to the start limit, refuses
+  // counts beyond the record or above 2^16 and values that are not finite (bit tapeBadObject, no
+  // limits, no solver), toggles the sense of older records and makes the solver (tapeBadObject
+  // when it cannot be made).
+  static void Read(reader& in, MbBlendedEdge* obj);
+  static void Write(writer& out, const MbBlendedEdge* obj);
+
 private:
+  // Math3D::constParamRegion of the u span: the least u step.
+  double StepFloor() const;
+  // The arc angle at the corrected u, the solver's exact mode off for the call (a solver needed).
+  double StepAngle(double u, double v) const;
   // Partial derivative d^m/du^m d^n/dv^n of N at (lastT, v), m <= 3, n <= 3.
   MbVector3D NormDerivative(int m, int n, double v) const;
   // The spine's k-th derivative at lastT (k = 0: the point as a vector); zero without a spine.

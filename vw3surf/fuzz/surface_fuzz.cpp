@@ -30,6 +30,8 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/blend/blend_bound.h"
+#include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/blend/intersection.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
@@ -47,8 +49,11 @@ bool SamePart(const T* a, const T* b) {
 }
 
 // The guided intersection curve is the same as no other curve (its IsSame is always false): a copy
-// or a read-back is compared by its five parts. Every other object by IsSame.
+// or a read-back is compared by its five parts. A blend bound is never the same as another (it
+// stands for its edge): any bound will do. Every other object by IsSame.
 bool SameItem(const GeometricItem& copy, const GeometricItem& item) {
+  if (dynamic_cast<const MbBlendBound*>(&item) != nullptr)
+    return dynamic_cast<const MbBlendBound*>(&copy) != nullptr;
   if (auto* a = dynamic_cast<const MbIntersection*>(&item)) {
     auto* b = dynamic_cast<const MbIntersection*>(&copy);
     return b != nullptr && SamePart(a->GetGuide(), b->GetGuide()) &&
@@ -311,7 +316,8 @@ void Pair(MbSurface& s) {
   Held<MbSurface> copy(s.Duplicate());
   if (!copy) return;
   const GeometricItem& same = *copy;
-  if (typeid(same) == typeid(s) && !copy->IsSame(s)) std::abort();
+  // A blend bound is never the same as another (its copy included): it stands for its edge.
+  if (typeid(same) == typeid(s) && s.IsA() != gt_BlendBound && !copy->IsSame(s)) std::abort();
   copy->Transform(CopyPlace());
   double ua = s.GetUMin(), va = s.GetVMin(), ub = copy->GetUMin(), vb = copy->GetVMin(), dist = 0.0;
   (void)s.NearestPoints(*copy, ua, va, ub, vb, false, false, dist);
@@ -370,10 +376,22 @@ bool OnSurface(const MbCurve3D& c) {
          dynamic_cast<const MbSurfaceIntersectionCurve*>(&c);
 }
 
+// A blended edge read without a surface or its spine, or without the section solver it needs, is
+// stored as it is and reports the same damage (tapeBadObject) each time it is read again; so is
+// the empty edge of a bound read without its edge.
+bool KeepsBlendDamage(const TapeBase* obj) {
+  const auto* e = dynamic_cast<const MbBlendedEdge*>(obj);
+  if (const auto* bound = dynamic_cast<const MbBlendBound*>(obj)) e = &bound->GetBlendedEdge();
+  if (e == nullptr) return false;
+  if (e->GetSurfaceOne() == nullptr || e->GetSurfaceTwo() == nullptr || e->GetSpine() == nullptr) return true;
+  return e->GetSectionFun() == nullptr && std::fabs(e->GetRadiusOne()) > Math3D::absEpsilon;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<GeometricItem*> items;
+  bool blendDamage = false;
   {
     reader r(data, size);
     for (int i = 0; i < kMaxTopLevel && r.Good() && r.BytesLeft() > 0; ++i) {
@@ -388,6 +406,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++item->useCount;
       items.push_back(item);
     }
+    for (uint32_t i = 0; i < r.RegisteredCount() && !blendDamage; ++i)
+      blendDamage = KeepsBlendDamage(r.RegisteredObject(i));
   }
   for (GeometricItem* item : items) {
     if (auto* s = dynamic_cast<MbSurface*>(item)) {
@@ -417,6 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       back.Discard(got);
     }
     uint32_t allowed = tapeNoFailureMask | tapeEndOfData;
+    if (blendDamage) allowed |= tapeBadObject;
     for (const GeometricItem* item : items)
       if (WithoutAPart(*item)) allowed |= tapeBadObject;
     if ((back.ErrorWord() & ~allowed) != 0) std::abort();

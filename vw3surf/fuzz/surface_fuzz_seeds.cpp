@@ -20,7 +20,10 @@
 #include "testkit/spline_surfaces.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/circle3d.h"
+#include "vw3curve/curve/ellipse3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3surf/blend/blend_bound.h"
+#include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/contour_on_plane.h"
@@ -303,6 +306,38 @@ int main(int argc, char** argv) {
     ok = Save(folder, "seed-chart-intersection", {closed, arc}) && ok;
     all.push_back(closed);
     all.push_back(arc);
+  }
+
+  // Blended edges of a ball between the floor and a tilted cylinder (the plane-cylinder solver): one
+  // with separate start and end limits and a bound on each side, one on the same surfaces and
+  // spine with one shared limit.
+  {
+    const double theta = 0.4, big = 2.0, r = 0.5;
+    const MbVector3D axis(std::sin(theta), 0.0, std::cos(theta));
+    MbPlane* floor = new MbPlane(MbPlacement3D(MbCartPoint3D(0, 0, 0)));
+    MbCylinderSurface* tilted = new MbCylinderSurface(
+        MbPlacement3D(MbCartPoint3D(0, 0, 0), axis, MbVector3D(0, 1, 0), false), big, 10.0);
+    MbEllipse3D* ring = new MbEllipse3D(MbPlacement3D(MbCartPoint3D(r * std::tan(theta), 0.0, r),
+                                                      MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false),
+                                        (big + r) / std::cos(theta), big + r);
+    MbBlendedEdge* open = new MbBlendedEdge('R', *floor, *tilted, *ring, false, r, r);
+    MbBlendedEdge* closed = new MbBlendedEdge('R', *floor, *tilted, *ring, true, r, r);
+    open->CreateFun();
+    closed->CreateFun();
+    MbCartPoint3D starts[1], ends[1];
+    double t = 2.0;
+    ring->PointOn(t, starts[0]);
+    t = 0.5;
+    ring->PointOn(t, ends[0]);
+    open->InitLimit(starts, 1, 'P', ends, 1, 'P');
+    closed->InitLimit(starts, 1, 'P', starts, 1, 'P');
+    open->ExactForm(open->GetUMin(), open->GetUMax());
+    MbBlendBound* first = new MbBlendBound(*open, 0);
+    MbBlendBound* second = new MbBlendBound(*open, 1);
+    std::vector<GeometricItem*> blends = {first, second, closed};
+    for (GeometricItem* b : blends) ++b->useCount;
+    ok = Save(folder, "seed-blended-edge", blends) && ok;
+    for (GeometricItem* b : blends) all.push_back(b);
   }
 
   ok = Save(folder, "seed-every-class", all) && ok;

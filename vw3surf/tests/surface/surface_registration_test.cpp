@@ -1,6 +1,5 @@
 // Every class the surface library registers with the object stream: each built one is found under
-// its name and makes an empty object of exactly its class at use count 0; the classes still to
-// come are one table, shrunk as each arrives.
+// its name and makes an empty object of exactly its class at use count 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,20 +47,9 @@ const char* const kClasses[] = {
     "MbIntersection",
 };
 
-// The classes not built yet: remove a name when its class arrives.
-const char* const kToCome[] = {
-    "MbBlendedEdge",
-    "MbBlendBound",
-};
-
 // Type codes of the surfaces.
 constexpr int kFirstSurfaceCode = 43;
 constexpr int kLastSurfaceCode = 90;
-
-bool ToCome(const std::string& name) {
-  return std::find_if(std::begin(kToCome), std::end(kToCome), [&](const char* n) { return name == n; }) !=
-         std::end(kToCome);
-}
 
 } // namespace
 
@@ -69,26 +57,12 @@ TEST(SurfaceRegistration, TablesListEachClassOnce) {
   EXPECT_EQ(std::size(kClasses), 28u);
   for (size_t i = 0; i < std::size(kClasses); ++i)
     for (size_t j = i + 1; j < std::size(kClasses); ++j) EXPECT_STRNE(kClasses[i], kClasses[j]);
-  for (const char* name : kToCome) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(std::count_if(std::begin(kClasses), std::end(kClasses),
-                            [&](const char* n) { return std::string(name) == n; }),
-              1);
-    EXPECT_EQ(std::count_if(std::begin(kToCome), std::end(kToCome),
-                            [&](const char* n) { return std::string(name) == n; }),
-              1);
-  }
 }
 
 TEST(SurfaceRegistration, EveryBuiltClassMakesAnEmptyObjectOfItsOwn) {
   for (const char* name : kClasses) {
     SCOPED_TRACE(name);
     const TapeClass* cls = TapeClass::Find(name);
-    if (ToCome(name)) {
-      // A class registered while still listed: take its name out of kToCome.
-      EXPECT_EQ(cls, nullptr);
-      continue;
-    }
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(cls->Name(), name);
     ASSERT_NE(cls->Create(), nullptr);
