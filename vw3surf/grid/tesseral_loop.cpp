@@ -436,14 +436,12 @@ void SplitSingleInterval(const MbSurface& surface, SArray<double>& single, const
   const double length = point(a, wMid).DistanceToPoint(point(b, wMid));
   const double cell = point(tMid, other[0]).DistanceToPoint(point(tMid, other[1]));
   if (!(length > 0.0 && cell > 0.0) || !std::isfinite(length / cell)) return;
-  int n = std::min(detail::TruncCount(std::ceil(length / cell)), int(detail::kMaxSampleCount));
+  const int n = std::min(detail::TruncCount(std::ceil(length / cell)), int(detail::kMaxSampleCount));
   if (n < 2) return;
   auto line = [&](int k) { return k >= n ? b : a + (b - a) * k / n; };
-  // A lattice too large even before joining gets the longest even cells that keep it within
-  // kMaxTesseralVertices (the generators are straight: the cells still keep the sag inside), and is
-  // not joined: joining must not open the advancing front to loops as dense as such a lattice.
+  // A lattice too large even before joining stays as it is (and gives no elements): joining must
+  // not open the advancing front to loops as dense as such a lattice.
   if (uint64_t(n + 1) * uint64_t(other.Count()) > kMaxTesseralVertices) {
-    n = std::max(2, int(kMaxTesseralVertices / uint64_t(other.Count())) - 1);
     single.SetCount(0);
     single.Reserve(unsigned(n) + 1);
     for (int k = 0; k <= n; ++k) single.Add(line(k));

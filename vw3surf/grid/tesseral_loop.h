@@ -133,8 +133,7 @@ constexpr uint64_t kMaxTesseralVertices = uint64_t(1) << 22;
 // lattice lines (kind 1 for grid type 1, else 0), so that a cell's centre, off by about the sum of
 // both directions' chord sags, keeps the sag; a direction left as a single interval (a straight
 // generator) is split evenly into cells about as long in space as the other direction's first
-// cell, at most detail::kMaxSampleCount and fewer where the lattice would pass kMaxTesseralVertices
-// (then none are joined), and away from the loops that run across the generators
+// cell, at most detail::kMaxSampleCount, and away from the loops that run across the generators
 // those cells are joined into cells doubling in length while the surface stays straight and
 // untwisted over them (the front strip along such loops keeps the even cells). Nothing more happens, the
 // loops' vertex data kept, when either list has fewer than two values, holds a value that is not finite, is

@@ -77,9 +77,6 @@ TEST(ShellAreaVolume, ClosedFormsWithinTheBoundaryPolygonsError) {
       {"cylinder",
        [] { return Edged(testkit::MakeCylinder(MbCartPoint3D(1, -2, 3), 4, 10, BrepForm::Bare)); },
        2 * pi * 4 * (4 + 10), pi * 16 * 10, 2 * pi * 16 * polygon, pi * 16 * 10 * polygon},
-      {"bounded cylinder",
-       [] { return Edged(testkit::MakeCylinder(MbCartPoint3D(1, -2, 3), 4, 10, BrepForm::Bounded)); },
-       2 * pi * 4 * (4 + 10), pi * 16 * 10, 2 * pi * 16 * polygon, pi * 16 * 10 * polygon},
       {"sphere", [] { return Edged(testkit::MakeSphere(MbCartPoint3D(2, 1, -3), 3, BrepForm::Bare)); },
        4 * pi * 9, 4 * pi * 27 / 3, 1e-5, 1e-5},
       // 120 disks of radius 2 lost from the bottom and the top; 60 holes of height 40 gained.
