@@ -5,6 +5,7 @@
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/curve/curve.h"
@@ -12,6 +13,7 @@
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
@@ -20,7 +22,9 @@
 #include "vw3surf/intersect/pair_table.h"
 #include "vw3surf/intersect/simple_pairs.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/revolution_surface.h"
+#include "vw3surf/swept/smooth_surface.h"
 
 namespace {
 
@@ -219,6 +223,42 @@ bool CloseSegment(const MbSurface& s2, const MbCartPoint& start, const MbVector3
   return std::isfinite(end.x) && std::isfinite(end.y);
 }
 
+// ---- chamfers ----
+
+bool HasStraightContact(const MbSurface& s) {
+  const MbSmoothSurface* blend = dynamic_cast<const MbSmoothSurface*>(&s);
+  return blend != nullptr && (blend->GetCurve1().IsStraight() || blend->GetCurve2().IsStraight());
+}
+
+bool PlaneChamferSegments(const MbSurface&, const MbCartPoint& a1, const MbCartPoint& b1, const MbSurface& s2,
+                          const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D&, MbCurve2D*& c1,
+                          MbCurve2D*& c2) {
+  if (!HasStraightContact(s2)) return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+bool ChamferChamferSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                            const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                            const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  if (!HasStraightContact(s1) || !HasStraightContact(s2)) return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+const MbSmoothSurface* SmoothOf(const MbSurface& s) {
+  if (s.IsA() != gt_ChamferSurface && s.IsA() != gt_FilletSurface) return nullptr;
+  return dynamic_cast<const MbSmoothSurface*>(&s);
+}
+
+// t := the parameter of curve nearest p (extension allowed); false unless the curve passes within
+// Math3D::paramRegion of p there.
+bool OnCurve(const MbCurve2D& curve, const MbCartPoint& p, double& t) {
+  t = 0;
+  if (!curve.NearPointProjection(p, t, true) || !std::isfinite(t)) return false;
+  MbCartPoint q;
+  curve._PointOn(t, q);
+  return q.DistanceToPoint(p) < Math3D::paramRegion;
+}
+
 constexpr int kKinds = elementaryPairKinds;
 
 struct Cell {
@@ -229,13 +269,14 @@ struct Cell {
 
 // The filled cells (row <= column); every other cell is empty.
 constexpr Cell kCells[] = {
-    {0, 0, PlanePlaneSegments},    {0, 1, PlaneConeSegments},        {0, 2, PlaneCylinderSegments},
-    {0, 3, PlaneSphereSegments},   {0, 4, PlaneTorusSegments},       {1, 1, CoaxialSegments},
-    {1, 2, CoaxialSegments},       {1, 3, CoaxialSegments},          {1, 4, CoaxialSegments},
-    {1, 6, CoaxialSegments},       {2, 2, CylinderCylinderSegments}, {2, 3, CylinderSphereSegments},
-    {2, 4, CylinderTorusSegments}, {2, 6, CoaxialSegments},          {3, 3, SphereSphereSegments},
-    {3, 4, CoaxialSegments},       {3, 6, CoaxialSegments},          {4, 4, TorusTorusSegments},
-    {4, 6, CoaxialSegments},       {6, 6, CoaxialSegments},
+    {0, 0, PlanePlaneSegments},       {0, 1, PlaneConeSegments},        {0, 2, PlaneCylinderSegments},
+    {0, 3, PlaneSphereSegments},      {0, 4, PlaneTorusSegments},       {1, 1, CoaxialSegments},
+    {1, 2, CoaxialSegments},          {1, 3, CoaxialSegments},          {1, 4, CoaxialSegments},
+    {1, 6, CoaxialSegments},          {2, 2, CylinderCylinderSegments}, {2, 3, CylinderSphereSegments},
+    {2, 4, CylinderTorusSegments},    {2, 6, CoaxialSegments},          {3, 3, SphereSphereSegments},
+    {3, 4, CoaxialSegments},          {3, 6, CoaxialSegments},          {4, 4, TorusTorusSegments},
+    {4, 6, CoaxialSegments},          {6, 6, CoaxialSegments},          {0, 12, PlaneChamferSegments},
+    {12, 12, ChamferChamferSegments},
 };
 
 } // namespace
@@ -324,6 +365,59 @@ bool MakeArcSegmentPair(const MbVector3D& direction, const MbCartPoint3D& centre
   return true;
 }
 
+bool BoundSegmentPair(const MbSmoothSurface& blend, const MbSurfaceCurve& contact, const MbCurve2D& mapped,
+                      bool side, const MbCartPoint& uvBStart, const MbCartPoint& uvBEnd,
+                      const MbCartPoint& uvOStart, const MbCartPoint& uvOEnd, const MbVector3D& direction,
+                      MbCurve2D*& blendCurve, MbCurve2D*& otherCurve) {
+  if (!Finite(direction)) return false;
+  double to0 = 0;
+  double to1 = 0;
+  if (!OnCurve(mapped, uvOStart, to0) || !OnCurve(mapped, uvOEnd, to1)) return false;
+  MbCurve2D* border = blend.GetBound(side);
+  if (border == nullptr) return false;
+  double tb0 = 0;
+  double tb1 = 0;
+  if (!OnCurve(*border, uvBStart, tb0) || !OnCurve(*border, uvBEnd, tb1)) {
+    delete border;
+    return false;
+  }
+  MbVector3D tangent;
+  contact._FirstDer(to0, tangent);
+  const int sense = tangent * direction > 0 ? 1 : -1;
+  MbCurve2D* pieceB = CreateCurveSegment(*border, tb0, tb1, sense);
+  MbCurve2D* pieceO = CreateCurveSegment(mapped, to0, to1, sense);
+  delete border;
+  if (pieceB == nullptr || pieceO == nullptr) {
+    // No piece on either side is no answer: the caller traces instead.
+    delete pieceB;
+    delete pieceO;
+    return false;
+  }
+  blendCurve = pieceB;
+  otherCurve = pieceO;
+  return true;
+}
+
+bool SmoothBoundSegmentPair(const MbSmoothSurface& blend, const MbCartPoint& uvBStart,
+                            const MbCartPoint& uvBEnd, const MbSurface& other, const MbCartPoint& uvOStart,
+                            const MbCartPoint& uvOEnd, const MbVector3D& direction, MbCurve2D*& blendCurve,
+                            MbCurve2D*& otherCurve) {
+  MbMatrix matrix;
+  matrix.Init();
+  for (int k = 0; k < 2; ++k) {
+    const MbSurfaceCurve& contact = k == 0 ? blend.GetCurve1() : blend.GetCurve2();
+    if (!contact.GetSurface().GetMatrixToSurface(other, matrix)) continue;
+    MbCurve2D* mapped = contact.GetCurve().Duplicate();
+    if (mapped == nullptr) continue;
+    mapped->Transform(matrix);
+    const bool done = BoundSegmentPair(blend, contact, *mapped, k == 0, uvBStart, uvBEnd, uvOStart, uvOEnd,
+                                       direction, blendCurve, otherCurve);
+    delete mapped;
+    if (done) return true;
+  }
+  return false;
+}
+
 bool MakeSimpleCurves(const MbSurface& surface1, const MbCartPoint& uv1Start, const MbCartPoint& uv1End,
                       const MbSurface& surface2, const MbCartPoint& uv2Start, const MbCartPoint& uv2End,
                       const MbVector3D& direction, MbCurve2D*& curve1, MbCurve2D*& curve2) {
@@ -331,7 +425,18 @@ bool MakeSimpleCurves(const MbSurface& surface1, const MbCartPoint& uv1Start, co
   const MbSurface& s2 = surface2.GetSurface();
   SegmentPairHandler handler = nullptr;
   const bool swapped = FindSegmentPair(s1, s2, handler);
-  if (handler == nullptr) return false;
-  if (swapped) return handler(s2, uv2Start, uv2End, s1, uv1Start, uv1End, direction, curve2, curve1);
-  return handler(s1, uv1Start, uv1End, s2, uv2Start, uv2End, direction, curve1, curve2);
+  bool result = false;
+  if (handler != nullptr)
+    result = swapped ? handler(s2, uv2Start, uv2End, s1, uv1Start, uv1End, direction, curve2, curve1)
+                     : handler(s1, uv1Start, uv1End, s2, uv2Start, uv2End, direction, curve1, curve2);
+  // Along a chamfer's or fillet's border the blend meets the surface its contact curve lies on.
+  if (!result)
+    if (const MbSmoothSurface* blend = SmoothOf(s1))
+      result = SmoothBoundSegmentPair(*blend, uv1Start, uv1End, surface2, uv2Start, uv2End, direction, curve1,
+                                      curve2);
+  if (!result)
+    if (const MbSmoothSurface* blend = SmoothOf(s2))
+      result = SmoothBoundSegmentPair(*blend, uv2Start, uv2End, surface1, uv1Start, uv1End, direction, curve2,
+                                      curve1);
+  return result;
 }

@@ -39,3 +39,24 @@ bool MakeArcSegmentPair(const MbVector3D& direction, const MbCartPoint3D& centre
                         const MbSurface& s2, const MbCartPoint& uv1Start, const MbCartPoint& uv1End,
                         const MbCartPoint& uv2Start, const MbCartPoint& uv2End, MbCurve2D*& curve1,
                         MbCurve2D*& curve2);
+
+class MbSmoothSurface;
+class MbSurfaceCurve;
+
+// The piece along a contact curve of a chamfer or fillet on the surface other that carries it:
+// for the first contact curve, then the second, whose support maps into other's parameters
+// (GetMatrixToSurface, the matrix carried from one test to the next), BoundSegmentPair with the
+// contact's 2D curve so mapped. blendCurve in the blend's plane, otherCurve in other's.
+bool SmoothBoundSegmentPair(const MbSmoothSurface& blend, const MbCartPoint& uvBStart,
+                            const MbCartPoint& uvBEnd, const MbSurface& other, const MbCartPoint& uvOStart,
+                            const MbCartPoint& uvOEnd, const MbVector3D& direction, MbCurve2D*& blendCurve,
+                            MbCurve2D*& otherCurve);
+
+// The pieces of the blend's border on side (GetBound) and of mapped between the points projected
+// on them (both within Math3D::paramRegion), with the sense of the contact curve's tangent against
+// the direction. False, outputs untouched and nothing left behind, when a point is off its curve
+// or either piece cannot be made.
+bool BoundSegmentPair(const MbSmoothSurface& blend, const MbSurfaceCurve& contact, const MbCurve2D& mapped,
+                      bool side, const MbCartPoint& uvBStart, const MbCartPoint& uvBEnd,
+                      const MbCartPoint& uvOStart, const MbCartPoint& uvOEnd, const MbVector3D& direction,
+                      MbCurve2D*& blendCurve, MbCurve2D*& otherCurve);

@@ -17,6 +17,7 @@
 #include "vw3surf/intersect/simple_curves.h"
 #include "vw3surf/intersect/simple_pairs.h"
 #include "vw3surf/intersect/tracing.h"
+#include "vw3surf/tests/swept/chamfer_fixture.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ void ExpectJoined(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint&
 TEST(SimpleCurves, TheTableFillsTheListedCellsOnly) {
   // Cells filled so far: the plane with the elementary surfaces and the pairs of surfaces of
   // revolution (row, column as ElementaryPairIndex numbers them).
-  const std::vector<std::pair<int, int>> filled = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 1}, {1, 2},
-                                                   {1, 3}, {1, 4}, {1, 6}, {2, 2}, {2, 3}, {2, 4}, {2, 6},
-                                                   {3, 3}, {3, 4}, {3, 6}, {4, 4}, {4, 6}, {6, 6}};
+  const std::vector<std::pair<int, int>> filled = {
+      {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 6},  {2, 2},
+      {2, 3}, {2, 4}, {2, 6}, {3, 3}, {3, 4}, {3, 6}, {4, 4}, {4, 6}, {6, 6}, {0, 12}, {12, 12}};
   for (int r = 0; r < elementaryPairKinds; ++r)
     for (int c = 0; c < elementaryPairKinds; ++c) {
       bool expected = false;
@@ -368,6 +369,54 @@ TEST(SimpleCurves, MakeCurvesOnAnswersTheClosedFormWhereTracingAgrees) {
   ASSERT_NE(h, nullptr);
   Pair q;
   EXPECT_FALSE(MakeSimpleCurves(c1, e1, e1, c2, e2, e2, Y, q.c1, q.c2));
+}
+
+TEST(SimpleCurves, ChamferBorderFallback) {
+  // The wavy chamfer has no straight contact curve: the plane and chamfer handler declines and
+  // the fallback gives the chamfer's border v = vmin and the contact curve in the floor plane.
+  blend::Held<MbChamferSurface> chamfer(blend::WavyChamfer());
+  blend::Held<MbPlane> floor(new MbPlane(O, X, Y));
+  const MbSurface& ch = *chamfer;
+  const MbPlane& fl = *floor;
+  const double vmin = ch.GetVMin();
+  const MbCartPoint a2(ch.GetUMin() + 0.2 * (ch.GetUMax() - ch.GetUMin()), vmin);
+  const MbCartPoint b2(ch.GetUMin() + 0.7 * (ch.GetUMax() - ch.GetUMin()), vmin);
+  const MbCartPoint a1 = PlaneUV(fl, At(ch, a2)), b1 = PlaneUV(fl, At(ch, b2));
+  MbVector3D du;
+  ch._DeriveU(a2.x, a2.y, du);
+  for (double sign : {1.0, -1.0}) {
+    Pair p;
+    // Travel against the contact curve: the pieces run from the end points back to the start.
+    ASSERT_TRUE(MakeSimpleCurves(fl, a1, b1, ch, a2, b2, du * sign, p.c1, p.c2));
+    const MbCartPoint& s1 = sign > 0 ? a1 : b1;
+    const MbCartPoint& e1 = sign > 0 ? b1 : a1;
+    const MbCartPoint& s2 = sign > 0 ? a2 : b2;
+    const MbCartPoint& e2 = sign > 0 ? b2 : a2;
+    EXPECT_LT(p.c1->GetLimitPoint(1).DistanceToPoint(s1), 1e-7);
+    EXPECT_LT(p.c1->GetLimitPoint(2).DistanceToPoint(e1), 1e-7);
+    EXPECT_LT(p.c2->GetLimitPoint(1).DistanceToPoint(s2), 1e-7);
+    EXPECT_LT(p.c2->GetLimitPoint(2).DistanceToPoint(e2), 1e-7);
+    for (int i = 0; i <= 100; ++i) {
+      MbCartPoint q;
+      p.c2->_PointOn(p.c2->GetTMin() + (p.c2->GetTMax() - p.c2->GetTMin()) * i / 100, q);
+      EXPECT_NEAR(q.y, vmin, 1e-12);
+      EXPECT_NEAR(At(ch, q).z, 0.0, 1e-9);
+    }
+  }
+  // Equal end points on the open border: no piece can be made, so no answer (the caller traces)
+  // rather than a success with no curves.
+  Pair p;
+  EXPECT_FALSE(MakeSimpleCurves(fl, a1, a1, ch, a2, a2, du, p.c1, p.c2));
+  EXPECT_EQ(p.c1, nullptr);
+  EXPECT_EQ(p.c2, nullptr);
+  // The corner chamfer's contact curves are straight: a segment pair from the handler.
+  blend::Held<MbChamferSurface> corner(blend::CornerChamfer());
+  const MbSurface& cc = *corner;
+  const MbCartPoint c2a(0.1, cc.GetVMin()), c2b(0.9, cc.GetVMin());
+  const MbCartPoint c1a = PlaneUV(fl, At(cc, c2a)), c1b = PlaneUV(fl, At(cc, c2b));
+  Pair q;
+  ASSERT_TRUE(MakeSimpleCurves(cc, c2a, c2b, fl, c1a, c1b, Y, q.c2, q.c1));
+  ExpectJoined(fl, c1a, c1b, cc, c2a, c2b, q, "corner chamfer");
 }
 
 } // namespace
