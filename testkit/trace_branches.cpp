@@ -126,9 +126,19 @@ void CurveVertices(const MbCurve2D& c, int result, SArray<MbCartPoint>& l) {
       c.PointOn(s, p);
       l.Add(p);
     }
-  } else {
+  } else if (c.IsA() == mt_LineSegment) {
     l.Add(c.GetLimitPoint(1));
     l.Add(c.GetLimitPoint(2));
+  } else {
+    // A closed-form arc, circle or reparametrised segment: dense enough samples for a polyline.
+    constexpr int samples = 64;
+    const double a = c.GetTMin(), b = c.GetTMax();
+    for (int i = 0; i <= samples; ++i) {
+      double t = a + (b - a) * i / samples;
+      MbCartPoint p;
+      c.PointOn(t, p);
+      l.Add(p);
+    }
   }
 }
 

@@ -1,6 +1,442 @@
 #include "vw3surf/intersect/simple_curves.h"
 
-bool MakeSimpleCurves(const MbSurface&, const MbCartPoint&, const MbCartPoint&, const MbSurface&,
-                      const MbCartPoint&, const MbCartPoint&, const MbVector3D&, MbCurve2D*&, MbCurve2D*&) {
+#include <cmath>
+
+#include "platform/vw2math/analytic/arc.h"
+#include "platform/vw2math/analytic/ellipse.h"
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/matrix.h"
+#include "platform/vw2math/base/vector.h"
+#include "platform/vw2math/composite/reparam_curve.h"
+#include "platform/vw2math/curve/curve.h"
+#include "vw3curve/base/axis3d.h"
+#include "vw3curve/base/geometric_item.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve2d/curve2d_segment.h"
+#include "vw3surf/elementary/cone.h"
+#include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
+#include "vw3surf/elementary/torus.h"
+#include "vw3surf/intersect/pair_table.h"
+#include "vw3surf/intersect/simple_pairs.h"
+#include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/revolution_surface.h"
+#include "vw3surf/swept/smooth_surface.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+bool Finite(const MbCartPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool Finite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const MbCartPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+const MbPlacement3D& Place(const MbSurface& s) {
+  return static_cast<const MbElementarySurface&>(s).GetPlacement();
+}
+
+MbAxis3D AxisOf(const MbSurface& s) {
+  if (s.IsA() == gt_RevolutionSurface) return static_cast<const MbRevolutionSurface&>(s).GetAxis();
+  const MbPlacement3D& p = Place(s);
+  return MbAxis3D(p.GetOrigin(), p.GetAxisZ());
+}
+
+bool SameU(const MbCartPoint& a, const MbCartPoint& b) { return std::fabs(a.x - b.x) < Math3D::paramRegion; }
+bool SameV(const MbCartPoint& a, const MbCartPoint& b) { return std::fabs(a.y - b.y) < Math3D::paramRegion; }
+
+// ---- plane row ----
+
+bool PlanePlaneSegments(const MbSurface&, const MbCartPoint& a1, const MbCartPoint& b1, const MbSurface&,
+                        const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D&, MbCurve2D*& c1,
+                        MbCurve2D*& c2) {
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+bool PlaneConeSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1, const MbSurface& s2,
+                       const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D& d, MbCurve2D*& c1,
+                       MbCurve2D*& c2) {
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbConeSurface& cone = static_cast<const MbConeSurface&>(s2);
+  const MbPlacement3D& kp = cone.GetPlacement();
+  const MbVector3D& np = plane.GetPlacement().GetAxisZ();
+  if (kp.GetAxisZ().Colinear(np) && SameV(a2, b2))
+    return MakeArcSegmentPair(d, kp.GetOrigin(), plane, s2, a1, b1, a2, b2, c1, c2);
+  if (kp.GetAxisZ().Ortogonal(np)) {
+    const double size = cone.GetRadius() + cone.GetHeightTan() * (cone.GetVMin() + cone.GetVMax()) / 2;
+    if (plane.GetPlacement().DistanceToPoint(kp.GetOrigin()) < size * Math3D::paramRegion)
+      return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  }
   return false;
+}
+
+bool PlaneCylinderSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                           const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                           const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbPlacement3D& cp = Place(s2);
+  const MbVector3D& np = plane.GetPlacement().GetAxisZ();
+  if (cp.GetAxisZ().Colinear(np) && SameV(a2, b2))
+    return MakeArcSegmentPair(d, cp.GetOrigin(), plane, s2, a1, b1, a2, b2, c1, c2);
+  if (cp.GetAxisZ().Ortogonal(np)) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+bool PlaneSphereSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                         const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                         const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbPlacement3D& sp = Place(s2);
+  const MbVector3D& np = plane.GetPlacement().GetAxisZ();
+  if (sp.GetAxisZ().Colinear(np) && SameV(a2, b2))
+    return MakeArcSegmentPair(d, sp.GetOrigin(), plane, s2, a1, b1, a2, b2, c1, c2);
+  if (sp.GetAxisZ().Ortogonal(np) && SameU(a2, b2) &&
+      plane.GetPlacement().DistanceToPoint(sp.GetOrigin()) < std::fabs(s2.GetRadius()) * Math3D::paramRegion)
+    return MakeArcSegmentPair(d, sp.GetOrigin(), plane, s2, a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+bool PlaneTorusSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                        const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                        const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbTorusSurface& torus = static_cast<const MbTorusSurface&>(s2);
+  const MbPlacement3D& tp = torus.GetPlacement();
+  const MbVector3D& np = plane.GetPlacement().GetAxisZ();
+  if (tp.GetAxisZ().Colinear(np) && SameV(a2, b2))
+    return MakeArcSegmentPair(d, tp.GetOrigin(), plane, s2, a1, b1, a2, b2, c1, c2);
+  const double size = std::fabs(torus.GetMajorRadius() + torus.GetMinorRadius());
+  if (tp.GetAxisZ().Ortogonal(np) && SameU(a2, b2) &&
+      plane.GetPlacement().DistanceToPoint(tp.GetOrigin()) < size * Math3D::paramRegion) {
+    MbCartPoint3D centre;
+    torus.GetMinorCentre(a2.x, centre);
+    return MakeArcSegmentPair(d, centre, plane, s2, a1, b1, a2, b2, c1, c2);
+  }
+  return false;
+}
+
+// ---- surfaces of revolution ----
+
+// The placement axes (or the revolution axes) of both surfaces on one line: common parallels.
+bool CoaxialSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1, const MbSurface& s2,
+                     const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D&, MbCurve2D*& c1,
+                     MbCurve2D*& c2) {
+  if (!AxisOf(s1).Colinear(AxisOf(s2))) return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+bool CylinderCylinderSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                              const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                              const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  if (!Place(s1).GetAxisZ().Colinear(Place(s2).GetAxisZ())) return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+bool CylinderSphereSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                            const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                            const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbAxis3D axis = AxisOf(s1);
+  if (axis.Colinear(AxisOf(s2))) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  const double rc = s1.GetRadius();
+  const double rs = s2.GetRadius();
+  if (axis.Complanar(Place(s2)) && std::fabs(rc - rs) < Math3D::paramEpsilon * rc &&
+      axis.DistanceToPoint(Place(s2).GetOrigin()) < Math3D::paramRegion * rc)
+    return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+bool CylinderTorusSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                           const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                           const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbAxis3D axis = AxisOf(s1);
+  if (axis.Colinear(AxisOf(s2))) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  const MbTorusSurface& torus = static_cast<const MbTorusSurface&>(s2);
+  const double rc = s1.GetRadius();
+  const double r = torus.GetMinorRadius();
+  const double dist = axis.DistanceToPoint(torus.GetPlacement().GetOrigin());
+  if (axis.Complanar(torus.GetPlacement()) &&
+      std::fabs(rc - r) < (std::fabs(rc) + std::fabs(r)) * Math3D::paramEpsilon &&
+      std::fabs(dist - torus.GetMajorRadius()) < Math3D::paramRegion * rc)
+    return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+bool SphereSphereSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                          const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                          const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  if (AxisOf(s1).Colinear(AxisOf(s2))) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  const double r1 = s1.GetRadius();
+  const double r2 = s2.GetRadius();
+  const MbPlacement3D& p1 = Place(s1);
+  const MbPlacement3D& p2 = Place(s2);
+  if (p1.GetAxisZ().Ortogonal(p2.GetAxisZ()) && std::fabs(r1 - r2) < Math3D::paramEpsilon * r1 &&
+      p1.GetOrigin().DistanceToPoint(p2.GetOrigin()) < Math3D::paramRegion * r1)
+    return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+bool TorusTorusSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                        const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D&,
+                        MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbTorusSurface& t1 = static_cast<const MbTorusSurface&>(s1);
+  const MbTorusSurface& t2 = static_cast<const MbTorusSurface&>(s2);
+  const double r1 = t1.GetMinorRadius();
+  const double r2 = t2.GetMinorRadius();
+  const double tol = (std::fabs(r1) + std::fabs(r2)) * Math3D::paramEpsilon;
+  if (std::fabs(r1 - r2) < tol && t1.GetPlacement().Complanar(t2.GetPlacement())) {
+    const double dist = t1.GetPlacement().GetOrigin().DistanceToPoint(t2.GetPlacement().GetOrigin());
+    const double big1 = t1.GetMajorRadius();
+    const double big2 = t2.GetMajorRadius();
+    if (std::fabs(dist - std::fabs(big1 + big2)) < tol || std::fabs(dist - std::fabs(big1 - big2)) < tol)
+      return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  }
+  // The case of two touching tori in crossing planes is not recognised yet: they are traced.
+  return CoaxialSegments(s1, a1, b1, s2, a2, b2, MbVector3D(), c1, c2);
+}
+
+// end := start moved by one period of s2 along the closed parameter that the direction follows
+// (the one whose derivative is colinear with the direction), with the direction's sense. False
+// when no closed parameter line runs along the direction.
+bool CloseSegment(const MbSurface& s2, const MbCartPoint& start, const MbVector3D& direction,
+                  MbCartPoint& end) {
+  if (!(direction.Length() > Math3D::lengthEpsilon)) return false;
+  MbVector3D tu;
+  MbVector3D tv;
+  s2._DeriveU(start.x, start.y, tu);
+  s2._DeriveV(start.x, start.y, tv);
+  const double lu = tu.Length();
+  const double lv = tv.Length();
+  // Only a parameter line along the direction closes on itself (a sphere's meridian loop runs
+  // through both poles and is no one segment).
+  const double cu =
+      (s2.IsUClosed() && lu > Math3D::lengthEpsilon && tu.Colinear(direction)) ? (tu * direction) / lu : 0.0;
+  const double cv =
+      (s2.IsVClosed() && lv > Math3D::lengthEpsilon && tv.Colinear(direction)) ? (tv * direction) / lv : 0.0;
+  if (!std::isfinite(cu) || !std::isfinite(cv) || (cu == 0.0 && cv == 0.0)) return false;
+  end = start;
+  if (std::fabs(cu) >= std::fabs(cv))
+    end.x += cu > 0 ? s2.GetUPeriod() : -s2.GetUPeriod();
+  else
+    end.y += cv > 0 ? s2.GetVPeriod() : -s2.GetVPeriod();
+  return std::isfinite(end.x) && std::isfinite(end.y);
+}
+
+// ---- chamfers ----
+
+bool HasStraightContact(const MbSurface& s) {
+  const MbSmoothSurface* blend = dynamic_cast<const MbSmoothSurface*>(&s);
+  return blend != nullptr && (blend->GetCurve1().IsStraight() || blend->GetCurve2().IsStraight());
+}
+
+bool PlaneChamferSegments(const MbSurface&, const MbCartPoint& a1, const MbCartPoint& b1, const MbSurface& s2,
+                          const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D&, MbCurve2D*& c1,
+                          MbCurve2D*& c2) {
+  if (!HasStraightContact(s2)) return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+bool ChamferChamferSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                            const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                            const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  if (!HasStraightContact(s1) || !HasStraightContact(s2)) return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+const MbSmoothSurface* SmoothOf(const MbSurface& s) {
+  if (s.IsA() != gt_ChamferSurface && s.IsA() != gt_FilletSurface) return nullptr;
+  return dynamic_cast<const MbSmoothSurface*>(&s);
+}
+
+// t := the parameter of curve nearest p (extension allowed); false unless the curve passes within
+// Math3D::paramRegion of p there.
+bool OnCurve(const MbCurve2D& curve, const MbCartPoint& p, double& t) {
+  t = 0;
+  if (!curve.NearPointProjection(p, t, true) || !std::isfinite(t)) return false;
+  MbCartPoint q;
+  curve._PointOn(t, q);
+  return q.DistanceToPoint(p) < Math3D::paramRegion;
+}
+
+constexpr int kKinds = elementaryPairKinds;
+
+struct Cell {
+  int row;
+  int column;
+  SegmentPairHandler handler;
+};
+
+// The filled cells (row <= column); every other cell is empty.
+constexpr Cell kCells[] = {
+    {0, 0, PlanePlaneSegments},       {0, 1, PlaneConeSegments},        {0, 2, PlaneCylinderSegments},
+    {0, 3, PlaneSphereSegments},      {0, 4, PlaneTorusSegments},       {1, 1, CoaxialSegments},
+    {1, 2, CoaxialSegments},          {1, 3, CoaxialSegments},          {1, 4, CoaxialSegments},
+    {1, 6, CoaxialSegments},          {2, 2, CylinderCylinderSegments}, {2, 3, CylinderSphereSegments},
+    {2, 4, CylinderTorusSegments},    {2, 6, CoaxialSegments},          {3, 3, SphereSphereSegments},
+    {3, 4, CoaxialSegments},          {3, 6, CoaxialSegments},          {4, 4, TorusTorusSegments},
+    {4, 6, CoaxialSegments},          {6, 6, CoaxialSegments},          {0, 12, PlaneChamferSegments},
+    {12, 12, ChamferChamferSegments},
+};
+
+} // namespace
+
+SegmentPairHandler SegmentPairTable(int row, int column) {
+  if (row < 0 || column < row || column >= kKinds) return nullptr;
+  for (const Cell& c : kCells)
+    if (c.row == row && c.column == column) return c.handler;
+  return nullptr;
+}
+
+bool FindSegmentPair(const MbSurface& s1, const MbSurface& s2, SegmentPairHandler& handler) {
+  handler = nullptr;
+  int i1 = 0;
+  int i2 = 0;
+  if (!ElementaryPairIndex(s1.IsA(), i1) || !ElementaryPairIndex(s2.IsA(), i2)) return false;
+  const bool swapped = i2 < i1;
+  handler = swapped ? SegmentPairTable(i2, i1) : SegmentPairTable(i1, i2);
+  return swapped;
+}
+
+bool MakeSegmentPair(const MbCartPoint& uv1Start, const MbCartPoint& uv1End, const MbCartPoint& uv2Start,
+                     const MbCartPoint& uv2End, MbCurve2D*& curve1, MbCurve2D*& curve2) {
+  if (!Finite(uv1Start) || !Finite(uv1End) || !Finite(uv2Start) || !Finite(uv2End)) return false;
+  curve1 = new MbLineSegment(uv1Start, uv1End);
+  curve2 = new MbLineSegment(uv2Start, uv2End);
+  return true;
+}
+
+bool MakeArcSegmentPair(const MbVector3D& direction, const MbCartPoint3D& centre, const MbPlane& plane,
+                        const MbSurface& s2, const MbCartPoint& uv1Start, const MbCartPoint& uv1End,
+                        const MbCartPoint& uv2Start, const MbCartPoint& uv2End, MbCurve2D*& curve1,
+                        MbCurve2D*& curve2) {
+  if (!Finite(direction) || !Finite(centre) || !Finite(uv1Start) || !Finite(uv1End) || !Finite(uv2Start) ||
+      !Finite(uv2End))
+    return false;
+  const double du = uv2End.x - uv2Start.x;
+  const double dv = uv2End.y - uv2Start.y;
+  const double len = std::hypot(du, dv);
+  if (len > Math3D::paramEpsilon && direction.Length() > Math3D::lengthEpsilon) {
+    MbVector3D tu;
+    MbVector3D tv;
+    s2._DeriveU(uv2Start.x, uv2Start.y, tu);
+    s2._DeriveV(uv2Start.x, uv2Start.y, tv);
+    const MbVector3D t = tu * (du / len) + tv * (dv / len);
+    if (!Finite(t) || t * direction < 0) return false;
+  }
+  const MbPlacement3D& place = plane.GetPlacement();
+  MbCartPoint c;
+  place.PointProjection(centre, c.x, c.y);
+  const double r1 = std::hypot(uv1Start.x - c.x, uv1Start.y - c.y);
+  const double r2 = std::hypot(uv1End.x - c.x, uv1End.y - c.y);
+  if (!Finite(c) || !std::isfinite(r1) || !std::isfinite(r2) || !(std::fabs(r1 - r2) < Math3D::paramRegion))
+    return false;
+  const MbVector w(-(uv1Start.y - c.y), uv1Start.x - c.x);
+  MbVector3D ww;
+  place.VectorOn(w, ww);
+  const bool reversed = ww * direction < 0;
+  MbCurve2D* arc = nullptr;
+  if (std::fabs(uv1Start.x - uv1End.x) < Math::LengthEps &&
+      std::fabs(uv1Start.y - uv1End.y) < Math::LengthEps) {
+    const double ex = uv1Start.x - c.x;
+    const double ey = uv1Start.y - c.y;
+    double a = (ex == 0.0 && ey == 0.0) ? 0.0 : std::atan2(ey, ex);
+    if (a < 0) a += kTwoPi;
+    arc = new MbEllipse(r1, r1, c, a);
+    if (reversed) arc->Inverse();
+  } else {
+    arc = new MbArc(c, uv1Start, uv1End, reversed ? -1 : 1);
+  }
+  MbCartPoint end2 = uv2End;
+  if (arc->IsA() == mt_Ellipse && std::fabs(uv2Start.x - uv2End.x) < Math::LengthEps &&
+      std::fabs(uv2Start.y - uv2End.y) < Math::LengthEps) {
+    // A whole circle in the plane is a whole period on s2: the segment would be a point.
+    if (!CloseSegment(s2, uv2Start, direction, end2)) {
+      delete arc;
+      return false;
+    }
+  }
+  MbCurve2D* segment = new MbLineSegment(uv2Start, end2);
+  if (std::fabs(arc->GetTMin() - segment->GetTMin()) > Math3D::paramEpsilon ||
+      std::fabs(arc->GetTMax() - segment->GetTMax()) > Math3D::paramEpsilon)
+    segment = new MbReparamCurve(*segment, arc->GetTMin(), arc->GetTMax());
+  curve1 = arc;
+  curve2 = segment;
+  return true;
+}
+
+bool BoundSegmentPair(const MbSmoothSurface& blend, const MbSurfaceCurve& contact, const MbCurve2D& mapped,
+                      bool side, const MbCartPoint& uvBStart, const MbCartPoint& uvBEnd,
+                      const MbCartPoint& uvOStart, const MbCartPoint& uvOEnd, const MbVector3D& direction,
+                      MbCurve2D*& blendCurve, MbCurve2D*& otherCurve) {
+  if (!Finite(direction)) return false;
+  double to0 = 0;
+  double to1 = 0;
+  if (!OnCurve(mapped, uvOStart, to0) || !OnCurve(mapped, uvOEnd, to1)) return false;
+  MbCurve2D* border = blend.GetBound(side);
+  if (border == nullptr) return false;
+  double tb0 = 0;
+  double tb1 = 0;
+  if (!OnCurve(*border, uvBStart, tb0) || !OnCurve(*border, uvBEnd, tb1)) {
+    delete border;
+    return false;
+  }
+  MbVector3D tangent;
+  contact._FirstDer(to0, tangent);
+  const int sense = tangent * direction > 0 ? 1 : -1;
+  MbCurve2D* pieceB = CreateCurveSegment(*border, tb0, tb1, sense);
+  MbCurve2D* pieceO = CreateCurveSegment(mapped, to0, to1, sense);
+  delete border;
+  if (pieceB == nullptr || pieceO == nullptr) {
+    // No piece on either side is no answer: the caller traces instead.
+    delete pieceB;
+    delete pieceO;
+    return false;
+  }
+  blendCurve = pieceB;
+  otherCurve = pieceO;
+  return true;
+}
+
+bool SmoothBoundSegmentPair(const MbSmoothSurface& blend, const MbCartPoint& uvBStart,
+                            const MbCartPoint& uvBEnd, const MbSurface& other, const MbCartPoint& uvOStart,
+                            const MbCartPoint& uvOEnd, const MbVector3D& direction, MbCurve2D*& blendCurve,
+                            MbCurve2D*& otherCurve) {
+  MbMatrix matrix;
+  matrix.Init();
+  for (int k = 0; k < 2; ++k) {
+    const MbSurfaceCurve& contact = k == 0 ? blend.GetCurve1() : blend.GetCurve2();
+    if (!contact.GetSurface().GetMatrixToSurface(other, matrix)) continue;
+    MbCurve2D* mapped = contact.GetCurve().Duplicate();
+    if (mapped == nullptr) continue;
+    mapped->Transform(matrix);
+    const bool done = BoundSegmentPair(blend, contact, *mapped, k == 0, uvBStart, uvBEnd, uvOStart, uvOEnd,
+                                       direction, blendCurve, otherCurve);
+    delete mapped;
+    if (done) return true;
+  }
+  return false;
+}
+
+bool MakeSimpleCurves(const MbSurface& surface1, const MbCartPoint& uv1Start, const MbCartPoint& uv1End,
+                      const MbSurface& surface2, const MbCartPoint& uv2Start, const MbCartPoint& uv2End,
+                      const MbVector3D& direction, MbCurve2D*& curve1, MbCurve2D*& curve2) {
+  const MbSurface& s1 = surface1.GetSurface();
+  const MbSurface& s2 = surface2.GetSurface();
+  SegmentPairHandler handler = nullptr;
+  const bool swapped = FindSegmentPair(s1, s2, handler);
+  bool result = false;
+  if (handler != nullptr)
+    result = swapped ? handler(s2, uv2Start, uv2End, s1, uv1Start, uv1End, direction, curve2, curve1)
+                     : handler(s1, uv1Start, uv1End, s2, uv2Start, uv2End, direction, curve1, curve2);
+  // Along a chamfer's or fillet's border the blend meets the surface its contact curve lies on.
+  if (!result)
+    if (const MbSmoothSurface* blend = SmoothOf(s1))
+      result = SmoothBoundSegmentPair(*blend, uv1Start, uv1End, surface2, uv2Start, uv2End, direction, curve1,
+                                      curve2);
+  if (!result)
+    if (const MbSmoothSurface* blend = SmoothOf(s2))
+      result = SmoothBoundSegmentPair(*blend, uv2Start, uv2End, surface1, uv1Start, uv1End, direction, curve2,
+                                      curve1);
+  return result;
 }

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/curve/curve.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3surf/elementary/cone.h"
+#include "vw3surf/elementary/cylinder.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/elementary/sphere.h"
+#include "vw3surf/elementary/torus.h"
+#include "vw3surf/intersect/pair_table.h"
+#include "vw3surf/intersect/simple_curves.h"
+#include "vw3surf/intersect/simple_pairs.h"
+#include "vw3surf/intersect/tracing.h"
+#include "vw3surf/tests/swept/chamfer_fixture.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+const MbCartPoint3D O(0, 0, 0);
+const MbVector3D X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+
+MbCartPoint3D At(const MbSurface& s, const MbCartPoint& uv) {
+  MbCartPoint3D p;
+  s._PointOn(uv.x, uv.y, p);
+  return p;
+}
+
+MbCartPoint PlaneUV(const MbPlane& plane, const MbCartPoint3D& p) {
+  MbCartPoint uv;
+  plane.GetPlacement().PointProjection(p, uv.x, uv.y);
+  return uv;
+}
+
+struct Pair {
+  MbCurve2D* c1 = nullptr;
+  MbCurve2D* c2 = nullptr;
+  ~Pair() {
+    delete c1;
+    delete c2;
+  }
+};
+
+// Both curves join the given points and their surface points agree at 100 common parameters.
+void ExpectJoined(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1, const MbSurface& s2,
+                  const MbCartPoint& a2, const MbCartPoint& b2, const Pair& p, const char* name) {
+  ASSERT_NE(p.c1, nullptr) << name;
+  ASSERT_NE(p.c2, nullptr) << name;
+  EXPECT_LT(p.c1->GetLimitPoint(1).DistanceToPoint(a1), 1e-9) << name;
+  EXPECT_LT(p.c1->GetLimitPoint(2).DistanceToPoint(b1), 1e-9) << name;
+  EXPECT_LT(p.c2->GetLimitPoint(1).DistanceToPoint(a2), 1e-9) << name;
+  EXPECT_LT(p.c2->GetLimitPoint(2).DistanceToPoint(b2), 1e-9) << name;
+  EXPECT_NEAR(p.c1->GetTMin(), p.c2->GetTMin(), 1e-9) << name;
+  EXPECT_NEAR(p.c1->GetTMax(), p.c2->GetTMax(), 1e-9) << name;
+  double worst = 0;
+  for (int i = 0; i <= 100; ++i) {
+    const double t = p.c1->GetTMin() + (p.c1->GetTMax() - p.c1->GetTMin()) * i / 100;
+    MbCartPoint q1, q2;
+    p.c1->_PointOn(t, q1);
+    p.c2->_PointOn(t, q2);
+    worst = std::max(worst, At(s1, q1).DistanceToPoint(At(s2, q2)));
+  }
+  EXPECT_LT(worst, 1e-9) << name;
+}
+
+TEST(SimpleCurves, TheTableFillsTheListedCellsOnly) {
+  // Cells filled so far: the plane with the elementary surfaces and the pairs of surfaces of
+  // revolution (row, column as ElementaryPairIndex numbers them).
+  const std::vector<std::pair<int, int>> filled = {
+      {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 6},  {2, 2},
+      {2, 3}, {2, 4}, {2, 6}, {3, 3}, {3, 4}, {3, 6}, {4, 4}, {4, 6}, {6, 6}, {0, 12}, {12, 12}};
+  for (int r = 0; r < elementaryPairKinds; ++r)
+    for (int c = 0; c < elementaryPairKinds; ++c) {
+      bool expected = false;
+      for (const auto& f : filled) expected = expected || (f.first == r && f.second == c);
+      EXPECT_EQ(SegmentPairTable(r, c) != nullptr, expected) << r << " " << c;
+    }
+  // The sector row and column are empty; indices out of the table answer null.
+  for (int k = 0; k < elementaryPairKinds; ++k) {
+    EXPECT_EQ(SegmentPairTable(10, k), nullptr);
+    EXPECT_EQ(SegmentPairTable(k, 10), nullptr);
+  }
+  EXPECT_EQ(SegmentPairTable(-1, 0), nullptr);
+  EXPECT_EQ(SegmentPairTable(0, elementaryPairKinds), nullptr);
+}
+
+TEST(SimpleCurves, FindSegmentPairSwapsByRow) {
+  MbPlane plane(O, X, Y);
+  MbCylinderSurface cylinder(O, Z, 2.0, false);
+  SegmentPairHandler h = nullptr;
+  EXPECT_FALSE(FindSegmentPair(plane, cylinder, h));
+  EXPECT_EQ(h, SegmentPairTable(0, 2));
+  EXPECT_TRUE(FindSegmentPair(cylinder, plane, h));
+  EXPECT_EQ(h, SegmentPairTable(0, 2));
+  EXPECT_FALSE(FindSegmentPair(cylinder, cylinder, h));
+  EXPECT_EQ(h, SegmentPairTable(2, 2));
+}
+
+// A plane square to a cylinder: its parallel circle through the points at u = ua and ub.
+struct ArcCase {
+  const char* name;
+  double ua, ub;    // cylinder u of the ends
+  double radiusOff; // the plane's end point moved away from the circle by this
+  double dirSign;   // +1 along the cylinder's growing u
+  bool swapped;     // cylinder given first
+  bool expected;
+  int sense; // of the plane's circle, when expected: +1 counter-clockwise
+};
+
+TEST(SimpleCurves, PlaneSquareToACylinderGivesArcsAndCircles) {
+  // Height 1: the cylinder's v is the height.
+  const double h = 0.5;
+  MbPlane plane(MbCartPoint3D(0, 0, h), X, Y);
+  MbCylinderSurface cylinder(MbPlacement3D(O, Z, X, false), 2.0, 1.0);
+  const ArcCase cases[] = {
+      {"quarter arc", 0.3, 0.3 + kPi / 2, 0, 1, false, true, 1},
+      {"clockwise arc", 0.3 + kPi / 2, 0.3, 0, -1, false, true, -1},
+      {"full circle", 0.7, 0.7, 0, 1, false, true, 1},
+      {"full circle clockwise", 0.7, 0.7, 0, -1, false, true, -1},
+      {"against the segment", 0.3, 0.3 + kPi / 2, 0, -1, false, false, 0},
+      {"radii differ by paramRegion", 0.3, 1.3, Math3D::paramRegion, 1, false, false, 0},
+      {"radii differ a little", 0.3, 1.3, 0.1 * Math3D::paramRegion, 1, false, true, 1},
+      {"swapped", 0.3, 2.0, 0, 1, true, true, 1},
+  };
+  for (const ArcCase& k : cases) {
+    const MbCartPoint a2(k.ua, h), b2(k.ub, h);
+    const MbCartPoint a1 = PlaneUV(plane, At(cylinder, a2));
+    MbCartPoint b1 = PlaneUV(plane, At(cylinder, b2));
+    const double len = std::hypot(b1.x, b1.y);
+    b1.x *= (len + k.radiusOff) / len;
+    b1.y *= (len + k.radiusOff) / len;
+    MbVector3D du;
+    cylinder._DeriveU(a2.x, a2.y, du);
+    const MbVector3D d = du * k.dirSign;
+    Pair p;
+    const bool got = k.swapped ? MakeSimpleCurves(cylinder, a2, b2, plane, a1, b1, d, p.c2, p.c1)
+                               : MakeSimpleCurves(plane, a1, b1, cylinder, a2, b2, d, p.c1, p.c2);
+    ASSERT_EQ(got, k.expected) << k.name;
+    if (!got) {
+      EXPECT_EQ(p.c1, nullptr) << k.name;
+      EXPECT_EQ(p.c2, nullptr) << k.name;
+      continue;
+    }
+    const bool whole = k.ua == k.ub;
+    // A whole circle runs one period along the cylinder's u.
+    const MbCartPoint end2 = whole ? MbCartPoint(k.ua + k.dirSign * 2 * kPi, h) : b2;
+    if (k.radiusOff == 0) {
+      ExpectJoined(plane, a1, b1, cylinder, a2, end2, p, k.name);
+    }
+    // The plane's curve is the circle of radius 2 about the axis, turning with the sense.
+    MbCartPoint q0, q1;
+    p.c1->_PointOn(p.c1->GetTMin(), q0);
+    p.c1->_PointOn(p.c1->GetTMin() + 1e-3 * (p.c1->GetTMax() - p.c1->GetTMin()), q1);
+    const double cross = q0.x * (q1.y - q0.y) - q0.y * (q1.x - q0.x);
+    EXPECT_EQ(cross > 0 ? 1 : -1, k.sense) << k.name;
+    EXPECT_NEAR(std::hypot(q1.x, q1.y), 2.0, 1e-6) << k.name;
+    if (whole) {
+      EXPECT_NEAR(std::fabs(p.c1->GetTMax() - p.c1->GetTMin()), 2 * kPi, 1e-9) << k.name;
+    }
+  }
+}
+
+struct SegmentCase {
+  const char* name;
+  std::shared_ptr<MbSurface> s1, s2;
+  MbCartPoint a1, b1, a2, b2;
+  bool expected;
+};
+
+std::shared_ptr<MbSurface> Cyl(const MbCartPoint3D& o, const MbVector3D& z, const MbVector3D& x, double r) {
+  return std::make_shared<MbCylinderSurface>(MbPlacement3D(o, z, x, false), r, 4.0);
+}
+std::shared_ptr<MbSurface> Sph(const MbVector3D& z, const MbVector3D& x, double r) {
+  return std::make_shared<MbSphereSurface>(MbPlacement3D(O, z, x, false), r);
+}
+
+TEST(SimpleCurves, SegmentPairsOfParallelAndCoaxialSurfaces) {
+  const double s = std::sqrt(0.5);
+  // Cylinders of radius 1 about x = 0 and x = 1.5 (parallel): the generator through their
+  // common point at angle acos(0.75).
+  const double g = std::acos(0.75);
+  std::vector<SegmentCase> cases = {
+      {"parallel cylinders",
+       Cyl(O, Z, X, 1.0),
+       Cyl(MbCartPoint3D(1.5, 0, 0), Z, X, 1.0),
+       {g, 0.5},
+       {g, 3.0},
+       {kPi - g, 0.5},
+       {kPi - g, 3.0},
+       true},
+      {"crossing cylinders",
+       Cyl(O, Z, X, 1.0),
+       Cyl(MbCartPoint3D(0, 0, 2), X, Y, 1.0),
+       {0, 1},
+       {0, 2},
+       {0, 1},
+       {0, 2},
+       false},
+      // The first one's equator is the second one's meridian u = 0.
+      {"one sphere at right angles",
+       Sph(Z, X, 2.0),
+       Sph(X, Y, 2.0),
+       {0.2, 0},
+       {1.2, 0},
+       {0, kPi / 2 - 0.2},
+       {0, kPi / 2 - 1.2},
+       true},
+      {"one sphere at 45 degrees",
+       Sph(Z, X, 2.0),
+       Sph(MbVector3D(s, 0, s), Y, 2.0),
+       {0, 0},
+       {0, 0.5},
+       {0, 0},
+       {0, 0.5},
+       false},
+      {"coaxial cylinder and sphere",
+       Cyl(O, Z, X, 2.0),
+       Sph(Z, X, 2.0),
+       {0.2, 0},
+       {1.2, 0},
+       {0.2, 0},
+       {1.2, 0},
+       true},
+      {"cone coaxial with a cylinder",
+       std::make_shared<MbConeSurface>(MbPlacement3D(O, Z, X, false), 1.0, kPi / 6, 3.0),
+       Cyl(O, Z, X, 1.5),
+       {0.1, 0},
+       {1.1, 0},
+       {0.1, 0},
+       {1.1, 0},
+       false},
+  };
+  // The cone of radius 1 and half angle 30 degrees meets the cylinder of radius 1.5 at height
+  // 0.5 / tan 30 degrees: both points there, on the coaxial pair.
+  {
+    auto cone = std::make_shared<MbConeSurface>(MbPlacement3D(O, Z, X, false), 1.0, kPi / 6, 3.0);
+    auto cyl = Cyl(O, Z, X, 1.5);
+    MbCartPoint a1(0.1, 0), b1(1.1, 0), a2(0.1, 0), b2(1.1, 0);
+    // v on each surface of the common parallel, by projection of the space point.
+    MbCartPoint3D p(1.5 * std::cos(0.1), 1.5 * std::sin(0.1), 0.5 / std::tan(kPi / 6));
+    double u = 0, v = 0;
+    cone->NearPointProjection(p, u, v, true);
+    a1 = {0.1, v};
+    b1 = {1.1, v};
+    cyl->NearPointProjection(p, u, v, true);
+    a2 = {0.1, v};
+    b2 = {1.1, v};
+    cases.push_back({"cone coaxial with a cylinder", cone, cyl, a1, b1, a2, b2, true});
+    cases.erase(cases.begin() + 5);
+  }
+  for (const SegmentCase& k : cases) {
+    Pair p;
+    const MbVector3D d(0, 0, 0);
+    const bool got = MakeSimpleCurves(*k.s1, k.a1, k.b1, *k.s2, k.a2, k.b2, d, p.c1, p.c2);
+    ASSERT_EQ(got, k.expected) << k.name;
+    if (got) {
+      ExpectJoined(*k.s1, k.a1, k.b1, *k.s2, k.a2, k.b2, p, k.name);
+    } else {
+      EXPECT_EQ(p.c1, nullptr) << k.name;
+      EXPECT_EQ(p.c2, nullptr) << k.name;
+    }
+  }
+}
+
+TEST(SimpleCurves, PlaneCutsOfSphereAndTorus) {
+  MbSphereSurface sphere(MbPlacement3D(O, Z, X, false), 3.0);
+  MbTorusSurface torus(MbPlacement3D(O, Z, X, false), 6.0, 2.0);
+  // The plane x = 0 through the sphere's centre: a meridian at u = pi / 2; the plane y = 0
+  // through the torus's axis: the meridian circle at u = 0; the plane z = 1 a parallel of each.
+  MbPlane meridian(O, Y, Z);
+  MbPlane through(O, X, Z);
+  MbPlane level(MbCartPoint3D(0, 0, 1), X, Y);
+  struct Case {
+    const char* name;
+    const MbPlane* plane;
+    const MbSurface* s;
+    MbCartPoint a2, b2;
+    MbVector3D dir;
+  };
+  const double v1 = std::asin(1.0 / 3.0);
+  const double w1 = std::asin(0.5);
+  const Case cases[] = {
+      {"sphere meridian", &meridian, &sphere, {kPi / 2, -0.4}, {kPi / 2, 0.9}, Z},
+      {"sphere parallel", &level, &sphere, {0.2, v1}, {2.5, v1}, Y},
+      {"torus meridian", &through, &torus, {0, 0.2}, {0, 1.7}, Z},
+      {"torus parallel", &level, &torus, {0.4, w1}, {3.0, w1}, Y},
+  };
+  for (const Case& k : cases) {
+    MbVector3D du, dv;
+    k.s->_DeriveU(k.a2.x, k.a2.y, du);
+    k.s->_DeriveV(k.a2.x, k.a2.y, dv);
+    // The travel along the segment from a2 to b2 in space.
+    const MbVector3D d = du * (k.b2.x - k.a2.x) + dv * (k.b2.y - k.a2.y);
+    const MbCartPoint a1 = PlaneUV(*k.plane, At(*k.s, k.a2));
+    const MbCartPoint b1 = PlaneUV(*k.plane, At(*k.s, k.b2));
+    Pair p;
+    ASSERT_TRUE(MakeSimpleCurves(*k.plane, a1, b1, *k.s, k.a2, k.b2, d, p.c1, p.c2)) << k.name;
+    ExpectJoined(*k.plane, a1, b1, *k.s, k.a2, k.b2, p, k.name);
+    // 1e-3 off the meridian plane: no longer recognised as a meridian (or not a same-u pair).
+  }
+  // The plane x = 0.001 misses the sphere's centre by more than its radius times paramRegion.
+  MbPlane off(MbCartPoint3D(1e-3, 0, 0), Y, Z);
+  const MbCartPoint a2(kPi / 2, -0.4), b2(kPi / 2, 0.9);
+  Pair p;
+  EXPECT_FALSE(MakeSimpleCurves(off, PlaneUV(off, At(sphere, a2)), PlaneUV(off, At(sphere, b2)), sphere, a2,
+                                b2, Z, p.c1, p.c2));
+  EXPECT_EQ(p.c1, nullptr);
+}
+
+TEST(SimpleCurves, NonFiniteInputGivesFalseAndKeepsTheOutputs) {
+  MbPlane plane(MbCartPoint3D(0, 0, 1), X, Y);
+  MbCylinderSurface cylinder(MbPlacement3D(O, Z, X, false), 2.0, 5.0);
+  const double nan = std::nan("");
+  MbLineSegment keep1, keep2;
+  MbCurve2D* c1 = &keep1;
+  MbCurve2D* c2 = &keep2;
+  EXPECT_FALSE(MakeSimpleCurves(plane, {2, 0}, {nan, 2}, cylinder, {0, 1}, {kPi / 2, 1}, Y, c1, c2));
+  EXPECT_FALSE(
+      MakeSimpleCurves(plane, {2, 0}, {0, 2}, cylinder, {0, 1}, {kPi / 2, 1}, MbVector3D(nan, 1, 0), c1, c2));
+  EXPECT_FALSE(MakeSimpleCurves(plane, {0, 0}, {1, 0}, plane, {0, 0}, {nan, 0}, Y, c1, c2));
+  EXPECT_EQ(c1, &keep1);
+  EXPECT_EQ(c2, &keep2);
+}
+
+TEST(SimpleCurves, MakeCurvesOnAnswersTheClosedFormWhereTracingAgrees) {
+  // A plane square to a cylinder: result 0 with the arc; the trace of the same branch lies on it.
+  MbPlane plane(MbCartPoint3D(0, 0, 0.5), X, Y);
+  plane.SetLimit(-5, -5, 5, 5);
+  MbCylinderSurface cylinder(MbPlacement3D(O, Z, X, false), 2.0, 1.0);
+  const MbCartPoint a2(0.2, 0.5), b2(1.7, 0.5);
+  const MbCartPoint a1 = PlaneUV(plane, At(cylinder, a2)), b1 = PlaneUV(plane, At(cylinder, b2));
+  MbVector3D du;
+  cylinder._DeriveU(a2.x, a2.y, du);
+  MbVector3D d = du;
+  Pair p;
+  ASSERT_EQ(MakeCurvesOn(plane, a1, b1, cylinder, a2, b2, d, Math3D::deviateSag, p.c1, p.c2, false, false),
+            0);
+  ExpectJoined(plane, a1, b1, cylinder, a2, b2, p, "arc");
+  SArray<MbCartPoint> l1, l2;
+  int kind = 0;
+  MbVector3D d2 = du;
+  ASSERT_TRUE(detail::TraceIntersection(plane, a1, b1, cylinder, a2, b2, d2, Math3D::deviateSag, l1, l2, kind,
+                                        false, false));
+  ASSERT_GE(l1.Count(), 2u);
+  for (unsigned i = 0; i < l1.Count(); ++i) {
+    // Every traced point on the arc: radius 2 about the axis, between the arc's ends.
+    EXPECT_NEAR(std::hypot(l1[i].x, l1[i].y), 2.0, 1e-6);
+    const double a = std::atan2(l1[i].y, l1[i].x);
+    EXPECT_GE(a, 0.2 - 1e-6);
+    EXPECT_LE(a, 1.7 + 1e-6);
+  }
+  // Crossing cylinders are no closed-form pair: the closed forms decline and the caller traces.
+  MbCylinderSurface c1(MbPlacement3D(O, Z, X, false), 1.0, 4.0);
+  MbCylinderSurface c2(MbPlacement3D(MbCartPoint3D(0, -2, 2), Y, Z, false), 0.6, 4.0);
+  MbCartPoint3D q0(0.6, 0.0, 2.0);
+  double u = 0, v = 0;
+  c1.NearPointProjection(q0, u, v, true);
+  const MbCartPoint e1(u, v);
+  c2.NearPointProjection(q0, u, v, true);
+  const MbCartPoint e2(u, v);
+  SegmentPairHandler h = nullptr;
+  FindSegmentPair(c1, c2, h);
+  ASSERT_NE(h, nullptr);
+  Pair q;
+  EXPECT_FALSE(MakeSimpleCurves(c1, e1, e1, c2, e2, e2, Y, q.c1, q.c2));
+}
+
+TEST(SimpleCurves, ChamferBorderFallback) {
+  // The wavy chamfer has no straight contact curve: the plane and chamfer handler declines and
+  // the fallback gives the chamfer's border v = vmin and the contact curve in the floor plane.
+  blend::Held<MbChamferSurface> chamfer(blend::WavyChamfer());
+  blend::Held<MbPlane> floor(new MbPlane(O, X, Y));
+  const MbSurface& ch = *chamfer;
+  const MbPlane& fl = *floor;
+  const double vmin = ch.GetVMin();
+  const MbCartPoint a2(ch.GetUMin() + 0.2 * (ch.GetUMax() - ch.GetUMin()), vmin);
+  const MbCartPoint b2(ch.GetUMin() + 0.7 * (ch.GetUMax() - ch.GetUMin()), vmin);
+  const MbCartPoint a1 = PlaneUV(fl, At(ch, a2)), b1 = PlaneUV(fl, At(ch, b2));
+  MbVector3D du;
+  ch._DeriveU(a2.x, a2.y, du);
+  for (double sign : {1.0, -1.0}) {
+    Pair p;
+    // Travel against the contact curve: the pieces run from the end points back to the start.
+    ASSERT_TRUE(MakeSimpleCurves(fl, a1, b1, ch, a2, b2, du * sign, p.c1, p.c2));
+    const MbCartPoint& s1 = sign > 0 ? a1 : b1;
+    const MbCartPoint& e1 = sign > 0 ? b1 : a1;
+    const MbCartPoint& s2 = sign > 0 ? a2 : b2;
+    const MbCartPoint& e2 = sign > 0 ? b2 : a2;
+    EXPECT_LT(p.c1->GetLimitPoint(1).DistanceToPoint(s1), 1e-7);
+    EXPECT_LT(p.c1->GetLimitPoint(2).DistanceToPoint(e1), 1e-7);
+    EXPECT_LT(p.c2->GetLimitPoint(1).DistanceToPoint(s2), 1e-7);
+    EXPECT_LT(p.c2->GetLimitPoint(2).DistanceToPoint(e2), 1e-7);
+    for (int i = 0; i <= 100; ++i) {
+      MbCartPoint q;
+      p.c2->_PointOn(p.c2->GetTMin() + (p.c2->GetTMax() - p.c2->GetTMin()) * i / 100, q);
+      EXPECT_NEAR(q.y, vmin, 1e-12);
+      EXPECT_NEAR(At(ch, q).z, 0.0, 1e-9);
+    }
+  }
+  // Equal end points on the open border: no piece can be made, so no answer (the caller traces)
+  // rather than a success with no curves.
+  Pair p;
+  EXPECT_FALSE(MakeSimpleCurves(fl, a1, a1, ch, a2, a2, du, p.c1, p.c2));
+  EXPECT_EQ(p.c1, nullptr);
+  EXPECT_EQ(p.c2, nullptr);
+  // The corner chamfer's contact curves are straight: a segment pair from the handler.
+  blend::Held<MbChamferSurface> corner(blend::CornerChamfer());
+  const MbSurface& cc = *corner;
+  const MbCartPoint c2a(0.1, cc.GetVMin()), c2b(0.9, cc.GetVMin());
+  const MbCartPoint c1a = PlaneUV(fl, At(cc, c2a)), c1b = PlaneUV(fl, At(cc, c2b));
+  Pair q;
+  ASSERT_TRUE(MakeSimpleCurves(cc, c2a, c2b, fl, c1a, c1b, Y, q.c2, q.c1));
+  ExpectJoined(fl, c1a, c1b, cc, c2a, c2b, q, "corner chamfer");
+}
+
+} // namespace
