@@ -293,14 +293,9 @@ bool MbSplineSurface::InitParasolid(bool uPeriodic, bool vPeriodic, bool rationa
 }
 
 void MbSplineSurface::FreeMemory() {
-  uBasis.SetMaxCount(0, true);
-  vBasis.SetMaxCount(0, true);
   uRecip.SetMaxCount(0, true);
   vRecip.SetMaxCount(0, true);
-  uTriangle.SetMaxCount(0, true);
-  vTriangle.SetMaxCount(0, true);
-  scratch.SetMaxCount(0, true);
-  rowSums.SetMaxCount(0, true);
+  work.SetMaxCount(0, true);
   uSpan = vSpan = nurbs_alg::kNoSpan;
 }
 
@@ -308,12 +303,11 @@ void MbSplineSurface::CatchMemory() {
   FreeMemory();
   if (uDegree <= 0 || vDegree <= 0) return;
   const unsigned pu = unsigned(uDegree), pv = unsigned(vDegree);
-  uBasis.SetCount(4 * pu);
-  vBasis.SetCount(4 * pv);
-  uTriangle.SetCount(pu * pu);
-  vTriangle.SetCount(pv * pv);
-  scratch.SetCount(2 * std::max(pu, pv));
-  rowSums.SetCount(4 * pv);
+  constexpr unsigned hom = sizeof(nurbs_alg::Hom<3>) / sizeof(double);
+  static_assert(sizeof(nurbs_alg::Hom<3>) % sizeof(double) == 0 &&
+                    alignof(nurbs_alg::Hom<3>) == alignof(double),
+                "the row sums share the work block of doubles");
+  work.SetCount(4 * pu + 4 * pv + pu * pu + pv * pv + 2 * std::max(pu, pv) + hom * 4 * pv);
   uGuess = vGuess = 0.0;
 }
 

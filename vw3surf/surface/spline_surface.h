@@ -2,6 +2,7 @@
 // (periodic) in each direction, the form to which every surface converts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/containers/array2.h"
@@ -488,17 +489,22 @@ private:
   // is 1 (then the weight sums are not formed).
   SArray<nurbs_alg::Hom<3>> weighted;
   bool polynomial;
-  // Work arrays, sized for the orders by CatchMemory: the basis with three derivatives (4 x order),
-  // the reciprocals of the knot differences of the current span and the basis triangle (order x
-  // order each), scratch for the basis (2 x the larger order) and the row sums (4 x the v order).
-  mutable SArray<double> uBasis;
-  mutable SArray<double> vBasis;
+  // The reciprocals of the knot differences of every span (order x order each, by PrepareNet).
   mutable SArray<double> uRecip;
   mutable SArray<double> vRecip;
-  mutable SArray<double> uTriangle;
-  mutable SArray<double> vTriangle;
-  mutable SArray<double> scratch;
-  mutable SArray<nurbs_alg::Hom<3>> rowSums;
+  // One work block, sized for the orders by CatchMemory (one allocation, not six, as a read makes
+  // many surfaces): the u and v basis with three derivatives (4 x order each), the u and v basis
+  // triangles (order x order each), scratch for the basis (2 x the larger order) and the row sums
+  // (4 x the v order homogeneous points), in this order.
+  mutable SArray<double> work;
+  double* UBasis() const { return work.GetAddr(); }
+  double* VBasis() const { return UBasis() + 4 * size_t(uDegree); }
+  double* UTriangle() const { return VBasis() + 4 * size_t(vDegree); }
+  double* VTriangle() const { return UTriangle() + size_t(uDegree) * size_t(uDegree); }
+  double* Scratch() const { return VTriangle() + size_t(vDegree) * size_t(vDegree); }
+  nurbs_alg::Hom<3>* RowSums() const {
+    return reinterpret_cast<nurbs_alg::Hom<3>*>(Scratch() + 2 * size_t(std::max(uDegree, vDegree)));
+  }
   mutable int32_t uSpan;
   mutable int32_t vSpan;
   mutable double uGuess;

@@ -639,29 +639,28 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
   const double* ru = uRecip.GetAddr() + size_t(bu) * size_t(pu * pu);
   const double* rv = vRecip.GetAddr() + size_t(bv) * size_t(pv * pv);
   if (fresh) {
-    Basis(uKnots.GetAddr(), pu, bu, u, level, ru, uTriangle.GetAddr(), scratch.GetAddr(), uBasis.GetAddr());
-    Basis(vKnots.GetAddr(), pv, bv, v, level, rv, vTriangle.GetAddr(), scratch.GetAddr(), vBasis.GetAddr());
+    Basis(uKnots.GetAddr(), pu, bu, u, level, ru, UTriangle(), Scratch(), UBasis());
+    Basis(vKnots.GetAddr(), pv, bv, v, level, rv, VTriangle(), Scratch(), VBasis());
   } else if (from == 2 && level == 2) {
     // rows 0 and 1 are those of the first level
     if (pu >= 3)
-      SecondBasisRow(pu, ru, uTriangle.GetAddr(), uBasis.GetAddr());
+      SecondBasisRow(pu, ru, UTriangle(), UBasis());
     else
-      BasisDerivs(pu, level, ru, uTriangle.GetAddr(), uBasis.GetAddr());
+      BasisDerivs(pu, level, ru, UTriangle(), UBasis());
     if (pv >= 3)
-      SecondBasisRow(pv, rv, vTriangle.GetAddr(), vBasis.GetAddr());
+      SecondBasisRow(pv, rv, VTriangle(), VBasis());
     else
-      BasisDerivs(pv, level, rv, vTriangle.GetAddr(), vBasis.GetAddr());
+      BasisDerivs(pv, level, rv, VTriangle(), VBasis());
   } else {
-    BasisDerivs(pu, level, ru, uTriangle.GetAddr(), uBasis.GetAddr());
-    BasisDerivs(pv, level, rv, vTriangle.GetAddr(), vBasis.GetAddr());
+    BasisDerivs(pu, level, ru, UTriangle(), UBasis());
+    BasisDerivs(pv, level, rv, VTriangle(), VBasis());
   }
   uSpan = bu;
   vSpan = bv;
   // Only the terms of orders from .. level are filled and read.
-  const SumJob job{
-      weighted.GetAddr(), vPointCount,       uPointCount, bu - (pu - 1), bv - (pv - 1), uBasis.GetAddr(),
-      vBasis.GetAddr(),   rowSums.GetAddr(), from,        level,         cache,         cacheWeight,
-      polynomial};
+  const SumJob job{weighted.GetAddr(), vPointCount, uPointCount, bu - (pu - 1), bv - (pv - 1), UBasis(),
+                   VBasis(),           RowSums(),   from,        level,         cache,         cacheWeight,
+                   polynomial};
   SumTermsFor(job, pu, pv);
   if (fresh) quotientsFormed = 0;
   cacheU = u;

@@ -108,6 +108,38 @@ TEST(SplineSurfaceRecord, RoundTrips) {
   }
 }
 
+// A surface read back evaluates every derivative up to the third bit for bit as its source, at
+// parameters of several spans and in either order of the queries (the work arrays a read sizes
+// serve every term).
+TEST(SplineSurfaceRecord, ReadBackEvaluatesAsItsSource) {
+  using Deriv = void (MbSurface::*)(double&, double&, MbVector3D&) const;
+  const Deriv derivs[] = {&MbSurface::DeriveU,   &MbSurface::DeriveV,   &MbSurface::DeriveUU,
+                          &MbSurface::DeriveVV,  &MbSurface::DeriveUV,  &MbSurface::DeriveUUU,
+                          &MbSurface::DeriveUUV, &MbSurface::DeriveUVV, &MbSurface::DeriveVVV};
+  const double params[][2] = {{0.0, 0.0}, {0.13, 0.71}, {0.5, 0.5}, {0.87, 0.29}, {1.0, 1.0}};
+  std::vector<std::unique_ptr<MbSplineSurface>> all;
+  all.push_back(Own(testkit::BenchSplineSurface(false)));
+  all.push_back(Own(testkit::BenchSplineSurface(true)));
+  all.push_back(Own(testkit::QuarterCylinderSurface(1.5, 2.0)));
+  for (auto& s : all) {
+    uint32_t word = 0;
+    auto back = ReadOne(Written(*s), word);
+    ASSERT_TRUE(back);
+    const double u0 = s->GetUMin(), du = s->GetUMax() - s->GetUMin();
+    const double v0 = s->GetVMin(), dv = s->GetVMax() - s->GetVMin();
+    for (const auto& uv : params)
+      for (Deriv d : derivs) {
+        double u1 = u0 + uv[0] * du, v1 = v0 + uv[1] * dv, u2 = u1, v2 = v1;
+        MbVector3D a, b;
+        (s.get()->*d)(u1, v1, a);
+        (back.get()->*d)(u2, v2, b);
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_EQ(a.z, b.z);
+      }
+  }
+}
+
 TEST(SplineSurfaceRecord, NetRowsGoAlongU) {
   // 3 columns, 2 rows: the stream holds row 0 (v index 0) from column 0, then row 1
   Record r;
