@@ -1,0 +1,316 @@
+// Lines of a view without occlusion: emptying of the outputs by their owning flag, outlines before
+// edges in reverse edge order, pole edges and smooth seams left out, closed-form outlines of the
+// cylinder, planar solids without outlines, lumps in their own places and order, polygons within
+// their sag, the parallel distances and views that cannot be calculated.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
+#include "testkit/brep/lumps.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/hidden/visial_lines.h"
+#include "vw3topo/topology/curve_edge.h"
+#include "vw3topo/topology/solid.h"
+
+namespace {
+
+using testkit::BrepForm;
+
+struct SolidPtr {
+  explicit SolidPtr(MbSolid* s) : p(s) {}
+  ~SolidPtr() { p->Release(); }
+  SolidPtr(const SolidPtr&) = delete;
+  SolidPtr& operator=(const SolidPtr&) = delete;
+  MbSolid* p;
+};
+
+// A parallel view looking along -y (the eye on the side of -y... the view z is -y).
+MbPlacement3D SideView() {
+  return MbPlacement3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, -1, 0), MbVector3D(1, 0, 0), false);
+}
+
+MbPolygon3D* Segment(double x) {
+  auto* p = new MbPolygon3D();
+  p->Add(MbFloatPoint3D(x, 0, 0));
+  p->Add(MbFloatPoint3D(x, 1, 0));
+  return p;
+}
+
+bool Near(const MbFloatPoint3D& a, const MbCartPoint3D& b, double tol) {
+  return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+}
+
+TEST(VisialLinesOutputs, OwningListsDeleteAndOthersOnlyReset) {
+  SolidPtr box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 2, 3, BrepForm::Bare));
+  for (bool owns : {true, false}) {
+    PArray<MbPolygon3D> lines(8, 4, owns);
+    PArray<MbPolygon3D> smooth(8, 4, owns);
+    MbPolygon3D* old = Segment(7);
+    lines.Add(old);
+    smooth.Add(Segment(8));
+    MbPolygon3D* oldSmooth = smooth[0];
+    CalculateVisialLines(*box.p, SideView(), 0, 0.01, lines, smooth);
+    EXPECT_EQ(lines.Count(), 12u) << owns;
+    EXPECT_EQ(smooth.Count(), 0u) << owns;
+    EXPECT_GE(smooth.Capacity(), 8u) << "capacity kept";
+    if (!owns) {
+      // Still alive and the caller's; every new polygon is the caller's too.
+      EXPECT_EQ(old->Count(), 2u);
+      EXPECT_FLOAT_EQ((*oldSmooth)[0].x, 8.0f);
+      delete old;
+      delete oldSmooth;
+      lines.HardFlush();
+    }
+  }
+}
+
+TEST(VisialLinesOutputs, TaggedOwningAndNonOwning) {
+  SArray<MbLump> lumps;
+  SolidPtr box(testkit::MakeTwoLumps(1, MbMatrix3D(), MbMatrix3D().Move(3, 0, 0), BrepForm::Bare, lumps));
+  for (bool owns : {true, false}) {
+    PArray<MbPolygon3DSolid> outs(4, 4, owns);
+    auto* old = new MbPolygon3DSolid(nullptr, Segment(1));
+    outs.Add(old);
+    CalculateOuts(lumps, SideView(), 0, 0.01, outs);
+    EXPECT_EQ(outs.Count(), 0u) << "planar faces have no outlines";
+    EXPECT_GE(outs.Capacity(), 4u);
+    if (!owns) {
+      EXPECT_EQ(old->GetPolygon().Count(), 2u);
+      delete old;
+    }
+  }
+}
+
+TEST(VisialLinesOrder, BoxEdgesInReverseEdgeOrderAndNoOutlines) {
+  SolidPtr box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 2, 3, BrepForm::Bare));
+  PArray<MbPolygon3D> outs;
+  CalculateOuts(*box.p, SideView(), 0, 0.01, outs);
+  EXPECT_EQ(outs.Count(), 0u);
+
+  PArray<MbPolygon3D> lines;
+  PArray<MbPolygon3D> smooth;
+  CalculateVisialLines(*box.p, SideView(), 0, 0.01, lines, smooth);
+  PArray<MbCurveEdge> edges(0, 10, false);
+  box.p->GetEdgesArray(edges);
+  ASSERT_EQ(lines.Count(), edges.Count());
+  for (unsigned k = 0; k < lines.Count(); ++k) {
+    const MbCurve3D* curve = edges[edges.Count() - 1 - k]->GetSpaceCurve();
+    ASSERT_NE(curve, nullptr);
+    const MbPolygon3D& p = *lines[k];
+    MbCartPoint3D start;
+    MbCartPoint3D end;
+    curve->_PointOn(curve->GetTMin(), start);
+    curve->_PointOn(curve->GetTMax(), end);
+    EXPECT_TRUE(Near(p[0], start, 1e-6)) << k;
+    EXPECT_TRUE(Near(p[p.Count() - 1], end, 1e-6)) << k;
+  }
+}
+
+// The cylinder from the side: the two generators at x = -r and x = r first, then its two circles
+// once each; its smooth seam is left out.
+TEST(VisialLinesCylinder, GeneratorsFirstThenCirclesWithoutSmoothSeam) {
+  const double r = 1.5;
+  const double h = 2.0;
+  SolidPtr cyl(
+      testkit::WithIntersectionEdges(testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, h, BrepForm::Bare)));
+  PArray<MbCurveEdge> edges(0, 10, false);
+  cyl.p->GetEdgesArray(edges);
+  unsigned drawn = 0;
+  for (unsigned i = 0; i < edges.Count(); ++i) {
+    const bool seamSmooth = edges[i]->IsSeam() && edges[i]->IsSmooth();
+    if (!seamSmooth && !edges[i]->IsPole()) ++drawn;
+  }
+  ASSERT_EQ(drawn, 2u);
+
+  PArray<MbPolygon3D> outs;
+  CalculateOuts(*cyl.p, SideView(), 0, 0.01, outs);
+  ASSERT_EQ(outs.Count(), 2u);
+  std::vector<double> xs;
+  for (unsigned k = 0; k < outs.Count(); ++k) {
+    const MbPolygon3D& p = *outs[k];
+    ASSERT_GE(p.Count(), 2u);
+    for (unsigned i = 0; i < p.Count(); ++i) {
+      EXPECT_NEAR(std::fabs(p[i].x), r, 1e-5);
+      EXPECT_NEAR(p[i].y, 0.0, 1e-5);
+    }
+    EXPECT_NEAR(std::fabs(p[p.Count() - 1].z - p[0].z), h, 1e-5);
+    xs.push_back(p[0].x);
+  }
+  EXPECT_LT(xs[0] * xs[1], 0.0) << "one on each side";
+
+  PArray<MbPolygon3D> lines;
+  PArray<MbPolygon3D> smooth;
+  CalculateVisialLines(*cyl.p, SideView(), 0, 0.01, lines, smooth);
+  ASSERT_EQ(lines.Count() + smooth.Count(), 2u + drawn);
+  for (unsigned k = 0; k < 2; ++k) EXPECT_NEAR(std::fabs((*lines[k])[0].x), r, 1e-5) << "outlines first";
+  // The circles: every point on its circle, every chord within the sag (up to the walk's rounding
+  // of its step count to a whole number).
+  const double sag = 0.01;
+  unsigned circles = 0;
+  for (unsigned k = 2; k < lines.Count(); ++k) {
+    const MbPolygon3D& p = *lines[k];
+    const double z = p[0].z;
+    EXPECT_TRUE(std::fabs(z) < 1e-6 || std::fabs(z - h) < 1e-6);
+    for (unsigned i = 0; i < p.Count(); ++i) {
+      EXPECT_NEAR(std::hypot(p[i].x, p[i].y), r, 1e-5);
+      EXPECT_NEAR(p[i].z, z, 1e-6);
+      if (i == 0) continue;
+      const double chord = std::hypot(p[i].x - p[i - 1].x, p[i].y - p[i - 1].y);
+      const double deviation = r - std::sqrt(std::max(0.0, r * r - chord * chord / 4));
+      EXPECT_LE(deviation, 1.05 * sag) << k << " " << i;
+    }
+    ++circles;
+  }
+  EXPECT_EQ(circles, 2u);
+}
+
+// The sphere with its pole edges on intersection curves of the sphere with itself, as a modeller
+// leaves them: neither they nor its smooth seam are drawn.
+TEST(VisialLinesSphere, NoPoleEdgeAndNoSmoothSeam) {
+  SolidPtr sphere(
+      testkit::WithIntersectionEdges(testkit::MakeSphere(MbCartPoint3D(0, 0, 0), 2, BrepForm::Bare)));
+  PArray<MbCurveEdge> edges(0, 10, false);
+  sphere.p->GetEdgesArray(edges);
+  unsigned poles = 0;
+  for (MbCurveEdge* edge : edges) {
+    const auto* c = dynamic_cast<const MbSurfaceCurve*>(edge->GetCurve());
+    if (c == nullptr || (edge->GetFacePlus() != nullptr && edge->GetFaceMinus() != nullptr)) continue;
+    MbCartPoint a, b;
+    double ta = c->GetCurve().GetTMin();
+    double tb = c->GetCurve().GetTMax();
+    c->GetCurve().PointOn(ta, a);
+    c->GetCurve().PointOn(tb, b);
+    edge->ChangeCurve(
+        *new MbSurfaceIntersectionCurve(c->GetSurface(), c->GetCurve(), c->GetSurface(), a, b, 0));
+    ASSERT_TRUE(edge->IsPole());
+    ++poles;
+  }
+  ASSERT_EQ(poles, 2u);
+  PArray<MbPolygon3D> outs;
+  CalculateOuts(*sphere.p, SideView(), 0, 0.01, outs);
+  PArray<MbPolygon3D> lines;
+  PArray<MbPolygon3D> smooth;
+  CalculateVisialLines(*sphere.p, SideView(), 0, 0.01, lines, smooth);
+  EXPECT_EQ(lines.Count(), outs.Count()) << "outlines only";
+  EXPECT_EQ(smooth.Count(), 0u);
+}
+
+TEST(VisialLinesDistance, ZeroAndFarDistancesAreParallel) {
+  SolidPtr cyl(testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 1, 2, BrepForm::Bare));
+  PArray<MbPolygon3D> reference;
+  CalculateOuts(*cyl.p, SideView(), 0, 0.01, reference);
+  ASSERT_EQ(reference.Count(), 2u);
+  for (double d : {Math3D::lengthMax, -Math3D::lengthMax, 2 * Math3D::lengthMax, Math3D::lengthEpsilon / 2}) {
+    PArray<MbPolygon3D> outs;
+    CalculateOuts(*cyl.p, SideView(), d, 0.01, outs);
+    ASSERT_EQ(outs.Count(), reference.Count()) << d;
+    for (unsigned k = 0; k < outs.Count(); ++k) {
+      ASSERT_EQ(outs[k]->Count(), reference[k]->Count()) << d;
+      for (unsigned i = 0; i < outs[k]->Count(); ++i) {
+        EXPECT_EQ((*outs[k])[i].x, (*reference[k])[i].x) << d;
+        EXPECT_EQ((*outs[k])[i].z, (*reference[k])[i].z) << d;
+      }
+    }
+  }
+}
+
+TEST(VisialLinesFailures, NonFiniteViewsGiveEmptyOutputs) {
+  SolidPtr box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, BrepForm::Bare));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  MbPlacement3D bad = SideView();
+  bad.origin.x = nan;
+  struct Case {
+    MbPlacement3D place;
+    double distance;
+    double sag;
+  };
+  const Case cases[] = {
+      {bad, 0, 0.01}, {SideView(), nan, 0.01}, {SideView(), inf, 0.01}, {SideView(), 0, nan}};
+  for (const Case& c : cases) {
+    PArray<MbPolygon3D> lines;
+    PArray<MbPolygon3D> smooth;
+    lines.Add(Segment(1));
+    CalculateVisialLines(*box.p, c.place, c.distance, c.sag, lines, smooth);
+    EXPECT_EQ(lines.Count(), 0u);
+    PArray<MbPolygon3D> outs;
+    CalculateOuts(*box.p, c.place, c.distance, c.sag, outs);
+    EXPECT_EQ(outs.Count(), 0u);
+  }
+}
+
+TEST(VisialLinesPolygons, ZeroLengthCurveGivesNoneAndOthersStillConvert) {
+  PArray<MbCurve3D> curves(0, 20, true);
+  curves.Add(new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0)));
+  curves.Add(new MbLineSegment3D(MbCartPoint3D(2, 2, 2), MbCartPoint3D(2, 2, 2)));
+  curves.Add(new MbLineSegment3D(MbCartPoint3D(0, 1, 0), MbCartPoint3D(0, 1, 3)));
+  PArray<MbPolygon3D> polygons;
+  CurvesToPolygons(curves, 0.01, polygons);
+  EXPECT_EQ(curves.Count(), 0u);
+  EXPECT_EQ(curves.Capacity(), 0u);
+  ASSERT_EQ(polygons.Count(), 2u);
+  EXPECT_FLOAT_EQ((*polygons[0])[1].x, 1.0f);
+  EXPECT_FLOAT_EQ((*polygons[1])[1].z, 3.0f);
+}
+
+// Two lumps of one box: two sets of edges in lump order, each the box's own lines carried by its
+// lump's matrix, tagged by its component; a lump whose matrix cannot be inverted is looked at
+// with the view unchanged.
+TEST(VisialLinesLumps, EachLumpInItsPlaceInLumpOrder) {
+  auto* first = reinterpret_cast<IfComponent*>(0x10);
+  auto* second = reinterpret_cast<IfComponent*>(0x20);
+  MbMatrix3D a;
+  a.Move(5, 0, 0);
+  MbMatrix3D b;
+  b.Rotate(2, 0.5).Move(0, -4, 1);
+  SArray<MbLump> lumps;
+  SolidPtr box(testkit::MakeTwoLumps(1, a, b, BrepForm::Bare, lumps, first, second));
+  PArray<MbPolygon3D> own;
+  PArray<MbPolygon3D> ownSmooth;
+  CalculateVisialLines(*box.p, SideView(), 0, 0.01, own, ownSmooth);
+  ASSERT_EQ(own.Count(), 12u);
+
+  PArray<MbPolygon3DSolid> tagged;
+  PArray<MbPolygon3DSolid> taggedSmooth;
+  CalculateVisialLines(lumps, SideView(), 0, 0.01, tagged, taggedSmooth);
+  PArray<MbPolygon3D> plain;
+  PArray<MbPolygon3D> plainSmooth;
+  CalculateVisialLines(lumps, SideView(), 0, 0.01, plain, plainSmooth);
+  ASSERT_EQ(tagged.Count(), 24u);
+  ASSERT_EQ(plain.Count(), 24u);
+  EXPECT_EQ(taggedSmooth.Count() + plainSmooth.Count(), 0u);
+  for (unsigned k = 0; k < 24; ++k) {
+    const MbMatrix3D& m = k < 12 ? a : b;
+    EXPECT_EQ(tagged[k]->GetTag(), k < 12 ? first : second);
+    const MbPolygon3D& expected = *own[k % 12];
+    const MbPolygon3D& got = tagged[k]->GetPolygon();
+    ASSERT_EQ(got.Count(), expected.Count());
+    for (unsigned i = 0; i < got.Count(); ++i) {
+      MbCartPoint3D p = expected[i].GetCartPoint();
+      p.Transform(m);
+      EXPECT_TRUE(Near(got[i], p, 1e-5)) << k << " " << i;
+      EXPECT_TRUE(Near((*plain[k])[i], p, 1e-5)) << k << " " << i;
+    }
+  }
+
+  SArray<MbLump> flat;
+  MbMatrix3D singular;
+  singular.ScaleZ(0);
+  SolidPtr cyl(testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 1, 2, BrepForm::Bare));
+  MbCube cube;
+  flat.Add(MbLump(first, cyl.p, singular, 1.7, cube));
+  PArray<MbPolygon3D> outs;
+  CalculateOuts(flat, SideView(), 0, 0.01, outs);
+  ASSERT_EQ(outs.Count(), 2u) << "the view unchanged finds the generators";
+  for (unsigned i = 0; i < outs[0]->Count(); ++i)
+    EXPECT_NEAR((*outs[0])[i].z, 0.0, 1e-9) << "carried by the matrix";
+}
+
+} // namespace
