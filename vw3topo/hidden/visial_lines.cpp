@@ -9,7 +9,9 @@
 #include "vw3surf/outline/out_data.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/detach_matrix.h"
+#include "vw3topo/hidden/outline_trace.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/solid.h"
@@ -151,7 +153,11 @@ void CalculateOutCurves(const MbSolid& solid, const MbPlacement3D& place, double
     else
       ++i;
   }
-  // The faces left have outlines only a trace along NormalZ = 0 finds; they are not traced here.
+  if (faces.Count() == 0) return;
+  // The faces left have outlines only a trace along NormalZ = 0 finds.
+  MbDetachBody body;
+  body.AddFaces(&matrix, faces);
+  CalculateBodyOutlines(body, curves, Math3D::deviateSag);
 }
 
 void CalculateVisialCurves(const MbPlacement3D& place, double distance, const MbSolid& solid,

@@ -50,7 +50,7 @@ void CalculateOuts(const SArray<MbLump>& lumps, const MbPlacement3D& place, doub
 void CollectFaces(const MbSolid& solid, PArraySort<MbFace>& faces);
 // Appends the outline curves of one solid in the view (new curves, owned by curves' owner): first
 // those the surfaces give in closed form (planes give none), then the traced ones of the remaining
-// faces.
+// faces, through a detach body built only when faces remain.
 void CalculateOutCurves(const MbSolid& solid, const MbPlacement3D& place, double distance,
                         PArray<MbCurve3D>& curves);
 // Outlines first, then copies of the edge curves in the reverse order of GetEdgesArray: pole edges,

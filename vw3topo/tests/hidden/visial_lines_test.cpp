@@ -314,3 +314,73 @@ TEST(VisialLinesLumps, EachLumpInItsPlaceInLumpOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// The sphere traced: one closed outline per view whose trace nodes lie on the great circle across
+// the view (radius r, view depth 0) within the solver's tolerance, and whose polygon stays within
+// the chord sag of the trace steps; in parallel views from several directions.
+TEST(OutlineTrace, SphereGivesOneClosedCircle) {
+  const double r = 2.0;
+  SolidPtr sphere(testkit::MakeSphere(MbCartPoint3D(0, 0, 0), r, BrepForm::Bare));
+  const MbVector3D dirs[] = {MbVector3D(1, 1, 1), MbVector3D(0.3, -0.2, 0.9), MbVector3D(-0.5, 0.1, -0.4)};
+  // A trace step is straight in the parameters and its u and v parts each turn the normal by at
+  // most the deviation sag: its image stays within the sag of a chord of twice that angle.
+  const double chordSag = r * (1 - std::cos(Math3D::deviateSag));
+  for (const MbVector3D& z : dirs) {
+    MbVector3D x = MbVector3D(0, 0, 1) | z;
+    if (x.Length() < 1e-6) x = MbVector3D(1, 0, 0);
+    const MbPlacement3D view(MbCartPoint3D(0, 0, 0), z, x, false);
+    MbVector3D n = z;
+    n.Normalize();
+    PArray<MbCurve3D> curves(0, 10, true);
+    CalculateOutCurves(*sphere.p, view, 0, curves);
+    ASSERT_EQ(curves.Count(), 1u) << z.x << " " << z.y << " " << z.z;
+    const MbCurve3D& c = *curves[0];
+    MbCartPoint3D first, last;
+    c._PointOn(c.GetTMin(), first);
+    c._PointOn(c.GetTMax(), last);
+    EXPECT_LT(first.DistanceToPoint(last), 1e-6) << "closed";
+    unsigned nodes = 0;
+    for (double t = c.GetTMin(); t <= c.GetTMax(); t += 1.0, ++nodes) {
+      MbCartPoint3D q;
+      c._PointOn(t, q);
+      EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), r, 1e-9);
+      EXPECT_NEAR(q.x * n.x + q.y * n.y + q.z * n.z, 0.0, 1e-6) << t;
+    }
+    EXPECT_GT(nodes, 20u);
+    EXPECT_LE(nodes, 152u);
+    PArray<MbPolygon3D> outs;
+    CalculateOuts(*sphere.p, view, 0, 0.001, outs);
+    ASSERT_EQ(outs.Count(), 1u);
+    for (unsigned i = 0; i < outs[0]->Count(); ++i) {
+      const MbCartPoint3D q = (*outs[0])[i].GetCartPoint();
+      EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), r, chordSag);
+      EXPECT_NEAR(q.x * n.x + q.y * n.y + q.z * n.z, 0.0, chordSag);
+    }
+  }
+}
+
+// Seen from the side the outline runs through both poles: open pieces between the poles, along
+// the meridians u = pi and the seam, whose nodes all lie on the circle.
+TEST(OutlineTrace, SphereFromTheSideRunsPoleToPole) {
+  const double r = 2.0;
+  SolidPtr sphere(testkit::MakeSphere(MbCartPoint3D(0, 0, 0), r, BrepForm::Bare));
+  PArray<MbCurve3D> curves(0, 10, true);
+  CalculateOutCurves(*sphere.p, SideView(), 0, curves);
+  ASSERT_GE(curves.Count(), 2u);
+  double reach = 0.0;
+  for (unsigned k = 0; k < curves.Count(); ++k) {
+    const MbCurve3D& c = *curves[k];
+    for (double t = c.GetTMin(); t <= c.GetTMax(); t += 1.0) {
+      MbCartPoint3D q;
+      c._PointOn(t, q);
+      EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), r, 1e-9);
+      EXPECT_NEAR(q.y, 0.0, 1e-6);
+      reach = std::max(reach, std::fabs(q.z));
+    }
+  }
+  EXPECT_GT(reach, 0.99 * r) << "up to the poles";
+}
+
+} // namespace
