@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "testkit/brep/brep_fixtures.h"
@@ -13,10 +14,16 @@
 #include "testkit/brep/lumps.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/sphere.h"
+#include "vw3surf/elementary/torus.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/hidden/outline_trace.h"
+#include "vw3topo/hidden/surface_net.h"
 #include "vw3topo/hidden/visial_lines.h"
 #include "vw3topo/topology/curve_edge.h"
+#include "vw3topo/topology/face.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
@@ -381,6 +388,141 @@ TEST(OutlineTrace, SphereFromTheSideRunsPoleToPole) {
     }
   }
   EXPECT_GT(reach, 0.99 * r) << "up to the poles";
+}
+
+} // namespace
+
+namespace {
+
+// Su x Sv by central differences of the surface's points.
+MbVector3D DiffNormal(const MbSurface& s, double u, double v) {
+  const double h = 1e-6;
+  MbCartPoint3D a, b, c, d;
+  s._PointOn(u + h, v, a);
+  s._PointOn(u - h, v, b);
+  s._PointOn(u, v + h, c);
+  s._PointOn(u, v - h, d);
+  const MbVector3D su = (a - b) / (2 * h);
+  const MbVector3D sv = (c - d) / (2 * h);
+  MbVector3D n = su | sv;
+  n.Normalize();
+  return n;
+}
+
+// A face on a whole torus seen obliquely: every trace node has its normal across the view (by
+// differences of the surface's points), and every sign change of that normal's view component on
+// a dense parameter grid lies near a traced point.
+TEST(OutlineTrace, TorusAgainstADenseScan) {
+  const double major = 3.0, minor = 1.0;
+  MbTorusSurface* torus = new MbTorusSurface(MbPlacement3D(), major, minor);
+  std::unique_ptr<MbFace> holder(new MbFace(*torus, true));
+  MbFace* face = holder.get();
+  MbVector3D dir(0.3, -0.5, 0.8);
+  dir.Normalize();
+  const MbVector3D x = MbVector3D(0, 0, 1) | dir;
+  const MbPlacement3D view(MbCartPoint3D(0, 0, 0), dir, x, false);
+  MbDetachMatrix matrix(view, 0);
+  {
+    MbDetachBody body;
+    RPArray<MbFace> faces(0, 1);
+    faces.Add(face);
+    body.AddFaces(&matrix, faces);
+    PArray<MbCurve3D> curves(0, 10, true);
+    ASSERT_TRUE(CalculateBodyOutlines(body, curves, Math3D::deviateSag));
+    ASSERT_GE(curves.Count(), 2u);
+    std::vector<MbCartPoint3D> points;
+    for (unsigned k = 0; k < curves.Count(); ++k) {
+      const auto& c = dynamic_cast<const MbSurfaceCurve&>(*curves[k]);
+      ASSERT_LE(c.GetTMax() - c.GetTMin(), 2 * 150.0 + 1);
+      for (double t = c.GetTMin(); t <= c.GetTMax(); t += 1.0) {
+        MbCartPoint uv;
+        double tt = t;
+        c.GetCurve().PointOn(tt, uv);
+        EXPECT_NEAR(DiffNormal(*torus, uv.x, uv.y) * dir, 0.0, 1e-5) << k << " " << t;
+      }
+      MbPolygon3D polygon;
+      curves[k]->CalculatePolygon(0.001, polygon);
+      for (unsigned i = 0; i < polygon.Count(); ++i) points.push_back(polygon[i].GetCartPoint());
+    }
+    const int n = 120;
+    const double pu = torus->GetUMax() - torus->GetUMin(), pv = torus->GetVMax() - torus->GetVMin();
+    const double cell = (major + minor) * 2 * M_PI / n;
+    unsigned changes = 0;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        const double u = torus->GetUMin() + pu * i / n, v = torus->GetVMin() + pv * j / n;
+        const double z0 = DiffNormal(*torus, u, v) * dir;
+        const double z1 = DiffNormal(*torus, u + pu / n, v) * dir;
+        if ((z0 > 0) == (z1 > 0)) continue;
+        ++changes;
+        MbCartPoint3D q;
+        torus->_PointOn(u + 0.5 * pu / n, v, q);
+        double best = 1e300;
+        for (const MbCartPoint3D& p : points) best = std::min(best, p.DistanceToPoint(q));
+        EXPECT_LT(best, 2 * cell) << u << " " << v;
+      }
+    }
+    EXPECT_GT(changes, 0u);
+  }
+}
+
+// A face on a quarter of the torus (a curve-bounded surface): only the parts of the silhouettes
+// inside its bounds come out.
+TEST(OutlineTrace, BoundedFaceKeepsTheInsideParts) {
+  MbTorusSurface& torus = *new MbTorusSurface(MbPlacement3D(), 3.0, 1.0);
+  ++torus.useCount;
+  const double u0 = 0.0, u1 = 0.5 * M_PI;
+  std::unique_ptr<MbFace> face(
+      new MbFace(*new MbCurveBoundedSurface(torus, u0, u1, torus.GetVMin(), torus.GetVMax()), true));
+  MbVector3D dir(0.3, -0.5, 0.8);
+  dir.Normalize();
+  MbDetachMatrix matrix(MbPlacement3D(MbCartPoint3D(0, 0, 0), dir, MbVector3D(0, 0, 1) | dir, false), 0);
+  MbDetachBody body;
+  RPArray<MbFace> faces(0, 1);
+  faces.Add(face.get());
+  body.AddFaces(&matrix, faces);
+  PArray<MbCurve3D> curves(0, 10, true);
+  CalculateBodyOutlines(body, curves, Math3D::deviateSag);
+  ASSERT_GE(curves.Count(), 1u);
+  for (unsigned k = 0; k < curves.Count(); ++k) {
+    const auto& c = dynamic_cast<const MbSurfaceCurve&>(*curves[k]);
+    for (int i = 0; i <= 20; ++i) {
+      MbCartPoint uv;
+      double t = c.GetTMin() + (c.GetTMax() - c.GetTMin()) * i / 20;
+      c.GetCurve().PointOn(t, uv);
+      EXPECT_GE(uv.x, u0 - 1e-6);
+      EXPECT_LE(uv.x, u1 + 1e-6);
+      EXPECT_NEAR(DiffNormal(torus, uv.x, uv.y) * dir, 0.0, 1e-2) << k << " " << i;
+    }
+  }
+  curves.HardFlush();
+  face.reset();
+  torus.Release();
+}
+
+// Seeds at a pole give nothing; a seed on the path of an earlier trace gives no second polyline.
+TEST(OutlineTrace, PoleSeedsAndSeedsOnEarlierTraces) {
+  SolidPtr sphere(testkit::MakeSphere(MbCartPoint3D(0, 0, 0), 2, BrepForm::Bare));
+  MbVector3D dir(1, 1, 1);
+  dir.Normalize();
+  MbDetachMatrix matrix(MbPlacement3D(MbCartPoint3D(0, 0, 0), dir, MbVector3D(0, 0, 1) | dir, false), 0);
+  MbDetachBody body;
+  PArraySort<MbFace> faces(1, false);
+  CollectFaces(*sphere.p, faces);
+  body.AddFaces(&matrix, faces);
+  PrepareAllSurfaces(body, false);
+  MbDetachSurface& s = *body.surfaces[0];
+  ASSERT_GT(s.seeds.Count(), 1u) << "the net finds several seeds on the one outline";
+  PArraySort<SArray<MbCartPoint>> out(2, true);
+  EXPECT_TRUE(TraceOutlines(s, Math3D::deviateSag, out));
+  EXPECT_EQ(out.Count(), 1u);
+  EXPECT_EQ(s.seeds.Count(), 0u);
+
+  out.Flush(defDelete);
+  s.seeds.Add(new MbCartPoint(1.0, 0.5 * M_PI));
+  s.seeds.Add(new MbCartPoint(2.0, -0.5 * M_PI));
+  EXPECT_FALSE(TraceOutlines(s, Math3D::deviateSag, out));
+  EXPECT_EQ(out.Count(), 0u);
 }
 
 } // namespace
