@@ -525,4 +525,23 @@ TEST(OutlineTrace, PoleSeedsAndSeedsOnEarlierTraces) {
   EXPECT_EQ(out.Count(), 0u);
 }
 
+// A fine sag makes the circle longer than 150 steps: a forward trace is cut after 150 points
+// (the 151st ends it) and has no backward pass; no polyline is longer than both directions.
+TEST(OutlineTrace, TracesAreCutAfter150Points) {
+  SolidPtr sphere(testkit::MakeSphere(MbCartPoint3D(0, 0, 0), 2, BrepForm::Bare));
+  MbVector3D dir(1, 1, 1);
+  dir.Normalize();
+  MbDetachMatrix matrix(MbPlacement3D(MbCartPoint3D(0, 0, 0), dir, MbVector3D(0, 0, 1) | dir, false), 0);
+  MbDetachBody body;
+  PArraySort<MbFace> faces(1, false);
+  CollectFaces(*sphere.p, faces);
+  body.AddFaces(&matrix, faces);
+  PrepareAllSurfaces(body, false);
+  PArraySort<SArray<MbCartPoint>> out(2, true);
+  ASSERT_TRUE(TraceOutlines(*body.surfaces[0], 0.004, out));
+  ASSERT_GE(out.Count(), 1u);
+  EXPECT_EQ(out[0]->Count(), 1u + 151u) << "the seed and the forward points only";
+  for (unsigned k = 0; k < out.Count(); ++k) EXPECT_LE(out[k]->Count(), 1u + 2 * 151u);
+}
+
 } // namespace
