@@ -13,11 +13,6 @@
 #include "vw3scene/view/opengl_setup.h"
 #include "vw3scene/view/projection.h"
 
-MbPolygon3DSolid::MbPolygon3DSolid(IfComponent* t, MbPolygon3D* p)
-    : tag(t), polygon(p != nullptr ? p : new MbPolygon3D()) {}
-
-MbPolygon3DSolid::~MbPolygon3DSolid() { delete polygon; }
-
 namespace {
 
 // Receives the colour of each component drawn.

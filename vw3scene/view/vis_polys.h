@@ -14,29 +14,13 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3scene/model/lump.h"
 #include "vw3scene/model/view_projection.h"
+#include "vw3topo/hidden/polygon3d_solid.h"
 
 class D3Document;
 class IfComponent;
 
-// One line of the hidden-line results: the component of the lump it came from (its tag, null
-// allowed, no reference held) and its polygon, which it owns. Which list holds it tells whether
-// it is visible or hidden, sharp or smooth.
-class MbPolygon3DSolid {
-public:
-  // Takes polygon over (null: an empty one).
-  MbPolygon3DSolid(IfComponent* tag, MbPolygon3D* polygon);
-  virtual ~MbPolygon3DSolid();
-  MbPolygon3DSolid(const MbPolygon3DSolid&) = delete;
-  MbPolygon3DSolid& operator=(const MbPolygon3DSolid&) = delete;
-
-  IfComponent* GetTag() const { return tag; }
-  const MbPolygon3D& GetPolygon() const { return *polygon; }
-  MbPolygon3D& GetPolygon() { return *polygon; }
-
-private:
-  IfComponent* tag;
-  MbPolygon3D* polygon;
-};
+// One line of the hidden-line results (MbPolygon3DSolid): the component of its lump and its
+// polygon. Which list holds it tells whether it is visible or hidden, sharp or smooth.
 
 // The four lists of a hidden-line view, each owning its polygons (growth delta 10).
 class D3VisPolys {

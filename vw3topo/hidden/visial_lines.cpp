@@ -1,0 +1,235 @@
+// The lines of a view without occlusion: outline curves from the surfaces, copies of the edge
+// curves, their polygons, and the lump forms that carry each lump's view into its solid's frame and
+// its polygons back.
+#include "vw3topo/hidden/visial_lines.h"
+
+#include <cmath>
+
+#include "vw3curve/base/math3d.h"
+#include "vw3surf/outline/out_data.h"
+#include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/hidden/detach_body.h"
+#include "vw3topo/hidden/detach_matrix.h"
+#include "vw3topo/hidden/outline_trace.h"
+#include "vw3topo/topology/curve_edge.h"
+#include "vw3topo/topology/face.h"
+#include "vw3topo/topology/solid.h"
+
+namespace {
+
+bool IsFinite(const MbCartPoint3D& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+bool IsFinite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A view that can be calculated: every component of the placement, the distance and the sag finite.
+bool IsFiniteView(const MbPlacement3D& place, double distance, double sag) {
+  return IsFinite(place.origin) && IsFinite(place.axisX) && IsFinite(place.axisY) && IsFinite(place.axisZ) &&
+         std::isfinite(distance) && std::isfinite(sag);
+}
+
+// More than one point, and not all at one place: the walk of a curve of zero length repeats its
+// one point, which draws no line.
+bool HasLength(const MbPolygon3D& polygon) {
+  if (polygon.Count() < 2) return false;
+  const MbCartPoint3D first = polygon[0].GetCartPoint();
+  for (unsigned i = 1; i < polygon.Count(); ++i) {
+    if (polygon[i].GetCartPoint().DistanceToPoint(first) > Math3D::lengthEpsilon) return true;
+  }
+  return false;
+}
+
+// The list emptied by its owning flag; capacity kept.
+template <class T>
+void Empty(PArray<T>& list) {
+  list.Flush(defDelete);
+}
+
+// The view placement expressed in the lump's solid frame: carried by the inverse of its matrix
+// (the unit matrix when that cannot be inverted).
+MbPlacement3D LumpView(const MbPlacement3D& place, const MbLump& lump) {
+  MbMatrix3D inverse;
+  lump.placement.Div(inverse);
+  MbPlacement3D local(place);
+  local.Transform(inverse);
+  return local;
+}
+
+// Moves the polygons of work into out, carried by the lump's matrix; work ends empty.
+void TakeLumpPolygons(const MbLump& lump, PArray<MbPolygon3D>& work, PArray<MbPolygon3D>& out) {
+  for (unsigned i = 0; i < work.Count(); ++i) {
+    MbPolygon3D* polygon = work[i];
+    if (polygon == nullptr) continue;
+    polygon->Transform(lump.placement);
+    out.Add(polygon);
+  }
+  work.Flush(noDelete);
+}
+
+void TakeLumpPolygons(const MbLump& lump, PArray<MbPolygon3D>& work, PArray<MbPolygon3DSolid>& out) {
+  for (unsigned i = 0; i < work.Count(); ++i) {
+    MbPolygon3D* polygon = work[i];
+    if (polygon == nullptr) continue;
+    polygon->Transform(lump.placement);
+    out.Add(new MbPolygon3DSolid(lump.component, polygon));
+  }
+  work.Flush(noDelete);
+}
+
+template <class Out>
+void VisialLinesOfLumps(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance, double sag,
+                        PArray<Out>& lines, PArray<Out>& smooth) {
+  Empty(lines);
+  Empty(smooth);
+  if (!IsFiniteView(place, distance, sag)) return;
+  PArray<MbPolygon3D> workLines(0, 5, false);
+  PArray<MbPolygon3D> workSmooth(0, 5, false);
+  for (unsigned i = 0; i < lumps.Count(); ++i) {
+    const MbLump& lump = lumps[i];
+    if (lump.solid == nullptr) continue;
+    CalculateVisialLines(*lump.solid, LumpView(place, lump), distance, sag, workLines, workSmooth);
+    TakeLumpPolygons(lump, workLines, lines);
+    TakeLumpPolygons(lump, workSmooth, smooth);
+  }
+}
+
+template <class Out>
+void OutsOfLumps(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance, double sag,
+                 PArray<Out>& outs) {
+  Empty(outs);
+  if (!IsFiniteView(place, distance, sag)) return;
+  PArray<MbPolygon3D> work(0, 5, false);
+  for (unsigned i = 0; i < lumps.Count(); ++i) {
+    const MbLump& lump = lumps[i];
+    if (lump.solid == nullptr) continue;
+    CalculateOuts(*lump.solid, LumpView(place, lump), distance, sag, work);
+    TakeLumpPolygons(lump, work, outs);
+  }
+}
+
+} // namespace
+
+void CollectFaces(const MbSolid& solid, PArraySort<MbFace>& faces) {
+  const unsigned n = solid.GetFacesCount();
+  faces.SetDelta(static_cast<uint16_t>(n > 0xFFFFu ? 0xFFFFu : (n == 0 ? 1u : n)));
+  for (unsigned i = 0; i < n; ++i) {
+    MbFace* face = solid.GetFace(static_cast<int>(i));
+    if (face != nullptr) faces.Add(face);
+  }
+}
+
+void CalculateOutCurves(const MbSolid& solid, const MbPlacement3D& place, double distance,
+                        PArray<MbCurve3D>& curves) {
+  PArraySort<MbFace> faces(1, false);
+  CollectFaces(solid, faces);
+  MbDetachMatrix matrix(place, distance);
+  MbOutData request;
+  request.matrix = &matrix.matrix;
+  request.perspective = matrix.central;
+  request.distance = distance;
+  request.hotPlaces = nullptr;
+  // GetOut appends surface curves; they are moved over to the caller's curves after each face.
+  RPArray<MbSurfaceCurve> found(0, 4);
+  request.curves = &found;
+  for (unsigned i = 0; i < faces.Count();) {
+    const MbSurface* surface = faces[i]->GetSurface();
+    if (surface == nullptr) {
+      ++i;
+      continue;
+    }
+    request.umin = surface->GetUMin();
+    request.umax = surface->GetUMax();
+    request.vmin = surface->GetVMin();
+    request.vmax = surface->GetVMax();
+    found.Flush();
+    const bool done = surface->GetOut(request);
+    for (unsigned k = 0; k < found.Count(); ++k) {
+      if (found[k] != nullptr) curves.Add(found[k]);
+    }
+    found.Flush();
+    if (done)
+      faces.DetachInd(i);
+    else
+      ++i;
+  }
+  if (faces.Count() == 0) return;
+  // The faces left have outlines only a trace along NormalZ = 0 finds.
+  MbDetachBody body;
+  body.AddFaces(&matrix, faces);
+  CalculateBodyOutlines(body, curves, Math3D::deviateSag);
+}
+
+void CalculateVisialCurves(const MbPlacement3D& place, double distance, const MbSolid& solid,
+                           PArray<MbCurve3D>& lines, PArray<MbCurve3D>& smooth) {
+  CalculateOutCurves(solid, place, distance, lines);
+  PArray<MbCurveEdge> edges(0, 10, false);
+  solid.GetEdgesArray(edges);
+  for (unsigned k = edges.Count(); k-- > 0;) {
+    const MbCurveEdge* edge = edges[k];
+    if (edge == nullptr || edge->IsPole()) continue;
+    const bool isSmooth = edge->IsSmooth();
+    if (isSmooth && edge->IsSeam()) continue;
+    const MbCurve3D* curve = edge->GetSpaceCurve();
+    if (curve == nullptr) continue;
+    MbCurve3D* copy = curve->Duplicate();
+    if (copy == nullptr) continue;
+    (isSmooth ? smooth : lines).Add(copy);
+  }
+}
+
+void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons) {
+  for (unsigned i = 0; i < curves.Count(); ++i) {
+    MbCurve3D* curve = curves[i];
+    if (curve == nullptr) continue;
+    auto* polygon = new MbPolygon3D();
+    curve->CalculatePolygon(sag, *polygon);
+    if (HasLength(*polygon))
+      polygons.Add(polygon);
+    else
+      delete polygon;
+  }
+  curves.Flush(defDelete);
+  curves.SetMaxCount(0);
+}
+
+void CalculateVisialLines(MbSolid& solid, const MbPlacement3D& place, double distance, double sag,
+                          PArray<MbPolygon3D>& lines, PArray<MbPolygon3D>& smooth) {
+  Empty(lines);
+  Empty(smooth);
+  if (!IsFiniteView(place, distance, sag)) return;
+  PArray<MbCurve3D> workLines(0, 20, true);
+  PArray<MbCurve3D> workSmooth(0, 20, true);
+  CalculateVisialCurves(place, distance, solid, workLines, workSmooth);
+  CurvesToPolygons(workLines, sag, lines);
+  CurvesToPolygons(workSmooth, sag, smooth);
+}
+
+void CalculateVisialLines(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance,
+                          double sag, PArray<MbPolygon3D>& lines, PArray<MbPolygon3D>& smooth) {
+  VisialLinesOfLumps(lumps, place, distance, sag, lines, smooth);
+}
+
+void CalculateVisialLines(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance,
+                          double sag, PArray<MbPolygon3DSolid>& lines, PArray<MbPolygon3DSolid>& smooth) {
+  VisialLinesOfLumps(lumps, place, distance, sag, lines, smooth);
+}
+
+void CalculateOuts(MbSolid& solid, const MbPlacement3D& place, double distance, double sag,
+                   PArray<MbPolygon3D>& outs) {
+  Empty(outs);
+  if (!IsFiniteView(place, distance, sag)) return;
+  PArray<MbCurve3D> work(0, 10, true);
+  CalculateOutCurves(solid, place, distance, work);
+  CurvesToPolygons(work, sag, outs);
+}
+
+void CalculateOuts(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance, double sag,
+                   PArray<MbPolygon3D>& outs) {
+  OutsOfLumps(lumps, place, distance, sag, outs);
+}
+
+void CalculateOuts(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance, double sag,
+                   PArray<MbPolygon3DSolid>& outs) {
+  OutsOfLumps(lumps, place, distance, sag, outs);
+}
