@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/numeric/walk.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/hidden/detach_edge.h"
 
@@ -60,26 +59,18 @@ void SampleCurve2D(const MbCurve2D& c, PArraySort<MbHotRect>& boxes, detail::Ran
     const double tmin = c.GetTMin(), tmax = c.GetTMax();
     const double tend = tmax - Math3D::constParamRegion;
     if (!(tend > tmin) || !std::isfinite(tmin) || !std::isfinite(tmax)) return;
+    SArray<double> params;
+    detail::SampleWalk(
+        tmin, tmax, Math3D::constParamRegion,
+        [&c](double t) { return c.DeviationStep(t, Math3D::deviateSag); }, params);
     PArraySort<MbHotCurve> samples(10, false);
-    auto sample = [&c, &samples](double t) {
+    for (unsigned k = 0; k < params.Count(); ++k) {
       MbCartPoint p;
       MbVector d;
-      c._PointOn(t, p);
-      c._FirstDer(t, d);
-      samples.Add(new MbHotCurve(p, d, t));
-    };
-    detail::WalkRule rule; // a step that is not finite ends the walk; a short one is raised
-    rule.endEps = Math3D::constParamRegion;
-    rule.maxIntervals = static_cast<int>(kMaxCurveSamples) - 1;
-    const double minStep = (tmax - tmin) * 1e-6;
-    detail::Walk(
-        tmin, tmax, rule,
-        [&c, minStep](double t) {
-          const double h = c.DeviationStep(t, Math3D::deviateSag);
-          return std::isfinite(h) && h < minStep ? minStep : h;
-        },
-        [&sample](double a, double) { sample(a); });
-    sample(tmax);
+      c._PointOn(params[k], p);
+      c._FirstDer(params[k], d);
+      samples.Add(new MbHotCurve(p, d, params[k]));
+    }
     const unsigned m = samples.Count() - 1;
     for (unsigned i = 0; i <= m; ++i) {
       detail::RangeBox b;

@@ -12,7 +12,10 @@
 //
 // A solver serves one solve at a time; the crossing code keeps nothing between calls besides it.
 
+#include <cmath>
+
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/curve/curve.h"
 #include "vw3surf/surface/intersector.h"
 #include "vw3topo/hidden/detail/range_box.h"
@@ -27,6 +30,26 @@ constexpr unsigned kMaxCurveSamples = 100000;
 int CompareBoxLowX(const void* a, const void* b);
 
 namespace detail {
+// Appends the parameters of the sampling walk: tmin, then t + step(t) while below tmax - endEps,
+// then tmax. A step below a millionth of the range is raised to it, a step that is not finite ends
+// the walk, and at most kMaxCurveSamples parameters come (tmax the last). Nothing when tmin or tmax
+// is not finite; tmin and tmax alone when tmax - endEps is not above tmin.
+template <class StepFn>
+void SampleWalk(double tmin, double tmax, double endEps, StepFn&& step, SArray<double>& out) {
+  if (!std::isfinite(tmin) || !std::isfinite(tmax)) return;
+  WalkRule rule;
+  rule.endEps = endEps;
+  rule.maxIntervals = static_cast<int>(kMaxCurveSamples) - 1;
+  const double minStep = (tmax - tmin) * 1e-6;
+  Walk(
+      tmin, tmax, rule,
+      [&step, minStep](double t) {
+        const double h = step(t);
+        return std::isfinite(h) && h < minStep ? minStep : h;
+      },
+      [&out](double a, double) { out.Add(a); });
+  out.Add(tmax);
+}
 // The box of sample i of the samples s[0 .. m] (m >= 1): the neighbour points, the points
 // P ± h·D with h the half span (the mean of the parameter gaps to the neighbours, or the one gap
 // at an end), widened by Math3D::constParamRegion on all four sides. Returns h.

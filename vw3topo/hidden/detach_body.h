@@ -63,6 +63,13 @@ public:
                         const RPArray<SArray<MbCartPoint>>& chains);
   // One outline edge and piece on the surface; nothing when the curve gives no space curve.
   void AddOutlineCurve(MbDetachMatrix* matrix, const MbSurfaceCurve& curve, MbDetachSurface* surface);
+
+  // MakeHotCurves for every piece of edgeCurves, in order (piece_boxes.h).
+  void MakeAllHotCurves();
+  // MakeBox for every piece of outlineCurves (outlineSideCurves), then the list sorted by the lowest
+  // x of the boxes (CompareBoxLow).
+  void SortOutlineCurvesByBox();
+  void SortOutlineSideCurvesByBox();
 };
 
 // Surface order: the solid index of the matrix, then the face's address (whole words); 0 for equal.
