@@ -70,6 +70,27 @@ public:
   // x of the boxes (CompareBoxLow).
   void SortOutlineCurvesByBox();
   void SortOutlineSideCurvesByBox();
+
+  // Splitting and joining of pieces (piece_split.h).
+  // A cusp break point (both flags set, a new crossing vertex of kind 4) at t, unless t lies within
+  // Math3D::constParamRegion of the piece's ends or of the next break point above it.
+  void AddCuspBreak(MbDetachCurve& piece, double t);
+  // Cuts the piece at its break points: a break point at an end gives the end its vertex when it
+  // has none; the piece keeps the first part and the others are appended to target. A part keeps
+  // the piece's state when its left break point allows after and its right one before, else it is
+  // hidden (1); the break point at the finish is not consulted for the part that ends there unless
+  // it is the only break point. The piece loses its box, hot boxes and break points; new parts have
+  // none. False, nothing changed, without break points or when target does not own its items.
+  bool SplitAtBreaks(MbDetachCurve& piece, PArraySort<MbDetachCurve>& target);
+  // SplitAtBreaks of every piece of outlineCurves (outlineSideCurves) present at the start into
+  // edgeCurves; with empty set the list is emptied afterwards (deleting only when it owns).
+  void SplitOutlineCurves(bool empty);
+  void SplitOutlineSideCurves(bool empty);
+  // Sorts edgeCurves by CompareCurveKey and joins each piece to the one before it when they share
+  // their detach edge and hiddenness and the first ends at a vertex of kind 2, 3 or 5 (kind 5 also
+  // needs a view derivative not along the view and parameters meeting within
+  // Math3D::constParamEpsilon). An end without a vertex is never joined.
+  void MergePieces();
 };
 
 // Surface order: the solid index of the matrix, then the face's address (whole words); 0 for equal.

@@ -1,0 +1,234 @@
+// Break points and the splitting of pieces at them, as a table of (break points with flags, the
+// piece's own ends) against (ranges, vertices, states); cusp breaks near existing ones; the joining
+// of adjacent pieces by the kind of the vertex between them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/vw2math/analytic/line_segment.h"
+#include "testkit/brep/brep_fixtures.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/hidden/detach_body.h"
+#include "vw3topo/hidden/piece_split.h"
+#include "vw3topo/topology/solid.h"
+
+namespace {
+
+// An outline edge of a box face (its space curve a segment from the origin to (1, 0, 0)) in a body.
+struct Fixture {
+  Fixture()
+      : solid(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 2, 2, testkit::BrepForm::Bare)),
+        matrix(MbPlacement3D(MbCartPoint3D(1, 2, 30), MbVector3D(1, 1, 3), MbVector3D(1, -1, 0), false),
+               0.0) {
+    PArray<MbCurveEdge> edges(0, 1, false);
+    solid->GetEdgesArray(edges);
+    surface = std::make_unique<MbDetachSurface>(&matrix, edges[0]->GetFacePlus());
+    MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+    ++plane->useCount;
+    MbLineSegment* segment = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0));
+    {
+      MbSurfaceCurve outline(*plane, *segment, true);
+      edge = new MbDetachEdge(&matrix, outline, surface.get());
+    }
+    plane->Release();
+    body.edges.Add(edge);
+  }
+  ~Fixture() { solid->Release(); }
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+
+  MbSolid* solid;
+  MbDetachMatrix matrix;
+  std::unique_ptr<MbDetachSurface> surface;
+  MbDetachBody body; // destroyed before the surface and the solid
+  MbDetachEdge* edge;
+};
+
+struct Break {
+  double t;
+  bool before, after;
+};
+struct Part {
+  double tmin, tmax;
+  int start, finish; // -1 none, 0.. the break points' vertices, 8 the piece's own start, 9 its finish
+  int state;
+};
+
+} // namespace
+
+TEST(SplitAtBreaks, PartsKeepTheStateOnlyWhereBothBreakPointsAllowIt) {
+  const bool T = true, F = false;
+  struct Case {
+    const char* name;
+    std::vector<Break> breaks;
+    bool ownEnds;
+    std::vector<Part> parts; // ascending by tmin
+  };
+  const Case cases[] = {
+      {"at the start, after clear", {{0.0, T, F}}, false, {{0.0, 1.0, 0, -1, 1}}},
+      {"at the start", {{0.0, T, T}}, false, {{0.0, 1.0, 0, -1, 4}}},
+      {"at the start, own ends kept", {{0.0, T, T}}, true, {{0.0, 1.0, 8, 9, 4}}},
+      {"t1, tm, t2",
+       {{0.0, T, T}, {0.5, T, T}, {1.0, T, T}},
+       false,
+       {{0.0, 0.5, 0, 1, 4}, {0.5, 1.0, 1, 2, 4}}},
+      {"t1, tm, t2, own ends kept",
+       {{0.0, T, T}, {0.5, T, T}, {1.0, T, T}},
+       true,
+       {{0.0, 0.5, 8, 1, 4}, {0.5, 1.0, 1, 9, 4}}},
+      {"inner, left after clear",
+       {{0.3, T, F}, {0.6, T, T}},
+       false,
+       {{0.0, 0.3, -1, 0, 4}, {0.3, 0.6, 0, 1, 1}, {0.6, 1.0, 1, -1, 4}}},
+      {"inner, right before clear",
+       {{0.3, T, T}, {0.6, F, T}},
+       true,
+       {{0.0, 0.3, 8, 0, 4}, {0.3, 0.6, 0, 1, 1}, {0.6, 1.0, 1, 9, 4}}},
+      {"one inner, before clear", {{0.3, F, T}}, false, {{0.0, 0.3, -1, 0, 1}, {0.3, 1.0, 0, -1, 4}}},
+      {"inner and finish, finish not consulted",
+       {{0.5, T, T}, {1.0, F, F}},
+       false,
+       {{0.0, 0.5, -1, 0, 4}, {0.5, 1.0, 0, 1, 4}}},
+      {"only at the finish, before clear", {{1.0, F, T}}, false, {{0.0, 1.0, -1, 0, 1}}},
+      {"only at the finish", {{1.0, T, F}}, false, {{0.0, 1.0, -1, 0, 4}}},
+      {"start and inner, inner before clear",
+       {{0.0, T, T}, {0.5, F, T}},
+       false,
+       {{0.0, 0.5, 0, 1, 1}, {0.5, 1.0, 1, -1, 4}}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    MbDetachVertex* own[2] = {f.body.AddCrossingVertex(nullptr), f.body.AddCrossingVertex(nullptr)};
+    std::vector<MbDetachVertex*> vs;
+    MbDetachCurve* p =
+        new MbDetachCurve(f.edge, 0.0, 1.0, c.ownEnds ? own[0] : nullptr, c.ownEnds ? own[1] : nullptr);
+    p->state = 4;
+    p->forward = false;
+    p->box.Add(0, 0);
+    f.body.edgeCurves.Add(p);
+    for (const Break& b : c.breaks) {
+      vs.push_back(f.body.AddCrossingVertex(nullptr));
+      p->breaks.Add(new MbBreakPoint(vs.back(), b.t, b.before, b.after));
+    }
+    p->hotRects.Add(new MbHotRect(nullptr, false, detail::RangeBox(), 1.0));
+    ASSERT_TRUE(f.body.SplitAtBreaks(*p, f.body.edgeCurves)) << c.name;
+    EXPECT_TRUE(p->box.IsEmpty()) << c.name;
+    std::vector<MbDetachCurve*> got(f.body.edgeCurves.begin(), f.body.edgeCurves.end());
+    std::sort(got.begin(), got.end(),
+              [](const MbDetachCurve* a, const MbDetachCurve* b) { return a->tmin < b->tmin; });
+    ASSERT_EQ(got.size(), c.parts.size()) << c.name;
+    auto vertex = [&](int k) -> MbDetachVertex* { return k < 0 ? nullptr : k >= 8 ? own[k - 8] : vs[k]; };
+    for (size_t i = 0; i < got.size(); ++i) {
+      const Part& e = c.parts[i];
+      EXPECT_EQ(got[i]->tmin, e.tmin) << c.name << " part " << i;
+      EXPECT_EQ(got[i]->tmax, e.tmax) << c.name << " part " << i;
+      EXPECT_EQ(got[i]->start, vertex(e.start)) << c.name << " part " << i;
+      EXPECT_EQ(got[i]->finish, vertex(e.finish)) << c.name << " part " << i;
+      EXPECT_EQ(got[i]->state, e.state) << c.name << " part " << i;
+      EXPECT_FALSE(got[i]->forward) << c.name << " part " << i;
+      EXPECT_EQ(got[i]->edge, f.edge);
+      EXPECT_EQ(got[i]->breaks.Count(), 0u) << c.name << " part " << i;
+      EXPECT_EQ(got[i]->hotRects.Count(), 0u) << c.name << " part " << i;
+      EXPECT_TRUE(got[i]->box.IsEmpty()) << c.name << " part " << i;
+    }
+  }
+}
+
+TEST(SplitAtBreaks, NothingWithoutBreakPointsOrIntoAListThatDoesNotOwn) {
+  Fixture f;
+  MbDetachCurve* p = new MbDetachCurve(f.edge, 0.0, 1.0, nullptr, nullptr);
+  f.body.edgeCurves.Add(p);
+  EXPECT_FALSE(f.body.SplitAtBreaks(*p, f.body.edgeCurves));
+  p->breaks.Add(new MbBreakPoint(f.body.AddCrossingVertex(nullptr), 0.5, true, true));
+  PArraySort<MbDetachCurve> borrowed(1, false);
+  EXPECT_FALSE(f.body.SplitAtBreaks(*p, borrowed));
+  EXPECT_EQ(p->breaks.Count(), 1u);
+  EXPECT_EQ(borrowed.Count(), 0u);
+  EXPECT_EQ(p->tmax, 1.0);
+}
+
+TEST(BreakPoints, LocatePutAndCuspBreaksKeepOnePointPerPlace) {
+  Fixture f;
+  MbDetachCurve* p = new MbDetachCurve(f.edge, 0.0, 1.0, nullptr, nullptr);
+  f.body.edgeCurves.Add(p);
+  const double r = Math3D::constParamRegion;
+  int index = 0;
+  bool found = true, nearStart = false, nearFinish = false;
+  LocateBreakPoint(*p, 0.5, index, found, nearStart, nearFinish);
+  EXPECT_EQ(index, -1);
+  EXPECT_FALSE(found);
+  PutBreakPoint(*p, index, nullptr, 0.5, true, true, false); // no vertex: nothing
+  EXPECT_EQ(p->breaks.Count(), 0u);
+  PutBreakPoint(*p, index, f.body.AddCrossingVertex(nullptr), 0.5, true, true, false);
+  f.body.AddCuspBreak(*p, 0.5 - 0.5 * r); // within the region below an existing break: nothing
+  f.body.AddCuspBreak(*p, 0.5 * r);       // at the start: nothing
+  f.body.AddCuspBreak(*p, 1.0 - 0.5 * r); // at the finish: nothing
+  EXPECT_EQ(p->breaks.Count(), 1u);
+  f.body.AddCuspBreak(*p, 0.25);
+  f.body.AddCuspBreak(*p, 0.75);
+  ASSERT_EQ(p->breaks.Count(), 3u);
+  EXPECT_EQ(p->breaks[0]->t, 0.25);
+  EXPECT_EQ(p->breaks[0]->vertex->kind, 4);
+  EXPECT_TRUE(p->breaks[0]->flag0 && p->breaks[0]->flag1);
+  EXPECT_EQ(p->breaks[2]->t, 0.75);
+  struct Probe {
+    double t;
+    int index;
+    bool found, nearStart, nearFinish;
+  };
+  const Probe probes[] = {{0.5 + 0.5 * r, 1, true, false, false}, {0.4, 1, false, false, false},
+                          {5 * r, 0, false, true, false},         {0.9, 3, false, false, false},
+                          {1.0 - 5 * r, 3, false, false, true},   {0.25, 0, true, false, false}};
+  for (const Probe& q : probes) {
+    LocateBreakPoint(*p, q.t, index, found, nearStart, nearFinish);
+    EXPECT_EQ(index, q.index) << q.t;
+    EXPECT_EQ(found, q.found) << q.t;
+    EXPECT_EQ(nearStart, q.nearStart) << q.t;
+    EXPECT_EQ(nearFinish, q.nearFinish) << q.t;
+  }
+  PutBreakPoint(*p, 1, nullptr, 0.5, false, true, true); // merge: only flags fall
+  PutBreakPoint(*p, 1, nullptr, 0.5, true, true, true);
+  EXPECT_FALSE(p->breaks[1]->flag0);
+  EXPECT_TRUE(p->breaks[1]->flag1);
+  PutBreakPoint(*p, 7, nullptr, 0.5, false, false, true); // merge at no break point: nothing
+  EXPECT_EQ(p->breaks.Count(), 3u);
+}
+
+TEST(MergePieces, JoinsAtCrossingsOnlyNeverAtTopologicalOrMissingVertices) {
+  struct Case {
+    int kind; // -1: no finish vertex
+    double gap;
+    int state0, state1;
+    unsigned pieces;
+  };
+  const double e = Math3D::constParamEpsilon;
+  const Case cases[] = {{2, 0.0, 3, 4, 1},     {3, 0.0, 1, 1, 1}, {2, 0.0, 1, 4, 2}, {0, 0.0, 3, 3, 2},
+                        {1, 0.0, 3, 3, 2},     {4, 0.0, 3, 3, 2}, {5, 0.0, 3, 3, 1}, {5, 0.5 * e, 3, 3, 1},
+                        {5, 2.0 * e, 3, 3, 2}, {-1, 0.0, 3, 3, 2}};
+  for (const Case& c : cases) {
+    Fixture f;
+    MbDetachVertex* mid = f.body.AddCrossingVertex(nullptr);
+    MbDetachVertex* end = f.body.AddCrossingVertex(nullptr);
+    if (c.kind >= 0) mid->kind = c.kind;
+    MbDetachCurve* b = new MbDetachCurve(f.edge, 0.5 + c.gap, 1.0, c.kind >= 0 ? mid : nullptr, end);
+    MbDetachCurve* a = new MbDetachCurve(f.edge, 0.0, 0.5, nullptr, c.kind >= 0 ? mid : nullptr);
+    a->state = c.state0;
+    b->state = c.state1;
+    f.body.edgeCurves.Add(b); // out of order: the merge sorts first
+    f.body.edgeCurves.Add(a);
+    f.body.MergePieces();
+    ASSERT_EQ(f.body.edgeCurves.Count(), c.pieces) << c.kind << " " << c.gap;
+    EXPECT_EQ(f.body.edgeCurves[0], a);
+    if (c.pieces == 1) {
+      EXPECT_EQ(a->tmax, 1.0);
+      EXPECT_EQ(a->finish, end);
+    } else {
+      EXPECT_EQ(a->tmax, 0.5);
+    }
+  }
+}
