@@ -86,6 +86,14 @@ public:
   // edgeCurves; with empty set the list is emptied afterwards (deleting only when it owns).
   void SplitOutlineCurves(bool empty);
   void SplitOutlineSideCurves(bool empty);
+  // SplitAtBreaks of every piece of outlineCurves present at the start into outlineCurves itself;
+  // then, from the last piece to the first, ClassifyOutlinePiece, and a piece left hidden (1) is
+  // removed (deleted when the list owns it).
+  void SplitOutlines();
+  // Every piece of outlineCurves without a start (finish) gets a new crossing vertex of kind 5 on a
+  // new topological vertex at its space curve's point at tmin (tmax); pieces without a space curve
+  // are left alone.
+  void MakeOutlineEnds();
   // Sorts edgeCurves by CompareCurveKey and joins each piece to the one before it when they share
   // their detach edge and hiddenness and the first ends at a vertex of kind 2, 3 or 5 (kind 5 also
   // needs a view derivative not along the view and parameters meeting within

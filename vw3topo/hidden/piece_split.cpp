@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "vw3curve/base/math3d.h"
+#include "vw3surf/surface/surface.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/view_projection.h"
+#include "vw3topo/topology/face.h"
+#include "vw3topo/topology/vertex.h"
 
 int CompareBreakParam(const double* t, const MbBreakPoint* bp) {
   if (std::fabs(*t - bp->t) < Math3D::constParamRegion) return 2;
@@ -23,6 +26,22 @@ void LocateBreakPoint(const MbDetachCurve& piece, double t, int& index, bool& fo
   size_t at = 0;
   found = piece.breaks.FindPlace<const double*>(&t, CompareBreakParam, at, 0, n - 1);
   index = static_cast<int>(at > n ? n : at);
+}
+
+bool ClassifyOutlinePiece(MbDetachCurve& piece) {
+  const MbDetachEdge* e = piece.edge;
+  const MbCurve2D* c = e != nullptr && e->curves2D != nullptr ? e->curves2D->plusCurve : nullptr;
+  const MbSurface* s =
+      e != nullptr && e->plus != nullptr && e->plus->face != nullptr ? e->plus->face->GetSurface() : nullptr;
+  bool inside = false;
+  if (c != nullptr && s != nullptr) {
+    double t = 0.5 * (piece.tmin + piece.tmax);
+    MbCartPoint uv;
+    c->PointOn(t, uv);
+    inside = s->PointClassification(uv) >= 0;
+  }
+  piece.state = inside ? 4 : 1;
+  return inside;
 }
 
 void PutBreakPoint(MbDetachCurve& piece, int index, MbDetachVertex* vertex, double t, bool before, bool after,
@@ -102,6 +121,33 @@ void SplitListInto(MbDetachBody& body, PArraySort<MbDetachCurve>& list, bool emp
 void MbDetachBody::SplitOutlineCurves(bool empty) { SplitListInto(*this, outlineCurves, empty); }
 
 void MbDetachBody::SplitOutlineSideCurves(bool empty) { SplitListInto(*this, outlineSideCurves, empty); }
+
+void MbDetachBody::SplitOutlines() {
+  const unsigned n = outlineCurves.Count();
+  for (unsigned i = 0; i < n && i < outlineCurves.Count(); ++i)
+    SplitAtBreaks(*outlineCurves[i], outlineCurves);
+  for (unsigned k = outlineCurves.Count(); k-- > 0;) {
+    ClassifyOutlinePiece(*outlineCurves[k]);
+    if (outlineCurves[k]->state == 1) outlineCurves.RemoveInd(k, defDelete);
+  }
+}
+
+void MbDetachBody::MakeOutlineEnds() {
+  for (MbDetachCurve* c : outlineCurves) {
+    const MbCurve3D* curve = c->edge != nullptr ? c->edge->curve : nullptr;
+    if (curve == nullptr) continue;
+    for (bool atStart : {true, false}) {
+      MbDetachVertex*& end = atStart ? c->start : c->finish;
+      if (end != nullptr) continue;
+      double t = atStart ? c->tmin : c->tmax;
+      MbCartPoint3D p;
+      curve->PointOn(t, p);
+      MbVertex* v = new MbVertex(p);
+      end = AddCrossingVertex(v);
+      end->kind = 5;
+    }
+  }
+}
 
 void MbDetachBody::MergePieces() {
   if (edgeCurves.Count() < 2) return;

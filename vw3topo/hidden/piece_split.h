@@ -24,3 +24,9 @@ void LocateBreakPoint(const MbDetachCurve& piece, double t, int& index, bool& fo
 // a null vertex without merge does nothing.
 void PutBreakPoint(MbDetachCurve& piece, int index, MbDetachVertex* vertex, double t, bool before, bool after,
                    bool merge);
+
+// An outline piece's state by its middle: when its edge has a plus 2D curve and a plus detach
+// surface with a face, the curve's point at (tmin + tmax) / 2 classified by the face's surface; 4
+// inside or on the border (a classification of 0 or more), else 1, also 1 when a part is missing.
+// Returns the inside flag.
+bool ClassifyOutlinePiece(MbDetachCurve& piece);

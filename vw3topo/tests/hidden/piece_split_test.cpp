@@ -12,16 +12,18 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/piece_split.h"
+#include "vw3topo/topology/face.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
 
 // An outline edge of a box face (its space curve a segment from the origin to (1, 0, 0)) in a body.
 struct Fixture {
-  Fixture()
+  explicit Fixture(const MbCartPoint& p1 = MbCartPoint(0, 0), const MbCartPoint& p2 = MbCartPoint(1, 0))
       : solid(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 2, 2, testkit::BrepForm::Bare)),
         matrix(MbPlacement3D(MbCartPoint3D(1, 2, 30), MbVector3D(1, 1, 3), MbVector3D(1, -1, 0), false),
                0.0) {
@@ -30,7 +32,7 @@ struct Fixture {
     surface = std::make_unique<MbDetachSurface>(&matrix, edges[0]->GetFacePlus());
     MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
     ++plane->useCount;
-    MbLineSegment* segment = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0));
+    MbLineSegment* segment = new MbLineSegment(p1, p2);
     {
       MbSurfaceCurve outline(*plane, *segment, true);
       edge = new MbDetachEdge(&matrix, outline, surface.get());
@@ -41,6 +43,9 @@ struct Fixture {
   ~Fixture() { solid->Release(); }
   Fixture(const Fixture&) = delete;
   Fixture& operator=(const Fixture&) = delete;
+
+  // The face's surface and the middle of its parameter domain.
+  const MbSurface& FaceSurface() const { return *surface->face->GetSurface(); }
 
   MbSolid* solid;
   MbDetachMatrix matrix;
@@ -231,4 +236,61 @@ TEST(MergePieces, JoinsAtCrossingsOnlyNeverAtTopologicalOrMissingVertices) {
       EXPECT_EQ(a->tmax, 0.5);
     }
   }
+}
+
+TEST(SplitOutlines, PartsOutsideTheirFaceAreDroppedAndPartsOnItsBorderKept) {
+  // An outline whose 2D curve runs from one domain width before the face's lowest u to its highest
+  // u: u(t) = umin - w + 2 w t. Cut at 0.25 and 0.75: the first part's middle lies outside, the
+  // second's on the border (u = umin), the third's inside.
+  MbSolid* probe = testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 2, 2, testkit::BrepForm::Bare);
+  PArray<MbCurveEdge> edges(0, 1, false);
+  probe->GetEdgesArray(edges);
+  const MbSurface& s = *edges[0]->GetFacePlus()->GetSurface();
+  const double umin = s.GetUMin(), umax = s.GetUMax(), vmid = 0.5 * (s.GetVMin() + s.GetVMax());
+  const double w = umax - umin;
+  probe->Release();
+  Fixture f(MbCartPoint(umin - w, vmid), MbCartPoint(umax, vmid));
+  ASSERT_EQ(f.FaceSurface().GetUMin(), umin);
+  f.body.outlineCurves.SetOwns(true);
+  MbDetachCurve* p = new MbDetachCurve(f.edge, 0.0, 1.0, nullptr, nullptr);
+  f.body.outlineCurves.Add(p);
+  for (double t : {0.25, 0.75})
+    p->breaks.Add(new MbBreakPoint(f.body.AddCrossingVertex(nullptr), t, true, true));
+  f.body.SplitOutlines();
+  std::vector<std::pair<double, double>> kept;
+  for (const MbDetachCurve* c : f.body.outlineCurves) {
+    EXPECT_EQ(c->state, 4);
+    kept.emplace_back(c->tmin, c->tmax);
+  }
+  std::sort(kept.begin(), kept.end());
+  const std::vector<std::pair<double, double>> expected = {{0.25, 0.75}, {0.75, 1.0}};
+  EXPECT_EQ(kept, expected);
+  EXPECT_TRUE(f.body.edgeCurves.Count() == 0u);
+}
+
+TEST(MakeOutlineEnds, MissingEndsGetVerticesOfKindFiveAtTheCurvePoints) {
+  Fixture f;
+  f.body.outlineCurves.SetOwns(true);
+  MbDetachVertex* own = f.body.AddCrossingVertex(nullptr);
+  MbDetachCurve* a = new MbDetachCurve(f.edge, 0.2, 0.6, own, nullptr);
+  MbDetachCurve* b = new MbDetachCurve(f.edge, 0.6, 0.9, nullptr, nullptr);
+  f.body.outlineCurves.Add(a);
+  f.body.outlineCurves.Add(b);
+  f.body.MakeOutlineEnds();
+  EXPECT_EQ(a->start, own);
+  struct End {
+    MbDetachVertex* v;
+    double t;
+  };
+  for (const End& e : {End{a->finish, 0.6}, End{b->start, 0.6}, End{b->finish, 0.9}}) {
+    ASSERT_NE(e.v, nullptr);
+    EXPECT_EQ(e.v->kind, 5);
+    ASSERT_NE(e.v->vertex, nullptr);
+    MbCartPoint3D q;
+    double t = e.t;
+    f.edge->curve->PointOn(t, q);
+    EXPECT_NEAR((e.v->vertex->GetCartPoint() - q).Length(), 0.0, Math3D::lengthEpsilon);
+  }
+  EXPECT_NE(a->finish, b->start); // one vertex per end
+  EXPECT_EQ(f.body.vertices.Count(), 4u);
 }
