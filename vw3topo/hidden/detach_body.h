@@ -94,6 +94,11 @@ public:
   // new topological vertex at its space curve's point at tmin (tmax); pieces without a space curve
   // are left alone.
   void MakeOutlineEnds();
+  // The crossings of two outlines of one face in its parameter plane (MbDetachCurve2D::IntersectWith
+  // of their plus curves): a crossing whose point the face's surface classifies outside is skipped;
+  // otherwise each outline that has no break point there and is near neither of its ends gets a
+  // break point (both flags set) on one new crossing vertex of kind 5; nothing when neither may.
+  void CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b);
   // Sorts edgeCurves by CompareCurveKey and joins each piece to the one before it when they share
   // their detach edge and hiddenness and the first ends at a vertex of kind 2, 3 or 5 (kind 5 also
   // needs a view derivative not along the view and parameters meeting within

@@ -149,6 +149,34 @@ void MbDetachBody::MakeOutlineEnds() {
   }
 }
 
+void MbDetachBody::CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b) {
+  if (a.edge == nullptr || b.edge == nullptr || a.edge->curves2D == nullptr || b.edge->curves2D == nullptr)
+    return;
+  MbDetachCurve2D& ca = *a.edge->curves2D;
+  SArray<double> ta, tb;
+  ca.IntersectWith(ta, *b.edge->curves2D, tb, true);
+  const MbSurface* s =
+      a.edge->plus != nullptr && a.edge->plus->face != nullptr ? a.edge->plus->face->GetSurface() : nullptr;
+  for (unsigned i = 0; i < ta.Count() && i < tb.Count(); ++i) {
+    if (s != nullptr && ca.plusCurve != nullptr) {
+      double t = ta[i];
+      MbCartPoint uv;
+      ca.plusCurve->PointOn(t, uv);
+      if (s->PointClassification(uv) < 0) continue;
+    }
+    int ia = -1, ib = -1;
+    bool foundA = false, foundB = false, startA = false, finishA = false, startB = false, finishB = false;
+    LocateBreakPoint(a, ta[i], ia, foundA, startA, finishA);
+    LocateBreakPoint(b, tb[i], ib, foundB, startB, finishB);
+    const bool okA = !foundA && !startA && !finishA, okB = !foundB && !startB && !finishB;
+    if (!okA && !okB) continue;
+    MbDetachVertex* v = AddCrossingVertex(nullptr);
+    v->kind = 5;
+    if (okA) PutBreakPoint(a, ia, v, ta[i], true, true, false);
+    if (okB) PutBreakPoint(b, ib, v, tb[i], true, true, false);
+  }
+}
+
 void MbDetachBody::MergePieces() {
   if (edgeCurves.Count() < 2) return;
   edgeCurves.Sort(CompareCurveKey);

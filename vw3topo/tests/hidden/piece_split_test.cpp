@@ -44,6 +44,20 @@ struct Fixture {
   Fixture(const Fixture&) = delete;
   Fixture& operator=(const Fixture&) = delete;
 
+  // Another outline edge on the same detach surface, owned by the body.
+  MbDetachEdge* AddOutline(const MbCartPoint& p1, const MbCartPoint& p2) {
+    MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+    ++plane->useCount;
+    MbLineSegment* segment = new MbLineSegment(p1, p2);
+    MbDetachEdge* e = nullptr;
+    {
+      MbSurfaceCurve outline(*plane, *segment, true);
+      e = new MbDetachEdge(&matrix, outline, surface.get());
+    }
+    plane->Release();
+    body.edges.Add(e);
+    return e;
+  }
   // The face's surface and the middle of its parameter domain.
   const MbSurface& FaceSurface() const { return *surface->face->GetSurface(); }
 
@@ -293,4 +307,41 @@ TEST(MakeOutlineEnds, MissingEndsGetVerticesOfKindFiveAtTheCurvePoints) {
   }
   EXPECT_NE(a->finish, b->start); // one vertex per end
   EXPECT_EQ(f.body.vertices.Count(), 4u);
+}
+
+TEST(CrossOutlinePair, CrossingsInsideTheFaceBreakBothOutlinesOnce) {
+  Fixture f;
+  const MbSurface& s = f.FaceSurface();
+  const double u0 = s.GetUMin(), u1 = s.GetUMax(), v0 = s.GetVMin(), v1 = s.GetVMax();
+  const double um = 0.5 * (u0 + u1), vm = 0.5 * (v0 + v1), w = u1 - u0, h = v1 - v0;
+  struct Case {
+    MbCartPoint a1, a2, b1, b2;
+    unsigned breaksA, breaksB;
+  };
+  const Case cases[] = {
+      {{u0, vm}, {u1, vm}, {um, v0}, {um, v1}, 1, 1},                             // across the middle
+      {{u1 + w, vm}, {u1 + 3 * w, vm}, {u1 + 2 * w, v0}, {u1 + 2 * w, v1}, 0, 0}, // outside the face
+      {{um, vm}, {u1, vm}, {um, v0}, {um, v1}, 0, 1},                             // at a's start: only b
+      {{um, vm}, {u1, vm}, {um, vm}, {um, v1}, 0, 0},                             // at both starts: nothing
+      {{u0, v0}, {u0 + 0.1 * w, v0 + 0.1 * h}, {um, v0}, {um, v1}, 0, 0},         // apart
+  };
+  for (const Case& c : cases) {
+    Fixture g;
+    MbDetachEdge* ea = g.AddOutline(c.a1, c.a2);
+    MbDetachEdge* eb = g.AddOutline(c.b1, c.b2);
+    MbDetachCurve a(ea, 0.0, 1.0, nullptr, nullptr), b(eb, 0.0, 1.0, nullptr, nullptr);
+    const unsigned vertices = g.body.vertices.Count();
+    g.body.CrossOutlinePair(a, b);
+    g.body.CrossOutlinePair(b, a); // recorded once
+    ASSERT_EQ(a.breaks.Count(), c.breaksA) << c.a1.x << " " << c.a1.y;
+    ASSERT_EQ(b.breaks.Count(), c.breaksB) << c.a1.x << " " << c.a1.y;
+    EXPECT_EQ(g.body.vertices.Count() - vertices, (c.breaksA + c.breaksB) > 0 ? 1u : 0u);
+    if (c.breaksA == 1 && c.breaksB == 1) {
+      EXPECT_NEAR(a.breaks[0]->t, 0.5, 1e-9);
+      EXPECT_NEAR(b.breaks[0]->t, 0.5, 1e-9);
+      EXPECT_EQ(a.breaks[0]->vertex, b.breaks[0]->vertex);
+      EXPECT_EQ(a.breaks[0]->vertex->kind, 5);
+      EXPECT_TRUE(a.breaks[0]->flag0 && a.breaks[0]->flag1);
+    }
+  }
 }
