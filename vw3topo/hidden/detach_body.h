@@ -63,6 +63,47 @@ public:
                         const RPArray<SArray<MbCartPoint>>& chains);
   // One outline edge and piece on the surface; nothing when the curve gives no space curve.
   void AddOutlineCurve(MbDetachMatrix* matrix, const MbSurfaceCurve& curve, MbDetachSurface* surface);
+
+  // MakeHotCurves for every piece of edgeCurves, in order (piece_boxes.h).
+  void MakeAllHotCurves();
+  // MakeBox for every piece of outlineCurves (outlineSideCurves), then the list sorted by the lowest
+  // x of the boxes (CompareBoxLow).
+  void SortOutlineCurvesByBox();
+  void SortOutlineSideCurvesByBox();
+
+  // Splitting and joining of pieces (piece_split.h).
+  // A cusp break point (both flags set, a new crossing vertex of kind 4) at t, unless t lies within
+  // Math3D::constParamRegion of the piece's ends or of the next break point above it.
+  void AddCuspBreak(MbDetachCurve& piece, double t);
+  // Cuts the piece at its break points: a break point at an end gives the end its vertex when it
+  // has none; the piece keeps the first part and the others are appended to target. A part keeps
+  // the piece's state when its left break point allows after and its right one before, else it is
+  // hidden (1); the break point at the finish is not consulted for the part that ends there unless
+  // it is the only break point. The piece loses its box, hot boxes and break points; new parts have
+  // none. False, nothing changed, without break points or when target does not own its items.
+  bool SplitAtBreaks(MbDetachCurve& piece, PArraySort<MbDetachCurve>& target);
+  // SplitAtBreaks of every piece of outlineCurves (outlineSideCurves) present at the start into
+  // edgeCurves; with empty set the list is emptied afterwards (deleting only when it owns).
+  void SplitOutlineCurves(bool empty);
+  void SplitOutlineSideCurves(bool empty);
+  // SplitAtBreaks of every piece of outlineCurves present at the start into outlineCurves itself;
+  // then, from the last piece to the first, ClassifyOutlinePiece, and a piece left hidden (1) is
+  // removed (deleted when the list owns it).
+  void SplitOutlines();
+  // Every piece of outlineCurves without a start (finish) gets a new crossing vertex of kind 5 on a
+  // new topological vertex at its space curve's point at tmin (tmax); pieces without a space curve
+  // are left alone.
+  void MakeOutlineEnds();
+  // The crossings of two outlines of one face in its parameter plane (MbDetachCurve2D::IntersectWith
+  // of their plus curves): a crossing whose point the face's surface classifies outside is skipped;
+  // otherwise each outline that has no break point there and is near neither of its ends gets a
+  // break point (both flags set) on one new crossing vertex of kind 5; nothing when neither may.
+  void CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b);
+  // Sorts edgeCurves by CompareCurveKey and joins each piece to the one before it when they share
+  // their detach edge and hiddenness and the first ends at a vertex of kind 2, 3 or 5 (kind 5 also
+  // needs a view derivative not along the view and parameters meeting within
+  // Math3D::constParamEpsilon). An end without a vertex is never joined.
+  void MergePieces();
 };
 
 // Surface order: the solid index of the matrix, then the face's address (whole words); 0 for equal.

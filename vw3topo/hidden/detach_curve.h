@@ -46,6 +46,19 @@ public:
   void Clear();
   // The box empty again; hot boxes and break points deleted.
   void ResetBoxAndMarks();
+
+  // Projected samples and boxes (piece_boxes.h).
+  // The samples of the edge, when it has none: one at parameter 0 for a straight piece, else
+  // ProjectCurvePoint and ProjectCurveDerivative at every parameter of SampleParams (deviateSag).
+  void MakeHotCurves();
+  // The hot boxes, when there are none: a straight piece one box around its projected ends, widened
+  // by Math3D::constParamRegion, half span Math3D::constParamRegion + 1, on the edge's first sample;
+  // otherwise, with at least two samples, the boxes of the samples FirstSampleIndex up to but not
+  // including LastSampleIndex (detail::SampleBox), not owning them. Sorted by lowest x.
+  void MakeHotRects();
+  // When the box is empty: MakeHotRects, then the union of the hot boxes, each side widened by
+  // Math3D::lengthEpsilon.
+  void MakeBox();
 };
 
 // The order of pieces (the items of the lists are MbDetachCurve pointers; a and b are their

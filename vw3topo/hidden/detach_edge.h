@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/curve/curve.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -40,6 +41,14 @@ public:
   MbDetachCurve2D& operator=(const MbDetachCurve2D&) = delete;
   // Releases both curves, then deletes the hot boxes.
   ~MbDetachCurve2D();
+
+  // SampleCurve2D (curve_sampling.h) of the plus curve into plusHotRects and plusBox, then of the
+  // minus curve into the minus ones; a missing curve is skipped. Boxes are made once.
+  void MakeHotRects();
+  // The crossings of this record's plus curve (plus true) or minus curve (plus false) with the
+  // other record's plus curve, appended pairwise to ta and tb (IntersectSampledCurves). Both records
+  // are sampled first; nothing when a curve is missing or the two curve boxes do not overlap.
+  void IntersectWith(SArray<double>& ta, MbDetachCurve2D& other, SArray<double>& tb, bool plus);
 
 private:
   void Hold(MbCurve2D*& slot, MbCurve2D* c);
