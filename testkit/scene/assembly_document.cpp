@@ -8,16 +8,6 @@ namespace testkit {
 
 namespace {
 
-int32_t Or(int32_t version, int32_t fallback) { return version != 0 ? version : fallback; }
-
-template <class Write>
-std::vector<uint8_t> Body(int32_t version, Write write) {
-  writer out(version);
-  write(out);
-  const std::vector<uint8_t>& all = out.Bytes();
-  return std::vector<uint8_t>(all.begin() + tapeHeaderSize, all.end());
-}
-
 // The records, as the system wrote them.
 struct DefinitionRecord : TapeBase {
   DefinitionContent content;

@@ -5,21 +5,6 @@
 
 namespace testkit {
 
-namespace {
-
-int32_t Or(int32_t version, int32_t fallback) { return version != 0 ? version : fallback; }
-
-// The bare body of a stream that `write` fills at `version`.
-template <class Write>
-std::vector<uint8_t> Body(int32_t version, Write write) {
-  writer out(version);
-  write(out);
-  const std::vector<uint8_t>& all = out.Bytes();
-  return std::vector<uint8_t>(all.begin() + tapeHeaderSize, all.end());
-}
-
-} // namespace
-
 PartDocumentContent PartContent(const MbSolid& solid, PartLayout layout, int32_t version) {
   PartDocumentContent content;
   content.layout = layout;

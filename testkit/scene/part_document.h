@@ -18,12 +18,25 @@
 #include <vector>
 
 #include "platform/vw3doc/catalog/catalog.h"
+#include "platform/vw3doc/tape.h"
 #include "vw3scene/model/advanced_color.h"
 #include "vw3scene/model/view_projection.h"
 
 class MbSolid;
 
 namespace testkit {
+
+// The version, or the fallback for a version of 0 ("the catalog's").
+inline int32_t Or(int32_t version, int32_t fallback) { return version != 0 ? version : fallback; }
+
+// The bare body (no header) of a stream that `write` fills at `version`.
+template <class Write>
+std::vector<uint8_t> Body(int32_t version, Write write) {
+  writer out(version);
+  write(out);
+  const std::vector<uint8_t>& all = out.Bytes();
+  return std::vector<uint8_t>(all.begin() + tapeHeaderSize, all.end());
+}
 
 enum class PartLayout {
   New, // entries at the root (catalogs from 0x05900000 on)
