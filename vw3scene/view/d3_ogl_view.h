@@ -76,6 +76,10 @@ public:
   double GetViewScale() const { return viewScale; }
   double GetPixelSize() const { return pixelSize; }
   void SetPictureSize(const int32_t size[2]);
+  // The size of the model's picture at the current view scale (page_output.cpp).
+  bool GetPictureSize(TRect& rect);
+  // Draws the view into dc, in the picture size when asked (page_output.cpp).
+  void DrawToDC(HDC& dc, bool pictureSize);
 
   D3Document* GetDocument() const { return document; }
   ViewProjection& GetProjection() { return viewProjection; }

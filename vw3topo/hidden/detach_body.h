@@ -104,6 +104,18 @@ public:
   // needs a view derivative not along the view and parameters meeting within
   // Math3D::constParamEpsilon). An end without a vertex is never joined.
   void MergePieces();
+
+  // The engine's steps (outline_crossings.cpp, piece_classification.cpp, piece_crossings.cpp).
+  // Outlines crossed with the edges of their faces and with one another, split at the crossings and
+  // their cusps; afterwards every piece is in edgeCurves and outlineCurves owns nothing.
+  void CrossOutlines();
+  // A state 1, 2 or 4 (or deletion) for every piece in state 0 or 4 and every piece of an edge
+  // beside an edge-on face.
+  void ClassifyPieces();
+  // The pieces in state 4 crossed with one another and split at their crossings.
+  void CrossFirstPassPieces();
+  // The pieces in state 5 and in state 2 or 3 crossed with the visible ones and split.
+  void CrossSecondPassPieces();
 };
 
 // Surface order: the solid index of the matrix, then the face's address (whole words); 0 for equal.
