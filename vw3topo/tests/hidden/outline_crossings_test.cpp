@@ -1,0 +1,390 @@
+// The outline crossings: the cusps of an outline's projection against a dense scan of the projected
+// tangent, the crossings of an edge with an outline against a dense scan of both curves in the
+// face's parameter plane, and the whole step on the cylinder, the sphere and the holed box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/vw2math/pointdef/cubic_spline.h"
+#include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
+#include "vw3curve/base/math3d.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3topo/hidden/detach_body.h"
+#include "vw3topo/hidden/outline_crossings.h"
+#include "vw3topo/hidden/outline_trace.h"
+#include "vw3topo/hidden/piece_split.h"
+#include "vw3topo/hidden/surface_net.h"
+#include "vw3topo/hidden/view_projection.h"
+#include "vw3topo/hidden/visial_lines.h"
+#include "vw3topo/topology/face.h"
+#include "vw3topo/topology/solid.h"
+
+namespace {
+
+using testkit::BrepForm;
+
+struct SolidPtr {
+  explicit SolidPtr(MbSolid* s) : p(s) {}
+  ~SolidPtr() { p->Release(); }
+  SolidPtr(const SolidPtr&) = delete;
+  SolidPtr& operator=(const SolidPtr&) = delete;
+  MbSolid* p;
+};
+
+// The view from the side: looking along +y, x to the right, z up.
+MbPlacement3D SideView() {
+  return MbPlacement3D(MbCartPoint3D(0, -50, 0), MbVector3D(0, -1, 0), MbVector3D(1, 0, 0), false);
+}
+
+MbPlacement3D ObliqueView() {
+  MbVector3D z(0.37, 0.52, 0.77);
+  z.Normalize();
+  MbCartPoint3D o(0.3, -0.2, 0.1);
+  o.Move(z * 300.0);
+  return MbPlacement3D(o, z, MbVector3D(1, -1, 0.2), false);
+}
+
+// The solid taken in as the engine takes it in: faces, prepared surfaces with hot places, edges,
+// then the exact outlines of the surfaces and the traced ones.
+struct Scene {
+  Scene(MbSolid* s, const MbPlacement3D& view, bool outlines = true) : solid(s), matrix(view, 0.0) {
+    PArraySort<MbFace> faces(1, false);
+    CollectFaces(*solid.p, faces);
+    body.AddFaces(&matrix, faces);
+    PrepareAllSurfaces(body, true);
+    PArray<MbCurveEdge> edges(0, 1, false);
+    solid.p->GetEdgesArray(edges);
+    body.AddEdges(&matrix, edges);
+    for (MbDetachSurface* surface : body.surfaces) {
+      if (!outlines) break;
+      for (unsigned i = 0; i < surface->outlines.Count(); ++i) {
+        MbSurfaceCurve* c = surface->outlines[i];
+        if (c == nullptr) continue;
+        ++c->useCount;
+        body.AddOutlineCurve(&matrix, *c, surface);
+        c->Release();
+        surface->outlines[i] = nullptr;
+      }
+      if (surface->seeds.Count() != 0) {
+        PArraySort<SArray<MbCartPoint>> chains(2, true);
+        TraceOutlines(*surface, Math3D::deviateSag, chains);
+        body.AddOutlineCurves(&matrix, surface, chains);
+      }
+      surface->seeds.Flush(defDelete);
+      surface->outlines.Flush(defDelete);
+    }
+  }
+  SolidPtr solid;
+  MbDetachMatrix matrix;
+  MbDetachBody body;
+};
+
+MbCartPoint3D PointAt(const MbDetachCurve& c, double t) {
+  MbCartPoint3D p;
+  c.edge->curve->PointOn(t, p);
+  return p;
+}
+
+} // namespace
+
+// Cusps: an outline on a plane seen edge-on (the plane holds the view direction), so that the
+// projected face normal is constant and at right angles to the projected curve, which runs back
+// and forth along one line. The truth is a dense scan of the projected x along the curve.
+TEST(FindOutlineCusps, ParametersWhereTheProjectionTurnsBackAgainstADenseScan) {
+  MbDetachMatrix matrix(SideView(), 0.0); // view x = world x, the plane z = 0 seen edge-on
+  MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+  std::unique_ptr<MbFace> face(new MbFace(*plane, true));
+  MbDetachSurface surface(&matrix, face.get());
+  surface.surface = plane;
+  ++plane->useCount;
+  std::mt19937 random(131);
+  std::uniform_real_distribution<double> coordinate(-2.0, 2.0);
+  unsigned checked = 0;
+  for (int round = 0; round < 40; ++round) {
+    SArray<MbCartPoint> points;
+    SArray<double> ts;
+    const unsigned n = 4 + static_cast<unsigned>(round % 5);
+    for (unsigned i = 0; i < n; ++i) {
+      points.Add(MbCartPoint(coordinate(random), i + 0.3 * coordinate(random)));
+      ts.Add(i);
+    }
+    MbCubicSpline* spline = new MbCubicSpline();
+    ASSERT_TRUE(spline->Init(points, ts, false));
+    MbDetachBody body;
+    MbDetachEdge* edge = nullptr;
+    {
+      MbSurfaceCurve outline(*plane, *spline, true);
+      edge = new MbDetachEdge(&matrix, outline, &surface);
+    }
+    body.edges.Add(edge);
+    ASSERT_NE(edge->curve, nullptr);
+    const double t0 = edge->curve->GetTMin(), t1 = edge->curve->GetTMax();
+    // The truth: where the world x along the curve turns back.
+    std::vector<double> truth;
+    const int steps = 20000;
+    double previous = 0.0;
+    for (int i = 0; i < steps; ++i) {
+      MbCartPoint3D a, b;
+      edge->curve->_PointOn(t0 + (t1 - t0) * i / steps, a);
+      edge->curve->_PointOn(t0 + (t1 - t0) * (i + 1) / steps, b);
+      const double dx = b.x - a.x;
+      if (i > 0 && dx * previous < 0) truth.push_back(t0 + (t1 - t0) * i / steps);
+      previous = dx;
+    }
+    // A sub-range and the whole range.
+    for (const std::pair<double, double>& range :
+         {std::make_pair(t0, t1), std::make_pair(t0 + 0.3 * (t1 - t0), t0 + 0.8 * (t1 - t0))}) {
+      MbDetachCurve piece(edge, range.first, range.second, nullptr, nullptr);
+      SArray<double> found;
+      FindOutlineCusps(piece, found);
+      const PArraySort<MbHotCurve>& samples = edge->hotCurves;
+      ASSERT_GE(samples.Count(), 2u);
+      double gap = 0.0;
+      for (unsigned i = 1; i < samples.Count(); ++i)
+        gap = std::max(gap, samples[i]->parameter - samples[i - 1]->parameter);
+      std::vector<double> inside;
+      for (double t : truth)
+        if (t > range.first + gap && t < range.second - gap) inside.push_back(t);
+      bool apart = true;
+      for (size_t i = 1; i < truth.size(); ++i) apart = apart && truth[i] - truth[i - 1] > 3 * gap;
+      for (unsigned k = 0; k < found.Count(); ++k) {
+        EXPECT_GE(found[k], range.first);
+        EXPECT_LE(found[k], range.second);
+        if (k > 0) {
+          EXPECT_GT(found[k], found[k - 1]);
+        }
+        double nearest = 1e300;
+        for (double t : truth) nearest = std::min(nearest, std::fabs(t - found[k]));
+        EXPECT_LE(nearest, gap) << round << " a cusp found where the projection goes on";
+        bool isSample = false;
+        for (unsigned i = 0; i < samples.Count(); ++i)
+          isSample = isSample || samples[i]->parameter == found[k];
+        EXPECT_TRUE(isSample);
+      }
+      for (double t : inside) {
+        double nearest = 1e300;
+        for (unsigned k = 0; k < found.Count(); ++k) nearest = std::min(nearest, std::fabs(t - found[k]));
+        EXPECT_LE(nearest, gap) << round << " a cusp missed at " << t;
+      }
+      if (apart && truth.size() == inside.size()) {
+        EXPECT_EQ(found.Count(), inside.size()) << round;
+      }
+      checked += static_cast<unsigned>(inside.size());
+    }
+  }
+  EXPECT_GT(checked, 40u) << "the random curves turn back often enough";
+}
+
+// A curve that never turns back has no cusps; a piece without samples before its end none either.
+TEST(FindOutlineCusps, NoneOnACurveThatGoesOn) {
+  MbDetachMatrix matrix(SideView(), 0.0);
+  MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+  std::unique_ptr<MbFace> face(new MbFace(*plane, true));
+  MbDetachSurface surface(&matrix, face.get());
+  surface.surface = plane;
+  ++plane->useCount;
+  SArray<MbCartPoint> points;
+  SArray<double> ts;
+  for (int i = 0; i < 6; ++i) {
+    points.Add(MbCartPoint(0.5 * i + 0.1 * std::sin(i), std::cos(1.3 * i)));
+    ts.Add(i);
+  }
+  MbCubicSpline* spline = new MbCubicSpline();
+  ASSERT_TRUE(spline->Init(points, ts, false));
+  MbDetachBody body;
+  MbDetachEdge* edge = nullptr;
+  {
+    MbSurfaceCurve outline(*plane, *spline, true);
+    edge = new MbDetachEdge(&matrix, outline, &surface);
+  }
+  body.edges.Add(edge);
+  MbDetachCurve piece(edge, edge->curve->GetTMin(), edge->curve->GetTMax(), nullptr, nullptr);
+  SArray<double> found;
+  FindOutlineCusps(piece, found);
+  EXPECT_EQ(found.Count(), 0u);
+  EXPECT_GE(edge->hotCurves.Count(), 2u);
+  MbDetachCurve empty(edge, edge->curve->GetTMin(), edge->curve->GetTMin(), nullptr, nullptr);
+  FindOutlineCusps(empty, found);
+  EXPECT_EQ(found.Count(), 0u);
+}
+
+namespace {
+
+// What CrossOutlines must leave: every list but edgeCurves empty, outlineCurves not owning, each
+// outline piece on a detach edge of its own (owned by edges) with vertices of kind 5 or 4 at its
+// ends standing at its curve's end points.
+void ExpectMovedOutlines(const MbDetachBody& b) {
+  EXPECT_EQ(b.outlineCurves.Count(), 0u);
+  EXPECT_FALSE(b.outlineCurves.Owns());
+  EXPECT_EQ(b.outlineSideCurves.Count(), 0u);
+  EXPECT_FALSE(b.outlineSideCurves.Owns());
+  std::vector<const MbDetachEdge*> seen;
+  for (const MbDetachCurve* c : b.edgeCurves) {
+    EXPECT_NE(c->state, 7);
+    bool owned = false;
+    for (const MbDetachEdge* e : b.edges) owned = owned || e == c->edge;
+    EXPECT_TRUE(owned);
+    if (!c->edge->outline) continue;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), c->edge), 0) << "an outline edge of its own";
+    seen.push_back(c->edge);
+    EXPECT_EQ(c->state, 4);
+    for (const MbDetachVertex* v : {c->start, c->finish}) {
+      ASSERT_NE(v, nullptr);
+      EXPECT_TRUE(v->kind == 5 || v->kind == 4) << v->kind;
+    }
+    for (bool atStart : {true, false}) {
+      const MbDetachVertex* v = atStart ? c->start : c->finish;
+      if (v->vertex == nullptr) continue;
+      EXPECT_LT((v->vertex->GetCartPoint() - PointAt(*c, atStart ? c->tmin : c->tmax)).Length(), 1e-6);
+    }
+  }
+}
+
+// The angles u of the cylinder's outline generators for a parallel view: the side normal
+// (cos u, sin u, 0) at right angles to the view direction.
+std::vector<double> GeneratorAngles(const MbPlacement3D& view) {
+  const double u = std::atan2(-view.axisZ.x, view.axisZ.y);
+  return {u, u + M_PI};
+}
+
+} // namespace
+
+// The cylinder from the side and from an oblique view: the two outline generators end on the two
+// circles, and each circle is cut there into a front and a back half that share the outline's end
+// vertices; no piece is lost, and the seam makes none.
+TEST(CrossOutlines, CylinderOutlinesEndOnTheCirclesWhichSplitIntoHalves) {
+  const double r = 1.5, h = 2.0;
+  const MbPlacement3D views[] = {SideView(), ObliqueView()};
+  for (const MbPlacement3D& view : views) {
+    Scene scene(
+        testkit::WithIntersectionEdges(testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, h, BrepForm::Bare)),
+        view);
+    MbDetachBody& b = scene.body;
+    ASSERT_EQ(b.outlineCurves.Count(), 2u);
+    ASSERT_EQ(b.edgeCurves.Count(), 2u);
+    ASSERT_EQ(b.outlineSideCurves.Count(), 2u);
+    const unsigned edges = b.edges.Count();
+    b.CrossOutlines();
+    ExpectMovedOutlines(b);
+    EXPECT_EQ(b.edges.Count(), edges) << "no outline was cut, so no copies";
+    std::vector<double> angles = GeneratorAngles(view);
+    std::vector<const MbDetachCurve*> outlines, arcs;
+    for (const MbDetachCurve* c : b.edgeCurves) (c->edge->outline ? outlines : arcs).push_back(c);
+    ASSERT_EQ(outlines.size(), 2u);
+    // From the side the generators pass through the circles' own vertex (on the seam at u = 0):
+    // two halves per circle; obliquely the seam's vertex cuts one of the halves once more.
+    const bool side = &view == &views[0];
+    ASSERT_EQ(arcs.size(), side ? 4u : 6u);
+    auto atGenerator = [&](const MbCartPoint3D& p) {
+      double best = 1e300;
+      for (double u : angles) best = std::min(best, std::hypot(p.x - r * std::cos(u), p.y - r * std::sin(u)));
+      return best < 1e-6;
+    };
+    for (const MbDetachCurve* o : outlines) {
+      const MbCartPoint3D p = PointAt(*o, o->tmin), q = PointAt(*o, o->tmax);
+      EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9);
+      EXPECT_NEAR(std::fabs(q.z - p.z), h, 1e-9) << "from circle to circle";
+      EXPECT_TRUE(atGenerator(p)) << "at a generator of the view";
+      // Each end is an end of two arcs of its circle.
+      for (const MbDetachVertex* v : {o->start, o->finish}) {
+        int meets = 0;
+        for (const MbDetachCurve* c : arcs) meets += (c->start == v) + (c->finish == v);
+        EXPECT_EQ(meets, 2);
+        EXPECT_EQ(v->kind, 5);
+      }
+    }
+    double turns[2] = {0.0, 0.0};
+    for (const MbDetachCurve* c : arcs) {
+      turns[PointAt(*c, c->tmin).z > 0.5 * h ? 1 : 0] += c->tmax - c->tmin;
+      for (double t : {c->tmin, c->tmax}) {
+        const MbCartPoint3D p = PointAt(*c, t);
+        EXPECT_TRUE(atGenerator(p) || std::fabs(t) < 1e-12 || std::fabs(t - 2 * M_PI) < 1e-9)
+            << "cut at an outline or at its own vertex";
+      }
+      ASSERT_NE(c->start, nullptr);
+      ASSERT_NE(c->finish, nullptr);
+      EXPECT_EQ(c->breaks.Count(), 0u);
+      // A front or a back arc: the middle's depth tells which, and no arc spans both.
+      const MbCartPoint3D m = PointAt(*c, 0.5 * (c->tmin + c->tmax));
+      EXPECT_GT(std::fabs(MbVector3D(m.x, m.y, 0.0) * view.axisZ), 0.1 * r);
+      EXPECT_LE(c->tmax - c->tmin, M_PI + 1e-6);
+    }
+    EXPECT_NEAR(turns[0], 2 * M_PI, 1e-9);
+    EXPECT_NEAR(turns[1], 2 * M_PI, 1e-9);
+  }
+}
+
+// The sphere has no edge pieces: its outlines are traced, end at vertices of their own and move to
+// edgeCurves, each on its own detach edge.
+TEST(CrossOutlines, SphereOutlinesMoveWithEndVertices) {
+  for (const MbPlacement3D& view : {SideView(), ObliqueView()}) {
+    Scene scene(
+        testkit::WithIntersectionEdges(testkit::MakeSphere(MbCartPoint3D(0, 0, 0), 2.0, BrepForm::Bare)),
+        view);
+    MbDetachBody& b = scene.body;
+    ASSERT_EQ(b.edgeCurves.Count(), 0u);
+    ASSERT_GE(b.outlineCurves.Count(), 1u);
+    b.CrossOutlines();
+    ExpectMovedOutlines(b);
+    ASSERT_GE(b.edgeCurves.Count(), 1u);
+    for (const MbDetachCurve* c : b.edgeCurves) {
+      EXPECT_TRUE(c->edge->outline);
+      for (double t : {c->tmin, 0.5 * (c->tmin + c->tmax), c->tmax}) {
+        const MbCartPoint3D p = PointAt(*c, t);
+        MbVector3D n(p.x, p.y, p.z);
+        EXPECT_NEAR(n.Length(), 2.0, 1e-6);
+        EXPECT_NEAR(n * view.axisZ, 0.0, 1e-3) << "on the silhouette";
+      }
+    }
+  }
+}
+
+// The holed box from the side: its hole cylinders have outlines, and the hole circles of the top
+// and bottom, seen edge-on, are excluded (state 7): they are deleted. Without outline pieces the
+// step changes nothing, state 7 pieces included. From the top (no outlines at all) likewise.
+TEST(CrossOutlines, HoledBoxDeletesExcludedPiecesOnlyWhenOutlinesExist) {
+  for (int form = 0; form < 3; ++form) {
+    const bool withOutlines = form == 0;
+    const MbPlacement3D top(MbCartPoint3D(0, 0, 50), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false);
+    Scene scene(testkit::WithIntersectionEdges(testkit::MakeHoledBox(BrepForm::Bare)),
+                form == 2 ? top : SideView(), withOutlines);
+    MbDetachBody& b = scene.body;
+    unsigned excluded = 0;
+    for (const MbDetachCurve* c : b.edgeCurves) excluded += c->state == 7;
+    if (form < 2) {
+      EXPECT_EQ(excluded, 120u) << "the hole circles of top and bottom";
+    } else {
+      EXPECT_EQ(b.outlineCurves.Count(), 0u);
+    }
+    std::vector<std::pair<const MbDetachCurve*, std::pair<double, double>>> before;
+    for (const MbDetachCurve* c : b.edgeCurves) before.push_back({c, {c->tmin, c->tmax}});
+    const unsigned edges = b.edges.Count(), vertices = b.vertices.Count(), side = b.outlineSideCurves.Count();
+    const unsigned outlines = b.outlineCurves.Count();
+    b.CrossOutlines();
+    EXPECT_FALSE(b.outlineCurves.Owns());
+    if (!withOutlines) {
+      ASSERT_EQ(b.edgeCurves.Count(), before.size()) << form;
+      for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(b.edgeCurves[static_cast<unsigned>(i)], before[i].first);
+        EXPECT_EQ(b.edgeCurves[static_cast<unsigned>(i)]->tmin, before[i].second.first);
+        EXPECT_EQ(b.edgeCurves[static_cast<unsigned>(i)]->tmax, before[i].second.second);
+        EXPECT_EQ(b.edgeCurves[static_cast<unsigned>(i)]->breaks.Count(), 0u);
+      }
+      EXPECT_EQ(b.edges.Count(), edges);
+      EXPECT_EQ(b.vertices.Count(), vertices);
+      EXPECT_EQ(b.outlineSideCurves.Count(), side);
+      continue;
+    }
+    ExpectMovedOutlines(b);
+    unsigned fromOutlines = 0;
+    for (const MbDetachCurve* c : b.edgeCurves) fromOutlines += c->edge->outline;
+    EXPECT_EQ(fromOutlines, outlines) << "each hole generator runs from circle to circle";
+    EXPECT_EQ(b.edgeCurves.Count() - fromOutlines, before.size() - excluded)
+        << "the hole circles the generators end on are deleted, the box edges stay whole";
+  }
+}
