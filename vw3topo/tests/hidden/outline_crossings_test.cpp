@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/intersection_edges.h"
@@ -386,5 +387,329 @@ TEST(CrossOutlines, HoledBoxDeletesExcludedPiecesOnlyWhenOutlinesExist) {
     EXPECT_EQ(fromOutlines, outlines) << "each hole generator runs from circle to circle";
     EXPECT_EQ(b.edgeCurves.Count() - fromOutlines, before.size() - excluded)
         << "the hole circles the generators end on are deleted, the box edges stay whole";
+  }
+}
+
+namespace {
+
+// The crossings of two curves by a dense scan: sampled as polylines of na and nb segments over
+// their ranges, every pair of crossing segments giving the interpolated parameters.
+std::vector<std::pair<double, double>> DenseCrossings(const MbCurve2D& a, double a0, double a1,
+                                                      const MbCurve2D& b, double b0, double b1, int na,
+                                                      int nb) {
+  auto polyline = [](const MbCurve2D& c, double t0, double t1, int n) {
+    std::vector<std::pair<double, MbCartPoint>> p;
+    for (int i = 0; i <= n; ++i) {
+      double t = t0 + (t1 - t0) * i / n;
+      MbCartPoint q;
+      c.PointOn(t, q);
+      p.push_back({t0 + (t1 - t0) * i / n, q});
+    }
+    return p;
+  };
+  const auto pa = polyline(a, a0, a1, na), pb = polyline(b, b0, b1, nb);
+  std::vector<std::pair<double, double>> out;
+  for (size_t i = 0; i + 1 < pa.size(); ++i) {
+    const MbCartPoint& p = pa[i].second;
+    const MbVector r(pa[i + 1].second.x - p.x, pa[i + 1].second.y - p.y);
+    for (size_t j = 0; j + 1 < pb.size(); ++j) {
+      const MbCartPoint& q = pb[j].second;
+      const MbVector s(pb[j + 1].second.x - q.x, pb[j + 1].second.y - q.y);
+      const double d = r.x * s.y - r.y * s.x;
+      if (d == 0.0) continue;
+      const double u = ((q.x - p.x) * s.y - (q.y - p.y) * s.x) / d;
+      const double v = ((q.x - p.x) * r.y - (q.y - p.y) * r.x) / d;
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+      out.push_back({pa[i].first + u * (pa[i + 1].first - pa[i].first),
+                     pb[j].first + v * (pb[j + 1].first - pb[j].first)});
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// Random segments and splines on the top face of a box crossed with the face's four edges, the
+// face on the plus side of some and on the minus side of others: every crossing the dense scan
+// finds is a break point of the outline, on one vertex of kind 5 shared with the edge's break point;
+// the outline's flags let only the part inside the face keep its state.
+TEST(CrossOutlineEdge, BreakPointsAtTheCrossingsOfADenseScan) {
+  Scene scene(
+      testkit::WithIntersectionEdges(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 3, 4, BrepForm::Bare)),
+      ObliqueView(), false);
+  MbDetachBody& b = scene.body;
+  std::mt19937 random(1310);
+  unsigned crossings = 0, plusTried = 0, minusTried = 0;
+  for (MbDetachSurface* top : b.surfaces) {
+    struct Side {
+      MbDetachCurve* piece;
+      bool plus;
+      const MbCurve2D* curve;
+    };
+    std::vector<Side> sides;
+    double umin = 1e300, umax = -1e300, vmin = 1e300, vmax = -1e300;
+    for (MbDetachCurve* c : b.edgeCurves) {
+      for (bool plus : {true, false}) {
+        if ((plus ? c->edge->plus : c->edge->minus) != top) continue;
+        const MbCurve2D* curve = plus ? c->edge->curves2D->plusCurve : c->edge->curves2D->minusCurve;
+        ASSERT_NE(curve, nullptr);
+        sides.push_back({c, plus, curve});
+        for (double t : {c->tmin, c->tmax}) {
+          MbCartPoint p;
+          curve->PointOn(t, p);
+          umin = std::min(umin, p.x);
+          umax = std::max(umax, p.x);
+          vmin = std::min(vmin, p.y);
+          vmax = std::max(vmax, p.y);
+        }
+      }
+    }
+    ASSERT_EQ(sides.size(), 4u);
+    const auto plusSides = std::count_if(sides.begin(), sides.end(), [](const Side& s) { return s.plus; });
+    plusTried += static_cast<unsigned>(plusSides);
+    minusTried += static_cast<unsigned>(4 - plusSides);
+    const double w = umax - umin, hgt = vmax - vmin;
+    std::uniform_real_distribution<double> ru(umin - 0.5 * w, umax + 0.5 * w),
+        rv(vmin - 0.5 * hgt, vmax + 0.5 * hgt);
+    const MbSurface& plane = *top->face->GetSurface();
+    for (int round = 0; round < 16; ++round) {
+      MbCurve2D* curve = nullptr;
+      if (round % 2 == 0) {
+        curve = new MbLineSegment(MbCartPoint(ru(random), rv(random)), MbCartPoint(ru(random), rv(random)));
+      } else {
+        SArray<MbCartPoint> points;
+        SArray<double> ts;
+        for (int i = 0; i < 3 + round % 3; ++i) {
+          points.Add(MbCartPoint(ru(random), rv(random)));
+          ts.Add(i);
+        }
+        auto* spline = new MbCubicSpline();
+        ASSERT_TRUE(spline->Init(points, ts, false));
+        curve = spline;
+      }
+      MbDetachEdge* oe = nullptr;
+      {
+        MbSurfaceCurve sc(const_cast<MbSurface&>(plane), *curve, true);
+        oe = new MbDetachEdge(&scene.matrix, sc, top);
+      }
+      b.edges.Add(oe);
+      const MbCurve2D& oc = *oe->curves2D->plusCurve;
+      MbDetachCurve o(oe, oc.GetTMin(), oc.GetTMax(), nullptr, nullptr);
+      std::vector<std::unique_ptr<MbDetachCurve>> pieces;
+      struct Truth {
+        double te, to;
+        size_t side;
+      };
+      std::vector<Truth> truth;
+      for (size_t k = 0; k < sides.size(); ++k) {
+        const Side& s = sides[k];
+        pieces.emplace_back(
+            new MbDetachCurve(s.piece->edge, s.piece->tmin, s.piece->tmax, s.piece->start, s.piece->finish));
+        for (const auto& x :
+             DenseCrossings(*s.curve, s.piece->tmin, s.piece->tmax, oc, o.tmin, o.tmax, 64, 4000))
+          truth.push_back({x.first, x.second, k});
+        b.CrossOutlineEdge(*pieces.back(), o, s.plus);
+      }
+      ASSERT_EQ(o.breaks.Count(), truth.size()) << round;
+      crossings += static_cast<unsigned>(truth.size());
+      for (const Truth& x : truth) {
+        const MbBreakPoint* bp = nullptr;
+        for (const MbBreakPoint* q : o.breaks)
+          if (std::fabs(q->t - x.to) < 1e-6 * (o.tmax - o.tmin)) bp = q;
+        ASSERT_NE(bp, nullptr) << round << " " << x.to;
+        // Inside after the crossing: the outline's point a little further on lies in the face.
+        MbCartPoint further;
+        double t = x.to + 1e-4 * (o.tmax - o.tmin);
+        oc.PointOn(t, further);
+        const bool inside = further.x > umin && further.x < umax && further.y > vmin && further.y < vmax;
+        EXPECT_EQ(bp->flag1, inside) << round;
+        EXPECT_EQ(bp->flag0, !inside) << round;
+        ASSERT_NE(bp->vertex, nullptr);
+        EXPECT_EQ(bp->vertex->kind, 5);
+        const MbDetachCurve& e = *pieces[x.side];
+        const MbBreakPoint* ep = nullptr;
+        for (const MbBreakPoint* q : e.breaks)
+          if (std::fabs(q->t - x.te) < 1e-6 * (e.tmax - e.tmin)) ep = q;
+        ASSERT_NE(ep, nullptr) << round << " " << x.te;
+        EXPECT_EQ(ep->vertex, bp->vertex);
+        EXPECT_TRUE(ep->flag0 && ep->flag1);
+      }
+      for (const auto& e : pieces) {
+        unsigned expected = 0;
+        for (const Truth& x : truth) expected += pieces[x.side].get() == e.get();
+        EXPECT_EQ(e->breaks.Count(), expected);
+      }
+      // Crossing again records nothing new.
+      const unsigned before = o.breaks.Count(), vertices = b.vertices.Count();
+      for (size_t k = 0; k < sides.size(); ++k) b.CrossOutlineEdge(*pieces[k], o, sides[k].plus);
+      EXPECT_EQ(o.breaks.Count(), before);
+      EXPECT_EQ(b.vertices.Count(), vertices);
+    }
+  }
+  EXPECT_GT(crossings, 60u);
+  EXPECT_GT(plusTried, 0u);
+  EXPECT_GT(minusTried, 0u);
+}
+
+namespace {
+
+// A new outline edge (owned by the body's edges) over the 2D curve on the surface's face.
+MbDetachEdge* OutlineEdge(Scene& scene, MbDetachSurface* s, MbCurve2D* curve) {
+  MbDetachEdge* e = nullptr;
+  {
+    MbSurfaceCurve sc(const_cast<MbSurface&>(*s->face->GetSurface()), *curve, true);
+    e = new MbDetachEdge(&scene.matrix, sc, s);
+  }
+  scene.body.edges.Add(e);
+  return e;
+}
+
+MbCartPoint Point2D(const MbCurve2D& c, double t) {
+  MbCartPoint p;
+  c.PointOn(t, p);
+  return p;
+}
+
+} // namespace
+
+// The special places: an outline through a corner of the face gets one break point on the corner's
+// own vertex and cuts neither edge; a crossing either curve already carries shares its vertex; one
+// both carry, and one at an angle below the tolerance, record nothing; an edge end without a
+// vertex gets a new one; a piece without 2D curves is left alone.
+TEST(CrossOutlineEdge, AtTheEdgesVerticesAndAtExistingBreakPoints) {
+  Scene scene(
+      testkit::WithIntersectionEdges(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 3, 4, BrepForm::Bare)),
+      ObliqueView(), false);
+  MbDetachBody& b = scene.body;
+  MbDetachSurface* face = b.surfaces[1];
+  std::vector<std::pair<MbDetachCurve*, bool>> sides;
+  for (MbDetachCurve* c : b.edgeCurves)
+    for (bool plus : {true, false})
+      if ((plus ? c->edge->plus : c->edge->minus) == face) sides.push_back({c, plus});
+  ASSERT_EQ(sides.size(), 4u);
+  auto sideCurve = [](const std::pair<MbDetachCurve*, bool>& s) {
+    return s.second ? s.first->edge->curves2D->plusCurve : s.first->edge->curves2D->minusCurve;
+  };
+  MbCartPoint centre(0, 0);
+  for (const auto& s : sides) {
+    const MbCartPoint p = Point2D(*sideCurve(s), s.first->tmin);
+    centre = MbCartPoint(centre.x + 0.25 * p.x, centre.y + 0.25 * p.y);
+  }
+  auto fresh = [](const MbDetachCurve* c) {
+    return std::unique_ptr<MbDetachCurve>(new MbDetachCurve(c->edge, c->tmin, c->tmax, c->start, c->finish));
+  };
+
+  // Through the corner at the start of the first side, from outside into the face.
+  {
+    const MbCartPoint corner = Point2D(*sideCurve(sides[0]), sides[0].first->tmin);
+    const MbCartPoint out(2 * corner.x - centre.x, 2 * corner.y - centre.y);
+    MbDetachEdge* oe = OutlineEdge(scene, face, new MbLineSegment(out, centre));
+    MbDetachCurve o(oe, 0.0, 1.0, nullptr, nullptr);
+    std::vector<std::unique_ptr<MbDetachCurve>> pieces;
+    for (const auto& s : sides) {
+      pieces.push_back(fresh(s.first));
+      b.CrossOutlineEdge(*pieces.back(), o, s.second);
+    }
+    for (const auto& p : pieces) EXPECT_EQ(p->breaks.Count(), 0u) << "no edge is cut at its vertex";
+    ASSERT_EQ(o.breaks.Count(), 1u);
+    EXPECT_NEAR(o.breaks[0]->t, 0.5, 1e-6);
+    EXPECT_EQ(o.breaks[0]->vertex, sides[0].first->start);
+    EXPECT_EQ(o.breaks[0]->vertex->kind, 5);
+    EXPECT_NE(o.breaks[0]->vertex->vertex, nullptr) << "the topological vertex";
+    EXPECT_FALSE(o.breaks[0]->flag0);
+    EXPECT_TRUE(o.breaks[0]->flag1) << "the part after the corner lies in the face";
+  }
+
+  // Across the middle of the first side, with break points already there.
+  const auto& s0 = sides[0];
+  const double tm = 0.5 * (s0.first->tmin + s0.first->tmax);
+  const MbCartPoint mid = Point2D(*sideCurve(s0), tm);
+  const MbCartPoint beyond(2 * mid.x - centre.x, 2 * mid.y - centre.y);
+  struct Case {
+    bool onEdge, onOutline;
+    unsigned edgeBreaks, outlineBreaks;
+  };
+  for (const Case& c :
+       {Case{false, false, 1, 1}, Case{true, false, 1, 1}, Case{false, true, 1, 1}, Case{true, true, 1, 1}}) {
+    MbDetachEdge* oe = OutlineEdge(scene, face, new MbLineSegment(centre, beyond)); // leaves the face
+    MbDetachCurve o(oe, 0.0, 1.0, nullptr, nullptr);
+    auto e = fresh(s0.first);
+    MbDetachVertex* ve = b.AddCrossingVertex(nullptr);
+    MbDetachVertex* vo = b.AddCrossingVertex(nullptr);
+    if (c.onEdge) e->breaks.Add(new MbBreakPoint(ve, tm, true, true));
+    if (c.onOutline) o.breaks.Add(new MbBreakPoint(vo, 0.5, true, true));
+    const unsigned vertices = b.vertices.Count();
+    b.CrossOutlineEdge(*e, o, s0.second);
+    ASSERT_EQ(e->breaks.Count(), c.edgeBreaks);
+    ASSERT_EQ(o.breaks.Count(), c.outlineBreaks);
+    EXPECT_NEAR(o.breaks[0]->t, 0.5, 1e-6);
+    EXPECT_NEAR(e->breaks[0]->t, tm, 1e-6);
+    if (c.onEdge && c.onOutline) {
+      EXPECT_EQ(e->breaks[0]->vertex, ve);
+      EXPECT_EQ(o.breaks[0]->vertex, vo);
+      EXPECT_EQ(ve->kind, 1) << "nothing recorded";
+      continue;
+    }
+    MbDetachVertex* shared = c.onEdge ? ve : c.onOutline ? vo : e->breaks[0]->vertex;
+    EXPECT_EQ(e->breaks[0]->vertex, shared);
+    EXPECT_EQ(o.breaks[0]->vertex, shared);
+    EXPECT_EQ(shared->kind, 5);
+    EXPECT_EQ(b.vertices.Count(), vertices + (c.onEdge || c.onOutline ? 0u : 1u));
+    if (!c.onOutline) {
+      EXPECT_TRUE(o.breaks[0]->flag0) << "the part before the crossing lies in the face";
+      EXPECT_FALSE(o.breaks[0]->flag1);
+    }
+  }
+
+  // A line crossing the first side at its middle at an angle below the angle tolerance: it runs
+  // along the edge there and records nothing.
+  for (double angle : {0.5 * Math3D::angleEpsilon, 1e-3}) {
+    const MbCartPoint a = Point2D(*sideCurve(s0), s0.first->tmin),
+                      z = Point2D(*sideCurve(s0), s0.first->tmax);
+    const double len = std::hypot(z.x - a.x, z.y - a.y);
+    const MbVector along((z.x - a.x) / len, (z.y - a.y) / len), across(-along.y, along.x);
+    const double c = std::cos(angle), sn = std::sin(angle);
+    const MbVector d(c * along.x + sn * across.x, c * along.y + sn * across.y);
+    const double half = 0.25 * len;
+    MbDetachEdge* oe = OutlineEdge(scene, face,
+                                   new MbLineSegment(MbCartPoint(mid.x - half * d.x, mid.y - half * d.y),
+                                                     MbCartPoint(mid.x + half * d.x, mid.y + half * d.y)));
+    MbDetachCurve o(oe, 0.0, 1.0, nullptr, nullptr);
+    SArray<double> te, to;
+    s0.first->edge->curves2D->IntersectWith(te, *oe->curves2D, to, s0.second);
+    ASSERT_EQ(te.Count(), 1u) << angle << " the crossing is found";
+    auto e = fresh(s0.first);
+    b.CrossOutlineEdge(*e, o, s0.second);
+    const unsigned expected = angle < Math3D::angleEpsilon ? 0u : 1u;
+    EXPECT_EQ(e->breaks.Count(), expected) << angle;
+    EXPECT_EQ(o.breaks.Count(), expected) << angle;
+  }
+
+  // Near the start of an edge piece that has no start vertex.
+  {
+    const MbCartPoint corner = Point2D(*sideCurve(s0), s0.first->tmin);
+    const MbCartPoint out(2 * corner.x - centre.x, 2 * corner.y - centre.y);
+    MbDetachEdge* oe = OutlineEdge(scene, face, new MbLineSegment(out, centre));
+    MbDetachCurve o(oe, 0.0, 1.0, nullptr, nullptr);
+    MbDetachCurve e(s0.first->edge, s0.first->tmin, s0.first->tmax, nullptr, nullptr);
+    const unsigned vertices = b.vertices.Count();
+    b.CrossOutlineEdge(e, o, s0.second);
+    EXPECT_EQ(e.breaks.Count(), 0u);
+    ASSERT_EQ(o.breaks.Count(), 1u);
+    ASSERT_NE(o.breaks[0]->vertex, nullptr);
+    EXPECT_EQ(o.breaks[0]->vertex->kind, 5);
+    EXPECT_EQ(b.vertices.Count(), vertices + 1);
+  }
+
+  // Without 2D curves nothing happens.
+  {
+    MbDetachEdge* oe = OutlineEdge(scene, face, new MbLineSegment(centre, beyond));
+    MbDetachCurve o(oe, 0.0, 1.0, nullptr, nullptr);
+    MbDetachEdge bare(*s0.first->edge);
+    delete bare.curves2D;
+    bare.curves2D = nullptr;
+    MbDetachCurve e(&bare, s0.first->tmin, s0.first->tmax, nullptr, nullptr);
+    b.CrossOutlineEdge(e, o, s0.second);
+    EXPECT_EQ(o.breaks.Count(), 0u);
   }
 }
