@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -53,11 +54,14 @@ MbPlacement3D ObliqueView() {
 // The solid taken in as the engine takes it in: faces, prepared surfaces with hot places, edges,
 // then the exact outlines of the surfaces and the traced ones.
 struct Scene {
-  Scene(MbSolid* s, const MbPlacement3D& view, bool outlines = true) : solid(s), matrix(view, 0.0) {
+  // outlined: the index of a face marked as having outlines before the edges are taken in, or -1.
+  Scene(MbSolid* s, const MbPlacement3D& view, bool outlines = true, int outlined = -1)
+      : solid(s), matrix(view, 0.0) {
     PArraySort<MbFace> faces(1, false);
     CollectFaces(*solid.p, faces);
     body.AddFaces(&matrix, faces);
     PrepareAllSurfaces(body, true);
+    if (outlined >= 0) body.surfaces[static_cast<unsigned>(outlined)]->hasOutlines = true;
     PArray<MbCurveEdge> edges(0, 1, false);
     solid.p->GetEdgesArray(edges);
     body.AddEdges(&matrix, edges);
@@ -712,4 +716,177 @@ TEST(CrossOutlineEdge, AtTheEdgesVerticesAndAtExistingBreakPoints) {
     b.CrossOutlineEdge(e, o, s0.second);
     EXPECT_EQ(o.breaks.Count(), 0u);
   }
+}
+
+// Two outlines on a box face (on a curve-bounded plane, so that the face's surface knows its
+// border), one across the whole face and one from outside to the face's middle:
+// the first is cut by the second, both by the edges they cross; the parts outside the face go,
+// every remaining part has a detach edge of its own, the second's inner end a vertex of its own,
+// and the three edges crossed are cut in two.
+TEST(CrossOutlines, SplitOutlinesGetDetachEdgesOfTheirOwn) {
+  Scene scene(
+      testkit::WithIntersectionEdges(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 3, 4, BrepForm::Bounded)),
+      ObliqueView(), false, 1);
+  MbDetachBody& b = scene.body;
+  MbDetachSurface* face = b.surfaces[1];
+  ASSERT_EQ(b.edgeCurves.Count(), 12u);
+  ASSERT_EQ(b.outlineSideCurves.Count(), 4u);
+  double umin = 1e300, umax = -1e300, vmin = 1e300, vmax = -1e300;
+  for (const MbDetachCurve* c : b.outlineSideCurves) {
+    const bool plus = c->edge->plus == face;
+    const MbCurve2D* curve = plus ? c->edge->curves2D->plusCurve : c->edge->curves2D->minusCurve;
+    for (double t : {c->tmin, c->tmax}) {
+      const MbCartPoint p = Point2D(*curve, t);
+      umin = std::min(umin, p.x);
+      umax = std::max(umax, p.x);
+      vmin = std::min(vmin, p.y);
+      vmax = std::max(vmax, p.y);
+    }
+  }
+  const double w = umax - umin, h = vmax - vmin, um = 0.5 * (umin + umax), vm = 0.4 * vmin + 0.6 * vmax;
+  const MbSurface& plane = *face->face->GetSurface();
+  for (MbCurve2D* c : {static_cast<MbCurve2D*>(new MbLineSegment(MbCartPoint(umin - 0.5 * w, vm),
+                                                                 MbCartPoint(umax + 0.5 * w, vm))),
+                       static_cast<MbCurve2D*>(new MbLineSegment(MbCartPoint(um, vmin - 0.5 * h),
+                                                                 MbCartPoint(um, vm + 0.2 * h)))}) {
+    MbSurfaceCurve sc(const_cast<MbSurface&>(plane), *c, true);
+    b.AddOutlineCurve(&scene.matrix, sc, face);
+  }
+  ASSERT_EQ(b.outlineCurves.Count(), 2u);
+  const MbDetachEdge* across = b.outlineCurves[0]->edge;
+  const MbDetachEdge* upwards = b.outlineCurves[1]->edge;
+  const unsigned edges = b.edges.Count();
+  b.CrossOutlines();
+  ExpectMovedOutlines(b);
+  EXPECT_EQ(b.edges.Count(), edges + 2) << "one copy for each outline cut in two";
+  std::vector<const MbDetachCurve*> parts[2];
+  unsigned edgePieces = 0;
+  for (const MbDetachCurve* c : b.edgeCurves) {
+    if (!c->edge->outline) {
+      ++edgePieces;
+      continue;
+    }
+    const bool first = c->edge->curves2D->plusCurve == across->curves2D->plusCurve;
+    EXPECT_TRUE(first || c->edge->curves2D->plusCurve == upwards->curves2D->plusCurve);
+    parts[first ? 0 : 1].push_back(c);
+    // Inside the face (or on its border) from end to end.
+    for (double t : {c->tmin, 0.5 * (c->tmin + c->tmax), c->tmax}) {
+      const MbCartPoint p = Point2D(*c->edge->curves2D->plusCurve, t);
+      EXPECT_GE(p.x, umin - 1e-9);
+      EXPECT_LE(p.x, umax + 1e-9);
+      EXPECT_GE(p.y, vmin - 1e-9);
+      EXPECT_LE(p.y, vmax + 1e-9);
+    }
+  }
+  EXPECT_EQ(edgePieces, 15u) << "the two sides and the bottom cut in two";
+  ASSERT_EQ(parts[0].size(), 2u);
+  ASSERT_EQ(parts[1].size(), 2u);
+  for (auto& list : parts) {
+    std::sort(list.begin(), list.end(),
+              [](const MbDetachCurve* x, const MbDetachCurve* y) { return x->tmin < y->tmin; });
+    EXPECT_NE(list[0]->edge, list[1]->edge);
+    EXPECT_EQ(list[0]->finish, list[1]->start) << "the two parts meet at the crossing";
+    EXPECT_EQ(list[0]->finish->kind, 5);
+    EXPECT_EQ(list[0]->finish->vertex, nullptr);
+  }
+  EXPECT_EQ(parts[0][0]->finish, parts[1][0]->finish) << "the outlines cross at one vertex";
+  EXPECT_EQ(parts[1][1]->tmax, 1.0) << "the inner end stays";
+  ASSERT_NE(parts[1][1]->finish->vertex, nullptr) << "and gets a vertex of its own";
+  EXPECT_EQ(parts[1][1]->finish->kind, 5);
+  // The ends on the face's border are the ends of the cut edges' pieces.
+  for (const MbDetachVertex* v : {parts[0][0]->start, parts[0][1]->finish, parts[1][0]->start}) {
+    int meets = 0;
+    for (const MbDetachCurve* c : b.edgeCurves)
+      if (!c->edge->outline) meets += (c->start == v) + (c->finish == v);
+    EXPECT_EQ(meets, 2);
+  }
+}
+
+// A zigzag outline on a plane seen edge-on turns back three times: it is cut there into four
+// parts on cusp vertices (kind 4), appended to outlineCurves; the work list ends empty and not
+// owning. While outlineCurves owns nothing the step does nothing.
+TEST(SplitOutlinesAtCusps, CutsAtEveryTurnIntoOutlineCurves) {
+  for (bool owning : {true, false}) {
+    MbDetachMatrix matrix(SideView(), 0.0);
+    MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+    std::unique_ptr<MbFace> face(new MbFace(*plane, true));
+    MbDetachSurface surface(&matrix, face.get());
+    surface.surface = plane;
+    ++plane->useCount;
+    SArray<MbCartPoint> points;
+    SArray<double> ts;
+    for (int i = 0; i < 5; ++i) {
+      points.Add(MbCartPoint(i % 2 == 0 ? 0.0 : 2.0, i));
+      ts.Add(i);
+    }
+    MbCubicSpline* spline = new MbCubicSpline();
+    ASSERT_TRUE(spline->Init(points, ts, false));
+    MbDetachBody body;
+    {
+      MbSurfaceCurve outline(*plane, *spline, true);
+      body.AddOutlineCurve(&matrix, outline, &surface);
+    }
+    ASSERT_EQ(body.outlineCurves.Count(), 1u);
+    body.outlineCurves.SetOwns(owning);
+    MbDetachCurve* whole = body.outlineCurves[0];
+    const double t0 = whole->tmin, t1 = whole->tmax;
+    body.SplitOutlinesAtCusps();
+    EXPECT_EQ(body.outlineSideCurves.Count(), 0u);
+    EXPECT_FALSE(body.outlineSideCurves.Owns());
+    if (!owning) {
+      EXPECT_EQ(body.outlineCurves.Count(), 1u);
+      EXPECT_EQ(body.vertices.Count(), 0u);
+      body.outlineCurves.SetOwns(true);
+      continue;
+    }
+    ASSERT_EQ(body.outlineCurves.Count(), 4u);
+    EXPECT_EQ(body.outlineCurves[0], whole) << "the first part stays in place";
+    std::vector<const MbDetachCurve*> parts(body.outlineCurves.begin(), body.outlineCurves.end());
+    std::sort(parts.begin(), parts.end(),
+              [](const MbDetachCurve* a, const MbDetachCurve* b) { return a->tmin < b->tmin; });
+    EXPECT_EQ(parts.front()->tmin, t0);
+    EXPECT_EQ(parts.back()->tmax, t1);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(parts[i]->state, 4);
+      EXPECT_EQ(parts[i]->edge, whole->edge) << "parts of a split share their detach edge";
+      if (i == 0) continue;
+      EXPECT_EQ(parts[i]->tmin, parts[i - 1]->tmax);
+      ASSERT_NE(parts[i]->start, nullptr);
+      EXPECT_EQ(parts[i]->start, parts[i - 1]->finish);
+      EXPECT_EQ(parts[i]->start->kind, 4);
+      // At a turn: the world x there is a local extreme (0 or 2 at the spline's nodes, near them).
+      MbCartPoint3D p;
+      whole->edge->curve->_PointOn(parts[i]->tmin, p);
+      EXPECT_LT(std::min(std::fabs(p.x), std::fabs(p.x - 2.0)), 0.2) << i;
+    }
+  }
+}
+
+TEST(OutlineOrders, EndsBySideSurfaceAndOutlinesByPlusSurface) {
+  MbDetachMatrix matrix(SideView(), 0.0);
+  MbDetachSurface s1(&matrix, nullptr), s2(&matrix, nullptr);
+  MbPlane* plane = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 1, 0));
+  ++plane->useCount;
+  MbLineSegment* segment = new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(1, 0));
+  std::unique_ptr<MbDetachEdge> e12, e21;
+  {
+    MbSurfaceCurve sc(*plane, *segment, true);
+    e12.reset(new MbDetachEdge(&matrix, sc, &s1));
+    e21.reset(new MbDetachEdge(&matrix, sc, &s2));
+  }
+  plane->Release();
+  e12->minus = &s2; // plus s1, minus s2
+  e21->minus = &s1; // plus s2, minus s1
+  MbDetachCurve a(e12.get(), 0, 1, nullptr, nullptr), b(e21.get(), 0, 1, nullptr, nullptr);
+  MbDtchBinary aBegin(&a, true), aEnd(&a, false), bBegin(&b, true), bEnd(&b, false);
+  MbDtchBinary *p1 = &aBegin, *p2 = &bEnd, *q1 = &aEnd, *q2 = &bBegin;
+  EXPECT_EQ(CompareEndSurface(&p1, &p2), 0) << "both on s1";
+  EXPECT_EQ(CompareEndSurface(&q1, &q2), 0) << "both on s2";
+  const int sign = reinterpret_cast<uintptr_t>(&s1) < reinterpret_cast<uintptr_t>(&s2) ? -1 : 1;
+  EXPECT_EQ(CompareEndSurface(&p1, &q1), sign);
+  EXPECT_EQ(CompareEndSurface(&q1, &p1), -sign);
+  MbDetachCurve *ca = &a, *cb = &b;
+  EXPECT_EQ(CompareOutlineSurface(&ca, &ca), 0);
+  EXPECT_EQ(CompareOutlineSurface(&ca, &cb), sign);
+  EXPECT_EQ(CompareOutlineSurface(&cb, &ca), -sign);
 }
