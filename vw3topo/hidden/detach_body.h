@@ -99,6 +99,20 @@ public:
   // otherwise each outline that has no break point there and is near neither of its ends gets a
   // break point (both flags set) on one new crossing vertex of kind 5; nothing when neither may.
   void CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b);
+
+  // Outline crossings (outline_crossings.h).
+  // The crossings of the edge piece's curve on its plus (plusSide) or minus face with the outline's
+  // curve in that face's parameter plane. A crossing where the outline runs along the edge (within
+  // Math3D::angleEpsilon of the face's inward direction's normal) or that both already carry is
+  // skipped. Near an end of the edge piece the outline is broken on the edge's own end vertex and
+  // the edge is left whole; otherwise both are broken on one vertex (the one either already has
+  // there, else a new crossing vertex). The vertex becomes of kind 5; the outline's break point
+  // lets the part inside the face keep its state. Nothing without the two curves.
+  void CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide);
+  // Only while outlineCurves owns its pieces: cusp break points (FindOutlineCusps, AddCuspBreak) on
+  // every outline piece, which is then split; the new parts are appended to outlineCurves.
+  // outlineSideCurves serves as the owning work list and ends empty and not owning.
+  void SplitOutlinesAtCusps();
   // Sorts edgeCurves by CompareCurveKey and joins each piece to the one before it when they share
   // their detach edge and hiddenness and the first ends at a vertex of kind 2, 3 or 5 (kind 5 also
   // needs a view derivative not along the view and parameters meeting within
@@ -106,8 +120,13 @@ public:
   void MergePieces();
 
   // The engine's steps (outline_crossings.cpp, piece_classification.cpp, piece_crossings.cpp).
-  // Outlines crossed with the edges of their faces and with one another, split at the crossings and
-  // their cusps; afterwards every piece is in edgeCurves and outlineCurves owns nothing.
+  // Outlines crossed with the edges of their faces and with one another in the faces' parameter
+  // planes, the edges beside them and the outlines split at the crossings, outline parts outside
+  // their face dropped, outline ends given vertices, outlines split at their cusps, and the pieces
+  // in state 7 deleted. Afterwards every piece is in edgeCurves, each outline piece with a detach
+  // edge of its own, and outlineCurves and outlineSideCurves are empty and own nothing. Without
+  // outline pieces nothing changes (outlineSideCurves keeps its pieces, state 7 ones too) but the
+  // owning flag of outlineCurves, which ends clear.
   void CrossOutlines();
   // A state 1, 2 or 4 (or deletion) for every piece in state 0 or 4 and every piece of an edge
   // beside an edge-on face.

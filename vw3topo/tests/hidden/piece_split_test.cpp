@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/piece_split.h"
+#include "vw3topo/hidden/view_projection.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/solid.h"
 
@@ -23,10 +25,10 @@ namespace {
 
 // An outline edge of a box face (its space curve a segment from the origin to (1, 0, 0)) in a body.
 struct Fixture {
-  explicit Fixture(const MbCartPoint& p1 = MbCartPoint(0, 0), const MbCartPoint& p2 = MbCartPoint(1, 0))
-      : solid(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 2, 2, testkit::BrepForm::Bare)),
-        matrix(MbPlacement3D(MbCartPoint3D(1, 2, 30), MbVector3D(1, 1, 3), MbVector3D(1, -1, 0), false),
-               0.0) {
+  explicit Fixture(const MbCartPoint& p1 = MbCartPoint(0, 0), const MbCartPoint& p2 = MbCartPoint(1, 0),
+                   const MbPlacement3D& view = MbPlacement3D(MbCartPoint3D(1, 2, 30), MbVector3D(1, 1, 3),
+                                                             MbVector3D(1, -1, 0), false))
+      : solid(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 2, 2, testkit::BrepForm::Bare)), matrix(view, 0.0) {
     PArray<MbCurveEdge> edges(0, 1, false);
     solid->GetEdgesArray(edges);
     surface = std::make_unique<MbDetachSurface>(&matrix, edges[0]->GetFacePlus());
@@ -249,6 +251,37 @@ TEST(MergePieces, JoinsAtCrossingsOnlyNeverAtTopologicalOrMissingVertices) {
     } else {
       EXPECT_EQ(a->tmax, 0.5);
     }
+  }
+}
+
+// At an outline vertex (kind 5) two pieces are joined only where the curve is not seen end-on:
+// its view derivative must leave the view direction by more than 1/10000 of its length in x or y.
+// The segment runs along x; the views look along directions at the angle a to it.
+TEST(MergePieces, AtAnOutlineVertexOnlyWhereTheCurveIsNotSeenEndOn) {
+  struct Case {
+    double angle;
+    int kind;
+    unsigned pieces;
+  };
+  const Case cases[] = {{0.0, 5, 2}, {0.5e-4, 5, 2}, {2e-4, 5, 1}, {0.3, 5, 1},
+                        {0.0, 2, 1}, {0.0, 3, 1},    {0.0, 0, 2}};
+  for (const Case& c : cases) {
+    const MbVector3D z(std::cos(c.angle), std::sin(c.angle), 0.0);
+    const MbPlacement3D view(MbCartPoint3D(40 * z.x, 40 * z.y, 0), z, MbVector3D(0, 0, 1), false);
+    Fixture f(MbCartPoint(0, 0), MbCartPoint(1, 0), view);
+    MbDetachVertex* mid = f.body.AddCrossingVertex(nullptr);
+    mid->kind = c.kind;
+    MbDetachCurve* a = new MbDetachCurve(f.edge, 0.0, 0.5, nullptr, mid);
+    MbDetachCurve* b = new MbDetachCurve(f.edge, 0.5, 1.0, mid, nullptr);
+    a->state = b->state = 3;
+    f.body.edgeCurves.Add(a);
+    f.body.edgeCurves.Add(b);
+    double t = 0.5;
+    MbVector3D v;
+    ViewCurveDerivative(*a, t, v);
+    EXPECT_NEAR(std::hypot(v.x, v.y), std::sin(c.angle) * v.Length(), 1e-9) << "the truth of the view";
+    f.body.MergePieces();
+    EXPECT_EQ(f.body.edgeCurves.Count(), c.pieces) << c.angle << " " << c.kind;
   }
 }
 
