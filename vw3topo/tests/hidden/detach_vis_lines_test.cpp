@@ -7,17 +7,26 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/vw2math/analytic/line_segment.h"
 #include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
 #include "testkit/brep/lumps.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/surface_curve.h"
 #include "vw3topo/hidden/detach_vis_lines.h"
 #include "vw3topo/hidden/hidden_lines.h"
 #include "vw3topo/hidden/visial_lines.h"
+#include "vw3topo/topology/curve_edge.h"
+#include "vw3topo/topology/face.h"
 #include "vw3topo/topology/face_shell.h"
+#include "vw3topo/topology/loop.h"
+#include "vw3topo/topology/oriented_edge.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
@@ -66,6 +75,59 @@ struct Held {
   MbSolid* solid;
   ~Held() { solid->Release(); }
 };
+
+// The 2 x 1 x 1 box at the origin with its bottom, top, front and back each made of two coplanar
+// unit squares, its edges on intersection curves of their faces: the four edges at x = 1 between
+// coplanar squares are smooth, the sixteen others are not.
+MbSolid* MakeSplitBox() {
+  std::map<int, MbVertex*> vertices;
+  auto vertex = [&vertices](int x, int y, int z) {
+    const int key = x * 4 + y * 2 + z;
+    auto found = vertices.find(key);
+    if (found != vertices.end()) return found->second;
+    return vertices[key] = new MbVertex(MbCartPoint3D(x, y, z), Math3D::metricEpsilon);
+  };
+  std::vector<std::vector<int>> quads; // corner (x, y, z) triples, counter-clockwise from outside
+  for (int x0 = 0; x0 < 2; ++x0) {
+    const int x1 = x0 + 1;
+    quads.push_back({x0, 0, 0, x0, 1, 0, x1, 1, 0, x1, 0, 0});
+    quads.push_back({x0, 0, 1, x1, 0, 1, x1, 1, 1, x0, 1, 1});
+    quads.push_back({x0, 0, 0, x1, 0, 0, x1, 0, 1, x0, 0, 1});
+    quads.push_back({x0, 1, 0, x0, 1, 1, x1, 1, 1, x1, 1, 0});
+  }
+  quads.push_back({0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0});
+  quads.push_back({2, 0, 0, 2, 1, 0, 2, 1, 1, 2, 0, 1});
+  std::map<std::pair<MbVertex*, MbVertex*>, MbCurveEdge*> made;
+  RPArray<MbFace> faces;
+  for (const std::vector<int>& q : quads) {
+    MbVertex* v[4];
+    MbCartPoint3D p[4];
+    for (int i = 0; i < 4; ++i) {
+      v[i] = vertex(q[3 * i], q[3 * i + 1], q[3 * i + 2]);
+      p[i] = MbCartPoint3D(q[3 * i], q[3 * i + 1], q[3 * i + 2]);
+    }
+    auto* plane = new MbPlane(p[0], p[1], p[3]);
+    MbVector3D ax = p[1] - p[0], ay = p[3] - p[0];
+    auto uv = [&](const MbCartPoint3D& r) { return MbCartPoint((r - p[0]) * ax, (r - p[0]) * ay); };
+    auto* loop = new MbLoop();
+    for (int i = 0; i < 4; ++i) {
+      MbVertex *a = v[i], *b = v[(i + 1) % 4];
+      auto found = made.find({b, a});
+      if (found != made.end()) {
+        loop->AddEdge(*new MbOrientedEdge(*found->second, false));
+        continue;
+      }
+      const MbLineSegment segment(uv(p[i]), uv(p[(i + 1) % 4]));
+      auto* edge = new MbCurveEdge(*a, *b, *new MbSurfaceCurve(*plane, segment, false), true);
+      made[{a, b}] = edge;
+      loop->AddEdge(*new MbOrientedEdge(*edge, true));
+    }
+    faces.Add(new MbFace(*loop, *plane, true));
+  }
+  auto* solid = new MbSolid(new MbFaceShell(faces), nullptr);
+  ++solid->useCount;
+  return testkit::WithIntersectionEdges(solid);
+}
 
 MbMatrix3D Shift(double dx) {
   MbMatrix3D m;
@@ -195,6 +257,30 @@ TEST(MbDetachVisLines3D, WithOcclusionEveryPieceEndsDecided) {
       EXPECT_EQ(engine.body.outlineCurves.Count() + engine.body.outlineSideCurves.Count(), 0u);
     }
     solid->Release();
+  }
+}
+
+TEST(MbDetachVisLines3D, WithoutSmoothLinesSmoothPiecesAreDeleted) {
+  MbSolid* solid = MakeSplitBox();
+  Held held{solid};
+  PArray<MbCurveEdge> edges(0, 4, false);
+  solid->GetEdgesArray(edges);
+  int smooth = 0;
+  for (const MbCurveEdge* e : edges) smooth += e->IsSmooth();
+  ASSERT_EQ(edges.Count(), 20u);
+  ASSERT_EQ(smooth, 4);
+  for (bool keep : {true, false}) {
+    MbDetachVisLines3D engine;
+    CalculateSolid(engine, GenericView(), 0, *solid, false, keep);
+    EXPECT_EQ(engine.body.edgeCurves.Count(), keep ? 20u : 16u);
+    PArray<MbCurve3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
+    engine.GetCurves(&v, &h, &sv, &sh);
+    EXPECT_EQ(v.Count(), 16u);
+    EXPECT_EQ(sv.Count(), keep ? 4u : 0u);
+    EXPECT_EQ(h.Count() + sh.Count(), 0u);
+    double total = 0;
+    for (const MbCurve3D* c : sv) total += CurveLength(*c);
+    EXPECT_NEAR(total, keep ? 4.0 : 0.0, 1e-9);
   }
 }
 
@@ -363,4 +449,41 @@ TEST(SolidCurvesToPolygons, TagsEachKeptPolygonAndDropsDegenerateCurves) {
   EXPECT_EQ(out[0]->GetTag(), Tag(3));
   EXPECT_EQ(out[1]->GetTag(), Tag(5));
   EXPECT_NEAR(PolygonLength(out[1]->GetPolygon()), 2.0, 1e-12);
+}
+
+TEST(FindOrAddVertex, BatchedIntakeGivesTheSortedListOfSingleInserts) {
+  MbSolid* solid = testkit::MakeHoledBox(testkit::BrepForm::Bare);
+  PArraySort<MbFace> faces(1, false);
+  CollectFaces(*solid, faces);
+  PArray<MbCurveEdge> edges(0, 10, false);
+  solid->GetEdgesArray(edges);
+  MbDetachMatrix matrix(GenericView(), 0);
+  MbDetachBody batched, single;
+  for (MbDetachBody* body : {&batched, &single}) {
+    body->AddFaces(&matrix, faces);
+    PrepareAllSurfaces(*body, true);
+  }
+  batched.AddEdges(&matrix, edges);
+  for (MbCurveEdge* e : edges)
+    single.AddEdge(&matrix, e, single.FindSurface(e->GetFacePlus(), &matrix),
+                   single.FindSurface(e->GetFaceMinus(), &matrix));
+  ASSERT_EQ(batched.vertices.Count(), 128u);
+  ASSERT_EQ(single.vertices.Count(), batched.vertices.Count());
+  for (unsigned i = 0; i < batched.vertices.Count(); ++i) {
+    EXPECT_EQ(batched.vertices[i]->vertex, single.vertices[i]->vertex);
+    EXPECT_EQ(batched.vertices[i]->key, single.vertices[i]->key);
+  }
+  ASSERT_EQ(batched.edgeCurves.Count(), single.edgeCurves.Count());
+  for (unsigned i = 0; i < batched.edgeCurves.Count(); ++i) {
+    const MbDetachCurve *a = batched.edgeCurves[i], *b = single.edgeCurves[i];
+    EXPECT_EQ(a->start != nullptr ? a->start->vertex : nullptr,
+              b->start != nullptr ? b->start->vertex : nullptr);
+    EXPECT_EQ(a->finish != nullptr ? a->finish->vertex : nullptr,
+              b->finish != nullptr ? b->finish->vertex : nullptr);
+  }
+  // A vertex asked for again after the intake is found, not made.
+  MbVertex* first = batched.vertices[0]->vertex;
+  EXPECT_EQ(batched.FindOrAddVertex(&matrix, first), batched.vertices[0]);
+  EXPECT_EQ(batched.vertices.Count(), 128u);
+  solid->Release();
 }
