@@ -129,6 +129,18 @@ MbSolid* MakeSplitBox() {
   return testkit::WithIntersectionEdges(solid);
 }
 
+// The unit box taken into an engine in the generic parallel view; the box outlives the engine.
+struct TakenBox {
+  explicit TakenBox(bool withEdges)
+      : held{testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare)} {
+    engine.SetPlacement(GenericView());
+    engine.SetSolid(*held.solid);
+    engine.TakeSolids(withEdges);
+  }
+  Held held;
+  MbDetachVisLines3D engine;
+};
+
 MbMatrix3D Shift(double dx) {
   MbMatrix3D m;
   m.Move(dx, 0, 0);
@@ -191,12 +203,8 @@ TEST(CalculateHiddenLines, LeavesUncountedAndStackSolidsAlive) {
 }
 
 TEST(MbDetachVisLines3D, ViewChangesDropTheDetachMatrices) {
-  MbSolid* solid = testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare);
-  Held held{solid};
-  MbDetachVisLines3D engine;
-  engine.SetPlacement(GenericView());
-  engine.SetSolid(*solid);
-  engine.TakeSolids(false);
+  TakenBox box(false);
+  MbDetachVisLines3D& engine = box.engine;
   ASSERT_NE(engine.matrices, nullptr);
   EXPECT_FALSE((*engine.matrices)[0]->central);
   engine.SetDistance(10.0);
@@ -486,4 +494,25 @@ TEST(FindOrAddVertex, BatchedIntakeGivesTheSortedListOfSingleInserts) {
   EXPECT_EQ(batched.FindOrAddVertex(&matrix, first), batched.vertices[0]);
   EXPECT_EQ(batched.vertices.Count(), 128u);
   solid->Release();
+}
+
+TEST(MbDetachVisLines3D, TestPieceDecidesOnlyThePassesCandidates) {
+  // The occlusion answer is the body's; these pieces of a box in a parallel view are all in the
+  // open, so the test finds them visible.
+  struct Case {
+    int state;
+    bool firstPass;
+    int after;
+  };
+  const Case cases[] = {{4, true, 5},  {2, false, 3}, {2, true, 2},
+                        {4, false, 4}, {1, true, 1},  {5, false, 5}};
+  TakenBox box(true);
+  MbDetachVisLines3D& engine = box.engine;
+  ASSERT_GT(engine.body.edgeCurves.Count(), 0u);
+  MbDetachCurve& piece = *engine.body.edgeCurves[0];
+  for (const Case& c : cases) {
+    piece.state = c.state;
+    engine.TestPiece(piece, c.firstPass);
+    EXPECT_EQ(piece.state, c.after) << c.state << " " << c.firstPass;
+  }
 }
