@@ -424,6 +424,7 @@ TEST(CalculateHiddenLines, LumpFormsPlaceAndTagEveryLump) {
   SArray<MbLump> lumps(2, 1);
   MbSolid* solid =
       testkit::MakeTwoLumps(2, MbMatrix3D(), Shift(10), testkit::BrepForm::Bare, lumps, Tag(0), Tag(1));
+  lumps.Add(MbLump()); // a lump without a solid draws nothing
   PArray<MbPolygon3DSolid> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
   CalculateHiddenLines(lumps, GenericView(), 0, 0.01, v, h, sv, sh);
   double perTag[2] = {0, 0};
