@@ -1,6 +1,9 @@
 #include "vw3topo/hidden/detach_body.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/vw2math/analytic/line_segment.h"
@@ -45,10 +48,39 @@ MbDetachSurface* MbDetachBody::FindSurface(const MbFace* face, MbDetachMatrix* m
   return surfacesByFace[index];
 }
 
+namespace {
+
+// While AddEdges takes in a solid's edges, the vertices it makes are appended and found through
+// this index, and the list is sorted once at the end: inserting each in order would move the
+// vertices after it every time. The sorted list comes out the same, since no two vertices compare
+// equal. One batch at a time, as the whole calculation is single-threaded.
+struct VertexBatch {
+  MbDetachBody* body;
+  std::map<std::pair<uint32_t, const MbVertex*>, MbDetachVertex*> index;
+};
+VertexBatch* currentBatch = nullptr;
+
+} // namespace
+
 void MbDetachBody::AddEdges(MbDetachMatrix* matrix, const RPArray<MbCurveEdge>& list) {
+  VertexBatch batch{this, {}};
+  VertexBatch* outer = currentBatch;
+  if (outer == nullptr) {
+    // Only this solid's vertices can be asked for: those of its key, found by bisection.
+    const uint32_t key = matrix->index;
+    MbDetachVertex** first = std::lower_bound(vertices.begin(), vertices.end(), key,
+                                              [](const MbDetachVertex* v, uint32_t k) { return v->key < k; });
+    for (MbDetachVertex** v = first; v != vertices.end() && (*v)->key == key; ++v)
+      batch.index[{key, (*v)->vertex}] = *v;
+    currentBatch = &batch;
+  }
   for (MbCurveEdge* edge : list)
     AddEdge(matrix, edge, FindSurface(edge->GetFacePlus(), matrix),
             FindSurface(edge->GetFaceMinus(), matrix));
+  if (outer == nullptr) {
+    currentBatch = nullptr;
+    if (vertices.Count() > 1) vertices.Sort(CompareVertexKey);
+  }
 }
 
 void MbDetachBody::AddEdge(MbDetachMatrix* matrix, MbCurveEdge* edge, MbDetachSurface* plus,
@@ -78,6 +110,14 @@ void MbDetachBody::AddEdge(MbDetachMatrix* matrix, MbCurveEdge* edge, MbDetachSu
 }
 
 MbDetachVertex* MbDetachBody::FindOrAddVertex(MbDetachMatrix* matrix, MbVertex* vertex) {
+  if (currentBatch != nullptr && currentBatch->body == this) {
+    MbDetachVertex*& slot = currentBatch->index[{matrix->index, vertex}];
+    if (slot == nullptr) {
+      slot = new MbDetachVertex(vertex, matrix->index, 0);
+      vertices.Add(slot);
+    }
+    return slot;
+  }
   MbDetachVertex* v = new MbDetachVertex(vertex, matrix->index, 0);
   size_t index = 0;
   if (vertices.AddSorted(v, CompareVertexKey, index) == nullptr) {

@@ -11,22 +11,28 @@
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/detach_matrix.h"
+#include "vw3topo/hidden/detach_vis_lines.h"
 #include "vw3topo/hidden/outline_trace.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
-
 bool IsFinite(const MbCartPoint3D& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 bool IsFinite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+} // namespace
 
-// A view that can be calculated: every component of the placement, the distance and the sag finite.
-bool IsFiniteView(const MbPlacement3D& place, double distance, double sag) {
+bool detail::IsCalculableView(const MbPlacement3D& place, double distance, double sag) {
   return IsFinite(place.origin) && IsFinite(place.axisX) && IsFinite(place.axisY) && IsFinite(place.axisZ) &&
          std::isfinite(distance) && std::isfinite(sag);
+}
+
+namespace {
+
+bool IsFiniteView(const MbPlacement3D& place, double distance, double sag) {
+  return detail::IsCalculableView(place, distance, sag);
 }
 
 // More than one point, and not all at one place: the walk of a curve of zero length repeats its
@@ -186,6 +192,21 @@ void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>
     curve->CalculatePolygon(sag, *polygon);
     if (HasLength(*polygon))
       polygons.Add(polygon);
+    else
+      delete polygon;
+  }
+  curves.Flush(defDelete);
+  curves.SetMaxCount(0);
+}
+
+void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<MbPolygon3DSolid>& polygons) {
+  for (unsigned i = 0; i < curves.Count(); ++i) {
+    const MbCurve3DSolid* item = curves[i];
+    if (item == nullptr || item->curve == nullptr) continue;
+    auto* polygon = new MbPolygon3D();
+    item->curve->CalculatePolygon(sag, *polygon);
+    if (HasLength(*polygon))
+      polygons.Add(new MbPolygon3DSolid(item->tag, polygon));
     else
       delete polygon;
   }

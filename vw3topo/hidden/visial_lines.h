@@ -24,6 +24,7 @@
 #include "vw3topo/hidden/parray_sort.h"
 #include "vw3topo/hidden/polygon3d_solid.h"
 
+class MbCurve3DSolid;
 class MbFace;
 class MbSolid;
 
@@ -62,3 +63,11 @@ void CalculateVisialCurves(const MbPlacement3D& place, double distance, const Mb
 // at one place (a curve of zero length gives none); then the curves are
 // emptied by their owning flag and their storage given back.
 void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons);
+// The same for tagged curves: each kept polygon in a new MbPolygon3DSolid with its curve's tag;
+// emptying the list deletes the tagged curves, which release their curves.
+void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<MbPolygon3DSolid>& polygons);
+
+namespace detail {
+// Every component of the placement, the distance and the sag finite: a view that can be calculated.
+bool IsCalculableView(const MbPlacement3D& place, double distance, double sag);
+} // namespace detail

@@ -1,0 +1,74 @@
+// The hidden-line entry points: one engine run over the solid or all lumps, its curves turned into
+// polygons.
+#include "vw3topo/hidden/hidden_lines.h"
+
+#include "vw3topo/hidden/detach_vis_lines.h"
+#include "vw3topo/hidden/visial_lines.h"
+
+namespace {
+
+template <class Out>
+bool EmptyOutputs(const MbPlacement3D& place, double distance, double sag, PArray<Out>& visible,
+                  PArray<Out>& hidden, PArray<Out>& smoothVisible, PArray<Out>& smoothHidden) {
+  visible.Flush(defDelete);
+  hidden.Flush(defDelete);
+  smoothVisible.Flush(defDelete);
+  smoothHidden.Flush(defDelete);
+  return detail::IsCalculableView(place, distance, sag);
+}
+
+// Runs the set-up engine and converts its curves of the four kinds into the outputs.
+void PlainResults(MbDetachVisLines3D& engine, double sag, PArray<MbPolygon3D>& visible,
+                  PArray<MbPolygon3D>& hidden, PArray<MbPolygon3D>& smoothVisible,
+                  PArray<MbPolygon3D>& smoothHidden) {
+  PArray<MbCurve3D> v(0, 20, true), h(0, 20, true), sv(0, 20, true), sh(0, 20, true);
+  engine.Calculate(true, true);
+  engine.GetCurves(&v, &h, &sv, &sh);
+  CurvesToPolygons(v, sag, visible);
+  CurvesToPolygons(h, sag, hidden);
+  CurvesToPolygons(sv, sag, smoothVisible);
+  CurvesToPolygons(sh, sag, smoothHidden);
+}
+
+} // namespace
+
+void CalculateHiddenLines(MbSolid& solid, const MbPlacement3D& place, double distance, double sag,
+                          PArray<MbPolygon3D>& visible, PArray<MbPolygon3D>& hidden,
+                          PArray<MbPolygon3D>& smoothVisible, PArray<MbPolygon3D>& smoothHidden) {
+  if (!EmptyOutputs(place, distance, sag, visible, hidden, smoothVisible, smoothHidden)) return;
+  MbDetachVisLines3D engine;
+  engine.SetPlacement(place);
+  engine.SetDistance(distance);
+  engine.SetSolid(solid);
+  PlainResults(engine, sag, visible, hidden, smoothVisible, smoothHidden);
+}
+
+void CalculateHiddenLines(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance,
+                          double sag, PArray<MbPolygon3D>& visible, PArray<MbPolygon3D>& hidden,
+                          PArray<MbPolygon3D>& smoothVisible, PArray<MbPolygon3D>& smoothHidden) {
+  if (!EmptyOutputs(place, distance, sag, visible, hidden, smoothVisible, smoothHidden)) return;
+  MbDetachVisLines3D engine;
+  engine.SetPlacement(place);
+  engine.SetDistance(distance);
+  engine.SetLumps(lumps);
+  PlainResults(engine, sag, visible, hidden, smoothVisible, smoothHidden);
+}
+
+void CalculateHiddenLines(const SArray<MbLump>& lumps, const MbPlacement3D& place, double distance,
+                          double sag, PArray<MbPolygon3DSolid>& visible, PArray<MbPolygon3DSolid>& hidden,
+                          PArray<MbPolygon3DSolid>& smoothVisible, PArray<MbPolygon3DSolid>& smoothHidden) {
+  if (!EmptyOutputs(place, distance, sag, visible, hidden, smoothVisible, smoothHidden)) return;
+  PArray<MbCurve3DSolid> v(0, 20, true), h(0, 20, true), sv(0, 20, true), sh(0, 20, true);
+  {
+    MbDetachVisLines3D engine;
+    engine.SetPlacement(place);
+    engine.SetDistance(distance);
+    engine.SetLumps(lumps);
+    engine.Calculate(true, true);
+    engine.GetSolidCurves(&v, &h, &sv, &sh);
+  }
+  SolidCurvesToPolygons(v, sag, visible);
+  SolidCurvesToPolygons(h, sag, hidden);
+  SolidCurvesToPolygons(sv, sag, smoothVisible);
+  SolidCurvesToPolygons(sh, sag, smoothHidden);
+}
