@@ -67,7 +67,9 @@ public:
   void ComputeViewScale();
   // Deletes the list (the context must be current) unless keepInShaded and the mode is shaded.
   void DeleteDisplayList(bool keepInShaded);
-  // current when it is not 0; 0 without lumps; otherwise a new list of the model in the mode.
+  // current when it is not 0; 0 without lumps; otherwise a new list of the model in the mode. With
+  // view options whose colour flag is clear (ViewOpt::GetOpt(0)), each lump colour goes in as the
+  // grey of the integer part of 0.30 red + 0.59 green + 0.11 blue.
   unsigned BuildDisplayList(unsigned current);
   void EndViewerProcess();
   bool IsMoving() const { return (flags & 1) != 0; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vw3doc/system/vars.h"
+#include "platform/vwprint/view_opt.h"
 #include "platform/winui/window/message_box.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/intersection_edges.h"
@@ -569,6 +570,53 @@ TEST_F(ModelView, AViewWithoutLumpsDrawsTheBackgroundAndAnEmptyBoxFitsTheCube) {
   for (int y = 0; y < kHeight; y += 7)
     for (int x = 0; x < kWidth; x += 7) ASSERT_EQ(v.ClientPixel(x, y), background);
   EXPECT_EQ(host.messages.size(), 2u);
+}
+
+std::vector<std::vector<float>>& Colours() {
+  static std::vector<std::vector<float>> colours;
+  return colours;
+}
+
+// The lump colour as the list takes it: unchanged in colour output or without view options, the
+// grey 0.30 r + 0.59 g + 0.11 b (its integer part) when the options ask for greys.
+TEST_F(ModelView, GreyOutputTurnsTheLumpColourGrey) {
+  struct Case {
+    uint32_t colour;
+    int options; // 0 none, 1 in colour, 2 grey
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0x001E140Au, 0, 0x001E140Au}, {0x001E140Au, 1, 0x001E140Au},
+      {0x001E140Au, 2, 0x00121212u}, // 3 + 11.8 + 3.3
+      {0x000000FFu, 2, 0x004C4C4Cu}, // 76.5
+      {0x0000FF00u, 2, 0x00969696u}, // 150.45
+      {0x00640000u, 2, 0x000B0B0Bu}, // 11
+  };
+  detail::GLCalls table = detail::RealGLCalls();
+  table.Color3fv = [](const GLfloat* c) {
+    Colours().push_back({c[0], c[1], c[2]});
+    detail::RealGLCalls().Color3fv(c);
+  };
+  for (const Case& c : cases) {
+    ViewOpt options;
+    options.GetColorTypOut().color = c.options != 2;
+    ViewOpt::SetOpt(c.options != 0 ? &options : nullptr);
+    D3OGLView& v = Open(ReadAssembly({AdvancedColor(c.colour)}), renderWireFrame);
+    Colours().clear();
+    detail::SetGLCalls(&table);
+    Paint();
+    detail::SetGLCalls(nullptr);
+    ViewOpt::SetOpt(nullptr);
+    EXPECT_EQ(v.GetListBuildCount(), 1u);
+    ASSERT_FALSE(Colours().empty()) << std::hex << c.colour;
+    // The first colour set is the edges' (the silhouettes' come after the list).
+    for (int k = 0; k < 3; ++k)
+      EXPECT_FLOAT_EQ(Colours()[0][size_t(k)], float(c.expected >> (8 * k) & 0xFF) / 255.0f)
+          << std::hex << c.colour << " " << c.options << " " << k;
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
 }
 
 TEST_F(ModelView, WindowKeepsItsClassSizeAndPalette) {
