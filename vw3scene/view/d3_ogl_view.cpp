@@ -22,6 +22,7 @@
 #include "vw3scene/view/projection.h"
 #include "vw3scene/view/renderable_grid.h"
 #include "vw3scene/view/vis_polys.h"
+#include "vw3topo/hidden/visial_lines.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/face_shell.h"
@@ -129,9 +130,8 @@ void D3OGLView::DrawScene() {
     gl.Disable(GL_CULL_FACE);
     if (mode != renderShaded) {
       if (!moving) {
-        InstalledCalculators(hidden, visial);
         D3VisPolys polys;
-        if (visial != nullptr) visial(lumps, place, distance, LineSag(), polys.visible, polys.visibleSmooth);
+        CalculateOuts(lumps, place, distance, LineSag(), polys.visible);
         polys.OGLPolygonsDrawing(false);
       }
       gl.Enable(GL_LIGHTING);

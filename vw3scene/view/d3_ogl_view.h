@@ -1,9 +1,9 @@
 // The model view: the OpenGL window that shows one 3D document. It binds the document (registered
 // in the open-document registry while bound), collects the lumps of its top component and their
 // model box, keeps one display list of the model and draws it in the render mode of its view
-// projection, with silhouettes or hidden lines from the installed line calculations
-// (SetLineCalculators) while the view is still. After each paint the parent receives 0x550 (lParam
-// the address of a copy of the view scale) and then 0x551, synchronously.
+// projection, with silhouettes (CalculateOuts) or hidden lines from the installed hidden-line
+// calculation (SetLineCalculators) while the view is still. After each paint the parent receives 0x550
+// (lParam the address of a copy of the view scale) and then 0x551, synchronously.
 //
 // A document bound to a view is deleted by the registry when its last view lets it go (on binding
 // another document or on destruction): the host must not delete it then.
