@@ -147,9 +147,8 @@ constexpr int kMaxLatticeSagDoublings = 64;
 // more happens, the loops' vertex data kept, when either list has fewer than two values, holds a value that
 // is not finite or is not strictly ascending, when no doubling brings the lattice within the cap, or when
 // the sag is not finite. Otherwise the inside lattice vertices get vertex data, the interior cells become
-// quadrangles
-// ((c0, c1, c3, c2), for sense false (c2, c3, c1, c0)) and the advancing front closes the rest with triangles
-// ((b, e, R), for sense false (R, e, b)); parts the front cannot close stay uncovered.
+// quadrangles ((c0, c1, c3, c2), for sense false (c2, c3, c1, c0)) and the advancing front closes the rest
+// with triangles ((b, e, R), for sense false (R, e, b)); parts the front cannot close stay uncovered.
 void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbTesseralLoop& front,
                      MbGrid& grid, bool sense);
 
