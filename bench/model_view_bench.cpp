@@ -2,11 +2,13 @@
 //
 // BM_BuildDisplayList compiles the shaded list; its floor, BM_TessellationFloor, is the tessellation
 // alone: the grid of every face and the polygon of every edge at the sags the list uses.
+// BM_CompileGridsOnly compiles the same grids, made beforehand, into a list: the list's own cost.
 // BM_ShadedFrame paints one shaded frame with the list built; its floor, BM_CallListFrame, is a
 // clear and the list called in the same context, released (finished and copied to the window).
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/containers/parray.h"
 #include "platform/vw3doc/system/vars.h"
@@ -20,6 +22,7 @@
 #include "vw3scene/view/d3_ogl_view.h"
 #include "vw3scene/view/detail/gl_calls.h"
 #include "vw3scene/view/opengl_setup.h"
+#include "vw3scene/view/renderable_grid.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/face_shell.h"
@@ -96,6 +99,30 @@ void BM_TessellationFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TessellationFloor)->Unit(benchmark::kMillisecond);
+
+// The list's compilation alone: the same grids, made once beforehand, compiled into a list each
+// iteration as BuildDisplayList compiles them (what BuildDisplayList adds to its floor).
+void BM_CompileGridsOnly(benchmark::State& state) {
+  D3OGLView& v = *TheScene().view;
+  const MbLump& lump = v.GetLumps()[0];
+  const double faceSag = D3OGLView::FaceSag(lump);
+  MbFaceShell* shell = lump.solid->GetShell();
+  std::vector<std::unique_ptr<RenderableGrid>> grids;
+  for (unsigned i = 0; i < shell->GetFacesCount(); ++i) {
+    grids.push_back(std::make_unique<RenderableGrid>());
+    shell->GetFace(static_cast<int>(i))->CalculateGrid(faceSag, MbeGridType(0), true, *grids.back());
+  }
+  CurrentContextScope scope(v.GetDeviceContext(), v.GetContext());
+  const detail::GLCalls& gl = detail::Gl();
+  for (auto _ : state) {
+    const unsigned list = gl.GenLists(1);
+    gl.NewList(list, GL_COMPILE);
+    for (auto& grid : grids) grid->Render();
+    gl.EndList();
+    gl.DeleteLists(list, 1);
+  }
+}
+BENCHMARK(BM_CompileGridsOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ShadedFrame(benchmark::State& state) {
   D3OGLView& v = *TheScene().view;

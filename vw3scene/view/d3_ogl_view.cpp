@@ -5,6 +5,7 @@
 #include "core/containers/parray.h"
 #include "platform/vw3doc/system/messages.h"
 #include "platform/vw3doc/system/vars.h"
+#include "platform/vwprint/view_opt.h"
 #include "vw3curve/base/grid.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/polygon3d.h"
@@ -21,6 +22,7 @@
 #include "vw3scene/view/projection.h"
 #include "vw3scene/view/renderable_grid.h"
 #include "vw3scene/view/vis_polys.h"
+#include "vw3topo/hidden/visial_lines.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/face_shell.h"
@@ -35,6 +37,15 @@ constexpr double kScaleEpsilon = 2.220446e-16;
 void InstalledCalculators(HiddenLinesCalculator& hidden, VisialLinesCalculator& visial) {
   SetLineCalculators(nullptr, nullptr, &hidden, &visial);
   SetLineCalculators(hidden, visial);
+}
+
+// Grey output: with view options whose colour flag is clear, red, green and blue become one grey.
+void ApplyGreyOutput(AdvancedColor& colour) {
+  const ViewOpt* options = ViewOpt::GetOpt(0);
+  if (options == nullptr || options->GetColorTypOut().color) return;
+  const uint32_t c = colour.GetColor();
+  const uint32_t y = uint32_t(0.30 * (c & 0xFF) + 0.59 * (c >> 8 & 0xFF) + 0.11 * (c >> 16 & 0xFF));
+  colour.SetColor((c & 0xFF000000u) | y | y << 8 | y << 16);
 }
 
 } // namespace
@@ -119,9 +130,8 @@ void D3OGLView::DrawScene() {
     gl.Disable(GL_CULL_FACE);
     if (mode != renderShaded) {
       if (!moving) {
-        InstalledCalculators(hidden, visial);
         D3VisPolys polys;
-        if (visial != nullptr) visial(lumps, place, distance, LineSag(), polys.visible, polys.visibleSmooth);
+        CalculateOuts(lumps, place, distance, LineSag(), polys.visible);
         polys.OGLPolygonsDrawing(false);
       }
       gl.Enable(GL_LIGHTING);
@@ -276,6 +286,7 @@ unsigned D3OGLView::BuildDisplayList(unsigned current) {
       gl.MultMatrixd(m);
       AdvancedColor colour;
       if (lump.component != nullptr) lump.component->GetComponentColor(colour);
+      ApplyGreyOutput(colour);
       if (mode == renderWireFrame) DrawLumpEdges(lump, colour.GetColor(), sag);
       MbFaceShell* shell = lump.solid != nullptr ? lump.solid->GetShell() : nullptr;
       if (mode != renderWireFrame && shell != nullptr) {

@@ -1,9 +1,9 @@
 // The model view: the OpenGL window that shows one 3D document. It binds the document (registered
 // in the open-document registry while bound), collects the lumps of its top component and their
 // model box, keeps one display list of the model and draws it in the render mode of its view
-// projection, with silhouettes or hidden lines from the installed line calculations
-// (SetLineCalculators) while the view is still. After each paint the parent receives 0x550 (lParam
-// the address of a copy of the view scale) and then 0x551, synchronously.
+// projection, with silhouettes (CalculateOuts) or hidden lines from the installed hidden-line
+// calculation (SetLineCalculators) while the view is still. After each paint the parent receives 0x550
+// (lParam the address of a copy of the view scale) and then 0x551, synchronously.
 //
 // A document bound to a view is deleted by the registry when its last view lets it go (on binding
 // another document or on destruction): the host must not delete it then.
@@ -67,7 +67,9 @@ public:
   void ComputeViewScale();
   // Deletes the list (the context must be current) unless keepInShaded and the mode is shaded.
   void DeleteDisplayList(bool keepInShaded);
-  // current when it is not 0; 0 without lumps; otherwise a new list of the model in the mode.
+  // current when it is not 0; 0 without lumps; otherwise a new list of the model in the mode. With
+  // view options whose colour flag is clear (ViewOpt::GetOpt(0)), each lump colour goes in as the
+  // grey of the integer part of 0.30 red + 0.59 green + 0.11 blue.
   unsigned BuildDisplayList(unsigned current);
   void EndViewerProcess();
   bool IsMoving() const { return (flags & 1) != 0; }

@@ -418,7 +418,7 @@ bool StraightCell(const std::function<MbCartPoint3D(double, double)>& point, dou
 // the joined intervals double in length from both ends while the surface stays straight and
 // untwisted over them (StraightCell), so that the inner quadrangles keep the sag. Front edges
 // along the generators (a seam) keep nothing: their strip lies within one cell of the other
-// direction whatever the cells' length. An even lattice of more than kMaxTesseralVertices
+// direction whatever the cells' length. An even lattice of more than kMaxJoinedEvenVertices
 // vertices is not joined.
 void SplitSingleInterval(const MbSurface& surface, SArray<double>& single, const SArray<double>& other,
                          bool singleIsU, const MbTesseralLoop& front, double sag) {
@@ -441,7 +441,7 @@ void SplitSingleInterval(const MbSurface& surface, SArray<double>& single, const
   auto line = [&](int k) { return k >= n ? b : a + (b - a) * k / n; };
   // A lattice too large even before joining stays as it is (and gives no elements): joining must
   // not open the advancing front to loops as dense as such a lattice.
-  if (uint64_t(n + 1) * uint64_t(other.Count()) > kMaxTesseralVertices) {
+  if (uint64_t(n + 1) * uint64_t(other.Count()) > kMaxJoinedEvenVertices) {
     single.SetCount(0);
     single.Reserve(unsigned(n) + 1);
     for (int k = 0; k <= n; ++k) single.Add(line(k));
@@ -562,14 +562,21 @@ void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbT
   if (!std::isfinite(sag)) return;
   const MbTesseralTolerance& tol = front.tol;
   SArray<double> us, vs;
-  surface.GetTesselation(sag / 2, type == grt_Params ? 1 : 0, surface.GetUMin(), surface.GetUMax(),
-                         surface.GetVMin(), surface.GetVMax(), us, vs);
-  if (!LatticeLines(us) || !LatticeLines(vs)) return;
-  SplitSingleInterval(surface, us, vs, true, front, sag);
-  SplitSingleInterval(surface, vs, us, false, front, sag);
+  // A sag finer than the lattice's cap allows is coarsened, as the loops' polygons are: a face
+  // gets a coarser grid rather than none.
+  for (int attempt = 0;; ++attempt, sag *= 2.0) {
+    us.SetCount(0);
+    vs.SetCount(0);
+    surface.GetTesselation(sag / 2, type == grt_Params ? 1 : 0, surface.GetUMin(), surface.GetUMax(),
+                           surface.GetVMin(), surface.GetVMax(), us, vs);
+    if (!LatticeLines(us) || !LatticeLines(vs)) return;
+    SplitSingleInterval(surface, us, vs, true, front, sag);
+    SplitSingleInterval(surface, vs, us, false, front, sag);
+    if (uint64_t(us.Count()) * uint64_t(vs.Count()) <= kMaxTesseralVertices) break;
+    if (attempt >= kMaxLatticeSagDoublings || !std::isfinite(2.0 * sag)) return;
+  }
   const int nu = int(us.Count()) - 1;
   const int nv = int(vs.Count()) - 1;
-  if (uint64_t(nu + 1) * uint64_t(nv + 1) > kMaxTesseralVertices) return;
   us[0] -= 2 * tol.tolU2;
   us[unsigned(nu)] += 2 * tol.tolU2;
   vs[0] -= 2 * tol.tolV2;

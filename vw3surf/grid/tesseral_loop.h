@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/rect.h"
 #include "vw3curve/base/float_point3d.h"
@@ -125,8 +126,13 @@ public:
   MbTesseralGridiron& operator=(const MbTesseralGridiron&) = delete;
 };
 
-// The largest lattice TesselateRegion lays: more vertices than this give no elements.
-constexpr uint64_t kMaxTesseralVertices = uint64_t(1) << 22;
+// The largest lattice TesselateRegion lays: three times the walk's cap, so that with the points of
+// its loops (at most one walk's cap) a face's grid stays within four times that cap.
+constexpr uint64_t kMaxTesseralVertices = 3 * uint64_t(detail::kMaxWalkIntervals);
+// The largest even lattice whose single-interval direction is joined into longer cells.
+constexpr uint64_t kMaxJoinedEvenVertices = uint64_t(1) << 22;
+// How many times the lattice's sag is doubled at most to bring it within kMaxTesseralVertices.
+constexpr int kMaxLatticeSagDoublings = 64;
 
 // Grids the region bounded by the front's loops (each with the region on its left: the outer loop
 // counter-clockwise, holes clockwise). The surface's GetTesselation at half the sag gives the
@@ -135,12 +141,14 @@ constexpr uint64_t kMaxTesseralVertices = uint64_t(1) << 22;
 // generator) is split evenly into cells about as long in space as the other direction's first
 // cell, at most detail::kMaxSampleCount, and away from the loops that run across the generators
 // those cells are joined into cells doubling in length while the surface stays straight and
-// untwisted over them (the front strip along such loops keeps the even cells). Nothing more happens, the
-// loops' vertex data kept, when either list has fewer than two values, holds a value that is not finite, is
-// not strictly ascending, or makes a lattice of more than kMaxTesseralVertices vertices, or when the sag is
-// not finite. Otherwise the inside lattice vertices get vertex data, the interior cells become quadrangles
-// ((c0, c1, c3, c2), for sense false (c2, c3, c1, c0)) and the advancing front closes the rest with triangles
-// ((b, e, R), for sense false (R, e, b)); parts the front cannot close stay uncovered.
+// untwisted over them (the front strip along such loops keeps the even cells). Where the lines make a
+// lattice of more than kMaxTesseralVertices vertices, they are made again at twice the sag, at most
+// kMaxLatticeSagDoublings times, so that the face still gets elements, coarser than the sag asks. Nothing
+// more happens, the loops' vertex data kept, when either list has fewer than two values, holds a value that
+// is not finite or is not strictly ascending, when no doubling brings the lattice within the cap, or when
+// the sag is not finite. Otherwise the inside lattice vertices get vertex data, the interior cells become
+// quadrangles ((c0, c1, c3, c2), for sense false (c2, c3, c1, c0)) and the advancing front closes the rest
+// with triangles ((b, e, R), for sense false (R, e, b)); parts the front cannot close stay uncovered.
 void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbTesseralLoop& front,
                      MbGrid& grid, bool sense);
 

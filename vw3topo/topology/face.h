@@ -178,8 +178,9 @@ public:
   // box and ranges), reversed on a curved face of sense false, go to the grid calculator; a
   // polygon of fewer than 3 points is left out, and nothing is added without loops. The loop
   // polygons of one face hold at most detail::kMaxWalkIntervals points: where a sag asks for more,
-  // the polygons are made again at twice the sag until they fit. The surface's cached box is
-  // filled when it was empty. One grid calculation runs at a time.
+  // the polygons are made again at twice the sag until they fit; the lattice of a curved face is
+  // likewise laid coarser where the sag would make it pass kMaxTesseralVertices. The surface's
+  // cached box is filled when it was empty. One grid calculation runs at a time.
   void CalculateGrid(double sag, MbeGridType type, bool spacePoints, MbGrid& grid) const;
   // The surface's mesh, marked as this face's (owner kind 5); nothing without a surface.
   void CalculateMesh(double sag, MbMesh& mesh) const;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/vw3doc/system/vars.h"
+#include "platform/vwprint/view_opt.h"
+#include "platform/wgl/opengl_library.h"
 #include "platform/winui/window/message_box.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/intersection_edges.h"
@@ -19,6 +21,7 @@
 #include "vw3scene/model/document_registration.h"
 #include "vw3scene/model/interfaces.h"
 #include "vw3scene/view/detail/gl_calls.h"
+#include "vw3scene/view/gl_extensions.h"
 #include "vw3scene/view/module.h"
 #include "vw3scene/view/opengl_setup.h"
 #include "vw3scene/view/projection.h"
@@ -198,12 +201,11 @@ TEST_F(ModelView, ModesDrawTheirDistinguishingPixels) {
     uint32_t mode;
     bool centreIsBackground;
     bool farCornerHasLine;
-    int visialCalls;
   };
   const Case cases[] = {
-      {renderWireFrame, true, true, 1},
-      {renderBackgroundFaces, true, false, 1},
-      {renderShaded, false, false, 0},
+      {renderWireFrame, true, true},
+      {renderBackgroundFaces, true, false},
+      {renderShaded, false, false},
   };
   for (const Case& c : cases) {
     D3Document* doc = ReadPart(Box());
@@ -224,9 +226,51 @@ TEST_F(ModelView, ModesDrawTheirDistinguishingPixels) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) line |= v.ClientPixel(int(x) + dx, int(y) + dy) == colour;
     EXPECT_EQ(line, c.farCornerHasLine) << c.mode;
-    EXPECT_EQ(Calls().visial, c.visialCalls) << c.mode;
+    // Silhouettes come from the outlines, not from the installed lines without occlusion.
+    EXPECT_EQ(Calls().visial, 0) << c.mode;
     EXPECT_EQ(Calls().hidden, 0) << c.mode;
     Calls() = LineCalls();
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
+}
+
+// A cylinder (axis z, radius 20, height 60) from the side: its two circles are seen edge-on, its
+// outlines are the vertical lines at x = -20 and 20; the middle between them is empty in the wire
+// frame and in edges over background faces, drawn over while moving only from the list.
+TEST_F(ModelView, WireFrameDrawsTheCylindersOutlinesWhileStill) {
+  static MbSolid* cylinder = testkit::WithIntersectionEdges(
+      testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 20, 60, testkit::BrepForm::Bare));
+  struct Case {
+    uint32_t mode;
+    bool moving;
+    bool outlines;
+  };
+  const Case cases[] = {
+      {renderWireFrame, false, true}, {renderBackgroundFaces, false, true}, {renderWireFrame, true, false}};
+  for (const Case& c : cases) {
+    D3Document* doc = ReadPart(*cylinder);
+    ASSERT_NE(doc, nullptr);
+    const uint32_t colour = LumpColour(*doc);
+    D3OGLView& v = Open(doc, c.mode, 4);
+    v.SetMoving(c.moving);
+    Paint();
+    auto near = [&](const MbCartPoint3D& q, uint32_t want) {
+      double x = 0, y = 0;
+      Project(q, v.GetProjection(), x, y);
+      bool found = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) found |= v.ClientPixel(int(x) + dx, int(y) + dy) == want;
+      return found;
+    };
+    for (const double side : {-20.0, 20.0})
+      EXPECT_EQ(near(MbCartPoint3D(side, 0, 30), colour), c.outlines) << c.mode << c.moving << side;
+    // The circles' edges, seen edge-on, are in the list.
+    EXPECT_TRUE(near(MbCartPoint3D(0, 0, 60), colour)) << c.mode << c.moving;
+    double x = 0, y = 0;
+    Project(MbCartPoint3D(0, 0, 30), v.GetProjection(), x, y);
+    EXPECT_EQ(v.ClientPixel(int(x), int(y)), background) << c.mode << c.moving;
     view->Destroy();
     delete view;
     view = nullptr;
@@ -571,6 +615,53 @@ TEST_F(ModelView, AViewWithoutLumpsDrawsTheBackgroundAndAnEmptyBoxFitsTheCube) {
   EXPECT_EQ(host.messages.size(), 2u);
 }
 
+std::vector<std::vector<float>>& Colours() {
+  static std::vector<std::vector<float>> colours;
+  return colours;
+}
+
+// The lump colour as the list takes it: unchanged in colour output or without view options, the
+// grey 0.30 r + 0.59 g + 0.11 b (its integer part) when the options ask for greys.
+TEST_F(ModelView, GreyOutputTurnsTheLumpColourGrey) {
+  struct Case {
+    uint32_t colour;
+    int options; // 0 none, 1 in colour, 2 grey
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0x001E140Au, 0, 0x001E140Au}, {0x001E140Au, 1, 0x001E140Au},
+      {0x001E140Au, 2, 0x00121212u}, // 3 + 11.8 + 3.3
+      {0x000000FFu, 2, 0x004C4C4Cu}, // 76.5
+      {0x0000FF00u, 2, 0x00969696u}, // 150.45
+      {0x00640000u, 2, 0x000B0B0Bu}, // 11
+  };
+  detail::GLCalls table = detail::RealGLCalls();
+  table.Color3fv = [](const GLfloat* c) {
+    Colours().push_back({c[0], c[1], c[2]});
+    detail::RealGLCalls().Color3fv(c);
+  };
+  for (const Case& c : cases) {
+    ViewOpt options;
+    options.GetColorTypOut().color = c.options != 2;
+    ViewOpt::SetOpt(c.options != 0 ? &options : nullptr);
+    D3OGLView& v = Open(ReadAssembly({AdvancedColor(c.colour)}), renderWireFrame);
+    Colours().clear();
+    detail::SetGLCalls(&table);
+    Paint();
+    detail::SetGLCalls(nullptr);
+    ViewOpt::SetOpt(nullptr);
+    EXPECT_EQ(v.GetListBuildCount(), 1u);
+    ASSERT_FALSE(Colours().empty()) << std::hex << c.colour;
+    // The first colour set is the edges' (the silhouettes' come after the list).
+    for (int k = 0; k < 3; ++k)
+      EXPECT_FLOAT_EQ(Colours()[0][size_t(k)], float(c.expected >> (8 * k) & 0xFF) / 255.0f)
+          << std::hex << c.colour << " " << c.options << " " << k;
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
+}
+
 TEST_F(ModelView, WindowKeepsItsClassSizeAndPalette) {
   D3OGLView& v = Open(ReadPart(Box()), renderShaded);
   TWindowClass wc;
@@ -581,10 +672,43 @@ TEST_F(ModelView, WindowKeepsItsClassSizeAndPalette) {
   EXPECT_NE(v.SendMessage(WM_ERASEBKGND), 0);
   EXPECT_EQ(v.SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(v.GetHandle())), 0);
   EXPECT_DOUBLE_EQ(v.GetAspectRatio(), double(kWidth) / kHeight);
+  auto viewport = [&](int32_t(&port)[4]) {
+    CurrentContextScope scope(v.GetDeviceContext(), v.GetContext());
+    detail::RealGLCalls().GetIntegerv(GL_VIEWPORT, port);
+  };
+  int32_t before[4] = {}, after[4] = {};
+  viewport(before);
+  EXPECT_EQ(before[2], kWidth);
+  EXPECT_EQ(before[3], kHeight);
   v.SendMessage(WM_SIZE, 0, MakePointLParam(50, 0));
   EXPECT_DOUBLE_EQ(v.GetAspectRatio(), double(kWidth) / kHeight);
+  viewport(after);
+  EXPECT_TRUE(std::equal(before, before + 4, after)) << after[2] << " x " << after[3];
   v.SendMessage(WM_SIZE, 0, MakePointLParam(60, 30));
   EXPECT_DOUBLE_EQ(v.GetAspectRatio(), 2.0);
+}
+
+// The window enables the client vertex and normal arrays only when the entry point to do so is there.
+TEST_F(ModelView, ClientArraysAreEnabledOnlyWithTheirEntryPoint) {
+  using IsEnabled = GLboolean (*)(GLenum);
+  const auto isEnabled = reinterpret_cast<IsEnabled>(GetOpenGLFunction("glIsEnabled"));
+  ASSERT_NE(isEnabled, nullptr);
+  const auto enable = GLExtensions::gl.glEnableClientState;
+  ASSERT_NE(enable, nullptr);
+  for (const bool available : {true, false}) {
+    GLExtensions::gl.glEnableClientState = available ? enable : nullptr;
+    D3OGLView& v = Open(ReadPart(Box()), renderShaded);
+    GLExtensions::gl.glEnableClientState = enable;
+    {
+      CurrentContextScope scope(v.GetDeviceContext(), v.GetContext());
+      ASSERT_TRUE(scope.IsCurrent());
+      EXPECT_EQ(isEnabled(GL_VERTEX_ARRAY) != 0, available);
+      EXPECT_EQ(isEnabled(GL_NORMAL_ARRAY) != 0, available);
+    }
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
 }
 
 } // namespace

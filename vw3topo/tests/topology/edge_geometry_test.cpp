@@ -473,6 +473,7 @@ TEST(FaceGrid, DefaultSagsShortcutAndEmptyFaces) {
   MbGrid capped;
   side->CalculateGrid(0.0, grt_Params, true, capped);
   EXPECT_GT(capped.params.Count(), 0u);
+  EXPECT_GT(capped.triangles.Count() + capped.quadrangles.Count(), 0u);
   EXPECT_LE(capped.params.Count(), 4u * detail::kMaxWalkIntervals);
   // A face without loops adds nothing.
   MbFace bare(*side->GetSurface(), true);
@@ -485,6 +486,58 @@ TEST(FaceGrid, DefaultSagsShortcutAndEmptyFaces) {
   side->CalculateMesh(0.1, mesh);
   EXPECT_EQ(mesh.item, side);
   EXPECT_EQ(mesh.itemType, mit_Face);
+}
+
+// A sag so fine that the surface's lattice would pass its cap still gives the face its elements:
+// the lattice is laid coarser, within the face grid's budget, on the surface, and covering the
+// side of the cylinder (radius 2, height 3, area 12 pi) as the closed form says.
+TEST(FaceGrid, ALatticeBeyondItsCapIsLaidCoarserAndStillCoversTheFace) {
+  SolidPtr cyl(testkit::WithIntersectionEdges(Cylinder()));
+  const MbFace* side = cyl.Face(0);
+  const MbSurface& s = *side->GetSurface();
+  const double exact = 2 * kPi * 2 * 3;
+  for (const MbeGridType type : {grt_Params, grt_PointsNormals}) {
+    const double sag = type == grt_Params ? 0.001 : 5e-7;
+    MbGrid grid;
+    side->CalculateGrid(sag, type, true, grid);
+    const bool params = type == grt_Params;
+    const unsigned vertices = params ? grid.params.Count() : grid.points.Count();
+    ASSERT_GT(grid.triangles.Count() + grid.quadrangles.Count(), 0u) << type;
+    EXPECT_LE(vertices, 4u * detail::kMaxWalkIntervals) << type;
+    if (!params) {
+      EXPECT_EQ(grid.normals.Count(), vertices);
+    }
+    // Every vertex in space, on the cylinder between its two ends.
+    std::vector<MbCartPoint3D> at(vertices);
+    for (unsigned k = 0; k < vertices; ++k) {
+      if (params) {
+        const MbFloatPoint& uv = grid.params[k];
+        ASSERT_TRUE(uv.x >= s.GetUMin() - 1e-4 && uv.x <= s.GetUMax() + 1e-4) << k;
+        ASSERT_TRUE(uv.y >= s.GetVMin() - 1e-4 && uv.y <= s.GetVMax() + 1e-4) << k;
+        double u = uv.x, v = uv.y;
+        s.PointOn(u, v, at[k]);
+      } else {
+        const MbFloatPoint3D& p = grid.points[k];
+        at[k] = MbCartPoint3D(p.x, p.y, p.z);
+      }
+      ASSERT_NEAR(std::hypot(at[k].x, at[k].y), 2.0, 1e-5) << type << " " << k;
+      ASSERT_TRUE(at[k].z > -1e-5 && at[k].z < 3 + 1e-5) << type << " " << k;
+    }
+    double area = 0.0;
+    auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
+      ASSERT_TRUE(a < vertices && b < vertices && c < vertices);
+      area += 0.5 * ((at[b] - at[a]) | (at[c] - at[a])).Length();
+    };
+    for (const MbTriangle& t : grid.triangles) add(t.j0, t.j1, t.j2);
+    for (const MbQuadrangle& q : grid.quadrangles) {
+      add(q.j0, q.j1, q.j2);
+      add(q.j0, q.j2, q.j3);
+    }
+    // Chords inside the curved side lose a little area; the front strip along the loops overlaps
+    // its neighbours by about a ten-thousandth at such sags, as it does at the finest sags the
+    // lattice lays uncoarsened.
+    EXPECT_NEAR(area, exact, 2e-4 * exact) << type;
+  }
 }
 
 TEST(FaceShape, PlanarFacesAndTheCylinderAxis) {
