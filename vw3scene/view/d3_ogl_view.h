@@ -80,6 +80,10 @@ public:
   bool GetPictureSize(TRect& rect);
   // Draws the view into dc, in the picture size when asked (page_output.cpp).
   void DrawToDC(HDC& dc, bool pictureSize);
+  // The list builder of page output (D3Document::SetPrinterDataA), called with the view while a
+  // page is rendered: smooth shading, and a new display list of the model built in the current
+  // rendering context; 0 without a view (page_output.cpp).
+  static unsigned PrinterListBuilder(void* view);
 
   D3Document* GetDocument() const { return document; }
   ViewProjection& GetProjection() { return viewProjection; }
