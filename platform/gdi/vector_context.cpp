@@ -268,11 +268,11 @@ bool PaintOnVector(HDC dc, const uint32_t* pixels, int32_t width, int32_t height
                 pixels + static_cast<size_t>(row) * static_cast<size_t>(width), 4 * static_cast<size_t>(width));
   cairo_surface_mark_dirty(picture);
   cairo_save(v->cr);
-  cairo_rectangle(v->cr, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
+  const double w = double(dest.right) - dest.left, h = double(dest.bottom) - dest.top;
+  cairo_rectangle(v->cr, dest.left, dest.top, w, h);
   cairo_clip(v->cr);
   cairo_translate(v->cr, dest.left, dest.top);
-  cairo_scale(v->cr, static_cast<double>(dest.right - dest.left) / width,
-              static_cast<double>(dest.bottom - dest.top) / height);
+  cairo_scale(v->cr, w / width, h / height);
   cairo_set_source_surface(v->cr, picture, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(v->cr), CAIRO_FILTER_NEAREST);
   cairo_set_operator(v->cr, multiply ? CAIRO_OPERATOR_MULTIPLY : CAIRO_OPERATOR_SOURCE);
@@ -289,7 +289,7 @@ bool FillOnVector(HDC dc, const RECT& rect, COLORREF colour) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return true;
   cairo_save(v->cr);
   SourceColour(v->cr, colour);
-  cairo_rectangle(v->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  cairo_rectangle(v->cr, rect.left, rect.top, double(rect.right) - rect.left, double(rect.bottom) - rect.top);
   cairo_fill(v->cr);
   cairo_restore(v->cr);
   return true;
