@@ -117,6 +117,12 @@ void D3OGLView::DrawToDC(HDC& dc, bool pictureSize) {
 
 unsigned D3OGLView::PrinterListBuilder(void* view) {
   if (view == nullptr) return 0;
-  detail::Gl().ShadeModel(GL_SMOOTH);
-  return static_cast<D3OGLView*>(view)->BuildDisplayList(0);
+  const detail::GLCalls& gl = detail::Gl();
+  gl.ShadeModel(GL_SMOOTH);
+  D3OGLView& v = *static_cast<D3OGLView*>(view);
+  const unsigned list = v.BuildDisplayList(0);
+  // The renderer blends every tile, but an opaque material's stored alpha (the default property
+  // byte reads as -0.01) would blend it away: as on screen, only a transparent model is blended.
+  if (!v.IsTransparent()) gl.Disable(GL_BLEND);
+  return list;
 }
