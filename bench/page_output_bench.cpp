@@ -63,7 +63,8 @@ struct Scene {
     host.Attr.H = 600;
     host.Create();
     MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bare));
-    std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(*solid)));
+    std::unique_ptr<Catalog> catalog =
+        testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(*solid)));
     solid->Release();
     std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, *catalog));
     document = static_cast<D3Document*>(reader->ReadDocument());
@@ -147,8 +148,9 @@ void BM_ShadedPage(benchmark::State& state) {
   }
   SetMaxSizeBmpBlock(saved);
   state.counters["tiles"] = tiles;
-  state.counters["s_per_tile"] = benchmark::Counter(
-      static_cast<double>(tiles), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s_per_tile"] =
+      benchmark::Counter(static_cast<double>(tiles),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShadedPage)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 

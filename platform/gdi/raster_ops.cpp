@@ -123,13 +123,15 @@ int64_t DibRowBytes(int32_t width, int32_t bitsPixel) {
   return (int64_t(width) * bitsPixel / 8 + 3) / 4 * 4;
 }
 
-int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight, int32_t xSrc,
-                      int32_t ySrc, int32_t srcWidth, int32_t srcHeight, const void* bits, const BITMAPINFO* info,
-                      uint32_t usage, uint32_t rop) {
-  if (!detail::IsContext(dc) || bits == nullptr || !HeaderFits(info, usage) || (rop != SRCCOPY && rop != SRCAND))
+int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight,
+                      int32_t xSrc, int32_t ySrc, int32_t srcWidth, int32_t srcHeight, const void* bits,
+                      const BITMAPINFO* info, uint32_t usage, uint32_t rop) {
+  if (!detail::IsContext(dc) || bits == nullptr || !HeaderFits(info, usage) ||
+      (rop != SRCCOPY && rop != SRCAND))
     return 0;
   if (destWidth < 1 || destHeight < 1 || srcWidth < 1 || srcHeight < 1 || xSrc < 0 || ySrc < 0 ||
-      int64_t(xSrc) + srcWidth > info->bmiHeader.biWidth || int64_t(ySrc) + srcHeight > info->bmiHeader.biHeight)
+      int64_t(xSrc) + srcWidth > info->bmiHeader.biWidth ||
+      int64_t(ySrc) + srcHeight > info->bmiHeader.biHeight)
     return 0;
   std::vector<uint32_t> src;
   if (!ReadSource(bits, info, xSrc, ySrc, srcWidth, srcHeight, src)) return 0;
@@ -148,12 +150,12 @@ bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC src
     return false;
   std::vector<uint8_t> header(sizeof(BITMAPINFO) + 256 * sizeof(RGBQUAD));
   BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(header.data());
-  info->bmiHeader = BITMAPINFOHEADER{40, b.width, b.height, 1, static_cast<uint16_t>(b.bitsPixel), BI_RGB, 0, 0, 0,
-                                     0, static_cast<uint32_t>(b.colours.size())};
+  info->bmiHeader = BITMAPINFOHEADER{40, b.width, b.height, 1, static_cast<uint16_t>(b.bitsPixel),     BI_RGB,
+                                     0,  0,       0,        0, static_cast<uint32_t>(b.colours.size())};
   if (!b.colours.empty()) std::memcpy(info->bmiColors, b.colours.data(), b.colours.size() * sizeof(RGBQUAD));
   // The source's rows are copied out before anything is drawn, so a context may copy onto itself.
-  return StretchDIBits(dc, x, y, width, height, xSrc, b.height - ySrc - height, width, height, b.bits.data(), info,
-                       DIB_RGB_COLORS, rop) != 0;
+  return StretchDIBits(dc, x, y, width, height, xSrc, b.height - ySrc - height, width, height, b.bits.data(),
+                       info, DIB_RGB_COLORS, rop) != 0;
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {

@@ -34,9 +34,9 @@ int64_t DibRowBytes(int32_t width, int32_t bitsPixel);
 // BI_RGB, positive width and height; usage DIB_RGB_COLORS. The rows drawn (the source height), or
 // 0, nothing drawn, for a bad context, header, usage or operation, sizes that are not positive or a
 // source rectangle outside the bitmap.
-int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight, int32_t xSrc,
-                      int32_t ySrc, int32_t srcWidth, int32_t srcHeight, const void* bits, const BITMAPINFO* info,
-                      uint32_t usage, uint32_t rop);
+int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight,
+                      int32_t xSrc, int32_t ySrc, int32_t srcWidth, int32_t srcHeight, const void* bits,
+                      const BITMAPINFO* info, uint32_t usage, uint32_t rop);
 // Copies the rectangle (xSrc, ySrc, width, height) of the picture of the memory context src (y from
 // the top; an 8- or 24-bit bitmap selected) onto dc at (x, y), unstretched, with SRCCOPY or SRCAND.
 // False, nothing drawn, for bad contexts, operation or sizes, or a rectangle outside the picture.

@@ -265,7 +265,8 @@ bool PaintOnVector(HDC dc, const uint32_t* pixels, int32_t width, int32_t height
   unsigned char* data = cairo_image_surface_get_data(picture);
   for (int32_t row = 0; row < height; ++row)
     std::memcpy(data + static_cast<size_t>(row) * static_cast<size_t>(stride),
-                pixels + static_cast<size_t>(row) * static_cast<size_t>(width), 4 * static_cast<size_t>(width));
+                pixels + static_cast<size_t>(row) * static_cast<size_t>(width),
+                4 * static_cast<size_t>(width));
   cairo_surface_mark_dirty(picture);
   cairo_save(v->cr);
   const double w = double(dest.right) - dest.left, h = double(dest.bottom) - dest.top;

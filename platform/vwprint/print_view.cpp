@@ -93,7 +93,8 @@ int32_t PrintViewDocument(PrView* view, int32_t copies) {
       double scale = 1.0;
       if (w > 0.0 && h > 0.0) scale = std::min(target.width / w, target.height / h);
       if (!std::isfinite(scale) || scale <= 0.0) scale = 1.0;
-      TPoint origin(-Saturated((target.width - w * scale) / 2.0), -Saturated((target.height - h * scale) / 2.0));
+      TPoint origin(-Saturated((target.width - w * scale) / 2.0),
+                    -Saturated((target.height - h * scale) / 2.0));
       bool drawn = false;
       {
         GDC gdc(dc);

@@ -9,7 +9,6 @@
 #include "platform/vw3doc/system/vars.h"
 #include "vw3scene/model/detail/saturate.h"
 
-
 D3AddInfo::D3AddInfo() : image(nullptr), backColor(0x00FFFFFFu) {}
 
 D3AddInfo::D3AddInfo(const D3AddInfo& other)
@@ -57,11 +56,12 @@ void D3AddInfo::DrawImage(GDC* dc, double scale) const {
   const int32_t right = detail::SaturatedInt(w * scale), bottom = detail::SaturatedInt(h * scale);
   HDC hdc = dc->GetHDC();
   HBRUSH brush = CreateSolidBrush(backColor);
-  const RECT around{-20, -20, detail::SaturatedInt(int64_t(right) + 20), detail::SaturatedInt(int64_t(bottom) + 20)};
+  const RECT around{-20, -20, detail::SaturatedInt(int64_t(right) + 20),
+                    detail::SaturatedInt(int64_t(bottom) + 20)};
   FillRect(hdc, &around, brush);
   DeleteObject(brush);
-  StretchDIBits(hdc, 0, 0, right, bottom, 0, 0, w, h, image->GetBits(), image->GetInfo(), image->GetColorUsage(),
-                SRCCOPY);
+  StretchDIBits(hdc, 0, 0, right, bottom, 0, 0, w, h, image->GetBits(), image->GetInfo(),
+                image->GetColorUsage(), SRCCOPY);
 }
 
 D3DocStrub::D3DocStrub(bool isPart) : part(isPart) {}

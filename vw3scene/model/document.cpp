@@ -13,8 +13,8 @@
 #include "vw3scene/model/part.h"
 
 D3Document::D3Document()
-    : docObject_(nullptr), docVersion_(0), printerBox_(nullptr), printerBuilder_(nullptr), printerData_(nullptr),
-      sourceName_(nullptr) {
+    : docObject_(nullptr), docVersion_(0), printerBox_(nullptr), printerBuilder_(nullptr),
+      printerData_(nullptr), sourceName_(nullptr) {
   RegisterDoc(*this);
 }
 
@@ -185,8 +185,8 @@ D3Document* ReadD3DocumentFromLibrary(Catalog& library, SysDocumentType type, Md
   return ReadWith(reader);
 }
 
-void BoxExtents(const MbCube& source, const MbPlacement3D& placement, double& left, double& top, double& right,
-                double& bottom) {
+void BoxExtents(const MbCube& source, const MbPlacement3D& placement, double& left, double& top,
+                double& right, double& bottom) {
   const MbCube box =
       source.IsEmpty() ? MbCube(MbCartPoint3D(-25, -25, -25), MbCartPoint3D(25, 25, 25)) : source;
   const MbMatrix3D m = placement.GetMatrixInto();

@@ -134,9 +134,9 @@ struct Tiling {
   int32_t columns, rows, k;
 };
 
-void RenderTiles(const Tiling& t, HDC target, Raster& raster, Raster* picture, MbCube& box, ViewProjection& vp,
-                 const TRect& page, const TRect& clip, uint32_t background, unsigned (*builder)(void*),
-                 void* data) {
+void RenderTiles(const Tiling& t, HDC target, Raster& raster, Raster* picture, MbCube& box,
+                 ViewProjection& vp, const TRect& page, const TRect& clip, uint32_t background,
+                 unsigned (*builder)(void*), void* data) {
   const GLCalls& gl = Gl();
   PageOutputReport& report = Report();
   ::SetOGLSettings();
@@ -192,8 +192,8 @@ void RenderTiles(const Tiling& t, HDC target, Raster& raster, Raster* picture, M
       if (target != nullptr && CopyTileOut(target, raster.dc, tile, vw, vh)) ++report.copied;
       if (picture != nullptr) {
         const ItDib dib(raster.dc, false);
-        StretchDIBits(picture->dc, tile.left - page.left, tile.top - page.top, tile.Width(), tile.Height(), 0, 0, vw,
-                      vh, dib.GetBits(), dib.GetInfo(), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(picture->dc, tile.left - page.left, tile.top - page.top, tile.Width(), tile.Height(), 0,
+                      0, vw, vh, dib.GetBits(), dib.GetInfo(), DIB_RGB_COLORS, SRCCOPY);
       }
     }
   for (unsigned list : lists) gl.DeleteLists(list, 1);
@@ -219,7 +219,8 @@ HBITMAP DrawModelToMemoryDC(GDC* target, HDC& memoryDC, MbCube& box, ViewProject
   const int64_t width = int64_t(page.right) - page.left, height = int64_t(page.bottom) - page.top;
   int32_t columns = 1, rows = 1;
   if (width < 1 || height < 1) return nullptr;
-  if (!noSplit && !detail::SplitPage(width, height, bits, GetMaxSizeBmpBlock(), columns, rows)) return nullptr;
+  if (!noSplit && !detail::SplitPage(width, height, bits, GetMaxSizeBmpBlock(), columns, rows))
+    return nullptr;
   report.columns = columns;
   report.rows = rows;
   // The raster holds the largest tile: the last column's and row's.
@@ -253,8 +254,8 @@ HBITMAP DrawModelToMemoryDC(GDC* target, HDC& memoryDC, MbCube& box, ViewProject
       CurrentContextScope scope(raster.dc, context);
       if (scope.IsCurrent())
         detail::RenderTiles(detail::Tiling{width, height, columns, rows, k},
-                            target != nullptr ? target->GetHDC() : nullptr, raster, assemble ? &picture : nullptr,
-                            box, vp, page, clip, background, builder, data);
+                            target != nullptr ? target->GetHDC() : nullptr, raster,
+                            assemble ? &picture : nullptr, box, vp, page, clip, background, builder, data);
     }
     wglDeleteContext(context);
   }

@@ -99,8 +99,8 @@ void D3OGLView::DrawToDC(HDC& dc, bool pictureSize) {
     MbCube box = modelBox;
     ViewProjection vp = viewProjection;
     HDC memory = nullptr;
-    HBITMAP first = DrawModelToMemoryDC(nullptr, memory, box, vp, rect, rect, 24, GetSysColor(COLOR_WINDOW), false,
-                                        &D3OGLView::PrinterListBuilder, this);
+    HBITMAP first = DrawModelToMemoryDC(nullptr, memory, box, vp, rect, rect, 24, GetSysColor(COLOR_WINDOW),
+                                        false, &D3OGLView::PrinterListBuilder, this);
     if (memory == nullptr) return;
     BitBlt(dc, rect.left, rect.top, rect.Width(), rect.Height(), memory, 0, 0, SRCCOPY);
     ReleaseMemoryDC(memory, first);

@@ -39,7 +39,8 @@ TEST(DibRowBytes, PadsToFourBytesInSixtyFourBits) {
 TEST(StretchDIBits, CopiesStretchedByNearestPixel) {
   HDC page = CreateImageDC(8, 8);
   const Dib dib(2, 2, {0x0000FF, 0x00FF00, 0xFF0000, 0x000000});
-  EXPECT_EQ(StretchDIBits(page, 2, 2, 4, 4, 0, 0, 2, 2, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(StretchDIBits(page, 2, 2, 4, 4, 0, 0, 2, 2, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCCOPY),
+            2);
   EXPECT_EQ(GetPixel(page, 1, 1), kWhite);
   EXPECT_EQ(GetPixel(page, 2, 2), 0x0000FFu);
   EXPECT_EQ(GetPixel(page, 3, 3), 0x0000FFu);
@@ -56,7 +57,8 @@ TEST(StretchDIBits, AndKeepsThePageUnderWhite) {
   const RECT all{0, 0, 4, 1};
   ASSERT_TRUE(FillRect(page, &all, grey));
   const Dib dib(4, 1, {kWhite, 0x000000, 0x0000FF, 0x00F0F0F0});
-  EXPECT_EQ(StretchDIBits(page, 0, 0, 4, 1, 0, 0, 4, 1, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCAND), 1);
+  EXPECT_EQ(StretchDIBits(page, 0, 0, 4, 1, 0, 0, 4, 1, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCAND),
+            1);
   EXPECT_EQ(GetPixel(page, 0, 0), 0x808080u);
   EXPECT_EQ(GetPixel(page, 1, 0), 0x000000u);
   EXPECT_EQ(GetPixel(page, 2, 0), 0x000080u);
@@ -98,11 +100,15 @@ TEST(StretchDIBits, RefusesWhatItCannotDraw) {
   struct Case {
     int32_t dw, dh, xs, ys, sw, sh;
     uint32_t rop;
-  } cases[] = {{0, 4, 0, 0, 2, 2, SRCCOPY}, {4, 4, 1, 0, 2, 2, SRCCOPY}, {4, 4, 0, 0, 2, 3, SRCCOPY},
-               {4, 4, 0, 0, 2, 2, 0x00EE0086}, {4, -1, 0, 0, 2, 2, SRCAND}};
+  } cases[] = {{0, 4, 0, 0, 2, 2, SRCCOPY},
+               {4, 4, 1, 0, 2, 2, SRCCOPY},
+               {4, 4, 0, 0, 2, 3, SRCCOPY},
+               {4, 4, 0, 0, 2, 2, 0x00EE0086},
+               {4, -1, 0, 0, 2, 2, SRCAND}};
   for (const Case& c : cases)
-    EXPECT_EQ(StretchDIBits(page, 0, 0, c.dw, c.dh, c.xs, c.ys, c.sw, c.sh, bits, &dib.info, DIB_RGB_COLORS, c.rop),
-              0);
+    EXPECT_EQ(
+        StretchDIBits(page, 0, 0, c.dw, c.dh, c.xs, c.ys, c.sw, c.sh, bits, &dib.info, DIB_RGB_COLORS, c.rop),
+        0);
   dib.info.bmiHeader.biBitCount = 16;
   EXPECT_EQ(StretchDIBits(page, 0, 0, 4, 4, 0, 0, 2, 2, bits, &dib.info, DIB_RGB_COLORS, SRCCOPY), 0);
   EXPECT_EQ(StretchDIBits(nullptr, 0, 0, 4, 4, 0, 0, 2, 2, bits, &dib.info, DIB_RGB_COLORS, SRCCOPY), 0);
@@ -114,7 +120,8 @@ TEST(StretchDIBits, DrawsOnPdfPages) {
   const std::string path = ::testing::TempDir() + "stretch.pdf";
   HDC page = CreatePdfDC(path.c_str(), 100, 100);
   const Dib dib(1, 1, {0});
-  EXPECT_EQ(StretchDIBits(page, 10, 10, 20, 20, 0, 0, 1, 1, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCAND), 1);
+  EXPECT_EQ(
+      StretchDIBits(page, 10, 10, 20, 20, 0, 0, 1, 1, dib.bits.data(), &dib.info, DIB_RGB_COLORS, SRCAND), 1);
   EXPECT_TRUE(NextPdfPage(page));
   EXPECT_FALSE(NextPdfPage(nullptr));
   EXPECT_TRUE(DeleteDC(page));

@@ -19,8 +19,8 @@ ItDib::ItDib(reader& in, bool autoDelete) : autoDelete_(autoDelete) {
   uint32_t usage = 0, colourCount = 0;
   in >> width >> height >> bits >> usage >> colourCount;
   if (!in.Good()) return;
-  if (width < 1 || height < 1 || width > maxSide || height > maxSide || !DepthFits(bits) || colourCount > 256 ||
-      colourCount * 4ull > in.BytesLeft()) {
+  if (width < 1 || height < 1 || width > maxSide || height > maxSide || !DepthFits(bits) ||
+      colourCount > 256 || colourCount * 4ull > in.BytesLeft()) {
     in.SetError(tapeBadObject);
     return;
   }
@@ -108,7 +108,16 @@ void ItDib::Write(writer& out) const {
 void ItDib::MakeInfo() {
   info_.assign(sizeof(BITMAPINFO) + colours_.size() * sizeof(RGBQUAD), 0);
   BITMAPINFO* info = reinterpret_cast<BITMAPINFO*>(info_.data());
-  info->bmiHeader = BITMAPINFOHEADER{40,     width_, height_, 1, bitsPixel_, BI_RGB, static_cast<uint32_t>(bits_.size()),
-                                     0,      0,      static_cast<uint32_t>(colours_.size()), 0};
+  info->bmiHeader = BITMAPINFOHEADER{40,
+                                     width_,
+                                     height_,
+                                     1,
+                                     bitsPixel_,
+                                     BI_RGB,
+                                     static_cast<uint32_t>(bits_.size()),
+                                     0,
+                                     0,
+                                     static_cast<uint32_t>(colours_.size()),
+                                     0};
   if (!colours_.empty()) std::memcpy(info->bmiColors, colours_.data(), colours_.size() * sizeof(RGBQUAD));
 }

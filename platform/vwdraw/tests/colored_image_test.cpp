@@ -10,8 +10,8 @@ namespace {
 
 TEST(ColoredImage, PaintsEveryPixelThatIsNotWhite) {
   ItDib grey(3, 2, 8, true);
-  grey.GetBits()[0] = 0x00;             // bottom left: black
-  grey.GetBits()[1] = 0xFE;             // almost white
+  grey.GetBits()[0] = 0x00;                  // bottom left: black
+  grey.GetBits()[1] = 0xFE;                  // almost white
   grey.GetBits()[grey.GetRowBytes()] = 0x80; // top left
   std::unique_ptr<ItDib> one(ColoredImage(0x00102030u, &grey, false));
   ASSERT_NE(one, nullptr);

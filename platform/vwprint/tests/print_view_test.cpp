@@ -87,7 +87,7 @@ TEST(PrintViewDocument, PrintsRasterDocumentsThroughTheRasterOntoOnePdf) {
   EXPECT_EQ(PrintViewDocument(&pv, 1), 3);
   ASSERT_EQ(doc.calls.size(), 3u);
   EXPECT_EQ(doc.calls[0].mode, 2);
-  EXPECT_EQ(doc.calls[0].dc, doc.calls[2].dc); // one context, a page each
+  EXPECT_EQ(doc.calls[0].dc, doc.calls[2].dc);              // one context, a page each
   EXPECT_EQ(GetDeviceCaps(doc.calls[0].dc, TECHNOLOGY), 0); // deleted when done
   EXPECT_TRUE(Exists(target.path));
   std::remove(target.path.c_str());

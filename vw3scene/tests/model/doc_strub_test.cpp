@@ -95,7 +95,7 @@ TEST_F(PreviewDocument, DrawsThePictureStretchedOnItsBackground) {
   EXPECT_EQ(box.right, 50); // the state came back
   EXPECT_EQ(GetPixel(page, 0, 0), kRed);
   EXPECT_EQ(GetPixel(page, 7, 5), kRed);
-  EXPECT_EQ(GetPixel(page, 8, 2), kBlue);  // the background beside the picture
+  EXPECT_EQ(GetPixel(page, 8, 2), kBlue);   // the background beside the picture
   EXPECT_EQ(GetPixel(page, 27, 25), kBlue); // ... to 20 beyond it
   EXPECT_EQ(GetPixel(page, 28, 2), kWhite);
   EXPECT_EQ(GetPixel(page, 2, 26), kWhite);

@@ -38,7 +38,8 @@ public:
 };
 
 D3Document* ReadPart(const MbSolid& solid) {
-  std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(solid)));
+  std::unique_ptr<Catalog> catalog =
+      testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(solid)));
   std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, *catalog));
   return dynamic_cast<D3Document*>(reader->ReadDocument());
 }
@@ -49,8 +50,9 @@ const MbSolid& HoledBox() {
 }
 
 // Three visible lines and two hidden ones across each lump's box.
-void FiveLines(const SArray<MbLump>& lumps, const MbPlacement3D&, double, double, PArray<MbPolygon3DSolid>& visible,
-               PArray<MbPolygon3DSolid>& hidden, PArray<MbPolygon3DSolid>&, PArray<MbPolygon3DSolid>&) {
+void FiveLines(const SArray<MbLump>& lumps, const MbPlacement3D&, double, double,
+               PArray<MbPolygon3DSolid>& visible, PArray<MbPolygon3DSolid>& hidden, PArray<MbPolygon3DSolid>&,
+               PArray<MbPolygon3DSolid>&) {
   for (const MbLump& lump : lumps) {
     const MbCube& b = lump.box;
     for (int i = 0; i < 5; ++i) {
@@ -175,10 +177,16 @@ TEST(TileSplit, AddsRowsAndColumnsUntilTheLargestTileFits) {
     int64_t block;
     int32_t columns, rows; // 0: no split meets the block
   } cases[] = {
-      {1000, 1000, 24, 1000000, 2, 2},  {1000, 1000, 24, 3000000, 1, 1},       {1000, 1000, 24, -1, 1, 1},
-      {1000, 1000, 24, 1500000, 1, 2},  {60000, 60000, 24, 1000000000, 3, 4}, // 10.8 GB: past 32 bits
-      {10, 10, 24, 3, 10, 10},          {10, 10, 24, 2, 0, 0},                {1000000, 1000000, 24, 3, 0, 0},
-      {3, 1000, 24, 0, 0, 0},           {2147483647, 2147483647, 32, -5, 1, 1},
+      {1000, 1000, 24, 1000000, 2, 2},
+      {1000, 1000, 24, 3000000, 1, 1},
+      {1000, 1000, 24, -1, 1, 1},
+      {1000, 1000, 24, 1500000, 1, 2},
+      {60000, 60000, 24, 1000000000, 3, 4}, // 10.8 GB: past 32 bits
+      {10, 10, 24, 3, 10, 10},
+      {10, 10, 24, 2, 0, 0},
+      {1000000, 1000000, 24, 3, 0, 0},
+      {3, 1000, 24, 0, 0, 0},
+      {2147483647, 2147483647, 32, -5, 1, 1},
   };
   for (const Case& c : cases) {
     int32_t columns = -1, rows = -1;

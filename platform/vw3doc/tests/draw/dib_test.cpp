@@ -44,8 +44,8 @@ TEST(ItDib, DamagedSizesAndBytesAreRefused) {
     uint16_t bits;
     uint32_t colours;
     int64_t byteDelta; // added to the rows' true size in the byte count
-  } cases[] = {{0, 2, 24, 0, 0},   {2, -1, 24, 0, 0}, {2, 2, 16, 0, 0},   {2, 2, 8, 300, 0},
-               {2, 2, 24, 0, 4},   {2, 2, 24, 0, -4}, {20000, 1, 24, 0, 0}, {2, 2, 8, 1000000, 0}};
+  } cases[] = {{0, 2, 24, 0, 0}, {2, -1, 24, 0, 0}, {2, 2, 16, 0, 0},     {2, 2, 8, 300, 0},
+               {2, 2, 24, 0, 4}, {2, 2, 24, 0, -4}, {20000, 1, 24, 0, 0}, {2, 2, 8, 1000000, 0}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> bytes = Stored([&](writer& out) {
       out << c.width << c.height << c.bits << uint32_t(DIB_RGB_COLORS) << c.colours;
