@@ -34,8 +34,9 @@ const PrintTarget& GetPrintTarget();
 
 class PrView {
 public:
-  // A print view of the document seen through `viewProjection` (null: the document's own); the
-  // flags and the rectangle (null: the whole document) are the print library's and kept.
+  // A print view of the document seen through `viewProjection` (null: the document's own). The
+  // flags and the rectangle (null: the whole document) are the print library's: this stand-in
+  // accepts them and always prints whole pages.
   PrView(VertalDocument* document, void* viewProjection, bool selectedOnly, const TRect* rect, bool preview);
   virtual ~PrView();
   PrView(const PrView&) = delete;
