@@ -31,7 +31,15 @@ private:
 };
 
 // Object kinds (GetObjectType).
-enum : int32_t { OBJ_PEN = 1, OBJ_PAL = 5, OBJ_BITMAP = 7, OBJ_REGION = 8, OBJ_MEMDC = 10, OBJ_DC = 3 };
+enum : int32_t {
+  OBJ_PEN = 1,
+  OBJ_BRUSH = 2,
+  OBJ_PAL = 5,
+  OBJ_BITMAP = 7,
+  OBJ_REGION = 8,
+  OBJ_MEMDC = 10,
+  OBJ_DC = 3
+};
 
 class GdiBitmap : public GdiObject {
 protected:

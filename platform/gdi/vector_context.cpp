@@ -209,6 +209,12 @@ bool DeleteVectorObject(HGDIOBJ object) {
     delete r;
     return true;
   }
+  if (object != nullptr && IsVectorObject(object) && object->Kind() == OBJ_BRUSH) {
+    Brush* b = static_cast<Brush*>(object);
+    RemoveObject(b);
+    delete b;
+    return true;
+  }
   return false;
 }
 
@@ -223,6 +229,72 @@ void DestroyVectorContext(HDC dc) {
 }
 
 int32_t VectorTechnology(HDC dc) { return dc->vector->technology; }
+
+bool VectorPixels(HDC dc, uint8_t*& data, int32_t& stride, int32_t& width, int32_t& height, RECT& clip) {
+  VectorState* v = Vector(dc);
+  if (v == nullptr || v->technology != DT_RASDISPLAY) return false;
+  Finish(*v);
+  cairo_surface_flush(v->surface);
+  data = cairo_image_surface_get_data(v->surface);
+  stride = cairo_image_surface_get_stride(v->surface);
+  width = v->width;
+  height = v->height;
+  clip = RECT{0, 0, v->width, v->height};
+  if (v->clipped)
+    clip = RECT{std::max(0, v->clip.left), std::max(0, v->clip.top), std::min(v->width, v->clip.right),
+                std::min(v->height, v->clip.bottom)};
+  return data != nullptr;
+}
+
+void PixelsChanged(HDC dc) {
+  if (VectorState* v = Vector(dc)) cairo_surface_mark_dirty(v->surface);
+}
+
+bool PaintOnVector(HDC dc, const uint32_t* pixels, int32_t width, int32_t height, const RECT& dest,
+                   bool multiply) {
+  VectorState* v = Vector(dc);
+  if (v == nullptr || pixels == nullptr || width < 1 || height < 1) return false;
+  Finish(*v);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(picture);
+    return false;
+  }
+  cairo_surface_flush(picture);
+  unsigned char* data = cairo_image_surface_get_data(picture);
+  for (int32_t row = 0; row < height; ++row)
+    std::memcpy(data + static_cast<size_t>(row) * static_cast<size_t>(stride),
+                pixels + static_cast<size_t>(row) * static_cast<size_t>(width),
+                4 * static_cast<size_t>(width));
+  cairo_surface_mark_dirty(picture);
+  cairo_save(v->cr);
+  const double w = double(dest.right) - dest.left, h = double(dest.bottom) - dest.top;
+  cairo_rectangle(v->cr, dest.left, dest.top, w, h);
+  cairo_clip(v->cr);
+  cairo_translate(v->cr, dest.left, dest.top);
+  cairo_scale(v->cr, w / width, h / height);
+  cairo_set_source_surface(v->cr, picture, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(v->cr), CAIRO_FILTER_NEAREST);
+  cairo_set_operator(v->cr, multiply ? CAIRO_OPERATOR_MULTIPLY : CAIRO_OPERATOR_SOURCE);
+  cairo_paint(v->cr);
+  cairo_restore(v->cr);
+  cairo_surface_destroy(picture);
+  return true;
+}
+
+bool FillOnVector(HDC dc, const RECT& rect, COLORREF colour) {
+  VectorState* v = Vector(dc);
+  if (v == nullptr) return false;
+  Finish(*v);
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return true;
+  cairo_save(v->cr);
+  SourceColour(v->cr, colour);
+  cairo_rectangle(v->cr, rect.left, rect.top, double(rect.right) - rect.left, double(rect.bottom) - rect.top);
+  cairo_fill(v->cr);
+  cairo_restore(v->cr);
+  return true;
+}
 
 HGDIOBJ CurrentPen(HDC dc) {
   VectorState* v = Vector(dc);
@@ -245,6 +317,14 @@ HDC CreatePdfDC(const char* path, double width, double height) {
     return nullptr;
   return detail::MakeContext(cairo_pdf_surface_create(path, width, height), DT_RASPRINTER,
                              static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+bool NextPdfPage(HDC dc) {
+  VectorState* v = detail::Vector(dc);
+  if (v == nullptr || v->technology != DT_RASPRINTER) return false;
+  detail::Finish(*v);
+  cairo_show_page(v->cr);
+  return true;
 }
 
 HDC CreateMetafileDC() {

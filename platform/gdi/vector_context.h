@@ -56,6 +56,9 @@ HDC CreateImageDC(int32_t width, int32_t height);
 // A context over one PDF page of width x height points written to path, the file finished when the
 // context is deleted (DeleteDC); null for a bad size or a file cairo cannot make.
 HDC CreatePdfDC(const char* path, double width, double height);
+// Ends the PDF page of the context and starts the next one, of the same size; false for a context
+// that holds no PDF page.
+bool NextPdfPage(HDC dc);
 // A context over an unbounded recording surface; GetDeviceCaps(TECHNOLOGY) says DT_METAFILE.
 HDC CreateMetafileDC();
 // True for a context made by one of the three above.

@@ -1,5 +1,6 @@
-// The print library's view options: how documents are put out (in colour or grey, and at what
-// raster factor). A host or a print view sets them; until then there are none.
+// The print library's view options (how documents are put out: in colour or grey, and at what
+// raster factor) and the bitmap library's largest raster block. A host or a print view sets the
+// options; until then there are none.
 #pragma once
 
 #include <cstdint>
@@ -9,29 +10,37 @@ struct ColorTypOut {
   bool color = true;
 };
 
-// The raster settings: a raster image is made at 1 / factor of the page resolution.
-struct RasterDiskrete {
-  int32_t factor = 4;
-};
-
 class ViewOpt {
 public:
-  ViewOpt() = default;
+  // Raster factor 4: a raster picture is rendered at a quarter of the page's resolution.
+  ViewOpt() : rasterDiskrete(4) {}
+  explicit ViewOpt(int32_t raster) : rasterDiskrete(raster) {}
+  ViewOpt(const ViewOpt&) = default;
+  ViewOpt& operator=(const ViewOpt&) = default;
+  // Options deleted while in force leave none rather than a dangling pointer.
   virtual ~ViewOpt();
 
-  // The options in force for n = 0 (the only set kept here); null until SetOpt gave some, and for
-  // any other n.
-  static ViewOpt* GetOpt(int32_t n);
-  // Makes options the ones in force (null: none); they stay the caller's, who clears them before
-  // deleting them.
-  static void SetOpt(ViewOpt* options);
+  // The options of set `index` (0 is the printer's), null when none is set; not owned.
+  static ViewOpt* GetOpt(int32_t index);
+  // Sets the options of set `index` (null: none; an index out of range keeps nothing); they stay
+  // the caller's, who keeps them alive while they are set.
+  static void SetOpt(int32_t index, ViewOpt* options);
+  // The same for set 0.
+  static void SetOpt(ViewOpt* options) { SetOpt(0, options); }
 
   const ColorTypOut& GetColorTypOut() const { return colorTypOut; }
   ColorTypOut& GetColorTypOut() { return colorTypOut; }
-  const RasterDiskrete& GetRasterDiskrete() const { return rasterDiskrete; }
-  RasterDiskrete& GetRasterDiskrete() { return rasterDiskrete; }
+  // The raster factor (an int): by how much a raster picture's resolution is below the page's.
+  int32_t GetRasterDiskrete() const { return rasterDiskrete; }
+  void SetRasterDiskrete(int32_t raster) { rasterDiskrete = raster; }
 
 private:
   ColorTypOut colorTypOut;
-  RasterDiskrete rasterDiskrete;
+  int32_t rasterDiskrete;
 };
+
+// The largest raster block in bytes that may be allocated for one picture; negative: no limit. It
+// starts at 32 MiB.
+int64_t GetMaxSizeBmpBlock();
+// Sets it; the value before.
+int64_t SetMaxSizeBmpBlock(int64_t bytes);

@@ -1,5 +1,7 @@
 #include "testkit/scene/part_document.h"
 
+#include "platform/vw3doc/draw/dib.h"
+#include "vw3scene/model/doc_strub.h"
 #include "vw3scene/model/part.h"
 #include "vw3topo/topology/solid.h"
 
@@ -73,6 +75,13 @@ CatalogImage MakePartImage(const PartDocumentContent& content) {
                              })});
   }
   return image;
+}
+
+void AddPreview(CatalogImage& image, uint32_t colour, const ItDib& picture) {
+  image.entries.push_back({{}, d3EntryPreview, image.version, Body(image.version, [&](writer& out) {
+                             out << colour;
+                             picture.Write(out);
+                           })});
 }
 
 namespace {

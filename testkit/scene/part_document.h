@@ -22,6 +22,7 @@
 #include "vw3scene/model/advanced_color.h"
 #include "vw3scene/model/view_projection.h"
 
+class ItDib;
 class MbSolid;
 
 namespace testkit {
@@ -108,6 +109,9 @@ struct CatalogImage {
 };
 
 CatalogImage MakePartImage(const PartDocumentContent& content);
+// Adds entry 2, the preview, at the document's root: the background colour and the picture in its
+// stored form, at the catalog's version.
+void AddPreview(CatalogImage& image, uint32_t colour, const ItDib& picture);
 // A memory catalog holding the image, its root current.
 std::unique_ptr<Catalog> MakeCatalog(const CatalogImage& image);
 // Writes the image as a catalog file (replacing what the file held); false when that failed.

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/vw3doc/draw/dib.h"
+#include "platform/vw3doc/draw/gdc.h"
 #include "platform/vw3doc/fuzz/file_bytes.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/scene/part_document.h"
+#include "vw3scene/model/doc_strub.h"
 #include "vw3scene/model/interfaces.h"
 #include "vw3scene/model/part.h"
 #include "vw3topo/topology/curve_edge.h"
@@ -13,10 +16,11 @@
 
 namespace {
 
-const int kSlots[6] = {d3EntryViewProjection, d3EntryChangeStamp, partEntryData,
-                       partEntryVariants,     partEntryCount,     partEntrySolid};
+const int kSlots[7] = {d3EntryViewProjection, d3EntryChangeStamp, partEntryData, partEntryVariants,
+                       partEntryCount,        partEntrySolid,     d3EntryPreview};
+constexpr int kSlotCount = 7;
 
-bool InData(int slot) { return slot >= 3; }
+bool InData(int slot) { return slot >= 3 && slot <= 5; }
 
 uint32_t Take32(const uint8_t*& p, const uint8_t* end) {
   uint32_t v = 0;
@@ -44,7 +48,7 @@ testkit::CatalogImage Decode(const uint8_t* data, size_t size) {
   dataDir.push_back(partDirData);
   image.directories.push_back(dataDir);
   while (p < end) {
-    const int slot = *p++ % 6;
+    const int slot = *p++ % kSlotCount;
     const int32_t version = static_cast<int32_t>(Take32(p, end));
     const uint32_t stored = Take32(p, end);
     const size_t n = std::min<size_t>(stored, static_cast<size_t>(end - p));
@@ -78,6 +82,19 @@ void Use(D3Document& document) {
   top->Release();
 }
 
+// Uses what a host uses of a preview: its size and its picture drawn on a page.
+void UsePreview(D3DocStrub& preview) {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  preview.GabRect(0, left, top, right, bottom, nullptr);
+  HDC page = CreateImageDC(16, 16);
+  {
+    GDC gdc(page);
+    TPoint origin;
+    preview.OutPage(0, &gdc, 0.5, 0, origin, nullptr);
+  }
+  DeleteDC(page);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, *catalog));
   std::unique_ptr<VertalDocument> document(reader->ReadDocument());
   if (auto* d3 = dynamic_cast<D3Document*>(document.get())) Use(*d3);
+  std::unique_ptr<VertalDocReader> previewReader(CREATEREADER3D(false, *catalog));
+  std::unique_ptr<VertalDocument> preview(previewReader->ReadDocument());
+  if (auto* strub = dynamic_cast<D3DocStrub*>(preview.get())) UsePreview(*strub);
   return 0;
 }
 
@@ -93,7 +113,7 @@ std::vector<uint8_t> EncodeDocumentFuzzInput(const testkit::CatalogImage& image,
   out.push_back(static_cast<uint8_t>((oldLayout ? 1 : 0) | (image.name == EntryName(6) ? 2 : 0)));
   Put32(out, static_cast<uint32_t>(image.version));
   for (const testkit::EntryImage& e : image.entries)
-    for (int slot = 0; slot < 6; ++slot) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
       if (kSlots[slot] != e.number || e.directory.size() != (oldLayout ? 1u : 0u) + (InData(slot) ? 1u : 0u))
         continue;
       out.push_back(static_cast<uint8_t>(slot));
@@ -110,21 +130,27 @@ std::vector<std::string> WriteDocumentFuzzSeeds(const std::string& dir) {
     testkit::PartLayout layout;
     int32_t version;
     bool cylinder;
+    bool preview;
   };
   const Seed seeds[] = {
-      {"box-current", testkit::PartLayout::New, TAPE_CURRENT_VERSION, false},
-      {"box-extra-double", testkit::PartLayout::New, 0x05900010, false},
-      {"box-count-entry", testkit::PartLayout::New, 0x05900007, false},
-      {"box-old-layout", testkit::PartLayout::Old, 0x05800020, false},
-      {"cylinder-current", testkit::PartLayout::New, TAPE_CURRENT_VERSION, true},
+      {"box-current", testkit::PartLayout::New, TAPE_CURRENT_VERSION, false, false},
+      {"box-extra-double", testkit::PartLayout::New, 0x05900010, false, false},
+      {"box-count-entry", testkit::PartLayout::New, 0x05900007, false, false},
+      {"box-old-layout", testkit::PartLayout::Old, 0x05800020, false, false},
+      {"box-preview", testkit::PartLayout::New, TAPE_CURRENT_VERSION, false, true},
+      {"cylinder-current", testkit::PartLayout::New, TAPE_CURRENT_VERSION, true, false},
   };
   std::vector<std::string> names;
   for (const Seed& s : seeds) {
     MbSolid* solid = s.cylinder ? testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 2, 5, testkit::BrepForm::Bare)
                                 : testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 2, 3, testkit::BrepForm::Bare);
-    const std::vector<uint8_t> bytes =
-        EncodeDocumentFuzzInput(testkit::MakePartImage(testkit::PartContent(*solid, s.layout, s.version)),
-                                s.layout == testkit::PartLayout::Old);
+    testkit::CatalogImage image = testkit::MakePartImage(testkit::PartContent(*solid, s.layout, s.version));
+    if (s.preview) {
+      ItDib picture(3, 2, 8, true);
+      picture.GetBits()[0] = 0x40;
+      testkit::AddPreview(image, 0x00336699u, picture);
+    }
+    const std::vector<uint8_t> bytes = EncodeDocumentFuzzInput(image, s.layout == testkit::PartLayout::Old);
     solid->Release();
     if (file_bytes::Write(dir + "/" + s.name, bytes.data(), bytes.size())) names.push_back(s.name);
   }

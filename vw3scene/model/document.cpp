@@ -1,16 +1,20 @@
 #include "vw3scene/model/document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "platform/vw3doc/catalog/catalog.h"
 #include "platform/vw3doc/document/smart_file_name.h"
 #include "vw3scene/model/assembly.h"
+#include "vw3scene/model/doc_strub.h"
 #include "vw3scene/model/document_registration.h"
 #include "vw3scene/model/interfaces.h"
 #include "vw3scene/model/part.h"
 
-D3Document::D3Document() : docObject_(nullptr), docVersion_(0), printerBox_(nullptr), sourceName_(nullptr) {
+D3Document::D3Document()
+    : docObject_(nullptr), docVersion_(0), printerBox_(nullptr), printerBuilder_(nullptr),
+      printerData_(nullptr), sourceName_(nullptr) {
   RegisterDoc(*this);
 }
 
@@ -52,6 +56,23 @@ bool D3Document::Read(Catalog& catalog) {
   }
   return JustReadDocument(catalog);
 }
+
+void D3Document::GabRect(int32_t, double& left, double& top, double& right, double& bottom, void* vp) {
+  const ViewProjection& view = vp != nullptr ? *static_cast<const ViewProjection*>(vp) : viewProjection_;
+  BoxExtents(GetDocumentGabarit(), view.placement, left, top, right, bottom);
+}
+
+int32_t D3Document::IsExistRasterObjects(void* vp, SArray<uint32_t>*, SArray<uint32_t>*) {
+  return vp != nullptr && static_cast<const ViewProjection*>(vp)->mode == renderShaded ? 2 : 0;
+}
+
+void D3Document::SetScreenPenMode() {}
+
+void D3Document::SetPaperPenMode(float, bool, bool) {}
+
+void D3Document::Out() {}
+
+int32_t D3Document::GetDocumentType2() const { return 6; }
 
 void D3Document::D3ReadingEnd(const char* fileName, MdDocumentOwnerNames&, bool, bool) {
   ChangeFileName(fileName);
@@ -164,7 +185,24 @@ D3Document* ReadD3DocumentFromLibrary(Catalog& library, SysDocumentType type, Md
   return ReadWith(reader);
 }
 
+void BoxExtents(const MbCube& source, const MbPlacement3D& placement, double& left, double& top,
+                double& right, double& bottom) {
+  const MbCube box =
+      source.IsEmpty() ? MbCube(MbCartPoint3D(-25, -25, -25), MbCartPoint3D(25, 25, 25)) : source;
+  const MbMatrix3D m = placement.GetMatrixInto();
+  left = 1e300, top = -1e300, right = -1e300, bottom = 1e300;
+  for (int i = 0; i < 8; ++i) {
+    MbCartPoint3D p;
+    box.GetVertex(i, p);
+    p.Transform(m);
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y);
+    top = std::max(top, p.y);
+  }
+}
+
 extern "C" VertalDocReader* CREATEREADER3D(bool full, Catalog& catalog) {
-  if (!full) return nullptr;
+  if (!full) return new D3DocStrubReader(catalog);
   return CreateD3DocumentReader(catalog);
 }

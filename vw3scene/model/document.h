@@ -64,6 +64,26 @@ public:
   bool Read(Catalog& catalog) override;
   // True when the document refers to a document named in the owner chain.
   virtual bool IsExistExternalFile(const MdDocumentOwnerNames& owners) const = 0;
+  // Page output. The extents of the document box (GetDocumentGabarit; an empty box counts as the
+  // cube of edge 50 about the origin) seen through the placement of `vp` (a ViewProjection; null:
+  // the document's own): left and right the least and greatest x, bottom and top the least and
+  // greatest y of the box's corners. The page is not used.
+  void GabRect(int32_t page, double& left, double& top, double& right, double& bottom, void* vp) override;
+  // 2 when vp (a ViewProjection) is given and its mode is shaded, else 0; the arrays are not used.
+  int32_t IsExistRasterObjects(void* vp, SArray<uint32_t>* first, SArray<uint32_t>* second) override;
+  // Do nothing.
+  void SetScreenPenMode() override;
+  void SetPaperPenMode(float width, bool colour, bool thin) override;
+  void Out() override;
+  // Draws the document onto the page of dc at (-origin.x, -origin.y) in the size of its picture
+  // (GabRect through vp, in device units rounded half away from zero, times scale): shaded through
+  // the off-screen renderer and the list builder, the other modes as lines. False, nothing drawn,
+  // without a device or when the picture needs more tiles than the renderer makes (the view's page
+  // output, vw3scene/view/page_output.cpp).
+  bool OutPage(int32_t page, GDC* dc, double scale, int32_t flags, TPoint& origin, void* vp) override;
+  // 6.
+  int32_t GetDocumentType2() const override;
+
   // Takes the file name (ChangeFileName); the subclasses then finish their content.
   virtual void D3ReadingEnd(const char* fileName, MdDocumentOwnerNames& owners, bool reportErrors,
                             bool forceReread);
@@ -76,7 +96,17 @@ public:
   const MbCube& GetDocumentGabarit() const;
   // The box page output gives the document while it prints (null: none); not owned.
   void SetPrinterBox(const MbCube* box) { printerBox_ = box; }
+  void SetPrinterGab(MbCube& box) { printerBox_ = &box; }
   const MbCube* GetPrinterBox() const { return printerBox_; }
+  // What builds the model's display list in the current rendering context while a shaded page is
+  // rendered, called with `data`; its list name, 0 for none. Null: the pages stay blank.
+  using PrinterListBuilder = unsigned (*)(void* data);
+  void SetPrinterDataA(PrinterListBuilder builder, void* data) {
+    printerBuilder_ = builder;
+    printerData_ = data;
+  }
+  PrinterListBuilder GetPrinterBuilder() const { return printerBuilder_; }
+  void* GetPrinterData() const { return printerData_; }
   // With a fragment part: whether the source name equals `name`. Without: whether the file name
   // is not empty and `name` names that file.
   bool IsYourName(const MdFileOrLibFragmentName& name) const;
@@ -103,6 +133,8 @@ protected:
 
 private:
   const MbCube* printerBox_;
+  PrinterListBuilder printerBuilder_;
+  void* printerData_;
   ViewProjection viewProjection_;
   MdFileOrLibFragmentName* sourceName_; // owned
 };
@@ -159,7 +191,12 @@ D3Document* GetOrReadD3Document(Catalog& catalog, SysDocumentType type);
 D3Document* ReadD3DocumentFromLibrary(Catalog& library, SysDocumentType type, MdDocumentOwnerNames* owners,
                                       const MdFileOrLibFragmentName* fragment);
 
-// The host's factory: with `full` a reader of the whole document on the open catalog, which the
-// host deletes after ReadDocument; the document it hands out is the host's. Without `full` (the
-// preview alone) null as yet.
+// The extents of the box (an empty one counts as the cube of edge 50 about the origin) seen
+// through the matrix into the placement: the least and greatest x and y of its eight corners.
+void BoxExtents(const MbCube& box, const MbPlacement3D& placement, double& left, double& top, double& right,
+                double& bottom);
+
+// The host's factory: with `full` a reader of the whole document on the open catalog, without it a
+// reader of its preview (D3DocStrubReader, doc_strub.h); the host deletes the reader after
+// ReadDocument, and the document it hands out is the host's.
 extern "C" VertalDocReader* CREATEREADER3D(bool full, Catalog& catalog);

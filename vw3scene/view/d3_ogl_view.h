@@ -82,6 +82,11 @@ public:
   bool GetPictureSize(TRect& rect);
   // Draws the view into dc, in the picture size when asked (page_output.cpp).
   void DrawToDC(HDC& dc, bool pictureSize);
+  // The list builder of page output (D3Document::SetPrinterDataA), called with the view while a
+  // page is rendered: smooth shading, and a new display list of the model built in the current
+  // rendering context, blending left on only for a transparent model; 0 without a view
+  // (page_output.cpp).
+  static unsigned PrinterListBuilder(void* view);
 
   D3Document* GetDocument() const { return document; }
   ViewProjection& GetProjection() { return viewProjection; }

@@ -7,6 +7,8 @@
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/palette.h"
+#include "platform/gdi/raster_ops.h"
+#include "platform/gdi/vector_context.h"
 
 namespace detail {
 
@@ -34,6 +36,13 @@ public:
   std::vector<PALETTEENTRY> entries;
   bool stock = false;
   std::vector<HDC> selectedIn; // once per selection into a context
+};
+
+class Brush : public GdiBrush {
+public:
+  explicit Brush(COLORREF c) : colour(c) {}
+  ~Brush() override = default;
+  COLORREF colour;
 };
 
 } // namespace detail
@@ -76,5 +85,18 @@ void DeselectPalette(Palette* palette);
 void ForgetSelection(Palette* palette, HDC dc);
 // Deletes a palette object that no context holds any more.
 void DestroyPalette(Palette* palette);
+
+// The pixels of an image context (cairo's RGB24 words, 0x00RRGGBB, rows `stride` bytes apart) and
+// the box drawing is clipped to, the path being drawn finished first; false for any other context.
+// PixelsChanged tells cairo that they were written.
+bool VectorPixels(HDC dc, uint8_t*& data, int32_t& stride, int32_t& width, int32_t& height, RECT& clip);
+void PixelsChanged(HDC dc);
+// Paints a picture of width x height words (0x00RRGGBB, top row first) stretched onto the
+// destination rectangle of a vector context, replacing what is there or, with `multiply`,
+// multiplying it; false for a context that is no vector context.
+bool PaintOnVector(HDC dc, const uint32_t* pixels, int32_t width, int32_t height, const RECT& dest,
+                   bool multiply);
+// Fills a rectangle of a vector context with a colour.
+bool FillOnVector(HDC dc, const RECT& rect, COLORREF colour);
 
 } // namespace detail

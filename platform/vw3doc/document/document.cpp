@@ -24,6 +24,22 @@ void VertalDocument::GetExternalFilesNames(SPArray<VrtDocExternalFileUse>&) cons
 
 void VertalDocument::UpdateSystemCellOfStamp() {}
 
+void VertalDocument::GabRect(int32_t, double& left, double& top, double& right, double& bottom, void*) {
+  left = top = right = bottom = 0.0;
+}
+
+int32_t VertalDocument::IsExistRasterObjects(void*, SArray<uint32_t>*, SArray<uint32_t>*) { return 0; }
+
+void VertalDocument::SetScreenPenMode() {}
+
+void VertalDocument::SetPaperPenMode(float, bool, bool) {}
+
+void VertalDocument::Out() {}
+
+bool VertalDocument::OutPage(int32_t, GDC*, double, int32_t, TPoint&, void*) { return false; }
+
+int32_t VertalDocument::GetDocumentType2() const { return 0; }
+
 int32_t VertalDocument::CountPageInDocument() const { return 1; }
 
 bool VertalDocument::Write(Catalog& catalog) {

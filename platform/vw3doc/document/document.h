@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/containers/sarray.h"
 #include "platform/vw3doc/containers/sparray.h"
 #include "platform/vw3doc/document/doc_external_file_use.h"
+#include "platform/winui/window/geometry.h"
 
 class Catalog;
+class GDC;
 
 // Document types; a catalog named by a number below 0x10000 holds a document of that type.
 using SysDocumentType = int32_t;
@@ -59,8 +62,7 @@ public:
   VertalDocument(const VertalDocument&) = delete;
   VertalDocument& operator=(const VertalDocument&) = delete;
 
-  // The operations of every document, in this order. (The page output operations of documents
-  // drawn on pages come after UpdateSystemCellOfStamp once the drawing layer exists.)
+  // The operations of every document, in this order.
   virtual SysDocumentType GetDocType() const = 0;
   // Fills the record: file name, type, change stamp and page count of this document.
   virtual void FillInformation(VertalDocInfo& info) const;
@@ -68,6 +70,21 @@ public:
   virtual void GetExternalFilesNames(SPArray<VrtDocExternalFileUse>& list) const;
   // Brings the system cells of the document's title block up to date; the base has none.
   virtual void UpdateSystemCellOfStamp();
+  // Page output, through which a print view draws the document. The extents of page `page` in
+  // model units, as seen through the view projection `view` (null: the document's own); the base
+  // gives zeros.
+  virtual void GabRect(int32_t page, double& left, double& top, double& right, double& bottom, void* view);
+  // 2 when the page holds raster pictures, 0 when not (the base); the arrays are not used.
+  virtual int32_t IsExistRasterObjects(void* view, SArray<uint32_t>* first, SArray<uint32_t>* second);
+  // The pens for the screen and for paper, and the end of output: the base does nothing.
+  virtual void SetScreenPenMode();
+  virtual void SetPaperPenMode(float width, bool colour, bool thin);
+  virtual void Out();
+  // Draws page `page` on the device at `scale` (device units per device unit of the picture), the
+  // picture's top left corner at -origin; true when something was drawn. The base draws nothing.
+  virtual bool OutPage(int32_t page, GDC* dc, double scale, int32_t flags, TPoint& origin, void* view);
+  // The kind of the document's pages for the print view; the base: 0.
+  virtual int32_t GetDocumentType2() const;
   // 1.
   virtual int32_t CountPageInDocument() const;
   // Writes the document into the catalog; the base writes nothing of its own and is true when the

@@ -35,7 +35,7 @@ std::vector<std::vector<uint8_t>> Corpus() {
 TEST(DocumentFuzz, SeedCorpusIsCurrent) {
   const std::string dir = ::testing::TempDir();
   const std::vector<std::string> names = WriteDocumentFuzzSeeds(dir);
-  ASSERT_EQ(names.size(), 5u);
+  ASSERT_EQ(names.size(), 6u);
   const bool rewrite = std::getenv("VW3SCENE_WRITE_CORPUS") != nullptr;
   for (const std::string& name : names) {
     const std::vector<uint8_t> bytes = file_bytes::Read(dir + "/" + name);
