@@ -1,9 +1,171 @@
-// Occlusion of view points: placeholder answers until the depth-ordered search lands.
 #include "vw3topo/hidden/occlusion.h"
 
-bool IsPointVisible(const MbDetachBody&, const MbCartPoint3D&, const MbCartPoint&, const MbCartPoint&,
-                    const MbDetachSurface*, const MbDetachSurface*) {
+#include <algorithm>
+#include <cmath>
+
+#include "vw3curve/base/math3d.h"
+#include "vw3surf/surface/surface.h"
+#include "vw3topo/hidden/view_projection.h"
+
+namespace {
+
+bool InRange(double x, double lo, double hi) { return !(x < lo) && !(x > hi); }
+
+// (x, y) inside the box's x and y ranges, bounds included.
+bool InBoxXY(const double* box, const MbCartPoint3D& p) {
+  return InRange(p.x, box[0], box[1]) && InRange(p.y, box[2], box[3]);
+}
+
+double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+// The whole-period shifts of one parameter that can bring x into [lo, hi]: count shifts from first
+// upwards (at least one), period 0 for the unshifted candidate alone.
+struct Shifts {
+  double first = 0.0;
+  double period = 0.0;
+  int32_t count = 1;
+};
+
+Shifts PeriodShifts(bool closed, double period, double lo, double hi, double x) {
+  Shifts s;
+  if (!closed || !std::isfinite(period) || !(period > 0.0) || !std::isfinite(lo) || !std::isfinite(hi))
+    return s;
+  const double kLo = std::floor((lo - x) / period) + 1.0;
+  const double kHi = std::floor((hi - x) / period);
+  const double periods = std::ceil((hi - lo) / period) + 1.0;
+  if (!std::isfinite(kLo) || !std::isfinite(kHi) || !std::isfinite(periods)) return s;
+  double n = std::min(kHi - kLo + 1.0, std::min(periods, double(detail::kMaxPeriodShifts)));
+  s.first = kLo;
+  s.period = period;
+  s.count = n < 1.0 ? 1 : static_cast<int32_t>(n);
+  return s;
+}
+
+// The face point under the view point that the surface gives, when one of its hot places (nearest
+// first, while their boxes reach in front of minDepth) converges: true with uv and the hot place
+// walk stopped. Without depth (minDepth -infinity) every hot place is tried.
+bool FirstFacePoint(const MbDetachSurface& s, const MbCartPoint3D& p, double minDepth, MbCartPoint& uv) {
+  for (const MbHotPlace* h : s.hotPlaces) {
+    if (!(h->box[5] > minDepth)) break;
+    if (!InBoxXY(h->box, p)) continue;
+    if (SolveFacePoint(p, s, *h, uv)) return true;
+  }
+  return false;
+}
+
+bool SameParams(const MbCartPoint& a, const MbCartPoint& b) {
+  return std::fabs(a.x - b.x) < Math3D::constParamRegion && std::fabs(a.y - b.y) < Math3D::constParamRegion;
+}
+
+} // namespace
+
+MbIntersectorTest::MbIntersectorTest(const MbDetachSurface* s, const MbCartPoint3D* t)
+    : surface(s), target(t), window{1e300, -1e300, 1e300, -1e300}, range{1e300, -1e300, 1e300, -1e300},
+      point(), view(), derU(0.0, 0.0, 0.0), derV(0.0, 0.0, 0.0) {}
+
+bool IsPointVisible(const MbDetachBody& body, const MbCartPoint3D& p, const MbCartPoint& plusUV,
+                    const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus) {
+  for (const MbDetachSurface* s : body.depthOrder) {
+    if ((s == plus || s == minus) && !s->hasOutlines) continue;
+    if (s->box[5] <= p.z) return true; // this surface and every later one lie behind the point
+    if (!InBoxXY(s->box, p)) continue;
+    MbCartPoint uv;
+    if (!FirstFacePoint(*s, p, p.z, uv)) continue;
+    // The face point found is the tested point itself.
+    if (s->hasOutlines && ((s == plus && SameParams(uv, plusUV)) || (s == minus && SameParams(uv, minusUV))))
+      continue;
+    // A curve on a face is not hidden by that face.
+    if (SurfaceDepth(*s, uv.x, uv.y) < p.z + Math3D::absEpsilon) continue;
+    if (IsParamInFace(*s, uv)) return false;
+  }
   return true;
 }
 
-bool IsPointUncovered(const MbDetachBody&, const MbCartPoint3D&) { return true; }
+bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& p) {
+  for (const MbDetachSurface* s : body.depthOrder) {
+    if (!InBoxXY(s->box, p)) continue;
+    MbCartPoint uv;
+    if (FirstFacePoint(*s, p, -HUGE_VAL, uv) && IsParamInFace(*s, uv)) return false;
+  }
+  return true;
+}
+
+bool SolveFacePoint(const MbCartPoint3D& viewPoint, const MbDetachSurface& s, const MbHotPlace& hot,
+                    MbCartPoint& uv) {
+  if (s.surface == nullptr || s.face == nullptr || s.face->GetSurface() == nullptr || s.matrix == nullptr ||
+      hot.node == nullptr)
+    return false;
+  MbIntersectorTest test(&s, &viewPoint);
+  const MbSurface& fs = *s.face->GetSurface();
+  test.range[0] = fs.GetUMin();
+  test.range[1] = fs.GetUMax();
+  test.range[2] = fs.GetVMin();
+  test.range[3] = fs.GetVMax();
+  const MbCartPoint seed = hot.node->uv;
+  SetSearchWindow(test, seed);
+  MbIntersector& solver = s.matrix->solver;
+  solver.x[0] = seed.x;
+  solver.x[1] = seed.y;
+  solver.SetNumber(16, 10);
+  solver.InitTwo(&test, FacePointFunc);
+  if (!solver.TwoDimIterator()) return false;
+  // A run that ends on non-finite values found no point.
+  if (!std::isfinite(solver.x[0]) || !std::isfinite(solver.x[1]) || !std::isfinite(solver.f[0]) ||
+      !std::isfinite(solver.f[1]))
+    return false;
+  uv = MbCartPoint(solver.x[0], solver.x[1]);
+  return true;
+}
+
+void SetSearchWindow(MbIntersectorTest& test, const MbCartPoint& seed) {
+  const double du = test.surface->uStep, dv = test.surface->vStep;
+  const double* r = test.range;
+  test.window[0] = Clamp(seed.x - du, r[0], r[1]);
+  test.window[1] = Clamp(seed.x + du, r[0], r[1]);
+  test.window[2] = Clamp(seed.y - dv, r[2], r[3]);
+  test.window[3] = Clamp(seed.y + dv, r[2], r[3]);
+}
+
+void FacePointFunc(MbIntersector& solver) {
+  MbIntersectorTest& test = *static_cast<MbIntersectorTest*>(solver.data);
+  const MbDetachSurface& s = *test.surface;
+  const double u = Clamp(solver.x[0], test.window[0], test.window[1]);
+  const double v = Clamp(solver.x[1], test.window[2], test.window[3]);
+  solver.x[0] = u;
+  solver.x[1] = v;
+  const bool central = s.matrix->central;
+  ProjectSurfacePoint(s, u, v, test.point, central ? &test.view : nullptr);
+  solver.f[0] = test.point.x - test.target->x;
+  solver.f[1] = test.point.y - test.target->y;
+  if (!solver.recompute) return;
+  ProjectSurfaceDerivativeU(s, u, v, test.derU, central ? &test.view : nullptr);
+  ProjectSurfaceDerivativeV(s, u, v, test.derV, central ? &test.view : nullptr);
+  solver.df[0][0] = test.derU.x;
+  solver.df[0][1] = test.derU.y;
+  solver.df[1][0] = test.derV.x;
+  solver.df[1][1] = test.derV.y;
+}
+
+bool IsParamInFace(const MbDetachSurface& s, const MbCartPoint& uv) {
+  if (s.face == nullptr || s.face->GetSurface() == nullptr) return false;
+  if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) return false;
+  const MbSurface& fs = *s.face->GetSurface();
+  const MbSurface* e = s.surface;
+  const Shifts su = e != nullptr ? PeriodShifts(e->IsUClosed(), e->GetUMax() - e->GetUMin(), fs.GetUMin(),
+                                                fs.GetUMax(), uv.x)
+                                 : Shifts();
+  const Shifts sv = e != nullptr ? PeriodShifts(e->IsVClosed(), e->GetVMax() - e->GetVMin(), fs.GetVMin(),
+                                                fs.GetVMax(), uv.y)
+                                 : Shifts();
+  for (int32_t j = 0; j < sv.count; ++j) {
+    const double kv = sv.first + j;
+    const double v = kv != 0.0 ? uv.y + kv * sv.period : uv.y;
+    for (int32_t i = 0; i < su.count; ++i) {
+      const double ku = su.first + i;
+      const double u = ku != 0.0 ? uv.x + ku * su.period : uv.x;
+      double eps = 0.0;
+      if (fs.DistanceToBorder(MbCartPoint(u, v), eps) >= 0.0) return true;
+    }
+  }
+  return false;
+}

@@ -1,14 +1,70 @@
 #pragma once
-// Occlusion of a view point by the faces of a detach body.
+// Occlusion of a view point by the faces of a detach body. All coordinates are view coordinates:
+// x and y the projected position, z the depth (before any perspective map), growing towards the
+// eye. Only the surfaces of the body's depthOrder (those with hot places, nearest first) can hide or
+// cover a point; a surface answers through the first of its hot places whose Newton solve of the
+// face point under the view point converges. Boxes include their bounds.
+
+#include <cstdint>
 
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/cart_point3d.h"
+#include "vw3curve/base/vector3d.h"
 #include "vw3topo/hidden/detach_body.h"
+#include "vw3topo/hidden/hot_place.h"
 
-// True when no face of the body's depth order hides the point (x, y in the view plane, z the
-// depth). plusUV and minusUV are the point's parameters on the plus and minus faces, read only
-// when that face has outlines; for an outline plus and minus are the same surface.
+namespace detail {
+// The most period shifts IsParamInFace tries in one direction, whatever the face's range.
+constexpr int32_t kMaxPeriodShifts = 100;
+} // namespace detail
+
+// The problem record of one face-point solve, on the stack for that solve: the surface and the
+// target view point (neither owned), the search window and the face surface's range (lowest u,
+// highest u, lowest v, highest v; empty as 1e300, -1e300), the view point of the current parameters,
+// under a central projection the same point before the perspective map, and the view derivatives
+// along u and v.
+class MbIntersectorTest {
+public:
+  const MbDetachSurface* surface;
+  const MbCartPoint3D* target;
+  double window[4];
+  double range[4];
+  MbCartPoint3D point;
+  MbCartPoint3D view;
+  MbVector3D derU, derV;
+
+  // Empty window and range, the points at the origin, zero derivatives.
+  MbIntersectorTest(const MbDetachSurface* s, const MbCartPoint3D* target);
+};
+
+// True when no face of the body's depth order hides the point. Surfaces are walked nearest first
+// until one lies wholly behind the point (its largest depth at most the point's). The plus and minus
+// surfaces are the piece's own faces (the same one twice for an outline): an own face hides only
+// when it has outlines, and never through a face point within Math3D::constParamRegion of the
+// piece's own parameters on it (plusUV, minusUV, read only then). A face point hides when it is
+// nearer than the point by Math3D::absEpsilon or more and lies inside its face (IsParamInFace).
 bool IsPointVisible(const MbDetachBody& body, const MbCartPoint3D& viewPoint, const MbCartPoint& plusUV,
                     const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus);
-// True when no face covers the point's view position (x, y); the depth is not read.
+// True when no face covers the point's view position (x, y); the depth, own faces and outlines play
+// no part.
 bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& viewPoint);
+
+// The parameters of the surface point that projects onto the view point's (x, y): a Newton solve on
+// the surface's matrix solver (16 iterations, derivatives fresh in the first 10) from the hot place's
+// node, kept in the search window. True when it converged to finite parameters with a finite
+// residual; uv is written only then.
+bool SolveFacePoint(const MbCartPoint3D& viewPoint, const MbDetachSurface& surface, const MbHotPlace& hot,
+                    MbCartPoint& uv);
+// The window: seed -/+ the surface's uStep in u and vStep in v, each end clamped into the record's
+// range.
+void SetSearchWindow(MbIntersectorTest& test, const MbCartPoint& seed);
+// The solver's problem: the unknowns clamped into the window (and written back), the residuals the
+// projected point's x and y minus the target's, the Jacobian rows the view derivatives' (x, y).
+void FacePointFunc(MbIntersector& solver);
+// True when uv, shifted by whole periods of the evaluation surface where it is closed, lies inside
+// the face (DistanceToBorder of the face's surface at least 0). Shifts k run from the lowest that
+// can reach the face's range (tried even when it passes the highest) upwards, v outer and u inner;
+// a period that is not positive and finite, or face bounds that are not finite, give the unshifted
+// candidate only, and at most min(face range in periods + 1, detail::kMaxPeriodShifts) shifts are
+// tried per direction. False for parameters that are not finite and without a face surface.
+bool IsParamInFace(const MbDetachSurface& surface, const MbCartPoint& uv);
