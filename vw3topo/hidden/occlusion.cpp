@@ -113,6 +113,11 @@ bool SolveFacePoint(const MbCartPoint3D& viewPoint, const MbDetachSurface& s, co
   if (!std::isfinite(solver.x[0]) || !std::isfinite(solver.x[1]) || !std::isfinite(solver.f[0]) ||
       !std::isfinite(solver.f[1]))
     return false;
+  // The last step is not evaluated by the run: a result where the surface gives no finite point is
+  // no answer either.
+  MbCartPoint3D q;
+  ProjectSurfacePoint(s, solver.x[0], solver.x[1], q);
+  if (!std::isfinite(q.x - viewPoint.x) || !std::isfinite(q.y - viewPoint.y)) return false;
   uv = MbCartPoint(solver.x[0], solver.x[1]);
   return true;
 }

@@ -52,7 +52,7 @@ bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& viewPoint);
 // The parameters of the surface point that projects onto the view point's (x, y): a Newton solve on
 // the surface's matrix solver (16 iterations, derivatives fresh in the first 10) from the hot place's
 // node, kept in the search window. True when it converged to finite parameters with a finite
-// residual; uv is written only then.
+// residual, the surface giving a finite point at the result; uv is written only then.
 bool SolveFacePoint(const MbCartPoint3D& viewPoint, const MbDetachSurface& surface, const MbHotPlace& hot,
                     MbCartPoint& uv);
 // The window: seed -/+ the surface's uStep in u and vStep in v, each end clamped into the record's

@@ -13,6 +13,7 @@
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/intersection_edges.h"
 #include "testkit/brep/visibility_oracle.h"
+#include "testkit/test_surface.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3topo/hidden/detach_body.h"
@@ -185,4 +186,336 @@ TEST(Occlusion, PointVisibilityAgreesWithTheRayOracle) {
   EXPECT_GE(total, 10000);
   std::printf("[ oracle   ] %d samples, %d hidden, %d disagreements within the band\n", total, hiddenTotal,
               banded);
+}
+
+namespace {
+
+// The bounded square sheet of side 2 at the origin (normal +z) seen straight from above, the view
+// origin at (0.3, 0.4, 10): view coordinates are (x - 0.3, y - 0.4, z - 10), the sheet's depth -10.
+struct SheetScene : Scene {
+  SheetScene()
+      : Scene(testkit::MakeSquareSheet(MbCartPoint3D(0, 0, 0), 2, BrepForm::Bounded),
+              MbPlacement3D(MbCartPoint3D(0.3, 0.4, 10), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false),
+              0.0) {}
+  MbDetachSurface& Sheet() { return *body.surfaces[0]; }
+  bool Visible(const MbCartPoint3D& p, const MbDetachSurface* plus = nullptr,
+               const MbDetachSurface* minus = nullptr, const MbCartPoint& uvP = MbCartPoint(),
+               const MbCartPoint& uvM = MbCartPoint()) {
+    return IsPointVisible(body, p, uvP, uvM, plus, minus);
+  }
+};
+
+// The view point over the model point (x, y) at the given depth.
+MbCartPoint3D Over(double x, double y, double depth) { return MbCartPoint3D(x - 0.3, y - 0.4, depth); }
+
+} // namespace
+
+TEST(Occlusion, APointBehindAFaceIsHiddenAndCoveredOnlyInsideIt) {
+  SheetScene scene;
+  ASSERT_EQ(scene.body.depthOrder.Count(), 1u);
+  EXPECT_FALSE(scene.Visible(Over(1.0, 1.0, -11)));
+  EXPECT_TRUE(scene.Visible(Over(1.0, 1.0, -9)));
+  EXPECT_FALSE(IsPointUncovered(scene.body, Over(1.0, 1.0, -9))); // no depth in the covering
+  EXPECT_FALSE(IsPointUncovered(scene.body, Over(1.0, 1.0, -11)));
+  EXPECT_TRUE(scene.Visible(Over(3.0, 1.0, -11)));
+  EXPECT_TRUE(IsPointUncovered(scene.body, Over(3.0, 1.0, -11)));
+  EXPECT_TRUE(scene.Visible(Over(1.0, -0.5, -11)));
+}
+
+TEST(Occlusion, AFacePointNearerByLessThanAbsEpsilonDoesNotHide) {
+  SheetScene scene;
+  const double e = Math3D::absEpsilon;
+  EXPECT_TRUE(scene.Visible(Over(1.2, 0.7, -10)));           // on the face
+  EXPECT_TRUE(scene.Visible(Over(1.2, 0.7, -10 - 0.5 * e))); // nearer by half the tolerance
+  EXPECT_FALSE(scene.Visible(Over(1.2, 0.7, -10 - 2.0 * e)));
+}
+
+TEST(Occlusion, BoxBoundsCountAsInside) {
+  const MbCartPoint3D p = Over(1.1, 0.9, -11);
+  // The point on each bound of the surface's box and of every hot place's: hidden; a hair outside:
+  // visible.
+  for (int side = 0; side < 4; ++side) {
+    for (double hair : {0.0, 1e-12}) {
+      SheetScene scene;
+      MbDetachSurface& s = scene.Sheet();
+      const double at = (side < 2 ? p.x : p.y) + (side % 2 == 0 ? hair : -hair);
+      s.box[side] = at;
+      for (MbHotPlace* h : s.hotPlaces) h->box[side] = at;
+      EXPECT_EQ(scene.Visible(p), hair != 0.0) << side;
+      EXPECT_EQ(IsPointUncovered(scene.body, p), hair != 0.0) << side;
+    }
+  }
+}
+
+TEST(Occlusion, ASurfaceOrHotPlaceNoDeeperThanThePointEndsTheSearch) {
+  const MbCartPoint3D p = Over(1.1, 0.9, -11);
+  {
+    SheetScene scene;
+    scene.Sheet().box[5] = p.z; // wholly behind by its box, though the face lies in front
+    EXPECT_TRUE(scene.Visible(p));
+    EXPECT_FALSE(IsPointUncovered(scene.body, p)); // the covering reads no depth
+    scene.Sheet().box[5] = p.z + 1e-9;
+    EXPECT_FALSE(scene.Visible(p));
+  }
+  {
+    SheetScene scene;
+    for (MbHotPlace* h : scene.Sheet().hotPlaces) h->box[5] = p.z;
+    EXPECT_TRUE(scene.Visible(p));
+    EXPECT_FALSE(IsPointUncovered(scene.body, p));
+  }
+  // An empty depth order: every point visible and uncovered.
+  MbDetachBody empty;
+  EXPECT_TRUE(IsPointVisible(empty, p, MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+  EXPECT_TRUE(IsPointUncovered(empty, p));
+}
+
+TEST(Occlusion, OwnFacesHideOnlyWithOutlinesAndNotAtTheirOwnParameters) {
+  SheetScene scene;
+  MbDetachSurface& s = scene.Sheet();
+  const MbCartPoint3D p = Over(1.1, 0.9, -11);
+  MbCartPoint uv;
+  ASSERT_TRUE(SolveFacePoint(p, s, *s.hotPlaces[0], uv));
+  const double r = Math3D::constParamRegion;
+  // Without outlines the face never hides the pieces of its own edges.
+  EXPECT_TRUE(scene.Visible(p, &s, nullptr));
+  EXPECT_TRUE(scene.Visible(p, nullptr, &s));
+  EXPECT_FALSE(scene.Visible(p, nullptr, nullptr));
+  s.hasOutlines = true;
+  // With outlines it hides them, except where the face point found is the piece's own.
+  EXPECT_FALSE(scene.Visible(p, &s, nullptr, MbCartPoint(uv.x + 2 * r, uv.y)));
+  EXPECT_TRUE(scene.Visible(p, &s, nullptr, MbCartPoint(uv.x + 0.5 * r, uv.y - 0.5 * r)));
+  EXPECT_FALSE(scene.Visible(p, &s, nullptr, MbCartPoint(uv.x, uv.y + 2 * r)));
+  EXPECT_TRUE(scene.Visible(p, nullptr, &s, MbCartPoint(), MbCartPoint(uv.x - 0.5 * r, uv.y)));
+  EXPECT_FALSE(scene.Visible(p, nullptr, &s, uv, MbCartPoint(uv.x - 2 * r, uv.y))); // plus is another face
+  // An outline: the same face on both sides, either parameter pair is its own.
+  EXPECT_TRUE(scene.Visible(p, &s, &s, uv, MbCartPoint(9, 9)));
+  EXPECT_TRUE(scene.Visible(p, &s, &s, MbCartPoint(9, 9), uv));
+  EXPECT_FALSE(scene.Visible(p, &s, &s, MbCartPoint(9, 9), MbCartPoint(9, 9)));
+}
+
+TEST(Occlusion, ASolvedPointOutsideTheTrimmedRegionDoesNotHide) {
+  // The holed box seen straight down its holes: the top's face points in the holes are outside it.
+  Scene scene(testkit::WithIntersectionEdges(testkit::MakeHoledBox(BrepForm::Bounded)),
+              MbPlacement3D(MbCartPoint3D(0.1, 0.2, 100), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false),
+              0.0);
+  ASSERT_EQ(scene.body.depthOrder.Count(), 1u); // only the top faces the viewer
+  const MbDetachSurface& top = *scene.body.depthOrder[0];
+  auto view = [](double x, double y, double z) { return MbCartPoint3D(x - 0.1, y - 0.2, z - 100); };
+  for (double z : {0.0, 20.0, 39.0}) {
+    EXPECT_TRUE(
+        IsPointVisible(scene.body, view(5.3, 4.6, z), MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+    EXPECT_TRUE(IsPointUncovered(scene.body, view(25.3, 34.6, z)));
+    EXPECT_FALSE(IsPointVisible(scene.body, view(10, 10, z), MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+    EXPECT_FALSE(IsPointUncovered(scene.body, view(10, 10, z)));
+  }
+  // The solve itself converges in the hole; the inside test turns it down.
+  MbCartPoint uv;
+  bool solved = false;
+  for (const MbHotPlace* h : top.hotPlaces)
+    if (!solved && SolveFacePoint(view(5.3, 4.6, 0), top, *h, uv)) solved = true;
+  ASSERT_TRUE(solved);
+  EXPECT_FALSE(IsParamInFace(top, uv));
+}
+
+namespace {
+
+// A flat test surface (u, v, 0) over [umin, umax] x [vmin, vmax] that may call itself closed in u
+// whatever its range, and counts the border distances asked of it.
+class FlatSurface : public TestParaboloid {
+public:
+  FlatSurface(double umin, double umax, double vmin, double vmax, bool uclosed, bool vclosed = false)
+      : TestParaboloid(0, 0, 0, umin, umax, vmin, vmax) {
+    uclosed_ = uclosed;
+    vclosed_ = vclosed;
+  }
+  double DistanceToBorder(const MbCartPoint& uv, double& eps) const override {
+    ++asked;
+    return TestParaboloid::DistanceToBorder(uv, eps);
+  }
+  mutable int asked = 0;
+};
+
+// A detach surface whose face lies on `face` and whose evaluation surface is `eval`, in a parallel
+// view from above; both surfaces are held by the scene.
+struct FlatScene {
+  MbDetachMatrix matrix{
+      MbPlacement3D(MbCartPoint3D(0, 0, 10), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false), 0.0};
+  MbFace* face;
+  std::unique_ptr<MbDetachSurface> s;
+  FlatScene(MbSurface* faceSurface, MbSurface* eval) : face(new MbFace(*faceSurface, true)) {
+    ++face->useCount;
+    s.reset(new MbDetachSurface(&matrix, face));
+    s->SetSurface(eval);
+  }
+  ~FlatScene() {
+    s.reset();
+    face->Release();
+  }
+  FlatScene(const FlatScene&) = delete;
+  FlatScene& operator=(const FlatScene&) = delete;
+};
+
+constexpr double kTurn = 6.283185307179586;
+
+} // namespace
+
+TEST(Occlusion, ParametersAreShiftedByWholePeriodsIntoTheFace) {
+  // The face spans half a period [0, pi] of an evaluation surface closed in u with period 2 pi.
+  FlatSurface* face = new FlatSurface(0, 0.5 * kTurn, 0, 1, false);
+  FlatScene scene(face, new FlatSurface(0, kTurn, 0, 1, true));
+  const MbDetachSurface& s = *scene.s;
+  EXPECT_TRUE(IsParamInFace(s, MbCartPoint(1.0, 0.5)));
+  EXPECT_TRUE(IsParamInFace(s, MbCartPoint(1.0 + kTurn, 0.5)));
+  EXPECT_TRUE(IsParamInFace(s, MbCartPoint(1.0 - kTurn, 0.5)));
+  EXPECT_TRUE(IsParamInFace(s, MbCartPoint(1.0 + 7 * kTurn, 0.5)));
+  EXPECT_FALSE(IsParamInFace(s, MbCartPoint(1.0 + 0.5 * kTurn, 0.5)));
+  EXPECT_FALSE(IsParamInFace(s, MbCartPoint(1.0 + kTurn, 1.5)));
+  // Exactly on the face's lowest u the lowest shift is one period up, tried although it passes the
+  // highest: 2 pi lies outside [0, pi]. A hair above, the unshifted candidate is tried.
+  face->asked = 0;
+  EXPECT_FALSE(IsParamInFace(s, MbCartPoint(0.0, 0.5)));
+  EXPECT_EQ(face->asked, 1);
+  EXPECT_TRUE(IsParamInFace(s, MbCartPoint(1e-9, 0.5)));
+  // A face of three periods: each shift that reaches into it is tried, from the lowest up.
+  FlatSurface* wide = new FlatSurface(0, 3 * kTurn, 0, 1, false);
+  FlatScene three(wide, new FlatSurface(0, kTurn, 0, 1, true));
+  EXPECT_FALSE(IsParamInFace(*three.s, MbCartPoint(0.5, 2.0)));
+  EXPECT_EQ(wide->asked, 3);
+  EXPECT_TRUE(IsParamInFace(*three.s, MbCartPoint(0.5 - 5 * kTurn, 0.5)));
+  // Closed in v as well: v shifts outside, u shifts inside.
+  FlatSurface* both = new FlatSurface(0, 0.5 * kTurn, 0, 1, false);
+  FlatScene two(both, new FlatSurface(0, kTurn, -2, 2, true, true));
+  EXPECT_TRUE(IsParamInFace(*two.s, MbCartPoint(1.0 + kTurn, 0.5 - 8)));
+  EXPECT_FALSE(IsParamInFace(*two.s, MbCartPoint(1.0 + kTurn, 2.5 - 8)));
+}
+
+// Mended: a period of 0 or one that is not finite divided the face range to infinity (a cast to an
+// integer of no range), and a face range of very many periods made the shift loop as long.
+TEST(Occlusion, DegeneratePeriodsTryTheUnshiftedCandidateAndShiftsAreCapped) {
+  for (double umax : {0.0, std::nan(""), HUGE_VAL, -1.0}) {
+    FlatSurface* face = new FlatSurface(0, 1, 0, 1, false);
+    FlatScene scene(face, new FlatSurface(0, umax, 0, 1, true));
+    EXPECT_TRUE(IsParamInFace(*scene.s, MbCartPoint(0.5, 0.5))) << umax;
+    EXPECT_FALSE(IsParamInFace(*scene.s, MbCartPoint(1.5, 0.5))) << umax;
+    EXPECT_EQ(face->asked, 2) << umax;
+  }
+  // Face bounds that are not finite: the unshifted candidate only.
+  FlatSurface* open = new FlatSurface(-HUGE_VAL, HUGE_VAL, 0, 1, false);
+  FlatScene unbounded(open, new FlatSurface(0, 1, 0, 1, true));
+  IsParamInFace(*unbounded.s, MbCartPoint(0.5, 3.0));
+  EXPECT_EQ(open->asked, 1);
+  // A billion periods in the face: at most detail::kMaxPeriodShifts tried.
+  FlatSurface* longFace = new FlatSurface(0, 1000, 0, 1, false);
+  FlatScene many(longFace, new FlatSurface(0, 1e-6, 0, 1, true));
+  EXPECT_FALSE(IsParamInFace(*many.s, MbCartPoint(0.5, 3.0)));
+  EXPECT_EQ(longFace->asked, detail::kMaxPeriodShifts);
+  EXPECT_TRUE(IsParamInFace(*many.s, MbCartPoint(0.5, 0.5)));
+  // Parameters that are not finite are in no face.
+  EXPECT_FALSE(IsParamInFace(*many.s, MbCartPoint(std::nan(""), 0.5)));
+  EXPECT_FALSE(IsParamInFace(*many.s, MbCartPoint(0.5, HUGE_VAL)));
+}
+
+namespace {
+
+// The parabolic strip (u, v, 0.4 u^2) over [0, 1] x [0, 1], which records the u of every point
+// asked of it and gives no finite point beyond `cut` on the side `side` (+1 above, -1 below).
+class Strip : public TestParaboloid {
+public:
+  Strip() : TestParaboloid(0.4, 0, 0, 0, 1, 0, 1) {}
+  void _PointOn(double u, double v, MbCartPoint3D& p) const override {
+    asked.push_back(u);
+    if ((u - cut) * side > 0.0) {
+      p = MbCartPoint3D(std::nan(""), std::nan(""), std::nan(""));
+      return;
+    }
+    TestParaboloid::_PointOn(u, v, p);
+  }
+  mutable std::vector<double> asked;
+  double cut = HUGE_VAL;
+  double side = 1.0;
+};
+
+// The strip seen obliquely (the projected x is not linear in u), seeded at u0 with the given steps.
+struct StripScene {
+  Strip* strip = new Strip();
+  MbDetachMatrix matrix;
+  MbFace* face;
+  std::unique_ptr<MbDetachSurface> s;
+  MbNetData node;
+  MbHotPlace hot;
+  StripScene(double u0, double step)
+      : matrix(
+            MbPlacement3D(MbCartPoint3D(0, 0, 10), MbVector3D(0.6, 0, 0.8), MbVector3D(0.8, 0, -0.6), false),
+            0.0),
+        face(new MbFace(*strip, true)), node(MbCartPoint3D(), MbVector3D(), MbCartPoint(u0, 0.5)),
+        hot(&node) {
+    ++face->useCount;
+    s.reset(new MbDetachSurface(&matrix, face));
+    s->SetSurface(strip);
+    s->uStep = step;
+    s->vStep = step;
+  }
+  ~StripScene() {
+    s.reset();
+    face->Release();
+  }
+  StripScene(const StripScene&) = delete;
+  StripScene& operator=(const StripScene&) = delete;
+  // The view point over the strip's point (u, 0.5).
+  MbCartPoint3D Target(double u) {
+    MbCartPoint3D p;
+    ProjectSurfacePoint(*s, u, 0.5, p);
+    return p;
+  }
+};
+
+} // namespace
+
+TEST(Occlusion, TheSolveStaysInItsWindow) {
+  StripScene scene(0.3, 0.1);
+  MbIntersectorTest test(scene.s.get(), nullptr);
+  test.range[0] = 0.0;
+  test.range[1] = 1.0;
+  test.range[2] = 0.0;
+  test.range[3] = 1.0;
+  SetSearchWindow(test, MbCartPoint(0.95, 0.02));
+  EXPECT_DOUBLE_EQ(test.window[0], 0.85);
+  EXPECT_DOUBLE_EQ(test.window[1], 1.0);
+  EXPECT_DOUBLE_EQ(test.window[2], 0.0);
+  EXPECT_DOUBLE_EQ(test.window[3], 0.12);
+  // The point over u = 0.5 lies outside the window [0.2, 0.4] about the seed: no answer; a wider
+  // window finds it.
+  MbCartPoint uv(7, 7);
+  EXPECT_FALSE(SolveFacePoint(scene.Target(0.5), *scene.s, scene.hot, uv));
+  EXPECT_EQ(uv.x, 7.0); // untouched
+  scene.s->uStep = 0.3;
+  ASSERT_TRUE(SolveFacePoint(scene.Target(0.5), *scene.s, scene.hot, uv));
+  EXPECT_NEAR(uv.x, 0.5, 10 * Math3D::constParamEpsilon);
+  EXPECT_NEAR(uv.y, 0.5, 10 * Math3D::constParamEpsilon);
+}
+
+// Mended: a run that converged to a place where the surface gives no finite point counted as an
+// answer (its last step is never evaluated by the solver).
+TEST(Occlusion, ASolveEndingWhereTheSurfaceIsNotFiniteHasNotConverged) {
+  StripScene scene(0.1, 1.0);
+  const MbCartPoint3D target = scene.Target(0.62);
+  MbCartPoint uv;
+  scene.strip->asked.clear();
+  ASSERT_TRUE(SolveFacePoint(target, *scene.s, scene.hot, uv));
+  const std::vector<double> path = scene.strip->asked; // the run's points, then the result's
+  ASSERT_GE(path.size(), 3u);
+  const double last = path[path.size() - 2], result = path.back();
+  ASSERT_EQ(result, uv.x);
+  ASSERT_NE(last, result);
+  // The same run with no finite point past the middle of its last step.
+  scene.strip->cut = 0.5 * (last + result);
+  scene.strip->side = result > last ? 1.0 : -1.0;
+  scene.strip->asked.clear();
+  MbCartPoint again(7, 7);
+  EXPECT_FALSE(SolveFacePoint(target, *scene.s, scene.hot, again));
+  EXPECT_EQ(again.x, 7.0);
+  std::vector<double> run = scene.strip->asked;
+  ASSERT_EQ(run.size(), path.size());
+  run.pop_back();
+  EXPECT_EQ(run, std::vector<double>(path.begin(), path.end() - 1)); // the very same iterations
 }
