@@ -57,15 +57,10 @@ bool SameParams(const MbCartPoint& a, const MbCartPoint& b) {
   return std::fabs(a.x - b.x) < Math3D::constParamRegion && std::fabs(a.y - b.y) < Math3D::constParamRegion;
 }
 
-} // namespace
-
-MbIntersectorTest::MbIntersectorTest(const MbDetachSurface* s, const MbCartPoint3D* t)
-    : surface(s), target(t), window{1e300, -1e300, 1e300, -1e300}, range{1e300, -1e300, 1e300, -1e300},
-      point(), view(), derU(0.0, 0.0, 0.0), derV(0.0, 0.0, 0.0) {}
-
-bool IsPointVisible(const MbDetachBody& body, const MbCartPoint3D& p, const MbCartPoint& plusUV,
-                    const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus) {
-  for (const MbDetachSurface* s : body.depthOrder) {
+template <class List>
+bool VisibleAmong(const List& surfaces, const MbCartPoint3D& p, const MbCartPoint& plusUV,
+                  const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus) {
+  for (const MbDetachSurface* s : surfaces) {
     if ((s == plus || s == minus) && !s->hasOutlines) continue;
     if (s->box[5] <= p.z) return true; // this surface and every later one lie behind the point
     if (!InBoxXY(s->box, p)) continue;
@@ -81,13 +76,128 @@ bool IsPointVisible(const MbDetachBody& body, const MbCartPoint3D& p, const MbCa
   return true;
 }
 
-bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& p) {
-  for (const MbDetachSurface* s : body.depthOrder) {
+template <class List>
+bool UncoveredAmong(const List& surfaces, const MbCartPoint3D& p) {
+  for (const MbDetachSurface* s : surfaces) {
     if (!InBoxXY(s->box, p)) continue;
     MbCartPoint uv;
     if (FirstFacePoint(*s, p, -HUGE_VAL, uv) && IsParamInFace(*s, uv)) return false;
   }
   return true;
+}
+
+// The grid's cells: about four per surface, shaped by the extent, at most this many a side.
+constexpr uint32_t kMaxCellsPerSide = 256;
+
+} // namespace
+
+MbIntersectorTest::MbIntersectorTest(const MbDetachSurface* s, const MbCartPoint3D* t)
+    : surface(s), target(t), window{1e300, -1e300, 1e300, -1e300}, range{1e300, -1e300, 1e300, -1e300},
+      point(), view(), derU(0.0, 0.0, 0.0), derV(0.0, 0.0, 0.0) {}
+
+bool IsPointVisible(const MbDetachBody& body, const MbCartPoint3D& p, const MbCartPoint& plusUV,
+                    const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus) {
+  return VisibleAmong(body.depthOrder, p, plusUV, minusUV, plus, minus);
+}
+
+bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& p) {
+  return UncoveredAmong(body.depthOrder, p);
+}
+
+MbOcclusionIndex::MbOcclusionIndex(const MbDetachBody& b)
+    : body(b), x0(0.0), y0(0.0), dx(0.0), dy(0.0), nx(1), ny(1), ordered(true) {
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  auto finite = [](const MbDetachSurface* s) {
+    return std::isfinite(s->box[0]) && std::isfinite(s->box[1]) && std::isfinite(s->box[2]) &&
+           std::isfinite(s->box[3]) && s->box[0] <= s->box[1] && s->box[2] <= s->box[3];
+  };
+  unsigned n = 0;
+  double last = HUGE_VAL;
+  for (const MbDetachSurface* s : body.depthOrder) {
+    if (!(s->box[5] <= last)) ordered = false;
+    last = s->box[5];
+    if (!finite(s)) continue;
+    ++n;
+    lo[0] = std::min(lo[0], s->box[0]);
+    hi[0] = std::max(hi[0], s->box[1]);
+    lo[1] = std::min(lo[1], s->box[2]);
+    hi[1] = std::max(hi[1], s->box[3]);
+  }
+  if (n != 0) {
+    const double w = hi[0] - lo[0], h = hi[1] - lo[1];
+    // About 4 n cells, as square as the extent allows.
+    const double cellsWanted = 4.0 * n;
+    double cx = 1.0, cy = 1.0;
+    if (w > 0.0 && h > 0.0) {
+      cx = std::sqrt(cellsWanted * w / h);
+      cy = cellsWanted / std::max(cx, 1.0);
+    } else if (w > 0.0) {
+      cx = cellsWanted;
+    } else if (h > 0.0) {
+      cy = cellsWanted;
+    }
+    auto side = [](double c) {
+      return static_cast<uint32_t>(std::min(std::max(std::floor(c), 1.0), double(kMaxCellsPerSide)));
+    };
+    nx = std::isfinite(w) && w > 0.0 ? side(cx) : 1;
+    ny = std::isfinite(h) && h > 0.0 ? side(cy) : 1;
+    x0 = lo[0];
+    y0 = lo[1];
+    dx = nx > 1 ? w / nx : 0.0;
+    dy = ny > 1 ? h / ny : 0.0;
+  }
+  cells.resize(size_t(nx) * ny);
+  // Surfaces go in in depth order, so that every list keeps it.
+  for (const MbDetachSurface* s : body.depthOrder) {
+    if (!finite(s)) {
+      outside.push_back(s);
+      for (auto& cell : cells) cell.push_back(s);
+      continue;
+    }
+    const uint32_t i0 = Cell(s->box[0], x0, dx, nx), i1 = Cell(s->box[1], x0, dx, nx);
+    const uint32_t j0 = Cell(s->box[2], y0, dy, ny), j1 = Cell(s->box[3], y0, dy, ny);
+    for (uint32_t j = j0; j <= j1; ++j)
+      for (uint32_t i = i0; i <= i1; ++i) cells[size_t(j) * nx + i].push_back(s);
+  }
+}
+
+// The cell of t: floor((t - t0) / step) within [0, n - 1]. It never decreases as t grows, so a
+// coordinate inside a box (bounds included) falls in a cell between the cells of its bounds.
+uint32_t MbOcclusionIndex::Cell(double t, double t0, double step, uint32_t n) const {
+  if (n <= 1 || !(step > 0.0)) return 0;
+  const double k = std::floor((t - t0) / step);
+  if (!(k > 0.0)) return 0;
+  if (k >= double(n - 1)) return n - 1;
+  return static_cast<uint32_t>(k);
+}
+
+const std::vector<const MbDetachSurface*>* MbOcclusionIndex::Candidates(double x, double y) const {
+  // A coordinate that is not a number lies in every box: the full walk answers.
+  if (std::isnan(x) || std::isnan(y)) return nullptr;
+  // The walk may stop at the first surface behind the point only over depths that never rise.
+  if (!ordered) return nullptr;
+  // A point beyond the extent of the boxes falls in a cell on its border, whose surfaces are
+  // tested by their boxes like all others.
+  return &cells[size_t(Cell(y, y0, dy, ny)) * nx + Cell(x, x0, dx, nx)];
+}
+
+size_t MbOcclusionIndex::CandidateCount(double x, double y) const {
+  const std::vector<const MbDetachSurface*>* list = Candidates(x, y);
+  return list != nullptr ? list->size() : body.depthOrder.Count();
+}
+
+bool MbOcclusionIndex::IsPointVisible(const MbCartPoint3D& p, const MbCartPoint& plusUV,
+                                      const MbCartPoint& minusUV, const MbDetachSurface* plus,
+                                      const MbDetachSurface* minus) const {
+  const std::vector<const MbDetachSurface*>* list = Candidates(p.x, p.y);
+  if (list == nullptr) return VisibleAmong(body.depthOrder, p, plusUV, minusUV, plus, minus);
+  return VisibleAmong(*list, p, plusUV, minusUV, plus, minus);
+}
+
+bool MbOcclusionIndex::IsPointUncovered(const MbCartPoint3D& p) const {
+  const std::vector<const MbDetachSurface*>* list = Candidates(p.x, p.y);
+  if (list == nullptr) return UncoveredAmong(body.depthOrder, p);
+  return UncoveredAmong(*list, p);
 }
 
 bool SolveFacePoint(const MbCartPoint3D& viewPoint, const MbDetachSurface& s, const MbHotPlace& hot,

@@ -6,6 +6,7 @@
 // face point under the view point converges. Boxes include their bounds.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/cart_point3d.h"
@@ -48,6 +49,39 @@ bool IsPointVisible(const MbDetachBody& body, const MbCartPoint3D& viewPoint, co
 // True when no face covers the point's view position (x, y); the depth, own faces and outlines play
 // no part.
 bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& viewPoint);
+
+// A grid over the view-plane boxes of a body's depth order, so that a test visits only the
+// surfaces whose boxes can hold the point, in depth order: the answers are those of the free
+// functions above, point for point. Built over depthOrder as it stands; the body must keep its
+// depth order, the surfaces' boxes and hot places unchanged while the index is used, and outlive
+// it. A point with a coordinate that is not a number, and every point of a depth order whose
+// largest depths rise somewhere, are answered by the full walk.
+class MbOcclusionIndex {
+public:
+  explicit MbOcclusionIndex(const MbDetachBody& body);
+
+  bool IsPointVisible(const MbCartPoint3D& viewPoint, const MbCartPoint& plusUV, const MbCartPoint& minusUV,
+                      const MbDetachSurface* plus, const MbDetachSurface* minus) const;
+  bool IsPointUncovered(const MbCartPoint3D& viewPoint) const;
+
+  // How many surfaces a test at (x, y) may visit.
+  size_t CandidateCount(double x, double y) const;
+  // The grid's columns and rows (at least 1 each).
+  uint32_t Columns() const { return nx; }
+  uint32_t Rows() const { return ny; }
+
+private:
+  // The surfaces whose boxes may hold (x, y), in depth order; null for the whole depth order.
+  const std::vector<const MbDetachSurface*>* Candidates(double x, double y) const;
+  uint32_t Cell(double t, double t0, double step, uint32_t n) const;
+
+  const MbDetachBody& body;
+  double x0, y0, dx, dy;
+  uint32_t nx, ny;
+  bool ordered; // the depth order's largest depths never rise (none is NaN)
+  std::vector<std::vector<const MbDetachSurface*>> cells; // row after row
+  std::vector<const MbDetachSurface*> outside;            // boxes that are not finite: everywhere
+};
 
 // The parameters of the surface point that projects onto the view point's (x, y): a Newton solve on
 // the surface's matrix solver (16 iterations, derivatives fresh in the first 10) from the hot place's

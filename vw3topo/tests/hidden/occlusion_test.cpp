@@ -519,3 +519,75 @@ TEST(Occlusion, ASolveEndingWhereTheSurfaceIsNotFiniteHasNotConverged) {
   run.pop_back();
   EXPECT_EQ(run, std::vector<double>(path.begin(), path.end() - 1)); // the very same iterations
 }
+
+// The grid over the depth order gives the answers of the full walk at seeded points of the holed
+// box's view, for every kind of own face, while visiting far fewer surfaces.
+TEST(Occlusion, TheIndexGivesTheAnswersOfTheFullWalk) {
+  std::mt19937 rng(133);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const ViewCase& vc : kViews) {
+    const MbPlacement3D place = LookAt(MbCartPoint3D(0.5, 0.3, 0.2), vc.dir, 4.8, vc.right);
+    Scene scene(HoledBox(1.0), place, vc.distance * 1.2);
+    const MbDetachBody& body = scene.body;
+    const MbOcclusionIndex index(body);
+    ASSERT_GT(body.depthOrder.Count(), 1u);
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const MbDetachSurface* s : body.depthOrder)
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], s->box[2 * k]);
+        hi[k] = std::max(hi[k], s->box[2 * k + 1]);
+      }
+    int hidden = 0, covered = 0;
+    double visits = 0;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+      auto pick = [&](int k) { return lo[k] + (hi[k] - lo[k]) * (1.2 * unit(rng) - 0.1); };
+      MbCartPoint3D p(pick(0), pick(1), pick(2));
+      if (i % 2 == 0) {
+        // Half of the points over some face's point near one of its net nodes.
+        const MbDetachSurface& s =
+            *body.depthOrder[static_cast<unsigned>(unit(rng) * body.depthOrder.Count())];
+        const MbNetData& node = *s.hotPlaces[static_cast<unsigned>(unit(rng) * s.hotPlaces.Count())]->node;
+        MbCartPoint3D q;
+        ProjectSurfacePoint(s, node.uv.x + s.uStep * (unit(rng) - 0.5),
+                            node.uv.y + s.vStep * (unit(rng) - 0.5), q);
+        p.x = q.x;
+        p.y = q.y;
+      }
+      const MbDetachSurface* own[2] = {nullptr, nullptr};
+      for (auto& o : own)
+        if (unit(rng) < 0.5) o = body.depthOrder[static_cast<unsigned>(unit(rng) * body.depthOrder.Count())];
+      MbCartPoint uv[2];
+      for (int k = 0; k < 2; ++k)
+        if (own[k] != nullptr && own[k]->hasOutlines && unit(rng) < 0.5) {
+          // The own face's parameters where a solve would land: its own point is not hidden by it.
+          MbCartPoint found;
+          for (const MbHotPlace* h : own[k]->hotPlaces)
+            if (SolveFacePoint(p, *own[k], *h, found)) {
+              uv[k] = found;
+              break;
+            }
+        }
+      const bool full = IsPointVisible(body, p, uv[0], uv[1], own[0], own[1]);
+      ASSERT_EQ(index.IsPointVisible(p, uv[0], uv[1], own[0], own[1]), full) << i;
+      ASSERT_EQ(index.IsPointUncovered(p), IsPointUncovered(body, p)) << i;
+      if (!full) ++hidden;
+      if (!IsPointUncovered(body, p)) ++covered;
+      visits += index.CandidateCount(p.x, p.y);
+    }
+    EXPECT_GT(hidden, n / 10);
+    EXPECT_GT(covered, n / 5);
+    EXPECT_LT(visits / n, 0.5 * body.depthOrder.Count());
+    // A coordinate that is not a number is inside every box: the full walk answers it.
+    const MbCartPoint3D nan(std::nan(""), 0.5 * (lo[1] + hi[1]), lo[2]);
+    EXPECT_EQ(index.CandidateCount(nan.x, nan.y), body.depthOrder.Count());
+    EXPECT_EQ(index.IsPointVisible(nan, MbCartPoint(), MbCartPoint(), nullptr, nullptr),
+              IsPointVisible(body, nan, MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+    EXPECT_EQ(index.IsPointUncovered(nan), IsPointUncovered(body, nan));
+  }
+  // No surfaces: every point visible and uncovered.
+  MbDetachBody empty;
+  const MbOcclusionIndex none(empty);
+  EXPECT_TRUE(none.IsPointVisible(MbCartPoint3D(1, 2, 3), MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+  EXPECT_TRUE(none.IsPointUncovered(MbCartPoint3D(1, 2, 3)));
+}
