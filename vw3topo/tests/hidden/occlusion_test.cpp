@@ -591,3 +591,68 @@ TEST(Occlusion, TheIndexGivesTheAnswersOfTheFullWalk) {
   EXPECT_TRUE(none.IsPointVisible(MbCartPoint3D(1, 2, 3), MbCartPoint(), MbCartPoint(), nullptr, nullptr));
   EXPECT_TRUE(none.IsPointUncovered(MbCartPoint3D(1, 2, 3)));
 }
+
+// The oracle against the closed form of convex solids: a point of the boundary is hidden exactly
+// when every face through it turns away from the eye (its outward normal against the direction to
+// the eye), and against a box standing behind another.
+TEST(VisibilityOracle, ConvexSolidsAndABoxBehindAnother) {
+  std::mt19937 rng(116);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double tol = 10 * Math3D::absEpsilon;
+  SolidPtr box(Box(1.0));
+  SolidPtr cylinder(Cylinder(1.0));
+  for (const ViewCase& vc : kViews) {
+    const MbPlacement3D place = LookAt(MbCartPoint3D(0.5, 0.4, 0.6), vc.dir, 6.0, vc.right);
+    const testkit::OracleView view(place, vc.distance);
+    ASSERT_EQ(view.IsCentral(), vc.distance != 0.0);
+    // Box: a point on an edge, by its two faces' outward normals (the planes' placements).
+    PArray<MbCurveEdge> edges(0, 1, false);
+    box.p->GetEdgesArray(edges);
+    for (const MbCurveEdge* e : edges) {
+      MbPlacement3D a, b;
+      ASSERT_TRUE(e->GetFacePlus()->GetPlacement(&a));
+      ASSERT_TRUE(e->GetFaceMinus()->GetPlacement(&b));
+      for (int k = 0; k < 5; ++k) {
+        MbCartPoint3D x;
+        double t =
+            e->GetCurve()->GetTMin() + (e->GetCurve()->GetTMax() - e->GetCurve()->GetTMin()) * unit(rng);
+        e->GetCurve()->PointOn(t, x);
+        const MbVector3D eye = view.TowardsEye(x);
+        const bool hidden = a.axisZ * eye < 0 && b.axisZ * eye < 0;
+        EXPECT_EQ(testkit::OracleIsHidden(*box.p, x, view, tol), hidden);
+      }
+    }
+    // Cylinder: a point on a circle at angle u, by the side's normal there and the disk's.
+    for (int k = 0; k < 40; ++k) {
+      const double u = 6.283185307179586 * unit(rng);
+      const bool top = k % 2 == 0;
+      const MbCartPoint3D x(0.3 + 0.8 * std::cos(u), -0.2 + 0.8 * std::sin(u), top ? 1.8 : 0.1);
+      const MbVector3D eye = view.TowardsEye(x);
+      const MbVector3D side(std::cos(u), std::sin(u), 0), disk(0, 0, top ? 1 : -1);
+      // Leave out the points whose side normal is all but square to the eye: the silhouette.
+      if (std::fabs(side * eye) < 1e-3) continue;
+      EXPECT_EQ(testkit::OracleIsHidden(*cylinder.p, x, view, tol), side * eye < 0 && disk * eye < 0) << k;
+    }
+  }
+  // Two unit boxes two apart along x, seen along -x: the far box's near face is hidden where the
+  // near box covers it, and its edges beyond the near box's outline are not.
+  SolidPtr two(
+      testkit::WithIntersectionEdges(testkit::MakeTwoBoxes(MbCartPoint3D(0, 0, 0), 1, BrepForm::Bounded)));
+  const testkit::OracleView side(
+      MbPlacement3D(MbCartPoint3D(-10, 0.5, 0.5), MbVector3D(-1, 0, 0), MbVector3D(0, 1, 0), false));
+  EXPECT_TRUE(testkit::OracleIsHidden(*two.p, MbCartPoint3D(2, 0.5, 0.5), side, tol));
+  EXPECT_TRUE(testkit::OracleIsHidden(*two.p, MbCartPoint3D(2, 0.99, 0.2), side, tol));
+  EXPECT_FALSE(testkit::OracleIsHidden(*two.p, MbCartPoint3D(0, 0.5, 0.5), side, tol));
+  std::vector<testkit::OracleHit> hits;
+  EXPECT_EQ(testkit::OracleHits(*two.p, MbCartPoint3D(3, 0.3, 0.6), side, tol, hits), 3u); // 3 faces between
+  for (const testkit::OracleHit& h : hits) {
+    EXPECT_NEAR(h.point.y, 0.3, 1e-12);
+    EXPECT_NEAR(h.distance, 3 - h.point.x, 1e-12);
+  }
+  // A central view from between the boxes sees the far box's near face whatever lies behind the eye.
+  const testkit::OracleView between(
+      MbPlacement3D(MbCartPoint3D(1.5, 0.5, 0.5), MbVector3D(-1, 0, 0), MbVector3D(0, 1, 0), false), 1.0);
+  EXPECT_FALSE(testkit::OracleIsHidden(*two.p, MbCartPoint3D(2, 0.5, 0.5), between, tol));
+  // A point that is not finite has no answer: not hidden.
+  EXPECT_FALSE(testkit::OracleIsHidden(*two.p, MbCartPoint3D(std::nan(""), 0, 0), side, tol));
+}
