@@ -358,7 +358,7 @@ namespace {
 // state (-1 dropped), together with the truth of its two faces: turned to the viewer (+1), away
 // (-1) or edge-on (0) by the outward normal against dir.
 struct BoxStates {
-  std::vector<int> state, plus, minus;
+  std::vector<int> initial, state, plus, minus;
 };
 
 BoxStates ClassifyBox(MbVector3D dir) {
@@ -385,6 +385,7 @@ BoxStates ClassifyBox(MbVector3D dir) {
   std::vector<MbDetachCurve*> pieces(body.edgeCurves.begin(), body.edgeCurves.end());
   BoxStates out;
   for (MbDetachCurve* c : pieces) {
+    out.initial.push_back(c->state);
     out.plus.push_back(facing(c->edge->GetEdge()->GetFacePlus()));
     out.minus.push_back(facing(c->edge->GetEdge()->GetFaceMinus()));
   }
@@ -425,6 +426,8 @@ TEST(PieceClassification, BoxEdgesBesideFacesSeenEdgeOn) {
     const int other = b.plus[k] == 0 ? b.minus[k] : b.plus[k];
     if (b.plus[k] == 0 || b.minus[k] == 0) {
       ++edgeOn;
+      // Taken in as a first-pass candidate beside a face with hot places, hidden beside one without.
+      EXPECT_EQ(b.initial[k], other > 0 ? 4 : 1) << k;
       EXPECT_EQ(b.state[k], other > 0 ? 4 : -1) << k;
       if (b.state[k] < 0) ++dropped;
       continue;
