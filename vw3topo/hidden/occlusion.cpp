@@ -150,7 +150,6 @@ MbOcclusionIndex::MbOcclusionIndex(const MbDetachBody& b)
   // Surfaces go in in depth order, so that every list keeps it.
   for (const MbDetachSurface* s : body.depthOrder) {
     if (!finite(s)) {
-      outside.push_back(s);
       for (auto& cell : cells) cell.push_back(s);
       continue;
     }

@@ -80,7 +80,6 @@ private:
   uint32_t nx, ny;
   bool ordered; // the depth order's largest depths never rise (none is NaN)
   std::vector<std::vector<const MbDetachSurface*>> cells; // row after row
-  std::vector<const MbDetachSurface*> outside;            // boxes that are not finite: everywhere
 };
 
 // The parameters of the surface point that projects onto the view point's (x, y): a Newton solve on

@@ -656,3 +656,32 @@ TEST(VisibilityOracle, ConvexSolidsAndABoxBehindAnother) {
   // A point that is not finite has no answer: not hidden.
   EXPECT_FALSE(testkit::OracleIsHidden(*two.p, MbCartPoint3D(std::nan(""), 0, 0), side, tol));
 }
+
+// Boxes that are not finite sit in every cell, and a depth order whose depths rise is walked whole:
+// the answers stay those of the full walk.
+TEST(Occlusion, TheIndexKeepsTheAnswersOverDamagedBoxes) {
+  std::mt19937 rng(1330);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int damage = 0; damage < 3; ++damage) {
+    const MbPlacement3D place = LookAt(MbCartPoint3D(0.5, 0.3, 0.2), kViews[0].dir, 4.8, kViews[0].right);
+    Scene scene(HoledBox(1.0), place, 0.0);
+    MbDetachBody& body = scene.body;
+    ASSERT_GT(body.depthOrder.Count(), 3u);
+    MbDetachSurface& s = *body.depthOrder[2];
+    const double z = s.box[5];
+    if (damage == 0) s.box[1] = std::nan("");
+    if (damage == 1) s.box[2] = -HUGE_VAL;
+    if (damage == 2) s.box[5] = body.depthOrder[0]->box[5] + 1.0; // the depths rise
+    const MbOcclusionIndex index(body);
+    for (int i = 0; i < 500; ++i) {
+      const MbCartPoint3D p(-1.5 + 3 * unit(rng), -1.2 + 2.4 * unit(rng), z - 1 + 1.5 * unit(rng));
+      ASSERT_EQ(index.IsPointVisible(p, MbCartPoint(), MbCartPoint(), nullptr, nullptr),
+                IsPointVisible(body, p, MbCartPoint(), MbCartPoint(), nullptr, nullptr))
+          << damage << " " << i;
+      ASSERT_EQ(index.IsPointUncovered(p), IsPointUncovered(body, p)) << damage << " " << i;
+    }
+    if (damage == 2) {
+      EXPECT_EQ(index.CandidateCount(0, 0), body.depthOrder.Count());
+    }
+  }
+}
