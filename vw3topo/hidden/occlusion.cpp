@@ -42,11 +42,11 @@ Shifts PeriodShifts(bool closed, double period, double lo, double hi, double x) 
 }
 
 // The face point under the view point that the surface gives, when one of its hot places (nearest
-// first, while their boxes reach in front of minDepth) converges: true with uv and the hot place
-// walk stopped. Without depth (minDepth -infinity) every hot place is tried.
-bool FirstFacePoint(const MbDetachSurface& s, const MbCartPoint3D& p, double minDepth, MbCartPoint& uv) {
+// first and, with depth, while their boxes reach in front of the point) converges: true with uv and
+// the hot place walk stopped.
+bool FirstFacePoint(const MbDetachSurface& s, const MbCartPoint3D& p, bool depth, MbCartPoint& uv) {
   for (const MbHotPlace* h : s.hotPlaces) {
-    if (!(h->box[5] > minDepth)) break;
+    if (depth && !(h->box[5] > p.z)) break;
     if (!InBoxXY(h->box, p)) continue;
     if (SolveFacePoint(p, s, *h, uv)) return true;
   }
@@ -65,7 +65,7 @@ bool VisibleAmong(const List& surfaces, const MbCartPoint3D& p, const MbCartPoin
     if (s->box[5] <= p.z) return true; // this surface and every later one lie behind the point
     if (!InBoxXY(s->box, p)) continue;
     MbCartPoint uv;
-    if (!FirstFacePoint(*s, p, p.z, uv)) continue;
+    if (!FirstFacePoint(*s, p, true, uv)) continue;
     // The face point found is the tested point itself.
     if (s->hasOutlines && ((s == plus && SameParams(uv, plusUV)) || (s == minus && SameParams(uv, minusUV))))
       continue;
@@ -81,7 +81,7 @@ bool UncoveredAmong(const List& surfaces, const MbCartPoint3D& p) {
   for (const MbDetachSurface* s : surfaces) {
     if (!InBoxXY(s->box, p)) continue;
     MbCartPoint uv;
-    if (FirstFacePoint(*s, p, -HUGE_VAL, uv) && IsParamInFace(*s, uv)) return false;
+    if (FirstFacePoint(*s, p, false, uv) && IsParamInFace(*s, uv)) return false;
   }
   return true;
 }

@@ -1,7 +1,8 @@
 // The occlusion test: IsPointVisible against the brute-force ray oracle at sampled edge points of
-// the box, the cylinder and the holed box in oblique parallel views and a central one at two model
-// scales; the box, depth, tolerance, trimming, period and own-face rules one by one; the solve's
-// window and its non-finite results; and the oracle itself against closed-form answers.
+// the box, the cylinder and the holed box in oblique parallel views, a central one and one nearly
+// along the holes, at two model scales; the box, depth, tolerance, trimming, period and own-face
+// rules one by one; the solve's window and its non-finite results; the grid index against the full
+// walk; and the oracle itself against closed-form answers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -257,11 +258,11 @@ TEST(Occlusion, ASurfaceOrHotPlaceNoDeeperThanThePointEndsTheSearch) {
     scene.Sheet().box[5] = p.z + 1e-9;
     EXPECT_FALSE(scene.Visible(p));
   }
-  {
+  for (double top : {p.z, std::nan("")}) {
     SheetScene scene;
-    for (MbHotPlace* h : scene.Sheet().hotPlaces) h->box[5] = p.z;
+    for (MbHotPlace* h : scene.Sheet().hotPlaces) h->box[5] = top;
     EXPECT_TRUE(scene.Visible(p));
-    EXPECT_FALSE(IsPointUncovered(scene.body, p));
+    EXPECT_FALSE(IsPointUncovered(scene.body, p)); // the covering reads no depth at all
   }
   // An empty depth order: every point visible and uncovered.
   MbDetachBody empty;
