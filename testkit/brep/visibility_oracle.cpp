@@ -36,8 +36,8 @@ void CrossingRoots(double a, double b, double c, std::vector<double>& s) {
   s.push_back((-b + w) / a);
 }
 
-// The parameters s of the ray p + s d (d a unit vector) on the surface, in closed form where the
-// surface allows; false when it does not.
+// The parameters s of the line p + s d on the surface, in closed form where the surface allows;
+// false when it does not.
 bool ClosedFormHits(const MbSurface& surface, const MbCartPoint3D& p, const MbVector3D& d,
                     std::vector<double>& s) {
   switch (surface.IsA()) {
@@ -48,7 +48,7 @@ bool ClosedFormHits(const MbSurface& surface, const MbCartPoint3D& p, const MbVe
     n.Normalize();
     const double dn = d * n;
     // A ray along the plane meets it nowhere or everywhere: neither hides.
-    if (std::fabs(dn) < 1e-14) return true;
+    if (std::fabs(dn) < 1e-14 * d.Length()) return true;
     s.push_back(((pl.origin - p) * n) / dn);
     return true;
   }
@@ -104,30 +104,47 @@ MbVector3D OracleView::TowardsEye(const MbCartPoint3D& p) const {
   return d;
 }
 
-unsigned OracleHits(const MbSolid& solid, const MbCartPoint3D& point, const OracleView& view,
-                    double tolerance, std::vector<OracleHit>& hits) {
-  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return 0;
+namespace {
+
+// The box of the solid in the model's coordinates (its corners carried by into); empty without one.
+MbCube ModelBox(const MbSolid& solid, const MbMatrix3D& into) {
+  MbCube out;
   const MbFaceShell* shell = solid.GetShell();
-  if (shell == nullptr) return 0;
+  if (shell == nullptr) return out;
   MbCube box;
   shell->CalculateGabarit(box);
-  if (box.IsEmpty()) return 0;
-  const MbVector3D d = view.TowardsEye(point);
-  if (!(d.Length() > 0.0)) return 0;
-  double end = 2.0 * box.pmin.DistanceToPoint(box.pmax) + box.pmin.DistanceToPoint(point) + 1.0;
-  if (view.IsCentral()) end = view.place.origin.DistanceToPoint(point);
+  if (box.IsEmpty()) return out;
+  for (int i = 0; i < 8; ++i) {
+    MbCartPoint3D c((i & 1) ? box.pmax.x : box.pmin.x, (i & 2) ? box.pmax.y : box.pmin.y,
+                    (i & 4) ? box.pmax.z : box.pmin.z);
+    c.Transform(into);
+    out |= c;
+  }
+  return out;
+}
 
+// The hits of the segment from a to b (model coordinates, length length) with the faces of the
+// solid placed by into (inverse the way back), kept when their distance from a exceeds tolerance
+// and they lie before b.
+void SegmentHits(const MbSolid& solid, unsigned lump, const MbMatrix3D& into, const MbMatrix3D& inverse,
+                 const MbCartPoint3D& a, const MbCartPoint3D& b, double tolerance,
+                 std::vector<OracleHit>& hits) {
+  MbCartPoint3D sa = a, sb = b;
+  sa.Transform(inverse);
+  sb.Transform(inverse);
+  const MbVector3D d = sb - sa;
+  const double length = a.DistanceToPoint(b), solidLength = d.Length();
+  if (!(length > 0.0) || !(solidLength > 0.0)) return;
   PArray<MbFace> faces(0, 8, false);
   solid.GetFacesArray(faces);
-  const size_t before = hits.size();
   std::vector<double> s;
   for (unsigned k = 0; k < faces.Count(); ++k) {
     const MbFace& face = *faces[k];
     if (face.GetSurface() == nullptr) continue;
     const MbSurface& carrier = face.GetSurface()->GetSurface();
     s.clear();
-    if (!ClosedFormHits(carrier, point, d, s)) {
-      const MbLineSegment3D ray(point, point + d * end);
+    if (!ClosedFormHits(carrier, sa, d, s)) {
+      const MbLineSegment3D ray(sa, sb);
       SArray<MbCartPoint> uv(0, 4);
       SArray<double> tt(0, 4);
       carrier.CurveIntersection(ray, uv, tt, true, false);
@@ -135,26 +152,77 @@ unsigned OracleHits(const MbSolid& solid, const MbCartPoint3D& point, const Orac
         double t = tt[i];
         MbCartPoint3D x;
         ray.PointOn(t, x);
-        s.push_back(x.DistanceToPoint(point));
+        s.push_back(x.DistanceToPoint(sa) / solidLength);
       }
     }
-    for (double si : s) {
-      if (!(si > tolerance) || !(si < end)) continue;
-      const MbCartPoint3D x = point + d * si;
+    for (double f : s) {
+      // Along a line the fraction of the way is the same in both coordinate systems.
+      const double distance = f * length;
+      if (!(distance > tolerance) || !(f < 1.0)) continue;
+      const MbCartPoint3D x = sa + d * f;
       double u = carrier.GetUMin(), v = carrier.GetVMin();
       carrier.NearPointProjection(x, u, v, true);
       const MbCartPoint uv(u, v);
       if (!InsideFace(face, carrier, uv)) continue;
-      hits.push_back(OracleHit{k, uv, x, si});
+      MbCartPoint3D m = x;
+      m.Transform(into);
+      hits.push_back(OracleHit{lump, k, uv, m, distance});
     }
   }
+}
+
+unsigned LumpHits(const MbLump* lumps, unsigned count, const MbSolid* single, const MbCartPoint3D& point,
+                  const OracleView& view, double tolerance, std::vector<OracleHit>& hits) {
+  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return 0;
+  const MbVector3D d = view.TowardsEye(point);
+  if (!(d.Length() > 0.0)) return 0;
+  const MbMatrix3D unit;
+  MbCube box;
+  if (single != nullptr) box = ModelBox(*single, unit);
+  for (unsigned i = 0; i < count; ++i)
+    if (lumps[i].solid != nullptr) box |= ModelBox(*lumps[i].solid, lumps[i].placement);
+  if (box.IsEmpty()) return 0;
+  double end = 2.0 * box.pmin.DistanceToPoint(box.pmax) + box.pmin.DistanceToPoint(point) + 1.0;
+  if (view.IsCentral()) end = view.place.origin.DistanceToPoint(point);
+  const MbCartPoint3D far = point + d * end;
+  const size_t before = hits.size();
+  if (single != nullptr) SegmentHits(*single, 0, unit, unit, point, far, tolerance, hits);
+  for (unsigned i = 0; i < count; ++i) {
+    if (lumps[i].solid == nullptr) continue;
+    MbMatrix3D inverse;
+    lumps[i].placement.Div(inverse);
+    SegmentHits(*lumps[i].solid, i, lumps[i].placement, inverse, point, far, tolerance, hits);
+  }
   return static_cast<unsigned>(hits.size() - before);
+}
+
+} // namespace
+
+unsigned OracleHits(const MbSolid& solid, const MbCartPoint3D& point, const OracleView& view,
+                    double tolerance, std::vector<OracleHit>& hits) {
+  return LumpHits(nullptr, 0, &solid, point, view, tolerance, hits);
 }
 
 bool OracleIsHidden(const MbSolid& solid, const MbCartPoint3D& point, const OracleView& view,
                     double tolerance) {
   std::vector<OracleHit> hits;
   return OracleHits(solid, point, view, tolerance, hits) != 0;
+}
+
+} // namespace testkit
+
+namespace testkit {
+
+unsigned OracleHits(const SArray<MbLump>& lumps, const MbCartPoint3D& point, const OracleView& view,
+                    double tolerance, std::vector<OracleHit>& hits) {
+  return LumpHits(lumps.Count() != 0 ? &lumps[0] : nullptr, lumps.Count(), nullptr, point, view, tolerance,
+                  hits);
+}
+
+bool OracleIsHidden(const SArray<MbLump>& lumps, const MbCartPoint3D& point, const OracleView& view,
+                    double tolerance) {
+  std::vector<OracleHit> hits;
+  return OracleHits(lumps, point, view, tolerance, hits) != 0;
 }
 
 } // namespace testkit

@@ -9,20 +9,24 @@
 // Views are given as the hidden-line functions take them: a placement whose Z axis points from the
 // scene towards the viewer, and a perspective distance. A view is central when
 // Math3D::lengthEpsilon < |distance| < Math3D::lengthMax, with the eye at the placement's origin; it
-// is parallel otherwise, the eye at infinity along Z. Points and placement are in the solid's
-// coordinates (for a lump placed by a matrix, carry the view placement into the solid's coordinates
-// with the inverse matrix first).
+// is parallel otherwise, the eye at infinity along Z. With one solid, point and placement are in
+// the solid's coordinates; with lumps (solids placed by matrices into the model, as
+// CalculateHiddenLines takes them), in the model's, every lump hiding the others as well as itself.
+// Distances and the tolerance are model lengths.
 //
-// Use: OracleIsHidden(*solid, edgePoint, OracleView(place, distance), 1e-6 * modelSize). Faces need
-// their edges' images on them for the inside test: build the fixtures of brep_fixtures.h in the
-// bounded form through WithIntersectionEdges (intersection_edges.h).
+// Use: OracleIsHidden(*solid, edgePoint, OracleView(place, distance), 1e-6 * modelSize), or
+// OracleIsHidden(lumps, modelPoint, OracleView(place, distance), tolerance). Faces need their edges'
+// images on them for the inside test: build the fixtures of brep_fixtures.h in the bounded form
+// through WithIntersectionEdges (intersection_edges.h).
 
 #include <vector>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/vector3d.h"
+#include "vw3topo/hidden/lump.h"
 #include "vw3topo/topology/solid.h"
 
 namespace testkit {
@@ -41,9 +45,10 @@ struct OracleView {
 
 // One meeting point of the ray with a face.
 struct OracleHit {
+  unsigned lump;       // position of the lump (0 for a single solid)
   unsigned face;       // position of the face in MbSolid::GetFacesArray
   MbCartPoint uv;      // the foot's parameters on the face's carrier (the basis of a bounded surface)
-  MbCartPoint3D point; // the meeting point
+  MbCartPoint3D point; // the meeting point (model coordinates for lumps)
   double distance;     // from the tested point along the ray towards the eye
 };
 
@@ -57,6 +62,13 @@ unsigned OracleHits(const MbSolid& solid, const MbCartPoint3D& point, const Orac
 
 // True when OracleHits finds some face between the point and the eye.
 bool OracleIsHidden(const MbSolid& solid, const MbCartPoint3D& point, const OracleView& view,
+                    double tolerance);
+
+// The same over every lump's solid placed by its matrix (lumps without a solid are skipped); the
+// parallel ray ends twice the diagonal of the lumps' model box beyond the point.
+unsigned OracleHits(const SArray<MbLump>& lumps, const MbCartPoint3D& point, const OracleView& view,
+                    double tolerance, std::vector<OracleHit>& hits);
+bool OracleIsHidden(const SArray<MbLump>& lumps, const MbCartPoint3D& point, const OracleView& view,
                     double tolerance);
 
 } // namespace testkit

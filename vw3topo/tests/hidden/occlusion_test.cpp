@@ -13,6 +13,7 @@
 
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/intersection_edges.h"
+#include "testkit/brep/lumps.h"
 #include "testkit/brep/visibility_oracle.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/math3d.h"
@@ -684,5 +685,53 @@ TEST(Occlusion, TheIndexKeepsTheAnswersOverDamagedBoxes) {
     if (damage == 2) {
       EXPECT_EQ(index.CandidateCount(0, 0), body.depthOrder.Count());
     }
+  }
+}
+
+// Two lumps of one box, the second moved by two sizes along x and turned a quarter about its own
+// vertical axis, answer as the one solid of two boxes in those places.
+TEST(VisibilityOracle, LumpsAnswerAsTheSolidTheyMake) {
+  const double a = 1.5;
+  MbMatrix3D second;
+  second.Rotate(2, 0.5 * 3.14159265358979323846); // a quarter turn about z: the box [−a, 0] x [0, a]
+  second.Move(3 * a, 0, 0);                       // then [2a, 3a] x [0, a]
+  SArray<MbLump> lumps(2, 1);
+  SolidPtr placed(testkit::WithIntersectionEdges(
+      testkit::MakeTwoLumps(a, MbMatrix3D(), second, BrepForm::Bounded, lumps)));
+  SolidPtr two(
+      testkit::WithIntersectionEdges(testkit::MakeTwoBoxes(MbCartPoint3D(0, 0, 0), a, BrepForm::Bounded)));
+  std::mt19937 rng(126);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double tol = 10 * Math3D::absEpsilon;
+  int hidden = 0, total = 0;
+  for (const ViewCase& vc : kViews) {
+    for (const MbVector3D& dir : {vc.dir, MbVector3D(1, 0.05, 0.1), MbVector3D(-1, 0.1, -0.05)}) {
+      const MbPlacement3D place = LookAt(MbCartPoint3D(1.5 * a, 0.5 * a, 0.5 * a), dir, 8 * a, vc.right);
+      const testkit::OracleView view(place, vc.distance * a);
+      for (int i = 0; i < 60; ++i) {
+        // A point on a face of either box: one coordinate at a face, the others inside.
+        const int axis = i % 3, box = (i / 3) % 2;
+        double c[3] = {a * unit(rng), a * unit(rng), a * unit(rng)};
+        c[axis] = unit(rng) < 0.5 ? 0.0 : a;
+        const MbCartPoint3D p(c[0] + 2 * a * box, c[1], c[2]);
+        const bool truth = testkit::OracleIsHidden(*two.p, p, view, tol);
+        EXPECT_EQ(testkit::OracleIsHidden(lumps, p, view, tol), truth) << i;
+        hidden += truth;
+        ++total;
+      }
+    }
+  }
+  EXPECT_GT(hidden, total / 4);
+  EXPECT_LT(hidden, 3 * total / 4);
+  // Hits name their lump and lie in the model's coordinates.
+  const testkit::OracleView alongX(
+      MbPlacement3D(MbCartPoint3D(-20, 0, 0), MbVector3D(-1, 0, 0), MbVector3D(0, 1, 0), false));
+  std::vector<testkit::OracleHit> hits;
+  ASSERT_EQ(testkit::OracleHits(lumps, MbCartPoint3D(3 * a, 0.4 * a, 0.7 * a), alongX, tol, hits), 3u);
+  for (const testkit::OracleHit& h : hits) {
+    EXPECT_EQ(h.lump, h.point.x > 1.5 * a ? 1u : 0u);
+    EXPECT_NEAR(h.point.y, 0.4 * a, 1e-12);
+    EXPECT_NEAR(h.point.z, 0.7 * a, 1e-12);
+    EXPECT_NEAR(h.distance, 3 * a - h.point.x, 1e-12);
   }
 }
