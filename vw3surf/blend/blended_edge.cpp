@@ -15,12 +15,14 @@
 #include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
+#include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/blend/blended_edge_fun_common.h"
 #include "vw3surf/blend/blended_edge_fun_plane_cone.h"
 #include "vw3surf/blend/blended_edge_fun_plane_cyl.h"
 #include "vw3surf/blend/blended_edge_fun_plane_plane.h"
+#include "vw3surf/blend/intersection.h"
 #include "vw3surf/surface/spline_surface.h"
 
 namespace {
@@ -541,6 +543,41 @@ double MbBlendedEdge::DeviationStepV(double u, double v, double angle) const {
   return s > 0.0 && std::isfinite(s) ? s : 1.0;
 }
 
+namespace {
+
+// What the spline form samples: a guided spine (an MbIntersection) is the guide, and its guide
+// curve, when it has one, is the curve sampled; any other spine is sampled itself, unguided.
+struct SpineSample {
+  const MbIntersection* guide = nullptr;
+  MbCurve3D* curve = nullptr;
+  // The guide's curve is a cubic spline: its own arrays are the sample.
+  const MbCubicSpline3D* Spline() const {
+    return guide != nullptr && curve->IsA() == gt_CubicSpline3D ? static_cast<const MbCubicSpline3D*>(curve)
+                                                                : nullptr;
+  }
+};
+
+SpineSample SampleOf(MbCurve3D& spine) {
+  SpineSample s;
+  s.curve = &spine;
+  if (spine.IsA() == gt_Intersection) {
+    s.guide = static_cast<const MbIntersection*>(&spine);
+    // A trimmed piece over the guide curve only counts it while it is sampled.
+    if (s.guide->GetGuide() != nullptr) s.curve = const_cast<MbCurve3D*>(s.guide->GetGuide());
+  }
+  return s;
+}
+
+// The spline's parameters and points as they are (a closed spline has one parameter more).
+void TakeArrays(const MbCubicSpline3D& spline, SArray<double>& params, SArray<MbCartPoint3D>& centres,
+                bool& closed) {
+  params = spline.paramList;
+  centres = spline.pointList;
+  closed = spline.IsClosed();
+}
+
+} // namespace
+
 MbSplineSurface* MbBlendedEdge::Nurbs(double ua, double ub, double va, double vb, bool) {
   if (fun == nullptr || spine == nullptr) return nullptr;
   if (va < 0.0) va = 0.0;
@@ -550,14 +587,26 @@ MbSplineSurface* MbBlendedEdge::Nurbs(double ua, double ub, double va, double vb
   SArray<double> params;
   SArray<MbCartPoint3D> centres;
   bool closed = false;
-  MbTrimmedCurve3D* piece = new MbTrimmedCurve3D(*spine, ua, ub, 1, true);
-  ++piece->useCount;
-  CrtIntrpltnPr(3, Math3D::approxEpsilon, *piece, centres, params, closed);
-  piece->Release();
-  if (closed && centres.Count() > 0) centres.Add(MbCartPoint3D(centres[0]));
+  const SpineSample sample = SampleOf(*spine);
+  if (const MbCubicSpline3D* spline = sample.Spline()) {
+    MbCurve3D* piece = spline->TrimmBreak(ua, ub, 1);
+    if (piece == nullptr) return nullptr;
+    ++piece->useCount;
+    // A window the spline refuses comes back as a segment, with no spline arrays to take.
+    const bool cut = piece->IsA() == gt_CubicSpline3D;
+    if (cut) TakeArrays(static_cast<const MbCubicSpline3D&>(*piece), params, centres, closed);
+    piece->Release();
+    if (!cut) return nullptr;
+  } else {
+    MbTrimmedCurve3D* piece = new MbTrimmedCurve3D(*sample.curve, ua, ub, 1, true);
+    ++piece->useCount;
+    CrtIntrpltnPr(3, Math3D::approxEpsilon, *piece, centres, params, closed);
+    piece->Release();
+  }
+  if (sample.guide == nullptr && closed && centres.Count() > 0) centres.Add(MbCartPoint3D(centres[0]));
   if (params.Count() < 2) return nullptr;
   SetLimitParam(params, ua, ub);
-  return CreateNurbs(nullptr, params, centres, va, vb);
+  return CreateNurbs(sample.guide, params, centres, va, vb);
 }
 
 MbSplineSurface* MbBlendedEdge::Nurbs(bool) {
@@ -565,9 +614,13 @@ MbSplineSurface* MbBlendedEdge::Nurbs(bool) {
   SArray<double> params;
   SArray<MbCartPoint3D> centres;
   bool closed = false;
-  CrtIntrpltnPr(3, Math3D::approxEpsilon, *spine, centres, params, closed);
-  if (closed && centres.Count() > 0) centres.Add(MbCartPoint3D(centres[0]));
-  return CreateNurbs(nullptr, params, centres, 0.0, 1.0);
+  const SpineSample sample = SampleOf(*spine);
+  if (const MbCubicSpline3D* spline = sample.Spline())
+    TakeArrays(*spline, params, centres, closed);
+  else
+    CrtIntrpltnPr(3, Math3D::approxEpsilon, *sample.curve, centres, params, closed);
+  if (sample.guide == nullptr && closed && centres.Count() > 0) centres.Add(MbCartPoint3D(centres[0]));
+  return CreateNurbs(sample.guide, params, centres, 0.0, 1.0);
 }
 
 MbSurface* MbBlendedEdge::Offset(double distance, bool) {
@@ -700,7 +753,7 @@ void MbBlendedEdge::GetFun(double t, MbVector3D& a, MbVector3D& b, double& angle
   if (fun != nullptr) fun->GetFun(t, &a, &b, &angle);
 }
 
-MbSplineSurface* MbBlendedEdge::CreateNurbs(const MbCurve3D* guide, SArray<double>& params,
+MbSplineSurface* MbBlendedEdge::CreateNurbs(const MbIntersection* guide, SArray<double>& params,
                                             SArray<MbCartPoint3D>& centres, double v1, double v2) const {
   if (fun == nullptr) return nullptr;
   if (guide != nullptr) {

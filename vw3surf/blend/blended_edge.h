@@ -7,6 +7,7 @@
 #include "vw3surf/surface/surface.h"
 
 class MbCurve3D;
+class MbIntersection;
 class MbSplineSurface;
 class reader;
 class writer;
@@ -162,11 +163,14 @@ public:
   double DeviationStepU(double u, double v, double angle) const override;
   double DeviationStepV(double u, double v, double angle) const override;
   // The window [ua, ub] x [va, vb] (v clipped into [0, 1]) by CreateNurbs over the spine sampled
-  // on the window; null without a solver, for a window CheckExParamRgn refuses or a spine piece
-  // that cannot be made. The flag is not used.
+  // on the window, its parameters mapped onto [ua, ub]. A guided spine (MbIntersection) is the
+  // guide: a cubic-spline guide curve is cut by TrimmBreak and the piece's arrays are the sample,
+  // else its piece (or the guided curve's) is sampled. Null without a solver, for a window
+  // CheckExParamRgn refuses or a spline window that cannot be cut. The flag is not used.
   MbSplineSurface* Nurbs(double ua, double ub, double va, double vb, bool flag) override;
-  // The whole edge: CreateNurbs over the spine's interpolation sample (a closed sample repeats
-  // its first centre at the end). The flag is not used.
+  // The whole edge: CreateNurbs over the spine's interpolation sample (a closed sample without a
+  // guide repeats its first centre at the end). A guided spine's cubic-spline guide curve gives
+  // its parameter and point arrays as they are. The flag is not used.
   MbSplineSurface* Nurbs(bool flag) override;
   // A copy whose radii are moved away from zero by distance (r >= 0: r + d, else r - d). The
   // flag is not used.
@@ -218,12 +222,12 @@ public:
   void GetFun(double t, MbVector3D& a, MbVector3D& b, double& angle) const;
 
   // The spline surface through the section arcs at params (spine parameters, ascending), centred
-  // at centres (recomputed from guide's points when a guide is given): n = trunc(5 phimax (v2 -
+  // at centres (emptied and refilled with guide's points when a guide is given): n = trunc(5 phimax (v2 -
   // v1) + 3) points per arc interpolated, then the columns along u; weights 1. Null without a
   // solver, with fewer than two sections, for a phimax that is not finite or a failed
   // interpolation.
-  MbSplineSurface* CreateNurbs(const MbCurve3D* guide, SArray<double>& params, SArray<MbCartPoint3D>& centres,
-                               double v1, double v2) const;
+  MbSplineSurface* CreateNurbs(const MbIntersection* guide, SArray<double>& params,
+                               SArray<MbCartPoint3D>& centres, double v1, double v2) const;
   // Attaches limits of the given points and fixes their parameters on the spine (the rule is
   // written at the definition).
   void InitLimit(const MbCartPoint3D* startPoints, int startCount, int startKind,

@@ -216,24 +216,7 @@ inline void PsBlendedEdgeFunPlaneCyl::Derivative(int k, double t, MbVector3D* a,
   const int cached = std::min(k, 2);
   const AngleCache& ac = AngleAt(t, cached, cs, sn);
   if (ac.invSin == 0.0) {
-    // No plane of its own: the zero-width rule for values and first derivatives.
-    if (k <= 1) {
-      const MbVector3D c0 = C(0, t, cs, sn), c1 = C(1, t, cs, sn);
-      MbVector3D tangent, tangentDer;
-      spine->_FirstDer(t, tangent);
-      spine->_SecondDer(t, tangentDer);
-      BlendFunHeptaVector section;
-      const double middle = 0.5 * (spine->GetTMin() + spine->GetTMax());
-      if (planeFirst)
-        detail::SectionFromContacts(planeDir, MbVector3D(), c0, c1, tangent, tangentDer, t < middle, section);
-      else
-        detail::SectionFromContacts(c0, c1, planeDir, MbVector3D(), tangent, tangentDer, t < middle, section);
-      if (b != nullptr) *b = k == 0 ? section.dirB : section.dirBDer;
-      if (angle != nullptr) *angle = k == 0 ? section.angle : section.angleDer;
-    } else {
-      if (b != nullptr) *b = MbVector3D();
-      if (angle != nullptr) *angle = 0.0;
-    }
+    ZeroWidth(k, t, cs, sn, b, angle);
     return;
   }
   if (k <= 1) {
@@ -258,6 +241,33 @@ inline void PsBlendedEdgeFunPlaneCyl::Derivative(int k, double t, MbVector3D* a,
     *b = u1 * ac.invSin - u0 * (x0 * ac.value[1] * ac.invSin * ac.invSin);
     return;
   }
+  Higher(k, t, cs, sn, ac, b, angle);
+}
+
+void PsBlendedEdgeFunPlaneCyl::ZeroWidth(int k, double t, double cs, double sn, MbVector3D* b,
+                                         double* angle) const {
+  // No plane of its own: the zero-width rule for values and first derivatives.
+  if (k <= 1) {
+    const MbVector3D c0 = C(0, t, cs, sn), c1 = C(1, t, cs, sn);
+    MbVector3D tangent, tangentDer;
+    spine->_FirstDer(t, tangent);
+    spine->_SecondDer(t, tangentDer);
+    BlendFunHeptaVector section;
+    const double middle = 0.5 * (spine->GetTMin() + spine->GetTMax());
+    if (planeFirst)
+      detail::SectionFromContacts(planeDir, MbVector3D(), c0, c1, tangent, tangentDer, t < middle, section);
+    else
+      detail::SectionFromContacts(c0, c1, planeDir, MbVector3D(), tangent, tangentDer, t < middle, section);
+    if (b != nullptr) *b = k == 0 ? section.dirB : section.dirBDer;
+    if (angle != nullptr) *angle = k == 0 ? section.angle : section.angleDer;
+  } else {
+    if (b != nullptr) *b = MbVector3D();
+    if (angle != nullptr) *angle = 0.0;
+  }
+}
+
+void PsBlendedEdgeFunPlaneCyl::Higher(int k, double t, double cs, double sn, const AngleCache& ac,
+                                      MbVector3D* b, double* angle) const {
   double x[4] = {ac.cos, 0.0, 0.0, 0.0};
   double phi[4] = {ac.value[0], ac.value[1], ac.value[2], 0.0};
   for (int i = 1; i <= k; ++i) x[i] = planeFactor * G(i, cs, sn);

@@ -75,6 +75,11 @@ private:
   MbVector3D C(int k, double t, double cs, double sn) const;
   // The k-th derivatives of a, b and the angle, as asked.
   void Derivative(int k, double t, MbVector3D* a, MbVector3D* b, double* angle) const;
+  // Derivative's b and angle for a section without a plane of its own (the zero-width rule), and
+  // for k above 1; apart, so that the orders asked most often stay small.
+  void ZeroWidth(int k, double t, double cs, double sn, MbVector3D* b, double* angle) const;
+  void Higher(int k, double t, double cs, double sn, const AngleCache& ac, MbVector3D* b,
+              double* angle) const;
   void Invalidate();
 
   const MbEllipse3D* spine = nullptr;

@@ -33,6 +33,34 @@ MbCartPoint3D Shifted(const MbCartPoint3D& p, const MbVector3D& v) {
   return MbCartPoint3D(p.x + v.x, p.y + v.y, p.z + v.z);
 }
 
+// The first three derivatives of the Hermite segment at t, each as its own MbChart function gives
+// it (the walks take all three at every segment they cross).
+inline void HermiteDerivatives(const MbHeptaVector& a, const MbHeptaVector& b, double t, MbVector3D& d1,
+                               MbVector3D& d2, MbVector3D& d3) {
+  const double h = b.parameter - a.parameter;
+  if (!(h > 0.0)) {
+    d1 = a.tangent;
+    d2 = MbVector3D();
+    d3 = MbVector3D();
+    return;
+  }
+  const double s = t - a.parameter;
+  const MbVector3D d(a.point, b.point);
+  if (std::fabs(s) < kRound) {
+    d1 = a.tangent;
+  } else if (std::fabs(h - s) < h * kRound) {
+    d1 = b.tangent;
+  } else {
+    const double w = s / h;
+    d1 = d * (6.0 * (w - w * w) / h) + a.tangent * (3.0 * w * w - 4.0 * w + 1.0) +
+         b.tangent * (3.0 * w * w - 2.0 * w);
+  }
+  const double w = std::fabs(s) < kRound ? 0.0 : s / h;
+  d2 = d * (6.0 * (1.0 - 2.0 * w) / (h * h)) + a.tangent * ((6.0 * w - 4.0) / h) +
+       b.tangent * ((6.0 * w - 2.0) / h);
+  d3 = d * (-12.0 / (h * h * h)) + (a.tangent + b.tangent) * (6.0 / (h * h));
+}
+
 bool Coincide(const MbCartPoint3D& a, const MbCartPoint3D& b) {
   return std::fabs(a.x - b.x) <= Math3D::absEpsilon && std::fabs(a.y - b.y) <= Math3D::absEpsilon &&
          std::fabs(a.z - b.z) <= Math3D::absEpsilon;
@@ -152,11 +180,6 @@ double MbChart::Tolerance() const {
   return std::max(Math3D::absEpsilon * paramScale, Math3D::constDoubleRegion);
 }
 
-const MbHeptaVector& MbChart::Node(int k) const {
-  if (k <= lastIndex) return chartNodes[static_cast<size_t>(k)];
-  return insertedNodes[static_cast<size_t>(k - lastIndex - 1)];
-}
-
 namespace {
 
 // The bracket of t among count nodes given by param(i), t clamped; binary search.
@@ -202,10 +225,13 @@ bool MbChart::FindNodeSegment(double& t, int& i0, int& i1) const {
       t, lastIndex, [this](int i) { return chartNodes[static_cast<size_t>(i)].parameter; }, i0, i1);
 }
 
-bool MbChart::FindOrderedSegment(double& t, int& p0, int& p1) const {
+bool MbChart::FindOrderedSegmentFar(double& t, int& p0, int& p1) const {
   if (static_cast<int>(nodeOrder.Count()) <= orderLast) return false;
-  return Bracket(
-      t, orderLast, [this](int p) { return Ordered(p).parameter; }, p0, p1);
+  if (!Bracket(
+          t, orderLast, [this](int q) { return Ordered(q).parameter; }, p0, p1))
+    return false;
+  searchHint = p0;
+  return true;
 }
 
 void MbChart::HermitePoint(const MbHeptaVector& a, const MbHeptaVector& b, double t, MbCartPoint3D& p) {
@@ -924,12 +950,15 @@ const MbHeptaVector* MbChartIntersection::ExactAt(const MbHeptaVector& n0, const
 bool MbChartIntersection::SegmentFor(double tt, const MbHeptaVector*& n0, const MbHeptaVector*& n1, int& p0,
                                      int& p1) const {
   p0 = p1 = -1;
-  if (startLimit->kind == 'T' && startLimit->nodes.Count() >= 2 && tt < startLimit->nodes[1].parameter) {
+  double lo = 0.0;
+  double hi = 0.0;
+  LimitSpan(lo, hi);
+  if (tt < lo) {
     n0 = &startLimit->nodes[0];
     n1 = &startLimit->nodes[1];
     return true;
   }
-  if (endLimit->kind == 'T' && endLimit->nodes.Count() >= 2 && tt > endLimit->nodes[1].parameter) {
+  if (tt > hi) {
     n0 = &endLimit->nodes[1];
     n1 = &endLimit->nodes[0];
     return true;
@@ -938,6 +967,12 @@ bool MbChartIntersection::SegmentFor(double tt, const MbHeptaVector*& n0, const 
   n0 = &chart->Ordered(p0);
   n1 = &chart->Ordered(p1);
   return true;
+}
+
+void MbChartIntersection::LimitSpan(double& lo, double& hi) const {
+  const double inf = std::numeric_limits<double>::infinity();
+  lo = startLimit->kind == 'T' && startLimit->nodes.Count() >= 2 ? startLimit->nodes[1].parameter : -inf;
+  hi = endLimit->kind == 'T' && endLimit->nodes.Count() >= 2 ? endLimit->nodes[1].parameter : inf;
 }
 
 // ---- evaluation ------------------------------------------------------------------------------
@@ -1134,18 +1169,32 @@ double MbChartIntersection::Walk(double t, double sag, double angle, bool deviat
   // Every walk crosses at most the segments of the chart and both limits, plus one.
   const int bound = static_cast<int>(chart->nodeOrder.Count()) + 4;
   double result[2] = {0.0, 0.0};
+  double lo = 0.0;
+  double hi = 0.0;
+  LimitSpan(lo, hi);
   for (int dir = 0; dir < 2; ++dir) {
     const double sign = dir == 0 ? 1.0 : -1.0;
     double c = deviation ? 0.0 : std::sqrt(8.0 * std::max(sag, 0.0));
     double a = deviation ? angle : Math3D::lowRenderAng;
     double acc = sign * Math3D::constParamEpsilon;
     double tau = tt;
+    int last = -1; // the chart segment of the previous step, where the next one is looked for first
     for (int seg = 0; seg < bound; ++seg) {
       const MbHeptaVector* n0 = nullptr;
       const MbHeptaVector* n1 = nullptr;
       int p0 = 0;
       int p1 = 0;
-      if (!SegmentFor(tau + sign * 0.5 * kRound * std::max(1.0, std::fabs(tau)), n0, n1, p0, p1)) break;
+      const double q = tau + sign * 0.5 * kRound * std::max(1.0, std::fabs(tau));
+      const int near = last >= 0 && !(q < lo) && !(q > hi) ? chart->NearSegment(last, q) : -1;
+      if (near >= 0) {
+        p0 = near;
+        p1 = near + 1;
+        n0 = &chart->Ordered(p0);
+        n1 = &chart->Ordered(p1);
+      } else if (!SegmentFor(q, n0, n1, p0, p1)) {
+        break;
+      }
+      last = p0;
       if (dir == 1 && n0->parameter >= tau && p0 > 0) { // backward at a node: the segment before it
         n1 = n0;
         n0 = &chart->Ordered(p0 - 1);
@@ -1154,9 +1203,7 @@ double MbChartIntersection::Walk(double t, double sag, double angle, bool deviat
       MbVector3D v1;
       MbVector3D v2;
       MbVector3D v3;
-      MbChart::HermiteFirstDer(*n0, *n1, tau, v1);
-      MbChart::HermiteSecondDer(*n0, *n1, tau, v2);
-      MbChart::HermiteThirdDer(*n0, *n1, tau, v3);
+      HermiteDerivatives(*n0, *n1, tau, v1, v2, v3);
       const double d1 = v1.Length();
       const double d2 = v2.Length();
       const double d3 = v3.Length();

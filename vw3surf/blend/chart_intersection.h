@@ -34,6 +34,8 @@ public:
   SArray<MbHeptaVector> chartNodes;
   SArray<MbHeptaVector> insertedNodes;
   SArray<int> nodeOrder;
+  // The order position of the segment the last FindOrderedSegment gave: a search hint only.
+  mutable int searchHint = 0;
 
   MbChart(double paramStart, double paramScale, double distanceSlack, double reserved1);
   // The header and the chart nodes; no inserted nodes, the order the identity.
@@ -43,15 +45,30 @@ public:
   // absEpsilon * paramScale, not below constDoubleRegion.
   double Tolerance() const;
   // The node named by a reference (chart or inserted).
-  const MbHeptaVector& Node(int reference) const;
+  const MbHeptaVector& Node(int reference) const {
+    return reference <= lastIndex ? chartNodes[static_cast<size_t>(reference)]
+                                  : insertedNodes[static_cast<size_t>(reference - lastIndex - 1)];
+  }
   // The node at order position p.
   const MbHeptaVector& Ordered(int p) const { return Node(nodeOrder[static_cast<size_t>(p)]); }
 
   // Brackets t among the chart nodes (i0, i1 = i0 + 1), t clamped to their range; false with
   // fewer than two nodes or a parameter that is not finite.
   bool FindNodeSegment(double& t, int& i0, int& i1) const;
-  // The same through nodeOrder; p0, p1 are order positions.
-  bool FindOrderedSegment(double& t, int& p0, int& p1) const;
+  // The same through nodeOrder; p0, p1 are order positions. The segment of the last search and
+  // its neighbours are tried first: one that holds t strictly inside is the one the search gives.
+  bool FindOrderedSegment(double& t, int& p0, int& p1) const {
+    if (static_cast<int>(nodeOrder.Count()) > orderLast) {
+      const int p = NearSegment(searchHint, t);
+      if (p >= 0) {
+        p0 = p;
+        p1 = p + 1;
+        searchHint = p;
+        return true;
+      }
+    }
+    return FindOrderedSegmentFar(t, p0, p1);
+  }
 
   // The cubic Hermite segment from a to b: point and derivatives at t. A segment of no parameter
   // length answers a's point and tangent and zero higher derivatives.
@@ -60,6 +77,17 @@ public:
   static void HermiteSecondDer(const MbHeptaVector& a, const MbHeptaVector& b, double t, MbVector3D& d);
   static void HermiteThirdDer(const MbHeptaVector& a, const MbHeptaVector& b, double t, MbVector3D& d);
 
+  // The segment at order position p holds t strictly inside.
+  bool Holds(int p, double t) const {
+    return p >= 0 && p < orderLast && Ordered(p).parameter < t && t < Ordered(p + 1).parameter;
+  }
+  // The segment at h or a neighbour of it that holds t strictly inside (its order position), else
+  // -1; needs nodeOrder to hold orderLast + 1 positions.
+  int NearSegment(int h, double t) const {
+    return Holds(h, t) ? h : Holds(h + 1, t) ? h + 1 : Holds(h - 1, t) ? h - 1 : -1;
+  }
+  // FindOrderedSegment by the binary search.
+  bool FindOrderedSegmentFar(double& t, int& p0, int& p1) const;
   // Appends an inserted node and puts its reference at order position p (the later ones move up).
   void InsertNode(const MbHeptaVector& node, int p);
   // Trims the capacities of insertedNodes and nodeOrder to their counts.
@@ -196,6 +224,9 @@ private:
   // The segment for an oriented parameter: a 'T' limit's own or a chart segment (order positions
   // p0, p1; -1 for a limit segment). False when there is none.
   bool SegmentFor(double tt, const MbHeptaVector*& n0, const MbHeptaVector*& n1, int& p0, int& p1) const;
+  // SegmentFor gives the start limit's own segment below lo and the end limit's above hi (each
+  // infinite without a 'T' limit of two nodes there), a chart segment between.
+  void LimitSpan(double& lo, double& hi) const;
   // The exact node for tt inside the chart segment (n0, n1): a cache within tol or a new exact node
   // in exactNode; null when the computation fails.
   const MbHeptaVector* ExactAt(const MbHeptaVector& n0, const MbHeptaVector& n1, double tt) const;

@@ -8,13 +8,19 @@
 #include <memory>
 #include <random>
 
+#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/base/mb_math.h"
+#include "platform/vw2math/curve/functions.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/arc3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/freeform/cubic_spline3d.h"
+#include "vw3surf/blend/intersection.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/tests/blend/blend_fixture.h"
 #include "vw3surf/tests/blend/closed_form_fixture.h"
+#include "vw3surf/tests/blend/guided_fixture.h"
 
 namespace {
 
@@ -387,11 +393,6 @@ TEST(BlendedEdgeNurbs, SectionsHaveTheCountOfTheLargestAngle) {
   MbCartPoint3D p;
   flat->PointOn(u, v, p);
   EXPECT_LT(p.DistanceToPoint(PointAt(*e, 1.0, 0.5)), 1e-9);
-  // With a guide the centres are the guide's points.
-  SArray<MbCartPoint3D> none;
-  std::unique_ptr<MbSplineSurface> guided(e->CreateNurbs(e->GetSpine(), params, none, 0.0, 1.0));
-  ASSERT_NE(guided, nullptr);
-  EXPECT_EQ(none.Count(), params.Count());
 }
 
 // An angle that is no number gives no spline form (not an unbounded count of points).
@@ -404,4 +405,180 @@ TEST(BlendedEdgeNurbs, AnAngleThatIsNoNumberGivesNone) {
   }
   Held<MbBlendedEdge> bare(MakeEdge(false, false));
   EXPECT_EQ(bare->Nurbs(true), nullptr);
+}
+
+// ---- the spline form of an edge on a guided spine ------------------------------------------
+
+namespace {
+
+// An edge over the test solver whose spine is a guided intersection curve of a closed-form case,
+// its guide a cubic spline through n + 1 samples.
+struct GuidedEdge {
+  GuidedEdge(const guided_test::Case& c, int n)
+      : s1(c.make1()), s2(c.make2()), spine(MakeSpine(c, *s1, *s2, n)),
+        edge(new MbBlendedEdge('R', *s1, *s2, *spine, true, blend_test::kRadius, -blend_test::kRadius)) {
+    edge->CreateFun();
+  }
+  static MbIntersection* MakeSpine(const guided_test::Case& c, MbSurface& a, MbSurface& b, int n) {
+    const guided_test::Parts p = guided_test::MakeParts(c, n);
+    return new MbIntersection(*p.guide, a, b, *p.curve1, *p.curve2);
+  }
+  const MbCubicSpline3D& Guide() const { return static_cast<const MbCubicSpline3D&>(*spine->GetGuide()); }
+  Held<MbSurface> s1, s2;
+  Held<MbIntersection> spine;
+  Held<MbBlendedEdge> edge;
+};
+
+// The plain form over the given parameters: centres taken from the guided curve's points.
+MbSplineSurface* PlainForm(const GuidedEdge& g, const SArray<double>& params, double v1, double v2) {
+  SArray<double> ps(params);
+  SArray<MbCartPoint3D> centres;
+  for (unsigned i = 0; i < ps.Count(); ++i) {
+    MbCartPoint3D c;
+    g.spine->_PointOn(ps[i], c);
+    centres.Add(c);
+  }
+  return g.edge->CreateNurbs(nullptr, ps, centres, v1, v2);
+}
+
+// The same knots and, on a 25 x 25 grid of the window, points within tolerance (0: the same).
+void ExpectSameForms(const MbSplineSurface& a, const MbSplineSurface& b, double tolerance = 0.0) {
+  ASSERT_EQ(a.GetUKnots().Count(), b.GetUKnots().Count());
+  ASSERT_EQ(a.GetVKnots().Count(), b.GetVKnots().Count());
+  for (unsigned i = 0; i < a.GetUKnots().Count(); ++i) EXPECT_EQ(a.GetUKnots()[i], b.GetUKnots()[i]) << i;
+  for (unsigned i = 0; i < a.GetVKnots().Count(); ++i) EXPECT_EQ(a.GetVKnots()[i], b.GetVKnots()[i]) << i;
+  double worst = 0.0;
+  for (int i = 0; i < 25; ++i)
+    for (int j = 0; j < 25; ++j) {
+      double u = a.GetUMin() + (a.GetUMax() - a.GetUMin()) * i / 24.0;
+      double v = a.GetVMin() + (a.GetVMax() - a.GetVMin()) * j / 24.0;
+      double u2 = u, v2 = v;
+      MbCartPoint3D p, q;
+      a.PointOn(u, v, p);
+      b.PointOn(u2, v2, q);
+      worst = std::max(worst, p.DistanceToPoint(q));
+    }
+  EXPECT_LE(worst, tolerance);
+}
+
+} // namespace
+
+// A guided spine whose guide is a cubic spline: the whole form takes the spline's parameters as
+// they are (no extra centre for the closed one), a window takes those of the spline's TrimmBreak
+// piece, and both equal the plain form over the same parameters with the guided curve's points
+// as centres.
+TEST(BlendedEdgeGuidedNurbs, TheGuideSplinesArraysAreTheSample) {
+  TestBlendFunScope scope;
+  const guided_test::Case cases[] = {guided_test::PlaneCylinder(),
+                                     guided_test::Piece(guided_test::Cylinders(), 0.2, 2.0)};
+  for (const guided_test::Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuidedEdge g(c, 24);
+    ASSERT_NE(g.edge->GetSectionFun(), nullptr);
+    const MbCubicSpline3D& spline = g.Guide();
+    std::unique_ptr<MbSplineSurface> whole(g.edge->Nurbs(true));
+    ASSERT_NE(whole, nullptr);
+    // One u control point per spline parameter: 25, for the closed spline's 24 points too.
+    EXPECT_EQ(int(whole->GetUKnots().Count()) - whole->GetUDegree(), int(spline.paramList.Count()));
+    EXPECT_EQ(whole->GetUMin(), spline.paramList[0]);
+    EXPECT_EQ(whole->GetUMax(), spline.paramList[spline.paramList.Count() - 1]);
+    std::unique_ptr<MbSplineSurface> plain(PlainForm(g, spline.paramList, 0.0, 1.0));
+    ASSERT_NE(plain, nullptr);
+    ExpectSameForms(*whole, *plain);
+
+    const double u1 = c.t0 + 0.3, u2 = c.t0 + 1.55;
+    std::unique_ptr<MbSplineSurface> window(g.edge->Nurbs(u1, u2, 0.1, 0.8, false));
+    ASSERT_NE(window, nullptr);
+    EXPECT_NEAR(window->GetUMin(), u1, 1e-12);
+    EXPECT_NEAR(window->GetUMax(), u2, 1e-12);
+    std::unique_ptr<MbCurve3D> piece(spline.TrimmBreak(u1, u2, 1));
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(piece->IsA(), gt_CubicSpline3D);
+    SArray<double> params(static_cast<const MbCubicSpline3D&>(*piece).paramList);
+    SetLimitParam(params, u1, u2);
+    std::unique_ptr<MbSplineSurface> plainWindow(PlainForm(g, params, 0.1, 0.8));
+    ASSERT_NE(plainWindow, nullptr);
+    ExpectSameForms(*window, *plainWindow);
+  }
+}
+
+// The guided spline form against the edge's own points at seeded parameters: the whole closed
+// and open edges, windows, and a window across the closed edge's seam.
+TEST(BlendedEdgeGuidedNurbs, TheGuidedSplineFormFollowsTheEdge) {
+  TestBlendFunScope scope;
+  struct Case {
+    guided_test::Case curve;
+    bool whole;
+    double u1, u2, v1, v2;
+  } const cases[] = {
+      {guided_test::PlaneCylinder(), true, 0.0, 2 * M_PI, 0.0, 1.0},
+      {guided_test::PlaneCylinder(), false, 1.0, 3.5, 0.25, 0.9},
+      {guided_test::PlaneCylinder(), false, 5.0, 7.5, 0.0, 1.0},
+      {guided_test::Piece(guided_test::Cylinders(), 0.2, 2.0), true, 0.2, 2.0, 0.0, 1.0},
+      {guided_test::Piece(guided_test::Cylinders(), 0.2, 2.0), false, 0.5, 1.7, 0.0, 0.6},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.curve.name + " " + std::to_string(index));
+    GuidedEdge g(c.curve, 48);
+    std::unique_ptr<MbSplineSurface> n(c.whole ? g.edge->Nurbs(true)
+                                               : g.edge->Nurbs(c.u1, c.u2, c.v1, c.v2, false));
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(n->GetUMin(), c.u1, 1e-12);
+    EXPECT_NEAR(n->GetUMax(), c.u2, 1e-12);
+    EXPECT_NEAR(n->GetVMin(), c.v1, 1e-12);
+    EXPECT_NEAR(n->GetVMax(), c.v2, 1e-12);
+    std::mt19937 rng(112 + index);
+    std::uniform_real_distribution<double> uu(c.u1, c.u2), vv(c.v1, c.v2);
+    double worst = 0.0;
+    for (int i = 0; i < 2000; ++i) {
+      double u = uu(rng), v = vv(rng);
+      MbCartPoint3D p;
+      n->PointOn(u, v, p);
+      worst = std::max(worst, p.DistanceToPoint(PointAt(*g.edge, u, v)));
+    }
+    EXPECT_LE(worst, 1e-4 * blend_test::kRadius) << "deviation " << worst;
+    RecordProperty("guided_deviation_" + std::to_string(index), std::to_string(worst));
+    ++index;
+  }
+}
+
+// A guided spine whose guide is no cubic spline samples the guide curve (here a segment on the
+// line where two planes meet): its centres are the guided curve's points, and the form agrees
+// with the plain one of an edge on the segment itself, whole and in a window.
+TEST(BlendedEdgeGuidedNurbs, AGuideOfAnotherKindIsSampledAndAgreesWithThePlainForm) {
+  TestBlendFunScope scope;
+  Held<MbSurface> s1(new MbPlane(MbCartPoint3D(), MbVector3D(1, 0, 0), MbVector3D(0, 1, 0)));
+  Held<MbSurface> s2(new MbPlane(MbCartPoint3D(), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1)));
+  const MbCartPoint3D end0(0, -1, 0), end1(0, 1, 0);
+  Held<MbCurve3D> segment(new MbLineSegment3D(end0, end1));
+  Held<MbIntersection> spine(new MbIntersection(*new MbLineSegment3D(end0, end1), *s1, *s2,
+                                                *new MbLineSegment(MbCartPoint(0, -1), MbCartPoint(0, 1)),
+                                                *new MbLineSegment(MbCartPoint(-1, 0), MbCartPoint(1, 0))));
+  Held<MbBlendedEdge> guided(new MbBlendedEdge('R', *s1, *s2, *spine, true, 0.5, -0.5));
+  Held<MbBlendedEdge> plain(new MbBlendedEdge('R', *s1, *s2, *segment, true, 0.5, -0.5));
+  guided->CreateFun();
+  plain->CreateFun();
+  std::unique_ptr<MbSplineSurface> a(guided->Nurbs(true)), b(plain->Nurbs(true));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ExpectSameForms(*a, *b, Math3D::lengthEpsilon);
+  std::unique_ptr<MbSplineSurface> wa(guided->Nurbs(0.2, 0.7, 0.0, 1.0, true));
+  std::unique_ptr<MbSplineSurface> wb(plain->Nurbs(0.2, 0.7, 0.0, 1.0, true));
+  ASSERT_NE(wa, nullptr);
+  ASSERT_NE(wb, nullptr);
+  ExpectSameForms(*wa, *wb, Math3D::lengthEpsilon);
+  // CreateNurbs with a guide empties the centres and refills them with the guided curve's points.
+  SArray<double> params;
+  SArray<MbCartPoint3D> centres;
+  centres.Add(MbCartPoint3D(7, 7, 7));
+  for (double t : {0.0, 0.25, 0.5, 1.0}) params.Add(t);
+  std::unique_ptr<MbSplineSurface> c(guided->CreateNurbs(spine.get(), params, centres, 0.0, 1.0));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(centres.Count(), params.Count());
+  for (unsigned i = 0; i < params.Count(); ++i) {
+    MbCartPoint3D p;
+    spine->_PointOn(params[i], p);
+    EXPECT_EQ(centres[i].DistanceToPoint(p), 0.0) << i;
+  }
 }

@@ -15,10 +15,13 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3surf/blend/blend_bound.h"
+#include "vw3surf/blend/blended_edge.h"
 #include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/blend/limit.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/tests/blend/chart_fixture.h"
+#include "vw3surf/tests/blend/closed_form_fixture.h"
 
 namespace {
 
@@ -197,6 +200,47 @@ TEST(ChartImages, ParamPolylines) {
   }
 }
 
+// The polylines of a closed curve depend on the chart they are read from: each call first extends
+// the chart by its deviation walk, which may insert a node that an earlier walk stepped over, so
+// a later call can hold one point more whatever its sense. On one chart the reversed polylines
+// are the forward ones reversed: the open one of the cylinder (which ends a period on, at the
+// same space point) fully, the closed one of the plane keeping its point 0 first.
+TEST(ChartImages, ReversedClosedPolylinesMatchOnOneChart) {
+  const Pair p = PlaneCylinder();
+  auto c = ClosedEllipse(p);
+  c->SetExact(true);
+  MbPolyline wa;
+  MbPolyline wb;
+  c->CreateParamPoly(wa, wb, 0.0, c->GetTMin(), c->GetTMax(), true);
+  MbPolyline a;
+  MbPolyline b;
+  c->CreateParamPoly(a, b, 0.0, c->GetTMin(), c->GetTMax(), true);
+  EXPECT_GE(a.GetPointsCount(), wa.GetPointsCount());
+  MbPolyline ra;
+  MbPolyline rb;
+  c->CreateParamPoly(ra, rb, 0.0, c->GetTMax(), c->GetTMin(), false);
+  ASSERT_EQ(ra.GetPointsCount(), a.GetPointsCount());
+  ASSERT_EQ(rb.GetPointsCount(), b.GetPointsCount());
+  EXPECT_FALSE(a.IsClosed());
+  EXPECT_FALSE(ra.IsClosed());
+  EXPECT_TRUE(b.IsClosed());
+  EXPECT_TRUE(rb.IsClosed());
+  const unsigned n = a.pointList.Count();
+  for (unsigned i = 0; i < n; ++i) {
+    EXPECT_EQ(ra.pointList[i].x, a.pointList[n - 1 - i].x) << i;
+    EXPECT_EQ(ra.pointList[i].y, a.pointList[n - 1 - i].y) << i;
+  }
+  const unsigned m = b.pointList.Count();
+  for (unsigned i = 0; i < m; ++i) {
+    const unsigned j = i == 0 ? 0 : m - i;
+    EXPECT_EQ(rb.pointList[i].x, b.pointList[j].x) << i;
+    EXPECT_EQ(rb.pointList[i].y, b.pointList[j].y) << i;
+  }
+  EXPECT_NEAR(a.pointList[n - 1].x - a.pointList[0].x, 2.0 * kPi, 1e-9);
+  testkit::ExpectPoint(SurfacePoint(c->GetSurface1(), a.pointList[0]),
+                       SurfacePoint(c->GetSurface1(), a.pointList[n - 1]), 1e-9);
+}
+
 // An inverted curve gives the images of its own parameter range.
 TEST(ChartImages, InvertedCurvePolylinesFollowItsSense) {
   const Pair p = PlaneCylinder();
@@ -256,6 +300,197 @@ TEST(ChartImages, GlueCurves) {
   }
   --s1->useCount;
   --s2->useCount;
+}
+
+// ---- blended edges and bounds as chart surfaces ------------------------------------------------
+
+// A blended edge stands for a chart surface when that surface is a blended edge on the same spine
+// object; an equal spine that is another object does not do, nor a bound of the edge.
+TEST(ChartImages, SameNormalOfBlendedEdgesGoesByTheSpine) {
+  Held<MbBlendedEdge> e(closed_form::MakeCylEdge(closed_form::CylShape()));
+  MbSurface& plane = const_cast<MbSurface&>(*e->GetSurfaceOne());
+  MbSurface& cyl = const_cast<MbSurface&>(*e->GetSurfaceTwo());
+  MbCurve3D& spine = const_cast<MbCurve3D&>(*e->GetSpine());
+  Held<MbBlendedEdge> sameSpine(new MbBlendedEdge('R', plane, cyl, spine, true, 0.7, 0.7));
+  Held<MbCurve3D> copy(spine.Duplicate());
+  Held<MbBlendedEdge> equalSpine(new MbBlendedEdge('R', plane, cyl, *copy, false, 0.5, 0.5));
+  Held<MbBlendBound> bound(new MbBlendBound(*e, 0));
+  const MbChartIntersection edgeFirst(*e, plane);
+  const MbChartIntersection edgeSecond(cyl, *e);
+  const struct {
+    const char* name;
+    const MbChartIntersection* chart;
+    const MbSurface* s;
+    bool same;
+    bool first;
+  } cases[] = {
+      {"the edge itself, first", &edgeFirst, e.get(), true, true},
+      {"an edge on the same spine, first", &edgeFirst, sameSpine.get(), true, true},
+      {"an edge on the same spine, second", &edgeSecond, sameSpine.get(), true, false},
+      {"an edge on an equal spine", &edgeFirst, equalSpine.get(), false, false},
+      {"an edge on an equal spine, second", &edgeSecond, equalSpine.get(), false, false},
+      {"the bound of the edge", &edgeFirst, bound.get(), false, false},
+      {"the plane beside the edge", &edgeFirst, &plane, true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    bool first = !k.first;
+    EXPECT_EQ(k.chart->IsSameNormal(k.s, first), k.same);
+    EXPECT_EQ(first, k.first);
+  }
+}
+
+// A chart along the plane-side boundary of a plane-cylinder blended edge, on the edge's bound of
+// that side and the plane: the bound's (u, v) there are the edge's own.
+struct BoundChart {
+  BoundChart() : edge(closed_form::MakeCylEdge(closed_form::CylShape())) {
+    MbCartPoint3D p;
+    double u = 1.0;
+    double v = 0.0;
+    edge->PointOn(u, v, p);
+    vPlane = std::fabs(p.z) < 1e-9 ? 0.0 : 1.0;
+    bound = std::make_unique<Held<MbBlendBound>>(new MbBlendBound(*edge, vPlane == 1.0 ? 0 : 1));
+    std::vector<MbCartPoint3D> pts;
+    for (int i = 0; i < 24; ++i) pts.push_back(EdgePoint(0.4 + 2.2 * i / 23.0));
+    chart = std::make_unique<MbChartIntersection>(**bound, Plane());
+    const MbCartPoint3D s = pts.front();
+    const MbCartPoint3D e = pts.back();
+    built = chart->Init(pts.data(), static_cast<int>(pts.size()), 0.0, 0.0, 0.0, 1.0, &s, 1, 'S', &e, 1, 'S');
+  }
+  MbSurface& Plane() const { return const_cast<MbSurface&>(*edge->GetSurfaceOne()); }
+  MbCartPoint3D EdgePoint(double u) const {
+    MbCartPoint3D p;
+    double v = vPlane;
+    edge->PointOn(u, v, p);
+    return p;
+  }
+  Held<MbBlendedEdge> edge;
+  double vPlane = 0.0;
+  std::unique_ptr<Held<MbBlendBound>> bound;
+  std::unique_ptr<MbChartIntersection> chart;
+  bool built = false;
+};
+
+// CreateGlue with the blended edge that the chart's bound bounds: splines (build type 0) whose
+// curve on the edge takes the chart's UV points of the bound, so it runs along the edge's
+// boundary v = v' and its points lie on the plane; with the bound itself, polylines (type 1).
+TEST(ChartImages, GlueOverTheEdgeOfABound) {
+  BoundChart b;
+  ASSERT_TRUE(b.built);
+  const MbChartIntersection& c = *b.chart;
+  const double t1 = c.GetTMin() + 0.05 * (c.GetTMax() - c.GetTMin());
+  const double t2 = c.GetTMax() - 0.05 * (c.GetTMax() - c.GetTMin());
+  {
+    std::unique_ptr<MbSurfaceIntersectionCurve> glue(c.CreateGlue(*b.edge, b.Plane(), t1, t2, true));
+    ASSERT_NE(glue, nullptr);
+    EXPECT_EQ(glue->GetBuildType(), 0);
+    const MbSurfaceCurve& onEdge = glue->GetCurveOne();
+    ASSERT_EQ(&onEdge.GetSurface(), b.edge.get());
+    for (int i = 0; i <= 20; ++i) {
+      double w =
+          onEdge.GetCurve().GetTMin() + (onEdge.GetCurve().GetTMax() - onEdge.GetCurve().GetTMin()) * i / 20;
+      MbCartPoint uv;
+      onEdge.GetCurve().PointOn(w, uv);
+      EXPECT_NEAR(uv.y, b.vPlane, 1e-9) << w;
+      MbCartPoint3D p;
+      b.edge->PointOn(uv.x, uv.y, p);
+      EXPECT_NEAR(p.z, 0.0, 1e-9) << w;
+      testkit::ExpectPoint(p, b.EdgePoint(uv.x), 1e-9);
+    }
+    // The ends are the chart's points at t1 and t2.
+    double w0 = glue->GetTMin();
+    double w1 = glue->GetTMax();
+    MbCartPoint3D q0;
+    MbCartPoint3D q1;
+    glue->PointOn(w0, q0);
+    glue->PointOn(w1, q1);
+    testkit::ExpectPoint(q0, At(c, t1), 1e-6);
+    testkit::ExpectPoint(q1, At(c, t2), 1e-6);
+  }
+  std::unique_ptr<MbSurfaceIntersectionCurve> poly(c.CreateGlue(**b.bound, b.Plane(), t1, t2, true));
+  ASSERT_NE(poly, nullptr);
+  EXPECT_EQ(poly->GetBuildType(), 1);
+}
+
+// The spline images of a closed curve: over the whole range the plane's list closes (its
+// duplicate end dropped, a closed NURBS) while the cylinder's ends a period on and stays open; a
+// short range inside one segment and a range across the seam stay open from the curve's point at
+// t1 to its point at t2. Every image maps back onto the curve.
+TEST(ChartImages, ParamSplinesOfAClosedCurve) {
+  const Pair p = PlaneCylinder();
+  auto c = ClosedEllipse(p);
+  c->SetExact(true);
+  const MbChart& chart = *c->GetChart();
+  const double segMid = 0.5 * (chart.Ordered(3).parameter + chart.Ordered(4).parameter);
+  const double segLen = chart.Ordered(4).parameter - chart.Ordered(3).parameter;
+  const double T = c->GetTMax() - c->GetTMin();
+  MbSurface& cyl = const_cast<MbSurface&>(c->GetSurface1());
+  MbSurface& plane = const_cast<MbSurface&>(c->GetSurface2());
+  const struct {
+    const char* name;
+    double t1;
+    double t2;
+    bool planeClosed;
+    bool isShort; // a range shorter than a ten-thousandth of a segment
+  } cases[] = {
+      {"a short range inside one segment", segMid - 1e-4 * segLen, segMid + 1e-4 * segLen, false, true},
+      {"whole curve", c->GetTMin(), c->GetTMax(), true, false},
+      {"across the seam", c->GetTMin() + 0.8 * T, c->GetTMin() + 0.3 * T, false, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    MbNurbs na;
+    MbNurbs nb;
+    ASSERT_TRUE(c->CreateParamSpline(cyl, na, plane, nb, 0.0, k.t1, k.t2, true));
+    EXPECT_FALSE(na.IsClosed());
+    EXPECT_EQ(nb.IsClosed(), k.planeClosed);
+    // An open image runs from the curve's point at t1 to its point at t2.
+    for (const MbNurbs* n : {&na, &nb}) {
+      if (n->IsClosed()) continue;
+      const MbSurface& s = n == &na ? cyl : plane;
+      MbCartPoint uv0;
+      MbCartPoint uv1;
+      double w0 = n->GetTMin();
+      double w1 = n->GetTMax();
+      n->PointOn(w0, uv0);
+      n->PointOn(w1, uv1);
+      testkit::ExpectPoint(SurfacePoint(s, uv0), At(*c, k.t1), 1e-7);
+      testkit::ExpectPoint(SurfacePoint(s, uv1), At(*c, k.t2), 1e-7);
+    }
+    if (k.planeClosed) {
+      MbCartPoint a0;
+      MbCartPoint a1;
+      double s0 = na.GetTMin();
+      double s1 = na.GetTMax();
+      na.PointOn(s0, a0);
+      na.PointOn(s1, a1);
+      EXPECT_NEAR(a1.x - a0.x, 2.0 * kPi, 1e-9);
+    }
+    // Through the chart's nodes within 1e-7; between them within the interpolation's own error.
+    for (const MbNurbs* n : {&na, &nb}) {
+      const MbSurface& s = n == &na ? cyl : plane;
+      auto off = [&](double w) {
+        MbCartPoint uv;
+        n->PointOn(w, uv);
+        const MbCartPoint3D q = SurfacePoint(s, uv);
+        return std::max(p.d1(q), p.d2(q));
+      };
+      int nodes = 0;
+      for (int q = 0; q <= chart.orderLast; ++q)
+        for (double w : {chart.Ordered(q).parameter, chart.Ordered(q).parameter + T})
+          if (w > n->GetTMin() && w < n->GetTMax()) {
+            EXPECT_LT(off(w), 1e-7) << w;
+            ++nodes;
+          }
+      if (!k.isShort) {
+        EXPECT_GT(nodes, 4);
+      }
+      double worst = 0.0;
+      for (int i = 0; i <= 50; ++i)
+        worst = std::max(worst, off(n->GetTMin() + (n->GetTMax() - n->GetTMin()) * i / 50));
+      EXPECT_LT(worst, 1e-4);
+    }
+  }
 }
 
 // ---- object operations ------------------------------------------------------------------------

@@ -306,6 +306,44 @@ TEST(ChartEvaluation, AProjectionCurveSwitchesItsChartCurve) {
   }
 }
 
+// The segment search from any hint (before the chart, on it, past it) gives the segment a plain
+// scan of the ordered parameters gives: at random parameters, at every node and beyond both ends.
+TEST(ChartEvaluation, OrderedSegmentFromAnyHintIsTheScannedOne) {
+  const Pair p = PlaneCylinder();
+  auto c = Build(p, Sample(p, 0.2, 2.5, 12));
+  const MbChart& chart = *c->GetChart();
+  ASSERT_TRUE(IsSortedOrder(chart));
+  ASSERT_GT(chart.insertedNodes.Count(), 0u);
+  const int last = chart.orderLast;
+  auto scanned = [&](double t) {
+    if (t <= chart.Ordered(0).parameter) return 0;
+    for (int q = 0; q < last; ++q)
+      if (t < chart.Ordered(q + 1).parameter) return q;
+    return last - 1;
+  };
+  std::vector<double> ts;
+  std::mt19937 rng(109);
+  std::uniform_real_distribution<double> uni(chart.Ordered(0).parameter - 0.5,
+                                             chart.Ordered(last).parameter + 0.5);
+  for (int i = 0; i < 2000; ++i) ts.push_back(uni(rng));
+  for (int q = 0; q <= last; ++q) ts.push_back(chart.Ordered(q).parameter);
+  std::uniform_int_distribution<int> hints(-3, last + 3);
+  for (double t : ts) {
+    chart.searchHint = hints(rng);
+    double tc = t;
+    int p0 = -7;
+    int p1 = -7;
+    ASSERT_TRUE(chart.FindOrderedSegment(tc, p0, p1)) << t;
+    EXPECT_EQ(p0, scanned(t)) << t;
+    EXPECT_EQ(p1, p0 + 1);
+    EXPECT_EQ(tc, std::min(std::max(t, chart.Ordered(0).parameter), chart.Ordered(last).parameter));
+  }
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  int p0 = 0;
+  int p1 = 0;
+  EXPECT_FALSE(chart.FindOrderedSegment(nan, p0, p1));
+}
+
 // The Hermite formulas against central differences and their end conditions.
 TEST(ChartEvaluation, HermiteFormulas) {
   MbHeptaVector a;
