@@ -255,6 +255,7 @@ public:
   // Whether s may meet the plane: for a non-planar s its box (filled from s when empty: this writes
   // into s) cut by the plane; for a planar one whether its corners lie on both sides or one of them
   // within Math3D::paramRegion of the plane (so a surface touching it counts as meeting).
+  // With the box of s already cached, IsPlanar is asked only when the two tests differ.
   bool CubeIntersection(MbSurface& s) const;
   // The contact lines of a fillet (mode 0, radius |dist|) or chamfer (other modes, distances) band
   // between this plane and other: appends two points to uv1 (this plane's parameters) and two to
@@ -321,6 +322,9 @@ public:
   static void Write(writer& out, const MbPlane* obj);
 
 private:
+  // The planar test of CubeIntersection on the corners of g (GetLimitPoint 1 to 4).
+  bool CornersMeet(const MbSurface& g) const;
+
   // Assignment only through Init and SetEqual.
   MbPlane& operator=(const MbPlane&) = default;
 

@@ -165,15 +165,34 @@ void MbPlane::IncludeCube(MbCube& box) {
 }
 
 bool MbPlane::CubeIntersection(MbSurface& s) const {
+  // The answer is the corners' for a planar s and the box's for any other. IsPlanar may walk the
+  // whole of a free-form curve, while both tests are cheap once the box is cached: with a cached
+  // box IsPlanar is asked only when the two disagree. Without one, the planar test stays first, so
+  // that a planar surface's box is not computed (its tolerances read the box as it stands).
+  const MbCube& cached = s.gabarit;
+  auto finite = [](const MbCartPoint3D& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  };
+  if (!cached.IsEmpty() && finite(cached.pmin) && finite(cached.pmax)) {
+    MbCube box;
+    box.SetEmpty();
+    box.IncludePoint(cached.pmin);
+    box.IncludePoint(cached.pmax);
+    const bool byBox = box.Intersect(position);
+    if (byBox == CornersMeet(s.GetSurface())) return byBox;
+  }
   if (!s.IsPlanar()) {
     MbCube box;
     box.SetEmpty();
     s.AddYourGabaritTo(box); // fills the cache of s through its CalculateGabarit when empty
     return box.Intersect(position);
   }
+  return CornersMeet(s.GetSurface());
+}
+
+bool MbPlane::CornersMeet(const MbSurface& g) const {
   MbVector3D n;
   _Normal(0.0, 0.0, n);
-  const MbSurface& g = s.GetSurface();
   double z[4];
   for (int k = 0; k < 4; ++k) {
     MbCartPoint3D c;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
-#include "core/numeric/root.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line_segment.h"
@@ -250,30 +249,62 @@ bool InPlane(const MbPlane& plane, const MbCurve3D& curve) {
   return true;
 }
 
-// The circular arc from a through m to b about c as one rational quadratic; null when the arc is
-// not below a half turn or the points do not make one.
-MbCurve2D* ArcNurbs(const MbCartPoint& a, const MbCartPoint& c, const MbCartPoint& b, const MbCartPoint& m) {
-  const MbVector ca(a.x - c.x, a.y - c.y), cb(b.x - c.x, b.y - c.y), cm(m.x - c.x, m.y - c.y);
-  const double r = std::hypot(ca.x, ca.y);
-  const double rm = std::hypot(cm.x, cm.y);
-  if (!(r > Math3D::lengthEpsilon) || !(rm > Math3D::lengthEpsilon)) return nullptr;
-  const double half = std::atan2(std::fabs(ca.x * cb.y - ca.y * cb.x), ca.x * cb.x + ca.y * cb.y) * 0.5;
-  // m must lie on the short side of the chord for the arc to be below a half turn.
-  const double side = (ca.x + cb.x) * cm.x + (ca.y + cb.y) * cm.y;
-  const double w = std::cos(half);
-  if (!(side > 0.0) || !(w > 1e-6)) return nullptr;
-  const double k = r / (w * rm);
-  SArray<MbCartPoint> points;
-  points.Add(a);
-  points.Add(MbCartPoint(c.x + cm.x * k, c.y + cm.y * k));
-  points.Add(b);
-  SArray<double> weights;
-  weights.Add(1.0);
-  weights.Add(w);
-  weights.Add(1.0);
-  if (!Finite(points[1])) return nullptr;
-  return new MbNurbs(3, points, weights, false);
-}
+// The curve of a fillet's ball centres, GetCentrePoint (u) over the fillet's u range, as a curve for
+// the plane's crossings. Derivatives by central differences of the points (step 1e-6 for the
+// first, 1e-4 for the higher ones); the parameter is clamped into the range. It only looks
+// through the fillet: it is never held, stored or moved (the motions do nothing).
+class CentreCurve : public MbCurve3D {
+public:
+  using MbCurve3D::FirstDer;
+  using MbCurve3D::PointOn;
+  using MbCurve3D::SecondDer;
+  using MbCurve3D::ThirdDer;
+
+  explicit CentreCurve(const MbFilletSurface& fillet) : fillet_(fillet) {}
+  CentreCurve(const CentreCurve& other) : MbCurve3D(), fillet_(other.fillet_) {}
+
+  int IsA() const override { return gt_CurveMin; }
+  MbCurve3D* Duplicate() const override { return new CentreCurve(*this); }
+  bool IsSame(const GeometricItem& other) const override {
+    return other.IsA() == IsA() && &static_cast<const CentreCurve&>(other).fillet_ == &fillet_;
+  }
+  bool SetEqual(const GeometricItem&) override { return false; }
+  void Transform(const MbMatrix3D&) override {}
+  void Move(const MbVector3D&) override {}
+  void Rotate(const MbAxis3D&, double) override {}
+  void Inverse() override {}
+  double GetTMin() const override { return fillet_.GetUMin(); }
+  double GetTMax() const override { return fillet_.GetUMax(); }
+  bool IsClosed() const override { return false; }
+  void PointOn(double& t, MbCartPoint3D& p) const override {
+    t = std::clamp(t, GetTMin(), GetTMax());
+    fillet_.GetCentrePoint(t, p);
+  }
+  void FirstDer(double& t, MbVector3D& d) const override { Derivative(t, 1, d); }
+  void SecondDer(double& t, MbVector3D& d) const override { Derivative(t, 2, d); }
+  void ThirdDer(double& t, MbVector3D& d) const override { Derivative(t, 3, d); }
+
+private:
+  MbVector3D Point(double u) const {
+    MbCartPoint3D p;
+    fillet_.GetCentrePoint(u, p);
+    return MbVector3D(p.x, p.y, p.z);
+  }
+  void Derivative(double& t, int order, MbVector3D& d) const {
+    t = std::clamp(t, GetTMin(), GetTMax());
+    const double h = (order == 1 ? 1e-6 : 1e-4) * std::max(1.0, std::fabs(t));
+    const MbVector3D m = Point(t - h), p = Point(t + h);
+    if (order == 1) {
+      d = (p - m) / (2.0 * h);
+    } else if (order == 2) {
+      d = (p - Point(t) * 2.0 + m) / (h * h);
+    } else {
+      d = (Point(t + 2.0 * h) - p * 2.0 + m * 2.0 - Point(t - 2.0 * h)) / (2.0 * h * h * h);
+    }
+  }
+
+  const MbFilletSurface& fillet_;
+};
 
 } // namespace
 
@@ -523,56 +554,22 @@ bool PlaneFilletIntersection(const MbSurface& surface1, bool, PArray<MbCurve2D>&
   MbAxis3D axis;
   const MbVector3D zp = Unit(call.Place().GetAxisZ());
   if (!e.GetCylinderAxis(axis) || !axis.GetAxisZ().Colinear(zp)) return false;
-  // The crossings of the curve of ball centres: the signed height over the plane along u.
-  const MbCartPoint3D& o = call.Place().GetOrigin();
-  auto height = [&](double u) {
-    MbCartPoint3D c;
-    e.GetCentrePoint(u, c);
-    return (c - o) * zp;
-  };
   const double umin = e.GetUMin(), umax = e.GetUMax();
   if (!Finite(umin) || !Finite(umax) || !(umax > umin)) return call.Undo();
-  constexpr int steps = 16;
-  const double h = (umax - umin) / steps;
-  int count = 0;
-  double root = 0.0;
-  double ga = height(umin);
-  if (!Finite(ga)) return call.Undo();
-  const double tol = Math3D::lengthEpsilon;
-  for (int k = 0; k < steps && count < 2; ++k) {
-    const double lo = umin + k * h, hi = k + 1 == steps ? umax : lo + h;
-    const double gb = height(hi);
-    if (!Finite(gb)) return call.Undo();
-    const bool zeroLo = std::fabs(ga) <= tol, zeroHi = std::fabs(gb) <= tol;
-    if (zeroLo && k == 0) {
-      ++count, root = lo;
-    } else if (zeroHi) {
-      ++count, root = hi;
-    } else if (!zeroLo && (ga < 0.0) != (gb < 0.0)) {
-      auto gd = [&](double u, double& g, double& dg) {
-        g = height(u);
-        const double du = 1e-7 * (1.0 + std::fabs(u));
-        dg = (height(u + du) - height(u - du)) / (2.0 * du);
-      };
-      root = detail::BracketedRoot(gd, lo, hi, ga, gb);
-      ++count;
-    }
-    ga = gb;
-  }
-  if (count != 1) return true;
-  const double u = root;
+  SArray<MbCartPoint> uv;
+  SArray<double> tt;
+  Crossings(call.plane, CentreCurve(e), false, uv, tt);
+  if (tt.Count() != 1 || uv.Count() != 1) return true;
+  const double u = tt[0];
+  const MbCartPoint& c = uv[0];
   const double vmin = e.GetVMin(), vmax = e.GetVMax();
-  MbCartPoint a, b, m, c;
-  MbCartPoint3D centre;
-  e.GetCentrePoint(u, centre);
-  double cx = 0.0, cy = 0.0;
-  call.plane.NearPointProjection(centre, cx, cy, true);
-  c = MbCartPoint(cx, cy);
-  if (!call.PlanePoint(u, vmin, a) || !call.PlanePoint(u, vmax, b) ||
-      !call.PlanePoint(u, 0.5 * (vmin + vmax), m) || !Finite(c))
+  MbCartPoint a, b, m;
+  if (!Finite(u) || !Finite(c) || !call.PlanePoint(u, vmin, a) || !call.PlanePoint(u, vmax, b) ||
+      !call.PlanePoint(u, 0.5 * (vmin + vmax), m))
     return call.Undo();
-  MbCurve2D* arc = ArcNurbs(a, c, b, m);
-  if (arc == nullptr) return true;
-  call.Add(arc, new MbLineSegment(MbCartPoint(u, vmin), MbCartPoint(u, vmax)));
+  // The cross-section arc about C from A to B through M, whatever its sweep.
+  SArray<MbCartPoint> points;
+  for (const MbCartPoint& q : {a, c, b, m}) points.Add(q);
+  call.Add(new MbNurbs(points), new MbLineSegment(MbCartPoint(u, vmin), MbCartPoint(u, vmax)));
   return true;
 }

@@ -60,9 +60,10 @@ bool PlaneChamferIntersection(const MbSurface& surface1, bool sense1, PArray<MbC
                               int orientation);
 
 // A cylindrical fillet cut square to its axis: when the curve of ball centres crosses the plane
-// exactly once, the cross-section arc (a rational quadratic from the first contact through the
-// middle to the second) paired with the line u = const; true with nothing for another count. Any
-// other fillet or position: false. The senses and orientation are not used.
+// exactly once, the cross-section arc (the four-point MbNurbs from the first contact about the
+// crossing through the middle to the second, of any sweep) paired with the line u = const; true
+// with nothing for another count. Any other fillet or position: false. The senses and
+// orientation are not used.
 bool PlaneFilletIntersection(const MbSurface& surface1, bool sense1, PArray<MbCurve2D>& curves1,
                              const MbSurface& surface2, bool sense2, PArray<MbCurve2D>& curves2,
                              int orientation);

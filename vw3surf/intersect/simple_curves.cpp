@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/ellipse.h"
 #include "platform/vw2math/analytic/line_segment.h"
@@ -9,10 +10,15 @@
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw2math/composite/reparam_curve.h"
 #include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/plane_curve.h"
+#include "vw3curve/curve2d/curve2d_offset.h"
+#include "vw3curve/curve2d/curve2d_projection.h"
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
@@ -23,11 +29,19 @@
 #include "vw3surf/intersect/simple_pairs.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/evolution_surface.h"
+#include "vw3surf/swept/exaction_surface.h"
+#include "vw3surf/swept/extrusion_surface.h"
+#include "vw3surf/swept/fillet_surface.h"
+#include "vw3surf/swept/lofted_surface.h"
 #include "vw3surf/swept/revolution_surface.h"
+#include "vw3surf/swept/ruled_surface.h"
 #include "vw3surf/swept/smooth_surface.h"
+#include "vw3surf/swept/spine.h"
 
 namespace {
 
+constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
 bool Finite(const MbCartPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -114,6 +128,233 @@ bool PlaneTorusSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCart
     torus.GetMinorCentre(a2.x, centre);
     return MakeArcSegmentPair(d, centre, plane, s2, a1, b1, a2, b2, c1, c2);
   }
+  return false;
+}
+
+const MbPlaneCurve* PlaneCurveOf(const MbCurve3D& c) {
+  return c.IsA() == gt_PlaneCurve ? static_cast<const MbPlaneCurve*>(&c) : nullptr;
+}
+
+// The form of an extrusion when it is a plane curve extruded along its plane's normal; else null.
+const MbPlaneCurve* SquareForm(const MbExtrusionSurface& e) {
+  const MbPlaneCurve* form = PlaneCurveOf(e.GetCurve());
+  if (form == nullptr || !form->GetPlacement().GetAxisZ().Colinear(e.GetDirection())) return nullptr;
+  return form;
+}
+
+// The plane's placement turned about axis by -angle.
+MbPlacement3D Turned(const MbPlacement3D& place, const MbAxis3D& axis, double angle) {
+  MbPlacement3D q(place);
+  q.Rotate(axis, -angle);
+  return q;
+}
+
+// MakePlaneCurvePair with the new plane curve (null: false); c1 is set only on success, so that an
+// output the handler gives up on keeps the caller's value.
+bool PlaneCurvePair(const MbVector3D& d, const MbPlane& plane, const MbCartPoint& a1, const MbCartPoint& b1,
+                    const MbCartPoint& a2, const MbCartPoint& b2, MbCurve2D* curve, MbCurve2D*& c1,
+                    MbCurve2D*& c2) {
+  if (curve == nullptr || !MakePlaneCurvePair(d, plane, a1, b1, a2, b2, curve, c2)) return false;
+  c1 = curve;
+  return true;
+}
+
+bool PlaneExtrusionSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                            const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                            const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  if (SameU(a2, b2)) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbPlaneCurve* form = SquareForm(static_cast<const MbExtrusionSurface&>(s2));
+  if (form == nullptr) return false;
+  const MbPlacement3D& fp = form->GetPlacement();
+  const MbVector3D& np = plane.GetPlacement().GetAxisZ();
+  if (fp.GetAxisZ().Colinear(np)) {
+    // The form carried along the direction into the plane: the plane's frame moved into the form's.
+    MbPlacement3D q(plane.GetPlacement());
+    double x = 0, y = 0;
+    fp.PointProjection(q.GetOrigin(), x, y);
+    MbCartPoint3D origin;
+    fp.PointOn(x, y, origin);
+    if (!Finite(origin)) return false;
+    q.SetOrigin(origin);
+    return PlaneCurvePair(d, plane, a1, b1, a2, b2, form->MakeCurve(q), c1, c2);
+  }
+  if (fp.GetAxisZ().Ortogonal(np)) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+bool PlaneRevolutionSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                             const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                             const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbRevolutionSurface& e = static_cast<const MbRevolutionSurface&>(s2);
+  const MbPlaneCurve* form = PlaneCurveOf(e.GetCurve());
+  if (form == nullptr) return false;
+  const MbAxis3D& axis = e.GetAxis();
+  const MbPlacement3D& place = plane.GetPlacement();
+  if (axis.Complanar(form->GetPlacement()) && axis.Complanar(place)) {
+    // Both planes hold the axis: the form, or its half turned by pi, lies in the plane.
+    double angle = 0;
+    if (MbCurve2D* curve = form->MakeCurve(place)) {
+      if (PlaneCurvePair(d, plane, a1, b1, a2, b2, curve, c1, c2)) return true;
+    } else {
+      const MbVector3D zf = form->GetPlacement().GetAxisZ();
+      const MbVector3D& zp = place.GetAxisZ();
+      const MbVector3D w = zf | zp;
+      double sn = w.Length();
+      if (w * axis.GetAxisZ() < 0) sn = -sn;
+      const double theta = std::atan2(sn, zf * zp);
+      double theta1 = theta > 0 ? theta - kPi : theta + kPi;
+      double theta0 = theta;
+      if (theta0 < 0) theta0 += kTwoPi;
+      if (theta1 < 0) theta1 += kTwoPi;
+      angle = std::min(theta0, theta1);
+      if (!std::isfinite(angle)) return false;
+      MbCurve2D* turned = form->MakeCurve(Turned(place, axis, angle));
+      if (turned != nullptr && PlaneCurvePair(d, plane, a1, b1, a2, b2, turned, c1, c2)) return true;
+      if (turned == nullptr) angle = -1;
+    }
+    if (angle >= 0) {
+      MbCurve2D* curve = form->MakeCurve(Turned(place, axis, angle + kPi));
+      if (curve != nullptr) return PlaneCurvePair(d, plane, a1, b1, a2, b2, curve, c1, c2);
+    }
+  }
+  // A plane square to the axis: a parallel circle (u is the form's parameter).
+  if (axis.GetAxisZ().Colinear(place.GetAxisZ()) && SameU(a2, b2))
+    return MakeArcSegmentPair(d, axis.GetOrigin(), plane, s2, a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+// The form of an evolution or exaction carried to each crossing of its spine with the plane: the
+// first of those that holds both plane points.
+template <class Swept>
+bool SpineSegments(const MbPlane& plane, const Swept& e, const MbCartPoint& a1, const MbCartPoint& b1,
+                   const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D& d, MbCurve2D*& c1,
+                   MbCurve2D*& c2) {
+  const MbPlaneCurve* form = PlaneCurveOf(e.GetCurve());
+  if (form == nullptr) return false;
+  SArray<MbCartPoint> uv;
+  SArray<double> tt;
+  plane.CurveIntersection(e.GetSpine().GetCurve(), uv, tt, true, true);
+  for (unsigned i = 0; i < tt.Count(); ++i) {
+    if (!std::isfinite(tt[i])) return false;
+    MbCurve3D* carried = form->Duplicate();
+    if (carried == nullptr) continue;
+    MbMatrix3D m;
+    e.TransformMatrix(tt[i], m);
+    carried->Transform(m);
+    MbCurve2D* curve = carried->IsA() == gt_PlaneCurve
+                           ? static_cast<const MbPlaneCurve*>(carried)->MakeCurve(plane.GetPlacement())
+                           : nullptr;
+    delete carried;
+    if (PlaneCurvePair(d, plane, a1, b1, a2, b2, curve, c1, c2)) return true;
+  }
+  return false;
+}
+
+bool PlaneEvolutionSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                            const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                            const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  return SpineSegments(static_cast<const MbPlane&>(s1), static_cast<const MbEvolutionSurface&>(s2), a1, b1,
+                       a2, b2, d, c1, c2);
+}
+
+bool PlaneExactionSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                           const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                           const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbExactionSurface& e = static_cast<const MbExactionSurface&>(s2);
+  if (e.UseCorrection0() || e.UseCorrection1()) return false;
+  return SpineSegments(static_cast<const MbPlane&>(s1), e, a1, b1, a2, b2, d, c1, c2);
+}
+
+bool PlaneRuledSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                        const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                        const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  if (SameU(a2, b2)) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbRuledSurface& e = static_cast<const MbRuledSurface&>(s2);
+  const MbPlaneCurve* first = PlaneCurveOf(e.GetCurve());
+  const MbPlaneCurve* second = PlaneCurveOf(e.GetCurve2());
+  if (first == nullptr || second == nullptr) return false;
+  const MbPlacement3D& place = plane.GetPlacement();
+  if (MbCurve2D* curve = first->MakeCurve(place))
+    return PlaneCurvePair(d, plane, a1, b1, a2, b2, curve, c1, c2);
+  if (MbCurve2D* curve = second->MakeCurve(place))
+    return PlaneCurvePair(d, plane, a1, b1, a2, b2, curve, c1, c2);
+  if (!first->GetCurve().IsSame(second->GetCurve())) return false;
+  const MbPlacement3D& p1 = first->GetPlacement();
+  const MbPlacement3D& p2 = second->GetPlacement();
+  const MbVector3D& np = place.GetAxisZ();
+  if (p1.GetAxisZ().Colinear(np) && p2.GetAxisZ().Colinear(np)) {
+    // A section parallel to both: the first curve moved to the plane's level along the rulings.
+    const MbVector3D z = p1.GetAxisZ() / p1.GetAxisZ().Length();
+    const MbVector3D o = z * ((p2.GetOrigin() - p1.GetOrigin()) * z);
+    const double oo = o * o;
+    // Both origins one above the other along the normal give no level.
+    if (!(oo > Math3D::lengthEpsilon * Math3D::lengthEpsilon)) return false;
+    const double lambda = ((place.GetOrigin() - p1.GetOrigin()) * o) / oo;
+    const double vmin = e.GetVMin(), vmax = e.GetVMax();
+    const double v = vmin * (1 - lambda) + vmax * lambda;
+    MbVector3D dv;
+    e._DeriveV(e.GetUMin(), vmin, dv);
+    MbPlacement3D q(place);
+    q.Move(dv * (-(v - vmin)));
+    if (!std::isfinite(v) || !Finite(q.GetOrigin())) return false;
+    return PlaneCurvePair(d, plane, a1, b1, a2, b2, first->MakeCurve(q), c1, c2);
+  }
+  if (p1.GetAxisZ().Ortogonal(np) && p2.GetAxisZ().Ortogonal(np))
+    return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+  return false;
+}
+
+bool PlaneLoftedSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                         const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                         const MbVector3D& d, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbLoftedSurface& e = static_cast<const MbLoftedSurface&>(s2);
+  for (size_t i = 0; i < e.GetSectionsCount(); ++i) {
+    const MbPlaneCurve* section = PlaneCurveOf(e.GetSection(i));
+    MbCurve2D* curve = section != nullptr ? section->MakeCurve(plane.GetPlacement()) : nullptr;
+    // Only the first section in the plane is tried.
+    if (curve != nullptr) return PlaneCurvePair(d, plane, a1, b1, a2, b2, curve, c1, c2);
+  }
+  return false;
+}
+
+bool PlaneFilletSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                         const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2, const MbVector3D&,
+                         MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlane& plane = static_cast<const MbPlane&>(s1);
+  const MbFilletSurface& e = static_cast<const MbFilletSurface&>(s2);
+  MbAxis3D axis;
+  if (!e.GetCylinderAxis(axis)) return false;
+  const MbVector3D& np = plane.GetPlacement().GetAxisZ();
+  const double vmin = e.GetVMin(), vmax = e.GetVMax();
+  if (axis.GetAxisZ().Colinear(np) && SameU(a2, b2)) {
+    const double um = 0.5 * (a2.x + b2.x);
+    const double region = Math3D::paramRegion;
+    const bool up = std::fabs(vmin - a2.y) < region && std::fabs(vmax - b2.y) < region;
+    const bool down = std::fabs(vmax - a2.y) < region && std::fabs(vmin - b2.y) < region;
+    if (up || down) {
+      MbCartPoint3D space[4];
+      e._PointOn(um, up ? vmin : vmax, space[0]);
+      e.GetCentrePoint(um, space[1]);
+      e._PointOn(um, up ? vmax : vmin, space[2]);
+      e._PointOn(um, 0.5 * (vmin + vmax), space[3]);
+      SArray<MbCartPoint> points;
+      for (const MbCartPoint3D& p : space) {
+        double x = 0, y = 0;
+        plane.NearPointProjection(p, x, y, true);
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        points.Add(MbCartPoint(x, y));
+      }
+      if (!Finite(a2) || !Finite(b2)) return false;
+      c1 = new MbNurbs(points);
+      c2 = new MbLineSegment(a2, b2);
+      return true;
+    }
+  }
+  if (axis.GetAxisZ().Ortogonal(np) && SameV(a2, b2)) return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
   return false;
 }
 
@@ -223,6 +464,25 @@ bool CloseSegment(const MbSurface& s2, const MbCartPoint& start, const MbVector3
   return std::isfinite(end.x) && std::isfinite(end.y);
 }
 
+bool CylinderExtrusionSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                               const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                               const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlaneCurve* form = SquareForm(static_cast<const MbExtrusionSurface&>(s2));
+  if (form == nullptr || !Place(s1).GetAxisZ().Colinear(form->GetPlacement().GetAxisZ())) return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
+bool ExtrusionExtrusionSegments(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint& b1,
+                                const MbSurface& s2, const MbCartPoint& a2, const MbCartPoint& b2,
+                                const MbVector3D&, MbCurve2D*& c1, MbCurve2D*& c2) {
+  const MbPlaneCurve* f1 = SquareForm(static_cast<const MbExtrusionSurface&>(s1));
+  const MbPlaneCurve* f2 = SquareForm(static_cast<const MbExtrusionSurface&>(s2));
+  if (f1 == nullptr || f2 == nullptr ||
+      !f1->GetPlacement().GetAxisZ().Colinear(f2->GetPlacement().GetAxisZ()))
+    return false;
+  return MakeSegmentPair(a1, b1, a2, b2, c1, c2);
+}
+
 // ---- chamfers ----
 
 bool HasStraightContact(const MbSurface& s) {
@@ -267,17 +527,42 @@ struct Cell {
   SegmentPairHandler handler;
 };
 
-// The filled cells (row <= column); every other cell is empty.
+// The filled cells (row <= column; rows as ElementaryPairIndex numbers them: extrusion 5,
+// revolution 6); every other cell is empty.
 constexpr Cell kCells[] = {
-    {0, 0, PlanePlaneSegments},       {0, 1, PlaneConeSegments},        {0, 2, PlaneCylinderSegments},
-    {0, 3, PlaneSphereSegments},      {0, 4, PlaneTorusSegments},       {1, 1, CoaxialSegments},
-    {1, 2, CoaxialSegments},          {1, 3, CoaxialSegments},          {1, 4, CoaxialSegments},
-    {1, 6, CoaxialSegments},          {2, 2, CylinderCylinderSegments}, {2, 3, CylinderSphereSegments},
-    {2, 4, CylinderTorusSegments},    {2, 6, CoaxialSegments},          {3, 3, SphereSphereSegments},
-    {3, 4, CoaxialSegments},          {3, 6, CoaxialSegments},          {4, 4, TorusTorusSegments},
-    {4, 6, CoaxialSegments},          {6, 6, CoaxialSegments},          {0, 12, PlaneChamferSegments},
+    {0, 0, PlanePlaneSegments},
+    {0, 1, PlaneConeSegments},
+    {0, 2, PlaneCylinderSegments},
+    {0, 3, PlaneSphereSegments},
+    {0, 4, PlaneTorusSegments},
+    {0, 5, PlaneExtrusionSegments},
+    {0, 6, PlaneRevolutionSegments},
+    {0, 7, PlaneEvolutionSegments},
+    {0, 8, PlaneExactionSegments},
+    {0, 9, PlaneRuledSegments},
+    {0, 11, PlaneLoftedSegments},
+    {0, 12, PlaneChamferSegments},
+    {0, 13, PlaneFilletSegments},
+    {1, 1, CoaxialSegments},
+    {1, 2, CoaxialSegments},
+    {1, 3, CoaxialSegments},
+    {1, 4, CoaxialSegments},
+    {1, 6, CoaxialSegments},
+    {2, 2, CylinderCylinderSegments},
+    {2, 3, CylinderSphereSegments},
+    {2, 4, CylinderTorusSegments},
+    {2, 5, CylinderExtrusionSegments},
+    {2, 6, CoaxialSegments},
+    {3, 3, SphereSphereSegments},
+    {3, 4, CoaxialSegments},
+    {3, 6, CoaxialSegments},
+    {4, 4, TorusTorusSegments},
+    {4, 6, CoaxialSegments},
+    {5, 5, ExtrusionExtrusionSegments},
+    {6, 6, CoaxialSegments},
     {12, 12, ChamferChamferSegments},
 };
+static_assert(sizeof(kCells) / sizeof(kCells[0]) == 31, "31 filled cells");
 
 } // namespace
 
@@ -361,6 +646,73 @@ bool MakeArcSegmentPair(const MbVector3D& direction, const MbCartPoint3D& centre
       std::fabs(arc->GetTMax() - segment->GetTMax()) > Math3D::paramEpsilon)
     segment = new MbReparamCurve(*segment, arc->GetTMin(), arc->GetTMax());
   curve1 = arc;
+  curve2 = segment;
+  return true;
+}
+
+bool MakePlaneCurvePair(const MbVector3D& direction, const MbPlane& plane, const MbCartPoint& uv1Start,
+                        const MbCartPoint& uv1End, const MbCartPoint& uv2Start, const MbCartPoint& uv2End,
+                        MbCurve2D*& curve1, MbCurve2D*& curve2) {
+  if (curve1 == nullptr) return false;
+  MbCurve2D* curve = curve1;
+  // Every failure below leaves nothing behind: the caller's plane curve is ours to delete.
+  auto fail = [&curve1](MbCurve2D* made) {
+    delete made;
+    curve1 = nullptr;
+    return false;
+  };
+  if (!Finite(direction) || !Finite(uv1Start) || !Finite(uv1End) || !Finite(uv2Start) || !Finite(uv2End))
+    return fail(curve);
+  const double eu = plane.GetUEpsilon(), ev = plane.GetVEpsilon();
+  double t0 = 0, t1 = 0;
+  if (!NearPointProjection(*curve, uv1Start, eu, ev, t0, true) ||
+      !NearPointProjection(*curve, uv1End, eu, ev, t1, true) || !std::isfinite(t0) || !std::isfinite(t1))
+    return fail(curve);
+  MbCartPoint q0, q1;
+  curve->_PointOn(t0, q0);
+  curve->_PointOn(t1, q1);
+  if (!(q0.DistanceToPoint(uv1Start) < Math3D::paramRegion) ||
+      !(q1.DistanceToPoint(uv1End) < Math3D::paramRegion))
+    return fail(curve);
+  MbVector d;
+  curve->_FirstDer(t0, d);
+  MbVector3D tangent;
+  plane.GetPlacement().VectorOn(d, tangent);
+  const bool along = tangent * direction >= 0;
+  const double tmin = curve->GetTMin(), tmax = curve->GetTMax();
+  const bool turn = curve->IsClosed() && std::fabs(t0 - t1) < Math3D::paramRegion;
+  const bool nearMin = std::fabs(t0 - tmax) > std::fabs(t0 - tmin);
+  if (along) {
+    if (turn) {
+      if (nearMin)
+        t1 = t0 + (tmax - tmin);
+      else
+        t0 = t1 - (tmax - tmin);
+    }
+    if (!(t0 < t1)) return fail(curve);
+  } else {
+    if (turn) {
+      if (nearMin)
+        t0 = t1 + (tmax - tmin);
+      else
+        t1 = t0 - (tmax - tmin);
+    }
+    if (!(t0 > t1)) return fail(curve);
+  }
+  MbCurve2D* piece = along ? CreateExtendeCurve(*curve, t0, t1) : CreateExtendeCurve(*curve, t1, t0);
+  if (piece != curve) {
+    // A new curve over a copy: the plane curve is no longer needed.
+    delete curve;
+    curve1 = nullptr;
+    if (piece == nullptr) return false;
+  }
+  if (!along) piece->Inverse();
+  if (!std::isfinite(piece->GetTMin()) || !std::isfinite(piece->GetTMax())) return fail(piece);
+  MbCurve2D* segment = new MbLineSegment(uv2Start, uv2End);
+  if (std::fabs(piece->GetTMin() - segment->GetTMin()) > Math3D::paramEpsilon ||
+      std::fabs(piece->GetTMax() - segment->GetTMax()) > Math3D::paramEpsilon)
+    segment = new MbReparamCurve(*segment, piece->GetTMin(), piece->GetTMax());
+  curve1 = piece;
   curve2 = segment;
   return true;
 }

@@ -40,6 +40,15 @@ bool MakeArcSegmentPair(const MbVector3D& direction, const MbCartPoint3D& centre
                         const MbCartPoint& uv2Start, const MbCartPoint& uv2End, MbCurve2D*& curve1,
                         MbCurve2D*& curve2);
 
+// curve1 (made by the caller in plane's parameters, or null) cut to its piece between the feet of
+// uv1Start and uv1End (each within Math3D::paramRegion of the curve), run with the direction (a
+// closed curve with equal feet covers one period), and on s2 the segment uv2Start -> uv2End over
+// that piece's parameter range. False, curve1 deleted and null and curve2 untouched, when curve1 is
+// null, a point is off it, the piece would run against the travel or a value is not finite.
+bool MakePlaneCurvePair(const MbVector3D& direction, const MbPlane& plane, const MbCartPoint& uv1Start,
+                        const MbCartPoint& uv1End, const MbCartPoint& uv2Start, const MbCartPoint& uv2End,
+                        MbCurve2D*& curve1, MbCurve2D*& curve2);
+
 class MbSmoothSurface;
 class MbSurfaceCurve;
 

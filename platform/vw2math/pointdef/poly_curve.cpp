@@ -28,6 +28,7 @@ MbPolyCurve& MbPolyCurve::operator=(const MbPolyCurve& other) {
     rect = other.rect;
     metricLength = other.metricLength;
     projection.reset();
+    straightness = -1;
   }
   return *this;
 }
@@ -38,6 +39,7 @@ void MbPolyCurve::Refresh() {
   rect.SetEmpty();
   metricLength = -100.0;
   projection.reset();
+  straightness = -1;
 }
 
 double MbPolyCurve::GetMetricLength() const {
@@ -64,6 +66,11 @@ bool MbPolyCurve::NearPointProjection(const MbCartPoint& p, double& t, bool ext)
     projection->Build(*this);
   }
   return detail::NearestPoint(*this, *projection, p, t, ext);
+}
+
+bool MbPolyCurve::IsStraight() const {
+  if (straightness < 0) straightness = MbCurve2D::IsStraight() ? 1 : 0;
+  return straightness == 1;
 }
 
 bool MbPolyCurve::GetPoint(int index, MbCartPoint& p) const {
@@ -166,7 +173,10 @@ void MbPolyCurve::EvaluateDegenerate(MbCartPoint* p, MbVector* d1, MbVector* d2,
   if (d3 != nullptr) d3->Init(0.0, 0.0);
 }
 
-void MbPolyCurve::DropProjection() const { projection.reset(); }
+void MbPolyCurve::DropProjection() const {
+  projection.reset();
+  straightness = -1;
+}
 
 bool MbPolyCurve::SamePoints(const MbPolyCurve& other) const {
   if (other.closed != closed || other.pointList.Count() != pointList.Count()) return false;

@@ -46,6 +46,9 @@ public:
   void CalculateGabarit(MbRect& r) const override;
   // The projection of MbCurve2D, from a sampling of the curve kept until the next Refresh.
   bool NearPointProjection(const MbCartPoint& p, double& t, bool ext) const override;
+  // The answer of MbCurve2D (a walk over the whole curve), kept like the projection sampling: until
+  // the next Refresh or change of parametrisation or place.
+  bool IsStraight() const override;
 
   int GetPointsCount() const override { return int(pointList.Count()); }
   // Copies point index into p; false (p unchanged) for an index out of range.
@@ -102,4 +105,6 @@ protected:
 private:
   // The projection sampling of the current shape; null = not built. Neither copied nor assigned.
   mutable std::unique_ptr<detail::ProjectionSampling> projection;
+  // IsStraight's answer: -1 not known, else 0 or 1. Neither copied nor assigned.
+  mutable int straightness = -1;
 };

@@ -16,6 +16,7 @@
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/base/vector.h"
+#include "platform/vw2math/pointdef/nurbs.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
@@ -28,6 +29,7 @@
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/spline_surface.h"
+#include "vw3surf/swept/extrusion_surface.h"
 
 namespace {
 
@@ -493,6 +495,64 @@ TEST(PlaneSides, CubeIntersection) {
   lying.origin.z = 1.5;
   MbCylinderSurface clear(lying, 1.0, 1.0);
   EXPECT_FALSE(plane.CubeIntersection(clear));
+}
+
+// The answer of CubeIntersection is the corners' test for a planar surface and the box's for any
+// other, whatever the box cache held before; a planar surface's box is not computed for it.
+TEST(PlaneSides, CubeIntersectionIsTheCornersOrTheBoxByPlanarity) {
+  SArray<MbCartPoint> wave, line;
+  for (int i = 0; i < 12; ++i) {
+    wave.Add(MbCartPoint(0.4 * i, std::sin(0.9 * i)));
+    line.Add(MbCartPoint(0.4 * i, 0.1 * i));
+  }
+  auto extrusion = [](const SArray<MbCartPoint>& poles) {
+    return std::make_unique<MbExtrusionSurface>(
+        *new MbPlaneCurve(MbPlacement3D(), *new MbNurbs(4, poles, false), true), MbVector3D(0.2, 0.3, 2.0),
+        true);
+  };
+  auto corners = [](const MbPlane& plane, const MbSurface& s) {
+    double z[4];
+    const MbVector3D n = plane.GetPlacement().GetAxisZ() / plane.GetPlacement().GetAxisZ().Length();
+    for (int k = 0; k < 4; ++k) {
+      MbCartPoint3D c;
+      s.GetLimitPoint(k + 1, c);
+      z[k] = n * (c - plane.GetPlacement().GetOrigin());
+    }
+    bool below = false, above = false;
+    for (double h : z) {
+      if (std::fabs(h) < Math3D::paramRegion) return true;
+      (h > 0 ? above : below) = true;
+    }
+    return above && below;
+  };
+  std::mt19937 rng(46);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int differ = 0;
+  for (const SArray<MbCartPoint>* poles : {&wave, &line}) {
+    auto s = extrusion(*poles);
+    const bool planar = s->IsPlanar();
+    EXPECT_EQ(planar, poles == &line);
+    for (int i = 0; i < 400; ++i) {
+      const MbVector3D z(unit(rng), unit(rng), unit(rng));
+      if (z.Length() < 0.1) continue;
+      MbVector3D x = std::fabs(z.x) < 0.5 * z.Length() ? MbVector3D(1, 0, 0) : MbVector3D(0, 1, 0);
+      x = x - z * ((x * z) / (z * z));
+      const MbPlane plane(
+          MbPlacement3D(MbCartPoint3D(2 + 2 * unit(rng), 2 * unit(rng), 1 + 2 * unit(rng)), z, x, false));
+      const bool cachedBefore = !s->gabarit.IsEmpty();
+      const bool got = plane.CubeIntersection(*s);
+      EXPECT_EQ(s->gabarit.IsEmpty(), planar && !cachedBefore);
+      MbCube box;
+      box.SetEmpty();
+      s->AddYourGabaritTo(box); // from here on the box is cached for both kinds
+      const bool byBox = box.Intersect(plane.GetPlacement());
+      const bool byCorners = corners(plane, *s);
+      differ += byBox != byCorners;
+      EXPECT_EQ(got, planar ? byCorners : byBox) << i;
+      EXPECT_EQ(plane.CubeIntersection(*s), got) << i;
+    }
+  }
+  EXPECT_GT(differ, 0); // the planarity decided some of them
 }
 
 TEST(PlaneSides, LineClassification) {

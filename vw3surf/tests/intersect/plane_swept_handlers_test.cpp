@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -448,6 +449,149 @@ TEST(PlaneFilletIntersection, ASquareCutGivesTheCrossSectionArc) {
   Lists m;
   EXPECT_FALSE(PlaneFilletIntersection(*oblique, true, m.c1, *f, true, m.c2, 1));
   EXPECT_EQ(m.c1.Count(), 0u);
+}
+
+// ---- seeded random poses -------------------------------------------------------------------------
+
+using Handler = bool (*)(const MbSurface&, bool, PArray<MbCurve2D>&, const MbSurface&, bool,
+                         PArray<MbCurve2D>&, int);
+
+// A rigid motion: a turn about an axis through a point, then a shift.
+struct Pose {
+  MbAxis3D axis;
+  double angle;
+  MbVector3D shift;
+  void Apply(MbSurface& s) const {
+    s.Rotate(axis, angle);
+    s.Move(shift);
+  }
+};
+
+Pose RandomPose(std::mt19937& rng) {
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  MbVector3D dir(unit(rng), unit(rng), unit(rng));
+  if (dir.Length() < 0.1) dir = MbVector3D(0.3, -0.5, 0.8);
+  return {MbAxis3D(MbCartPoint3D(unit(rng), unit(rng), unit(rng)), Unit(dir)), 3.0 * unit(rng),
+          MbVector3D(2 * unit(rng), 2 * unit(rng), 2 * unit(rng))};
+}
+
+// The plane through origin with normal z, its normal turned by 1e-3 about a line of it.
+MbPlane* Tilted(const MbCartPoint3D& origin, const MbVector3D& z) {
+  MbPlane* p = PlaneOf(origin, z);
+  p->Rotate(MbAxis3D(origin, p->GetPlacement().GetAxisX()), 1e-3);
+  return p;
+}
+
+// The fillet's arc pairs: the arc on the plane and the surface, from the segment's start to its end,
+// and the segment on the plane.
+void ExpectArcPairs(const MbSurface& plane, const Lists& l, const MbSurface& s) {
+  ASSERT_EQ(l.c1.Count(), l.c2.Count());
+  const MbPlacement3D& place = static_cast<const MbPlane&>(plane).GetPlacement();
+  for (unsigned i = 0; i < l.c1.Count(); ++i) {
+    EXPECT_LT((On(plane, *l.c1[i], l.c1[i]->GetTMin()) - On(s, *l.c2[i], l.c2[i]->GetTMin())).Length(), 1e-9);
+    EXPECT_LT((On(plane, *l.c1[i], l.c1[i]->GetTMax()) - On(s, *l.c2[i], l.c2[i]->GetTMax())).Length(), 1e-9);
+    for (int k = 0; k <= 100; ++k) {
+      const MbCartPoint3D q = On(plane, *l.c1[i], T(*l.c1[i], k, 100));
+      double u = 0, v = 0;
+      s.NearPointProjection(q, u, v, false);
+      MbCartPoint3D f;
+      s._PointOn(u, v, f);
+      EXPECT_LT((f - q).Length(), 1e-7);
+      EXPECT_LT(std::fabs(Height(place, On(s, *l.c2[i], T(*l.c2[i], k, 100)))), 1e-9);
+    }
+  }
+}
+
+struct PoseCase {
+  const char* name;
+  std::function<MbSurface*()> surface;
+  Handler handler;
+  // The plane of the handled position at the fraction f in [0, 1] of its family (unmoved).
+  std::function<void(double f, MbCartPoint3D& origin, MbVector3D& normal)> position;
+  bool arcs;      // the fillet's arc pairs instead of equal parameters
+  bool tiltKnown; // a plane 1e-3 off the position is refused
+  double tol;     // of the pairs' agreement in space (the lofted surface interpolates its sections)
+};
+
+TEST(PlaneSweptHandlers, SeededRandomPosesAgainstBruteForce) {
+  const PoseCase cases[] = {
+      {"evolution",
+       [] {
+         SArray<MbCartPoint3D> pts;
+         pts.Add(MbCartPoint3D(0, 0, 0));
+         pts.Add(MbCartPoint3D(0, 0, 4));
+         return new MbEvolutionSurface(*SmallCircle(), *new MbPolyline3D(pts, false), true, MbVector3D(),
+                                       true, true);
+       },
+       PlaneEvolutionIntersection,
+       [](double f, MbCartPoint3D& o, MbVector3D& n) {
+         o = MbCartPoint3D(0.1, 0, 0.3 + 3.4 * f), n = MbVector3D(0, 0, 1);
+       },
+       false, true, 1e-9},
+      {"ruled",
+       [] {
+         return new MbRuledSurface(*CircleAt(MbCartPoint3D(0, 0, 0)), *CircleAt(MbCartPoint3D(0.5, 0.2, 2)),
+                                   true);
+       },
+       PlaneRuledIntersection,
+       [](double f, MbCartPoint3D& o, MbVector3D& n) {
+         o = MbCartPoint3D(0, 0, 0.1 + 1.8 * f), n = MbVector3D(0, 0, 1);
+       },
+       false, true, 1e-9},
+      {"lofted",
+       [] {
+         PArray<MbCurve3D> list(4, 1, false);
+         list.Add(CircleAt(MbCartPoint3D(0, 0, 0), 1.0));
+         list.Add(CircleAt(MbCartPoint3D(0.2, 0, 1), 1.5));
+         list.Add(CircleAt(MbCartPoint3D(0, 0.3, 2), 1.0));
+         SArray<double> params;
+         for (double v : {0.0, 1.0, 2.0}) params.Add(v);
+         MbVector3D a, b;
+         return new MbLoftedSurface(list, params, false, a, b, true);
+       },
+       PlaneLoftedIntersection,
+       [](double, MbCartPoint3D& o, MbVector3D& n) { o = MbCartPoint3D(0, 0, 1), n = MbVector3D(0, 0, 1); },
+       false, true, 1e-7},
+      {"chamfer", [] { return static_cast<MbSurface*>(blend::CornerChamfer()); }, PlaneChamferIntersection,
+       [](double f, MbCartPoint3D& o, MbVector3D& n) {
+         o = MbCartPoint3D(0, 0.3 + 2.4 * f, 0), n = MbVector3D(0.2 * f, 1, 0.1);
+       },
+       false, false, 1e-9},
+      {"fillet", [] { return static_cast<MbSurface*>(CornerFillet(1.0)); }, PlaneFilletIntersection,
+       [](double f, MbCartPoint3D& o, MbVector3D& n) {
+         o = MbCartPoint3D(0, 0.2 + 2.6 * f, 0), n = MbVector3D(0, 1, 0);
+       },
+       true, true, 1e-9},
+  };
+  std::mt19937 rng(9212);
+  std::uniform_real_distribution<double> fraction(0.0, 1.0);
+  for (const PoseCase& c : cases)
+    for (int k = 0; k < 6; ++k) {
+      const Pose pose = RandomPose(rng);
+      MbCartPoint3D o;
+      MbVector3D n;
+      c.position(fraction(rng), o, n);
+      Held s(c.surface());
+      Held p(PlaneOf(o, n));
+      Held off(Tilted(o, n));
+      pose.Apply(*s);
+      pose.Apply(*p);
+      pose.Apply(*off);
+      const MbPlacement3D& place = static_cast<MbPlane&>(*p).GetPlacement();
+      Lists l;
+      ASSERT_TRUE(c.handler(*p, true, l.c1, *s, true, l.c2, 1)) << c.name << " " << k;
+      ASSERT_EQ(l.c2.Count(), 1u) << c.name << " " << k;
+      if (c.arcs)
+        ExpectArcPairs(*p, l, *s);
+      else
+        ExpectPairsAgree(*p, l, *s, c.tol);
+      ExpectScanCovered(place, *s, l);
+      if (c.tiltKnown) {
+        Lists m;
+        EXPECT_FALSE(c.handler(*off, true, m.c1, *s, true, m.c2, 1)) << c.name << " " << k;
+        EXPECT_EQ(m.c1.Count(), 0u) << c.name << " " << k;
+      }
+    }
 }
 
 } // namespace

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/containers/parray.h"
+#include "core/containers/sarray.h"
+#include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/curve/curve.h"
+#include "platform/vw2math/pointdef/nurbs.h"
+#include "platform/vw2math/pointdef/polyline.h"
+#include "vw3curve/base/axis3d.h"
+#include "vw3curve/base/geometric_item.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/plane_curve.h"
+#include "vw3curve/freeform/polyline3d.h"
 #include "vw3surf/elementary/cone.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
@@ -17,6 +28,15 @@
 #include "vw3surf/intersect/simple_curves.h"
 #include "vw3surf/intersect/simple_pairs.h"
 #include "vw3surf/intersect/tracing.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/evolution_surface.h"
+#include "vw3surf/swept/exaction_surface.h"
+#include "vw3surf/swept/extrusion_surface.h"
+#include "vw3surf/swept/fillet_surface.h"
+#include "vw3surf/swept/lofted_surface.h"
+#include "vw3surf/swept/revolution_surface.h"
+#include "vw3surf/swept/ruled_surface.h"
+#include "vw3surf/swept/spine.h"
 #include "vw3surf/tests/swept/chamfer_fixture.h"
 
 namespace {
@@ -70,11 +90,12 @@ void ExpectJoined(const MbSurface& s1, const MbCartPoint& a1, const MbCartPoint&
 }
 
 TEST(SimpleCurves, TheTableFillsTheListedCellsOnly) {
-  // Cells filled so far: the plane with the elementary surfaces and the pairs of surfaces of
-  // revolution (row, column as ElementaryPairIndex numbers them).
+  // Row and column as ElementaryPairIndex numbers them (extrusion 5, revolution 6).
   const std::vector<std::pair<int, int>> filled = {
-      {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 6},  {2, 2},
-      {2, 3}, {2, 4}, {2, 6}, {3, 3}, {3, 4}, {3, 6}, {4, 4}, {4, 6}, {6, 6}, {0, 12}, {12, 12}};
+      {0, 0},  {0, 1},  {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8},  {0, 9}, {0, 11},
+      {0, 12}, {0, 13}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 6}, {2, 2}, {2, 3},  {2, 4}, {2, 5},
+      {2, 6},  {3, 3},  {3, 4}, {3, 6}, {4, 4}, {4, 6}, {5, 5}, {6, 6}, {12, 12}};
+  EXPECT_EQ(filled.size(), 31u);
   for (int r = 0; r < elementaryPairKinds; ++r)
     for (int c = 0; c < elementaryPairKinds; ++c) {
       bool expected = false;
@@ -417,6 +438,403 @@ TEST(SimpleCurves, ChamferBorderFallback) {
   Pair q;
   ASSERT_TRUE(MakeSimpleCurves(cc, c2a, c2b, fl, c1a, c1b, Y, q.c2, q.c1));
   ExpectJoined(fl, c1a, c1b, cc, c2a, c2b, q, "corner chamfer");
+}
+
+// ---- the plane curve pairs of surfaces made from curves ----------------------------------------
+
+template <class T>
+T* Keep(T* s) {
+  ++s->useCount;
+  return s;
+}
+struct Release {
+  void operator()(MbSurface* s) const { s->Release(); }
+};
+using HeldSurface = std::unique_ptr<MbSurface, Release>;
+
+MbPlane* PlaneThrough(const MbCartPoint3D& o, const MbVector3D& z) {
+  MbVector3D x = std::fabs(z.x) < 0.9 ? X : Y;
+  x = x - z * ((x * z) / (z * z));
+  return new MbPlane(MbPlacement3D(o, z, x, false));
+}
+
+double HeightOver(const MbPlane& plane, const MbCartPoint3D& p) {
+  const MbVector3D& z = plane.GetPlacement().GetAxisZ();
+  return ((p - plane.GetPlacement().GetOrigin()) * z) / z.Length();
+}
+
+// v of the u-line of s where it crosses the plane (bisection over s's v range, which must bracket
+// one crossing).
+double CrossingV(const MbSurface& s, const MbPlane& plane, double u) {
+  double lo = s.GetVMin(), hi = s.GetVMax();
+  double hlo = HeightOver(plane, At(s, {u, lo}));
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    const double hm = HeightOver(plane, At(s, {u, mid}));
+    if ((hm < 0) == (hlo < 0)) {
+      lo = mid;
+      hlo = hm;
+    } else {
+      hi = mid;
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+MbPlaneCurve* WavyPlaneCurve() {
+  SArray<MbCartPoint> p;
+  for (int i = 0; i <= 8; ++i) p.Add(MbCartPoint(0.5 * i, std::sin(1.3 * i)));
+  return new MbPlaneCurve(MbPlacement3D(), *new MbNurbs(4, p, false), true);
+}
+
+MbPlacement3D XZ() { return MbPlacement3D(O, MbVector3D(0, -1, 0), X, false); }
+
+MbPlaneCurve* Profile() {
+  SArray<MbCartPoint> p;
+  for (const MbCartPoint& q : {MbCartPoint(2, 0), MbCartPoint(3, 2), MbCartPoint(1, 2), MbCartPoint(1, 0.2)})
+    p.Add(q);
+  return new MbPlaneCurve(XZ(), *new MbPolyline(p, false), true);
+}
+
+MbPlaneCurve* CircleAt(const MbCartPoint3D& origin, double r = 1.0) {
+  return new MbPlaneCurve(MbPlacement3D(origin, Z, X, false),
+                          *new MbArc(MbCartPoint(0, 0), r, 0.0, 2 * kPi, 1), true);
+}
+
+MbSurface* Lofted() {
+  PArray<MbCurve3D> list(4, 1, false);
+  list.Add(CircleAt(MbCartPoint3D(0, 0, 0), 1.0));
+  list.Add(CircleAt(MbCartPoint3D(0.2, 0, 1), 1.5));
+  list.Add(CircleAt(MbCartPoint3D(0, 0.3, 2), 1.0));
+  SArray<double> params;
+  for (double v : {0.0, 1.0, 2.0}) params.Add(v);
+  MbVector3D a, b;
+  return new MbLoftedSurface(list, params, false, a, b, true);
+}
+
+MbSurface* Evolution(const std::vector<MbCartPoint3D>& spine) {
+  SArray<MbCartPoint3D> pts;
+  for (const MbCartPoint3D& q : spine) pts.Add(q);
+  return new MbEvolutionSurface(*CircleAt(O, 0.5), *new MbPolyline3D(pts, false), true, MbVector3D(), true,
+                                true);
+}
+
+MbSurface* Exaction(const MbVector3D& t0, double angle0) {
+  MbSpine spine(*new MbLineSegment3D(O, MbCartPoint3D(0, 0, 4)), false, true);
+  auto* e = new MbExactionSurface(*CircleAt(O, 0.5), spine, true, MbVector3D(), t0, Z, angle0, 0.0, true);
+  EXPECT_EQ(e->UseCorrection0() || e->UseCorrection1(), angle0 != 0.0);
+  return e;
+}
+
+// A plane and a surface made from curves; the ends on s2 at u = ua and ub (v where that u-line
+// crosses the plane, unless fixed), travel from the first to the second.
+struct CurveCase {
+  const char* name;
+  std::function<MbSurface*()> surface;
+  MbCartPoint3D origin;
+  MbVector3D normal;
+  double fa, fb; // u of the ends as fractions of s2's u range
+  double va, vb; // v of the ends; NaN: where the u-line crosses the plane
+  bool along;    // the travel runs from the first end to the second
+  bool expected;
+};
+
+TEST(SimpleCurves, PlaneCurvePairsOfSurfacesMadeFromCurves) {
+  const double nan = std::nan("");
+  const double a40 = 2 * kPi / 9;
+  auto extrusion = [] { return new MbExtrusionSurface(*WavyPlaneCurve(), MbVector3D(0, 0, 2), true); };
+  auto oblique = [] { return new MbExtrusionSurface(*WavyPlaneCurve(), MbVector3D(0.3, 0.2, 2), true); };
+  auto revolution = [] { return new MbRevolutionSurface(*Profile(), MbAxis3D(O, Z), 0.0, 2 * kPi, true); };
+  auto ruled = [] {
+    return new MbRuledSurface(*CircleAt(MbCartPoint3D(0, 0, 0)), *CircleAt(MbCartPoint3D(0.5, 0.2, 2)), true);
+  };
+  auto evolution = [] { return Evolution({O, MbCartPoint3D(0, 0, 4)}); };
+  auto oblique2 = [] { return Evolution({O, MbCartPoint3D(0, 0, 2), MbCartPoint3D(2, 0, 0)}); };
+  const CurveCase cases[] = {
+      {"extrusion cut parallel", extrusion, {0, 0, 0.6}, Z, 0.2, 0.7, nan, nan, true, true},
+      {"extrusion cut parallel, travel back", extrusion, {0, 0, 0.6}, Z, 0.7, 0.2, nan, nan, true, true},
+      {"extrusion against the travel", extrusion, {0, 0, 0.6}, Z, 0.2, 0.7, nan, nan, false, false},
+      {"extrusion cut 1e-3 off parallel",
+       extrusion,
+       {0, 0, 0.6},
+       {1e-3, 0, 1},
+       0.2,
+       0.7,
+       nan,
+       nan,
+       true,
+       false},
+      {"oblique extrusion cut parallel", oblique, {0, 0, 0.6}, Z, 0.2, 0.7, nan, nan, true, false},
+      {"revolution in the form's plane", revolution, O, {0, -1, 0}, 0.1, 0.6, 0, 0, true, true},
+      {"revolution, the mirrored half", revolution, O, {0, -1, 0}, 0.1, 0.6, kPi, kPi, true, true},
+      {"revolution 40 degrees through the axis",
+       revolution,
+       O,
+       {std::sin(a40), -std::cos(a40), 0},
+       0.1,
+       0.6,
+       a40,
+       a40,
+       true,
+       true},
+      {"revolution 40 degrees, far half",
+       revolution,
+       O,
+       {std::sin(a40), -std::cos(a40), 0},
+       0.6,
+       0.1,
+       a40 + kPi,
+       a40 + kPi,
+       true,
+       true},
+      {"revolution 1e-3 off its axis plane",
+       revolution,
+       {0, 1e-3, 0},
+       {0, -1, 0},
+       0.1,
+       0.6,
+       0,
+       0,
+       true,
+       false},
+      // u = 0.5 of the profile's range [0, 3] is (2.5, 0, 1).
+      {"revolution parallel arc", revolution, {0, 0, 1}, Z, 1.0 / 6, 1.0 / 6, 0.3, 2.0, true, true},
+      {"evolution", evolution, {0, 0, 1}, Z, 0.1, 0.6, nan, nan, true, true},
+      {"evolution, oblique crossing first", oblique2, {0, 0, 1}, Z, 0.1, 0.6, nan, nan, true, true},
+      {"evolution 1e-3 off", evolution, {0, 0, 1}, {1e-3, 0, 1}, 0.1, 0.6, nan, nan, true, false},
+      {"exaction", [] { return Exaction(Z, 0.0); }, {0, 0, 1}, Z, 0.1, 0.6, nan, nan, true, true},
+      {"exaction with a tangent correction",
+       [] { return Exaction(MbVector3D(0.4, 0, 1), 0.3); },
+       {0, 0, 1},
+       Z,
+       0.1,
+       0.6,
+       nan,
+       nan,
+       true,
+       false},
+      {"ruled, first curve", ruled, O, Z, 0.1, 0.6, 0, 0, true, true},
+      {"ruled, second curve", ruled, {0, 0, 2}, Z, 0.1, 0.6, nan, nan, true, true},
+      {"ruled, parallel section", ruled, {0, 0, 0.5}, Z, 0.1, 0.6, nan, nan, true, true},
+      {"ruled 1e-3 off parallel", ruled, {0, 0, 0.5}, {1e-3, 0, 1}, 0.1, 0.6, nan, nan, true, false},
+      {"lofted, second section", Lofted, {0, 0, 1}, Z, 0.1, 0.6, 1, 1, true, true},
+      {"lofted between sections", Lofted, {0, 0, 1.5}, Z, 0.1, 0.6, nan, nan, true, false},
+  };
+  for (const CurveCase& k : cases) {
+    HeldSurface s2(Keep(k.surface()));
+    HeldSurface plane(Keep(PlaneThrough(k.origin, k.normal)));
+    const MbPlane& pl = static_cast<const MbPlane&>(*plane);
+    const double u0 = s2->GetUMin(), du = s2->GetUMax() - u0;
+    const double ua = u0 + k.fa * du, ub = u0 + k.fb * du;
+    const MbCartPoint a2(ua, std::isnan(k.va) ? CrossingV(*s2, pl, ua) : k.va);
+    const MbCartPoint b2(ub, std::isnan(k.vb) ? CrossingV(*s2, pl, ub) : k.vb);
+    const MbCartPoint a1 = PlaneUV(pl, At(*s2, a2)), b1 = PlaneUV(pl, At(*s2, b2));
+    // The travel: the surface's own tangent at the start along the branch in the plane.
+    MbVector3D tu, tv;
+    s2->_DeriveU(a2.x, a2.y, tu);
+    s2->_DeriveV(a2.x, a2.y, tv);
+    const MbVector3D& n = pl.GetPlacement().GetAxisZ();
+    const MbVector3D branch = n | (tu | tv);
+    const MbVector3D chord = At(*s2, b2) - At(*s2, a2);
+    MbVector3D d = (branch * chord >= 0 ? branch : branch * -1.0);
+    if (!k.along) d = d * -1.0;
+    Pair p;
+    const bool got = MakeSimpleCurves(pl, a1, b1, *s2, a2, b2, d, p.c1, p.c2);
+    ASSERT_EQ(got, k.expected) << k.name;
+    if (!got) {
+      EXPECT_EQ(p.c1, nullptr) << k.name;
+      EXPECT_EQ(p.c2, nullptr) << k.name;
+      continue;
+    }
+    ExpectJoined(pl, a1, b1, *s2, a2, b2, p, k.name);
+    // Every point of the plane's curve lies on the plane and the surface.
+    for (int i = 0; i <= 20; ++i) {
+      MbCartPoint q;
+      p.c2->_PointOn(p.c2->GetTMin() + (p.c2->GetTMax() - p.c2->GetTMin()) * i / 20, q);
+      EXPECT_NEAR(HeightOver(pl, At(*s2, q)), 0.0, 1e-9) << k.name;
+    }
+  }
+}
+
+TEST(SimpleCurves, AClosedFormCircleCoversOnePeriod) {
+  // The revolution of a whole circle cut by its form's plane: from the point back to it, along or
+  // against the circle as the travel runs.
+  auto* circle = new MbPlaneCurve(XZ(), *new MbArc(MbCartPoint(3, 1), 1.0, 0.0, 2 * kPi, 1), true);
+  HeldSurface s2(Keep(new MbRevolutionSurface(*circle, MbAxis3D(O, Z), 0.0, 2 * kPi, true)));
+  HeldSurface plane(Keep(PlaneThrough(O, MbVector3D(0, -1, 0))));
+  const MbPlane& pl = static_cast<const MbPlane&>(*plane);
+  for (double sign : {1.0, -1.0}) {
+    const MbCartPoint a2(0.8, 0.0);
+    const MbCartPoint b2(0.8 + sign * 2 * kPi, 0.0);
+    const MbCartPoint a1 = PlaneUV(pl, At(*s2, a2));
+    MbVector3D tu;
+    s2->_DeriveU(a2.x, a2.y, tu);
+    Pair p;
+    ASSERT_TRUE(MakeSimpleCurves(pl, a1, a1, *s2, a2, b2, tu * sign, p.c1, p.c2)) << sign;
+    ExpectJoined(pl, a1, a1, *s2, a2, b2, p, sign > 0 ? "along" : "against");
+    EXPECT_NEAR(std::fabs(p.c1->GetTMax() - p.c1->GetTMin()), 2 * kPi, 1e-9);
+  }
+}
+
+// MakePlaneCurvePair deletes the caller's curve on every failure and never touches curve2 then.
+TEST(SimpleCurves, MakePlaneCurvePairTakesTheCurveBackOnFailure) {
+  MbPlane plane(O, X, Y);
+  const MbCartPoint a(0, 0), b(1, 0), off(0.5, 10 * Math3D::paramRegion);
+  struct Case {
+    MbCartPoint end;
+    MbVector3D dir;
+    bool expected;
+  } cases[] = {{b, X, true}, {off, X, false}, {b, X * -1.0, false}, {MbCartPoint(std::nan(""), 0), X, false}};
+  for (const Case& k : cases) {
+    MbCurve2D* c1 = new MbLineSegment(MbCartPoint(-1, 0), MbCartPoint(2, 0));
+    MbLineSegment keep;
+    MbCurve2D* c2 = &keep;
+    const bool got = MakePlaneCurvePair(k.dir, plane, a, k.end, {5, 5}, {6, 5}, c1, c2);
+    ASSERT_EQ(got, k.expected);
+    if (got) {
+      EXPECT_LT(c1->GetLimitPoint(1).DistanceToPoint(a), 1e-12);
+      EXPECT_LT(c1->GetLimitPoint(2).DistanceToPoint(b), 1e-12);
+      EXPECT_NE(c2, &keep);
+      delete c1;
+      delete c2;
+    } else {
+      EXPECT_EQ(c1, nullptr);
+      EXPECT_EQ(c2, &keep);
+    }
+  }
+  MbCurve2D* none = nullptr;
+  MbCurve2D* c2 = nullptr;
+  EXPECT_FALSE(MakePlaneCurvePair(X, plane, a, b, a, b, none, c2));
+}
+
+MbFilletSurface* CornerFillet(double r) {
+  return new MbFilletSurface(*new MbSurfaceCurve(*blend::TopPlane(), *blend::Segment(r, 0, r, 3), true),
+                             *new MbSurfaceCurve(*blend::SidePlane(), *blend::Segment(0, r, 3, r), true), r,
+                             r);
+}
+
+TEST(SimpleCurves, PlaneSquareToAFilletGivesItsSectionArc) {
+  HeldSurface f(Keep(CornerFillet(1.0)));
+  const MbFilletSurface& fillet = static_cast<const MbFilletSurface&>(*f);
+  HeldSurface plane(Keep(PlaneThrough(MbCartPoint3D(0, 1.2, 0), Y)));
+  const MbPlane& pl = static_cast<const MbPlane&>(*plane);
+  // u of the section in the plane y = 1.2.
+  double lo = f->GetUMin(), hi = f->GetUMax();
+  for (int i = 0; i < 200; ++i) {
+    MbCartPoint3D c;
+    fillet.GetCentrePoint(0.5 * (lo + hi), c);
+    (c.y < 1.2 ? lo : hi) = 0.5 * (lo + hi);
+  }
+  const double u = 0.5 * (lo + hi);
+  MbCartPoint3D centre;
+  fillet.GetCentrePoint(u, centre);
+  for (bool up : {true, false}) {
+    const MbCartPoint a2(u, up ? f->GetVMin() : f->GetVMax()), b2(u, up ? f->GetVMax() : f->GetVMin());
+    const MbCartPoint a1 = PlaneUV(pl, At(*f, a2)), b1 = PlaneUV(pl, At(*f, b2));
+    Pair p;
+    ASSERT_TRUE(MakeSimpleCurves(pl, a1, b1, *f, a2, b2, Z, p.c1, p.c2));
+    EXPECT_EQ(p.c1->IsA(), mt_Nurbs);
+    EXPECT_LT(p.c1->GetLimitPoint(1).DistanceToPoint(a1), 1e-9);
+    EXPECT_LT(p.c1->GetLimitPoint(2).DistanceToPoint(b1), 1e-9);
+    EXPECT_LT(p.c2->GetLimitPoint(1).DistanceToPoint(a2), 1e-12);
+    EXPECT_LT(p.c2->GetLimitPoint(2).DistanceToPoint(b2), 1e-12);
+    for (int i = 0; i <= 100; ++i) {
+      MbCartPoint q;
+      p.c1->_PointOn(p.c1->GetTMin() + (p.c1->GetTMax() - p.c1->GetTMin()) * i / 100, q);
+      const MbCartPoint3D s = At(pl, q);
+      EXPECT_NEAR((s - centre).Length(), 1.0, 1e-9);
+      double fu = 0, fv = 0;
+      f->NearPointProjection(s, fu, fv, false);
+      EXPECT_LT(At(*f, {fu, fv}).DistanceToPoint(s), 1e-7);
+    }
+  }
+  // Cut obliquely: no section arc; a ruling of the fillet in a plane along the axis: segments.
+  HeldSurface oblique(Keep(PlaneThrough(MbCartPoint3D(0, 1.2, 0), MbVector3D(0.1, 1, 0))));
+  const MbCartPoint a2(u, f->GetVMin()), b2(u, f->GetVMax());
+  Pair q;
+  EXPECT_FALSE(MakeSimpleCurves(*oblique, PlaneUV(static_cast<const MbPlane&>(*oblique), At(*f, a2)),
+                                PlaneUV(static_cast<const MbPlane&>(*oblique), At(*f, b2)), *f, a2, b2, Z,
+                                q.c1, q.c2));
+  EXPECT_EQ(q.c1, nullptr);
+  const MbCartPoint g1(f->GetUMin() + 0.1, f->GetVMin()), g2(f->GetUMin() + 0.9, f->GetVMin());
+  const MbCartPoint3D gp = At(*f, g1);
+  HeldSurface along(Keep(PlaneThrough(gp, Z)));
+  const MbPlane& al = static_cast<const MbPlane&>(*along);
+  Pair r;
+  ASSERT_TRUE(MakeSimpleCurves(al, PlaneUV(al, gp), PlaneUV(al, At(*f, g2)), *f, g1, g2, Y, r.c1, r.c2));
+  ExpectJoined(al, PlaneUV(al, gp), PlaneUV(al, At(*f, g2)), *f, g1, g2, r, "fillet ruling");
+}
+
+// Cylinder and extrusion, two extrusions and two revolutions: their own cells (extrusion row 5,
+// revolution row 6), generators or common parallels.
+TEST(SimpleCurves, SweptPairsAlongOneAxis) {
+  auto square = [](const MbCartPoint3D& o) {
+    return new MbExtrusionSurface(*new MbPlaneCurve(MbPlacement3D(o, Z, X, false),
+                                                    *new MbArc(MbCartPoint(0, 0), 1.5, 0.0, 2 * kPi, 1),
+                                                    true),
+                                  MbVector3D(0, 0, 4), true);
+  };
+  HeldSurface cylinder(Keep(new MbCylinderSurface(MbPlacement3D(O, Z, X, false), 1.0, 4.0)));
+  HeldSurface tilted(Keep(new MbCylinderSurface(MbPlacement3D(O, X, Y, false), 1.0, 4.0)));
+  HeldSurface e1(Keep(square(MbCartPoint3D(1.0, 0, 0))));
+  HeldSurface e2(Keep(square(MbCartPoint3D(-0.5, 0.8, 0))));
+  HeldSurface skew(Keep(new MbExtrusionSurface(*CircleAt(O, 1.5), MbVector3D(0.5, 0, 4), true)));
+  HeldSurface r1(Keep(new MbRevolutionSurface(*Profile(), MbAxis3D(O, Z), 0.0, 2 * kPi, true)));
+  auto* circle = new MbPlaneCurve(XZ(), *new MbArc(MbCartPoint(2.5, 1), 0.7, 0.0, 2 * kPi, 1), true);
+  HeldSurface r2(
+      Keep(new MbRevolutionSurface(*circle, MbAxis3D(MbCartPoint3D(0, 0, 3), Z), 0.0, 2 * kPi, true)));
+  HeldSurface r3(
+      Keep(new MbRevolutionSurface(*Profile(), MbAxis3D(MbCartPoint3D(0.2, 0, 0), Z), 0.0, 2 * kPi, true)));
+  struct Case {
+    const char* name;
+    const MbSurface* s1;
+    const MbSurface* s2;
+    int row, column;
+    bool expected;
+  } cases[] = {
+      {"cylinder and square extrusion", &*cylinder, &*e1, 2, 5, true},
+      {"square extrusion and cylinder", &*e1, &*cylinder, 2, 5, true},
+      {"tilted cylinder and extrusion", &*tilted, &*e1, 2, 5, false},
+      {"two square extrusions", &*e1, &*e2, 5, 5, true},
+      {"square and skew extrusion", &*e1, &*skew, 5, 5, false},
+      {"coaxial revolutions", &*r1, &*r2, 6, 6, true},
+      {"revolutions on parallel axes", &*r1, &*r3, 6, 6, false},
+      {"cylinder and coaxial revolution", &*cylinder, &*r1, 2, 6, true},
+  };
+  for (const Case& k : cases) {
+    SegmentPairHandler h = nullptr;
+    FindSegmentPair(*k.s1, *k.s2, h);
+    EXPECT_EQ(h, SegmentPairTable(k.row, k.column)) << k.name;
+    const MbCartPoint a(0.3, 0.5), b(0.3, 1.5);
+    Pair p;
+    ASSERT_EQ(MakeSimpleCurves(*k.s1, a, b, *k.s2, a, b, Z, p.c1, p.c2), k.expected) << k.name;
+    if (!k.expected) {
+      EXPECT_EQ(p.c1, nullptr) << k.name;
+    }
+  }
+  // The revolution row is 6 and the extrusion row 5: the pair tables agree on both.
+  int index = -1;
+  ASSERT_TRUE(ElementaryPairIndex(r1->IsA(), index));
+  EXPECT_EQ(index, 6);
+  ASSERT_TRUE(ElementaryPairIndex(e1->IsA(), index));
+  EXPECT_EQ(index, 5);
+  EXPECT_NE(SegmentPairTable(5, 5), SegmentPairTable(6, 6));
+}
+
+// MakeCurvesOn answers the plane curve pair of an extrusion cut parallel to its form with result 0.
+TEST(SimpleCurves, MakeCurvesOnAnswersThePlaneCurvePair) {
+  HeldSurface e(Keep(new MbExtrusionSurface(*WavyPlaneCurve(), MbVector3D(0, 0, 2), true)));
+  HeldSurface plane(Keep(PlaneThrough(MbCartPoint3D(0, 0, 0.6), Z)));
+  const MbPlane& pl = static_cast<const MbPlane&>(*plane);
+  const double u0 = e->GetUMin(), du = e->GetUMax() - u0;
+  const MbCartPoint a2(u0 + 0.3 * du, CrossingV(*e, pl, u0 + 0.3 * du));
+  const MbCartPoint b2(u0 + 0.6 * du, CrossingV(*e, pl, u0 + 0.6 * du));
+  const MbCartPoint a1 = PlaneUV(pl, At(*e, a2)), b1 = PlaneUV(pl, At(*e, b2));
+  MbVector3D d;
+  e->_DeriveU(a2.x, a2.y, d);
+  Pair p;
+  ASSERT_EQ(MakeCurvesOn(pl, a1, b1, *e, a2, b2, d, Math3D::deviateSag, p.c1, p.c2, false, false), 0);
+  ExpectJoined(pl, a1, b1, *e, a2, b2, p, "extrusion level");
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "core/nurbs/knot_vector.h"
 #include "core/nurbs/representation.h"
 #include "platform/vw2math/base/break_info.h"
+#include "platform/vw2math/base/matrix.h"
+#include "platform/vw2math/base/vector.h"
 #include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/detail/array_ops.h"
 #include "platform/vw2math/pointdef/nurbs.h"
@@ -699,4 +701,39 @@ TEST(Nurbs, FourPointConstructorIsTheSectionArc) {
   MbCartPoint e;
   chord.PointOn(t, e);
   EXPECT_LT(e.DistanceToPoint(MbCartPoint(1, 1)), 1e-12);
+}
+
+// IsStraight keeps its answer until the shape or its parametrisation changes: every change gives
+// the answer a fresh copy of the curve gives.
+TEST(Nurbs, StraightnessFollowsEveryChange) {
+  SArray<MbCartPoint> pts;
+  for (int i = 0; i < 40; ++i) pts.Add(MbCartPoint(0.25 * i, 0.5 * i));
+  MbNurbs curve(4, pts, false);
+  auto fresh = [](const MbNurbs& c) {
+    MbNurbs copy(c);
+    return copy.IsStraight();
+  };
+  EXPECT_TRUE(curve.IsStraight());
+  EXPECT_TRUE(curve.IsStraight());
+  ASSERT_TRUE(curve.ChangePoint(17, MbCartPoint(4.0, 9.0)));
+  EXPECT_FALSE(curve.IsStraight());
+  EXPECT_EQ(curve.IsStraight(), fresh(curve));
+  ASSERT_TRUE(curve.ChangePoint(17, MbCartPoint(4.25, 8.5)));
+  EXPECT_TRUE(curve.IsStraight());
+  curve.Move(MbVector(3.0, -1.0));
+  EXPECT_TRUE(curve.IsStraight());
+  MbMatrix identity;
+  identity.Init();
+  curve.Transform(identity);
+  EXPECT_TRUE(curve.IsStraight());
+  curve.pointList[5] = MbCartPoint(0.0, 7.0); // edited in place, then rebuilt as the contract asks
+  curve.Rebuild();
+  EXPECT_FALSE(curve.IsStraight());
+  EXPECT_EQ(curve.IsStraight(), fresh(curve));
+  curve.Inverse();
+  EXPECT_FALSE(curve.IsStraight());
+  MbNurbs other(4, pts, false);
+  ASSERT_TRUE(other.IsStraight());
+  other = curve;
+  EXPECT_FALSE(other.IsStraight());
 }
