@@ -33,7 +33,12 @@ bool CView3D::IsEmpty() { return view_ == nullptr || view_->GetWindowRect().IsEm
 
 void CView3D::Resize(const TRect& rect) {
   if (view_ == nullptr) return;
-  view_->SetWindowPos(nullptr, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER);
+  if (!view_->SetWindowPos(nullptr, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER)) return;
+  // The window system here sends no WM_SIZE of its own: the view's viewport and aspect follow it.
+  if (view_->GetHandle() != nullptr) {
+    const TRect client = view_->GetClientRect();
+    view_->SendMessage(WM_SIZE, 0, MakePointLParam(client.Width(), client.Height()));
+  }
 }
 
 bool CView3D::GetPictureSize(TRect& rect) { return view_ != nullptr && view_->GetPictureSize(rect); }

@@ -12,6 +12,7 @@
 #include "platform/vw3doc/catalog/catalog.h"
 #include "platform/vw3doc/system/vars.h"
 #include "platform/winui/window/message_queue.h"
+#include "testkit/scene/assembly_document.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3scene/tests/view/view_fixture.h"
 #include "vw3scene/view/detail/gl_calls.h"
@@ -447,6 +448,15 @@ TEST_F(ViewTest, TurnRecordsTurnAboutTheCentreOfTheModel) {
     EXPECT_EQ(v.GetProjection().orientation, -1) << c.name;
     EXPECT_EQ(v.IsMoving(), c.record.moving) << c.name;
   }
+  // Rounding takes s past -1 here (B = (1, 5), A = (-5, 1)): clamped, a quarter turn.
+  {
+    MakeStandartOrts(1, v.GetProjection().placement);
+    const MbPlacement3D before = v.GetProjection().placement;
+    Keys held(modAlt);
+    SendRecord(WM_VIEW_TURN, ViewTurnRecord{6, 4, cx + 1, cy + 5, false});
+    EXPECT_TRUE(
+        Near(v.GetProjection().placement.axisX, Turned(before.axisX, before.axisZ, -Math::PI_2), 1e-6));
+  }
   // With an empty model box a turn does nothing but free its record.
   const_cast<MbCube&>(v.GetModelBox()).SetEmpty();
   v.GetProjection().orientation = 2;
@@ -617,6 +627,59 @@ TEST_F(ViewTest, TheExplodedToggleOnAPartCollectsTheLumpsAgain) {
   Command(CM_VIEW_EXPLODED);
   EXPECT_EQ(v.GetLumps().Count(), 1u);
   EXPECT_TRUE(RepaintAsked());
+}
+
+// An assembly of two boxes, the second 200 up along z in the exploded view when it has steps.
+D3Document* ReadExplodableAssembly(bool withSteps) {
+  testkit::AssemblyDocumentContent content;
+  for (uint32_t i = 0; i < 2; ++i) {
+    content.definitions.push_back(
+        testkit::EmbeddedDefinition(testkit::PartContent(Box()), "box" + std::to_string(i)));
+    MbPlacement3D place;
+    place.origin = MbCartPoint3D(300.0 * i, 0, 0);
+    content.instances.push_back(testkit::Instance(i + 1, int(i), place));
+  }
+  content.withExplodedDirectory = withSteps;
+  content.withSwitch = withSteps;
+  content.explodedSwitch = 0;
+  if (withSteps) content.steps = {{MbVector3D(0, 0, 200), {{2}}, -1}};
+  std::unique_ptr<Catalog> catalog = testkit::MakeCatalog(testkit::MakeAssemblyImage(content));
+  std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, *catalog));
+  return dynamic_cast<D3Document*>(reader->ReadDocument());
+}
+
+TEST_F(ViewTest, TheExplodedToggleMovesTheStepsComponentsAndShowsItsState) {
+  for (bool withSteps : {true, false}) {
+    view = new D3OGLView(&host, ReadExplodableAssembly(withSteps));
+    view->Attr.W = kWidth;
+    view->Attr.H = kHeight;
+    ASSERT_TRUE(view->Create());
+    D3OGLView& v = *view;
+    v.GetProjection().mode = renderShaded;
+    ASSERT_EQ(v.GetLumps().Count(), 2u);
+    const double top = v.GetModelBox().pmax.z;
+    bool checked = true;
+    EXPECT_EQ(v.GetCommandState(CM_VIEW_EXPLODED, checked), withSteps);
+    EXPECT_FALSE(checked);
+    v.SetMoving(true);
+    Paint();
+    const unsigned builds = v.GetListBuildCount();
+    Command(CM_VIEW_EXPLODED);
+    // The toggle switches even where the command is disabled; only the steps move anything.
+    EXPECT_EQ(v.GetCommandState(CM_VIEW_EXPLODED, checked), withSteps);
+    EXPECT_TRUE(checked);
+    EXPECT_NEAR(v.GetModelBox().pmax.z, withSteps ? top + 200 : top, 1e-9);
+    Paint();
+    EXPECT_EQ(v.GetListBuildCount(), builds + 1); // dropped even in shaded mode
+    Command(CM_VIEW_EXPLODED);
+    v.GetCommandState(CM_VIEW_EXPLODED, checked);
+    EXPECT_FALSE(checked);
+    EXPECT_NEAR(v.GetModelBox().pmax.z, top, 1e-9);
+    v.SetMoving(false);
+    view->Destroy();
+    delete view;
+    view = nullptr;
+  }
 }
 
 struct PrintLog {
