@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "core/containers/sarray.h"
+#include "platform/vw3doc/draw/viewer_process.h"
+#include "platform/vw3doc/tape.h"
 #include "vw3curve/base/cube.h"
 #include "vw3scene/model/lump.h"
 #include "vw3scene/model/view_projection.h"
@@ -22,12 +24,6 @@ class D3Document;
 enum : uint32_t {
   WM_VIEW_SCALE = 0x550, // lParam: the address of a copy of the view scale
   WM_VIEW_PAINTED = 0x551,
-};
-
-// A mouse-driven process running in a view; the view owns it.
-class ViewerProcess {
-public:
-  virtual ~ViewerProcess() = default;
 };
 
 class D3OGLView : public SimpleOGLView {
@@ -49,6 +45,9 @@ public:
   void DrawScene() override;
   // With a context: the display list deleted and the context deleted.
   void OGLClear() override;
+  // The view's own response table (mouse, timer, records, commands; view_input.cpp), then the
+  // base's.
+  bool Find(TEventInfo& info) override;
 
   // Registers document (null: nothing happens), copies its view projection, collects its lumps
   // and gives it the view's model box; deletes the display list; unregisters the old document.
@@ -96,6 +95,33 @@ public:
   // How many display lists the view has compiled.
   unsigned GetListBuildCount() const { return listBuilds; }
   void SetViewerProcess(ViewerProcess* process);
+  ViewerProcess* GetViewerProcess() const { return viewerProcess; }
+
+  // View changes (view_commands.cpp). Each repaint invalidates the whole window without erasing.
+  // zoom x factor becomes the zoom when it lies in (0.001, 1000), the orientation custom (-1) and
+  // the window repainted; otherwise nothing changes.
+  void ZoomBy(double factor);
+  // ZoomBy(scale / view scale), a view scale below 2.220446e-16 taken as 1 first.
+  void ZoomToScale(double scale);
+  // Arrow keys: with Ctrl or Space a turn (Shift 10 degrees, else Space 90 degrees, else none),
+  // otherwise a move with Shift by 10 pixels; the orientation custom in every case. Other keys
+  // do nothing.
+  void KeyPressed(int32_t key);
+  // Whether `command` is enabled; `checked` says whether it shows as checked.
+  bool GetCommandState(int32_t command, bool& checked) const;
+  // FitProjection(model box, true), the list deleted except in shaded mode, a repaint.
+  void ResetView();
+  // The view scale as given, any double (a paint computes it anew).
+  void SetViewScale(double scale) { viewScale = scale; }
+  // Writes the projection into entry 205 of the writer's catalog; the writer's good state after,
+  // false (nothing written) for a writer in a bad state or without a catalog open for writing.
+  bool SaveViewProjection(writer& out);
+  // Reads the projection from entry 205 of the reader's directory, without a repaint and without
+  // changing the document's own; the reader's good state after. A damaged record (not finite)
+  // leaves the projection as it was; a missing entry too.
+  bool LoadViewProjection(reader& in);
+  // Invalidates the whole window without erasing.
+  void Repaint();
 
   // The sag of a lump's faces: its precision clamped into [higRenderAng, lowRenderAng], times the
   // squared result and the diagonal of its box and 0.0367 when that box is not empty.
@@ -107,6 +133,38 @@ private:
   void DrawLumpEdges(const MbLump& lump, uint32_t colour, double sag) const;
   // Lets go of the document: unregistered, its printer box cleared when it is the view's.
   void ReleaseDocument(D3Document* old);
+
+  // Input and records (view_input.cpp). A record message with a null lParam is ignored (0).
+  LRESULT EvSetCursor(WPARAM, LPARAM);
+  LRESULT EvLButtonDown(WPARAM, LPARAM);
+  LRESULT EvButtonUp(WPARAM, LPARAM);
+  LRESULT EvMButtonDown(WPARAM, LPARAM);
+  LRESULT EvMouseMove(WPARAM, LPARAM);
+  LRESULT EvTimer(WPARAM, LPARAM);
+  LRESULT EvZoomRecord(WPARAM, LPARAM);
+  LRESULT EvColoursChanged(WPARAM, LPARAM);
+  LRESULT EvMoveRecord(WPARAM, LPARAM);
+  LRESULT EvTurnRecord(WPARAM, LPARAM);
+  LRESULT EvWheelRecord(WPARAM, LPARAM);
+  // 0x700 and 0x701: to the parent window object unchanged, its answer returned.
+  LRESULT EvToParent700(WPARAM, LPARAM);
+  LRESULT EvToParent701(WPARAM, LPARAM);
+  // Every command of the table, by the id in the low word of wParam (view_commands.cpp).
+  LRESULT EvCommand(WPARAM, LPARAM);
+  void RunCommand(uint32_t command);
+  // Ends the running process; unless it was of `kind`, starts one of `kind` (enabled window only).
+  void ToggleProcess(int32_t kind);
+  // The list deleted, with the context made current for it (without a context there is none).
+  void DropDisplayList(bool keepInShaded);
+  // The centre of the model box; false when the box is empty.
+  bool ModelCentre(MbCartPoint3D& centre) const;
+  // Turns the placement about the axis through `at` along `direction` by `angle`.
+  void TurnPlacement(const MbCartPoint3D& at, MbVector3D direction, double angle);
+  void SetOrientation(int32_t n);
+  void ToggleExploded();
+  void Print();
+
+  static const TResponseTableEntry table[];
 
   D3Document* document;
   unsigned displayList;

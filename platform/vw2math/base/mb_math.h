@@ -9,6 +9,7 @@ public:
   static constexpr double PI = detail::kPi;
   static constexpr double PI2 = 6.283185307179586;   // 2π
   static constexpr double PI_2 = 1.5707963267948966; // π/2
+  static constexpr double DEGRAD = PI / 180.0;       // one degree in radians
 
   // A length (or a coordinate difference) below LengthEps is zero.
   static constexpr double LengthEps = 1e-10;

@@ -162,6 +162,32 @@ UserScript& UserScript::DoubleClickAt(TPoint point, uint32_t modifiers) {
   return *this;
 }
 
+UserScript& UserScript::Press(TPoint point, Button button, uint32_t modifiers) {
+  Step s;
+  s.kind = Step::pressStep;
+  s.point = point;
+  s.button = button;
+  s.modifiers = modifiers;
+  return Add(std::move(s));
+}
+
+UserScript& UserScript::MoveTo(TPoint point, uint32_t modifiers) {
+  Step s;
+  s.kind = Step::moveStep;
+  s.point = point;
+  s.modifiers = modifiers;
+  return Add(std::move(s));
+}
+
+UserScript& UserScript::Release(TPoint point, Button button, uint32_t modifiers) {
+  Step s;
+  s.kind = Step::releaseStep;
+  s.point = point;
+  s.button = button;
+  s.modifiers = modifiers;
+  return Add(std::move(s));
+}
+
 UserScript& UserScript::Key(uint32_t virtualKey, uint32_t modifiers) {
   Step s;
   s.kind = Step::keyStep;
@@ -409,6 +435,10 @@ bool UserScript::Run(Step& step, TDialog& dialog, std::string& why) {
   }
   case Step::clickAtStep:
     return ClickPoint(step.point, step.modifiers, step.flag, d, why);
+  case Step::pressStep:
+  case Step::moveStep:
+  case Step::releaseStep:
+    return RunPointer(step, d, why);
   case Step::keyStep:
     dialog.ProcessKey(step.key, step.modifiers);
     return true;
@@ -467,6 +497,76 @@ bool UserScript::Run(Step& step, TDialog& dialog, std::string& why) {
   return false;
 }
 
+bool UserScript::RunPointer(const Step& step, HWND dialog, std::string& why) {
+  HWND target = pressed_;
+  if (step.kind == Step::pressStep || !IsWindow(target)) {
+    target = WindowFromPoint(step.point);
+    if (!target) {
+      why = "no window at the point";
+      return false;
+    }
+    if (dialog && !IsChildOrSelf(dialog, target)) {
+      why = "the point is outside the active dialog";
+      return false;
+    }
+    if (!EnabledUpTo(target, dialog)) {
+      why = "the window at the point is disabled";
+      return false;
+    }
+  }
+  SetCursorPos(step.point.x, step.point.y);
+  const uint32_t saved = SetKeyModifiers(step.modifiers);
+  TPoint local = step.point;
+  ScreenToClient(target, local);
+  const LPARAM at = MakePointLParam(local.x, local.y);
+  WPARAM keys = MouseKeys(step.modifiers);
+  const WPARAM buttonKey = step.button == middleButton ? MK_MBUTTON : MK_LBUTTON;
+  switch (step.kind) {
+  case Step::pressStep:
+    if (GetFocus() != target && !(SendMessage(target, WM_GETDLGCODE) & DLGC_STATIC)) SetFocus(target);
+    pressed_ = target;
+    pressedButton_ = step.button;
+    SendMessage(target, step.button == middleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN, keys | buttonKey, at);
+    break;
+  case Step::moveStep:
+    if (pressed_ != nullptr) keys |= pressedButton_ == middleButton ? MK_MBUTTON : MK_LBUTTON;
+    SendMessage(target, WM_MOUSEMOVE, keys, at);
+    break;
+  default:
+    pressed_ = nullptr;
+    SendMessage(target, step.button == middleButton ? WM_MBUTTONUP : WM_LBUTTONUP, keys, at);
+    break;
+  }
+  SetKeyModifiers(saved);
+  PumpMessages();
+  return true;
+}
+
+int32_t UserScript::Play() {
+  int32_t played = 0;
+  while (!steps_.empty() && !Limited()) {
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    ++run_;
+    std::string why;
+    bool done = false;
+    if (step.kind == Step::clickAtStep) {
+      done = ClickPoint(step.point, step.modifiers, step.flag, nullptr, why);
+      PumpMessages();
+    } else if (step.kind == Step::pressStep || step.kind == Step::moveStep ||
+               step.kind == Step::releaseStep) {
+      done = RunPointer(step, nullptr, why);
+    } else {
+      why = "the step needs a dialog";
+    }
+    if (done)
+      ++played;
+    else
+      Refuse(&step, why, nullptr);
+  }
+  return played;
+}
+
 void UserScript::Refuse(const Step* step, std::string reason, HWND tree) {
   record_.Refused.push_back({step ? Describe(*step, tree) : std::string("(no step)"), std::move(reason),
                              tree ? DumpWindowTree(tree) : std::string()});
@@ -484,6 +584,14 @@ std::string UserScript::Describe(const Step& step, HWND dialog) const {
     break;
   case Step::clickAtStep:
     out = "ClickAt(" + std::to_string(step.point.x) + ", " + std::to_string(step.point.y) + ")";
+    break;
+  case Step::pressStep:
+  case Step::moveStep:
+  case Step::releaseStep:
+    out = std::string(step.kind == Step::pressStep  ? "Press("
+                      : step.kind == Step::moveStep ? "MoveTo("
+                                                    : "Release(") +
+          std::to_string(step.point.x) + ", " + std::to_string(step.point.y) + ")";
     break;
   case Step::keyStep:
     out = "Key(" + std::to_string(step.key) + ")";

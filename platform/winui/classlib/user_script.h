@@ -56,6 +56,17 @@ public:
   // A click on a screen point: whatever visible window is topmost there gets it.
   UserScript& ClickAt(TPoint point, uint32_t modifiers = modNone);
   UserScript& DoubleClickAt(TPoint point, uint32_t modifiers = modNone);
+  // The mouse buttons of presses and releases.
+  enum Button : uint8_t { leftButton, middleButton };
+  // A press of `button` at a screen point (WM_LBUTTONDOWN or WM_MBUTTONDOWN, the window there
+  // taking the focus when it can). That window takes the moves and the release that follow,
+  // wherever they are, as a window holding the mouse would; a move or release without a window
+  // pressed goes to the window at its point.
+  UserScript& Press(TPoint point, Button button = leftButton, uint32_t modifiers = modNone);
+  // WM_MOUSEMOVE at a screen point, with the pressed button among the key flags.
+  UserScript& MoveTo(TPoint point, uint32_t modifiers = modNone);
+  // The release of `button` at a screen point; the window pressed lets go.
+  UserScript& Release(TPoint point, Button button = leftButton, uint32_t modifiers = modNone);
   // One key, through the dialog's keyboard handling.
   UserScript& Key(uint32_t virtualKey, uint32_t modifiers = modNone);
   UserScript& Tab(uint32_t modifiers = modNone) { return Key(VK_TAB, modifiers); }
@@ -106,6 +117,12 @@ public:
   TUiRecord& Record() { return record_; }
   const TUiRecord& Record() const { return record_; }
 
+  // Runs every pending step now, outside any modal loop, over the windows on the screen (for
+  // windows that are not dialogs, such as views): clicks at points, presses, moves and releases,
+  // the queue pumped idle after each. A step of another kind needs a dialog: it is recorded as
+  // refused and skipped. The step limit holds. Gives the number of steps run.
+  int32_t Play();
+
   // For modal loops: runs the next step in `dialog`; with none left, or the limit reached, records
   // it and ends the dialog.
   void RunStep(TDialog& dialog);
@@ -121,6 +138,9 @@ private:
     enum Kind : uint8_t {
       clickStep,
       clickAtStep,
+      pressStep,
+      moveStep,
+      releaseStep,
       keyStep,
       typeStep,
       setTextStep,
@@ -138,6 +158,7 @@ private:
     uint32_t modifiers = 0;
     uint32_t key = 0;
     bool flag = false; // double click; check state; vertical; file answered
+    Button button = leftButton;
     std::string text;
     ScriptChoice choice;
     int32_t answer = 0;
@@ -159,6 +180,8 @@ private:
   UserScript& Add(Step step);
   // Runs one step in `dialog`; false with `why` set when it cannot be done.
   bool Run(Step& step, TDialog& dialog, std::string& why);
+  // Runs a press, move or release, within `dialog` when it is not null.
+  bool RunPointer(const Step& step, HWND dialog, std::string& why);
   void Refuse(const Step* step, std::string reason, HWND tree);
   std::string Describe(const Step& step, HWND dialog) const;
   bool Limited() const { return run_ >= limit_; }
@@ -170,4 +193,6 @@ private:
   int32_t run_ = 0;
   bool installed_ = false;
   bool limitRecorded_ = false;
+  HWND pressed_ = nullptr; // the window that took the last press, until its release
+  Button pressedButton_ = leftButton;
 };

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "platform/winui/window/window.h"
 
@@ -19,6 +20,17 @@ struct Queue {
 };
 
 thread_local Queue queue;
+
+struct Timer {
+  HWND window;
+  uintptr_t id;
+  uint32_t elapse;
+};
+
+std::vector<Timer>& Timers() {
+  static std::vector<Timer> timers;
+  return timers;
+}
 
 uint32_t& Modifiers() {
   static uint32_t modifiers = modNone;
@@ -100,7 +112,8 @@ int16_t GetKeyState(int32_t virtualKey) {
   const uint32_t m = Modifiers();
   const bool down = (virtualKey == static_cast<int32_t>(VK_SHIFT) && (m & modShift)) ||
                     (virtualKey == static_cast<int32_t>(VK_CONTROL) && (m & modCtrl)) ||
-                    (virtualKey == static_cast<int32_t>(VK_MENU) && (m & modAlt));
+                    (virtualKey == static_cast<int32_t>(VK_MENU) && (m & modAlt)) ||
+                    (virtualKey == static_cast<int32_t>(VK_SPACE) && (m & modSpace));
   return down ? static_cast<int16_t>(-0x8000) : 0;
 }
 
@@ -110,4 +123,43 @@ uint32_t SetKeyModifiers(uint32_t modifiers) {
   const uint32_t previous = Modifiers();
   Modifiers() = modifiers;
   return previous;
+}
+
+uintptr_t SetTimer(HWND window, uintptr_t id, uint32_t elapse) {
+  if (!IsWindow(window) || id == 0) return 0;
+  for (Timer& t : Timers())
+    if (t.window == window && t.id == id) {
+      t.elapse = elapse;
+      return id;
+    }
+  Timers().push_back({window, id, elapse});
+  return id;
+}
+
+bool KillTimer(HWND window, uintptr_t id) {
+  std::vector<Timer>& timers = Timers();
+  for (size_t i = 0; i < timers.size(); ++i)
+    if (timers[i].window == window && timers[i].id == id) {
+      timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
+int32_t ElapseTimers() {
+  std::vector<Timer>& timers = Timers();
+  std::vector<Timer> live;
+  for (const Timer& t : timers)
+    if (IsWindow(t.window)) live.push_back(t);
+  timers = live;
+  int32_t sent = 0;
+  for (const Timer& t : live) {
+    // A handler may kill a timer that has not had its turn yet.
+    bool still = false;
+    for (const Timer& now : Timers()) still = still || (now.window == t.window && now.id == t.id);
+    if (!still) continue;
+    SendMessage(t.window, WM_TIMER, t.id, 0);
+    ++sent;
+  }
+  return sent;
 }

@@ -35,12 +35,24 @@ bool DispatchNextMessage();
 // `limit` items (a window that keeps posting to itself is cut off there); gives the count handled.
 int32_t PumpMessages(int32_t limit = 100000);
 
-// Modifier keys.
-enum KeyModifier : uint32_t { modNone = 0, modShift = 1, modCtrl = 2, modAlt = 4 };
-// For VK_SHIFT, VK_CONTROL and VK_MENU: negative (the high bit set) while the modifier is down.
-// 0 for every other key.
+// Modifier keys, and the space bar, which some windows read as one while it is held.
+enum KeyModifier : uint32_t { modNone = 0, modShift = 1, modCtrl = 2, modAlt = 4, modSpace = 8 };
+// For VK_SHIFT, VK_CONTROL, VK_MENU and VK_SPACE: negative (the high bit set) while the key is
+// down. 0 for every other key.
 int16_t GetKeyState(int32_t virtualKey);
 // The modifiers down now.
 uint32_t GetKeyModifiers();
 // Sets the modifiers down and gives those before; used while a scripted key is dispatched.
 uint32_t SetKeyModifiers(uint32_t modifiers);
+
+// Timers. No clock runs here: a timer fires only when ElapseTimers is called, so that what a timer
+// does happens at a point a host or a test chooses.
+// Sets (or, for the same window and id, resets) timer `id` of `window` with `elapse` milliseconds;
+// gives `id`, or 0 when `window` is not a window or `id` is 0.
+uintptr_t SetTimer(HWND window, uintptr_t id, uint32_t elapse);
+// Removes the timer; false when there is none of that window and id.
+bool KillTimer(HWND window, uintptr_t id);
+// Sends WM_TIMER (wParam the id) once for every timer set now, in the order set; timers of windows
+// that are gone are removed first, and a timer set or killed meanwhile counts from the next call.
+// Gives the number of messages sent.
+int32_t ElapseTimers();

@@ -48,6 +48,7 @@ enum : uint32_t {
   WM_ERASEBKGND = 0x0014, // wParam: the device context; nonzero when erased
   WM_QUIT = 0x0012,
   WM_SHOWWINDOW = 0x0018,
+  WM_SETCURSOR = 0x0020, // wParam: the window under the mouse; lParam: hit-test code (low), message (high)
   WM_NOTIFY = 0x004E,
   WM_NCDESTROY = 0x0082,
   WM_NCHITTEST = 0x0084, // lParam: the screen point; HTTRANSPARENT lets the point through
@@ -58,12 +59,15 @@ enum : uint32_t {
   WM_INITDIALOG = 0x0110,
   WM_COMMAND = 0x0111,
   WM_SYSCOMMAND = 0x0112,
+  WM_TIMER = 0x0113, // wParam: the timer's id
   WM_HSCROLL = 0x0114,
   WM_VSCROLL = 0x0115,
   WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,
   WM_LBUTTONDBLCLK = 0x0203,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
   WM_CUT = 0x0300,
   WM_COPY = 0x0301,
   WM_PASTE = 0x0302,
@@ -169,8 +173,8 @@ enum : uint32_t {
   VK_F4 = 0x73,
 };
 
-// Mouse-message key flags (wParam of WM_LBUTTON*).
-enum : uint32_t { MK_LBUTTON = 0x0001, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008 };
+// Mouse-message key flags (wParam of the button messages and WM_MOUSEMOVE).
+enum : uint32_t { MK_LBUTTON = 0x0001, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010 };
 
 // Notifications in WM_COMMAND (high word of wParam) of buttons, edits, combo and list boxes.
 enum : uint32_t {
