@@ -6,6 +6,7 @@
 
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw3doc/catalog/catalog.h"
+#include "platform/vwprint/print_view.h"
 #include "platform/winui/window/message_queue.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3scene/component/if_env.h"
@@ -21,8 +22,22 @@ namespace {
 constexpr double kScaleEpsilon = 2.220446e-16;
 constexpr int kViewProjectionEntry = 205;
 
+// The print library's services: the document takes the page list builder and this view, and a
+// print view prints its pages onto the print target.
+void SetDocumentPrinterData(D3Document& document, PageListBuilder builder, D3OGLView* view) {
+  if (builder == nullptr || view == nullptr)
+    document.SetPrinterDataA(nullptr, nullptr);
+  else
+    document.SetPrinterDataA(&D3OGLView::PrinterListBuilder, view);
+}
+
+void RunDocumentPrintView(D3Document& document, ViewProjection* projection) {
+  PrView printView(&document, projection, false, nullptr, true);
+  PrintViewDocument(&printView, 1);
+}
+
 ViewPrinting& Printing() {
-  static ViewPrinting printing;
+  static ViewPrinting printing{&SetDocumentPrinterData, &RunDocumentPrintView};
   return printing;
 }
 
@@ -54,11 +69,7 @@ int32_t ProcessOfCommand(uint32_t c) {
 
 } // namespace
 
-unsigned BuildPageDisplayList(D3OGLView* view) {
-  if (view == nullptr) return 0;
-  detail::Gl().ShadeModel(GL_SMOOTH);
-  return view->BuildDisplayList(0);
-}
+unsigned BuildPageDisplayList(D3OGLView* view) { return D3OGLView::PrinterListBuilder(view); }
 
 ViewPrinting SetViewPrinting(const ViewPrinting& printing) {
   const ViewPrinting before = Printing();

@@ -51,7 +51,8 @@ unsigned BuildPageDisplayList(D3OGLView* view);
 // What the print command runs through, in order: the document given the builder and the view, the
 // print view made for the document and the view's projection, run until the user is done and
 // deleted, and the document's builder and view cleared (both null). A service left null is passed
-// over. Page output installs its own; none is installed at first.
+// over. Installed at first: the document's SetPrinterDataA with the view's page list builder, and
+// the print library's print view printing onto its print target (SetPrintTarget).
 struct ViewPrinting {
   void (*setPrinterData)(D3Document& document, PageListBuilder builder, D3OGLView* view) = nullptr;
   void (*runPrintView)(D3Document& document, ViewProjection* projection) = nullptr;

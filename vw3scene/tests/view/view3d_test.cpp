@@ -172,8 +172,8 @@ TEST_F(View3DWindow, SlotsReachTheView) {
   EXPECT_TRUE(erase);
 }
 
-// Needs the page output: the picture follows the stored scale until a paint measures it again.
-TEST_F(View3DWindow, DISABLED_DrawToDCInThePictureSizeUsesTheStoredScale) {
+// The picture follows the stored scale until a paint measures it again.
+TEST_F(View3DWindow, DrawToDCInThePictureSizeUsesTheStoredScale) {
   Interface i;
   i->CreateView(&host, ReadBoxPart());
   TRect natural, doubled, painted;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw3doc/catalog/catalog.h"
 #include "platform/vw3doc/system/vars.h"
+#include "platform/vwprint/print_view.h"
 #include "platform/winui/window/message_queue.h"
 #include "testkit/scene/assembly_document.h"
 #include "vw3curve/base/math3d.h"
@@ -734,15 +736,32 @@ TEST_F(ViewTest, PrintingSetsTheBuilderAndTheViewWhileThePrintViewRuns) {
   EXPECT_EQ(printLog.builder, nullptr);
 }
 
-// Needs the print view stand-in of page output: the print command through the printing that page
-// output installs, the stand-in calling OutPage into a PDF.
-TEST_F(ViewTest, DISABLED_PrintingThroughThePrintViewWritesAPdfPage) {
-  Open(renderShaded);
+// The print command through the services installed at first: the print view prints the
+// document's page onto a PDF and the document lets go of the builder afterwards.
+TEST_F(ViewTest, PrintingThroughThePrintViewWritesAPdfPage) {
+  D3OGLView& v = Open(renderShaded);
   const ViewPrinting installed = SetViewPrinting(ViewPrinting());
   SetViewPrinting(installed);
   ASSERT_NE(installed.setPrinterData, nullptr);
   ASSERT_NE(installed.runPrintView, nullptr);
+  PrintTarget target;
+  target.path = ::testing::TempDir() + "view-print.pdf";
+  std::remove(target.path.c_str());
+  SetPrintTarget(target);
   Command(CM_VIEW_PRINT);
+  SetPrintTarget(PrintTarget{});
+  std::FILE* f = std::fopen(target.path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  char head[5] = {};
+  std::fseek(f, 0, SEEK_SET);
+  EXPECT_EQ(std::fread(head, 1, 4, f), 4u);
+  std::fclose(f);
+  std::remove(target.path.c_str());
+  EXPECT_GT(size, 100);
+  EXPECT_STREQ(head, "%PDF");
+  EXPECT_EQ(v.GetDocument()->GetPrinterBuilder(), nullptr);
 }
 
 class ViewProjectionEntry : public ViewTest {
