@@ -376,12 +376,24 @@ void FindOutlineSeeds(MbDetachSurface& s, PArray<IntermediateNode>& records) {
   const MbSurface& basis = fs.GetSurface();
   NormalZProblem problem{&s, fs.GetUMin(), fs.GetUMax(), fs.GetVMin(), fs.GetVMax(), 0.0, 0.0, true};
   const bool closedU = basis.IsUClosed(), closedV = basis.IsVClosed();
+  // On a face over a whole period the net's last column (row) stands on the seam again, on the
+  // points of its first: seeds found there would trace the seam's outline a second time.
+  const double periodU = basis.GetUMax() - basis.GetUMin(), periodV = basis.GetVMax() - basis.GetVMin();
+  const double seamU =
+      closedU && periodU > 0.0 && problem.umax - problem.umin >= periodU - Math3D::constParamRegion
+          ? problem.umin + periodU - Math3D::constParamRegion
+          : 1e300;
+  const double seamV =
+      closedV && periodV > 0.0 && problem.vmax - problem.vmin >= periodV - Math3D::constParamRegion
+          ? problem.vmin + periodV - Math3D::constParamRegion
+          : 1e300;
   MbIntersector& solver = s.matrix->solver;
   const double eps = Math3D::angleEpsilon;
   for (IntermediateNode* r : records) {
     if (r->viewNormal == nullptr) continue;
     const double z = r->viewNormal->z;
     const MbCartPoint& uv = r->node->uv;
+    if (uv.x >= seamU || uv.y >= seamV) continue;
     if (std::fabs(z) <= eps) {
       s.seeds.Add(new MbCartPoint(uv));
       continue;

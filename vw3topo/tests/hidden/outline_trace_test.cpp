@@ -1,0 +1,254 @@
+// Silhouette tracing of one face against a brute-force scan of the view function: one polyline per
+// silhouette however the net seeds it (along and across the seams of closed surfaces too), outlines
+// along the domain bounds, parallel and central views, the 150-point cut of a backward trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vw3curve/base/math3d.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/elementary/sphere.h"
+#include "vw3surf/elementary/torus.h"
+#include "vw3topo/hidden/detach_body.h"
+#include "vw3topo/hidden/detach_matrix.h"
+#include "vw3topo/hidden/outline_trace.h"
+#include "vw3topo/hidden/surface_net.h"
+#include "vw3topo/topology/face.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// One face on a surface in one view: its detach body prepared, its seeds ready to trace.
+struct OneFace {
+  OneFace(MbSurface* surface, const MbPlacement3D& view, double distance)
+      : face(new MbFace(*surface, true)), matrix(view, distance) {
+    RPArray<MbFace> faces(0, 1);
+    faces.Add(face.get());
+    body.AddFaces(&matrix, faces);
+    PrepareAllSurfaces(body, false);
+  }
+  MbDetachSurface& Surface() { return *body.surfaces[0]; }
+  const MbSurface& FaceSurface() const { return *face->GetSurface(); }
+  std::unique_ptr<MbFace> face;
+  MbDetachMatrix matrix;
+  MbDetachBody body;
+};
+
+// The view from eye (the placement's origin, which a central view looks from) towards target.
+MbPlacement3D View(const MbCartPoint3D& eye, const MbCartPoint3D& target) {
+  MbVector3D z = eye - target;
+  z.Normalize();
+  MbVector3D x = MbVector3D(0, 0, 1) | z;
+  if (x.Length() < 1e-6) x = MbVector3D(1, 0, 0);
+  return MbPlacement3D(eye, z, x, false);
+}
+
+// The unit normal Su x Sv by central differences of the surface's points.
+MbVector3D DiffNormal(const MbSurface& s, double u, double v) {
+  const double h = 1e-6;
+  MbCartPoint3D a, b, c, d;
+  s._PointOn(u + h, v, a);
+  s._PointOn(u - h, v, b);
+  s._PointOn(u, v + h, c);
+  s._PointOn(u, v - h, d);
+  MbVector3D n = ((a - b) / (2 * h)) | ((c - d) / (2 * h));
+  n.Normalize();
+  return n;
+}
+
+// The view function whose zeros are the silhouette, as the cosine between the normal and the line
+// of sight: N . dir in a parallel view, N . (P - eye) / |P - eye| in a central one.
+struct Sight {
+  const MbSurface* surface;
+  MbVector3D dir; // towards the eye, parallel views
+  MbCartPoint3D eye;
+  bool central;
+  double operator()(double u, double v) const {
+    const MbVector3D n = DiffNormal(*surface, u, v);
+    if (!central) return n * dir;
+    MbCartPoint3D p;
+    surface->_PointOn(u, v, p);
+    MbVector3D w = p - eye;
+    w.Normalize();
+    return n * w;
+  }
+};
+
+double SegmentDistance(const MbCartPoint3D& q, const MbCartPoint3D& a, const MbCartPoint3D& b) {
+  const MbVector3D ab = b - a, aq = q - a;
+  const double l2 = ab * ab;
+  double t = l2 > 0.0 ? (aq * ab) / l2 : 0.0;
+  t = std::min(1.0, std::max(0.0, t));
+  return q.DistanceToPoint(a + ab * t);
+}
+
+struct Traced {
+  std::vector<std::vector<MbCartPoint>> lines; // parameters
+  std::vector<std::vector<MbCartPoint3D>> points;
+};
+
+Traced Trace(OneFace& f, double sag) {
+  PArraySort<SArray<MbCartPoint>> out(2, true);
+  TraceOutlines(f.Surface(), sag, out);
+  Traced t;
+  const MbSurface& s = f.FaceSurface();
+  for (unsigned k = 0; k < out.Count(); ++k) {
+    t.lines.emplace_back();
+    t.points.emplace_back();
+    for (unsigned i = 0; i < out[k]->Count(); ++i) {
+      const MbCartPoint& uv = (*out[k])[i];
+      MbCartPoint3D p;
+      s._PointOn(uv.x, uv.y, p);
+      t.lines.back().push_back(uv);
+      t.points.back().push_back(p);
+    }
+  }
+  return t;
+}
+
+// Every trace point a root of the view function inside the face's domain; every sign change of the
+// view function along the cell edges of a dense grid (over the seams of a face of a whole period
+// too) within two cells of a chord of a traced polyline; no polyline running along another.
+void CheckAgainstScan(const OneFace& f, const Sight& sight, const Traced& t, bool inside,
+                      const std::string& what) {
+  const MbSurface& fs = f.FaceSurface();
+  const double u0 = fs.GetUMin(), u1 = fs.GetUMax(), v0 = fs.GetVMin(), v1 = fs.GetVMax();
+  for (const auto& line : t.lines)
+    for (const MbCartPoint& uv : line) {
+      EXPECT_NEAR(sight(uv.x, uv.y), 0.0, 1e-5) << what << " " << uv.x << " " << uv.y;
+      EXPECT_TRUE(uv.x >= u0 - Math3D::constParamEpsilon && uv.x <= u1 + Math3D::constParamEpsilon &&
+                  uv.y >= v0 - Math3D::constParamEpsilon && uv.y <= v1 + Math3D::constParamEpsilon)
+          << what;
+    }
+  const MbSurface& basis = fs.GetSurface();
+  const bool wrapU = basis.IsUClosed() && u1 - u0 >= basis.GetUMax() - basis.GetUMin() - 1e-9;
+  const bool wrapV = basis.IsVClosed() && v1 - v0 >= basis.GetVMax() - basis.GetVMin() - 1e-9;
+  const int n = 160;
+  // Grid lines off the special parameters (seams, bounds, the silhouettes of these views).
+  auto U = [&](int i) { return u0 + (u1 - u0) * (wrapU ? (i + 0.37) / n : (i + 0.37) / (n + 0.74)); };
+  auto V = [&](int j) { return v0 + (v1 - v0) * (wrapV ? (j + 0.37) / n : (j + 0.37) / (n + 0.74)); };
+  unsigned changes = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      for (int d = 0; d < 2; ++d) {
+        const int i2 = d == 0 ? i + 1 : i, j2 = d == 0 ? j : j + 1;
+        if ((i2 == n && !wrapU) || (j2 == n && !wrapV)) continue;
+        const double ua = U(i), va = V(j), ub = U(i2), vb = V(j2);
+        double z0 = sight(ua, va);
+        if ((z0 > 0) == (sight(ub, vb) > 0)) continue;
+        double t0 = 0.0, t1 = 1.0;
+        for (int it = 0; it < 50; ++it) {
+          const double tm = 0.5 * (t0 + t1), zm = sight(ua + (ub - ua) * tm, va + (vb - va) * tm);
+          if ((zm > 0) == (z0 > 0)) {
+            t0 = tm;
+            z0 = zm;
+          } else {
+            t1 = tm;
+          }
+        }
+        ++changes;
+        MbCartPoint3D q, a, b;
+        basis._PointOn(ua + (ub - ua) * t0, va + (vb - va) * t0, q);
+        basis._PointOn(ua, va, a);
+        basis._PointOn(ub, vb, b);
+        double best = 1e300;
+        for (const auto& pts : t.points)
+          for (size_t k = 0; k < pts.size(); ++k)
+            best = std::min(best, SegmentDistance(q, pts[k], pts[k + 1 < pts.size() ? k + 1 : k]));
+        EXPECT_LT(best, 2 * a.DistanceToPoint(b)) << what << " " << ua << " " << va;
+      }
+  // An outline along the bounds only has no sign change inside.
+  if (inside) {
+    EXPECT_GT(changes, 0u) << what;
+  }
+  // Two polylines share at most their ends: one traced twice would share all its points.
+  for (size_t a = 0; a < t.points.size(); ++a)
+    for (size_t b = 0; b < t.points.size(); ++b) {
+      if (a == b || t.points[b].size() < 2) continue;
+      unsigned shared = 0;
+      for (const MbCartPoint3D& p : t.points[a]) {
+        double best = 1e300;
+        for (size_t k = 0; k + 1 < t.points[b].size(); ++k)
+          best = std::min(best, SegmentDistance(p, t.points[b][k], t.points[b][k + 1]));
+        if (best < 1e-6) ++shared;
+      }
+      EXPECT_LE(shared, 2u) << what << " polylines " << a << " and " << b;
+    }
+}
+
+struct Case {
+  const char* name;
+  std::function<MbSurface*()> surface;
+  MbCartPoint3D eye;  // central: the eye; parallel: a point on the side of the viewer
+  double distance;    // 0 for a parallel view
+  int count;          // polylines expected, or -1
+  int alongU, alongV; // polylines expected at constant u, at constant v (-1: not checked)
+  bool inside = true; // the silhouette crosses the inside of the face
+};
+
+MbSurface* Sphere() { return new MbSphereSurface(MbCartPoint3D(0, 0, 0), 2.0); }
+MbSurface* Torus() { return new MbTorusSurface(MbPlacement3D(), 3.0, 1.0); }
+
+// Polylines at constant u (v) to within the solver's tolerance.
+int Constant(const Traced& t, bool u) {
+  int n = 0;
+  for (const auto& line : t.lines) {
+    bool same = line.size() > 1;
+    for (const MbCartPoint& p : line)
+      same = same && std::fabs((u ? p.x - line[0].x : p.y - line[0].y)) < 1e-6;
+    n += same ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(OutlineTrace, EachSilhouetteOnceAgainstADenseScan) {
+  const Case cases[] = {
+      // Its silhouette the meridians u = pi and the seam u = 0 = 2 pi: each once.
+      {"sphere from the side", Sphere, MbCartPoint3D(0, -50, 0), 0, 2, 2, 0},
+      // The outer equator on the v seam and the inner one: each once.
+      {"torus from above", Torus, MbCartPoint3D(0, 0, 50), 0, 2, 0, 2},
+      // The equator along the face's lowest v.
+      {"upper hemisphere from above",
+       [] { return new MbCurveBoundedSurface(*Sphere(), 0, 2 * kPi, 0, 0.5 * kPi); }, MbCartPoint3D(0, 0, 50),
+       0, 1, 0, 1, false},
+      // Along both u bounds of the half sphere facing the viewer.
+      {"half sphere from the side",
+       [] { return new MbCurveBoundedSurface(*Sphere(), 0, kPi, -0.5 * kPi, 0.5 * kPi); },
+       MbCartPoint3D(0, 50, 0), 0, 2, 2, 0, false},
+      // A great circle crossing the seam obliquely: one polyline from seam to seam.
+      {"sphere oblique", Sphere, MbCartPoint3D(30, 30, 30), 0, 1, 0, 0},
+      {"torus oblique", Torus, MbCartPoint3D(9, -15, 24), 0, -1, -1, -1},
+      // Seen from near by, the silhouette is a small circle off the seam: one closed loop.
+      {"sphere central from the side", Sphere, MbCartPoint3D(0, -20, 0), 20, 1, 0, 0},
+      {"sphere central oblique", Sphere, MbCartPoint3D(6, 5, 4), 8.8, 1, -1, -1},
+      {"torus central oblique", Torus, MbCartPoint3D(6, -8, 10), 14, -1, -1, -1},
+      {"torus central from above", Torus, MbCartPoint3D(0, 0, 12), 12, 2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    OneFace f(c.surface(), View(c.eye, MbCartPoint3D(0, 0, 0)), c.distance);
+    ASSERT_EQ(f.matrix.central, c.distance != 0) << c.name;
+    const Traced t = Trace(f, Math3D::deviateSag);
+    EXPECT_EQ(f.Surface().seeds.Count(), 0u) << c.name;
+    if (c.count >= 0) {
+      EXPECT_EQ(int(t.lines.size()), c.count) << c.name;
+    }
+    if (c.alongU >= 0) {
+      EXPECT_EQ(Constant(t, true), c.alongU) << c.name;
+    }
+    if (c.alongV >= 0) {
+      EXPECT_EQ(Constant(t, false), c.alongV) << c.name;
+    }
+    MbVector3D dir = c.eye - MbCartPoint3D(0, 0, 0);
+    dir.Normalize();
+    const Sight sight{&f.FaceSurface(), dir, c.eye, c.distance != 0};
+    CheckAgainstScan(f, sight, t, c.inside, c.name);
+  }
+}
+
+} // namespace
