@@ -252,3 +252,37 @@ TEST(OutlineTrace, EachSilhouetteOnceAgainstADenseScan) {
 }
 
 } // namespace
+
+namespace {
+
+// The equator of the upper hemisphere, along its lowest v, seeded next to the bound that the
+// forward trace heads for: the forward trace stops at that bound after one point, and the backward
+// trace, too long for a fine sag, is cut after 150 points (the 151st ends it) short of the other
+// bound.
+TEST(OutlineTrace, BackwardTracesAreCutAfter150Points) {
+  OneFace f(new MbCurveBoundedSurface(*Sphere(), 0, 2 * kPi, 0, 0.5 * kPi),
+            View(MbCartPoint3D(0, 0, 50), MbCartPoint3D(0, 0, 0)), 0);
+  MbDetachSurface& s = f.Surface();
+  MbIntersectNormalZ record(s);
+  double a = 0.0, b = 0.0;
+  NormalZGradient(record, MbCartPoint(kPi, 0), a, b);
+  ASSERT_GT(std::fabs(b), 0.0);
+  // The forward direction (-b, a) runs along +u when b < 0.
+  const double near = 1e-3;
+  const MbCartPoint seed(b < 0 ? 2 * kPi - near : near, 0.0);
+  s.seeds.Flush(doDelete);
+  s.seeds.Add(new MbCartPoint(seed));
+  PArraySort<SArray<MbCartPoint>> out(2, true);
+  ASSERT_TRUE(TraceOutlines(s, 0.004, out));
+  ASSERT_EQ(out.Count(), 1u);
+  const SArray<MbCartPoint>& line = *out[0];
+  ASSERT_EQ(line.Count(), 151u + 1u + 1u) << "151 backward points, the seed, one forward point";
+  EXPECT_EQ(line[151].x, seed.x);
+  EXPECT_NEAR(line[152].x, b < 0 ? 2 * kPi : 0.0, Math3D::constParamEpsilon) << "forward ends on the bound";
+  EXPECT_GT(std::fabs(line[0].x - (b < 0 ? 0.0 : 2 * kPi)), 0.1) << "cut short of the other bound";
+  for (unsigned i = 0; i < line.Count(); ++i) EXPECT_NEAR(line[i].y, 0.0, Math3D::constParamEpsilon) << i;
+  for (unsigned i = 1; i < line.Count(); ++i)
+    EXPECT_GT((line[i].x - line[i - 1].x) * (b < 0 ? 1 : -1), 0.0) << i;
+}
+
+} // namespace

@@ -370,6 +370,24 @@ TEST(SurfaceNet, SeedsOfASphereAndATorusLieOnTheOutline) {
     }
 }
 
+// Seeds on a part of a torus whose outline ends on its bounds, where the solves meet the upper
+// bounds of u and v (and difference there backwards), in parallel and central views.
+TEST(SurfaceNet, SeedsOfAPatchReachItsBounds) {
+  Held<MbTorusSurface> torusH(new MbTorusSurface(MbPlacement3D(), 3.0, 1.0));
+  for (double d : {0.0, 30.0}) {
+    std::unique_ptr<MbFace> face = PatchFace(*torusH, 0.3, 4.0, 0.5, 5.0);
+    MbDetachMatrix m(ObliqueView(), d);
+    MbDetachSurface s(&m, face.get());
+    PrepareSurface(s, true);
+    CheckSeeds(s);
+    for (const MbCartPoint* p : s.seeds) {
+      EXPECT_TRUE(p->x >= 0.3 && p->x <= 4.0 && p->y >= 0.5 && p->y <= 5.0) << p->x << " " << p->y;
+      // The traces take them as they stand, without a solve of their own.
+      EXPECT_LE(std::fabs(SurfaceNormalZ(s, p->x, p->y)), Math3D::angleEpsilon);
+    }
+  }
+}
+
 TEST(SurfaceNet, SeedsRepeatPeriodByPeriod) {
   Held<MbTorusSurface> torusH(new MbTorusSurface(MbPlacement3D(), 3.0, 1.0));
   MbTorusSurface& torus = *torusH;
