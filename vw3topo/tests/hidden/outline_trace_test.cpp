@@ -10,15 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/pointdef/polyline.h"
+#include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/plane_curve.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/sphere.h"
 #include "vw3surf/elementary/torus.h"
+#include "vw3surf/surface/surface_curve.h"
+#include "vw3surf/swept/extrusion_surface.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/detach_matrix.h"
 #include "vw3topo/hidden/outline_trace.h"
 #include "vw3topo/hidden/surface_net.h"
+#include "vw3topo/hidden/visial_lines.h"
+#include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/face.h"
+#include "vw3topo/topology/face_shell.h"
+#include "vw3topo/topology/loop.h"
+#include "vw3topo/topology/oriented_edge.h"
+#include "vw3topo/topology/solid.h"
+#include "vw3topo/topology/vertex.h"
 
 namespace {
 
@@ -283,6 +297,85 @@ TEST(OutlineTrace, BackwardTracesAreCutAfter150Points) {
   for (unsigned i = 0; i < line.Count(); ++i) EXPECT_NEAR(line[i].y, 0.0, Math3D::constParamEpsilon) << i;
   for (unsigned i = 1; i < line.Count(); ++i)
     EXPECT_GT((line[i].x - line[i - 1].x) * (b < 0 ? 1 : -1), 0.0) << i;
+}
+
+} // namespace
+
+namespace {
+
+MbCurveEdge* LineEdge(MbSurface& s, const MbCartPoint& a, const MbCartPoint& b, MbVertex& va, MbVertex& vb) {
+  return new MbCurveEdge(va, vb, *new MbSurfaceCurve(s, MbLineSegment(a, b), false), true);
+}
+
+// The side of a square tube of side a and height h over the square's corner at the origin, one face
+// on the extrusion of the closed square: its seam runs up the corner at the origin, where the sides
+// meet at a right angle. The bottom and top squares close on the seam's vertices; the seam's edge
+// is on an intersection curve of the surface with itself.
+MbSolid* SquareTube(double a, double h) {
+  SArray<MbCartPoint> square(4, 1);
+  square.Add(MbCartPoint(0, 0));
+  square.Add(MbCartPoint(a, 0));
+  square.Add(MbCartPoint(a, a));
+  square.Add(MbCartPoint(0, a));
+  auto* base = new MbPlaneCurve(MbPlacement3D(), MbPolyline(square, true), false);
+  auto* side = new MbExtrusionSurface(*base, MbVector3D(0, 0, h), true);
+  const double u0 = side->GetUMin(), u1 = side->GetUMax(), v0 = side->GetVMin(), v1 = side->GetVMax();
+  auto* low = new MbVertex(MbCartPoint3D(0, 0, 0));
+  auto* high = new MbVertex(MbCartPoint3D(0, 0, h));
+  MbCurveEdge* seam = LineEdge(*side, MbCartPoint(u0, v0), MbCartPoint(u0, v1), *low, *high);
+  MbCurveEdge* bottom = LineEdge(*side, MbCartPoint(u0, v0), MbCartPoint(u1, v0), *low, *low);
+  MbCurveEdge* top = LineEdge(*side, MbCartPoint(u0, v1), MbCartPoint(u1, v1), *high, *high);
+  auto* loop = new MbLoop();
+  loop->AddEdge(*new MbOrientedEdge(*bottom, true));
+  loop->AddEdge(*new MbOrientedEdge(*seam, true));
+  loop->AddEdge(*new MbOrientedEdge(*top, false));
+  loop->AddEdge(*new MbOrientedEdge(*seam, false));
+  auto* solid = new MbSolid(new MbFaceShell(*new MbFace(*loop, *side, true)), nullptr);
+  ++solid->useCount;
+  return testkit::WithIntersectionEdges(solid);
+}
+
+// A seam where its face is not smooth is drawn with the ordinary lines, where a smooth seam (the
+// cylinder's) is left out.
+TEST(OutlineTraceVisialLines, ANonSmoothSeamIsDrawn) {
+  const double a = 1.0, h = 2.0;
+  MbSolid* tube = SquareTube(a, h);
+  PArray<MbCurveEdge> edges(0, 4, false);
+  tube->GetEdgesArray(edges);
+  const MbCurveEdge* seam = nullptr;
+  for (MbCurveEdge* e : edges)
+    if (e->IsSeam()) seam = e;
+  ASSERT_NE(seam, nullptr);
+  ASSERT_FALSE(seam->IsSmooth()) << "the sides meet at a right angle";
+  const MbPlacement3D view = View(MbCartPoint3D(5, -7, 3), MbCartPoint3D(0, 0, 0));
+  PArray<MbPolygon3D> lines, smooth;
+  CalculateVisialLines(*tube, view, 0, 0.01, lines, smooth);
+  EXPECT_EQ(smooth.Count(), 0u);
+  unsigned seams = 0;
+  for (const MbPolygon3D* p : lines) {
+    bool onSeam = p->Count() >= 2;
+    for (unsigned i = 0; i < p->Count(); ++i)
+      onSeam = onSeam && std::hypot((*p)[i].x, (*p)[i].y) < 1e-6 && (*p)[i].z > -1e-6 && (*p)[i].z < h + 1e-6;
+    if (!onSeam) continue;
+    ++seams;
+    EXPECT_NEAR(std::fabs((*p)[p->Count() - 1].z - (*p)[0].z), h, 1e-6) << "the whole seam";
+  }
+  EXPECT_EQ(seams, 1u);
+
+  MbSolid* cylinder = testkit::WithIntersectionEdges(
+      testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 1, h, testkit::BrepForm::Bare));
+  CalculateVisialLines(*cylinder, view, 0, 0.01, lines, smooth);
+  EXPECT_EQ(lines.Count() + smooth.Count(), 4u) << "two outlines and two circles";
+  for (const MbPolygon3D* p : lines)
+    for (unsigned i = 0; i < p->Count(); ++i) {
+      // Only the two outlines and the two circles: no line at the seam (u = 0, on +x).
+      const MbFloatPoint3D& q = (*p)[i];
+      if (std::fabs(q.z) > 1e-6 && std::fabs(q.z - h) > 1e-6) {
+        EXPECT_GT(std::fabs(q.x - 1) + std::fabs(q.y), 1e-3);
+      }
+    }
+  cylinder->Release();
+  tube->Release();
 }
 
 } // namespace
