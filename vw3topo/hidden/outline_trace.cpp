@@ -112,10 +112,11 @@ bool NextPoint(MbIntersectNormalZ& r, const MbCartPoint& c, const MbCartPoint& d
   return false;
 }
 
-// Removes (and deletes) the seeds inside the box.
+// Removes the seeds inside the box, deleting them when the array owns them (as a seed taken out
+// to be traced is).
 void AbsorbSeeds(PArraySort<MbCartPoint>& seeds, const StepBox& box) {
   for (unsigned i = seeds.Count(); i-- > 0;) {
-    if (seeds[i] != nullptr && box.Contains(*seeds[i])) seeds.RemoveInd(i, doDelete);
+    if (seeds[i] != nullptr && box.Contains(*seeds[i])) seeds.RemoveInd(i, defDelete);
   }
 }
 

@@ -379,3 +379,26 @@ TEST(OutlineTraceVisialLines, ANonSmoothSeamIsDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+// Seeds that the array does not own are taken and absorbed without being deleted.
+TEST(OutlineTrace, SeedsNotOwnedAreLeftToTheirOwner) {
+  OneFace f(Sphere(), View(MbCartPoint3D(30, 30, 30), MbCartPoint3D(0, 0, 0)), 0);
+  MbDetachSurface& s = f.Surface();
+  ASSERT_GT(s.seeds.Count(), 3u);
+  std::vector<MbCartPoint> held;
+  for (const MbCartPoint* p : s.seeds) held.push_back(*p);
+  s.seeds.Flush(doDelete);
+  s.seeds.SetOwns(false);
+  for (MbCartPoint& p : held) s.seeds.Add(&p);
+  const std::vector<MbCartPoint> before = held;
+  PArraySort<SArray<MbCartPoint>> out(2, true);
+  EXPECT_TRUE(TraceOutlines(s, Math3D::deviateSag, out));
+  EXPECT_EQ(out.Count(), 1u) << "the other seeds absorbed";
+  EXPECT_EQ(s.seeds.Count(), 0u);
+  s.seeds.SetOwns(true);
+  for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], before[i]);
+}
+
+} // namespace
