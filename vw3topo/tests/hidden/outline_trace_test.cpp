@@ -402,3 +402,28 @@ TEST(OutlineTrace, SeedsNotOwnedAreLeftToTheirOwner) {
 }
 
 } // namespace
+
+namespace {
+
+// A sphere whose deviation steps are not finite.
+class EndlessStepSphere : public MbSphereSurface {
+public:
+  using MbSphereSurface::MbSphereSurface;
+  double DeviationStepU(double, double, double) const override { return HUGE_VAL; }
+  double DeviationStepV(double, double, double) const override { return HUGE_VAL; }
+};
+
+// A seed whose steps are not finite is dropped: no polyline from a step of no length, no seed of
+// another silhouette absorbed by a box without bounds.
+TEST(OutlineTrace, StepsThatAreNotFiniteDropTheSeed) {
+  OneFace f(new EndlessStepSphere(MbCartPoint3D(0, 0, 0), 2.0),
+            View(MbCartPoint3D(30, 30, 30), MbCartPoint3D(0, 0, 0)), 0);
+  MbDetachSurface& s = f.Surface();
+  ASSERT_GT(s.seeds.Count(), 1u);
+  PArraySort<SArray<MbCartPoint>> out(2, true);
+  EXPECT_FALSE(TraceOutlines(s, Math3D::deviateSag, out));
+  EXPECT_EQ(out.Count(), 0u);
+  EXPECT_EQ(s.seeds.Count(), 0u);
+}
+
+} // namespace
