@@ -427,3 +427,29 @@ TEST(OutlineTrace, StepsThatAreNotFiniteDropTheSeed) {
 }
 
 } // namespace
+
+namespace {
+
+// Through the entry points, the sphere seen from the side has its outline once: two meridians,
+// pole to pole, as curves and as polygons.
+TEST(OutlineTraceVisialLines, SphereFromTheSideHasTwoMeridians) {
+  MbSolid* sphere = testkit::MakeSphere(MbCartPoint3D(0, 0, 0), 2.0, testkit::BrepForm::Bare);
+  const MbPlacement3D view = View(MbCartPoint3D(0, -50, 0), MbCartPoint3D(0, 0, 0));
+  PArray<MbCurve3D> curves(0, 4, true);
+  CalculateOutCurves(*sphere, view, 0, curves);
+  EXPECT_EQ(curves.Count(), 2u);
+  PArray<MbPolygon3D> outs;
+  CalculateOuts(*sphere, view, 0, 0.01, outs);
+  ASSERT_EQ(outs.Count(), 2u);
+  double xs[2];
+  for (unsigned k = 0; k < 2; ++k) {
+    const MbPolygon3D& p = *outs[k];
+    for (unsigned i = 0; i < p.Count(); ++i) EXPECT_NEAR(p[i].y, 0.0, 1e-6);
+    EXPECT_NEAR(std::fabs(p[p.Count() - 1].z - p[0].z), 4.0, 1e-6) << "pole to pole";
+    xs[k] = p[p.Count() / 2].x;
+  }
+  EXPECT_LT(xs[0] * xs[1], 0.0) << "one on each side";
+  sphere->Release();
+}
+
+} // namespace
