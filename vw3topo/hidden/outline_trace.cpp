@@ -112,10 +112,11 @@ bool NextPoint(MbIntersectNormalZ& r, const MbCartPoint& c, const MbCartPoint& d
   return false;
 }
 
-// Removes (and deletes) the seeds inside the box.
+// Removes the seeds inside the box, deleting them when the array owns them (as a seed taken out
+// to be traced is).
 void AbsorbSeeds(PArraySort<MbCartPoint>& seeds, const StepBox& box) {
   for (unsigned i = seeds.Count(); i-- > 0;) {
-    if (seeds[i] != nullptr && box.Contains(*seeds[i])) seeds.RemoveInd(i, doDelete);
+    if (seeds[i] != nullptr && box.Contains(*seeds[i])) seeds.RemoveInd(i, defDelete);
   }
 }
 
@@ -182,7 +183,9 @@ bool TraceOutlines(MbDetachSurface& s, double sag, PArraySort<SArray<MbCartPoint
     double a = 0.0, b = 0.0;
     NormalZGradient(record, seed, a, b);
     const double len = std::hypot(a, b);
-    if (!(len >= Math3D::constDoubleRegion) || !std::isfinite(len) || !(stepU0 > 0.0) || !(stepV0 > 0.0))
+    // A step that is not finite would make a box that absorbs every seed.
+    if (!(len >= Math3D::constDoubleRegion) || !std::isfinite(len) || !(stepU0 > 0.0) || !(stepV0 > 0.0) ||
+        !std::isfinite(stepU0) || !std::isfinite(stepV0))
       continue;
     const MbCartPoint d0(-b / len, a / len);
     bool ended = false; // the trace of this seed ends without a backward pass

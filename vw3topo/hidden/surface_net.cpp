@@ -10,6 +10,7 @@
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3surf/swept/ruled_surface.h"
 #include "vw3surf/swept/smooth_surface.h"
+#include "vw3topo/hidden/outline_trace.h"
 #include "vw3topo/hidden/view_projection.h"
 
 IntermediateNode::~IntermediateNode() {
@@ -342,46 +343,33 @@ void FinishHotPlaces(MbDetachSurface& s) {
   if (s.hotPlaces.Count() > 1) s.hotPlaces.Sort(CompareHotPlaceDepth);
 }
 
-namespace {
-
-// The one-variable problem of a seed solve: the view z of the face normal along u (or v) at the
-// fixed other parameter, its derivative by a central difference of a ten-thousandth of the range.
-struct NormalZProblem {
-  const MbDetachSurface* surface;
-  double umin, umax, vmin, vmax;
-  double lo, hi; // the search interval along the solve direction
-  bool alongU;
-};
-
-void NormalZFunc(MbIntersector& solver) {
-  const NormalZProblem& p = *static_cast<const NormalZProblem*>(solver.data);
-  double t = solver.x[0];
-  if (!(t >= p.lo)) t = p.lo;
-  if (t > p.hi) t = p.hi;
-  solver.x[0] = t;
-  const double fixed = solver.x[1];
-  const double h = 0.0001 * (p.alongU ? p.umax - p.umin : p.vmax - p.vmin);
-  auto z = [&](double c) {
-    return p.alongU ? SurfaceNormalZ(*p.surface, c, fixed) : SurfaceNormalZ(*p.surface, fixed, c);
-  };
-  solver.f[0] = z(t);
-  solver.df[0][0] = h > 0.0 ? (z(t + h) - z(t - h)) / (2.0 * h) : 0.0;
-}
-
-} // namespace
-
 void FindOutlineSeeds(MbDetachSurface& s, PArray<IntermediateNode>& records) {
   s.seeds.Flush(doDelete);
   const MbSurface& fs = *s.face->GetSurface();
   const MbSurface& basis = fs.GetSurface();
-  NormalZProblem problem{&s, fs.GetUMin(), fs.GetUMax(), fs.GetVMin(), fs.GetVMax(), 0.0, 0.0, true};
-  const bool closedU = basis.IsUClosed(), closedV = basis.IsVClosed();
+  // The tracer's solve record and problem function: the seeds are roots of the same function
+  // that the traces follow from them.
+  MbIntersectNormalZ problem(s);
+  const bool closedU = (problem.flags & MbIntersectNormalZ::closedU) != 0;
+  const bool closedV = (problem.flags & MbIntersectNormalZ::closedV) != 0;
+  // On a face over a whole period the net's last column (row) stands on the seam again, on the
+  // points of its first: seeds found there would trace the seam's outline a second time.
+  const double periodU = basis.GetUMax() - basis.GetUMin(), periodV = basis.GetVMax() - basis.GetVMin();
+  const double seamU =
+      closedU && periodU > 0.0 && problem.umax - problem.umin >= periodU - Math3D::constParamRegion
+          ? problem.umin + periodU - Math3D::constParamRegion
+          : 1e300;
+  const double seamV =
+      closedV && periodV > 0.0 && problem.vmax - problem.vmin >= periodV - Math3D::constParamRegion
+          ? problem.vmin + periodV - Math3D::constParamRegion
+          : 1e300;
   MbIntersector& solver = s.matrix->solver;
   const double eps = Math3D::angleEpsilon;
   for (IntermediateNode* r : records) {
     if (r->viewNormal == nullptr) continue;
     const double z = r->viewNormal->z;
     const MbCartPoint& uv = r->node->uv;
+    if (uv.x >= seamU || uv.y >= seamV) continue;
     if (std::fabs(z) <= eps) {
       s.seeds.Add(new MbCartPoint(uv));
       continue;
@@ -393,22 +381,22 @@ void FindOutlineSeeds(MbDetachSurface& s, PArray<IntermediateNode>& records) {
       if (o.viewNormal == nullptr) continue;
       const double z2 = o.viewNormal->z;
       if (!(std::fabs(z2) > eps) || (z > 0.0) == (z2 > 0.0)) continue;
-      problem.alongU = d == 1;
+      const bool alongU = d == 1;
+      problem.flags = static_cast<uint8_t>(alongU ? (problem.flags | MbIntersectNormalZ::alongU)
+                                                  : (problem.flags & ~MbIntersectNormalZ::alongU));
       double u2 = o.node->uv.x, v2 = o.node->uv.y;
-      if (problem.alongU && closedU && std::fabs(problem.umin - u2) < Math3D::constParamRegion)
-        u2 = problem.umax;
-      if (!problem.alongU && closedV && std::fabs(problem.vmin - v2) < Math3D::constParamRegion)
-        v2 = problem.vmax;
-      const double a = problem.alongU ? uv.x : uv.y, b = problem.alongU ? u2 : v2;
+      if (alongU && closedU && std::fabs(problem.umin - u2) < Math3D::constParamRegion) u2 = problem.umax;
+      if (!alongU && closedV && std::fabs(problem.vmin - v2) < Math3D::constParamRegion) v2 = problem.vmax;
+      const double a = alongU ? uv.x : uv.y, b = alongU ? u2 : v2;
       problem.lo = a < b ? a : b;
       problem.hi = a < b ? b : a;
       solver.x[0] = 0.5 * (a + b);
-      solver.x[1] = problem.alongU ? uv.y : uv.x;
+      solver.x[1] = alongU ? uv.y : uv.x;
       solver.SetNumber(16, 10);
       solver.InitOne(&problem, NormalZFunc);
       if (!solver.OneDimIterator()) continue;
       const double t = solver.x[0];
-      s.seeds.Add(new MbCartPoint(problem.alongU ? t : uv.x, problem.alongU ? uv.y : t));
+      s.seeds.Add(new MbCartPoint(alongU ? t : uv.x, alongU ? uv.y : t));
     }
   }
   s.hasOutlines = s.seeds.Count() != 0;

@@ -65,7 +65,9 @@ void MakeHotPlaces(MbDetachSurface& s, PArray<IntermediateNode>& records);
 void FinishHotPlaces(MbDetachSurface& s);
 // Replaces s.seeds by the parameters of the node records where the view z of the normal is zero or
 // changes sign along a cell edge (a Newton solve on the matrix's solver), repeated period by period
-// over a face longer than one period; sets hasOutlines by whether there are any.
+// over a face longer than one period; sets hasOutlines by whether there are any. On a face over at
+// least one whole period of a closed direction the net's closing column (row), the seam's points
+// again, gives no seeds of its own: its cell edges along the seam are searched on the first.
 void FindOutlineSeeds(MbDetachSurface& s, PArray<IntermediateNode>& records);
 // Once per surface: the evaluation surface, the exact outlines (GetOut), the net, edgeOn, the seeds
 // (without exact outlines) and, when asked, the hot places. A surface whose net is empty, or whose

@@ -306,6 +306,13 @@ void CheckSeeds(const MbDetachSurface& s) {
   ASSERT_GT(s.seeds.Count(), 0u);
   for (const MbCartPoint* p : s.seeds)
     EXPECT_LT(std::fabs(SurfaceNormalZ(s, p->x, p->y)), 100 * Math3D::constParamEpsilon);
+  const MbSurface& fs = *s.face->GetSurface();
+  const MbSurface& basis = fs.GetSurface();
+  auto whole = [](bool closed, double lo, double hi, double period) {
+    return closed && hi - lo >= period - Math3D::constParamRegion ? period : 0.0;
+  };
+  const double pu = whole(basis.IsUClosed(), fs.GetUMin(), fs.GetUMax(), basis.GetUMax() - basis.GetUMin());
+  const double pv = whole(basis.IsVClosed(), fs.GetVMin(), fs.GetVMax(), basis.GetVMax() - basis.GetVMin());
   unsigned changes = 0;
   for (const MbNetData* n : *s.net)
     for (int d : {1, 3}) {
@@ -333,7 +340,11 @@ void CheckSeeds(const MbDetachSurface& s) {
         ++changes;
         const MbCartPoint root = at(t0);
         double best = 1e300;
-        for (const MbCartPoint* p : s.seeds) best = std::fmin(best, std::hypot(p->x - root.x, p->y - root.y));
+        // A root on the closing column (row) of a whole period has its seed on the first.
+        for (const MbCartPoint* p : s.seeds)
+          for (double su : {0.0, -pu})
+            for (double sv : {0.0, -pv})
+              best = std::fmin(best, std::hypot(p->x - su - root.x, p->y - sv - root.y));
         EXPECT_LT(best, 1e-5) << root.x << " " << root.y;
       }
     }
@@ -357,6 +368,24 @@ TEST(SurfaceNet, SeedsOfASphereAndATorusLieOnTheOutline) {
       PrepareSurface(s, true);
       CheckSeeds(s);
     }
+}
+
+// Seeds on a part of a torus whose outline ends on its bounds, where the solves meet the upper
+// bounds of u and v (and difference there backwards), in parallel and central views.
+TEST(SurfaceNet, SeedsOfAPatchReachItsBounds) {
+  Held<MbTorusSurface> torusH(new MbTorusSurface(MbPlacement3D(), 3.0, 1.0));
+  for (double d : {0.0, 30.0}) {
+    std::unique_ptr<MbFace> face = PatchFace(*torusH, 0.3, 4.0, 0.5, 5.0);
+    MbDetachMatrix m(ObliqueView(), d);
+    MbDetachSurface s(&m, face.get());
+    PrepareSurface(s, true);
+    CheckSeeds(s);
+    for (const MbCartPoint* p : s.seeds) {
+      EXPECT_TRUE(p->x >= 0.3 && p->x <= 4.0 && p->y >= 0.5 && p->y <= 5.0) << p->x << " " << p->y;
+      // The traces take them as they stand, without a solve of their own.
+      EXPECT_LE(std::fabs(SurfaceNormalZ(s, p->x, p->y)), Math3D::angleEpsilon);
+    }
+  }
 }
 
 TEST(SurfaceNet, SeedsRepeatPeriodByPeriod) {
