@@ -7,12 +7,11 @@
 
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/hidden/detach_vis_lines.h"
+#include "vw3topo/hidden/detail/cut_parameters.h"
 #include "vw3topo/hidden/occlusion.h"
 
-namespace {
+namespace detail {
 
-// The cut parameters: the limit curve's ends and the finite parameters of the cross points on it
-// that lie inside the range by more than the fixed region, ascending, each once.
 std::vector<double> CutParameters(const MbCurve2D& curve, const SArray<MbCrossPoint>& crossPoints) {
   const double tmin = curve.GetTMin(), tmax = curve.GetTMax();
   std::vector<double> t;
@@ -35,6 +34,43 @@ std::vector<double> CutParameters(const MbCurve2D& curve, const SArray<MbCrossPo
   return t;
 }
 
+std::vector<CoveredRun> CoveredRuns(const std::vector<double>& t, const std::vector<char>& covered,
+                                    bool closed) {
+  std::vector<CoveredRun> runs;
+  const size_t n = covered.size();
+  if (n == 0 || t.size() != n + 1) return runs;
+  size_t stop = n; // the forward walk ends before the run that crosses the seam
+  if (closed) {
+    while (stop > 0 && covered[stop - 1]) --stop;
+    if (stop == 0) {
+      runs.push_back(CoveredRun{t[0], t[n], true});
+      return runs;
+    }
+  }
+  size_t i = 0;
+  if (stop < n) {
+    size_t j = 0;
+    while (j < stop && covered[j]) ++j;
+    runs.push_back(CoveredRun{t[stop], j == 0 ? t[n] : t[j], false});
+    i = j;
+  }
+  while (i < stop) {
+    if (!covered[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < stop && covered[j]) ++j;
+    runs.push_back(CoveredRun{t[i], t[j], false});
+    i = j;
+  }
+  return runs;
+}
+
+} // namespace detail
+
+namespace {
+
 void Append(PArray<MbCurve2D>& covered, MbCurve2D* c) {
   if (c != nullptr) covered.Add(c);
 }
@@ -55,7 +91,7 @@ void CutLimitCurve(const MbPlacement3D& place, SArray<MbLump>& lumps, double dis
   engine->TakeSolids(false);
   OrderSurfacesByDepth(engine->body);
 
-  const std::vector<double> t = CutParameters(limitCurve, crossPoints);
+  const std::vector<double> t = detail::CutParameters(limitCurve, crossPoints);
   const size_t n = t.size() - 1; // intervals
   std::vector<char> isCovered(n);
   for (size_t i = 0; i < n; ++i) {
@@ -66,33 +102,8 @@ void CutLimitCurve(const MbPlacement3D& place, SArray<MbLump>& lumps, double dis
                    !IsPointUncovered(engine->body, MbCartPoint3D(p.x, p.y, 0.0));
   }
 
-  size_t stop = n; // the forward walk ends before the run that crosses the seam
-  if (limitCurve.IsClosed()) {
-    while (stop > 0 && isCovered[stop - 1]) --stop;
-    if (stop == 0) {
-      Append(covered, limitCurve.Duplicate());
-    }
-  }
-  if (!(limitCurve.IsClosed() && stop == 0)) {
-    const bool seamRun = stop < n; // covered from t[stop] up to the end, continued from the start
-    size_t i = 0;
-    if (seamRun) {
-      size_t j = 0;
-      while (j < stop && isCovered[j]) ++j;
-      Append(covered, limitCurve.Trimmed(t[stop], j == 0 ? t[n] : t[j], 1));
-      i = j;
-    }
-    while (i < stop) {
-      if (!isCovered[i]) {
-        ++i;
-        continue;
-      }
-      size_t j = i;
-      while (j < stop && isCovered[j]) ++j;
-      Append(covered, limitCurve.Trimmed(t[i], t[j], 1));
-      i = j;
-    }
-  }
   delete engine;
+  for (const detail::CoveredRun& run : detail::CoveredRuns(t, isCovered, limitCurve.IsClosed()))
+    Append(covered, run.whole ? limitCurve.Duplicate() : limitCurve.Trimmed(run.from, run.to, 1));
   curve.DecRef();
 }
