@@ -14,6 +14,7 @@
 #include "platform/vw2math/analytic/line_seg.h"
 #include "platform/vw2math/base/mb_math.h"
 #include "platform/vw2math/pointdef/nurbs.h"
+#include "platform/vw3doc/tape.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/hidden/detach_curve.h"
@@ -22,6 +23,9 @@
 #include "vw3topo/hidden/hidden_lines.h"
 #include "vw3topo/hidden/vestige.h"
 #include "vw3topo/hidden/view_projection.h"
+#include "vw3topo/hidden/visial_lines.h"
+#include "vw3topo/topology/face.h"
+#include "vw3topo/topology/face_shell.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
@@ -410,4 +414,24 @@ TEST(DetachVisialLines, FlatLengthsMatchTheEnginePolygonsPerVisibility) {
     EXPECT_NEAR(flat(sv), projected(psv), 1e-3 * (1 + flat(sv)));
     EXPECT_NEAR(flat(sh), projected(psh), 1e-3 * (1 + flat(sh)));
   }
+}
+
+TEST(FlatGroups, AFaceWithoutASurfaceIsLeftOutOfTheView) {
+  // A face as a damaged document leaves it (read without its surface) next to a whole box: the
+  // view is the box's, and no step of the calculation reaches for the missing surface.
+  HeldSolid box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare));
+  const TapeClass* cls = TapeClass::Find("MbFace");
+  ASSERT_NE(cls, nullptr);
+  MbFace* bare = static_cast<MbFace*>(cls->Create()());
+  ASSERT_EQ(bare->GetSurface(), nullptr);
+  box.solid->GetShell()->AddFace(*bare);
+  PArraySort<MbFace> faces(1, false);
+  CollectFaces(*box.solid, faces);
+  EXPECT_EQ(faces.Count(), 6u);
+  PArray<MbCurve2D> v(0, 4, true), h(0, 4, true);
+  DetachVisialLines(GenericView(), 0, box.Lumps(), &v, &h, nullptr, nullptr, true);
+  EXPECT_GE(v.Count() + h.Count(), 12u);
+  PArray<MbPolygon3D> pv(0, 4, true), ph(0, 4, true), psv(0, 4, true), psh(0, 4, true);
+  CalculateHiddenLines(*box.solid, GenericView(), 0, 0.01, pv, ph, psv, psh);
+  EXPECT_GE(pv.Count() + ph.Count(), 12u);
 }
