@@ -435,3 +435,32 @@ TEST(FlatGroups, AFaceWithoutASurfaceIsLeftOutOfTheView) {
   CalculateHiddenLines(*box.solid, GenericView(), 0, 0.01, pv, ph, psv, psh);
   EXPECT_GE(pv.Count() + ph.Count(), 12u);
 }
+
+TEST(FlatGroups, PiecesOfOneVisibilityJoinAlongTheEdgeAndAcrossTheSeam) {
+  // The cylinder's circles are cut into pieces by the crossings; where the pieces of one edge share
+  // a visibility they make one group, the one on a closed edge across its seam too.
+  HeldSolid cyl(testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), 1, 2, testkit::BrepForm::Bare));
+  const SArray<MbLump> lumps = cyl.Lumps();
+  MbDetachVisLines3D engine;
+  CalculateLumps(engine, GenericView(), 0, lumps, true, true);
+  PArraySort<MbDetachFlat> groups(1, true);
+  MakeFlatGroups(engine, groups);
+  for (unsigned from = 0; from < groups.Count();) {
+    unsigned to = from + 1;
+    while (to < groups.Count() && groups[to]->piece->edge == groups[from]->piece->edge) ++to;
+    // Visibility changes along the edge, counted round a closed edge.
+    unsigned changes = 0, nonEmpty = 0;
+    for (unsigned k = from; k < to; ++k) {
+      if (groups[k]->curves.Count() != 0) ++nonEmpty;
+      if (k + 1 < to && groups[k]->IsHidden() != groups[k + 1]->IsHidden()) ++changes;
+    }
+    const MbDetachCurve* first = groups[from]->piece;
+    const MbDetachCurve* last = groups[to - 1]->piece;
+    const bool closed = last->finish != nullptr && last->finish == first->start && to - from > 1;
+    if (closed && groups[from]->IsHidden() != groups[to - 1]->IsHidden()) ++changes;
+    if (first->edge->curve != nullptr) {
+      EXPECT_LE(nonEmpty, std::max(1u, changes + (closed ? 0u : 1u)));
+    }
+    from = to;
+  }
+}
