@@ -12,6 +12,9 @@
 //
 // Then the surface step (surfaces.h): a cylinder, a cone, a sphere, a spline surface and a bounded
 // plane with a hole: surfaces.tape, and surfaces.svg with their iso-lines seen on a view plane.
+// Then the solid step (solid.h): a box with a cylindrical hole assembled from its vertices, edges,
+// loops and faces: solid.tape, and solid-hidden.svg with its lines seen from (1, 1, 1), the hidden
+// ones dashed.
 //
 // Then the attribute step (attributes.h): types.qla and document.cat, their cells printed.
 #include <cmath>
@@ -24,6 +27,7 @@
 #include "core/containers/sarray.h"
 #include "examples/attributes.h"
 #include "examples/named_objects.h"
+#include "examples/solid.h"
 #include "examples/surfaces.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/circle.h"
@@ -470,6 +474,11 @@ int main(int argc, char** argv) {
 
   if (!RunSurfaceStep(folder)) {
     std::printf("the surface step failed\n");
+    ok = false;
+  }
+
+  if (!RunSolidStep(folder)) {
+    std::printf("the solid step failed\n");
     ok = false;
   }
 

@@ -2,6 +2,7 @@
 // results as 3D curves, the drivers and the queries on piece ends.
 #include "vw3topo/hidden/detach_vis_lines.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "vw3curve/base/math3d.h"
@@ -9,6 +10,7 @@
 #include "vw3topo/hidden/occlusion.h"
 #include "vw3topo/hidden/outline_trace.h"
 #include "vw3topo/hidden/space_piece.h"
+#include "vw3topo/hidden/vestige.h"
 #include "vw3topo/hidden/view_projection.h"
 #include "vw3topo/hidden/visial_lines.h"
 #include "vw3topo/topology/curve_edge.h"
@@ -272,11 +274,27 @@ int CompareEnds(const void* a, const void* b) {
 }
 
 bool IsEndVertexVisible(const PArraySort<MbDtchBinary>& ends, const MbDtchBinary& end) {
-  const MbDetachVertex* v = end.GetVertex();
+  return IsDetachVertexVisible(ends, end.GetVertex());
+}
+
+bool IsDetachVertexVisible(const PArraySort<MbDtchBinary>& ends, const MbDetachVertex* v) {
   if (v == nullptr) return false;
-  size_t index = 0;
-  if (ends.FindIndex(&end, CompareEnds, index) != 0) return false;
-  for (size_t i = index; i < ends.Count() && ends[i]->GetVertex() == v; ++i)
-    if (ends[i]->curve->state != 1) return true;
+  // The first end at v, by the order CompareEnds sorts with.
+  MbDtchBinary* const* first =
+      std::lower_bound(ends.begin(), ends.end(), v, [](const MbDtchBinary* e, const MbDetachVertex* key) {
+        return detail::CompareAddress(e->GetVertex(), key) < 0;
+      });
+  for (MbDtchBinary* const* i = first; i != ends.end() && (*i)->GetVertex() == v; ++i)
+    if ((*i)->curve->state != 1) return true;
   return false;
+}
+
+void SetVertexVisibility(const PArraySort<MbDtchBinary>& ends, const MbDtchBinary& end,
+                         MbVestigeVertex& record) {
+  record.visible = IsEndVertexVisible(ends, end);
+}
+
+void SetVertexVisibility(const PArraySort<MbDtchBinary>& ends, const MbDetachVertex* vertex,
+                         MbVestigeVertex& record) {
+  record.visible = IsDetachVertexVisible(ends, vertex);
 }

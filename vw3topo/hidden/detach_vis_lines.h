@@ -32,6 +32,7 @@
 
 class IfComponent;
 class MbSolid;
+class MbVestigeVertex;
 
 class MbCurve3DSolid {
 public:
@@ -126,9 +127,12 @@ int CompareEnds(const void* a, const void* b);
 // True when the end has a vertex and, in the list sorted by CompareEnds, some end at that vertex
 // belongs to a piece that is not hidden (state other than 1).
 bool IsEndVertexVisible(const PArraySort<MbDtchBinary>& ends, const MbDtchBinary& end);
+// True when the vertex is not null and, in the list sorted by CompareEnds, some end at it belongs to
+// a piece that is not hidden.
+bool IsDetachVertexVisible(const PArraySort<MbDtchBinary>& ends, const MbDetachVertex* vertex);
 // The vestige vertex record's visible flag := IsEndVertexVisible(ends, end).
-template <class VestigeVertex>
 void SetVertexVisibility(const PArraySort<MbDtchBinary>& ends, const MbDtchBinary& end,
-                         VestigeVertex& record) {
-  record.visible = IsEndVertexVisible(ends, end);
-}
+                         MbVestigeVertex& record);
+// The same for the ends at the detach vertex (not visible when it is null).
+void SetVertexVisibility(const PArraySort<MbDtchBinary>& ends, const MbDetachVertex* vertex,
+                         MbVestigeVertex& record);

@@ -121,7 +121,8 @@ void CollectFaces(const MbSolid& solid, PArraySort<MbFace>& faces) {
   faces.SetDelta(static_cast<uint16_t>(n > 0xFFFFu ? 0xFFFFu : (n == 0 ? 1u : n)));
   for (unsigned i = 0; i < n; ++i) {
     MbFace* face = solid.GetFace(static_cast<int>(i));
-    if (face != nullptr) faces.Add(face);
+    // A face read without its surface (a damaged document) has nothing to show or hide.
+    if (face != nullptr && face->GetSurface() != nullptr) faces.Add(face);
   }
 }
 

@@ -47,7 +47,7 @@ void CalculateOuts(const SArray<MbLump>& lumps, const MbPlacement3D& place, doub
 // The pieces, open to the tests and to the hidden-line engine.
 
 // Sets the list's growth delta to the solid's face count and appends its faces from index 0
-// upwards, skipping null faces.
+// upwards, skipping null faces and faces without a surface (read from a damaged document).
 void CollectFaces(const MbSolid& solid, PArraySort<MbFace>& faces);
 // Appends the outline curves of one solid in the view (new curves, owned by curves' owner): first
 // those the surfaces give in closed form (planes give none), then the traced ones of the remaining

@@ -21,6 +21,7 @@
 #include "vw3surf/surface/surface_curve.h"
 #include "vw3topo/hidden/detach_vis_lines.h"
 #include "vw3topo/hidden/hidden_lines.h"
+#include "vw3topo/hidden/vestige.h"
 #include "vw3topo/hidden/visial_lines.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/face.h"
@@ -365,9 +366,6 @@ TEST(CompareEnds, OrdersByTheVertexAtEachEnd) {
 }
 
 TEST(SetVertexVisibility, AVertexIsVisibleWhenOneNonHiddenPieceMeetsIt) {
-  struct Record {
-    bool visible = true;
-  };
   AnyEdge any;
   MbDetachEdge* e = any.edge.get();
   MbDetachVertex v(nullptr, 1, 0), w(nullptr, 2, 0), lone(nullptr, 3, 0);
@@ -383,7 +381,8 @@ TEST(SetVertexVisibility, AVertexIsVisibleWhenOneNonHiddenPieceMeetsIt) {
   PArraySort<MbDtchBinary> ends(1, true);
   MakeCurveEnds(curves, ends);
   ends.Sort(CompareEnds);
-  Record r;
+  MbVestigeVertex r;
+  r.visible = true;
   SetVertexVisibility(ends, MbDtchBinary(&hidden1, true), r); // only hidden pieces meet v
   EXPECT_FALSE(r.visible);
   r.visible = true;
@@ -394,6 +393,14 @@ TEST(SetVertexVisibility, AVertexIsVisibleWhenOneNonHiddenPieceMeetsIt) {
   EXPECT_FALSE(r.visible);
   r.visible = true;
   SetVertexVisibility(ends, MbDtchBinary(&open, false), r); // no vertex
+  EXPECT_FALSE(r.visible);
+  // By the detach vertex itself: w has the open piece, v only hidden ones, null none.
+  SetVertexVisibility(ends, &w, r);
+  EXPECT_TRUE(r.visible);
+  SetVertexVisibility(ends, &v, r);
+  EXPECT_FALSE(r.visible);
+  r.visible = true;
+  SetVertexVisibility(ends, static_cast<const MbDetachVertex*>(nullptr), r);
   EXPECT_FALSE(r.visible);
 }
 
