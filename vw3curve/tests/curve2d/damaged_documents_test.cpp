@@ -54,6 +54,7 @@ const Damaged kDamaged[] = {
     {"hang-nurbs-nan-knot-breakinfo.tape", tapeBadObject},
     {"hang-point-curve-infinite-range.tape", tapeBadObject},
     {"hang-polygon-nan-contour-fuzzed.tape", tapeBadObject | tapeBadReference},
+    {"hang-trimmed-nurbs2d-measures.tape", tapeBadObject},
     {"hang-walk-infinite-range.tape", tapeBadObject},
     {"oom-polygon-unbounded-walk.tape", tapeBadObject},
     {"roundtrip-infinite-axis.tape", tapeBadObject},
