@@ -47,6 +47,7 @@ TEST_P(DamagedDocument, ReadsWithItsErrorUsesEverythingAndWritesBack) {
 const Damaged kDamaged[] = {
     {"hang-arc-box-fuzzed.tape", tapeTruncated | tapeBadObject | tapeBadReference},
     {"hang-arc-box-huge-trims.tape", 0},
+    {"hang-cubic-spline-huge-second-derivatives.tape", tapeBadObject},
     {"hang-length-evaluation-fuzzed.tape", tapeBadObject | tapeBadReference},
     {"hang-length-evaluation-unbounded.tape", tapeBadObject},
     {"hang-nurbs-knots-short-of-range-fuzzed.tape", tapeBadObject | tapeBadReference},
