@@ -501,6 +501,20 @@ void MbTrimmedCurve::Read(reader& in, MbTrimmedCurve* obj) {
     obj->Refresh();
     in.SetError(tapeBadObject);
   }
+  // Over an open basis other than a line the trims lie in the basis's range (InitParam clamps
+  // them there): a piece beyond it would stand still over its whole range (over an empty basis,
+  // for ever), so the trims are clamped as InitParam does it, and that is damage.
+  if (!obj->basisClosed && obj->basis->IsA() != mt_Line) {
+    auto clamp = [obj](double t) { return std::min(std::max(t, obj->basisMin), obj->basisMax); };
+    const double t1 = clamp(obj->trim1), t2 = clamp(obj->trim2);
+    if (t1 != obj->trim1 || t2 != obj->trim2) {
+      obj->trim1 = t1;
+      obj->trim2 = t2;
+      if (t1 != t2) obj->sense = t2 > t1 ? 1 : -1;
+      obj->Refresh();
+      in.SetError(tapeBadObject);
+    }
+  }
 }
 
 void MbTrimmedCurve::Write(writer& out, const MbTrimmedCurve* obj) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/numeric/thresholds.h"
 #include "core/nurbs/band_solvers.h"
 #include "platform/vw2math/base/break_info.h"
 #include "platform/vw2math/base/detail/finite.h"
@@ -370,6 +371,15 @@ void MbCubicSpline::Read(reader& in, MbCubicSpline* obj) {
             int(obj->secondDers.Count()) == n && detail::AllFinite(obj->paramList) &&
             detail::AllFinite(obj->secondDers) && detail::FiniteRange(obj->GetTMin(), obj->GetTMax());
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
+  // Beyond the stored magnitude a square or a cube of a value (a length, a step, a curvature) is no
+  // longer a number: such a spline would walk every measure at its cap.
+  for (unsigned i = 0; ok && i < obj->paramList.Count(); ++i)
+    ok = detail::WithinStoredMagnitude(obj->paramList[i]);
+  for (int i = 0; ok && i < n; ++i)
+    ok = detail::WithinStoredMagnitude(obj->pointList[unsigned(i)].x) &&
+         detail::WithinStoredMagnitude(obj->pointList[unsigned(i)].y) &&
+         detail::WithinStoredMagnitude(obj->secondDers[unsigned(i)].x) &&
+         detail::WithinStoredMagnitude(obj->secondDers[unsigned(i)].y);
   if (!ok && (n > 0 || obj->paramList.Count() > 0)) {
     in.SetError(tapeBadObject);
     obj->pointList.Flush();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/numeric/thresholds.h"
 #include "core/nurbs/evaluation.h"
 #include "core/nurbs/homogeneous.h"
 #include "core/nurbs/knot_vector.h"
@@ -31,7 +32,14 @@ bool ValidRecord(const MbNurbs& c) {
     if (c.knots[i] < c.knots[i - 1]) return false;
   if (c.tMin != c.knots[p - 1] || c.tMax != c.knots[kc - p]) return false;
   for (double w : c.weights)
-    if (!(w > 0.0)) return false;
+    if (!(w > 0.0) || !detail::WithinStoredMagnitude(w)) return false;
+  // Beyond the stored magnitude a square or a cube of a coordinate (a length, a step, a
+  // curvature) is no longer a number: such a curve would walk every measure at its cap.
+  for (double k : c.knots)
+    if (!detail::WithinStoredMagnitude(k)) return false;
+  for (unsigned i = 0; i < c.pointList.Count(); ++i)
+    if (!detail::WithinStoredMagnitude(c.pointList[i].x) || !detail::WithinStoredMagnitude(c.pointList[i].y))
+      return false;
   return true;
 }
 

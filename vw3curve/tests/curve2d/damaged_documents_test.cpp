@@ -47,6 +47,7 @@ TEST_P(DamagedDocument, ReadsWithItsErrorUsesEverythingAndWritesBack) {
 const Damaged kDamaged[] = {
     {"hang-arc-box-fuzzed.tape", tapeTruncated | tapeBadObject | tapeBadReference},
     {"hang-arc-box-huge-trims.tape", 0},
+    {"hang-cubic-spline-huge-second-derivatives.tape", tapeBadObject},
     {"hang-length-evaluation-fuzzed.tape", tapeBadObject | tapeBadReference},
     {"hang-length-evaluation-unbounded.tape", tapeBadObject},
     {"hang-nurbs-knots-short-of-range-fuzzed.tape", tapeBadObject | tapeBadReference},
@@ -54,6 +55,7 @@ const Damaged kDamaged[] = {
     {"hang-nurbs-nan-knot-breakinfo.tape", tapeBadObject},
     {"hang-point-curve-infinite-range.tape", tapeBadObject},
     {"hang-polygon-nan-contour-fuzzed.tape", tapeBadObject | tapeBadReference},
+    {"hang-trimmed-nurbs2d-measures.tape", tapeBadObject},
     {"hang-walk-infinite-range.tape", tapeBadObject},
     {"oom-polygon-unbounded-walk.tape", tapeBadObject},
     {"roundtrip-infinite-axis.tape", tapeBadObject},

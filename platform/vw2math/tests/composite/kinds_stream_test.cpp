@@ -259,3 +259,46 @@ TEST(KindsStream, TrimsBeyondWhatTheBasisResolvesAreDamage) {
     delete piece;
   }
 }
+
+// Over an open basis other than a line a piece lies in the basis's range (InitParam clamps it
+// there): trims beyond it are damage and are clamped as InitParam does it, so that the piece read
+// writes and reads back as it stands. Over an empty basis (a refused NURBS) that is the degenerate
+// piece: a piece running beyond it would stand still over its whole range, walked at every cap.
+TEST(KindsStream, TrimsBeyondAnOpenBasisAreClampedIntoIt) {
+  struct Case {
+    double t1, t2;
+    double r1, r2; // the trims read
+    bool damaged;
+  } cases[] = {
+      {0.25, 0.75, 0.25, 0.75, false}, {0.0, 1.0, 0.0, 1.0, false}, {0.25, 3.0, 0.25, 1.0, true},
+      {-2.0, -1.0, 0.0, 0.0, true},    {-1.0, 2.0, 0.0, 1.0, true},
+  };
+  for (const Case& c : cases) {
+    writer w;
+    w.BeginRecord("MbTrimmedCurve");
+    MbLineSegment basis(MbCartPoint(0, 0), MbCartPoint(4, 0));
+    ASSERT_EQ(basis.GetTMin(), 0.0);
+    ASSERT_EQ(basis.GetTMax(), 1.0);
+    basis.SetFlag(1);
+    w.writeObjectPointer(&basis);
+    w << c.t1 << c.t2 << int32_t(1);
+    w.EndRecord();
+    reader r(w.Bytes().data(), w.Bytes().size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    MbTrimmedCurve* piece = dynamic_cast<MbTrimmedCurve*>(got.get());
+    ASSERT_NE(piece, nullptr) << c.t1 << " " << c.t2;
+    EXPECT_EQ((r.ErrorWord() & tapeBadObject) != 0, c.damaged) << c.t1 << " " << c.t2;
+    EXPECT_EQ(piece->GetTrim1(), c.r1) << c.t1 << " " << c.t2;
+    EXPECT_EQ(piece->GetTrim2(), c.r2) << c.t1 << " " << c.t2;
+    writer again;
+    piece->SetFlag(1);
+    again.writeObjectPointer(piece);
+    reader back(again.Bytes().data(), again.Bytes().size());
+    std::unique_ptr<TapeBase> copy(back.readObjectPointer());
+    EXPECT_TRUE(back.Good()) << c.t1 << " " << c.t2;
+    auto* same = dynamic_cast<MbTrimmedCurve*>(copy.get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->GetTrim1(), c.r1);
+    EXPECT_EQ(same->GetTrim2(), c.r2);
+  }
+}

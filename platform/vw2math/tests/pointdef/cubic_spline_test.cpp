@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/pointdef/cubic_spline.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "testkit/expect.h"
@@ -182,6 +183,37 @@ TEST(CubicSpline, StreamRoundTrip) {
   EXPECT_TRUE(back->IsSame(c));
   EXPECT_LT(MaxDistance(*back, c, 0, 3), 1e-15);
   delete back;
+}
+
+TEST(CubicSpline, RecordBeyondTheStoredMagnitudeIsRefused) {
+  // A point, a parameter or a second derivative beyond the stored magnitude (a square or cube of
+  // it is no longer a number) is damage, as the curve fuzz target found with second derivatives of
+  // 1e216 and 6e274; one at the bound reads back as it was written.
+  const double m = ::detail::kMaxStoredMagnitude;
+  struct Row {
+    int what; // 0 point x, 1 point y, 2 second derivative x, 3 second derivative y, 4 last parameter
+    double value;
+    bool refused;
+  } rows[] = {{0, m, false},    {0, -std::nextafter(m, 2 * m), true},
+              {1, 1e101, true}, {2, -9.46e216, true},
+              {2, -m, false},   {3, -2.3e203, true},
+              {4, m, false},    {4, 1e101, true}};
+  for (const Row& row : rows) {
+    MbCubicSpline c;
+    ASSERT_TRUE(c.Init(Points({{0, 0}, {1, 2}, {2.5, 1}, {4, 3}}), Values({0, 1, 2, 3}), false));
+    if (row.what == 0) c.pointList[1].x = row.value;
+    if (row.what == 1) c.pointList[1].y = row.value;
+    if (row.what == 2) c.secondDers[2].x = row.value;
+    if (row.what == 3) c.secondDers[2].y = row.value;
+    if (row.what == 4) c.paramList[3] = row.value;
+    uint32_t error = 0;
+    MbCubicSpline* back = RoundTrip(c, &error);
+    ASSERT_NE(back, nullptr) << row.what << " " << row.value;
+    EXPECT_EQ((error & tapeBadObject) != 0, row.refused) << row.what << " " << row.value;
+    EXPECT_EQ(back->pointList.Count(), row.refused ? 0u : c.pointList.Count())
+        << row.what << " " << row.value;
+    delete back;
+  }
 }
 
 TEST(CubicSpline, EmptySplineIsDegenerateAndRefusesEdits) {

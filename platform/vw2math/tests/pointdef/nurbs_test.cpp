@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/containers/parray.h"
+#include "core/numeric/thresholds.h"
 #include "core/nurbs/evaluation.h"
 #include "core/nurbs/homogeneous.h"
 #include "core/nurbs/knot_vector.h"
@@ -565,6 +566,39 @@ TEST(Nurbs, EmptyRecordWithAnOrderBeyondAnyCurveIsRefused) {
     EXPECT_EQ((err & tapeBadObject) != 0, row.refused) << row.order;
     EXPECT_EQ(r->order, row.refused ? 0 : row.order) << row.order;
     EXPECT_TRUE(r->IsDegenerate()) << row.order;
+    delete r;
+  }
+}
+
+TEST(Nurbs, RecordBeyondTheStoredMagnitudeIsRefused) {
+  // A control point, weight or knot beyond the stored magnitude (a square or cube of it is no
+  // longer a number) is damage; one at the bound reads back as it was written.
+  const double m = ::detail::kMaxStoredMagnitude;
+  struct Row {
+    int what; // 0 point x, 1 point y, 2 weight, 3 knots scaled
+    double value;
+    bool refused;
+  } rows[] = {{0, m, false},       {0, -m, false},   {0, std::nextafter(m, 2 * m), true},
+              {1, -4.8e232, true}, {1, -m, false},   {2, m, false},
+              {2, 1e101, true},    {3, 1e99, false}, {3, 1e101, true}};
+  for (const Row& row : rows) {
+    MbNurbs c = Rational(4, 6, false);
+    if (row.what == 0) c.pointList[1].x = row.value;
+    if (row.what == 1) c.pointList[1].y = row.value;
+    if (row.what == 2) c.weights[2] = row.value;
+    if (row.what == 3) {
+      for (double& k : c.knots) k *= row.value;
+      c.tMin *= row.value;
+      c.tMax *= row.value;
+    }
+    uint32_t err = 0;
+    MbNurbs* r = RoundTrip(c, &err);
+    ASSERT_NE(r, nullptr) << row.what << " " << row.value;
+    EXPECT_EQ((err & tapeBadObject) != 0, row.refused) << row.what << " " << row.value;
+    EXPECT_EQ(r->pointList.Count(), row.refused ? 0u : c.pointList.Count()) << row.what << " " << row.value;
+    if (!row.refused) {
+      EXPECT_TRUE(r->IsSame(c)) << row.what << " " << row.value;
+    }
     delete r;
   }
 }
