@@ -1,5 +1,4 @@
-// CutLimitCurve against a box seen from above, whose faces cover the unit square: these need the
-// real covering answers of the occlusion test and are enabled when it lands.
+// CutLimitCurve against a bounded box seen from above, whose faces cover the unit square.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +23,7 @@ MbCartPoint At(const MbCurve2D& c, double t) {
 }
 
 struct Box {
-  MbSolid* solid = testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare);
+  MbSolid* solid = testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bounded);
   SArray<MbLump> lumps{1, 1};
   Box() { lumps.Add(MbLump(nullptr, solid, MbMatrix3D(), 1.7, MbCube())); }
   ~Box() { solid->Release(); }
@@ -32,7 +31,7 @@ struct Box {
 
 } // namespace
 
-TEST(CutLimitCurveCovering, DISABLED_ASegmentAcrossTheSquareGivesTheChord) {
+TEST(CutLimitCurveCovering, ASegmentAcrossTheSquareGivesTheChord) {
   Box box;
   MbLineSeg seg(MbCartPoint(-1, 0.5), MbCartPoint(2, 0.5));
   SArray<MbCrossPoint> cross(2, 1);
@@ -46,7 +45,7 @@ TEST(CutLimitCurveCovering, DISABLED_ASegmentAcrossTheSquareGivesTheChord) {
   EXPECT_NEAR(At(c, c.GetTMax()).x, 1, 1e-12);
 }
 
-TEST(CutLimitCurveCovering, DISABLED_AClosedCurveInsideGivesOneDuplicate) {
+TEST(CutLimitCurveCovering, AClosedCurveInsideGivesOneDuplicate) {
   Box box;
   MbCircle circle(MbCartPoint(0.5, 0.5), 0.25);
   SArray<MbCrossPoint> none(0, 1);
@@ -57,7 +56,7 @@ TEST(CutLimitCurveCovering, DISABLED_AClosedCurveInsideGivesOneDuplicate) {
   EXPECT_NE(covered[0], &circle);
 }
 
-TEST(CutLimitCurveCovering, DISABLED_AClosedCurveCoveredAcrossItsSeamGivesOneTrimmedCurve) {
+TEST(CutLimitCurveCovering, AClosedCurveCoveredAcrossItsSeamGivesOneTrimmedCurve) {
   Box box;
   // A circle about (1.5, 0.5) of radius 0.6 turned by pi, so that its seam (0.9, 0.5) lies over the
   // square: its parameters -a .. a, cos a = 0.5 / 0.6, are covered (x < 1), the rest is not.
@@ -69,10 +68,12 @@ TEST(CutLimitCurveCovering, DISABLED_AClosedCurveCoveredAcrossItsSeamGivesOneTri
   PArray<MbCurve2D> covered(0, 4, true);
   CutLimitCurve(TopView(), box.lumps, 0, circle, cross, covered);
   ASSERT_EQ(covered.Count(), 1u);
+  // One curve over the covered run through the seam, from 2 pi - a on to a (the circle trims to
+  // an arc of itself).
   const MbCurve2D& c = *covered[0];
-  ASSERT_EQ(c.IsA(), mt_TrimmedCurve);
-  const MbTrimmedCurve& tc = static_cast<const MbTrimmedCurve&>(c);
-  EXPECT_NEAR(tc.GetTrim1(), 2 * M_PI - a, 1e-9); // pa > pb: it passes the seam
-  EXPECT_NEAR(c.GetTMax(), 2 * a, 1e-9);
-  EXPECT_NEAR(At(c, c.GetTMax() / 2).x, 0.9, 1e-9);
+  const MbCartPoint from = At(circle, 2 * M_PI - a), to = At(circle, a);
+  EXPECT_NEAR(At(c, c.GetTMin()).DistanceToPoint(from), 0, 1e-9);
+  EXPECT_NEAR(At(c, c.GetTMax()).DistanceToPoint(to), 0, 1e-9);
+  EXPECT_NEAR(At(c, 0.5 * (c.GetTMin() + c.GetTMax())).x, 0.9, 1e-9);
+  EXPECT_NEAR(c.GetMetricLength(), 2 * a * 0.6, 1e-9);
 }

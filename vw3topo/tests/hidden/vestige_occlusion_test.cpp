@@ -1,5 +1,5 @@
-// The vestige forms where pieces are hidden by faces: these need the real answers of the occlusion
-// test and are enabled when it lands.
+// The vestige forms where pieces are hidden by faces, on the bounded fixtures (a bare plane face
+// covers its whole plane).
 #include <gtest/gtest.h>
 
 #include "testkit/brep/brep_fixtures.h"
@@ -22,8 +22,8 @@ struct Lumped {
 
 } // namespace
 
-TEST(VestigeOcclusion, DISABLED_ABoxHidesOneCornerAndItsThreeEdges) {
-  Lumped box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bare));
+TEST(VestigeOcclusion, ABoxHidesOneCornerAndItsThreeEdges) {
+  Lumped box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bounded));
   MbVEFVestiges vef;
   DetachVisialLines(ViewFrom(MbVector3D(1, 0.8, 0.6)), 0, box.lumps, vef);
   ASSERT_EQ(vef.vertices.Count(), 8u);
@@ -42,7 +42,7 @@ TEST(VestigeOcclusion, DISABLED_ABoxHidesOneCornerAndItsThreeEdges) {
 }
 
 TEST(VestigeOcclusion, DISABLED_AHoleCircleSeenInPartHasAFullProjection) {
-  Lumped holed(testkit::MakeHoledBox(testkit::BrepForm::Bare));
+  Lumped holed(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
   PArray<MbVestige> vestiges(0, 16, true);
   DetachVisialLines(ViewFrom(MbVector3D(1, 1, 1)), 0, holed.lumps, vestiges);
   unsigned mixed = 0;
