@@ -5,9 +5,12 @@
 // outline (the outlines of the cylinders in closed form) and locates each change of visibility
 // by bisection.
 //
-// The boxes are decided by the hot places of their faces and by the crossings alone; the cylinder
-// and the holed box need the occlusion test and the classification of pieces by their faces, and
-// are disabled while those are placeholders (every open piece visible).
+// A piece is classified by the view normals of its two faces along it, which come from the edge's
+// images in the faces' parameter planes; the side of a silhouette that its solid covers follows
+// from them, and so do the parts of a piece behind it that stay open at a crossing. Solids with
+// pieces behind others are therefore built as a modeller leaves them, each edge on an intersection
+// curve of its faces' surfaces (WithIntersectionEdges): on the bare form the edges have no images,
+// every open piece is taken as seen edge-on by both faces and its side is a guess.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
 #include "testkit/brep/lumps.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/hidden/detach_vis_lines.h"
@@ -255,6 +259,9 @@ std::vector<OracleSolid> HoledBoxOracle() {
   return {o};
 }
 
+// The fixture as a modeller leaves it: every edge on an intersection curve of its faces' surfaces.
+MbSolid* Modelled(MbSolid* solid) { return testkit::WithIntersectionEdges(solid); }
+
 } // namespace
 
 TEST(EngineVisibility, BoxInAnObliqueParallelViewHidesTheThreeFarEdges) {
@@ -303,7 +310,8 @@ TEST(EngineVisibility, BoxPartlyBehindAnother) {
     SArray<MbLump> lumps(2, 1);
     MbMatrix3D behind;
     behind.Move(-2.5, 0.4, 0.3);
-    MbSolid* solid = testkit::MakeTwoLumps(2, MbMatrix3D(), behind, testkit::BrepForm::Bare, lumps);
+    MbSolid* solid =
+        Modelled(testkit::MakeTwoLumps(2, MbMatrix3D(), behind, testkit::BrepForm::Bounded, lumps));
     PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
     CalculateHiddenLines(lumps, view.Placement(), view.distance, 0.001, v, h, sv, sh);
     const std::vector<OracleSolid> oracle = {
@@ -319,7 +327,7 @@ TEST(EngineVisibility, BoxPartlyBehindAnother) {
   }
 }
 
-TEST(EngineVisibility, DISABLED_CylinderFromTheSide) {
+TEST(EngineVisibility, CylinderFromTheSide) {
   const double r = 1, height = 3;
   MbSolid* solid = testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, height, testkit::BrepForm::Bare);
   const View view = Parallel(MbVector3D(1, 0.2, 0.3));
@@ -336,8 +344,8 @@ TEST(EngineVisibility, DISABLED_CylinderFromTheSide) {
   solid->Release();
 }
 
-TEST(EngineVisibility, DISABLED_HoledBoxTotalsAgreeWithBruteForce) {
-  MbSolid* solid = testkit::MakeHoledBox(testkit::BrepForm::Bare);
+TEST(EngineVisibility, HoledBoxTotalsAgreeWithBruteForce) {
+  MbSolid* solid = Modelled(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
   const std::vector<OracleSolid> oracle = HoledBoxOracle();
   for (const MbVector3D& dir : {MbVector3D(1, 1, 1), MbVector3D(-0.7, 0.4, 1), MbVector3D(0.3, -1, 0.8)})
     ExpectAgreement(*solid, oracle, Parallel(dir), 100.0, 0.01);
