@@ -9,24 +9,40 @@
 
 #include "testkit/brep/brep_fixtures.h"
 #include "testkit/brep/brep_stream.h"
+#include "testkit/brep/intersection_edges.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/hidden/hidden_lines.h"
+#include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
 
 MbSolid* ReadHoledBox() {
-  MbSolid* made = testkit::MakeHoledBox(testkit::BrepForm::Bare);
+  // As a modeller leaves it: every edge on an intersection curve of its faces' surfaces, which
+  // the classification of pieces by their faces' normals reads.
+  MbSolid* made = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
   const std::vector<uint8_t> bytes = testkit::SolidBytes(*made);
   made->Release();
   uint32_t failure = 0;
-  return testkit::ReadSolid(bytes, failure);
+  MbSolid* read = testkit::ReadSolid(bytes, failure);
+  if (read == nullptr) return nullptr;
+  // The stored edges must come back on their intersection curves, or the figure measures another
+  // calculation.
+  PArray<MbCurveEdge> edges(0, 10, false);
+  read->GetEdgesArray(edges);
+  for (const MbCurveEdge* e : edges) {
+    if (e == nullptr || e->GetCurve() == nullptr || e->GetCurve()->IsA() != gt_SurfaceIntersectionCurve) {
+      read->Release();
+      return nullptr;
+    }
+  }
+  return read;
 }
 
 void BM_CalculateHiddenLinesHoledBox(benchmark::State& state) {
   MbSolid* solid = ReadHoledBox();
   if (solid == nullptr) {
-    state.SkipWithError("the holed box was not read");
+    state.SkipWithError("the holed box was not read with its intersection edges");
     return;
   }
   const MbVector3D z(1, 1, 1);

@@ -163,10 +163,14 @@ void MbDetachVisLines3D::Calculate(bool hidden, bool smooth) {
   if (hidden) {
     body.MakeAllHotCurves();
     OrderSurfacesByDepth(body);
+    // The depth order, the surfaces' boxes and hot places stay as they are through both passes.
+    const MbOcclusionIndex index(body);
+    occlusion = &index;
     body.CrossFirstPassPieces();
     FirstPass();
     body.CrossSecondPassPieces();
     SecondPass();
+    occlusion = nullptr;
   } else {
     for (MbDetachCurve* c : body.edgeCurves) c->state = 3;
   }
@@ -207,7 +211,9 @@ void MbDetachVisLines3D::TestPiece(MbDetachCurve& piece, bool firstPass) {
   MiddleViewPoint(piece, p, uvPlus, uvMinus);
   const MbDetachSurface* plus = piece.edge != nullptr ? piece.edge->plus : nullptr;
   const MbDetachSurface* minus = piece.edge != nullptr ? piece.edge->minus : nullptr;
-  if (IsPointVisible(body, p, uvPlus, uvMinus, plus, minus)) {
+  const bool visible = occlusion != nullptr ? occlusion->IsPointVisible(p, uvPlus, uvMinus, plus, minus)
+                                            : IsPointVisible(body, p, uvPlus, uvMinus, plus, minus);
+  if (visible) {
     piece.state = firstPass ? 5 : 3;
   } else {
     piece.state = 1;

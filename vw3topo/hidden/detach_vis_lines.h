@@ -31,6 +31,7 @@
 #include "vw3topo/hidden/parray_sort.h"
 
 class IfComponent;
+class MbOcclusionIndex;
 class MbSolid;
 class MbVestigeVertex;
 
@@ -105,6 +106,11 @@ public:
   void TestPiece(MbDetachCurve& piece, bool firstPass);
 
 private:
+  // During the occlusion passes of Calculate, the grid over the depth order that TestPiece asks
+  // (the same answers as the full walk, fewer surfaces visited); null otherwise, when TestPiece
+  // walks the depth order itself.
+  const MbOcclusionIndex* occlusion = nullptr;
+
   void ResetSolids();
   void CaptureSolids();
   void DropMatrices();

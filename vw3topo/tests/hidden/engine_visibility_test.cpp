@@ -5,9 +5,12 @@
 // outline (the outlines of the cylinders in closed form) and locates each change of visibility
 // by bisection.
 //
-// The boxes are decided by the hot places of their faces and by the crossings alone; the cylinder
-// and the holed box need the occlusion test and the classification of pieces by their faces, and
-// are disabled while those are placeholders (every open piece visible).
+// A piece is classified by the view normals of its two faces along it, which come from the edge's
+// images in the faces' parameter planes; the side of a silhouette that its solid covers follows
+// from them, and so do the parts of a piece behind it that stay open at a crossing. Solids with
+// pieces behind others are therefore built as a modeller leaves them, each edge on an intersection
+// curve of its faces' surfaces (WithIntersectionEdges): on the bare form the edges have no images,
+// every open piece is taken as seen edge-on by both faces and its side is a guess.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +19,12 @@
 #include <vector>
 
 #include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
 #include "testkit/brep/lumps.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/hidden/detach_vis_lines.h"
 #include "vw3topo/hidden/hidden_lines.h"
+#include "vw3topo/hidden/view_projection.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/solid.h"
 
@@ -255,6 +260,9 @@ std::vector<OracleSolid> HoledBoxOracle() {
   return {o};
 }
 
+// The fixture as a modeller leaves it: every edge on an intersection curve of its faces' surfaces.
+MbSolid* Modelled(MbSolid* solid) { return testkit::WithIntersectionEdges(solid); }
+
 } // namespace
 
 TEST(EngineVisibility, BoxInAnObliqueParallelViewHidesTheThreeFarEdges) {
@@ -297,13 +305,48 @@ TEST(EngineVisibility, BoxInACentralView) {
   }
 }
 
+// The side normal of a silhouette piece points into the outline of its solid, the side that the
+// solid covers: the crossings keep open the part of a piece behind that runs out from under it.
+TEST(EngineVisibility, SilhouettesTurnTheirSideNormalsIntoTheirSolid) {
+  for (const View& view : {Parallel(MbVector3D(1, 0.8, 0.6)),
+                           Central(MbVector3D(1, 0.8, 0.6), MbCartPoint3D(0.5, 1, 1.5), 20)}) {
+    MbSolid* solid = Modelled(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 2, 3, testkit::BrepForm::Bounded));
+    std::vector<std::pair<MbCartPoint, MbVector>> sides;
+    MbCartPoint centre(0, 0);
+    {
+      // The engine lets go of the solid before the solid is released.
+      MbDetachVisLines3D engine;
+      CalculateSolid(engine, view.Placement(), view.distance, *solid, true, true);
+      for (const MbDetachCurve* c : engine.body.edgeCurves) {
+        if (c->state != 5) continue;
+        double t = 0.5 * (c->tmin + c->tmax);
+        MbCartPoint m;
+        ProjectCurvePoint(*c, t, m);
+        MbVector n;
+        ProjectedCurveNormal(*c, t, n);
+        sides.push_back({m, n});
+        centre = MbCartPoint(centre.x + m.x, centre.y + m.y);
+      }
+    }
+    solid->Release();
+    ASSERT_EQ(sides.size(), 6u) << view.distance;
+    centre = MbCartPoint(centre.x / 6, centre.y / 6);
+    for (const auto& side : sides) {
+      const double into =
+          (centre.x - side.first.x) * side.second.x + (centre.y - side.first.y) * side.second.y;
+      EXPECT_GT(into, 0.1) << view.distance << " at " << side.first.x << ", " << side.first.y;
+    }
+  }
+}
+
 TEST(EngineVisibility, BoxPartlyBehindAnother) {
   for (const View& view :
        {Parallel(MbVector3D(1, 0.3, 0.45)), Central(MbVector3D(1, 0.3, 0.45), MbCartPoint3D(0, 0, 0), 30)}) {
     SArray<MbLump> lumps(2, 1);
     MbMatrix3D behind;
     behind.Move(-2.5, 0.4, 0.3);
-    MbSolid* solid = testkit::MakeTwoLumps(2, MbMatrix3D(), behind, testkit::BrepForm::Bare, lumps);
+    MbSolid* solid =
+        Modelled(testkit::MakeTwoLumps(2, MbMatrix3D(), behind, testkit::BrepForm::Bounded, lumps));
     PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
     CalculateHiddenLines(lumps, view.Placement(), view.distance, 0.001, v, h, sv, sh);
     const std::vector<OracleSolid> oracle = {
@@ -319,25 +362,32 @@ TEST(EngineVisibility, BoxPartlyBehindAnother) {
   }
 }
 
-TEST(EngineVisibility, DISABLED_CylinderFromTheSide) {
+TEST(EngineVisibility, CylinderFromTheSide) {
   const double r = 1, height = 3;
-  MbSolid* solid = testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, height, testkit::BrepForm::Bare);
-  const View view = Parallel(MbVector3D(1, 0.2, 0.3));
-  PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
-  CalculateHiddenLines(*solid, view.Placement(), 0, 0.0005, v, h, sv, sh);
-  // The two generators, the seam (at u = 0, on the side facing the eye), the top circle and the
-  // front half of the bottom circle are visible; the back half of the bottom circle is hidden.
-  OracleSolid cylinder{MbCartPoint3D(-r, -r, 0), MbCartPoint3D(r, r, height), {{MbCartPoint(0, 0), r}}, true};
-  const Totals truth = BruteForce({{solid, MbMatrix3D()}}, {cylinder}, view, 1.0);
-  EXPECT_NEAR(truth.visible, 3 * height + 3 * M_PI * r, 1e-4);
-  EXPECT_NEAR(truth.hidden, M_PI * r, 1e-4);
-  EXPECT_NEAR(Total(v) + Total(sv), truth.visible, 1e-3 * (truth.visible + truth.hidden));
-  EXPECT_NEAR(Total(h) + Total(sh), truth.hidden, 1e-3 * (truth.visible + truth.hidden));
-  solid->Release();
+  // The two generators, the top circle and the front half of the bottom circle are visible; the
+  // back half of the bottom circle is hidden. The seam (at u = 0, on the side facing the eye) is
+  // drawn on the bare form; as a modeller leaves it, it is a smooth seam and is not drawn.
+  for (bool modelled : {false, true}) {
+    MbSolid* solid =
+        modelled
+            ? Modelled(testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, height, testkit::BrepForm::Bounded))
+            : testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, height, testkit::BrepForm::Bare);
+    const View view = Parallel(MbVector3D(1, 0.2, 0.3));
+    PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
+    CalculateHiddenLines(*solid, view.Placement(), 0, 0.0005, v, h, sv, sh);
+    OracleSolid cylinder{
+        MbCartPoint3D(-r, -r, 0), MbCartPoint3D(r, r, height), {{MbCartPoint(0, 0), r}}, true};
+    const Totals truth = BruteForce({{solid, MbMatrix3D()}}, {cylinder}, view, 1.0);
+    EXPECT_NEAR(truth.visible, (modelled ? 2 : 3) * height + 3 * M_PI * r, 1e-4) << modelled;
+    EXPECT_NEAR(truth.hidden, M_PI * r, 1e-4) << modelled;
+    EXPECT_NEAR(Total(v) + Total(sv), truth.visible, 1e-3 * (truth.visible + truth.hidden)) << modelled;
+    EXPECT_NEAR(Total(h) + Total(sh), truth.hidden, 1e-3 * (truth.visible + truth.hidden)) << modelled;
+    solid->Release();
+  }
 }
 
-TEST(EngineVisibility, DISABLED_HoledBoxTotalsAgreeWithBruteForce) {
-  MbSolid* solid = testkit::MakeHoledBox(testkit::BrepForm::Bare);
+TEST(EngineVisibility, HoledBoxTotalsAgreeWithBruteForce) {
+  MbSolid* solid = Modelled(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
   const std::vector<OracleSolid> oracle = HoledBoxOracle();
   for (const MbVector3D& dir : {MbVector3D(1, 1, 1), MbVector3D(-0.7, 0.4, 1), MbVector3D(0.3, -1, 0.8)})
     ExpectAgreement(*solid, oracle, Parallel(dir), 100.0, 0.01);
