@@ -2,10 +2,10 @@
 // an A4 PDF page (595 x 842 points).
 //
 // BM_HiddenLinePage prints the page in the hidden-line mode: OutPage fits the view, calls the
-// installed line calculation and draws its polygons. The hidden-line engine is not installed here:
-// the calculation is a stand-in that gives every edge's polygon as a visible line, and its cost
-// alone is BM_LineCalculationFloor, the floor of the page; BM_EmptyPdfPage is what making and
-// writing the page costs with nothing drawn.
+// hidden-line calculation (CalculateHiddenLines) and draws its polygons; the calculation alone in
+// the page's view is BM_LineCalculationFloor, the floor of the page. BM_EdgeLinePage is the same
+// page with a stand-in calculation that gives every edge's polygon as a visible line;
+// BM_EmptyPdfPage is what making and writing the page costs with nothing drawn.
 // BM_ShadedPage prints the page shaded, rendered off-screen in the number of tiles given (the
 // largest raster block set so that the split gives them); the time per tile is reported.
 #include <benchmark/benchmark.h>
@@ -28,6 +28,7 @@
 #include "vw3scene/view/d3_ogl_view.h"
 #include "vw3scene/view/memory_dc_output.h"
 #include "vw3scene/view/vis_polys.h"
+#include "vw3topo/hidden/hidden_lines.h"
 #include "vw3topo/hidden/polygon3d_solid.h"
 #include "vw3topo/topology/curve_edge.h"
 #include "vw3topo/topology/solid.h"
@@ -53,6 +54,8 @@ void EdgeLines(const SArray<MbLump>& lumps, const MbPlacement3D&, double, double
   }
 }
 
+HiddenLinesCalculator HiddenLines() { return static_cast<HiddenLinesCalculator>(&CalculateHiddenLines); }
+
 struct Scene {
   TWindow host;
   D3OGLView* view;
@@ -62,7 +65,7 @@ struct Scene {
     host.Attr.W = 800;
     host.Attr.H = 600;
     host.Create();
-    MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bare));
+    MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
     std::unique_ptr<Catalog> catalog =
         testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(*solid)));
     solid->Release();
@@ -71,7 +74,7 @@ struct Scene {
     view = new D3OGLView(&host, document);
     MakeStandartOrts(7, view->GetProjection().placement);
     document->SetPrinterDataA(&D3OGLView::PrinterListBuilder, view);
-    SetLineCalculators(EdgeLines, nullptr);
+    SetLineCalculators(HiddenLines(), nullptr);
     SyVars::mode = 1;
     // The picture fills the width of the page at scale 1.
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -107,6 +110,14 @@ void BM_HiddenLinePage(benchmark::State& state) {
 }
 BENCHMARK(BM_HiddenLinePage)->Unit(benchmark::kMillisecond);
 
+void BM_EdgeLinePage(benchmark::State& state) {
+  Scene& scene = TheScene();
+  SetLineCalculators(EdgeLines, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(scene.Page(renderHiddenLines));
+  SetLineCalculators(HiddenLines(), nullptr);
+}
+BENCHMARK(BM_EdgeLinePage)->Unit(benchmark::kMillisecond);
+
 void BM_LineCalculationFloor(benchmark::State& state) {
   Scene& scene = TheScene();
   MbPlacement3D place;
@@ -114,8 +125,8 @@ void BM_LineCalculationFloor(benchmark::State& state) {
   scene.view->GetProjection().GetPspPlace(place, distance);
   D3VisPolys lists;
   for (auto _ : state)
-    EdgeLines(scene.view->GetLumps(), place, distance, SyVars::DRAW_SAG, lists.visible, lists.hidden,
-              lists.visibleSmooth, lists.hiddenSmooth);
+    CalculateHiddenLines(scene.view->GetLumps(), place, distance, SyVars::DRAW_SAG, lists.visible,
+                         lists.hidden, lists.visibleSmooth, lists.hiddenSmooth);
 }
 BENCHMARK(BM_LineCalculationFloor)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,9 @@
-// The vestige forms where pieces are hidden by faces, on the bounded fixtures (a bare plane face
-// covers its whole plane).
+// The vestige forms where pieces are hidden by faces, on solids as a modeller leaves them: bounded
+// faces, every edge on an intersection curve with its images on both faces.
 #include <gtest/gtest.h>
 
 #include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/intersection_edges.h"
 #include "vw3topo/hidden/vestige.h"
 #include "vw3topo/topology/solid.h"
 #include "vw3topo/topology/vertex.h"
@@ -23,7 +24,8 @@ struct Lumped {
 } // namespace
 
 TEST(VestigeOcclusion, ABoxHidesOneCornerAndItsThreeEdges) {
-  Lumped box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bounded));
+  Lumped box(testkit::WithIntersectionEdges(
+      testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, testkit::BrepForm::Bounded)));
   MbVEFVestiges vef;
   DetachVisialLines(ViewFrom(MbVector3D(1, 0.8, 0.6)), 0, box.lumps, vef);
   ASSERT_EQ(vef.vertices.Count(), 8u);
@@ -42,7 +44,7 @@ TEST(VestigeOcclusion, ABoxHidesOneCornerAndItsThreeEdges) {
 }
 
 TEST(VestigeOcclusion, DISABLED_AHoleCircleSeenInPartHasAFullProjection) {
-  Lumped holed(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
+  Lumped holed(testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded)));
   PArray<MbVestige> vestiges(0, 16, true);
   DetachVisialLines(ViewFrom(MbVector3D(1, 1, 1)), 0, holed.lumps, vestiges);
   unsigned mixed = 0;
