@@ -519,6 +519,52 @@ bool OnCurve(const MbCurve2D& curve, const MbCartPoint& p, double& t) {
   return q.DistanceToPoint(p) < Math3D::paramRegion;
 }
 
+// BoundSegmentPair with the feet of uvOStart and uvOEnd found on feet, a curve of the same shape
+// and parametrisation as mapped (mapped itself, or the contact's own 2D curve when the map is the
+// identity: that curve keeps its projection sampling from one call to the next, a fresh copy
+// would sample itself anew on every call). The piece is cut from mapped.
+bool BoundPieces(const MbSmoothSurface& blend, const MbSurfaceCurve& contact, const MbCurve2D& mapped,
+                 const MbCurve2D& feet, bool side, const MbCartPoint& uvBStart, const MbCartPoint& uvBEnd,
+                 const MbCartPoint& uvOStart, const MbCartPoint& uvOEnd, const MbVector3D& direction,
+                 MbCurve2D*& blendCurve, MbCurve2D*& otherCurve) {
+  if (!Finite(direction)) return false;
+  double to0 = 0;
+  double to1 = 0;
+  if (!OnCurve(feet, uvOStart, to0) || !OnCurve(feet, uvOEnd, to1)) return false;
+  MbCurve2D* border = blend.GetBound(side);
+  if (border == nullptr) return false;
+  double tb0 = 0;
+  double tb1 = 0;
+  if (!OnCurve(*border, uvBStart, tb0) || !OnCurve(*border, uvBEnd, tb1)) {
+    delete border;
+    return false;
+  }
+  MbVector3D tangent;
+  contact._FirstDer(to0, tangent);
+  const int sense = tangent * direction > 0 ? 1 : -1;
+  MbCurve2D* pieceB = CreateCurveSegment(*border, tb0, tb1, sense);
+  MbCurve2D* pieceO = CreateCurveSegment(mapped, to0, to1, sense);
+  delete border;
+  if (pieceB == nullptr || pieceO == nullptr) {
+    // No piece on either side is no answer: the caller traces instead.
+    delete pieceB;
+    delete pieceO;
+    return false;
+  }
+  blendCurve = pieceB;
+  otherCurve = pieceO;
+  return true;
+}
+
+// True when m is exactly the identity: a curve transformed by it keeps every coordinate (up to
+// the sign of a zero), so its points and feet are those of the curve itself. A NaN fails.
+bool IsExactIdentity(const MbMatrix& m) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (!(m.el[i][j] == (i == j ? 1.0 : 0.0))) return false;
+  return true;
+}
+
 constexpr int kKinds = elementaryPairKinds;
 
 struct Cell {
@@ -721,33 +767,8 @@ bool BoundSegmentPair(const MbSmoothSurface& blend, const MbSurfaceCurve& contac
                       bool side, const MbCartPoint& uvBStart, const MbCartPoint& uvBEnd,
                       const MbCartPoint& uvOStart, const MbCartPoint& uvOEnd, const MbVector3D& direction,
                       MbCurve2D*& blendCurve, MbCurve2D*& otherCurve) {
-  if (!Finite(direction)) return false;
-  double to0 = 0;
-  double to1 = 0;
-  if (!OnCurve(mapped, uvOStart, to0) || !OnCurve(mapped, uvOEnd, to1)) return false;
-  MbCurve2D* border = blend.GetBound(side);
-  if (border == nullptr) return false;
-  double tb0 = 0;
-  double tb1 = 0;
-  if (!OnCurve(*border, uvBStart, tb0) || !OnCurve(*border, uvBEnd, tb1)) {
-    delete border;
-    return false;
-  }
-  MbVector3D tangent;
-  contact._FirstDer(to0, tangent);
-  const int sense = tangent * direction > 0 ? 1 : -1;
-  MbCurve2D* pieceB = CreateCurveSegment(*border, tb0, tb1, sense);
-  MbCurve2D* pieceO = CreateCurveSegment(mapped, to0, to1, sense);
-  delete border;
-  if (pieceB == nullptr || pieceO == nullptr) {
-    // No piece on either side is no answer: the caller traces instead.
-    delete pieceB;
-    delete pieceO;
-    return false;
-  }
-  blendCurve = pieceB;
-  otherCurve = pieceO;
-  return true;
+  return BoundPieces(blend, contact, mapped, mapped, side, uvBStart, uvBEnd, uvOStart, uvOEnd, direction,
+                     blendCurve, otherCurve);
 }
 
 bool SmoothBoundSegmentPair(const MbSmoothSurface& blend, const MbCartPoint& uvBStart,
@@ -762,8 +783,9 @@ bool SmoothBoundSegmentPair(const MbSmoothSurface& blend, const MbCartPoint& uvB
     MbCurve2D* mapped = contact.GetCurve().Duplicate();
     if (mapped == nullptr) continue;
     mapped->Transform(matrix);
-    const bool done = BoundSegmentPair(blend, contact, *mapped, k == 0, uvBStart, uvBEnd, uvOStart, uvOEnd,
-                                       direction, blendCurve, otherCurve);
+    const MbCurve2D& feet = IsExactIdentity(matrix) ? contact.GetCurve() : *mapped;
+    const bool done = BoundPieces(blend, contact, *mapped, feet, k == 0, uvBStart, uvBEnd, uvOStart, uvOEnd,
+                                  direction, blendCurve, otherCurve);
     delete mapped;
     if (done) return true;
   }

@@ -55,7 +55,9 @@ class MbSurfaceCurve;
 // The piece along a contact curve of a chamfer or fillet on the surface other that carries it:
 // for the first contact curve, then the second, whose support maps into other's parameters
 // (GetMatrixToSurface, the matrix carried from one test to the next), BoundSegmentPair with the
-// contact's 2D curve so mapped. blendCurve in the blend's plane, otherCurve in other's.
+// contact's 2D curve so mapped. blendCurve in the blend's plane, otherCurve in other's. Under an
+// exact identity map the feet are found on the contact's own 2D curve, which keeps its sampling
+// between calls; the answer is the same to the bit.
 bool SmoothBoundSegmentPair(const MbSmoothSurface& blend, const MbCartPoint& uvBStart,
                             const MbCartPoint& uvBEnd, const MbSurface& other, const MbCartPoint& uvOStart,
                             const MbCartPoint& uvOEnd, const MbVector3D& direction, MbCurve2D*& blendCurve,

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/containers/parray.h"
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
+#include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/curve/curve.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/pointdef/polyline.h"
@@ -438,6 +441,99 @@ TEST(SimpleCurves, ChamferBorderFallback) {
   Pair q;
   ASSERT_TRUE(MakeSimpleCurves(cc, c2a, c2b, fl, c1a, c1b, Y, q.c2, q.c1));
   ExpectJoined(fl, c1a, c1b, cc, c2a, c2b, q, "corner chamfer");
+}
+
+// The same curve kind and range, and the same coordinates to the bit at 257 parameters.
+void ExpectSameCurve(const MbCurve2D* a, const MbCurve2D* b, const std::string& name) {
+  ASSERT_EQ(a == nullptr, b == nullptr) << name;
+  if (a == nullptr) return;
+  ASSERT_EQ(a->IsA(), b->IsA()) << name;
+  ASSERT_EQ(a->GetTMin(), b->GetTMin()) << name;
+  ASSERT_EQ(a->GetTMax(), b->GetTMax()) << name;
+  for (int i = 0; i <= 256; ++i) {
+    const double t = a->GetTMin() + (a->GetTMax() - a->GetTMin()) * i / 256;
+    MbCartPoint p, q;
+    a->_PointOn(t, p);
+    b->_PointOn(t, q);
+    ASSERT_EQ(p.x, q.x) << name << " at " << t;
+    ASSERT_EQ(p.y, q.y) << name << " at " << t;
+  }
+}
+
+TEST(SimpleCurves, ChamferFallbackAnswersAsOnTheMappedCopy) {
+  // Seeded wavy NURBS chamfers on a corner, the floor plane given as itself, as an equal plane,
+  // moved in its plane and turned about its normal (the map of parameters then is no identity).
+  // The fallback answers exactly as BoundSegmentPair on a copy of the contact curve mapped into
+  // the other plane, again and again, and its answers lie on the border and on the floor.
+  std::mt19937 rng(118);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int answered = 0;
+  for (int n = 0; n < 6; ++n) {
+    SArray<MbCartPoint> w1, w2;
+    const int count = 6 + n;
+    const double a = 0.1 + 0.2 * unit(rng), f = 0.5 + unit(rng), phase = 6 * unit(rng);
+    for (int i = 0; i < count; ++i) {
+      w1.Add(MbCartPoint(-1.0 + a * std::sin(f * i + phase), 0.5 * i));
+      w2.Add(MbCartPoint(0.5 * i, -1.2 + a * std::cos(f * i)));
+    }
+    const double turn = n % 2 == 0 ? 0.0 : 0.3 * n;
+    const MbVector3D ax(std::cos(turn), std::sin(turn), 0), ay(-std::sin(turn), std::cos(turn), 0);
+    MbPlane* floor = new MbPlane(O, ax, ay);
+    blend::Held<MbChamferSurface> chamfer(new MbChamferSurface(*floor, *new MbNurbs(3 + n % 3, w1, false),
+                                                               *new MbPlane(O, ay, Z),
+                                                               *new MbNurbs(4, w2, false), 1.0, 1.2));
+    const MbSurface& ch = *chamfer;
+    const MbSurfaceCurve& contact = chamfer->GetCurve1();
+    const double c = std::cos(0.4), sn = std::sin(0.4);
+    blend::Held<MbPlane> equal(new MbPlane(O, ax, ay));
+    blend::Held<MbPlane> moved(new MbPlane(O + ax * 0.37 - ay * 1.3, ax, ay));
+    blend::Held<MbPlane> turned(new MbPlane(O, ax * c + ay * sn, ay * c - ax * sn));
+    for (const MbSurface* other :
+         {static_cast<const MbSurface*>(floor), static_cast<const MbSurface*>(&*equal),
+          static_cast<const MbSurface*>(&*moved), static_cast<const MbSurface*>(&*turned)}) {
+      MbMatrix matrix;
+      ASSERT_TRUE(contact.GetSurface().GetMatrixToSurface(*other, matrix));
+      std::unique_ptr<MbCurve2D> mapped(contact.GetCurve().Duplicate());
+      mapped->Transform(matrix);
+      for (int k = 0; k < 12; ++k) {
+        const double vmin = ch.GetVMin(), u0 = ch.GetUMin(), du = ch.GetUMax() - u0;
+        const MbCartPoint b1(u0 + unit(rng) * du, vmin), b2(u0 + unit(rng) * du, vmin);
+        double x = 0, y = 0;
+        other->NearPointProjection(At(ch, b1), x, y, true);
+        const MbCartPoint o1(x, y);
+        other->NearPointProjection(At(ch, b2), x, y, true);
+        const MbCartPoint o2(x, y);
+        MbVector3D d;
+        ch._DeriveU(b1.x, b1.y, d);
+        const std::string name = "chamfer " + std::to_string(n) + " pair " + std::to_string(k);
+        for (const MbVector3D& dir : {d, d * -1.0}) {
+          Pair expected;
+          const bool found = BoundSegmentPair(*chamfer, contact, *mapped, true, b1, b2, o1, o2, dir,
+                                              expected.c1, expected.c2);
+          for (int repeat = 0; repeat < 2; ++repeat) {
+            Pair p;
+            ASSERT_EQ(SmoothBoundSegmentPair(*chamfer, b1, b2, *other, o1, o2, dir, p.c1, p.c2), found)
+                << name;
+            ExpectSameCurve(p.c1, expected.c1, name);
+            ExpectSameCurve(p.c2, expected.c2, name);
+          }
+          if (!found) continue;
+          ++answered;
+          for (int i = 0; i <= 20; ++i) {
+            MbCartPoint q1, q2;
+            expected.c1->_PointOn(
+                expected.c1->GetTMin() + (expected.c1->GetTMax() - expected.c1->GetTMin()) * i / 20, q1);
+            expected.c2->_PointOn(
+                expected.c2->GetTMin() + (expected.c2->GetTMax() - expected.c2->GetTMin()) * i / 20, q2);
+            EXPECT_NEAR(q1.y, vmin, 1e-12) << name;
+            EXPECT_NEAR(At(*other, q2).z, 0.0, 1e-12) << name;
+          }
+        }
+      }
+    }
+  }
+  // Most pairs lie apart far enough for a piece.
+  EXPECT_GT(answered, 400);
 }
 
 // ---- the plane curve pairs of surfaces made from curves ----------------------------------------
