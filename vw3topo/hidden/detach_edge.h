@@ -29,9 +29,15 @@ public:
   MbCurve2D* plusCurve;                // counted; may be null
   MbCurve2D* minusCurve;               // counted; may be null
 
-  // The edge's images on its plus and minus faces when its curve is a surface intersection curve
-  // (type code 37, ChooseCurvePlus on each face's surface by the face's sense and the edge's sense,
-  // reversed for the minus face); otherwise, or for a side without a face, no curve.
+  // The edge's images on its plus and minus faces, on the edge curve's own parameter. A surface
+  // intersection curve (type code 37): ChooseCurvePlus on each face's surface by the face's sense and
+  // the edge's sense, reversed for the minus face. Another curve: on a face whose surface (or its
+  // basis) carries it as a surface curve, that curve's own 2D curve (shared); else the GetPrj image
+  // on the face surface's basis of the exact space form a surface curve makes (MakeCurve), or of the
+  // curve itself, kept when it covers the curve's parameter range and lies on the curve at its ends
+  // and middle (within Math3D::metricPrecision for the exact form, Math3D::metricNear times one plus
+  // the curve's length evaluation for the sampled one). No curve for a side without a face or where
+  // the image fails.
   explicit MbDetachCurve2D(const MbCurveEdge& edge);
   // plusCurve the outline's 2D curve, a 2D polyline replaced by a new Bézier curve through its points
   // (closed as it is); no minus curve.

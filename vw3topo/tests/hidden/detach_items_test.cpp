@@ -121,24 +121,52 @@ TEST(DetachEdge, OrdinaryEdgeOnIntersectionCurvesTakesTheImagesOnBothFaces) {
   }
 }
 
-TEST(DetachEdge, EdgesOfOtherCurvesGetEmptyImagesAndSeamsNoSpaceCurve) {
-  SolidPtr box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 2, 2, testkit::BrepForm::Bare));
+// An edge on a surface curve (as a modeller building a solid face by face leaves it) has an image on
+// each face all the same, on the space curve's own parameter: its own 2D curve on the face that
+// carries it, the projection onto the other face's surface.
+TEST(DetachEdge, EdgesOfSurfaceCurvesGetImagesOnTheirOwnParameterAndSeamsNoSpaceCurve) {
+  const testkit::BrepForm form = testkit::BrepForm::Bare;
+  SolidPtr box(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 3, 5, form));
+  SolidPtr cylinder(testkit::MakeCylinder(MbCartPoint3D(1, -2, 0.5), 1.5, 4, form));
   MbDetachMatrix m(View(false), 0.0);
-  for (MbCurveEdge* edge : Edges(*box.p)) {
-    MbDetachSurface plus(&m, edge->GetFacePlus()), minus(&m, edge->GetFaceMinus());
-    MbDetachEdge e(&m, edge, &plus, &minus);
-    EXPECT_NE(edge->GetCurve()->IsA(), gt_SurfaceIntersectionCurve);
-    ASSERT_NE(e.curves2D, nullptr);
-    EXPECT_EQ(e.curves2D->plusCurve, nullptr);
-    EXPECT_EQ(e.curves2D->minusCurve, nullptr);
-    MbDetachEdge seam(edge, &plus, &minus, &m);
-    EXPECT_EQ(seam.curve, nullptr);
-    EXPECT_FALSE(seam.smooth);
-    EXPECT_EQ(seam.state, 0);
-    EXPECT_EQ(seam.orientation, edge->GetSense());
-    EXPECT_EQ(seam.plus, &plus);
-    EXPECT_EQ(seam.minus, &minus);
-  }
+  int edges = 0;
+  for (MbSolid* solid : {box.p, cylinder.p})
+    for (MbCurveEdge* edge : Edges(*solid)) {
+      ++edges;
+      MbDetachSurface plus(&m, edge->GetFacePlus()), minus(&m, edge->GetFaceMinus());
+      MbDetachEdge e(&m, edge, &plus, &minus);
+      ASSERT_EQ(edge->GetCurve()->IsA(), gt_SurfaceCurve);
+      const auto& onSurface = static_cast<const MbSurfaceCurve&>(*edge->GetCurve());
+      ASSERT_NE(e.curves2D, nullptr);
+      const MbCurve2D* images[2] = {e.curves2D->plusCurve, e.curves2D->minusCurve};
+      const MbFace* faces[2] = {edge->GetFacePlus(), edge->GetFaceMinus()};
+      int own = 0;
+      for (int side = 0; side < 2; ++side) {
+        ASSERT_NE(images[side], nullptr) << side;
+        if (images[side] == &onSurface.GetCurve()) ++own;
+        const MbCurve3D& space = *edge->GetCurve();
+        for (int k = 0; k <= 8; ++k) {
+          const double t = space.GetTMin() + (space.GetTMax() - space.GetTMin()) * k / 8.0;
+          double tt = t;
+          MbCartPoint uv;
+          images[side]->PointOn(tt, uv);
+          MbCartPoint3D onFace, onCurve;
+          faces[side]->GetSurface()->PointOn(uv.x, uv.y, onFace);
+          space.PointOn(tt = t, onCurve);
+          EXPECT_LT(onFace.DistanceToPoint(onCurve), Math3D::metricPrecision) << side << " " << k;
+        }
+      }
+      // The carrying face shares the curve's own 2D curve (both sides on a seam of one face).
+      EXPECT_GE(own, 1);
+      MbDetachEdge seam(edge, &plus, &minus, &m);
+      EXPECT_EQ(seam.curve, nullptr);
+      EXPECT_FALSE(seam.smooth);
+      EXPECT_EQ(seam.state, 0);
+      EXPECT_EQ(seam.orientation, edge->GetSense());
+      EXPECT_EQ(seam.plus, &plus);
+      EXPECT_EQ(seam.minus, &minus);
+    }
+  EXPECT_GT(edges, 12);
 }
 
 TEST(DetachEdge, OutlinesTurnPolylinesIntoBezierCurvesAndShareOtherCurves) {

@@ -7,10 +7,10 @@
 //
 // A piece is classified by the view normals of its two faces along it, which come from the edge's
 // images in the faces' parameter planes; the side of a silhouette that its solid covers follows
-// from them, and so do the parts of a piece behind it that stay open at a crossing. Solids with
-// pieces behind others are therefore built as a modeller leaves them, each edge on an intersection
-// curve of its faces' surfaces (WithIntersectionEdges): on the bare form the edges have no images,
-// every open piece is taken as seen edge-on by both faces and its side is a guess.
+// from them, and so do the parts of a piece behind it that stay open at a crossing. The images come
+// from an intersection curve of the faces' surfaces as a modeller leaves an edge
+// (WithIntersectionEdges), or from the surface curve of one face a host builds an edge on (the bare
+// and bounded forms): the cases run on each form the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -263,6 +263,22 @@ std::vector<OracleSolid> HoledBoxOracle() {
 // The fixture as a modeller leaves it: every edge on an intersection curve of its faces' surfaces.
 MbSolid* Modelled(MbSolid* solid) { return testkit::WithIntersectionEdges(solid); }
 
+// The forms a solid reaches the engine in: as a modeller leaves it, and as a host building it face by
+// face leaves it, each edge on a surface curve of one of its faces (on bounded and on bare faces).
+enum class Form { Modelled, Bounded, Bare };
+constexpr Form kForms[] = {Form::Modelled, Form::Bounded, Form::Bare};
+
+const char* Name(Form f) {
+  return f == Form::Modelled ? "modelled" : f == Form::Bounded ? "bounded" : "bare";
+}
+
+// make(form) builds the fixture in the brep form; modelled, its edges then go onto intersection curves.
+template <class Make>
+MbSolid* Build(Form f, Make make) {
+  if (f == Form::Modelled) return Modelled(make(testkit::BrepForm::Bounded));
+  return make(f == Form::Bare ? testkit::BrepForm::Bare : testkit::BrepForm::Bounded);
+}
+
 } // namespace
 
 TEST(EngineVisibility, BoxInAnObliqueParallelViewHidesTheThreeFarEdges) {
@@ -308,58 +324,65 @@ TEST(EngineVisibility, BoxInACentralView) {
 // The side normal of a silhouette piece points into the outline of its solid, the side that the
 // solid covers: the crossings keep open the part of a piece behind that runs out from under it.
 TEST(EngineVisibility, SilhouettesTurnTheirSideNormalsIntoTheirSolid) {
-  for (const View& view : {Parallel(MbVector3D(1, 0.8, 0.6)),
-                           Central(MbVector3D(1, 0.8, 0.6), MbCartPoint3D(0.5, 1, 1.5), 20)}) {
-    MbSolid* solid = Modelled(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 2, 3, testkit::BrepForm::Bounded));
-    std::vector<std::pair<MbCartPoint, MbVector>> sides;
-    MbCartPoint centre(0, 0);
-    {
-      // The engine lets go of the solid before the solid is released.
-      MbDetachVisLines3D engine;
-      CalculateSolid(engine, view.Placement(), view.distance, *solid, true, true);
-      for (const MbDetachCurve* c : engine.body.edgeCurves) {
-        if (c->state != 5) continue;
-        double t = 0.5 * (c->tmin + c->tmax);
-        MbCartPoint m;
-        ProjectCurvePoint(*c, t, m);
-        MbVector n;
-        ProjectedCurveNormal(*c, t, n);
-        sides.push_back({m, n});
-        centre = MbCartPoint(centre.x + m.x, centre.y + m.y);
+  for (Form form : kForms)
+    for (const View& view : {Parallel(MbVector3D(1, 0.8, 0.6)),
+                             Central(MbVector3D(1, 0.8, 0.6), MbCartPoint3D(0.5, 1, 1.5), 20)}) {
+      MbSolid* solid = Build(
+          form, [](testkit::BrepForm b) { return testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 2, 3, b); });
+      std::vector<std::pair<MbCartPoint, MbVector>> sides;
+      MbCartPoint centre(0, 0);
+      {
+        // The engine lets go of the solid before the solid is released.
+        MbDetachVisLines3D engine;
+        CalculateSolid(engine, view.Placement(), view.distance, *solid, true, true);
+        for (const MbDetachCurve* c : engine.body.edgeCurves) {
+          if (c->state != 5) continue;
+          double t = 0.5 * (c->tmin + c->tmax);
+          MbCartPoint m;
+          ProjectCurvePoint(*c, t, m);
+          MbVector n;
+          ProjectedCurveNormal(*c, t, n);
+          sides.push_back({m, n});
+          centre = MbCartPoint(centre.x + m.x, centre.y + m.y);
+        }
+      }
+      solid->Release();
+      ASSERT_EQ(sides.size(), 6u) << Name(form) << " " << view.distance;
+      centre = MbCartPoint(centre.x / 6, centre.y / 6);
+      for (const auto& side : sides) {
+        const double into =
+            (centre.x - side.first.x) * side.second.x + (centre.y - side.first.y) * side.second.y;
+        EXPECT_GT(into, 0.1) << Name(form) << " " << view.distance << " at " << side.first.x << ", "
+                             << side.first.y;
       }
     }
-    solid->Release();
-    ASSERT_EQ(sides.size(), 6u) << view.distance;
-    centre = MbCartPoint(centre.x / 6, centre.y / 6);
-    for (const auto& side : sides) {
-      const double into =
-          (centre.x - side.first.x) * side.second.x + (centre.y - side.first.y) * side.second.y;
-      EXPECT_GT(into, 0.1) << view.distance << " at " << side.first.x << ", " << side.first.y;
-    }
-  }
 }
 
 TEST(EngineVisibility, BoxPartlyBehindAnother) {
   for (const View& view :
-       {Parallel(MbVector3D(1, 0.3, 0.45)), Central(MbVector3D(1, 0.3, 0.45), MbCartPoint3D(0, 0, 0), 30)}) {
-    SArray<MbLump> lumps(2, 1);
-    MbMatrix3D behind;
-    behind.Move(-2.5, 0.4, 0.3);
-    MbSolid* solid =
-        Modelled(testkit::MakeTwoLumps(2, MbMatrix3D(), behind, testkit::BrepForm::Bounded, lumps));
-    PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
-    CalculateHiddenLines(lumps, view.Placement(), view.distance, 0.001, v, h, sv, sh);
-    const std::vector<OracleSolid> oracle = {
-        {MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 2, 2), {}},
-        {MbCartPoint3D(-2.5, 0.4, 0.3), MbCartPoint3D(-0.5, 2.4, 2.3), {}}};
-    const Totals truth = BruteForce({{solid, MbMatrix3D()}, {solid, behind}}, oracle, view, 1.0);
-    const double all = truth.visible + truth.hidden;
-    EXPECT_NEAR(Total(v), truth.visible, 1e-6 * all);
-    EXPECT_NEAR(Total(h), truth.hidden, 1e-6 * all);
-    EXPECT_LT(Disagreeing(v, false, oracle, view, 1.0), 1e-3 * all);
-    EXPECT_LT(Disagreeing(h, true, oracle, view, 1.0), 1e-3 * all);
-    solid->Release();
-  }
+       {Parallel(MbVector3D(1, 0.3, 0.45)), Central(MbVector3D(1, 0.3, 0.45), MbCartPoint3D(0, 0, 0), 30)})
+    for (Form form : kForms) {
+      SCOPED_TRACE(Name(form));
+      SArray<MbLump> lumps(2, 1);
+      MbMatrix3D behind;
+      behind.Move(-2.5, 0.4, 0.3);
+      // The modelled form changes the edges' curves in place: the lumps still hold the solid.
+      MbSolid* solid = Build(form, [&](testkit::BrepForm b) {
+        return testkit::MakeTwoLumps(2, MbMatrix3D(), behind, b, lumps);
+      });
+      PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
+      CalculateHiddenLines(lumps, view.Placement(), view.distance, 0.001, v, h, sv, sh);
+      const std::vector<OracleSolid> oracle = {
+          {MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 2, 2), {}},
+          {MbCartPoint3D(-2.5, 0.4, 0.3), MbCartPoint3D(-0.5, 2.4, 2.3), {}}};
+      const Totals truth = BruteForce({{solid, MbMatrix3D()}, {solid, behind}}, oracle, view, 1.0);
+      const double all = truth.visible + truth.hidden;
+      EXPECT_NEAR(Total(v), truth.visible, 1e-6 * all);
+      EXPECT_NEAR(Total(h), truth.hidden, 1e-6 * all);
+      EXPECT_LT(Disagreeing(v, false, oracle, view, 1.0), 1e-3 * all);
+      EXPECT_LT(Disagreeing(h, true, oracle, view, 1.0), 1e-3 * all);
+      solid->Release();
+    }
 }
 
 TEST(EngineVisibility, CylinderFromTheSide) {
@@ -367,11 +390,12 @@ TEST(EngineVisibility, CylinderFromTheSide) {
   // The two generators, the top circle and the front half of the bottom circle are visible; the
   // back half of the bottom circle is hidden. The seam (at u = 0, on the side facing the eye) is
   // drawn on the bare form; as a modeller leaves it, it is a smooth seam and is not drawn.
-  for (bool modelled : {false, true}) {
-    MbSolid* solid =
-        modelled
-            ? Modelled(testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, height, testkit::BrepForm::Bounded))
-            : testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, height, testkit::BrepForm::Bare);
+  for (Form form : kForms) {
+    const bool modelled = form == Form::Modelled;
+    SCOPED_TRACE(Name(form));
+    MbSolid* solid = Build(form, [&](testkit::BrepForm b) {
+      return testkit::MakeCylinder(MbCartPoint3D(0, 0, 0), r, height, b);
+    });
     const View view = Parallel(MbVector3D(1, 0.2, 0.3));
     PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
     CalculateHiddenLines(*solid, view.Placement(), 0, 0.0005, v, h, sv, sh);
