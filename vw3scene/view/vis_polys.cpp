@@ -12,6 +12,8 @@
 #include "vw3scene/view/detail/gl_calls.h"
 #include "vw3scene/view/opengl_setup.h"
 #include "vw3scene/view/projection.h"
+#include "vw3topo/hidden/hidden_lines.h"
+#include "vw3topo/hidden/visial_lines.h"
 
 namespace {
 
@@ -169,12 +171,13 @@ DrawPen LinePen(uint32_t colour, bool hidden) {
 
 namespace {
 
+// The topology library's hidden lines and lines without occlusion, until a host installs others.
 HiddenLinesCalculator& HiddenCalculator() {
-  static HiddenLinesCalculator calculator = nullptr;
+  static HiddenLinesCalculator calculator = static_cast<HiddenLinesCalculator>(&CalculateHiddenLines);
   return calculator;
 }
 VisialLinesCalculator& VisialCalculator() {
-  static VisialLinesCalculator calculator = nullptr;
+  static VisialLinesCalculator calculator = static_cast<VisialLinesCalculator>(&CalculateVisialLines);
   return calculator;
 }
 

@@ -62,8 +62,8 @@ DrawPen LinePen(uint32_t colour, bool hidden);
 
 // The hidden-line calculations the document drawing calls, with the forms of the hidden-line
 // functions: the four lists (visible, hidden, visible smooth, hidden smooth) or the lines without
-// occlusion (lines, smooth). A host installs the calculations it has; by default none is installed
-// and the lists stay empty.
+// occlusion (lines, smooth). Installed at first: the topology library's CalculateHiddenLines and
+// CalculateVisialLines of lumps; a host may install others (null: none, the lists stay empty).
 using HiddenLinesCalculator = void (*)(const SArray<MbLump>& lumps, const MbPlacement3D& place,
                                        double distance, double sag, PArray<MbPolygon3DSolid>& visible,
                                        PArray<MbPolygon3DSolid>& hidden,
