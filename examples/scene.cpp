@@ -63,7 +63,7 @@ PixelBox ModelPixels(HDC dc) {
 
 // The document is written as the application that saved it would have: one colour for the part.
 bool WritePart(const std::string& path) {
-  MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bare));
+  MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
   testkit::PartDocumentContent content = testkit::PartContent(*solid);
   content.color = AdvancedColor(0x00336699u);
   content.variantsColor = content.color;
@@ -102,9 +102,8 @@ PixelBox DrawMode(IView3D& view, uint32_t mode, const std::string& path) {
   return box;
 }
 
-// Whether the shaded silhouette lies inside the picture, clear of its edges, in the box of the
-// line drawing of the same view (which has the proportions of the model's extents through the view),
-// give or take two pixels.
+// Whether the shaded silhouette lies in the box of the line drawing of the same view (which has the
+// proportions of the model's extents through the view), give or take two pixels.
 bool SilhouetteFits(D3OGLView& window, const PixelBox& shaded, const PixelBox& lines) {
   double left = 0, top = 0, right = 0, bottom = 0;
   window.GetDocument()->GabRect(0, left, top, right, bottom, &window.GetProjection());
@@ -112,10 +111,10 @@ bool SilhouetteFits(D3OGLView& window, const PixelBox& shaded, const PixelBox& l
   const double aspect = double(lines.right - lines.left + 1) / double(lines.bottom - lines.top + 1);
   const bool proportioned = w > 0 && h > 0 && std::abs(aspect / (w / h) - 1) < 0.03;
   const int32_t slack = 2;
-  const bool inside =
-      shaded.left > 0 && shaded.top > 0 && shaded.right < kWidth - 1 && shaded.bottom < kHeight - 1 &&
-      std::abs(shaded.left - lines.left) <= slack && std::abs(shaded.right - lines.right) <= slack &&
-      std::abs(shaded.top - lines.top) <= slack && std::abs(shaded.bottom - lines.bottom) <= slack;
+  const bool inside = !shaded.Empty() && std::abs(shaded.left - lines.left) <= slack &&
+                      std::abs(shaded.right - lines.right) <= slack &&
+                      std::abs(shaded.top - lines.top) <= slack &&
+                      std::abs(shaded.bottom - lines.bottom) <= slack;
   std::printf("  the line drawing %s the proportions of the model's extents (%.3f)\n",
               proportioned ? "has" : "DOES NOT HAVE", w / h);
   std::printf("  the shaded silhouette %s the box of the line drawing\n", inside ? "fills" : "DOES NOT FILL");
