@@ -17,6 +17,10 @@
 // ones dashed.
 //
 // Then the attribute step (attributes.h): types.qla and document.cat, their cells printed.
+//
+// Then the scene step (scene.h): a part document of a box with 60 holes, part.cat, read back and shown
+// in a view in its four modes: part_shaded.png, part_wireframe.png, part_hidden_removed.png and
+// part_hidden_dashed.png, and printed as a page of hidden lines: part_hidden.pdf.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include "core/containers/sarray.h"
 #include "examples/attributes.h"
 #include "examples/named_objects.h"
+#include "examples/scene.h"
 #include "examples/solid.h"
 #include "examples/surfaces.h"
 #include "platform/vw2math/analytic/arc.h"
@@ -484,6 +489,11 @@ int main(int argc, char** argv) {
 
   if (!RunAttributeStep(folder)) {
     std::printf("the attribute step failed\n");
+    ok = false;
+  }
+
+  if (!RunSceneStep(folder)) {
+    std::printf("the scene step failed\n");
     ok = false;
   }
   return ok ? 0 : 1;

@@ -99,5 +99,5 @@ public:
 };
 
 // The preview document of the file, or null (also for a null name, without touching any file).
-// The caller deletes it.
-D3DocStrub* OpenSpcDocument(const char* fileName);
+// The caller deletes it. Exported under its plain name, as hosts look it up.
+extern "C" D3DocStrub* OpenSpcDocument(const char* fileName);

@@ -5,8 +5,15 @@
 // calculation (SetLineCalculators) while the view is still. After each paint the parent receives 0x550
 // (lParam the address of a copy of the view scale) and then 0x551, synchronously.
 //
-// A document bound to a view is deleted by the registry when its last view lets it go (on binding
-// another document or on destruction): the host must not delete it then.
+// Host duties
+// - A document bound to a view is deleted by the registry when its last view lets it go (on binding
+//   another document or on destruction): the host must not delete it then.
+// - The parent window answers 0x550 and 0x551.
+// - The records 0x600 and 0x603 to 0x606 stay inside this process: never posted, never sent from
+//   another process.
+// - The lines of the modes other than shaded come from the calculations the host installs
+//   (SetLineCalculators; the topology library's CalculateHiddenLines and CalculateVisialLines);
+//   none is installed by the view.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "vw3scene/view/memory_dc_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -143,7 +144,16 @@ void RenderTiles(const Tiling& t, HDC target, Raster& raster, Raster* picture, M
   if (box.IsEmpty()) box = MbCube(MbCartPoint3D(-25, -25, -25), MbCartPoint3D(25, 25, 25));
   box.GetCentre(vp.placement.origin);
   box.Transform(vp.placement.GetMatrixInto());
-  const double hw = (box.pmax.x - box.pmin.x) / 2, hh = (box.pmax.y - box.pmin.y) / 2;
+  double hw = (box.pmax.x - box.pmin.x) / 2, hh = (box.pmax.y - box.pmin.y) / 2;
+  // A page of other proportions than the model's extents shows them whole and undistorted, centred:
+  // the shorter side of the extents widens to the page's shape.
+  const double aspect = double(t.width) / double(t.height);
+  if (hw > 0 && hh > 0 && std::isfinite(aspect) && aspect > 0) {
+    if (hw < hh * aspect)
+      hw = hh * aspect;
+    else
+      hh = hw / aspect;
+  }
   vp.halfSize = std::max(hw, hh);
   vp.depth = box.GetDiagonal() / 2;
   gl.ClearColor((background & 0xFF) / 255.0f, ((background >> 8) & 0xFF) / 255.0f,

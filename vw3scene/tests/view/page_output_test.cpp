@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -513,6 +514,51 @@ TEST_F(PageOutput, PrintViewPrintsHiddenLinesOntoAPdfPage) {
   std::fclose(f);
   std::remove(target.path.c_str());
   SetPrintTarget(PrintTarget{});
+}
+
+} // namespace
+
+namespace {
+
+// A page of other proportions than the model's picture shows the model whole, undistorted and
+// centred: its silhouette is the extents scaled to fit, not stretched to the page.
+TEST_F(PageOutput, ShadedPagesOfOtherProportionsKeepTheModelsShape) {
+  // On bounded surfaces, as a modeller leaves a solid: the model box is the solid's.
+  static MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
+  D3Document* doc = ReadPart(*solid);
+  ASSERT_NE(doc, nullptr);
+  view = new D3OGLView(&host, doc);
+  view->GetProjection().mode = renderShaded;
+  MakeStandartOrts(1, view->GetProjection().placement);
+  double left = 0, top = 0, right = 0, bottom = 0;
+  view->GetDocument()->GabRect(0, left, top, right, bottom, &view->GetProjection());
+  const double w = right - left, h = top - bottom;
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  const uint32_t background = GetSysColor(COLOR_WINDOW);
+  const int32_t pages[2][2] = {{300, 60}, {100, 200}};
+  for (const auto& page : pages) {
+    const int32_t pw = page[0], ph = page[1];
+    view->Attr.W = pw;
+    view->Attr.H = ph;
+    HDC dc = CreateImageDC(pw, ph);
+    view->DrawToDC(dc, false);
+    int32_t x0 = pw, x1 = -1, y0 = ph, y1 = -1;
+    for (int32_t y = 0; y < ph; ++y)
+      for (int32_t x = 0; x < pw; ++x)
+        if (GetPixel(dc, x, y) != background) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+    DeleteDC(dc);
+    const double scale = std::min(pw / w, ph / h);
+    EXPECT_NEAR(x1 - x0 + 1, w * scale, 2) << pw << " x " << ph;
+    EXPECT_NEAR(y1 - y0 + 1, h * scale, 2) << pw << " x " << ph;
+    EXPECT_NEAR((x0 + x1 + 1) / 2.0, pw / 2.0, 2) << pw << " x " << ph;
+    EXPECT_NEAR((y0 + y1 + 1) / 2.0, ph / 2.0, 2) << pw << " x " << ph;
+  }
 }
 
 } // namespace
