@@ -19,9 +19,6 @@
 #include "vw3scene/view/d3_ogl_view.h"
 #include "vw3scene/view/view3d.h"
 #include "vw3scene/view/view_commands.h"
-#include "vw3scene/view/vis_polys.h"
-#include "vw3topo/hidden/hidden_lines.h"
-#include "vw3topo/hidden/visial_lines.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
@@ -145,11 +142,6 @@ bool RunSceneStep(const std::string& folder) {
   }
   std::printf("the box with 60 holes written as a part document in %s and read back\n", partPath.c_str());
 
-  // The viewer draws the lines of the modes other than shaded with the calculations its host
-  // installs: the topology library's.
-  SetLineCalculators(static_cast<HiddenLinesCalculator>(&CalculateHiddenLines),
-                     static_cast<VisialLinesCalculator>(&CalculateVisialLines));
-
   bool ok = true;
   {
     Parent parent;
@@ -182,6 +174,5 @@ bool RunSceneStep(const std::string& folder) {
     ok = pages == 1 && size > 0 && ok;
     view->Delete();
   }
-  SetLineCalculators(nullptr, nullptr);
   return ok;
 }

@@ -2,7 +2,8 @@
 // in the open-document registry while bound), collects the lumps of its top component and their
 // model box, keeps one display list of the model and draws it in the render mode of its view
 // projection, with silhouettes (CalculateOuts) or hidden lines from the installed hidden-line
-// calculation (SetLineCalculators) while the view is still. After each paint the parent receives 0x550
+// calculation (SetLineCalculators: the topology library's unless the host installs others) while the
+// view is still. After each paint the parent receives 0x550
 // (lParam the address of a copy of the view scale) and then 0x551, synchronously.
 //
 // Host duties
@@ -11,9 +12,6 @@
 // - The parent window answers 0x550 and 0x551.
 // - The records 0x600 and 0x603 to 0x606 stay inside this process: never posted, never sent from
 //   another process.
-// - The lines of the modes other than shaded come from the calculations the host installs
-//   (SetLineCalculators; the topology library's CalculateHiddenLines and CalculateVisialLines);
-//   none is installed by the view.
 #pragma once
 
 #include <cstdint>
