@@ -63,6 +63,15 @@ bool WritePart(const std::string& path) {
   MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
   testkit::PartDocumentContent content = testkit::PartContent(*solid);
   content.color = AdvancedColor(0x00336699u);
+  // The visual properties an application stores with a colour (percentages; 100 opaque): the
+  // constructed ones (all 255, read as -1) would light the faces black.
+  FaceVisualProperties& look = content.color.GetProperties();
+  look.ambient = 40;
+  look.diffuse = 80;
+  look.specular = 30;
+  look.shininess = 40;
+  look.transparency = 100;
+  look.emission = 0;
   content.variantsColor = content.color;
   const bool ok = testkit::WriteCatalogFile(testkit::MakePartImage(content), path);
   solid->Release();
