@@ -22,20 +22,6 @@ namespace {
 
 bool Finite(const MbCartPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-MbCartPoint StartPoint(const MbCurve2D& c) {
-  double t = c.GetTMin();
-  MbCartPoint p;
-  c.PointOn(t, p);
-  return p;
-}
-
-MbCartPoint EndPoint(const MbCurve2D& c) {
-  double t = c.GetTMax();
-  MbCartPoint p;
-  c.PointOn(t, p);
-  return p;
-}
-
 // A side of the edge whose face is seen edge-on and lies on a plane.
 bool EdgeOnPlane(const MbDetachSurface* s) {
   if (s == nullptr || !s->edgeOn || s->face == nullptr || s->face->GetSurface() == nullptr) return false;
@@ -77,8 +63,8 @@ void OrientGroup(MbDetachFlat& group) {
   double t0 = piece.tmin;
   MbCartPoint p;
   ProjectCurvePoint(piece, t0, p);
-  const double toFirst = p.DistanceToPoint(StartPoint(*curves[0]));
-  const double toLast = p.DistanceToPoint(EndPoint(*curves[n - 1]));
+  const double toFirst = p.DistanceToPoint(curves[0]->GetLimitPoint(1));
+  const double toLast = p.DistanceToPoint(curves[n - 1]->GetLimitPoint(2));
   if (!(toLast < toFirst)) return;
   for (unsigned i = 0, j = n - 1; i < j; ++i, --j) {
     MbCurve2D* s = curves[i];
@@ -110,7 +96,7 @@ bool SameVisibility(const MbDetachFlat& a, const MbDetachFlat& b) { return a.IsH
 bool FiniteCurve(const MbCurve2D& c) {
   const double a = c.GetTMin(), b = c.GetTMax();
   if (!std::isfinite(a) || !std::isfinite(b)) return false;
-  if (!Finite(StartPoint(c)) || !Finite(EndPoint(c))) return false;
+  if (!Finite(c.GetLimitPoint(1)) || !Finite(c.GetLimitPoint(2))) return false;
   if (c.IsA() == mt_Arc || c.IsA() == mt_EllipseArc || c.IsA() == mt_LineSeg) {
     const MbTrimmedCurve& tc = static_cast<const MbTrimmedCurve&>(c);
     if (!std::isfinite(tc.GetTrim1()) || !std::isfinite(tc.GetTrim2())) return false;
@@ -123,13 +109,13 @@ double Cross(double ax, double ay, double bx, double by) { return ax * by - ay *
 MbCurve2D* MergeSegments(const RPArray<MbCurve2D>& curves) {
   const MbLineSeg& first = static_cast<const MbLineSeg&>(*curves[0]);
   const MbDirection& e = first.GetLine().GetDirection();
-  MbCartPoint a = StartPoint(first), b = EndPoint(first);
+  MbCartPoint a = first.GetLimitPoint(1), b = first.GetLimitPoint(2);
   for (unsigned i = 1; i < curves.Count(); ++i) {
     const MbDirection& d = static_cast<const MbLineSeg&>(*curves[i]).GetLine().GetDirection();
     if (std::fabs(Cross(d.ax, d.ay, e.ax, e.ay)) > Math3D::angleEpsilon) return nullptr;
   }
   for (unsigned i = 1; i < curves.Count(); ++i) {
-    const MbCartPoint ends[2] = {StartPoint(*curves[i]), EndPoint(*curves[i])};
+    const MbCartPoint ends[2] = {curves[i]->GetLimitPoint(1), curves[i]->GetLimitPoint(2)};
     for (const MbCartPoint& q : ends) {
       if ((q - a) * (q - b) > 0.0) {
         if (q.DistanceToPoint(b) > q.DistanceToPoint(a))
@@ -368,7 +354,7 @@ void SnapCurveEnd(MbCurve2D& curve, const MbCartPoint& p, bool begin) {
   }
   if (curve.IsA() == mt_LineSeg) {
     MbLineSeg& seg = static_cast<MbLineSeg&>(curve);
-    const MbCartPoint keep = begin ? EndPoint(seg) : StartPoint(seg);
+    const MbCartPoint keep = begin ? seg.GetLimitPoint(2) : seg.GetLimitPoint(1);
     const MbCartPoint from = begin ? p : keep;
     const MbCartPoint to = begin ? keep : p;
     const MbVector d = to - from;

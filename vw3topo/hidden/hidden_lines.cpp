@@ -17,12 +17,11 @@ bool EmptyOutputs(const MbPlacement3D& place, double distance, double sag, PArra
   return detail::IsCalculableView(place, distance, sag);
 }
 
-// Runs the set-up engine and converts its curves of the four kinds into the outputs.
+// The curves of the four kinds of a calculated engine as the outputs' polygons.
 void PlainResults(MbDetachVisLines3D& engine, double sag, PArray<MbPolygon3D>& visible,
                   PArray<MbPolygon3D>& hidden, PArray<MbPolygon3D>& smoothVisible,
                   PArray<MbPolygon3D>& smoothHidden) {
   PArray<MbCurve3D> v(0, 20, true), h(0, 20, true), sv(0, 20, true), sh(0, 20, true);
-  engine.Calculate(true, true);
   engine.GetCurves(&v, &h, &sv, &sh);
   CurvesToPolygons(v, sag, visible);
   CurvesToPolygons(h, sag, hidden);
@@ -37,9 +36,7 @@ void CalculateHiddenLines(MbSolid& solid, const MbPlacement3D& place, double dis
                           PArray<MbPolygon3D>& smoothVisible, PArray<MbPolygon3D>& smoothHidden) {
   if (!EmptyOutputs(place, distance, sag, visible, hidden, smoothVisible, smoothHidden)) return;
   MbDetachVisLines3D engine;
-  engine.SetPlacement(place);
-  engine.SetDistance(distance);
-  engine.SetSolid(solid);
+  CalculateSolid(engine, place, distance, solid, true, true);
   PlainResults(engine, sag, visible, hidden, smoothVisible, smoothHidden);
 }
 
@@ -48,9 +45,7 @@ void CalculateHiddenLines(const SArray<MbLump>& lumps, const MbPlacement3D& plac
                           PArray<MbPolygon3D>& smoothVisible, PArray<MbPolygon3D>& smoothHidden) {
   if (!EmptyOutputs(place, distance, sag, visible, hidden, smoothVisible, smoothHidden)) return;
   MbDetachVisLines3D engine;
-  engine.SetPlacement(place);
-  engine.SetDistance(distance);
-  engine.SetLumps(lumps);
+  CalculateLumps(engine, place, distance, lumps, true, true);
   PlainResults(engine, sag, visible, hidden, smoothVisible, smoothHidden);
 }
 
@@ -61,10 +56,7 @@ void CalculateHiddenLines(const SArray<MbLump>& lumps, const MbPlacement3D& plac
   PArray<MbCurve3DSolid> v(0, 20, true), h(0, 20, true), sv(0, 20, true), sh(0, 20, true);
   {
     MbDetachVisLines3D engine;
-    engine.SetPlacement(place);
-    engine.SetDistance(distance);
-    engine.SetLumps(lumps);
-    engine.Calculate(true, true);
+    CalculateLumps(engine, place, distance, lumps, true, true);
     engine.GetSolidCurves(&v, &h, &sv, &sh);
   }
   SolidCurvesToPolygons(v, sag, visible);

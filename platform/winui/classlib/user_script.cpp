@@ -148,12 +148,17 @@ UserScript& UserScript::DoubleClick(int32_t id, uint32_t modifiers) {
   return *this;
 }
 
-UserScript& UserScript::ClickAt(TPoint point, uint32_t modifiers) {
+UserScript& UserScript::PointerStep(int kind, TPoint point, Button button, uint32_t modifiers) {
   Step s;
-  s.kind = Step::clickAtStep;
+  s.kind = static_cast<Step::Kind>(kind);
   s.point = point;
+  s.button = button;
   s.modifiers = modifiers;
   return Add(std::move(s));
+}
+
+UserScript& UserScript::ClickAt(TPoint point, uint32_t modifiers) {
+  return PointerStep(Step::clickAtStep, point, leftButton, modifiers);
 }
 
 UserScript& UserScript::DoubleClickAt(TPoint point, uint32_t modifiers) {
@@ -163,29 +168,15 @@ UserScript& UserScript::DoubleClickAt(TPoint point, uint32_t modifiers) {
 }
 
 UserScript& UserScript::Press(TPoint point, Button button, uint32_t modifiers) {
-  Step s;
-  s.kind = Step::pressStep;
-  s.point = point;
-  s.button = button;
-  s.modifiers = modifiers;
-  return Add(std::move(s));
+  return PointerStep(Step::pressStep, point, button, modifiers);
 }
 
 UserScript& UserScript::MoveTo(TPoint point, uint32_t modifiers) {
-  Step s;
-  s.kind = Step::moveStep;
-  s.point = point;
-  s.modifiers = modifiers;
-  return Add(std::move(s));
+  return PointerStep(Step::moveStep, point, leftButton, modifiers);
 }
 
 UserScript& UserScript::Release(TPoint point, Button button, uint32_t modifiers) {
-  Step s;
-  s.kind = Step::releaseStep;
-  s.point = point;
-  s.button = button;
-  s.modifiers = modifiers;
-  return Add(std::move(s));
+  return PointerStep(Step::releaseStep, point, button, modifiers);
 }
 
 UserScript& UserScript::Key(uint32_t virtualKey, uint32_t modifiers) {

@@ -178,6 +178,8 @@ private:
   };
 
   UserScript& Add(Step step);
+  // A step at a point with a button and modifiers (kind: a Step::Kind).
+  UserScript& PointerStep(int kind, TPoint point, Button button, uint32_t modifiers);
   // Runs one step in `dialog`; false with `why` set when it cannot be done.
   bool Run(Step& step, TDialog& dialog, std::string& why);
   // Runs a press, move or release, within `dialog` when it is not null.
