@@ -5,7 +5,8 @@
 // alone: the grid of every face and the polygon of every edge at the sags the list uses.
 // BM_CompileGridsOnly compiles the same grids, made beforehand, into a list: the list's own cost.
 // BM_ShadedFrame paints one shaded frame with the list built; its floor, BM_CallListFrame, is a
-// clear and the list called in the same context, released (finished and copied to the window).
+// clear and the list called in the same context with back faces culled as the view draws it,
+// released (finished and copied to the window).
 #include <benchmark/benchmark.h>
 
 #include <memory>

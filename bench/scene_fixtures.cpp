@@ -129,7 +129,11 @@ void ViewContextFrame(D3OGLView& view) {
   const detail::GLCalls& gl = detail::Gl();
   CurrentContextScope scope(view.GetDeviceContext(), view.GetContext());
   gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Back faces culled, as the view draws its shaded list.
+  gl.Enable(GL_CULL_FACE);
+  gl.CullFace(GL_BACK);
   gl.CallList(view.GetDisplayList());
+  gl.Disable(GL_CULL_FACE);
 }
 
 BareContext::BareContext(D3OGLView& view) {

@@ -100,8 +100,9 @@ private:
 
 // One shaded frame: the view painted (its list kept).
 void PaintFrame(D3OGLView& view);
-// The list alone in the view's own context: a clear, the list called, the context released (its
-// picture finished and copied into the window's surface).
+// The list alone in the view's own context: a clear, the list called with back faces culled (as the
+// view draws it shaded), the context released (its picture finished and copied into the window's
+// surface).
 void ViewContextFrame(D3OGLView& view);
 
 // A bare off-screen context of 800 x 600 sharing the view's display lists, set up as the view
