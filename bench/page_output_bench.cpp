@@ -15,13 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "bench/scene_fixtures.h"
 #include "core/containers/parray.h"
-#include "platform/vw3doc/draw/gdc.h"
 #include "platform/vw3doc/system/vars.h"
 #include "platform/vwprint/view_opt.h"
-#include "testkit/brep/brep_fixtures.h"
-#include "testkit/brep/intersection_edges.h"
-#include "testkit/scene/part_document.h"
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3scene/model/document.h"
@@ -56,62 +53,24 @@ void EdgeLines(const SArray<MbLump>& lumps, const MbPlacement3D&, double, double
 
 HiddenLinesCalculator HiddenLines() { return static_cast<HiddenLinesCalculator>(&CalculateHiddenLines); }
 
-struct Scene {
-  TWindow host;
-  D3OGLView* view;
-  D3Document* document;
-  std::string path;
-  Scene() : host(nullptr), path("/tmp/page_output_bench.pdf") {
-    host.Attr.W = 800;
-    host.Attr.H = 600;
-    host.Create();
-    MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
-    std::unique_ptr<Catalog> catalog =
-        testkit::MakeCatalog(testkit::MakePartImage(testkit::PartContent(*solid)));
+scenebench::PageScene& TheScene() {
+  static const std::unique_ptr<scenebench::PageScene> scene = [] {
+    MbSolid* solid = scenebench::ModelledHoledBox();
+    auto made = std::make_unique<scenebench::PageScene>(*solid);
     solid->Release();
-    std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, *catalog));
-    document = static_cast<D3Document*>(reader->ReadDocument());
-    view = new D3OGLView(&host, document);
-    MakeStandartOrts(7, view->GetProjection().placement);
-    document->SetPrinterDataA(&D3OGLView::PrinterListBuilder, view);
-    SetLineCalculators(HiddenLines(), nullptr);
-    SyVars::mode = 1;
-    // The picture fills the width of the page at scale 1.
-    double left = 0, top = 0, right = 0, bottom = 0;
-    document->GabRect(0, left, top, right, bottom, &view->GetProjection());
-    SyVars::SetDiskrete((right - left) / 595.0, (right - left) / 595.0);
-  }
-  ~Scene() {
-    delete view;
-    std::remove(path.c_str());
-  }
-  bool Page(uint32_t mode) {
-    view->GetProjection().mode = mode;
-    HDC page = CreatePdfDC(path.c_str(), 595, 842);
-    TPoint origin(0, -100);
-    bool drawn = false;
-    {
-      GDC gdc(page);
-      drawn = document->OutPage(0, &gdc, 1.0, 0, origin, &view->GetProjection());
-    }
-    DeleteDC(page);
-    return drawn;
-  }
-};
-
-Scene& TheScene() {
-  static Scene scene;
-  return scene;
+    return made;
+  }();
+  return *scene;
 }
 
 void BM_HiddenLinePage(benchmark::State& state) {
-  Scene& scene = TheScene();
+  scenebench::PageScene& scene = TheScene();
   for (auto _ : state) benchmark::DoNotOptimize(scene.Page(renderHiddenLines));
 }
 BENCHMARK(BM_HiddenLinePage)->Unit(benchmark::kMillisecond);
 
 void BM_EdgeLinePage(benchmark::State& state) {
-  Scene& scene = TheScene();
+  scenebench::PageScene& scene = TheScene();
   SetLineCalculators(EdgeLines, nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(scene.Page(renderHiddenLines));
   SetLineCalculators(HiddenLines(), nullptr);
@@ -119,30 +78,27 @@ void BM_EdgeLinePage(benchmark::State& state) {
 BENCHMARK(BM_EdgeLinePage)->Unit(benchmark::kMillisecond);
 
 void BM_LineCalculationFloor(benchmark::State& state) {
-  Scene& scene = TheScene();
-  MbPlacement3D place;
-  double distance = 0;
-  scene.view->GetProjection().GetPspPlace(place, distance);
+  scenebench::PageScene& scene = TheScene();
   D3VisPolys lists;
-  for (auto _ : state)
-    CalculateHiddenLines(scene.view->GetLumps(), place, distance, SyVars::DRAW_SAG, lists.visible,
-                         lists.hidden, lists.visibleSmooth, lists.hiddenSmooth);
+  for (auto _ : state) scenebench::PageLineCalculation(scene, lists);
 }
 BENCHMARK(BM_LineCalculationFloor)->Unit(benchmark::kMillisecond);
 
 // What every page costs before anything is drawn: the PDF page made and written.
 void BM_EmptyPdfPage(benchmark::State& state) {
-  Scene& scene = TheScene();
-  for (auto _ : state) DeleteDC(CreatePdfDC(scene.path.c_str(), 595, 842));
+  TheScene();
+  const std::string path = "/tmp/page_output_bench_empty.pdf";
+  for (auto _ : state) DeleteDC(CreatePdfDC(path.c_str(), 595, 842));
+  std::remove(path.c_str());
 }
 BENCHMARK(BM_EmptyPdfPage)->Unit(benchmark::kMillisecond);
 
 void BM_ShadedPage(benchmark::State& state) {
-  Scene& scene = TheScene();
+  scenebench::PageScene& scene = TheScene();
   const int64_t tilesWanted = state.range(0);
   // The smallest block that still gives no more tiles than wanted.
   double left = 0, top = 0, right = 0, bottom = 0;
-  scene.document->GabRect(0, left, top, right, bottom, &scene.view->GetProjection());
+  scene.Document().GabRect(0, left, top, right, bottom, &scene.View().GetProjection());
   const int64_t w = static_cast<int64_t>(std::round((right - left) * SyVars::InverseXDiskrete));
   const int64_t h = static_cast<int64_t>(std::round((top - bottom) * SyVars::InverseYDiskrete));
   int64_t block = w * h * 3;

@@ -1,73 +1,38 @@
 // Opening the holed box's part document (66 faces, 192 edges, 128 vertices) as a host does: the
 // catalog file opened, CREATEREADER3D, ReadDocument, the document deleted. Its floor is what no
 // reader can avoid: the file's bytes read, and the shell read from the same stream bytes
-// (BM_HoledBoxPartFloor).
+// (BM_HoledBoxPartFloor). Faces on the bare surfaces, edges on their faces' surfaces; scene_bench
+// opens the box as a modeller leaves it.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "bench/scene_fixtures.h"
 #include "testkit/brep/brep_fixtures.h"
-#include "testkit/brep/brep_stream.h"
-#include "testkit/scene/part_document.h"
-#include "vw3scene/model/document.h"
 #include "vw3topo/topology/solid.h"
 
 namespace {
 
-struct HoledBoxDocument {
-  std::string path;
-  std::vector<uint8_t> shellBytes; // the shell as a whole stream, for the floor
-  HoledBoxDocument() : path("/tmp/vw3scene_bench_" + std::to_string(::getpid()) + ".m3d") {
+const scenebench::PartFile& File() {
+  static const std::unique_ptr<scenebench::PartFile> file = [] {
     MbSolid* solid = testkit::MakeHoledBox(testkit::BrepForm::Bare);
-    testkit::WriteCatalogFile(testkit::MakePartImage(testkit::PartContent(*solid)), path);
-    writer out;
-    out.writeObjectPointer(solid->GetShell());
-    shellBytes = out.Bytes();
+    auto made = std::make_unique<scenebench::PartFile>(*solid, "vw3scene_bench");
     solid->Release();
-  }
-  ~HoledBoxDocument() { std::remove(path.c_str()); }
-};
-
-const HoledBoxDocument& Document() {
-  static const HoledBoxDocument document;
-  return document;
+    return made;
+  }();
+  return *file;
 }
 
 void BM_HoledBoxPartRead(benchmark::State& state) {
-  const HoledBoxDocument& d = Document();
-  for (auto _ : state) {
-    Catalog catalog(d.path.c_str(), catalogRead);
-    std::unique_ptr<VertalDocReader> reader(CREATEREADER3D(true, catalog));
-    VertalDocument* document = reader->ReadDocument();
-    if (document == nullptr) state.SkipWithError("the document did not read");
-    benchmark::DoNotOptimize(document);
-    delete document;
-  }
+  const scenebench::PartFile& file = File();
+  for (auto _ : state)
+    if (!scenebench::OpenPart(file)) state.SkipWithError("the document did not read");
 }
 BENCHMARK(BM_HoledBoxPartRead);
 
 void BM_HoledBoxPartFloor(benchmark::State& state) {
-  const HoledBoxDocument& d = Document();
-  for (auto _ : state) {
-    std::FILE* file = std::fopen(d.path.c_str(), "rb");
-    std::fseek(file, 0, SEEK_END);
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(file)));
-    std::fseek(file, 0, SEEK_SET);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    benchmark::DoNotOptimize(got);
-    benchmark::DoNotOptimize(bytes.data());
-    reader in(d.shellBytes.data(), d.shellBytes.size());
-    TapeBase* shell = in.readObjectPointer();
-    benchmark::DoNotOptimize(shell);
-    in.Discard(shell);
-  }
+  const scenebench::PartFile& file = File();
+  for (auto _ : state) scenebench::ReadPartFloor(file);
 }
 BENCHMARK(BM_HoledBoxPartFloor);
 

@@ -58,6 +58,58 @@ PixelBox ModelPixels(HDC dc) {
   return box;
 }
 
+// How the model pixels of a picture (those that differ from its corner) are lit: percentiles of
+// their brightness, 0.30 red + 0.59 green + 0.11 blue on the scale of 0 to 255.
+struct Shading {
+  int64_t pixels = 0;
+  int32_t darkest = 0;   // the 10th percentile
+  int32_t brightest = 0; // the 90th percentile
+};
+
+Shading ShadingOf(HDC dc) {
+  int64_t histogram[256] = {};
+  Shading shading;
+  const COLORREF background = GetPixel(dc, 0, 0);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      if (c == background) continue;
+      const double level = 0.30 * (c & 0xFF) + 0.59 * ((c >> 8) & 0xFF) + 0.11 * ((c >> 16) & 0xFF);
+      ++histogram[std::min(255, static_cast<int32_t>(std::lround(level)))];
+      ++shading.pixels;
+    }
+  int64_t seen = 0;
+  bool darkFound = false;
+  for (int32_t level = 0; level < 256; ++level) {
+    seen += histogram[level];
+    if (!darkFound && 10 * seen >= shading.pixels) {
+      shading.darkest = level;
+      darkFound = true;
+    }
+    if (10 * seen >= 9 * shading.pixels) {
+      shading.brightest = level;
+      break;
+    }
+  }
+  return shading;
+}
+
+// Whether the shaded silhouette is lit: a tenth of it at least clearly brighter than black, and not
+// one colour throughout (faces at different angles to the light take different shades). A
+// silhouette drawn black, or in one flat colour, fails.
+bool SilhouetteLit(const Shading& shading) {
+  const int32_t lit = 40, shades = 20;
+  const bool bright = shading.pixels > 0 && shading.brightest >= lit;
+  const bool varied = shading.brightest - shading.darkest >= shades;
+  std::printf(
+      "  the shaded silhouette's brightness runs from %d to %d (10th to 90th percentile of 255): %s\n",
+      shading.darkest, shading.brightest,
+      bright && varied ? "lit, in several shades"
+      : bright         ? "ONE SHADE THROUGHOUT"
+                       : "NOT LIT");
+  return bright && varied;
+}
+
 // The document is written as the application that saved it would have: one colour for the part.
 bool WritePart(const std::string& path) {
   MbSolid* solid = testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
@@ -91,11 +143,12 @@ D3Document* ReadPart(const std::string& path) {
 
 // The view in `mode` (a command, as a menu gives it) drawn into an 800 x 600 picture saved at path;
 // the box of its model pixels, empty when the picture is blank or could not be saved.
-PixelBox DrawMode(IView3D& view, uint32_t mode, const std::string& path) {
+PixelBox DrawMode(IView3D& view, uint32_t mode, const std::string& path, Shading* shading = nullptr) {
   view.HandleMessage(WM_COMMAND, CM_VIEW_MODE_WIRE + 2 * mode, 0);
   HDC dc = CreateImageDC(kWidth, kHeight);
   view.DrawToDC(dc, false);
   PixelBox box = ModelPixels(dc);
+  if (shading != nullptr) *shading = ShadingOf(dc);
   const bool saved = SaveImagePng(dc, path.c_str());
   DeleteDC(dc);
   if (!saved) {
@@ -159,8 +212,10 @@ bool RunSceneStep(const std::string& folder) {
     view->HandleMessage(WM_COMMAND, CM_VIEW_ORIENTATION_7, 0);
 
     const PixelBox lines = DrawMode(*view, renderWireFrame, folder + "/part_wireframe.png");
-    const PixelBox shaded = DrawMode(*view, renderShaded, folder + "/part_shaded.png");
+    Shading shading;
+    const PixelBox shaded = DrawMode(*view, renderShaded, folder + "/part_shaded.png", &shading);
     ok = !lines.Empty() && !shaded.Empty() && SilhouetteFits(*view->GetWindow(), shaded, lines);
+    ok = SilhouetteLit(shading) && ok;
     ok = !DrawMode(*view, renderBackgroundFaces, folder + "/part_hidden_removed.png").Empty() && ok;
     // Paper pens: hidden lines dashed.
     SyVars::mode = 1;

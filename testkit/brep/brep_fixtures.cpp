@@ -244,6 +244,15 @@ MbSolid* MakeTwoBoxes(const MbCartPoint3D& c, double a, BrepForm form) {
   return Wrap(faces);
 }
 
+MbSolid* MakeBoxField(int count, double a, BrepForm form) {
+  int side = 1;
+  while (side * side < count) ++side;
+  RPArray<MbFace> faces;
+  for (int k = 0; k < count; ++k)
+    BoxFaces(MbCartPoint3D(2 * a * (k % side), 2 * a * (k / side), 0), a, a, a, {}, form, faces);
+  return Wrap(faces);
+}
+
 MbSolid* MakeInsideOutBox(const MbCartPoint3D& c, double a, BrepForm form) {
   RPArray<MbFace> faces;
   BoxFaces(c, a, a, a, {}, form, faces);

@@ -65,6 +65,11 @@ MbSolid* MakeSquareSheet(const MbCartPoint3D& c, double a, BrepForm form);
 // first box's faces first. Two groups of connected faces, V = 16, E = 24, F = 12.
 MbSolid* MakeTwoBoxes(const MbCartPoint3D& c, double a, BrepForm form);
 
+// `count` boxes of side a in one shell, as MakeTwoBoxes has two: box k is MakeBox with its corner at
+// (2a (k mod n), 2a (k div n), 0), where n is the smallest side with n * n >= count, its faces after
+// those of box k - 1. V = 8 count, E = 12 count, F = 6 count (1,667 boxes: 10,002 faces).
+MbSolid* MakeBoxField(int count, double a, BrepForm form);
+
 // MakeBox turned inside out: every face reversed (loops and sense) and the edges' faces set again
 // from the loops, so that each face's loop runs counter-clockwise about the inward normal.
 MbSolid* MakeInsideOutBox(const MbCartPoint3D& c, double a, BrepForm form);

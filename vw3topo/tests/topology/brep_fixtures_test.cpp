@@ -421,6 +421,23 @@ TEST(BrepFixtures, SheetTwoBoxesAndInsideOut) {
     EXPECT_EQ(pair.Euler(), 4);
     EXPECT_GE(two.solid->GetVertex(8)->GetCartPoint().x, 2.0 - Math3D::metricAccuracy);
 
+    // Five boxes on a grid of three: the last one in the second row, two sides on.
+    Held field(testkit::MakeBoxField(5, 1, form));
+    const ShellReport five = ValidateShell(field.shell(), ShellExpectation{false, 0});
+    EXPECT_TRUE(five.Passed()) << five.Text();
+    EXPECT_EQ(five.shells, 5u);
+    EXPECT_EQ(five.vertices, 40u);
+    EXPECT_EQ(five.edges, 60u);
+    EXPECT_EQ(five.faces, 30u);
+    for (int k = 24; k < 30; ++k)
+      for (int i = 0; i < 4; ++i) {
+        const MbCartPoint3D p =
+            field.solid->GetFace(k)->GetLoop(0)->GetOrientedEdge(i)->GetBegVertex()->GetCartPoint();
+        EXPECT_TRUE(p.x == 2 || p.x == 3) << k;
+        EXPECT_TRUE(p.y == 2 || p.y == 3) << k;
+        EXPECT_TRUE(p.z == 0 || p.z == 1) << k;
+      }
+
     // Inside out: every outward normal of the box points inwards, the loops still counter-clockwise
     // about it.
     Held inside(testkit::MakeInsideOutBox(MbCartPoint3D(0, 0, 0), 2, form));
