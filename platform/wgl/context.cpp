@@ -14,7 +14,9 @@ struct HGLRC__ {
   int32_t depthBits = 0;
   OSMesaContext mesa = nullptr;
   bool usedOnce = false;
-  std::vector<uint8_t> rgba; // the colour buffer, bottom row first
+  std::vector<uint8_t> rgba;  // the colour buffer, bottom row first
+  std::vector<uint8_t> shown; // the colour buffer as last written into the section at shownBits
+  const void* shownBits = nullptr;
   int32_t width = 0;
   int32_t height = 0;
 };
@@ -53,23 +55,30 @@ uint32_t Level(uint8_t c, uint32_t n) { return (uint32_t(c) * (n - 1) + 127) / 2
 void BufferToSection(HGLRC rc, HDC dc) {
   BITMAP bm{};
   if (!SectionOf(dc, rc->format, bm) || bm.bmWidth != rc->width || bm.bmHeight != rc->height) return;
+  // While the context stays current, a picture the section already shows is not written again (a
+  // swap, then the release): what GDI drew over it since stays.
+  if (rc->shownBits != nullptr && rc->shownBits == bm.bmBits && rc->shown == rc->rgba) return;
   const PIXELFORMATDESCRIPTOR* f = detail::OfferedFormat(rc->format);
   auto* bits = static_cast<uint8_t*>(bm.bmBits);
+  const size_t width = static_cast<size_t>(bm.bmWidth);
   for (int32_t y = 0; y < bm.bmHeight; ++y) {
     uint8_t* dst = bits + static_cast<size_t>(y) * static_cast<size_t>(bm.bmWidthBytes);
-    const uint8_t* src = rc->rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(bm.bmWidth) * 4;
-    for (int32_t x = 0; x < bm.bmWidth; ++x, src += 4) {
-      if (f->cColorBits == 24) {
-        dst[3 * x] = src[2];
-        dst[3 * x + 1] = src[1];
-        dst[3 * x + 2] = src[0];
-      } else {
+    const uint8_t* src = rc->rgba.data() + static_cast<size_t>(y) * width * 4;
+    if (f->cColorBits == 24) {
+      for (size_t x = 0; x < width; ++x, src += 4, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+      }
+    } else {
+      for (size_t x = 0; x < width; ++x, src += 4)
         dst[x] =
             static_cast<uint8_t>((Level(src[0], 8) << f->cRedShift) | (Level(src[1], 8) << f->cGreenShift) |
                                  (Level(src[2], 4) << f->cBlueShift));
-      }
     }
   }
+  rc->shown = rc->rgba;
+  rc->shownBits = bm.bmBits;
 }
 
 void Finish() {
@@ -135,6 +144,7 @@ bool wglMakeCurrent(HDC dc, HGLRC context) {
     return false;
   OSMesaPixelStore(OSMESA_Y_UP, 1);
   context->usedOnce = true;
+  context->shownBits = nullptr;
   currentContext = context;
   currentDC = dc;
   return true;

@@ -92,6 +92,33 @@ TEST(Context, SwapBuffersCopiesWhileCurrent) {
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 
+// A swap hands the picture over; the release that follows writes it again only when the context
+// drew something new since, so a frame is converted once. A new current period writes it anew.
+TEST(Context, ReleaseAfterASwapWritesOnlyANewPicture) {
+  Target t(4, 4, 24);
+  HGLRC rc = wglCreateContext(t.dc);
+  ASSERT_TRUE(wglMakeCurrent(t.dc, rc));
+  Clear(0.0f, 1.0f, 0.0f);
+  EXPECT_TRUE(SwapBuffers(t.dc));
+  ASSERT_EQ(t.bits[1], 255);
+  t.bits[1] = 7; // drawn over by GDI after the swap
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_EQ(t.bits[1], 7) << "the same picture is not written twice";
+
+  ASSERT_TRUE(wglMakeCurrent(t.dc, rc));
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_EQ(t.bits[1], 255) << "a new current period writes its picture";
+
+  ASSERT_TRUE(wglMakeCurrent(t.dc, rc));
+  Clear(0.0f, 1.0f, 0.0f);
+  EXPECT_TRUE(SwapBuffers(t.dc));
+  Clear(0.0f, 0.0f, 1.0f);
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_EQ(t.bits[0], 255) << "drawn after the swap";
+  EXPECT_EQ(t.bits[1], 0);
+  EXPECT_TRUE(wglDeleteContext(rc));
+}
+
 TEST(Context, RefusedWithoutAFormatOrOnAnotherFormat) {
   HDC bare = CreateCompatibleDC(nullptr);
   EXPECT_EQ(wglCreateContext(bare), nullptr);
