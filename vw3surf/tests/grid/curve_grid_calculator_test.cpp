@@ -320,26 +320,41 @@ TEST(CurveGrid, AreasOfATableOfFacesFollowTheirClosedFormsAtEverySag) {
       SCOPED_TRACE(sag);
       std::unique_ptr<MbSurface> s(c.make());
       ASSERT_NE(s, nullptr);
-      MbGrid grid;
-      std::unique_ptr<MbGridCalculator> calc(
-          CreateGridCalculator(false, *s, sag, grt_ParamsPoints, grid, true, c.hole > 0.0 ? 2 : 1));
-      ASSERT_TRUE(calc->Add(SagLoop(*s, c.outer, sag), nullptr));
+      const SArray<MbCartPoint> outer = SagLoop(*s, c.outer, sag);
       double uvArea = 0.0;
       for (size_t k = 0; k < c.outer.size(); ++k)
         uvArea += 0.5 * Cross2(MbCartPoint(0, 0), c.outer[k], c.outer[(k + 1) % c.outer.size()]);
-      double holeExcess = 0.0; // what the hole's inscribed polygon leaves more than the circle
+      double holeExcess = 0.0;  // what the hole's inscribed polygon leaves more than the circle
+      SArray<MbCartPoint> hole; // clockwise
       if (c.hole > 0.0) {
         const int n = int(std::ceil(pi / std::acos(1.0 - sag / c.hole)));
-        SArray<MbCartPoint> hole; // clockwise
         for (int k = 0; k < n; ++k)
           hole.Add(MbCartPoint(5.0 + c.hole * std::cos(-2 * pi * k / n),
                                3.0 + c.hole * std::sin(-2 * pi * k / n)));
-        ASSERT_TRUE(calc->Add(hole, nullptr));
         const double polygon = 0.5 * n * c.hole * c.hole * std::sin(2 * pi / n);
         uvArea -= polygon;
         holeExcess = pi * c.hole * c.hole - polygon;
       }
-      calc->CalculateGrid();
+      auto gridOf = [&](MbGrid& grid) {
+        std::unique_ptr<MbGridCalculator> calc(
+            CreateGridCalculator(false, *s, sag, grt_ParamsPoints, grid, true, c.hole > 0.0 ? 2 : 1));
+        ASSERT_TRUE(calc->Add(outer, nullptr));
+        if (c.hole > 0.0) {
+          ASSERT_TRUE(calc->Add(hole, nullptr));
+        }
+        calc->CalculateGrid();
+      };
+      MbGrid grid, scanned;
+      gridOf(grid);
+      // The front's bins give the triangles of its plain scans.
+      detail::SetTesseralIndex(false);
+      gridOf(scanned);
+      detail::SetTesseralIndex(true);
+      ASSERT_EQ(scanned.triangles.Count(), grid.triangles.Count());
+      for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+        const MbTriangle &x = scanned.triangles[i], &y = grid.triangles[i];
+        ASSERT_TRUE(x.j0 == y.j0 && x.j1 == y.j1 && x.j2 == y.j2) << i;
+      }
       const ElementAreas a = AreasOf(grid);
       EXPECT_EQ(a.folded, 0);
       EXPECT_NEAR(a.uv, uvArea, 1e-6 * uvArea);

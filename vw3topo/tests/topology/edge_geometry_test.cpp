@@ -26,6 +26,7 @@
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/grid/tesseral_loop.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/detail/corner_join.h"
@@ -633,6 +634,58 @@ TEST(FaceGrid, EverySamplePointOfTheCylinderSideLiesInOneElement) {
       if (cross(t[0], t[1], p) > 0.0 && cross(t[1], t[2], p) > 0.0 && cross(t[2], t[0], p) > 0.0) ++holding;
     EXPECT_EQ(holding, 1) << p.x << " " << p.y;
   }
+}
+
+// The bins of the advancing front find what its plain scans over the groups find, in the same
+// order: every face of the fixtures, at sags from coarse to beyond the lattice's cap and in every
+// grid type, gets the same triangles, bit for bit, with the bins as without them.
+TEST(FaceGrid, TheFrontBinsGiveTheTrianglesOfThePlainScans) {
+  struct Case {
+    const char* name;
+    MbSolid* solid;
+    std::vector<double> sags;
+    std::vector<MbeGridType> types;
+  };
+  const std::vector<MbeGridType> all = {grt_PointsNormals, grt_Params, grt_ParamsPoints};
+  Case cases[] = {
+      {"cylinder", testkit::WithIntersectionEdges(Cylinder()), {0.1, 0.01, 1e-4}, all},
+      // The lattice-cap test's parameter grid: laid coarser than asked.
+      {"cylinder, coarsened", testkit::WithIntersectionEdges(Cylinder()), {0.001}, {grt_Params}},
+      {"holed box",
+       testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bare)),
+       {0.05},
+       all},
+      {"sphere", testkit::MakeSphere(MbCartPoint3D(1, 2, 3), 5, testkit::BrepForm::Bare), {0.1, 0.01}, all},
+  };
+  size_t compared = 0;
+  for (Case& k : cases) {
+    SolidPtr solid(k.solid);
+    for (unsigned f = 0; f < solid.Faces(); ++f)
+      for (const double sag : k.sags)
+        for (const MbeGridType type : k.types) {
+          SCOPED_TRACE(k.name);
+          SCOPED_TRACE(f);
+          SCOPED_TRACE(sag);
+          SCOPED_TRACE(type);
+          const MbFace* face = solid.Face(static_cast<int>(f));
+          if (face->IsPlanar()) continue; // the planar triangulator has no front
+          MbGrid scanned, binned;
+          detail::SetTesseralIndex(false);
+          face->CalculateGrid(sag, type, true, scanned);
+          detail::SetTesseralIndex(true);
+          face->CalculateGrid(sag, type, true, binned);
+          ASSERT_EQ(scanned.triangles.Count(), binned.triangles.Count());
+          ASSERT_EQ(scanned.quadrangles.Count(), binned.quadrangles.Count());
+          EXPECT_EQ(scanned.points.Count(), binned.points.Count());
+          EXPECT_EQ(scanned.params.Count(), binned.params.Count());
+          for (unsigned i = 0; i < scanned.triangles.Count(); ++i) {
+            const MbTriangle &a = scanned.triangles[i], &b = binned.triangles[i];
+            ASSERT_TRUE(a.j0 == b.j0 && a.j1 == b.j1 && a.j2 == b.j2) << i;
+          }
+          compared += scanned.triangles.Count();
+        }
+  }
+  EXPECT_GT(compared, 10000u);
 }
 
 TEST(FaceShape, PlanarFacesAndTheCylinderAxis) {
