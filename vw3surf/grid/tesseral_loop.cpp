@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/vw2math/base/mb_math.h"
@@ -155,13 +156,16 @@ namespace {
 
 // The snapped interval [lo, hi] of one axis: the cells holding [a, b] of the lattice list t, with
 // a fifth of a cell and margin outside.
+// (The cells are found by bisection: k stops at the first line from 1 on, short of the last, that a
+// does not pass, and then at the first from there that b does not pass.)
 void SnapAxis(double a, double b, const SArray<double>& t, double margin, double& lo, double& hi) {
-  const unsigned n = t.Count();
-  unsigned k = 1;
-  while (k < n - 1 && a > t[k]) ++k;
-  lo = t[k - 1] - (0.2 * (t[k] - t[k - 1]) + margin);
-  while (k < n - 1 && b > t[k]) ++k;
-  hi = t[k] + 0.2 * (t[k] - t[k - 1]) + margin;
+  const double* first = &t[0];
+  const double* last = first + (t.Count() - 1);
+  auto below = [](double line, double x) { return x > line; };
+  const double* k = std::lower_bound(first + 1, last, a, below);
+  lo = k[-1] - (0.2 * (k[0] - k[-1]) + margin);
+  k = std::lower_bound(k, last, b, below);
+  hi = k[0] + 0.2 * (k[0] - k[-1]) + margin;
 }
 
 } // namespace
@@ -196,9 +200,145 @@ namespace {
 
 // ---- the advancing front ------------------------------------------------------------------------
 
+bool frontIndex = true; // see detail::SetTesseralIndex
+
 bool Overlap(const MbRect& a, const MbRect& b) {
   return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
+
+// The first index k with t[k] > x (upper bound).
+unsigned UpperBound(const SArray<double>& t, double x) {
+  unsigned lo = 0, hi = t.Count();
+  while (lo < hi) {
+    const unsigned mid = lo + (hi - lo) / 2;
+    if (t[mid] > x)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+// The lattice cell (column or row) whose half-open interval holds x, the outer cells taking all
+// beyond the lattice; 0 without an inner line. Monotone in x, so that the cells of a box hold the
+// cell of every point in it.
+int CellOf(const SArray<double>& t, double x) {
+  const int n = int(t.Count());
+  if (n < 3) return 0;
+  return std::clamp(int(UpperBound(t, x)) - 1, 0, n - 2);
+}
+
+// The front's vertices and edges in bins of lattice cells (square blocks of cells, no more bins
+// than the front has items, and at least 64 when the lattice has them), so that the candidates of
+// an edge, the front edges that a test edge may cross and the sides of a new triangle are looked
+// for among those near them. An edge lies in every bin its inner box meets. The searches ask the
+// same questions as the plain scans over the groups and give the same answers: a vertex keeps its
+// place in the front as its order (vertices are only removed while the front advances), and an
+// edge of a later input loop or of a block of cell sides keeps its group, whose box decides as in
+// the scans.
+class FrontIndex {
+public:
+  struct Vertex {
+    MbTesseralVertex* vertex;
+    size_t order;
+  };
+  struct Edge {
+    MbTesseralEdge* edge;
+    int group; // a group after the first whose box is tested; -1 for the first loop and the remainder
+  };
+
+  FrontIndex(const MbTesseralLoop& front, const SArray<double>& u, const SArray<double>& v) : us(u), vs(v) {
+    const int cu = std::max(1, int(us.Count()) - 1), cv = std::max(1, int(vs.Count()) - 1);
+    const uint64_t target = std::max<uint64_t>(64, front.vertices.size() + front.edges.size());
+    while (uint64_t((cu + block - 1) / block) * uint64_t((cv + block - 1) / block) > target) block *= 2;
+    cols = (cu + block - 1) / block;
+    rows = (cv + block - 1) / block;
+    vertexBins.resize(size_t(cols) * size_t(rows));
+    edgeBins.resize(size_t(cols) * size_t(rows));
+    for (size_t i = 0; i < front.vertices.size(); ++i) AddVertex(front.vertices[i], i);
+    size_t start = 0;
+    for (unsigned g = 0; g < front.lastEdge.Count(); ++g) {
+      const size_t last = size_t(front.lastEdge[g] + 1);
+      for (size_t i = start; i < last; ++i) AddEdge(front.edges[i], g == 0 ? -1 : int(g));
+      start = std::max(start, last);
+    }
+    for (size_t i = start; i < front.edges.size(); ++i) AddEdge(front.edges[i], -1);
+  }
+
+  // Whether every vertex of the front lies at finite parameters: bins hold no other.
+  static bool Fits(const MbTesseralLoop& front) {
+    for (const MbTesseralVertex* v : front.vertices)
+      if (!std::isfinite(v->uv.x) || !std::isfinite(v->uv.y)) return false;
+    return true;
+  }
+
+  void AddVertex(MbTesseralVertex* v, size_t order) { vertexBins[Bin(v->uv)].push_back({v, order}); }
+  void AddEdge(MbTesseralEdge* e, int group) {
+    ForBins(e->inner, [&](size_t bin) { edgeBins[bin].push_back({e, group}); });
+  }
+  void RemoveEdge(const MbTesseralEdge* e) {
+    ForBins(e->inner, [&](size_t bin) {
+      std::vector<Edge>& list = edgeBins[bin];
+      for (size_t k = 0; k < list.size(); ++k)
+        if (list[k].edge == e) {
+          list[k] = list.back();
+          list.pop_back();
+          break;
+        }
+    });
+  }
+  void RemoveVertex(const MbTesseralVertex* v) {
+    std::vector<Vertex>& list = vertexBins[Bin(v->uv)];
+    for (size_t k = 0; k < list.size(); ++k)
+      if (list[k].vertex == v) {
+        list[k] = list.back();
+        list.pop_back();
+        return;
+      }
+  }
+
+  // visit(vertex entry) for the vertices of the bins the box meets, in no particular order.
+  template <class Visit>
+  void ForVertices(const MbRect& box, Visit&& visit) const {
+    ForBins(box, [&](size_t bin) {
+      for (const Vertex& x : vertexBins[bin]) visit(x);
+    });
+  }
+  // Whether test(edge entry) holds for an edge of the bins the box meets.
+  template <class Test>
+  bool AnyEdge(const MbRect& box, Test&& test) const {
+    const int c0 = Column(box.left), c1 = Column(box.right), r0 = Row(box.bottom), r1 = Row(box.top);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        for (const Edge& x : edgeBins[size_t(r) * size_t(cols) + size_t(c)])
+          if (test(x)) return true;
+    return false;
+  }
+  // visit(edge entry) for the edges of the bin that holds the point.
+  template <class Visit>
+  void ForEdgesAt(const MbCartPoint& p, Visit&& visit) const {
+    for (const Edge& x : edgeBins[Bin(p)]) visit(x);
+  }
+
+private:
+  const SArray<double>& us;
+  const SArray<double>& vs;
+  int block = 1;
+  int cols = 1;
+  int rows = 1;
+  std::vector<std::vector<Vertex>> vertexBins;
+  std::vector<std::vector<Edge>> edgeBins;
+
+  int Column(double x) const { return CellOf(us, x) / block; }
+  int Row(double y) const { return CellOf(vs, y) / block; }
+  size_t Bin(const MbCartPoint& p) const { return size_t(Row(p.y)) * size_t(cols) + size_t(Column(p.x)); }
+  template <class Visit>
+  void ForBins(const MbRect& box, Visit&& visit) const {
+    const int c0 = Column(box.left), c1 = Column(box.right), r0 = Row(box.bottom), r1 = Row(box.top);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) visit(size_t(r) * size_t(cols) + size_t(c));
+  }
+};
 
 // The three best candidates of one edge, ordered by increasing key.
 struct Candidates {
@@ -222,18 +362,21 @@ struct Candidates {
   }
 };
 
-void CollectCandidates(const MbTesseralLoop& front, const MbTesseralEdge& edge, size_t from, size_t to,
-                       Candidates& slots) {
+// The point as a candidate of the edge: in its outer box and strictly on its left, keyed by the
+// cotangent of the angle it sees the edge under.
+void Consider(const MbTesseralEdge& edge, const MbCartPoint& p, int id, Candidates& slots) {
+  if (!edge.outer.Contains(p)) return;
   const MbCartPoint& b = edge.begin->uv;
   const MbCartPoint& e = edge.end->uv;
-  for (size_t i = from; i < to; ++i) {
-    const MbCartPoint& p = front.vertices[i]->uv;
-    if (!edge.outer.Contains(p)) continue;
-    const double c = edge.dx * (p.y - e.y) - edge.dy * (p.x - e.x);
-    if (!(c > edge.tolerance)) continue;
-    const double key = ((p.x - b.x) * (p.x - e.x) + (p.y - b.y) * (p.y - e.y)) / c;
-    slots.Insert(key, int(i));
-  }
+  const double c = edge.dx * (p.y - e.y) - edge.dy * (p.x - e.x);
+  if (!(c > edge.tolerance)) return;
+  const double key = ((p.x - b.x) * (p.x - e.x) + (p.y - b.y) * (p.y - e.y)) / c;
+  slots.Insert(key, id);
+}
+
+void CollectCandidates(const MbTesseralLoop& front, const MbTesseralEdge& edge, size_t from, size_t to,
+                       Candidates& slots) {
+  for (size_t i = from; i < to; ++i) Consider(edge, front.vertices[i]->uv, int(i), slots);
 }
 
 // Whether the test edge c properly crosses the front edge f.
@@ -250,7 +393,11 @@ bool Crosses(const MbTesseralEdge& c, const MbTesseralEdge& f) {
   return near(s) && near(t) && (inside(s) || inside(t));
 }
 
-bool CrossesFront(const MbTesseralLoop& front, const MbTesseralEdge& c) {
+bool CrossesFront(const MbTesseralLoop& front, const FrontIndex* index, const MbTesseralEdge& c) {
+  if (index != nullptr)
+    return index->AnyEdge(c.inner, [&](const FrontIndex::Edge& x) {
+      return (x.group <= 0 || Overlap(front.boxes[unsigned(x.group)], c.inner)) && Crosses(c, *x.edge);
+    });
   size_t start = 0;
   for (unsigned g = 0; g < front.lastEdge.Count(); ++g) {
     const size_t last = size_t(front.lastEdge[g] + 1);
@@ -264,44 +411,74 @@ bool CrossesFront(const MbTesseralLoop& front, const MbTesseralEdge& c) {
   return false;
 }
 
-// The third corner for the edge, or −1.
-int ChooseApex(const MbTesseralLoop& front, const MbTesseralEdge& edge) {
+// The third corner for the edge, or null. With the index, the candidates in the bins round the
+// edge's outer box are offered in their front order, as the scan offers them (a vertex in the box
+// lies in the box of its group too).
+MbTesseralVertex* ChooseApex(const MbTesseralLoop& front, const FrontIndex* index, const MbTesseralEdge& edge,
+                             std::vector<FrontIndex::Vertex>& near) {
   Candidates slots;
-  size_t start = 0;
-  for (unsigned g = 0; g < front.lastVertex.Count(); ++g) {
-    const size_t last = size_t(front.lastVertex[g] + 1);
-    if (g == 0 || Overlap(edge.outer, front.boxes[g])) CollectCandidates(front, edge, start, last, slots);
-    start = std::max(start, last);
+  if (index != nullptr) {
+    near.clear();
+    index->ForVertices(edge.outer, [&](const FrontIndex::Vertex& x) {
+      if (edge.outer.Contains(x.vertex->uv)) near.push_back(x);
+    });
+    std::sort(near.begin(), near.end(),
+              [](const FrontIndex::Vertex& a, const FrontIndex::Vertex& b) { return a.order < b.order; });
+    for (size_t i = 0; i < near.size(); ++i) Consider(edge, near[i].vertex->uv, int(i), slots);
+  } else {
+    size_t start = 0;
+    for (unsigned g = 0; g < front.lastVertex.Count(); ++g) {
+      const size_t last = size_t(front.lastVertex[g] + 1);
+      if (g == 0 || Overlap(edge.outer, front.boxes[g])) CollectCandidates(front, edge, start, last, slots);
+      start = std::max(start, last);
+    }
+    CollectCandidates(front, edge, start, front.vertices.size(), slots);
   }
-  CollectCandidates(front, edge, start, front.vertices.size(), slots);
   for (int k = 0; k < slots.count; ++k) {
-    MbTesseralVertex* r = front.vertices[size_t(slots.vertex[k])];
+    const size_t at = size_t(slots.vertex[k]);
+    MbTesseralVertex* r = index != nullptr ? near[at].vertex : front.vertices[at];
     const MbTesseralEdge er(edge.end, r, front.tol, false);
-    if (CrossesFront(front, er)) continue;
+    if (CrossesFront(front, index, er)) continue;
     const MbTesseralEdge rb(r, edge.begin, front.tol, false);
-    if (CrossesFront(front, rb)) continue;
-    return slots.vertex[k];
+    if (CrossesFront(front, index, rb)) continue;
+    return r;
   }
-  return -1;
+  return nullptr;
 }
 
 // Positions of the front edges (e → r) and (r → b), −1 when absent.
-void FindFrontSides(const MbTesseralLoop& front, const MbTesseralVertex* b, const MbTesseralVertex* e,
-                    const MbTesseralVertex* r, long& s, long& u) {
+void FindFrontSides(const MbTesseralLoop& front, const FrontIndex* index, const MbTesseralVertex* b,
+                    const MbTesseralVertex* e, const MbTesseralVertex* r, long& s, long& u) {
   s = -1;
   u = -1;
   const MbRect boxS(e->uv, r->uv);
   const MbRect boxU(r->uv, b->uv);
+  auto meets = [](const MbRect& g, const MbRect& box) {
+    return std::min(g.right, box.right) - std::max(g.left, box.left) > -Math::LengthEps &&
+           std::min(g.top, box.top) - std::max(g.bottom, box.bottom) > -Math::LengthEps;
+  };
+  if (index != nullptr) {
+    // An edge lies in the bin of its begin; the scan takes the first in front order.
+    auto find = [&](const MbTesseralVertex* from, const MbTesseralVertex* to, const MbRect& box) {
+      long best = -1;
+      index->ForEdgesAt(from->uv, [&](const FrontIndex::Edge& x) {
+        if (x.edge->begin != from || x.edge->end != to) return;
+        if (x.group > 0 && !meets(front.boxes[unsigned(x.group)], box)) return;
+        const long at = long(std::find(front.edges.begin(), front.edges.end(), x.edge) - front.edges.begin());
+        if (best < 0 || at < best) best = at;
+      });
+      return best;
+    };
+    s = find(e, r, boxS);
+    u = find(r, b, boxU);
+    return;
+  }
   auto scan = [&](size_t from, size_t to, bool wantS, bool wantU) {
     for (size_t i = from; i < to && (s < 0 || u < 0); ++i) {
       const MbTesseralEdge* f = front.edges[i];
       if (wantS && s < 0 && f->begin == e && f->end == r) s = long(i);
       if (wantU && u < 0 && f->begin == r && f->end == b) u = long(i);
     }
-  };
-  auto meets = [](const MbRect& g, const MbRect& box) {
-    return std::min(g.right, box.right) - std::max(g.left, box.left) > -Math::LengthEps &&
-           std::min(g.top, box.top) - std::max(g.bottom, box.bottom) > -Math::LengthEps;
   };
   size_t start = 0;
   for (unsigned g = 0; g < front.lastEdge.Count() && (s < 0 || u < 0); ++g) {
@@ -314,17 +491,24 @@ void FindFrontSides(const MbTesseralLoop& front, const MbTesseralVertex* b, cons
   scan(start, front.edges.size(), true, true);
 }
 
-void AppendEdge(MbTesseralLoop& front, MbTesseralVertex* b, MbTesseralVertex* e, const SArray<double>& us,
-                const SArray<double>& vs) {
+void AppendEdge(MbTesseralLoop& front, FrontIndex* index, MbTesseralVertex* b, MbTesseralVertex* e,
+                const SArray<double>& us, const SArray<double>& vs) {
   MbTesseralEdge* edge = new MbTesseralEdge(b, e, front.tol);
   if (us.Count() >= 2 && vs.Count() >= 2) SnapEdgeBox(*edge, us, vs, front.tol);
   front.edges.push_back(edge);
+  if (index != nullptr) index->AddEdge(edge, -1);
 }
 
-void RemoveIfUnused(MbTesseralLoop& front, MbTesseralVertex* v) {
+void RemoveEdgeAt(MbTesseralLoop& front, FrontIndex* index, size_t i) {
+  if (index != nullptr) index->RemoveEdge(front.edges[i]);
+  front.RemoveFrontEdge(i);
+}
+
+void RemoveIfUnused(MbTesseralLoop& front, FrontIndex* index, MbTesseralVertex* v) {
   if (v->uses >= 1) return;
   for (size_t i = front.vertices.size(); i-- > 0;)
     if (front.vertices[i] == v) {
+      if (index != nullptr) index->RemoveVertex(v);
       front.RemoveFrontVertex(i);
       return;
     }
@@ -337,6 +521,10 @@ void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid,
   const double threshold = surface.GetParamDelta() * 1e-4;
   const uint64_t e0 = front.edges.size();
   if (e0 == 0) return;
+  std::unique_ptr<FrontIndex> bins;
+  if (frontIndex && FrontIndex::Fits(front)) bins = std::make_unique<FrontIndex>(front, us, vs);
+  FrontIndex* index = bins.get();
+  std::vector<FrontIndex::Vertex> near;
   uint64_t total = 0;
   for (;;) {
     const size_t en = front.edges.size();
@@ -344,28 +532,27 @@ void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid,
     for (size_t l = 0; l < std::min(en, front.edges.size()); ++l) {
       MbTesseralEdge* edge = front.edges[l];
       if (!(std::max(std::fabs(edge->dx), std::fabs(edge->dy)) >= threshold)) continue;
-      const int apex = ChooseApex(front, *edge);
-      if (apex < 0) continue;
+      MbTesseralVertex* r = ChooseApex(front, index, *edge, near);
+      if (r == nullptr) continue;
       MbTesseralVertex* b = edge->begin;
       MbTesseralVertex* e = edge->end;
-      MbTesseralVertex* r = front.vertices[size_t(apex)];
       grid.triangles.Add(MbTriangle(uint32_t(b->index), uint32_t(e->index), uint32_t(r->index), sense));
-      front.RemoveFrontEdge(l);
+      RemoveEdgeAt(front, index, l);
       long s, u;
-      FindFrontSides(front, b, e, r, s, u);
+      FindFrontSides(front, index, b, e, r, s, u);
       if (u >= 0) {
-        front.RemoveFrontEdge(size_t(u));
+        RemoveEdgeAt(front, index, size_t(u));
         if (s > u) --s;
       } else {
-        AppendEdge(front, b, r, us, vs);
+        AppendEdge(front, index, b, r, us, vs);
       }
       if (s >= 0)
-        front.RemoveFrontEdge(size_t(s));
+        RemoveEdgeAt(front, index, size_t(s));
       else
-        AppendEdge(front, r, e, us, vs);
-      RemoveIfUnused(front, b);
-      RemoveIfUnused(front, e);
-      RemoveIfUnused(front, r);
+        AppendEdge(front, index, r, e, us, vs);
+      RemoveIfUnused(front, index, b);
+      RemoveIfUnused(front, index, e);
+      RemoveIfUnused(front, index, r);
       ++made;
     }
     total += made;
@@ -525,19 +712,6 @@ void AddVertexData(const MbSurface& surface, MbeGridType type, MbGrid& grid, boo
     grid.points.Add(MbFloatPoint3D(q));
     break;
   }
-}
-
-// The first index k with t[k] > x (upper bound).
-unsigned UpperBound(const SArray<double>& t, double x) {
-  unsigned lo = 0, hi = t.Count();
-  while (lo < hi) {
-    const unsigned mid = lo + (hi - lo) / 2;
-    if (t[mid] > x)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo;
 }
 
 // The cells k (0 .. n − 2) whose closed interval [t_k, t_(k+1)] holds x: first .. last, empty
@@ -766,3 +940,9 @@ void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbT
 
   AdvanceFront(surface, front, grid, sense, us, vs);
 }
+
+namespace detail {
+
+void SetTesseralIndex(bool on) { frontIndex = on; }
+
+} // namespace detail

@@ -168,6 +168,17 @@ void SnapEdgeBox(MbTesseralEdge& edge, const SArray<double>& us, const SArray<do
 void DropFlatTriangles(MbGrid& grid);
 
 // The advancing front over what is left of the front (the last step of TesselateRegion, open to tests):
-// us and vs are the lattice lines used to snap the boxes of new edges.
+// us and vs are the lattice lines used to snap the boxes of new edges. The searches of the front
+// (the candidates of an edge, the front edges a test edge may cross, the sides of a new triangle)
+// look among the vertices and edges in bins of lattice cells round them, and find what the scans
+// over the groups find, in the same order.
 void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid, bool sense,
                   const SArray<double>& us, const SArray<double>& vs);
+
+namespace detail {
+
+// The bins of the advancing front's searches (on by default) give the triangles of the plain scans
+// over the groups; tests and benchmarks switch them off to compare the two.
+void SetTesseralIndex(bool on);
+
+} // namespace detail

@@ -261,7 +261,11 @@ public:
   // angle of the half chord below 2 sag). With edgeSense the points are appended; without it each
   // is inserted at the count on entry, so this call's points follow what was there in decreasing
   // parameter order. space, when given, gets the curve's points (GetPointOn) at the same places.
-  // A polyline reserves its count ahead, bounded by the walk's cap.
+  // A polyline reserves its count ahead, bounded by the walk's cap. In step mode 0 a step of a
+  // curve that is not a polyline whose chord leaves the curve (GetPointOn at its middle) by more
+  // than 4 sag is divided evenly, at most 4 times and into at most 64 parts a time, until its chord
+  // keeps the sag: a circle's step held at its smallest angle still gives loops as fine as the
+  // lattice of a surface at that sag.
   void CreatePoly(const MbSurface& surface, bool faceSense, bool edgeSense, double sag, int stepMode,
                   SArray<MbCartPoint>& params, SArray<MbFloatPoint3D>* space) const;
   // Only when either surface is lofted, ruled or an exaction surface, or both are cylinders:

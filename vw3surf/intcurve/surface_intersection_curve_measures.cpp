@@ -24,6 +24,12 @@ namespace {
 // bound in parameter units (vertices of a polyline).
 constexpr double kPolyEndMargin = 0.0001;
 constexpr double kPolyCoarseMax = 5.0;
+// A loop step whose chord leaves the curve by more than this many sags is divided (a step rounded
+// to whole steps over the range misses the sag by less), at most this often, into at most this
+// many parts at a time.
+constexpr double kPolySagSlack = 4.0;
+constexpr int kPolySagRefinements = 4;
+constexpr double kPolySagDivisionMax = 64.0;
 // The convex-concave search keeps this far (absolute) inside the range.
 constexpr double kConvexoMargin = 0.005;
 constexpr int kConvexoNewtonIterations = 12;
@@ -256,8 +262,31 @@ void MbSurfaceIntersectionCurve::CreatePoly(const MbSurface& surface, bool faceS
     if (stepMode > 0 && m.Length() > 0.0) m.Normalize();
     return 2.0 * sag > (d | m).Length() ? c : s;
   };
+  // A step whose chord leaves the curve by several sags (a circle's step held at its smallest
+  // angle, at sags finer than that angle allows) is divided evenly so that the chord keeps the sag:
+  // the surface's lattice keeps it for the same sag, and the strip of triangles between a coarser
+  // loop and that lattice leans off the surface and comes out larger than the face.
+  auto keepSag = [&](double t, double s) {
+    if (stepMode > 0 || poly || !(sag > 0.0) || !(s > 0.0) || !std::isfinite(s)) return s;
+    MbCartPoint3D A, B, M;
+    double ta = t;
+    GetPointOn(ta, A);
+    for (int i = 0; i < kPolySagRefinements; ++i) {
+      double tb = std::min(t + s, t1), tm = t + 0.5 * (std::min(t + s, t1) - t);
+      GetPointOn(tb, B);
+      GetPointOn(tm, M);
+      const MbCartPoint3D mid(0.5 * (A.x + B.x), 0.5 * (A.y + B.y), 0.5 * (A.z + B.z));
+      const double off = M.DistanceToPoint(mid);
+      if (!(off > kPolySagSlack * sag)) break;
+      // The chord's sag falls with the square of the step.
+      s /= std::min(std::max(std::ceil(std::sqrt(off / sag)), 2.0), kPolySagDivisionMax);
+    }
+    return s;
+  };
   put(t0);
-  WalkSteps(t0, t1, kPolyEndMargin, GetTRegion(), step, [&](double, double b) { put(b); });
+  WalkSteps(
+      t0, t1, kPolyEndMargin, GetTRegion(), [&](double t) { return keepSag(t, step(t)); },
+      [&](double, double b) { put(b); });
   // Against the edge the points of this call stand in decreasing order behind what was there: the
   // order of inserting each at the entry count, made by one reversal instead of a move per point.
   if (!edgeSense) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/spline_surfaces.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/grid.h"
 #include "vw3curve/base/placement3d.h"
@@ -190,6 +191,177 @@ TEST(CurveGrid, CoversEachFaceWithinTheSagAndItsArea) {
       EXPECT_LE(worst, sag);
       // Chords lie inside a convex section: the area falls short by about the relative sag.
       EXPECT_NEAR(area, f.area, 0.01 * f.area);
+    }
+}
+
+// The polygon through the corners (uv, closed), each side split evenly into as many pieces as keep
+// the midpoint of every piece's image within sag of its chord in space: boundary loops as fine as
+// the sag, as a face's loops are. Brute force on the surface's own points.
+SArray<MbCartPoint> SagLoop(const MbSurface& s, const std::vector<MbCartPoint>& corners, double sag) {
+  auto at = [&](const MbCartPoint& p) {
+    MbCartPoint3D q;
+    s._PointOn(p.x, p.y, q);
+    return q;
+  };
+  SArray<MbCartPoint> loop;
+  for (size_t k = 0; k < corners.size(); ++k) {
+    const MbCartPoint a = corners[k], b = corners[(k + 1) % corners.size()];
+    auto along = [&](double w) { return MbCartPoint(a.x + (b.x - a.x) * w, a.y + (b.y - a.y) * w); };
+    int n = 1;
+    for (bool fine = false; !fine && n < (1 << 16); n *= 2) {
+      fine = true;
+      for (int i = 0; i < n && fine; ++i) {
+        const MbCartPoint3D p = at(along(double(i) / n)), q = at(along(double(i + 1) / n)),
+                            m = at(along((i + 0.5) / n));
+        const MbCartPoint3D chord((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2);
+        fine = m.DistanceToPoint(chord) <= sag;
+      }
+      if (fine) break;
+    }
+    for (int i = 0; i < n; ++i) loop.Add(along(double(i) / n));
+  }
+  return loop;
+}
+
+// The grid's elements in the parameter plane: summed signed area (quadrangles as two triangles),
+// the count of elements wound against the sense, and the space area of the float points.
+struct ElementAreas {
+  double uv = 0.0;
+  int folded = 0;
+  double space = 0.0;
+};
+
+ElementAreas AreasOf(const MbGrid& grid) {
+  ElementAreas a;
+  auto add = [&](const MbCartPoint& p0, const MbCartPoint& p1, const MbCartPoint& p2, const MbCartPoint3D& q0,
+                 const MbCartPoint3D& q1, const MbCartPoint3D& q2) {
+    const double c = Cross2(p0, p1, p2);
+    a.uv += 0.5 * c;
+    if (!(c > 0.0)) ++a.folded;
+    a.space += TriArea3(q0, q1, q2);
+  };
+  for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+    MbCartPoint p0, p1, p2;
+    MbCartPoint3D q0, q1, q2;
+    EXPECT_TRUE(grid.GetTriangleParams(int(i), p0, p1, p2));
+    EXPECT_TRUE(grid.GetTrianglePoints(int(i), q0, q1, q2));
+    add(p0, p1, p2, q0, q1, q2);
+  }
+  for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+    MbCartPoint p0, p1, p2, p3;
+    MbCartPoint3D q0, q1, q2, q3;
+    EXPECT_TRUE(grid.GetQuadrangleParams(int(i), p0, p1, p2, p3));
+    EXPECT_TRUE(grid.GetQuadranglePoints(int(i), q0, q1, q2, q3));
+    add(p0, p1, p2, q0, q1, q2);
+    add(p0, p2, p3, q0, q2, q3);
+  }
+  return a;
+}
+
+// A table of faces with closed-form areas, gridded at several sags over loops as fine as the sag:
+// the elements tile the region in the parameter plane (their signed areas add up to its area, none
+// folded), and the space area falls short of the closed form by no more than a chordal grid of
+// that sag explains (about the area times the sag over the smallest radius), and never exceeds it
+// but for a hole whose inscribed polygon leaves a little more. The cone's lattice stops at its
+// smallest angle and the sphere's at its points budget below the sags taken for them.
+TEST(CurveGrid, AreasOfATableOfFacesFollowTheirClosedFormsAtEverySag) {
+  const double pi = M_PI;
+  const double coneR = 4.0, coneAngle = 0.3, coneH = 6.0, holeR = 2.0, quarterR = 3.0, quarterH = 2.0;
+  struct Case {
+    std::string name;
+    std::function<MbSurface*()> make;
+    std::vector<MbCartPoint> outer;
+    double hole;   // the radius of a round hole about (5, 3), 0 without
+    double radius; // the smallest radius of curvature
+    double area;
+    std::vector<double> sags;
+  };
+  const double cone2 = coneR + coneH * std::tan(coneAngle);
+  const std::vector<Case> cases = {
+      {"cylinder",
+       [] { return new MbCylinderSurface(MbPlacement3D(), kR, 5.0); },
+       {MbCartPoint(0, 0), MbCartPoint(2 * pi, 0), MbCartPoint(2 * pi, 1), MbCartPoint(0, 1)},
+       0.0,
+       kR,
+       2 * pi * kR * 5.0,
+       {1e-2, 1e-3, 1e-4}},
+      {"cone",
+       [&] { return new MbConeSurface(MbPlacement3D(), coneR, coneAngle, coneH); },
+       {MbCartPoint(0, 0), MbCartPoint(2 * pi, 0), MbCartPoint(2 * pi, 1), MbCartPoint(0, 1)},
+       0.0,
+       coneR * std::cos(coneAngle),
+       pi * (coneR + cone2) * coneH / std::cos(coneAngle),
+       {1e-2, 1e-3}},
+      {"sphere patch",
+       [] { return new MbSphereSurface(MbPlacement3D(), kR); },
+       {MbCartPoint(0.3, -0.7), MbCartPoint(2.1, -0.7), MbCartPoint(2.1, 0.9), MbCartPoint(0.3, 0.9)},
+       0.0,
+       kR * std::cos(0.9),
+       kR * kR * 1.8 * (std::sin(0.9) - std::sin(-0.7)),
+       {1e-2, 1e-3}},
+      {"plane with a hole",
+       [] { return new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 0, 0), MbCartPoint3D(0, 6, 0)); },
+       {MbCartPoint(0, 0), MbCartPoint(10, 0), MbCartPoint(10, 6), MbCartPoint(0, 6)},
+       holeR,
+       holeR,
+       60.0 - pi * holeR * holeR,
+       {1e-2, 1e-3, 1e-4}},
+      {"spline patch",
+       [&] { return testkit::QuarterCylinderSurface(quarterR, quarterH); },
+       {MbCartPoint(0, 0), MbCartPoint(1, 0), MbCartPoint(1, 1), MbCartPoint(0, 1)},
+       0.0,
+       quarterR,
+       0.5 * pi * quarterR * quarterH,
+       {1e-2, 1e-3, 1e-4}},
+  };
+  for (const Case& c : cases)
+    for (const double sag : c.sags) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(sag);
+      std::unique_ptr<MbSurface> s(c.make());
+      ASSERT_NE(s, nullptr);
+      const SArray<MbCartPoint> outer = SagLoop(*s, c.outer, sag);
+      double uvArea = 0.0;
+      for (size_t k = 0; k < c.outer.size(); ++k)
+        uvArea += 0.5 * Cross2(MbCartPoint(0, 0), c.outer[k], c.outer[(k + 1) % c.outer.size()]);
+      double holeExcess = 0.0;  // what the hole's inscribed polygon leaves more than the circle
+      SArray<MbCartPoint> hole; // clockwise
+      if (c.hole > 0.0) {
+        const int n = int(std::ceil(pi / std::acos(1.0 - sag / c.hole)));
+        for (int k = 0; k < n; ++k)
+          hole.Add(MbCartPoint(5.0 + c.hole * std::cos(-2 * pi * k / n),
+                               3.0 + c.hole * std::sin(-2 * pi * k / n)));
+        const double polygon = 0.5 * n * c.hole * c.hole * std::sin(2 * pi / n);
+        uvArea -= polygon;
+        holeExcess = pi * c.hole * c.hole - polygon;
+      }
+      auto gridOf = [&](MbGrid& grid) {
+        std::unique_ptr<MbGridCalculator> calc(
+            CreateGridCalculator(false, *s, sag, grt_ParamsPoints, grid, true, c.hole > 0.0 ? 2 : 1));
+        ASSERT_TRUE(calc->Add(outer, nullptr));
+        if (c.hole > 0.0) {
+          ASSERT_TRUE(calc->Add(hole, nullptr));
+        }
+        calc->CalculateGrid();
+      };
+      MbGrid grid, scanned;
+      gridOf(grid);
+      // The front's bins give the triangles of its plain scans.
+      detail::SetTesseralIndex(false);
+      gridOf(scanned);
+      detail::SetTesseralIndex(true);
+      ASSERT_EQ(scanned.triangles.Count(), grid.triangles.Count());
+      for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+        const MbTriangle &x = scanned.triangles[i], &y = grid.triangles[i];
+        ASSERT_TRUE(x.j0 == y.j0 && x.j1 == y.j1 && x.j2 == y.j2) << i;
+      }
+      const ElementAreas a = AreasOf(grid);
+      EXPECT_EQ(a.folded, 0);
+      EXPECT_NEAR(a.uv, uvArea, 1e-6 * uvArea);
+      // Float points: the sum rounds by about their precision.
+      const double rounding = 1e-6 * c.area;
+      EXPECT_LE(a.space, c.area + holeExcess + rounding);
+      EXPECT_GE(a.space, c.area - c.area * sag / c.radius - rounding);
     }
 }
 

@@ -4,7 +4,9 @@
 // outward normals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/elementary/sphere.h"
+#include "vw3surf/grid/tesseral_loop.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/detail/corner_join.h"
@@ -533,11 +536,156 @@ TEST(FaceGrid, ALatticeBeyondItsCapIsLaidCoarserAndStillCoversTheFace) {
       add(q.j0, q.j1, q.j2);
       add(q.j0, q.j2, q.j3);
     }
-    // Chords inside the curved side lose a little area; the front strip along the loops overlaps
-    // its neighbours by about a ten-thousandth at such sags, as it does at the finest sags the
-    // lattice lays uncoarsened.
+    // Chords inside the curved side lose a little area. Loops stepped by turning angle (parameters
+    // only) keep a circle's smallest angular step, so the strip between them and the finer lattice
+    // leans off the side and adds about a ten-thousandth.
     EXPECT_NEAR(area, exact, 2e-4 * exact) << type;
   }
+}
+
+// At sags finer than a circle's smallest angular step the loops are divided until their chords
+// keep the sag, as the lattice keeps it: the side of the cylinder (radius 2, height 3) and its two
+// disks stay within what a chordal grid of about that sag loses (a few times the area times the sag
+// over the radius: an inscribed polygon whose chords keep the sag loses 4/3 of it, and a circle's
+// evened step may miss the sag a little) and never come out above the closed form; the strip between loops
+// and lattice no longer leans off the side and adds area. In the parameter plane the elements tile the side
+// once: their signed areas add up to the rectangle's and none is folded.
+TEST(FaceGrid, FineSagsKeepTheClosedFormAreasOfTheCylinder) {
+  SolidPtr cyl(testkit::WithIntersectionEdges(Cylinder()));
+  const double r = 2.0;
+  const double exact[3] = {2 * kPi * r * 3, kPi * r * r, kPi * r * r};
+  for (const MbeGridType type : {grt_PointsNormals, grt_ParamsPoints})
+    for (const double sag : {1e-3, 1e-4, 1e-5})
+      for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(type);
+        SCOPED_TRACE(sag);
+        SCOPED_TRACE(f);
+        const MbFace* face = cyl.Face(f);
+        MbGrid grid;
+        face->CalculateGrid(sag, type, true, grid);
+        const GridMeasure m = Measure(grid, [](const MbCartPoint3D&) { return MbVector3D(); });
+        const double rounding = 1e-6 * exact[f]; // float points
+        EXPECT_LE(m.area, exact[f] + rounding);
+        EXPECT_GE(m.area, exact[f] - 4 * exact[f] * sag / r - rounding);
+        if (type != grt_ParamsPoints || f != 0) continue;
+        double uv = 0.0;
+        int folded = 0;
+        auto add = [&](const MbCartPoint& a, const MbCartPoint& b, const MbCartPoint& c) {
+          const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+          uv += 0.5 * cross;
+          folded += cross > 0.0 ? 0 : 1;
+        };
+        for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+          MbCartPoint a, b, c;
+          ASSERT_TRUE(grid.GetTriangleParams(static_cast<int>(i), a, b, c));
+          add(a, b, c);
+        }
+        for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+          MbCartPoint a, b, c, d;
+          ASSERT_TRUE(grid.GetQuadrangleParams(static_cast<int>(i), a, b, c, d));
+          add(a, b, c);
+          add(a, c, d);
+        }
+        const MbSurface& s = *face->GetSurface();
+        const double rect = (s.GetUMax() - s.GetUMin()) * (s.GetVMax() - s.GetVMin());
+        EXPECT_NEAR(uv, rect, 1e-6 * rect);
+        EXPECT_EQ(folded, 0);
+      }
+}
+
+// On a coarse grid of the side every seeded sample point of the parameter rectangle lies strictly
+// inside exactly one element (quadrangles taken as their two triangles): no element overlaps
+// another and none is missing.
+TEST(FaceGrid, EverySamplePointOfTheCylinderSideLiesInOneElement) {
+  SolidPtr cyl(testkit::WithIntersectionEdges(Cylinder()));
+  const MbFace* side = cyl.Face(0);
+  MbGrid grid;
+  side->CalculateGrid(0.05, grt_ParamsPoints, true, grid);
+  std::vector<std::array<MbCartPoint, 3>> pieces;
+  for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+    MbCartPoint a, b, c;
+    ASSERT_TRUE(grid.GetTriangleParams(static_cast<int>(i), a, b, c));
+    pieces.push_back({a, b, c});
+  }
+  for (unsigned i = 0; i < grid.quadrangles.Count(); ++i) {
+    MbCartPoint a, b, c, d;
+    ASSERT_TRUE(grid.GetQuadrangleParams(static_cast<int>(i), a, b, c, d));
+    pieces.push_back({a, b, c});
+    pieces.push_back({a, c, d});
+  }
+  ASSERT_GT(grid.triangles.Count(), 0u);
+  auto cross = [](const MbCartPoint& a, const MbCartPoint& b, const MbCartPoint& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+  };
+  const MbSurface& s = *side->GetSurface();
+  uint64_t z = 12345;
+  auto unit = [&]() { // splitmix64
+    z += 0x9e3779b97f4a7c15ull;
+    uint64_t x = z;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return double((x ^ (x >> 31)) >> 11) * 0x1.0p-53;
+  };
+  for (int k = 0; k < 3000; ++k) {
+    const MbCartPoint p(s.GetUMin() + (s.GetUMax() - s.GetUMin()) * unit(),
+                        s.GetVMin() + (s.GetVMax() - s.GetVMin()) * unit());
+    int holding = 0;
+    for (const auto& t : pieces)
+      if (cross(t[0], t[1], p) > 0.0 && cross(t[1], t[2], p) > 0.0 && cross(t[2], t[0], p) > 0.0) ++holding;
+    EXPECT_EQ(holding, 1) << p.x << " " << p.y;
+  }
+}
+
+// The bins of the advancing front find what its plain scans over the groups find, in the same
+// order: every face of the fixtures, at sags from coarse to beyond the lattice's cap and in every
+// grid type, gets the same triangles, bit for bit, with the bins as without them.
+TEST(FaceGrid, TheFrontBinsGiveTheTrianglesOfThePlainScans) {
+  struct Case {
+    const char* name;
+    MbSolid* solid;
+    std::vector<double> sags;
+    std::vector<MbeGridType> types;
+  };
+  const std::vector<MbeGridType> all = {grt_PointsNormals, grt_Params, grt_ParamsPoints};
+  Case cases[] = {
+      {"cylinder", testkit::WithIntersectionEdges(Cylinder()), {0.1, 0.01, 1e-4}, all},
+      // The lattice-cap test's parameter grid: laid coarser than asked.
+      {"cylinder, coarsened", testkit::WithIntersectionEdges(Cylinder()), {0.001}, {grt_Params}},
+      {"holed box",
+       testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bare)),
+       {0.05},
+       all},
+      {"sphere", testkit::MakeSphere(MbCartPoint3D(1, 2, 3), 5, testkit::BrepForm::Bare), {0.1, 0.01}, all},
+  };
+  size_t compared = 0;
+  for (Case& k : cases) {
+    SolidPtr solid(k.solid);
+    for (unsigned f = 0; f < solid.Faces(); ++f)
+      for (const double sag : k.sags)
+        for (const MbeGridType type : k.types) {
+          SCOPED_TRACE(k.name);
+          SCOPED_TRACE(f);
+          SCOPED_TRACE(sag);
+          SCOPED_TRACE(type);
+          const MbFace* face = solid.Face(static_cast<int>(f));
+          if (face->IsPlanar()) continue; // the planar triangulator has no front
+          MbGrid scanned, binned;
+          detail::SetTesseralIndex(false);
+          face->CalculateGrid(sag, type, true, scanned);
+          detail::SetTesseralIndex(true);
+          face->CalculateGrid(sag, type, true, binned);
+          ASSERT_EQ(scanned.triangles.Count(), binned.triangles.Count());
+          ASSERT_EQ(scanned.quadrangles.Count(), binned.quadrangles.Count());
+          EXPECT_EQ(scanned.points.Count(), binned.points.Count());
+          EXPECT_EQ(scanned.params.Count(), binned.params.Count());
+          for (unsigned i = 0; i < scanned.triangles.Count(); ++i) {
+            const MbTriangle &a = scanned.triangles[i], &b = binned.triangles[i];
+            ASSERT_TRUE(a.j0 == b.j0 && a.j1 == b.j1 && a.j2 == b.j2) << i;
+          }
+          compared += scanned.triangles.Count();
+        }
+  }
+  EXPECT_GT(compared, 10000u);
 }
 
 TEST(FaceShape, PlanarFacesAndTheCylinderAxis) {
