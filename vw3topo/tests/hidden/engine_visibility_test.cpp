@@ -418,3 +418,31 @@ TEST(EngineVisibility, HoledBoxTotalsAgreeWithBruteForce) {
   ExpectAgreement(*solid, oracle, Central(MbVector3D(1, 1, 1), MbCartPoint3D(50, 30, 20), 400), 100.0, 0.01);
   solid->Release();
 }
+
+// The holed box nearly along its holes, where the bottom circles and the walls are partly seen
+// through the openings (from above, from below, and with the holes' seams towards the eye), on
+// every form of its faces: bare planes hold the holes only in their loops, and a seam that is no
+// smooth edge is drawn. The same tolerances as the modelled form above.
+TEST(EngineVisibility, HoledBoxAlongItsHolesOnEveryFormOfItsFaces) {
+  struct Case {
+    const char* name;
+    testkit::BrepForm form;
+    bool modelled;
+  };
+  const Case cases[] = {{"bare", testkit::BrepForm::Bare, false},
+                        {"bare, intersection edges", testkit::BrepForm::Bare, true},
+                        {"bounded", testkit::BrepForm::Bounded, false},
+                        {"bounded, intersection edges", testkit::BrepForm::Bounded, true}};
+  const std::vector<OracleSolid> oracle = HoledBoxOracle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MbSolid* solid = testkit::MakeHoledBox(c.form);
+    if (c.modelled) solid = Modelled(solid);
+    for (const MbVector3D& dir :
+         {MbVector3D(0.031, -0.047, 1), MbVector3D(-0.04, 0.03, 1), MbVector3D(0.03, 0.02, -1)}) {
+      SCOPED_TRACE(testing::Message() << "view " << dir.x << " " << dir.y << " " << dir.z);
+      ExpectAgreement(*solid, oracle, Parallel(dir), 100.0, 0.01);
+    }
+    solid->Release();
+  }
+}
