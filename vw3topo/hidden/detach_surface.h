@@ -2,7 +2,8 @@
 // MbDetachSurface: one face of a solid in a hidden-line calculation: the face and its solid's view
 // transform (neither owned), the outline seeds, hot places and exact outline curves found for it
 // (owned), the view box of its hot places, the parameter steps of its sample net, and its evaluation
-// surface (counted) and net (the face's cache, not owned), both set by the net step.
+// surface (counted) and net (the face's cache, not owned), both set by the net step, and the region
+// of the face's loops for the inside test (owned, made on first use).
 
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -11,6 +12,10 @@
 #include "vw3topo/hidden/parray_sort.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/net_data.h"
+
+namespace detail {
+class LoopRegion;
+} // namespace detail
 
 class MbDetachSurface {
 public:
@@ -25,16 +30,23 @@ public:
   bool hasOutlines;                 // exact outline curves or outline seeds are there
   MbSurface* surface;               // evaluation surface, counted; null until the net step
   PArray<MbNetData>* net;           // the face's sample net, null until the net step
+  // Owned; null until GetLoopRegion makes it.
+  mutable detail::LoopRegion* loopRegion;
 
-  // Empty arrays, empty box, zero steps, edgeOn set, hasOutlines clear, no surface and no net.
+  // Empty arrays, empty box, zero steps, edgeOn set, hasOutlines clear, no surface, no net and no
+  // loop region.
   MbDetachSurface(MbDetachMatrix* matrix, MbFace* face);
   MbDetachSurface(const MbDetachSurface&) = delete;
   MbDetachSurface& operator=(const MbDetachSurface&) = delete;
-  // Releases the surface, then deletes the outlines, hot places and seeds.
+  // Deletes the loop region, releases the surface, then deletes the outlines, hot places and seeds.
   virtual ~MbDetachSurface();
 
   // Empties seeds and hotPlaces, deleting their items.
   void ResetSeedsAndHotPlaces();
   // Replaces the evaluation surface (the new one counted, the old one released).
   void SetSurface(MbSurface* s);
+  // The region of the face's loops (detail/loop_region.h), made from the face as it is at the first
+  // call and kept from then on; not usable where the face's surface bounds the face itself. The
+  // face must be there.
+  const detail::LoopRegion& GetLoopRegion() const;
 };

@@ -5,6 +5,7 @@
 
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3topo/hidden/detail/loop_region.h"
 #include "vw3topo/hidden/view_projection.h"
 
 namespace {
@@ -271,6 +272,9 @@ bool IsParamInFace(const MbDetachSurface& s, const MbCartPoint& uv) {
   const Shifts sv = e != nullptr ? PeriodShifts(e->IsVClosed(), e->GetVMax() - e->GetVMin(), fs.GetVMin(),
                                                 fs.GetVMax(), uv.y)
                                  : Shifts();
+  // A surface that does not bound its face (a plane holding the face's holes in its loops) knows
+  // no holes: the candidate must lie inside the loops too.
+  const detail::LoopRegion& loops = s.GetLoopRegion();
   for (int32_t j = 0; j < sv.count; ++j) {
     const double kv = sv.first + j;
     const double v = kv != 0.0 ? uv.y + kv * sv.period : uv.y;
@@ -278,7 +282,8 @@ bool IsParamInFace(const MbDetachSurface& s, const MbCartPoint& uv) {
       const double ku = su.first + i;
       const double u = ku != 0.0 ? uv.x + ku * su.period : uv.x;
       double eps = 0.0;
-      if (fs.DistanceToBorder(MbCartPoint(u, v), eps) >= 0.0) return true;
+      if (fs.DistanceToBorder(MbCartPoint(u, v), eps) >= 0.0 && loops.Contains(MbCartPoint(u, v)))
+        return true;
     }
   }
   return false;

@@ -95,7 +95,9 @@ void SetSearchWindow(MbIntersectorTest& test, const MbCartPoint& seed);
 // projected point's x and y minus the target's, the Jacobian rows the view derivatives' (x, y).
 void FacePointFunc(MbIntersector& solver);
 // True when uv, shifted by whole periods of the evaluation surface where it is closed, lies inside
-// the face (DistanceToBorder of the face's surface at least 0). Shifts k run from the lowest that
+// the face (DistanceToBorder of the face's surface at least 0 and, where that surface does not
+// bound the face, as a plane holding the face's holes only in its loops, inside the loops:
+// MbDetachSurface::GetLoopRegion). Shifts k run from the lowest that
 // can reach the face's range (tried even when it passes the highest) upwards, v outer and u inner;
 // a period that is not positive and finite, or face bounds that are not finite, give the unshifted
 // candidate only, and at most min(face range in periods + 1, detail::kMaxPeriodShifts) shifts are

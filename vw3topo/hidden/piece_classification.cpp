@@ -132,7 +132,14 @@ bool ClassifySeamPiece(MbDetachCurve& piece) {
     } else {
       axial = false;
     }
-    if (axial && ((negative == left) != P.face->IsSameSense())) piece.state = 1;
+    if (axial && ((negative == left) != P.face->IsSameSense())) {
+      // The face is turned inwards (a hole): its seam is hidden where the face turns away from
+      // the viewer. Where it turns to the viewer the inside is seen through the opening, and the
+      // occlusion test decides as for any other piece.
+      MbVector3D n;
+      FaceNormalAtCurve(*piece.edge, Middle(piece), n, true, false);
+      if (!(n.z > Math3D::angleEpsilon)) piece.state = 1;
+    }
   }
   if (piece.state == 4) {
     const double t = Middle(piece);

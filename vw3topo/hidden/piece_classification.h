@@ -33,7 +33,10 @@ bool ClassifyPiece(MbDetachCurve& piece);
 bool ClassifyByNormals(MbDetachCurve& piece);
 
 // A piece with the same detach surface on both sides: on a cone or a cylinder 4 when ((height
-// negative) equals (placement left-handed)) equals the face's sense, else 1; on any other surface 4.
+// negative) equals (placement left-handed)) equals the face's sense; otherwise (a face turned
+// inwards, as a hole's wall) 1 unless the face's view normal at the piece's middle turns to the
+// viewer by more than Math3D::angleEpsilon (its inside seen through an opening): then 4 too. On
+// any other surface 4.
 // In state 4 the piece runs forward exactly when its side normal and the plus ProjectedFaceNormal
 // point apart. Never dropped (false).
 bool ClassifySeamPiece(MbDetachCurve& piece);

@@ -68,6 +68,26 @@ bool NearEnd(double t, const MbDetachCurve& c) {
   return std::fabs(t - c.tmin) < Math3D::constParamRegion || std::fabs(t - c.tmax) < Math3D::constParamRegion;
 }
 
+// A crossing's parameter on the piece: on a closed edge curve a crossing at the seam may come out
+// a whole period off a piece that starts or ends there (at 0 for a piece ending at the period, or
+// the other way round); it is moved onto the piece. False when it lies beyond the piece even so.
+bool OntoPiece(const MbDetachCurve& c, double& t) {
+  const double region = Math3D::constParamRegion;
+  auto inside = [&c, region](double x) { return x > c.tmin - region && x < c.tmax + region; };
+  if (inside(t)) return true;
+  const MbCurve3D* curve = c.edge != nullptr ? c.edge->curve : nullptr;
+  if (curve == nullptr || !curve->IsClosed()) return false;
+  const double period = curve->GetTMax() - curve->GetTMin();
+  if (!std::isfinite(period) || !(period > 0.0)) return false;
+  for (double shifted : {t - period, t + period}) {
+    if (inside(shifted)) {
+      t = shifted;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The sweep's work list of B's hot boxes: kept for the module so that a sweep allocates nothing
 // once it has grown; it never owns the boxes.
 PArraySort<MbHotRect>& SweepList() {
@@ -235,7 +255,8 @@ void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SAr
         }
       }
       if (!converged) continue;
-      const double x0 = solver.x[0], x1 = solver.x[1];
+      double x0 = solver.x[0], x1 = solver.x[1];
+      if (!OntoPiece(a, x0) || !OntoPiece(b, x1)) continue;
       bool duplicate = false;
       for (unsigned i = 0; i < ta.Count() && i < tb.Count() && !duplicate; ++i)
         duplicate = std::fabs(ta[i] - x0) < region || std::fabs(tb[i] - x1) < region;
@@ -308,7 +329,10 @@ void AddCrossing(MbDetachBody& body, MbDetachCurve& a, double ta, MbDetachCurve&
   const double size = (a.box.xmax - a.box.xmin + a.box.ymax - a.box.ymin) +
                       (b.box.xmax - b.box.xmin + b.box.ymax - b.box.ymin);
   const double tol = size >= 1.0 ? 0.001 * size : 0.001;
-  const double za = CurveDepth(a, ta), zb = CurveDepth(b, tb);
+  // The depths on copies: CurveDepth corrects its parameter into the curve's range, which would
+  // move a crossing at a closed curve's seam a whole period off the piece.
+  double da = ta, db = tb;
+  const double za = CurveDepth(a, da), zb = CurveDepth(b, db);
   const bool aFront = za > zb;
   bool near = std::fabs(za - zb) < tol;
   if (!near) near = front5 ? (!aFront || aEnd) : (aFront ? aEnd : bEnd);

@@ -51,7 +51,9 @@ void CrossPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b);
 // Math3D::constParamRegion record nothing; any other crossing is recorded by AddCrossing.
 bool CrossStraightPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b);
 // Appends the parameters of every crossing of a and b found from their overlapping hot boxes, on a
-// to ta and on b to tb, pairwise; a result within Math3D::constParamRegion of an earlier one in
+// to ta and on b to tb, pairwise, each within its piece's range widened by
+// Math3D::constParamRegion (on a closed edge curve a result a whole period off is moved into it;
+// one outside even so is dropped); a result within Math3D::constParamRegion of an earlier one in
 // either parameter is dropped. Makes the pieces' hot boxes (their edges' samples must exist); uses
 // the solver of a's detach matrix.
 void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SArray<double>& tb);

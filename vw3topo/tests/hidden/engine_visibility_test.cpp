@@ -418,3 +418,68 @@ TEST(EngineVisibility, HoledBoxTotalsAgreeWithBruteForce) {
   ExpectAgreement(*solid, oracle, Central(MbVector3D(1, 1, 1), MbCartPoint3D(50, 30, 20), 400), 100.0, 0.01);
   solid->Release();
 }
+
+// The holed box nearly along its holes, where the bottom circles and the walls are partly seen
+// through the openings (from above, from below, with the holes' seams towards the eye, and with
+// the projected bottom circles through the top circles' seams, where a crossing's parameter must
+// stay on the piece it splits), on
+// every form of its faces: bare planes hold the holes only in their loops, and a seam that is no
+// smooth edge is drawn. The same tolerances as the modelled form above.
+TEST(EngineVisibility, HoledBoxAlongItsHolesOnEveryFormOfItsFaces) {
+  struct Case {
+    const char* name;
+    testkit::BrepForm form;
+    bool modelled;
+  };
+  const Case cases[] = {{"bare", testkit::BrepForm::Bare, false},
+                        {"bare, intersection edges", testkit::BrepForm::Bare, true},
+                        {"bounded", testkit::BrepForm::Bounded, false},
+                        {"bounded, intersection edges", testkit::BrepForm::Bounded, true}};
+  const std::vector<OracleSolid> oracle = HoledBoxOracle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MbSolid* solid = testkit::MakeHoledBox(c.form);
+    if (c.modelled) solid = Modelled(solid);
+    for (const MbVector3D& dir : {MbVector3D(0.031, -0.047, 1), MbVector3D(-0.04, 0.03, 1),
+                                  MbVector3D(0.03, 0.02, -1), MbVector3D(0.05, 0.05, 1)}) {
+      SCOPED_TRACE(testing::Message() << "view " << dir.x << " " << dir.y << " " << dir.z);
+      ExpectAgreement(*solid, oracle, Parallel(dir), 100.0, 0.01);
+    }
+    solid->Release();
+  }
+}
+
+// The pieces of every edge of the holed box cover its curve once, each running forward, also where
+// the projected bottom circles meet the top circles at their seams, on a solid drawn in another
+// view before (its curves then keep what that calculation cached) and on a fresh one.
+TEST(EngineVisibility, ThePiecesOfAClosedEdgeCoverItOnceAcrossItsSeam) {
+  for (bool drawnBefore : {false, true}) {
+    SCOPED_TRACE(drawnBefore);
+    MbSolid* solid = Modelled(testkit::MakeHoledBox(testkit::BrepForm::Bounded));
+    if (drawnBefore) {
+      MbDetachVisLines3D first;
+      CalculateSolid(first, Parallel(MbVector3D(1, 1, 1)).Placement(), 0, *solid, true, true);
+    }
+    {
+      MbDetachVisLines3D engine;
+      CalculateSolid(engine, Parallel(MbVector3D(0.05, 0.05, 1)).Placement(), 0, *solid, true, true);
+      std::vector<std::pair<const MbDetachEdge*, double>> covered;
+      for (const MbDetachCurve* c : engine.body.edgeCurves) {
+        EXPECT_LT(c->tmin, c->tmax);
+        if (c->edge->outline || c->edge->curve == nullptr) continue;
+        auto at =
+            std::find_if(covered.begin(), covered.end(), [c](const auto& e) { return e.first == c->edge; });
+        if (at == covered.end()) at = covered.insert(covered.end(), {c->edge, 0.0});
+        at->second += c->tmax - c->tmin;
+      }
+      unsigned closed = 0;
+      for (const auto& e : covered) {
+        const MbCurve3D& curve = *e.first->curve;
+        EXPECT_NEAR(e.second, curve.GetTMax() - curve.GetTMin(), 1e-9);
+        if (curve.IsClosed()) ++closed;
+      }
+      EXPECT_EQ(closed, 120u);
+    }
+    solid->Release();
+  }
+}

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "testkit/brep/brep_fixtures.h"
@@ -19,6 +20,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3topo/hidden/detach_body.h"
+#include "vw3topo/hidden/detail/loop_region.h"
 #include "vw3topo/hidden/occlusion.h"
 #include "vw3topo/hidden/surface_net.h"
 #include "vw3topo/hidden/view_projection.h"
@@ -117,12 +119,68 @@ const ViewCase kViews[] = {
 
 } // namespace
 
+namespace {
+
+// The counts of one comparison with the oracle.
+struct OracleCounts {
+  int samples = 0, hidden = 0, near = 0;
+};
+
+// Samples every edge piece of the scene at random parameters and compares IsPointVisible with the
+// oracle's answer on the solid `truth` (the scene's own solid, or the same shape in another form):
+// a disagreement counts as near when the oracle's answer changes within `band` along the edge,
+// otherwise it fails.
+OracleCounts CompareWithOracle(Scene& scene, const MbSolid& truth, const testkit::OracleView& view,
+                               double tol, double band, std::mt19937& rng, const char* label) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  OracleCounts n;
+  const unsigned pieces = scene.body.edgeCurves.Count();
+  if (pieces == 0) return n;
+  const int perPiece = std::max(4, static_cast<int>(420 / pieces));
+  for (const MbDetachCurve* piece : scene.body.edgeCurves) {
+    const MbCurve3D& curve = *piece->edge->curve;
+    auto at = [&](double t) {
+      MbCartPoint3D x;
+      curve.PointOn(t, x);
+      return x;
+    };
+    for (int k = 0; k < perPiece; ++k) {
+      const double t = piece->tmin + (piece->tmax - piece->tmin) * unit(rng);
+      MbDetachCurve probe(piece->edge, t, t, nullptr, nullptr);
+      MbCartPoint3D vp;
+      MbCartPoint uvP, uvM;
+      MiddleViewPoint(probe, vp, uvP, uvM);
+      const MbCartPoint3D x = at(t);
+      const bool visible = IsPointVisible(scene.body, vp, uvP, uvM, piece->edge->plus, piece->edge->minus);
+      const bool oracle = !testkit::OracleIsHidden(truth, x, view, tol);
+      ++n.samples;
+      if (!oracle) ++n.hidden;
+      if (visible == oracle) continue;
+      // The oracle's answer a band's length either way along the edge.
+      MbVector3D d;
+      double tt = t;
+      curve.FirstDer(tt, d);
+      const double dt = d.Length() > 0.0 ? band / d.Length() : 0.0;
+      bool changes = false;
+      for (double step : {-dt, -0.5 * dt, 0.5 * dt, dt})
+        if (!testkit::OracleIsHidden(truth, at(t + step), view, tol) != oracle) changes = true;
+      if (changes) {
+        ++n.near;
+        continue;
+      }
+      ADD_FAILURE() << label << " t " << t << " engine " << visible << " oracle " << oracle;
+    }
+  }
+  return n;
+}
+
+} // namespace
+
 // Every sampled point of every edge piece gets the oracle's answer, except within a band of
 // 10 Math3D::absEpsilon (in model units of scale 1) of a place where the oracle's own answer
 // changes along the edge: the crossings with other edges and with silhouettes.
 TEST(Occlusion, PointVisibilityAgreesWithTheRayOracle) {
   std::mt19937 rng(20261227);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   int total = 0, hiddenTotal = 0, banded = 0;
   for (const Fixture& fixture : kFixtures) {
     for (double scale : {1.0, 1000.0}) {
@@ -134,60 +192,59 @@ TEST(Occlusion, PointVisibilityAgreesWithTheRayOracle) {
         const double distance = vc.distance * size;
         Scene scene(fixture.make(scale), place, distance);
         ASSERT_EQ(scene.matrix.central, distance != 0.0);
-        const testkit::OracleView view(place, distance);
+        ASSERT_GT(scene.body.edgeCurves.Count(), 0u);
         const double tol = 10 * Math3D::absEpsilon * scale, band = 10 * Math3D::absEpsilon * scale;
-        const unsigned pieces = scene.body.edgeCurves.Count();
-        ASSERT_GT(pieces, 0u);
-        const int perPiece = std::max(4, static_cast<int>(420 / pieces));
-        int hidden = 0, samples = 0, near = 0;
-        for (const MbDetachCurve* piece : scene.body.edgeCurves) {
-          const MbCurve3D& curve = *piece->edge->curve;
-          auto at = [&](double t) {
-            MbCartPoint3D x;
-            curve.PointOn(t, x);
-            return x;
-          };
-          for (int k = 0; k < perPiece; ++k) {
-            const double t = piece->tmin + (piece->tmax - piece->tmin) * unit(rng);
-            MbDetachCurve probe(piece->edge, t, t, nullptr, nullptr);
-            MbCartPoint3D vp;
-            MbCartPoint uvP, uvM;
-            MiddleViewPoint(probe, vp, uvP, uvM);
-            const MbCartPoint3D x = at(t);
-            const bool visible =
-                IsPointVisible(scene.body, vp, uvP, uvM, piece->edge->plus, piece->edge->minus);
-            const bool truth = !testkit::OracleIsHidden(*scene.solid.p, x, view, tol);
-            ++samples;
-            if (!truth) ++hidden;
-            if (visible == truth) continue;
-            // The oracle's answer a band's length either way along the edge.
-            MbVector3D d;
-            double tt = t;
-            curve.FirstDer(tt, d);
-            const double dt = d.Length() > 0.0 ? band / d.Length() : 0.0;
-            bool changes = false;
-            for (double step : {-dt, -0.5 * dt, 0.5 * dt, dt})
-              if (!testkit::OracleIsHidden(*scene.solid.p, at(t + step), view, tol) != truth) changes = true;
-            if (changes) {
-              ++near;
-              continue;
-            }
-            ADD_FAILURE() << fixture.name << " scale " << scale << " view " << (&vc - kViews) << " t " << t
-                          << " engine " << visible << " oracle " << truth;
-          }
-        }
-        total += samples;
-        hiddenTotal += hidden;
-        banded += near;
+        const std::string label = std::string(fixture.name) + " scale " + std::to_string(scale) + " view " +
+                                  std::to_string(&vc - kViews);
+        const OracleCounts n = CompareWithOracle(scene, *scene.solid.p, testkit::OracleView(place, distance),
+                                                 tol, band, rng, label.c_str());
+        total += n.samples;
+        hiddenTotal += n.hidden;
+        banded += n.near;
         // Both answers occur in every view.
-        EXPECT_GT(hidden, 0) << fixture.name << " view " << (&vc - kViews);
-        EXPECT_LT(hidden, samples) << fixture.name << " view " << (&vc - kViews);
+        EXPECT_GT(n.hidden, 0) << label;
+        EXPECT_LT(n.hidden, n.samples) << label;
       }
     }
   }
   EXPECT_GE(total, 10000);
   std::printf("[ oracle   ] %d samples, %d hidden, %d disagreements within the band\n", total, hiddenTotal,
               banded);
+}
+
+// The holed box on faces whose surfaces do not bound them (bare planes holding the holes in their
+// loops; edges on surface curves of one face or on intersection curves) answers as the same box
+// on bounded faces, which the oracle asks: a point seen through a hole of the top or the bottom
+// is not covered by that face.
+TEST(Occlusion, PointVisibilityOnBareFacesAgreesWithTheBoundedForm) {
+  std::mt19937 rng(20261228);
+  SolidPtr truth(HoledBox(1.0));
+  const Fixture& fixture = kFixtures[2];
+  int total = 0, hiddenTotal = 0, banded = 0;
+  for (bool modelled : {false, true}) {
+    for (const ViewCase& vc : kViews) {
+      const MbPlacement3D place = LookAt(fixture.centre, vc.dir, 4.0 * fixture.size, vc.right);
+      const double distance = vc.distance * fixture.size;
+      MbSolid* bare = testkit::MakeHoledBox(BrepForm::Bare);
+      MbMatrix3D m;
+      m.Scale(0.01);
+      bare->Transform(m);
+      Scene scene(modelled ? testkit::WithIntersectionEdges(bare) : bare, place, distance);
+      const double tol = 10 * Math3D::absEpsilon, band = 10 * Math3D::absEpsilon;
+      const std::string label =
+          std::string(modelled ? "modelled" : "bare") + " view " + std::to_string(&vc - kViews);
+      const OracleCounts n = CompareWithOracle(scene, *truth.p, testkit::OracleView(place, distance), tol,
+                                               band, rng, label.c_str());
+      total += n.samples;
+      hiddenTotal += n.hidden;
+      banded += n.near;
+      EXPECT_GT(n.hidden, 0) << label;
+      EXPECT_LT(n.hidden, n.samples) << label;
+    }
+  }
+  EXPECT_GE(total, 4000);
+  std::printf("[ oracle   ] bare faces: %d samples, %d hidden, %d disagreements within the band\n", total,
+              hiddenTotal, banded);
 }
 
 namespace {
@@ -317,6 +374,51 @@ TEST(Occlusion, ASolvedPointOutsideTheTrimmedRegionDoesNotHide) {
     if (!solved && SolveFacePoint(view(5.3, 4.6, 0), top, *h, uv)) solved = true;
   ASSERT_TRUE(solved);
   EXPECT_FALSE(IsParamInFace(top, uv));
+}
+
+// The same view of the holed box on faces whose surfaces know no holes: bare planes (edges on
+// surface curves of one face, or on intersection curves), and bounded faces are left to their
+// surfaces' own border.
+TEST(Occlusion, ABareFaceCoversNothingThroughTheHolesOfItsLoops) {
+  struct Case {
+    const char* name;
+    MbSolid* (*make)();
+    bool region; // the top's loops are asked besides its surface
+  };
+  const Case cases[] = {
+      {"bare", [] { return testkit::MakeHoledBox(BrepForm::Bare); }, true},
+      {"bare, intersection edges",
+       [] { return testkit::WithIntersectionEdges(testkit::MakeHoledBox(BrepForm::Bare)); }, true},
+      {"bounded, surface curves", [] { return testkit::MakeHoledBox(BrepForm::Bounded); }, false},
+      {"bounded, intersection edges",
+       [] { return testkit::WithIntersectionEdges(testkit::MakeHoledBox(BrepForm::Bounded)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene(c.make(),
+                MbPlacement3D(MbCartPoint3D(0.1, 0.2, 100), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), false),
+                0.0);
+    ASSERT_EQ(scene.body.depthOrder.Count(), 1u);
+    const MbDetachSurface& top = *scene.body.depthOrder[0];
+    auto view = [](double x, double y, double z) { return MbCartPoint3D(x - 0.1, y - 0.2, z - 100); };
+    // In a hole, beside one, between four, and just inside and outside a hole's rim.
+    for (double z : {0.0, 20.0, 39.0}) {
+      for (const MbCartPoint& p : {MbCartPoint(5.3, 4.6), MbCartPoint(25.3, 34.6), MbCartPoint(96.9, 55.1),
+                                   MbCartPoint(5 + 1.99, 5)}) {
+        EXPECT_TRUE(
+            IsPointVisible(scene.body, view(p.x, p.y, z), MbCartPoint(), MbCartPoint(), nullptr, nullptr))
+            << p.x << " " << p.y;
+        EXPECT_TRUE(IsPointUncovered(scene.body, view(p.x, p.y, z))) << p.x << " " << p.y;
+      }
+      for (const MbCartPoint& p : {MbCartPoint(10, 10), MbCartPoint(0.5, 59.5), MbCartPoint(5 + 2.01, 5)}) {
+        EXPECT_FALSE(
+            IsPointVisible(scene.body, view(p.x, p.y, z), MbCartPoint(), MbCartPoint(), nullptr, nullptr))
+            << p.x << " " << p.y;
+        EXPECT_FALSE(IsPointUncovered(scene.body, view(p.x, p.y, z))) << p.x << " " << p.y;
+      }
+    }
+    EXPECT_EQ(top.GetLoopRegion().IsUsable(), c.region);
+  }
 }
 
 namespace {

@@ -231,6 +231,21 @@ const SeamRow kSeams[] = {
     {3, 1.5, true, true, 4},
 };
 
+// The row's upright surface about the z axis (radius r), its placement's X the world's x.
+MbSurface* SeamSurface(const SeamRow& row, double r) {
+  const MbPlacement3D place(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), row.left);
+  switch (row.kind) {
+  case 0:
+    return new MbCylinderSurface(r, row.height, place);
+  case 1:
+    return new MbConeSurface(r, 0.3, row.height, place, 0.0, 1.0);
+  case 2:
+    return new MbSphereSurface(place, r);
+  default:
+    return new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 0, 1));
+  }
+}
+
 } // namespace
 
 // A seam along the generatrix u = 0 of an upright cylinder or cone (axis z, X the world's x), in
@@ -238,22 +253,7 @@ const SeamRow kSeams[] = {
 TEST(PieceClassification, SeamPiecesBySurfaceHeightHandednessAndSense) {
   const double r = 0.7;
   for (const SeamRow& row : kSeams) {
-    const MbPlacement3D place(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), row.left);
-    MbSurface* s = nullptr;
-    switch (row.kind) {
-    case 0:
-      s = new MbCylinderSurface(r, row.height, place);
-      break;
-    case 1:
-      s = new MbConeSurface(r, 0.3, row.height, place, 0.0, 1.0);
-      break;
-    case 2:
-      s = new MbSphereSurface(place, r);
-      break;
-    default:
-      s = new MbPlane(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0), MbCartPoint3D(0, 0, 1));
-      break;
-    }
+    MbSurface* s = SeamSurface(row, r);
     MbCartPoint3D a, b;
     s->_PointOn(0.0, 0.0, a);
     s->_PointOn(0.0, 1.0, b);
@@ -270,6 +270,34 @@ TEST(PieceClassification, SeamPiecesBySurfaceHeightHandednessAndSense) {
       const double sign = (row.height > 0 ? 1 : -1) * (row.left ? -1 : 1) * (row.sense ? 1 : -1);
       const double side = row.height > 0 ? -1.0 : 1.0;
       EXPECT_EQ(w.piece->forward, side * sign < 0.0) << &row - kSeams;
+    }
+  }
+}
+
+// The same seams seen from either side of the generatrix, along x (towards the eye +x or -x): the
+// face at u = 0 has the outward normal sign x (as above) and turns to the viewer when sign and the
+// view agree. A seam the rule takes as hidden (a face turned inwards, as a hole's wall) is hidden
+// only where the face turns away; where it turns to the viewer, the inside is seen through the
+// opening and the seam is a candidate of the occlusion test. The other seams stay candidates.
+TEST(PieceClassification, AnInwardSeamIsACandidateWhereItsFaceTurnsToTheViewer) {
+  const double r = 0.7;
+  for (const SeamRow& row : kSeams) {
+    for (double eye : {1.0, -1.0}) {
+      MbSurface* s = SeamSurface(row, r);
+      MbCartPoint3D a, b;
+      s->_PointOn(0.0, 0.0, a);
+      s->_PointOn(0.0, 1.0, b);
+      Wedge w(
+          s, row.sense, nullptr, true, kHot, kHot, a, b,
+          new MbLineSegment(MbCartPoint(0, 0), MbCartPoint(0, 1)),
+          MbPlacement3D(MbCartPoint3D(10 * eye, 0, 0), MbVector3D(eye, 0, 0), MbVector3D(0, 1, 0), false));
+      EXPECT_FALSE(ClassifySeamPiece(*w.piece)) << &row - kSeams;
+      int expected = 4;
+      if (row.kind <= 1 && row.state == 1) {
+        const double sign = (row.height > 0 ? 1 : -1) * (row.left ? -1 : 1) * (row.sense ? 1 : -1);
+        expected = sign * eye > 0 ? 4 : 1;
+      }
+      EXPECT_EQ(w.piece->state, expected) << &row - kSeams << " eye " << eye;
     }
   }
 }
