@@ -15,14 +15,8 @@
 
 namespace {
 
-// 2^-52: the key of both caches, and of the spine's cosine and sine.
+// 2^-52: the key of both caches, as of the spine's cosine and sine.
 constexpr double kCacheKey = 2.220446049250313e-16;
-
-// The spine's cos t and sin t brought to t: CalCosSin, whose cache is refreshed only beyond
-// 2^-52, called only when it would refresh.
-inline void SpineCosSin(const MbEllipse3D& spine, double t) {
-  if (std::fabs(t - spine.lastT) > kCacheKey) spine.CalCosSin(t);
-}
 
 // The part of v in the plane of x and y (unit and orthogonal).
 MbVector3D InPlane(const MbVector3D& v, const MbVector3D& x, const MbVector3D& y) {
@@ -113,20 +107,20 @@ void PsBlendedEdgeFunPlaneCyl::Rotate(const MbAxis3D& axis, double angle) {
 
 void PsBlendedEdgeFunPlaneCyl::GetFun(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
   // With the spine's cosine and the angle cache at t nothing below calls out: that case is
-  // written apart, so that it needs no frame of its own.
+  // written apart from the others (Cold), so that it needs no frame of its own.
   if (Warm(t))
     Derivative<0, true>(t, a, b, angle);
   else
-    Derivative<0, false>(t, a, b, angle);
+    Cold<0>(t, a, b, angle);
 }
 
 void PsBlendedEdgeFunPlaneCyl::FirstDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
   // With the spine's cosine and the angle cache at t nothing below calls out: that case is
-  // written apart, so that it needs no frame of its own.
+  // written apart from the others (Cold), so that it needs no frame of its own.
   if (Warm(t))
     Derivative<1, true>(t, a, b, angle);
   else
-    Derivative<1, false>(t, a, b, angle);
+    Cold<1>(t, a, b, angle);
 }
 
 void PsBlendedEdgeFunPlaneCyl::SecondDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
@@ -160,7 +154,7 @@ void PsBlendedEdgeFunPlaneCyl::BoundDirection(int side, double t, MbVector3D* di
 
 // The helpers below are inline so that the evaluation that uses them most, Derivative, has them
 // in its own body.
-template <bool warm>
+template <bool warm, bool late>
 inline __attribute__((always_inline)) const PsBlendedEdgeFunPlaneCyl::AngleCache&
 PsBlendedEdgeFunPlaneCyl::AngleAt(double t, int order, double cs, double sn) const {
   AngleCache& cache = angleCache;
@@ -171,8 +165,7 @@ PsBlendedEdgeFunPlaneCyl::AngleAt(double t, int order, double cs, double sn) con
     cache.cos = x;
     cache.invSin = s >= Math3D::constDoubleRegion ? 1.0 / s : 0.0;
     cache.order = 0;
-    // The angle last, with little left to keep across the call.
-    cache.value[0] = std::acos(x);
+    if (!late) cache.value[0] = std::acos(x);
   }
   if (order > cache.order) {
     double x[4] = {cache.cos, planeFactor * G(1, cs, sn), planeFactor * G(2, cs, sn), 0.0};
@@ -202,7 +195,7 @@ PsBlendedEdgeFunPlaneCyl::DirAt(double t, int order, double cs, double sn) const
 }
 
 inline double PsBlendedEdgeFunPlaneCyl::G(int k, double t) const {
-  SpineCosSin(*spine, t);
+  spine->CalCosSin(t);
   return G(k, spine->lastCos, spine->lastSin);
 }
 
@@ -214,7 +207,7 @@ inline double PsBlendedEdgeFunPlaneCyl::G(int k, double c, double s) const {
 }
 
 inline MbVector3D PsBlendedEdgeFunPlaneCyl::C(int k, double t) const {
-  SpineCosSin(*spine, t);
+  spine->CalCosSin(t);
   return C(k, t, spine->lastCos, spine->lastSin);
 }
 
@@ -233,12 +226,12 @@ inline void PsBlendedEdgeFunPlaneCyl::Derivative(double t, MbVector3D* a, MbVect
                                                  double* angle) const {
   if (spine == nullptr || (a == nullptr && b == nullptr && angle == nullptr)) return;
   // One cos t and sin t for everything below (the spine keeps them for its last t).
-  if (!warm) SpineCosSin(*spine, t);
+  if (!warm) spine->CalCosSin(t);
   const double cs = spine->lastCos, sn = spine->lastSin;
   if (k > 1) {
     if (a != nullptr) *a = planeFirst ? MbVector3D() : C(k, t, cs, sn);
     if (b == nullptr && angle == nullptr) return;
-    const AngleCache& ac = AngleAt<false>(t, 2, cs, sn);
+    const AngleCache& ac = AngleAt<false, false>(t, 2, cs, sn);
     if (ac.invSin == 0.0)
       ZeroWidth(k, t, cs, sn, b, angle);
     else
@@ -254,7 +247,25 @@ inline void PsBlendedEdgeFunPlaneCyl::Derivative(double t, MbVector3D* a, MbVect
       *a = DirAt(t, k, cs, sn).c[k];
   }
   if (b == nullptr && angle == nullptr) return;
-  const AngleCache& ac = warm ? AngleAt<true>(t, k, cs, sn) : AngleAt<false>(t, k, cs, sn);
+  if (k == 0 && !warm) {
+    // A section at a new t: its angle (a call) taken last, with nothing left to keep across it.
+    const bool fresh = !(std::fabs(t - angleCache.t) <= kCacheKey);
+    AngleCache& ac = angleCache;
+    AngleAt<false, true>(t, 0, cs, sn);
+    if (ac.invSin == 0.0) {
+      if (fresh) ac.value[0] = std::acos(ac.cos);
+      ZeroWidth(k, t, cs, sn, b, angle);
+      return;
+    }
+    if (b != nullptr) {
+      const MbVector3D &n = planeDir, &c0 = DirAt(t, 0, cs, sn).c[0];
+      *b = planeFirst ? (c0 - n * ac.cos) * ac.invSin : (n - c0 * ac.cos) * ac.invSin;
+    }
+    if (fresh) ac.value[0] = std::acos(ac.cos);
+    if (angle != nullptr) *angle = ac.value[0];
+    return;
+  }
+  const AngleCache& ac = warm ? AngleAt<true, false>(t, k, cs, sn) : AngleAt<false, false>(t, k, cs, sn);
   if (!warm && ac.invSin == 0.0) {
     ZeroWidth(k, t, cs, sn, b, angle);
     return;
@@ -275,6 +286,11 @@ inline void PsBlendedEdgeFunPlaneCyl::Derivative(double t, MbVector3D* a, MbVect
     *b = (c1 - zero * x0 - n * x1) * w - (c0 - n * x0) * f;
   else
     *b = (zero - c1 * x0 - c0 * x1) * w - (n - c0 * x0) * f;
+}
+
+template <int k>
+void PsBlendedEdgeFunPlaneCyl::Cold(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
+  Derivative<k, false>(t, a, b, angle);
 }
 
 void PsBlendedEdgeFunPlaneCyl::ZeroWidth(int k, double t, double cs, double sn, MbVector3D* b,

@@ -24,8 +24,8 @@ constexpr double kConicRound = 2.220446049250313e-16;
 // below: the curves' point and derivatives are each little more than one of them.
 inline void ConicCalCosSin(double t, double& lastT, double& lastCos, double& lastSin) {
   if (std::fabs(t - lastT) > kConicRound) {
-    lastCos = std::cos(t);
-    lastSin = std::sin(t);
+    // Both at once, written in place (the pair std::cos, std::sin becomes this call anyway).
+    ::sincos(t, &lastSin, &lastCos);
     lastT = t;
   }
 }
