@@ -64,11 +64,11 @@ inline __attribute__((always_inline)) bool PsBlendedEdgeFunPlanePlane::Bring(dou
     const double s = std::sqrt(std::max(0.0, 1.0 - x0 * x0));
     if (s >= Math3D::constDoubleRegion) {
       // The section at t written in place (the orders above 0 are filled before they are read).
+      // b = (e2 - x e1) / sin with e1 = q on the other edge's side, n on the plane's; each order
+      // of the sides written out.
       const double invSin = 1.0 / s;
-      const MbVector3D& e1 = otherFirst ? q0 : planeDir;
-      const MbVector3D& e2 = otherFirst ? planeDir : q0;
-      const MbVector3D b0 = (e2 - e1 * x0) * invSin;
-      if (!Finite(e1) || !Finite(b0)) return cache.t != -Math3D::determinantMax;
+      const MbVector3D b0 = otherFirst ? (planeDir - q0 * x0) * invSin : (q0 - planeDir * x0) * invSin;
+      if (!Finite(otherFirst ? q0 : planeDir) || !Finite(b0)) return cache.t != -Math3D::determinantMax;
       cache.t = t;
       cache.order = 0;
       cache.otherFirst = otherFirst;
@@ -77,7 +77,7 @@ inline __attribute__((always_inline)) bool PsBlendedEdgeFunPlanePlane::Bring(dou
       cache.invSin = invSin;
       cache.q[0] = q0;
       cache.x[0] = x0;
-      cache.a[0] = e1;
+      cache.a[0] = otherFirst ? q0 : planeDir;
       cache.b[0] = b0;
       // The angle last, with little left to keep across the call.
       cache.angle[0] = std::acos(x0);
@@ -90,20 +90,19 @@ inline __attribute__((always_inline)) bool PsBlendedEdgeFunPlanePlane::Bring(dou
     cache.q[1] = Across(SpineAt(1, cache.t)) * cache.invRho;
     cache.x[1] = cache.q[1] * planeDir;
     detail::AngleDerivatives(cache.x, 1, cache.invSin, cache.angle);
-    const MbVector3D zero;
+    // u0 = e2 - x e1, u1 = e2' - x e1' - x' e1 (n' = 0), b' = u1 / sin - u0 x angle' / sin^2.
+    const MbVector3D zero, &q0 = cache.q[0], &q1 = cache.q[1], &n = planeDir;
     const bool of = cache.otherFirst;
-    const MbVector3D& e10 = of ? cache.q[0] : planeDir;
-    const MbVector3D& e20 = of ? planeDir : cache.q[0];
-    const MbVector3D& e11 = of ? cache.q[1] : zero;
-    const MbVector3D& e21 = of ? zero : cache.q[1];
-    cache.a[1] = e11;
+    cache.a[1] = of ? q1 : zero;
     if (cache.invSin == 0.0) {
       cache.b[1] = MbVector3D();
     } else {
-      const double w = cache.invSin, x0 = cache.x[0];
-      const MbVector3D u0 = e20 - e10 * x0;
-      const MbVector3D u1 = e21 - e11 * x0 - e10 * cache.x[1];
-      cache.b[1] = u1 * w - u0 * (x0 * cache.angle[1] * w * w);
+      const double w = cache.invSin, x0 = cache.x[0], x1 = cache.x[1];
+      const double f = x0 * cache.angle[1] * w * w;
+      if (of)
+        cache.b[1] = (zero - q1 * x0 - q0 * x1) * w - (n - q0 * x0) * f;
+      else
+        cache.b[1] = (q1 - zero * x0 - n * x1) * w - (q0 - n * x0) * f;
     }
     cache.order = 1;
   }
