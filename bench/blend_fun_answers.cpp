@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "testkit/closed_form_edges.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3surf/blend/blended_edge_fun.h"
-#include "vw3surf/tests/blend/closed_form_fixture.h"
 
 namespace {
 
