@@ -182,8 +182,6 @@ void MbArc3D::SetLimitPoint(int n, const MbCartPoint3D& p) {
   Init(0.5 * angle, start, end, normal);
 }
 
-void MbArc3D::CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
-
 char MbArc3D::CheckType() const {
   if (shapeMark == '?') shapeMark = detail::CircleCheckType(position, radius);
   return shapeMark;

@@ -3,6 +3,7 @@
 
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/detail/conic3d_common.h"
 
 class MbArc;
 class MbCircle3D;
@@ -71,7 +72,7 @@ public:
   // parallel to the axis or of no length.
   void SetLimitPoint(int n, const MbCartPoint3D& p);
   // As the circle's.
-  void CalCosSin(double t) const;
+  void CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
   char CheckType() const;
 
   // ---- GeometricItem ----------------------------------------------------------------------

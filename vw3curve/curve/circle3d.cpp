@@ -68,8 +68,6 @@ void MbCircle3D::Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const Mb
   position.Init(centre, (p2 - p1) | (p3 - p2), p1 - centre, false);
 }
 
-void MbCircle3D::CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
-
 char MbCircle3D::CheckType() const {
   if (shapeMark == '?') shapeMark = detail::CircleCheckType(position, radius);
   return shapeMark;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vw3curve/curve/conic3d.h"
+#include "vw3curve/curve/detail/conic3d_common.h"
 
 class MbCircle;
 
@@ -60,7 +61,7 @@ public:
   // span no plane give a degenerate system (mark 'A').
   void Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCartPoint3D& p3);
   // Refreshes the cache when |t - lastT| exceeds 2^-52.
-  void CalCosSin(double t) const;
+  void CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
   // Settles and returns the shape mark (see above); a settled mark is returned unchanged.
   char CheckType() const;
 

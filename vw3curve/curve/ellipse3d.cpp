@@ -103,8 +103,6 @@ void MbEllipse3D::Init(const MbPlacement3D& place, double a, double b) {
   radiusB = b;
 }
 
-void MbEllipse3D::CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
-
 char MbEllipse3D::CheckType() const {
   if (shapeMark != '?') return shapeMark;
   shapeMark = 'A';

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vw3curve/curve/conic3d.h"
+#include "vw3curve/curve/detail/conic3d_common.h"
 
 class MbEllipse;
 
@@ -53,7 +54,7 @@ public:
   // Mark '?', position and semi-axes taken (no classification).
   void Init(const MbPlacement3D& place, double a, double b);
   // Refreshes the cache when |t - lastT| exceeds 2^-52.
-  void CalCosSin(double t) const;
+  void CalCosSin(double t) const { detail::ConicCalCosSin(t, lastT, lastCos, lastSin); }
   // Settles and returns the shape mark (see above); a settled mark is returned unchanged.
   char CheckType() const;
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-// 2^-52: the key of both caches.
+// 2^-52: the key of both caches, as of the spine's cosine and sine.
 constexpr double kCacheKey = 2.220446049250313e-16;
 
 // The part of v in the plane of x and y (unit and orthogonal).
@@ -106,19 +106,29 @@ void PsBlendedEdgeFunPlaneCyl::Rotate(const MbAxis3D& axis, double angle) {
 }
 
 void PsBlendedEdgeFunPlaneCyl::GetFun(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  Derivative(0, t, a, b, angle);
+  // With the spine's cosine and the angle cache at t nothing below calls out: that case is
+  // written apart from the others (Cold), so that it needs no frame of its own.
+  if (Warm(t))
+    Derivative<0, true>(t, a, b, angle);
+  else
+    Cold<0>(t, a, b, angle);
 }
 
 void PsBlendedEdgeFunPlaneCyl::FirstDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  Derivative(1, t, a, b, angle);
+  // With the spine's cosine and the angle cache at t nothing below calls out: that case is
+  // written apart from the others (Cold), so that it needs no frame of its own.
+  if (Warm(t))
+    Derivative<1, true>(t, a, b, angle);
+  else
+    Cold<1>(t, a, b, angle);
 }
 
 void PsBlendedEdgeFunPlaneCyl::SecondDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  Derivative(2, t, a, b, angle);
+  Derivative<2, false>(t, a, b, angle);
 }
 
 void PsBlendedEdgeFunPlaneCyl::ThirdDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  Derivative(3, t, a, b, angle);
+  Derivative<3, false>(t, a, b, angle);
 }
 
 double PsBlendedEdgeFunPlaneCyl::GetMaxAngle(double t1, double t2) const {
@@ -144,17 +154,18 @@ void PsBlendedEdgeFunPlaneCyl::BoundDirection(int side, double t, MbVector3D* di
 
 // The helpers below are inline so that the evaluation that uses them most, Derivative, has them
 // in its own body.
-inline const PsBlendedEdgeFunPlaneCyl::AngleCache&
+template <bool warm, bool late>
+inline __attribute__((always_inline)) const PsBlendedEdgeFunPlaneCyl::AngleCache&
 PsBlendedEdgeFunPlaneCyl::AngleAt(double t, int order, double cs, double sn) const {
   AngleCache& cache = angleCache;
-  if (!(std::fabs(t - cache.t) <= kCacheKey)) {
+  if (!warm && !(std::fabs(t - cache.t) <= kCacheKey)) {
     const double x = std::max(-1.0, std::min(1.0, planeFactor * G(0, cs, sn)));
     const double s = std::sqrt(std::max(0.0, 1.0 - x * x));
     cache.t = t;
     cache.cos = x;
-    cache.value[0] = std::acos(x);
     cache.invSin = s >= Math3D::constDoubleRegion ? 1.0 / s : 0.0;
     cache.order = 0;
+    if (!late) cache.value[0] = std::acos(x);
   }
   if (order > cache.order) {
     double x[4] = {cache.cos, planeFactor * G(1, cs, sn), planeFactor * G(2, cs, sn), 0.0};
@@ -164,8 +175,8 @@ PsBlendedEdgeFunPlaneCyl::AngleAt(double t, int order, double cs, double sn) con
   return cache;
 }
 
-inline const PsBlendedEdgeFunPlaneCyl::DirCache& PsBlendedEdgeFunPlaneCyl::DirAt(double t, int order,
-                                                                                 double cs, double sn) const {
+inline __attribute__((always_inline)) const PsBlendedEdgeFunPlaneCyl::DirCache&
+PsBlendedEdgeFunPlaneCyl::DirAt(double t, int order, double cs, double sn) const {
   DirCache& cache = dirCache;
   if (!(std::fabs(t - cache.t) <= kCacheKey)) {
     cache.t = t;
@@ -205,43 +216,81 @@ inline MbVector3D PsBlendedEdgeFunPlaneCyl::C(int k, double t, double cs, double
   return -DirAt(t, 1, cs, sn).c[1];
 }
 
-inline void PsBlendedEdgeFunPlaneCyl::Derivative(int k, double t, MbVector3D* a, MbVector3D* b,
+inline bool PsBlendedEdgeFunPlaneCyl::Warm(double t) const {
+  return spine != nullptr && !(std::fabs(t - spine->lastT) > kCacheKey) &&
+         std::fabs(t - angleCache.t) <= kCacheKey && angleCache.invSin != 0.0;
+}
+
+template <int k, bool warm>
+inline void PsBlendedEdgeFunPlaneCyl::Derivative(double t, MbVector3D* a, MbVector3D* b,
                                                  double* angle) const {
   if (spine == nullptr || (a == nullptr && b == nullptr && angle == nullptr)) return;
   // One cos t and sin t for everything below (the spine keeps them for its last t).
-  spine->CalCosSin(t);
+  if (!warm) spine->CalCosSin(t);
   const double cs = spine->lastCos, sn = spine->lastSin;
-  if (a != nullptr) *a = planeFirst ? (k == 0 ? planeDir : MbVector3D()) : C(k, t, cs, sn);
+  if (k > 1) {
+    if (a != nullptr) *a = planeFirst ? MbVector3D() : C(k, t, cs, sn);
+    if (b == nullptr && angle == nullptr) return;
+    const AngleCache& ac = AngleAt<false, false>(t, 2, cs, sn);
+    if (ac.invSin == 0.0)
+      ZeroWidth(k, t, cs, sn, b, angle);
+    else
+      Higher(k, t, cs, sn, ac, b, angle);
+    return;
+  }
+  // The orders asked most often, written out: b = (e2 - x e1) / sin and its derivative, as
+  // detail::DirBDerivative has them, the plane's direction constant.
+  if (a != nullptr) {
+    if (planeFirst)
+      *a = k == 0 ? planeDir : MbVector3D();
+    else
+      *a = DirAt(t, k, cs, sn).c[k];
+  }
   if (b == nullptr && angle == nullptr) return;
-  const int cached = std::min(k, 2);
-  const AngleCache& ac = AngleAt(t, cached, cs, sn);
-  if (ac.invSin == 0.0) {
+  if (k == 0 && !warm) {
+    // A section at a new t: its angle (a call) taken last, with nothing left to keep across it.
+    const bool fresh = !(std::fabs(t - angleCache.t) <= kCacheKey);
+    AngleCache& ac = angleCache;
+    AngleAt<false, true>(t, 0, cs, sn);
+    if (ac.invSin == 0.0) {
+      if (fresh) ac.value[0] = std::acos(ac.cos);
+      ZeroWidth(k, t, cs, sn, b, angle);
+      return;
+    }
+    if (b != nullptr) {
+      const MbVector3D &n = planeDir, &c0 = DirAt(t, 0, cs, sn).c[0];
+      *b = planeFirst ? (c0 - n * ac.cos) * ac.invSin : (n - c0 * ac.cos) * ac.invSin;
+    }
+    if (fresh) ac.value[0] = std::acos(ac.cos);
+    if (angle != nullptr) *angle = ac.value[0];
+    return;
+  }
+  const AngleCache& ac = warm ? AngleAt<true, false>(t, k, cs, sn) : AngleAt<false, false>(t, k, cs, sn);
+  if (!warm && ac.invSin == 0.0) {
     ZeroWidth(k, t, cs, sn, b, angle);
     return;
   }
-  if (k <= 1) {
-    // The orders asked most often, written out: b = (e2 - x e1) / sin and its derivative, as
-    // detail::DirBDerivative has them, the plane's direction constant.
-    if (angle != nullptr) *angle = ac.value[k];
-    if (b == nullptr) return;
-    const double x0 = ac.cos;
-    const MbVector3D c0 = C(0, t, cs, sn);
-    const MbVector3D& e10 = planeFirst ? planeDir : c0;
-    const MbVector3D& e20 = planeFirst ? c0 : planeDir;
-    if (k == 0) {
-      *b = (e20 - e10 * x0) * ac.invSin;
-      return;
-    }
-    const double x1 = planeFactor * G(1, cs, sn);
-    const MbVector3D c1 = C(1, t, cs, sn), zero;
-    const MbVector3D& e11 = planeFirst ? zero : c1;
-    const MbVector3D& e21 = planeFirst ? c1 : zero;
-    const MbVector3D u0 = e20 - e10 * x0;
-    const MbVector3D u1 = e21 - e11 * x0 - e10 * x1;
-    *b = u1 * ac.invSin - u0 * (x0 * ac.value[1] * ac.invSin * ac.invSin);
+  if (angle != nullptr) *angle = ac.value[k];
+  if (b == nullptr) return;
+  const DirCache& dc = DirAt(t, k, cs, sn);
+  const double x0 = ac.cos, w = ac.invSin;
+  const MbVector3D &n = planeDir, &c0 = dc.c[0];
+  if (k == 0) {
+    *b = planeFirst ? (c0 - n * x0) * w : (n - c0 * x0) * w;
     return;
   }
-  Higher(k, t, cs, sn, ac, b, angle);
+  // u0 = e2 - x e1, u1 = e2' - x e1' - x' e1, b' = u1 / sin - u0 x angle' / sin^2.
+  const double x1 = planeFactor * G(1, cs, sn), f = x0 * ac.value[1] * w * w;
+  const MbVector3D &c1 = dc.c[1], zero;
+  if (planeFirst)
+    *b = (c1 - zero * x0 - n * x1) * w - (c0 - n * x0) * f;
+  else
+    *b = (zero - c1 * x0 - c0 * x1) * w - (n - c0 * x0) * f;
+}
+
+template <int k>
+void PsBlendedEdgeFunPlaneCyl::Cold(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
+  Derivative<k, false>(t, a, b, angle);
 }
 
 void PsBlendedEdgeFunPlaneCyl::ZeroWidth(int k, double t, double cs, double sn, MbVector3D* b,

@@ -65,6 +65,9 @@ private:
   };
 
   // The caches brought to t and filled up to order (0 .. 2); cs, sn are the spine's cos t, sin t.
+  // A warm angle cache is already at t; a late one is refreshed without its angle, which the
+  // caller then takes.
+  template <bool warm, bool late>
   const AngleCache& AngleAt(double t, int order, double cs, double sn) const;
   const DirCache& DirAt(double t, int order, double cs, double sn) const;
   // The k-th derivative of g at t (k up to 3); from cos t and sin t.
@@ -73,8 +76,15 @@ private:
   // The k-th derivative of c at t (k up to 3), from the caches for k up to 2; from cos t, sin t.
   MbVector3D C(int k, double t) const;
   MbVector3D C(int k, double t, double cs, double sn) const;
-  // The k-th derivatives of a, b and the angle, as asked.
-  void Derivative(int k, double t, MbVector3D* a, MbVector3D* b, double* angle) const;
+  // Whether the spine's cos t and sin t and the angle cache are at t, for a section with a plane
+  // of its own: an evaluation at t then calls nothing (Derivative warm).
+  bool Warm(double t) const;
+  // The k-th derivatives of a, b and the angle, as asked; warm where Warm(t) holds.
+  template <int k, bool warm>
+  void Derivative(double t, MbVector3D* a, MbVector3D* b, double* angle) const;
+  // Derivative not warm, out of line.
+  template <int k>
+  __attribute__((noinline)) void Cold(double t, MbVector3D* a, MbVector3D* b, double* angle) const;
   // Derivative's b and angle for a section without a plane of its own (the zero-width rule), and
   // for k above 1; apart, so that the orders asked most often stay small.
   void ZeroWidth(int k, double t, double cs, double sn, MbVector3D* b, double* angle) const;

@@ -18,6 +18,107 @@ bool Finite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.
 
 } // namespace
 
+inline bool PsBlendedEdgeFunPlanePlane::OtherFirst() const { return (sideMark == '+') != owner->IsSense(); }
+
+inline MbVector3D PsBlendedEdgeFunPlanePlane::Across(const MbVector3D& v) const {
+  return v - lineDir * (v * lineDir);
+}
+
+inline MbVector3D PsBlendedEdgeFunPlanePlane::SpineAt(int k, double t) const {
+  const MbCurve3D* spine = owner->GetSpine();
+  MbVector3D d;
+  if (spine == nullptr) return d;
+  switch (k) {
+  case 0: {
+    MbCartPoint3D p;
+    spine->_PointOn(t, p);
+    return p - linePoint;
+  }
+  case 1:
+    spine->_FirstDer(t, d);
+    break;
+  case 2:
+    spine->_SecondDer(t, d);
+    break;
+  default:
+    spine->_ThirdDer(t, d);
+    break;
+  }
+  return d;
+}
+
+template <int order>
+inline __attribute__((always_inline)) bool PsBlendedEdgeFunPlanePlane::Bring(double t) const {
+  if (owner == nullptr || sideMark == '?') return false;
+  const bool otherFirst = OtherFirst();
+  if (!(std::fabs(t - cache.t) <= Math3D::constDoubleRegion) || cache.otherFirst != otherFirst) {
+    const MbVector3D across = Across(SpineAt(0, t));
+    const double rho = across.Length();
+    // On the line (or a spine that cannot be evaluated) there is no direction: the last section
+    // stays.
+    if (!(rho >= Math3D::lengthEpsilon) || !std::isfinite(rho) || !std::isfinite(t))
+      return cache.t != -Math3D::determinantMax;
+    const double invRho = -1.0 / rho;
+    const MbVector3D q0 = across * invRho;
+    const double x0 = std::max(-1.0, std::min(1.0, q0 * planeDir));
+    const double s = std::sqrt(std::max(0.0, 1.0 - x0 * x0));
+    if (s >= Math3D::constDoubleRegion) {
+      // The section at t written in place (the orders above 0 are filled before they are read).
+      // b = (e2 - x e1) / sin with e1 = q on the other edge's side, n on the plane's; each order
+      // of the sides written out.
+      const double invSin = 1.0 / s;
+      const MbVector3D b0 = otherFirst ? (planeDir - q0 * x0) * invSin : (q0 - planeDir * x0) * invSin;
+      if (!Finite(otherFirst ? q0 : planeDir) || !Finite(b0)) return cache.t != -Math3D::determinantMax;
+      cache.t = t;
+      cache.order = 0;
+      cache.otherFirst = otherFirst;
+      cache.flat = false;
+      cache.invRho = invRho;
+      cache.invSin = invSin;
+      cache.q[0] = q0;
+      cache.x[0] = x0;
+      cache.a[0] = otherFirst ? q0 : planeDir;
+      cache.b[0] = b0;
+      // The angle last, with little left to keep across the call.
+      cache.angle[0] = std::acos(x0);
+    } else if (!Flat(t, otherFirst, invRho, q0, x0, std::acos(x0))) {
+      return cache.t != -Math3D::determinantMax;
+    }
+  }
+  if (order >= 1 && cache.order < 1) {
+    // The first derivatives written out, as Contacts and detail::DirBDerivative give them.
+    cache.q[1] = Across(SpineAt(1, cache.t)) * cache.invRho;
+    cache.x[1] = cache.q[1] * planeDir;
+    detail::AngleDerivatives(cache.x, 1, cache.invSin, cache.angle);
+    // u0 = e2 - x e1, u1 = e2' - x e1' - x' e1 (n' = 0), b' = u1 / sin - u0 x angle' / sin^2.
+    const MbVector3D zero, &q0 = cache.q[0], &q1 = cache.q[1], &n = planeDir;
+    const bool of = cache.otherFirst;
+    cache.a[1] = of ? q1 : zero;
+    if (cache.invSin == 0.0) {
+      cache.b[1] = MbVector3D();
+    } else {
+      const double w = cache.invSin, x0 = cache.x[0], x1 = cache.x[1];
+      const double f = x0 * cache.angle[1] * w * w;
+      if (of)
+        cache.b[1] = (zero - q1 * x0 - q0 * x1) * w - (n - q0 * x0) * f;
+      else
+        cache.b[1] = (q1 - zero * x0 - n * x1) * w - (q0 - n * x0) * f;
+    }
+    cache.order = 1;
+  }
+  if (order >= 2 && cache.order < 2) {
+    cache.q[2] = Across(SpineAt(2, cache.t)) * cache.invRho;
+    cache.x[2] = cache.q[2] * planeDir;
+    detail::AngleDerivatives(cache.x, 2, cache.invSin, cache.angle);
+    MbVector3D e1[4], e2[4];
+    Contacts(2, cache.otherFirst, cache.q, e1, e2);
+    cache.a[2] = e1[2];
+    cache.b[2] = detail::DirBDerivative(2, e1, e2, cache.x, cache.angle, cache.invSin);
+    cache.order = 2;
+  }
+  return true;
+}
+
 bool PsBlendedEdgeFunPlanePlane::Init(MbBlendedEdge& edge) {
   const MbCurve3D* curve = edge.GetSpine();
   const MbSurface* s1 = edge.GetSurfaceOne();
@@ -75,28 +176,28 @@ void PsBlendedEdgeFunPlanePlane::Rotate(const MbAxis3D& axis, double angle) {
 }
 
 void PsBlendedEdgeFunPlanePlane::GetFun(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  if (!Bring(t, 0)) return;
+  if (!Bring<0>(t)) return;
   if (a != nullptr) *a = cache.a[0];
   if (b != nullptr) *b = cache.b[0];
   if (angle != nullptr) *angle = cache.angle[0];
 }
 
 void PsBlendedEdgeFunPlanePlane::FirstDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  if (!Bring(t, 1)) return;
+  if (!Bring<1>(t)) return;
   if (a != nullptr) *a = cache.a[1];
   if (b != nullptr) *b = cache.b[1];
   if (angle != nullptr) *angle = cache.angle[1];
 }
 
 void PsBlendedEdgeFunPlanePlane::SecondDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  if (!Bring(t, 2)) return;
+  if (!Bring<2>(t)) return;
   if (a != nullptr) *a = cache.a[2];
   if (b != nullptr) *b = cache.b[2];
   if (angle != nullptr) *angle = cache.angle[2];
 }
 
 void PsBlendedEdgeFunPlanePlane::ThirdDer(double t, MbVector3D* a, MbVector3D* b, double* angle) const {
-  if (!Bring(t, 2)) return;
+  if (!Bring<2>(t)) return;
   MbVector3D q3, e1[4], e2[4];
   double x[4] = {cache.x[0], cache.x[1], cache.x[2], 0.0};
   double phi[4] = {cache.angle[0], cache.angle[1], cache.angle[2], 0.0};
@@ -131,105 +232,6 @@ void PsBlendedEdgeFunPlanePlane::BoundDirection(int side, double t, MbVector3D* 
     *dir = planeDir;
     *dirDer = MbVector3D();
   }
-}
-
-inline bool PsBlendedEdgeFunPlanePlane::OtherFirst() const { return (sideMark == '+') != owner->IsSense(); }
-
-inline MbVector3D PsBlendedEdgeFunPlanePlane::Across(const MbVector3D& v) const {
-  return v - lineDir * (v * lineDir);
-}
-
-inline MbVector3D PsBlendedEdgeFunPlanePlane::SpineAt(int k, double t) const {
-  const MbCurve3D* spine = owner->GetSpine();
-  MbVector3D d;
-  if (spine == nullptr) return d;
-  switch (k) {
-  case 0: {
-    MbCartPoint3D p;
-    spine->_PointOn(t, p);
-    return p - linePoint;
-  }
-  case 1:
-    spine->_FirstDer(t, d);
-    break;
-  case 2:
-    spine->_SecondDer(t, d);
-    break;
-  default:
-    spine->_ThirdDer(t, d);
-    break;
-  }
-  return d;
-}
-
-inline bool PsBlendedEdgeFunPlanePlane::Bring(double t, int order) const {
-  if (owner == nullptr || sideMark == '?') return false;
-  const bool otherFirst = OtherFirst();
-  if (!(std::fabs(t - cache.t) <= Math3D::constDoubleRegion) || cache.otherFirst != otherFirst) {
-    const MbVector3D across = Across(SpineAt(0, t));
-    const double rho = across.Length();
-    // On the line (or a spine that cannot be evaluated) there is no direction: the last section
-    // stays.
-    if (!(rho >= Math3D::lengthEpsilon) || !std::isfinite(rho) || !std::isfinite(t))
-      return cache.t != -Math3D::determinantMax;
-    const double invRho = -1.0 / rho;
-    const MbVector3D q0 = across * invRho;
-    const double x0 = std::max(-1.0, std::min(1.0, q0 * planeDir));
-    const double s = std::sqrt(std::max(0.0, 1.0 - x0 * x0));
-    const double angle0 = std::acos(x0);
-    if (s >= Math3D::constDoubleRegion) {
-      // The section at t written in place (the orders above 0 are filled before they are read).
-      const double invSin = 1.0 / s;
-      const MbVector3D& e1 = otherFirst ? q0 : planeDir;
-      const MbVector3D& e2 = otherFirst ? planeDir : q0;
-      const MbVector3D b0 = (e2 - e1 * x0) * invSin;
-      if (!Finite(e1) || !Finite(b0)) return cache.t != -Math3D::determinantMax;
-      cache.t = t;
-      cache.order = 0;
-      cache.otherFirst = otherFirst;
-      cache.flat = false;
-      cache.invRho = invRho;
-      cache.invSin = invSin;
-      cache.q[0] = q0;
-      cache.x[0] = x0;
-      cache.angle[0] = angle0;
-      cache.a[0] = e1;
-      cache.b[0] = b0;
-    } else if (!Flat(t, otherFirst, invRho, q0, x0, angle0)) {
-      return cache.t != -Math3D::determinantMax;
-    }
-  }
-  while (cache.order < order) {
-    const int k = cache.order + 1;
-    cache.q[k] = Across(SpineAt(k, cache.t)) * cache.invRho;
-    cache.x[k] = cache.q[k] * planeDir;
-    detail::AngleDerivatives(cache.x, k, cache.invSin, cache.angle);
-    if (k == 1) {
-      // The first derivatives written out, as Contacts and detail::DirBDerivative give them.
-      const MbVector3D zero;
-      const bool of = cache.otherFirst;
-      const MbVector3D& e10 = of ? cache.q[0] : planeDir;
-      const MbVector3D& e20 = of ? planeDir : cache.q[0];
-      const MbVector3D& e11 = of ? cache.q[1] : zero;
-      const MbVector3D& e21 = of ? zero : cache.q[1];
-      cache.a[1] = e11;
-      if (cache.invSin == 0.0) {
-        cache.b[1] = MbVector3D();
-      } else {
-        const double w = cache.invSin, x0 = cache.x[0];
-        const MbVector3D u0 = e20 - e10 * x0;
-        const MbVector3D u1 = e21 - e11 * x0 - e10 * cache.x[1];
-        cache.b[1] = u1 * w - u0 * (x0 * cache.angle[1] * w * w);
-      }
-    } else {
-      MbVector3D e1[4], e2[4];
-      Contacts(k, cache.otherFirst, cache.q, e1, e2);
-      cache.a[k] = e1[k];
-      cache.b[k] = detail::DirBDerivative(k, e1, e2, cache.x, cache.angle, cache.invSin);
-    }
-    cache.order = k;
-  }
-  return true;
 }
 
 bool PsBlendedEdgeFunPlanePlane::Flat(double t, bool otherFirst, double invRho, const MbVector3D& q0,

@@ -66,7 +66,8 @@ private:
   // The spine's k-th derivative at t (k = 0: the point as a vector).
   MbVector3D SpineAt(int k, double t) const;
   // The cache brought to t and filled up to order (0 .. 2); false when it holds no section.
-  bool Bring(double t, int order) const;
+  template <int order>
+  bool Bring(double t) const;
   // The section at t where it has no plane of its own (the zero-width rule) written into the
   // cache with its first derivatives; false, the cache untouched, when it is not finite.
   bool Flat(double t, bool otherFirst, double invRho, const MbVector3D& q0, double x0, double angle0) const;

@@ -25,36 +25,10 @@ namespace {
 constexpr double kHalfPi = 1.5707963267948966;
 } // namespace
 
-void ConicCalCosSin(double t, double& lastT, double& lastCos, double& lastSin) {
-  if (std::fabs(t - lastT) > kConicRound) {
-    lastCos = std::cos(t);
-    lastSin = std::sin(t);
-    lastT = t;
-  }
-}
-
 double ConicReduce(double t) {
   double r = t - std::floor(t / Math::PI2) * Math::PI2;
   // A parameter a rounding step below 0 lands on 2pi itself, which is the seam point 0.
   return r >= Math::PI2 ? 0.0 : r;
-}
-
-void ConicPoint(const MbPlacement3D& pl, double a, double b, double c, double s, MbCartPoint3D& p) {
-  double u = a * c, v = b * s;
-  p.Init(pl.origin.x + u * pl.axisX.x + v * pl.axisY.x, pl.origin.y + u * pl.axisX.y + v * pl.axisY.y,
-         pl.origin.z + u * pl.axisX.z + v * pl.axisY.z);
-}
-
-void ConicFirstDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d) {
-  d = pl.axisX * (-a * s) + pl.axisY * (b * c);
-}
-
-void ConicSecondDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d) {
-  d = pl.axisX * (-a * c) + pl.axisY * (-b * s);
-}
-
-void ConicThirdDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d) {
-  d = pl.axisX * (a * s) + pl.axisY * (-b * c);
 }
 
 void CircleNormal(const MbPlacement3D& pl, double radius, double c, double s, MbVector3D& n) {

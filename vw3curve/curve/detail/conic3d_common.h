@@ -3,6 +3,8 @@
 // the systems of pieces, the aligned 2D maps and the repair of stream records.
 #pragma once
 
+#include <cmath>
+
 #include "vw3curve/base/placement3d.h"
 
 template <class T>
@@ -18,16 +20,33 @@ namespace detail {
 // 2^-52: the conics take a change of a parameter or of a length below it as none.
 constexpr double kConicRound = 2.220446049250313e-16;
 
-// Refreshes (lastT, lastCos, lastSin) when |t - lastT| > 2^-52.
-void ConicCalCosSin(double t, double& lastT, double& lastCos, double& lastSin);
+// Refreshes (lastT, lastCos, lastSin) when |t - lastT| > 2^-52. Inline, as are the evaluations
+// below: the curves' point and derivatives are each little more than one of them.
+inline void ConicCalCosSin(double t, double& lastT, double& lastCos, double& lastSin) {
+  if (std::fabs(t - lastT) > kConicRound) {
+    // Both at once, written in place (the pair std::cos, std::sin becomes this call anyway).
+    ::sincos(t, &lastSin, &lastCos);
+    lastT = t;
+  }
+}
 // t - floor(t / 2pi) * 2pi; a result that rounds up to 2pi is 0.
 double ConicReduce(double t);
 
 // O + a c X + b s Y and its derivatives by t, from c = cos t and s = sin t (axes as they stand).
-void ConicPoint(const MbPlacement3D& pl, double a, double b, double c, double s, MbCartPoint3D& p);
-void ConicFirstDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d);
-void ConicSecondDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d);
-void ConicThirdDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d);
+inline void ConicPoint(const MbPlacement3D& pl, double a, double b, double c, double s, MbCartPoint3D& p) {
+  double u = a * c, v = b * s;
+  p.Init(pl.origin.x + u * pl.axisX.x + v * pl.axisY.x, pl.origin.y + u * pl.axisX.y + v * pl.axisY.y,
+         pl.origin.z + u * pl.axisX.z + v * pl.axisY.z);
+}
+inline void ConicFirstDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d) {
+  d = pl.axisX * (-a * s) + pl.axisY * (b * c);
+}
+inline void ConicSecondDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d) {
+  d = pl.axisX * (-a * c) + pl.axisY * (-b * s);
+}
+inline void ConicThirdDer(const MbPlacement3D& pl, double a, double b, double c, double s, MbVector3D& d) {
+  d = pl.axisX * (a * s) + pl.axisY * (-b * c);
+}
 // The unit normal of a true circle towards its centre: -(c X + s Y), negated for a negative radius.
 void CircleNormal(const MbPlacement3D& pl, double radius, double c, double s, MbVector3D& n);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/vw2math/base/mb_math.h"
 #include "testkit/test_blend_fun.h"
@@ -557,6 +558,91 @@ TEST(PlaneBlendFun, RefusesWhatIsNotItsShape) {
   Held<MbBlendedEdge> e(new MbBlendedEdge('E', *plane, *curved, *spine, false, 0.4, 0.4));
   e->CreateFun();
   EXPECT_EQ(detail::CreatePlanePlaneFun(*e), nullptr);
+}
+
+// ---- plane-cylinder and plane-blend: caches --------------------------------------------------
+
+// Slot k at t with only the outputs of mask (1 a, 2 b, 4 angle) asked; the others keep a marker.
+Section Masked(const PsBlendedEdgeFun& f, int k, double t, int mask) {
+  const double marker = 12345.678;
+  Section s;
+  s.a = s.b = MbVector3D(marker, marker, marker);
+  s.angle = marker;
+  MbVector3D* a = (mask & 1) != 0 ? &s.a : nullptr;
+  MbVector3D* b = (mask & 2) != 0 ? &s.b : nullptr;
+  double* angle = (mask & 4) != 0 ? &s.angle : nullptr;
+  switch (k) {
+  case 0:
+    f.GetFun(t, a, b, angle);
+    break;
+  case 1:
+    f.FirstDer(t, a, b, angle);
+    break;
+  case 2:
+    f.SecondDer(t, a, b, angle);
+    break;
+  default:
+    f.ThirdDer(t, a, b, angle);
+    break;
+  }
+  return s;
+}
+
+bool SameBits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+bool SameBits(const MbVector3D& u, const MbVector3D& v) {
+  return SameBits(u.x, v.x) && SameBits(u.y, v.y) && SameBits(u.z, v.z);
+}
+
+TEST(ClosedFormCaches, AnswersDoNotDependOnWhatWasAskedBefore) {
+  // Each answer, whatever was asked before it at the same or at another parameter and whichever
+  // outputs are asked with it, is bit for bit the answer of a fresh solver asked nothing else.
+  std::vector<std::function<MbBlendedEdge*()>> makers;
+  for (bool swap : {false, true})
+    for (bool sine : {false, true})
+      makers.push_back([=] {
+        CylShape s;
+        s.swap = swap;
+        s.sineAxes = sine;
+        return closed_form::MakeCylEdge(s);
+      });
+  for (bool swap : {false, true})
+    for (bool circle : {false, true})
+      makers.push_back([=] {
+        BlendShape s;
+        s.swap = swap;
+        s.circle = circle;
+        return closed_form::MakeBlendEdge(s);
+      });
+  const double marker = 12345.678;
+  for (size_t m = 0; m < makers.size(); ++m) {
+    Held<MbBlendedEdge> used(makers[m]());
+    const PsBlendedEdgeFun* f = used->GetSectionFun();
+    ASSERT_NE(f, nullptr) << m;
+    for (int i = 0; i < 12; ++i) {
+      const double t = 0.1 + 0.15 * i;
+      for (int k = 0; k <= 3; ++k) {
+        Held<MbBlendedEdge> fresh(makers[m]());
+        const Section want = Slot(*fresh->GetSectionFun(), k, t);
+        for (int history = 0; history < 3; ++history) {
+          if (history == 1)
+            for (int j = 0; j <= 3; ++j)
+              if (j != k) Slot(*f, j, t);
+          if (history == 2) Slot(*f, (k + 1) % 4, t + 0.37);
+          for (int mask = 1; mask < 8; ++mask) {
+            const Section got = Masked(*f, k, t, mask);
+            const std::string what = "shape " + std::to_string(m) + " t " + std::to_string(t) + " order " +
+                                     std::to_string(k) + " history " + std::to_string(history) + " mask " +
+                                     std::to_string(mask);
+            EXPECT_TRUE(SameBits(got.a, (mask & 1) != 0 ? want.a : MbVector3D(marker, marker, marker)))
+                << what;
+            EXPECT_TRUE(SameBits(got.b, (mask & 2) != 0 ? want.b : MbVector3D(marker, marker, marker)))
+                << what;
+            EXPECT_TRUE(SameBits(got.angle, (mask & 4) != 0 ? want.angle : marker)) << what;
+          }
+        }
+      }
+    }
+  }
 }
 
 } // namespace
