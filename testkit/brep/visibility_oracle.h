@@ -15,9 +15,9 @@
 // Distances and the tolerance are model lengths.
 //
 // Use: OracleIsHidden(*solid, edgePoint, OracleView(place, distance), 1e-6 * modelSize), or
-// OracleIsHidden(lumps, modelPoint, OracleView(place, distance), tolerance). Faces need their edges'
-// images on them for the inside test: build the fixtures of brep_fixtures.h in the bounded form
-// through WithIntersectionEdges (intersection_edges.h).
+// OracleIsHidden(lumps, modelPoint, OracleView(place, distance), tolerance). The fixtures of
+// brep_fixtures.h serve in either form: a face measures to the images of its edges on it, whatever
+// their curves.
 
 #include <vector>
 

@@ -283,6 +283,20 @@ MbVector LeftNormal(const MbCurve2D& c, double t) {
 // a left turn).
 MbVector JointNormal(const MbCurve2D& seg, double t, const MbCurve2D& nb, double t2, int sense,
                      double& turn) {
+  // The normals at the joint itself: where they neither face each other across a cusp nor differ,
+  // the tangent runs on through the joint (an arc split in pieces, arcs of two radii meeting
+  // tangentially) and the joint is no corner. Normals taken away from such a joint differ by the
+  // curve's own turning, which would read as a corner and give the concave side the wrong sign.
+  {
+    const MbVector nA = LeftNormal(seg, t), nB = LeftNormal(nb, t2);
+    const double cross = nA.x * nB.y - nA.y * nB.x, dot = nA * nB;
+    if (std::fabs(cross) < 0.005 && dot >= 0.005) {
+      turn = 0.0;
+      const MbVector n = nA + nB;
+      const double l = std::hypot(n.x, n.y);
+      return l > 0.0 ? n / l : nA;
+    }
+  }
   const double h = 0.01 * std::min(seg.GetMetricLength(), nb.GetMetricLength());
   double a = t, b = t2;
   seg.DistanceAlong(a, h, -sense);

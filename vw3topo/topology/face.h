@@ -241,11 +241,13 @@ public:
 
   // ---- the border in the parameter plane ------------------------------------------------------
   // The signed distance of uv to the border, positive inside, negative outside; tol the tolerance
-  // to judge it by. A face on a curve-bounded surface with loops measures to its edges' images (the
-  // full form below), any other face asks its surface (the border of its rectangle). Without a
-  // surface -1e300, tol 0.
+  // to judge it by. A face with loops measures to its edges' images (the full form below) when its
+  // surface is a curve-bounded one, or when every edge has an image on the face (a face on a bare
+  // surface, whose rectangle knows nothing of the face's holes); any other face asks its surface
+  // (the border of its rectangle). Without a surface -1e300, tol 0.
   double DistanceToBorder(const MbCartPoint& uv, double& tol) const;
-  // The same over the edges' images on this face: dir the unit inward normal at the nearest point
+  // The same over the edges' images on this face (an edge's intersection curve's 2D curve on it,
+  // else the image of the edge's curve, detail::EdgeImage): dir the unit inward normal at the nearest point
   // (the bisector of the two edges' normals at a vertex), loopIndex and edgeIndex the nearest use
   // (-1 when none), vertexSide -1 at its begin vertex, +1 at its end, 0 inside it, t the parameter
   // on its image. 0 on the border; +1e300 inside, -1e300 outside the rectangle widened by 0.005

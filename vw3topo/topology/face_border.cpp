@@ -3,6 +3,7 @@
 // inside the face.
 #include <cmath>
 #include <memory>
+#include <vector>
 #include "platform/vw2math/base/matrix.h"
 #include "platform/vw2math/base/vector.h"
 #include "platform/vw2math/curve/curve.h"
@@ -12,6 +13,7 @@
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3topo/topology/curve_edge.h"
+#include "vw3topo/topology/detail/edge_image.h"
 #include "vw3topo/topology/face.h"
 
 namespace {
@@ -52,6 +54,75 @@ MbVector InwardNormal(const MbCurve2D& c, double s, int k, bool faceSense) {
   if ((k < 0) == faceSense) n = MbVector(-n.x, -n.y);
   return n;
 }
+
+// The oriented edges of a face's loops as its border takes them. An edge whose curve gives no 2D
+// curve of its own on the face (a curve that is no intersection curve: the edges of faces on bare
+// surfaces) counts through the image of its curve on the face's surface, followed across periods
+// along its loop on a closed surface; the images are made only for such faces and held for one
+// query.
+class Border {
+public:
+  explicit Border(const MbFace& f) : face(f) {
+    bool missing = false;
+    for (unsigned i = 0; i < face.GetLoopsCount() && !missing; ++i)
+      if (const MbLoop* loop = face.GetLoop(static_cast<int>(i)))
+        for (int j = 0; j < static_cast<int>(loop->GetEdgesCount()) && !missing; ++j) {
+          const Use u = UseOf(face, *loop, j);
+          missing = u.c == nullptr && u.e != nullptr;
+        }
+    if (!missing || face.GetSurface() == nullptr) return;
+    const MbSurface& surface = *face.GetSurface();
+    for (unsigned i = 0; i < face.GetLoopsCount(); ++i) {
+      first.push_back(images.size());
+      const MbLoop* loop = face.GetLoop(static_cast<int>(i));
+      if (loop == nullptr) continue;
+      bool standing = false;
+      MbCartPoint end;
+      for (int j = 0; j < static_cast<int>(loop->GetEdgesCount()); ++j) {
+        Use u = UseOf(face, *loop, j);
+        MbCurve2D* image = nullptr;
+        if (u.c == nullptr && u.e != nullptr) {
+          image = detail::EdgeImage(*u.e, surface, face.IsSameSense(), u.k > 0);
+          if (image != nullptr) {
+            image->AddRef();
+            if (standing) detail::FollowAcrossPeriods(surface.GetSurface(), end, *image, u.k > 0);
+            u.c = image;
+          }
+        }
+        images.push_back(image);
+        standing = u.c != nullptr;
+        if (standing) u.c->GetLimitPoint(u.k > 0 ? 2 : 1, end);
+      }
+    }
+  }
+  Border(const Border&) = delete;
+  Border& operator=(const Border&) = delete;
+  ~Border() {
+    for (MbCurve2D* c : images)
+      if (c != nullptr) c->Release();
+  }
+
+  Use Get(unsigned i, const MbLoop& loop, int j) const {
+    Use u = UseOf(face, loop, j);
+    if (u.c == nullptr && i < first.size()) u.c = images[first[i] + static_cast<size_t>(j)];
+    return u;
+  }
+  // Every oriented edge of every loop has its 2D curve.
+  bool Complete() const {
+    for (unsigned i = 0; i < face.GetLoopsCount(); ++i) {
+      const MbLoop* loop = face.GetLoop(static_cast<int>(i));
+      if (loop == nullptr) return false;
+      for (int j = 0; j < static_cast<int>(loop->GetEdgesCount()); ++j)
+        if (Get(i, *loop, j).c == nullptr) return false;
+    }
+    return true;
+  }
+
+private:
+  const MbFace& face;
+  std::vector<size_t> first;      // position of each loop's first use in images
+  std::vector<MbCurve2D*> images; // held; null where the edge's own 2D curve stands
+};
 
 // Newton's method on half the squared parameter-plane distance from uv to the half of x (side one
 // or two) on s, from tau. 1 with tau, q and the tangent; 0 when the budget runs out; -1 on a
@@ -124,42 +195,31 @@ int Refine(const MbSurfaceIntersectionCurve& x, bool sideOne, const MbSurface& s
 
 } // namespace
 
-double MbFace::DistanceToBorder(const MbCartPoint& uv, double& tol) const {
-  if (surface == nullptr) {
-    tol = 0.0;
-    return -kNone;
-  }
-  if (surface->IsA() == gt_CurveBoundedSurface && loops.Count() > 0) {
-    MbVector dir;
-    int li = -1, ei = -1, side = 0;
-    double t = 0.0;
-    return DistanceToBorder(uv, dir, li, ei, side, t, tol);
-  }
-  return surface->DistanceToBorder(uv, tol);
-}
+namespace {
 
-double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopIndex, int& edgeIndex,
-                                int& vertexSide, double& t, double& tol) const {
+double Distance(const MbFace& face, const Border& border, const MbCartPoint& uv, MbVector& dir,
+                int& loopIndex, int& edgeIndex, int& vertexSide, double& t, double& tol) {
   double best = kNone, bestCos = 0.0;
   loopIndex = -1;
   edgeIndex = -1;
   vertexSide = 0;
-  if (surface == nullptr) {
+  if (face.GetSurface() == nullptr) {
     tol = 0.0;
     return -kNone;
   }
-  const double ru = surface->GetURegion(), rv = surface->GetVRegion();
+  const double ru = face.GetSurface()->GetURegion(), rv = face.GetSurface()->GetVRegion();
   const double rmin = std::min(ru, rv);
   tol = std::max(ru, rv);
   // A non-finite point is outside every rectangle.
-  const bool outside = !(uv.x >= surface->GetUMin() - kWiden && uv.x <= surface->GetUMax() + kWiden &&
-                         uv.y >= surface->GetVMin() - kWiden && uv.y <= surface->GetVMax() + kWiden);
-  for (unsigned i = 0; i < loops.Count(); ++i) {
-    const MbLoop* loop = loops[i];
+  const bool outside =
+      !(uv.x >= face.GetSurface()->GetUMin() - kWiden && uv.x <= face.GetSurface()->GetUMax() + kWiden &&
+        uv.y >= face.GetSurface()->GetVMin() - kWiden && uv.y <= face.GetSurface()->GetVMax() + kWiden);
+  for (unsigned i = 0; i < face.GetLoopsCount(); ++i) {
+    const MbLoop* loop = face.GetLoop(static_cast<int>(i));
     if (loop == nullptr) continue;
     const int n = static_cast<int>(loop->GetEdgesCount());
     for (int j = 0; j < n; ++j) {
-      const Use use = UseOf(*this, *loop, j);
+      const Use use = border.Get(i, *loop, j);
       if (!Usable(use)) continue;
       const MbCurve2D& c = *use.c;
       const int k = use.k;
@@ -169,7 +229,7 @@ double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopI
       int side = 0;
       MbCartPoint f;
       c.PointOn(s, f);
-      MbVector nrm = InwardNormal(c, s, k, sense);
+      MbVector nrm = InwardNormal(c, s, k, face.IsSameSense());
       double d = std::hypot(f.x - uv.x, f.y - uv.y);
       const MbCurve3D* curve = use.e->GetCurve();
       if (rmin < d && d < kRefineBand && curve != nullptr && curve->IsA() == kSurfaceIntersectionCurve &&
@@ -180,7 +240,7 @@ double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopI
         double tau = s;
         MbCartPoint q;
         MbVector tg;
-        if (Refine(*x, one, surface->GetSurface(), uv, rmin, tau, q, tg) == 1) {
+        if (Refine(*x, one, face.GetSurface()->GetSurface(), uv, rmin, tau, q, tg) == 1) {
           s = tau;
           if (std::fabs(s - tmax) < rmin) s = tmax;
           if (std::fabs(s - tmin) < rmin) s = tmin;
@@ -188,7 +248,7 @@ double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopI
           d = std::hypot(f.x - uv.x, f.y - uv.y);
           const double len = std::hypot(tg.x, tg.y);
           nrm = len > 0.0 ? MbVector(-tg.y / len, tg.x / len) : MbVector(0.0, 0.0);
-          if ((k < 0) == sense) nrm = MbVector(-nrm.x, -nrm.y);
+          if ((k < 0) == face.IsSameSense()) nrm = MbVector(-nrm.x, -nrm.y);
           e = std::max(ru, rv);
         }
       }
@@ -209,14 +269,14 @@ double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopI
       if ((atMax && k > 0) || (atMin && k < 0)) {
         side = 1;
         nb = (j + 1) % n;
-        if (!Usable(UseOf(*this, *loop, nb))) nb = (j + 2) % n;
+        if (!Usable(border.Get(i, *loop, nb))) nb = (j + 2) % n;
       } else if ((atMin && k > 0) || (atMax && k < 0)) {
         side = -1;
         nb = (j + n - 1) % n;
-        if (!Usable(UseOf(*this, *loop, nb))) nb = (j + 2 * n - 2) % n;
+        if (!Usable(border.Get(i, *loop, nb))) nb = (j + 2 * n - 2) % n;
       }
       if (side != 0) {
-        const Use other = UseOf(*this, *loop, nb);
+        const Use other = border.Get(i, *loop, nb);
         if (other.c != nullptr) {
           const MbCurve2D& c2 = *other.c;
           const int kn = other.k;
@@ -241,8 +301,8 @@ double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopI
               sa += k * da;
               sb -= kn * db;
             }
-            n1 = InwardNormal(c, sa, k, sense);
-            n2 = InwardNormal(c2, sb, kn, sense);
+            n1 = InwardNormal(c, sa, k, face.IsSameSense());
+            n2 = InwardNormal(c2, sb, kn, face.IsSameSense());
             const bool opposite =
                 std::fabs(n1.x * n2.y - n1.y * n2.x) < 0.005 && n1.x * n2.x + n1.y * n2.y < 0.005;
             if (!opposite) break;
@@ -285,6 +345,33 @@ double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopI
     }
   }
   return (bestCos >= 0.0 && !outside) ? best : -best;
+}
+
+} // namespace
+
+double MbFace::DistanceToBorder(const MbCartPoint& uv, double& tol) const {
+  if (surface == nullptr) {
+    tol = 0.0;
+    return -kNone;
+  }
+  if (loops.Count() > 0) {
+    // A curve-bounded surface is bounded by the face's loops; another surface only by its own
+    // rectangle, so there the loops are the border when every edge has its curve on the face.
+    const Border border(*this);
+    if (surface->IsA() == gt_CurveBoundedSurface || border.Complete()) {
+      MbVector dir;
+      int li = -1, ei = -1, side = 0;
+      double t = 0.0;
+      return Distance(*this, border, uv, dir, li, ei, side, t, tol);
+    }
+  }
+  return surface->DistanceToBorder(uv, tol);
+}
+
+double MbFace::DistanceToBorder(const MbCartPoint& uv, MbVector& dir, int& loopIndex, int& edgeIndex,
+                                int& vertexSide, double& t, double& tol) const {
+  const Border border(*this);
+  return Distance(*this, border, uv, dir, loopIndex, edgeIndex, vertexSide, t, tol);
 }
 
 namespace {

@@ -432,6 +432,103 @@ TEST(ContourDistance, MatchesBruteForceOnRandomPoints) {
   }
 }
 
+// The circle of radius 1 about the origin in n arcs of equal angle, the first from angle 0.
+MbContour* SplitCircle(int n) {
+  MbContour* c = new MbContour();
+  for (int i = 0; i < n; ++i)
+    c->AddSegment(new MbArc(MbCartPoint(0.0, 0.0), 1.0, 2.0 * M_PI * i / n, 2.0 * M_PI * (i + 1) / n, 1));
+  return c;
+}
+
+// A quarter of the circle of radius 2 from (2, 0), on tangentially into a half circle of radius 1
+// down to the origin, and back along the x axis: a tangent joint of two radii at (0, 2), a
+// tangent joint of an arc and a line at the origin, a corner at (2, 0).
+MbContour* TwoRadii() {
+  MbContour* c = new MbContour();
+  c->AddSegment(new MbArc(MbCartPoint(0.0, 0.0), 2.0, 0.0, M_PI / 2.0, 1));
+  c->AddSegment(new MbArc(MbCartPoint(0.0, 1.0), 1.0, M_PI / 2.0, 3.0 * M_PI / 2.0, 1));
+  c->AddSegment(new MbLineSegment(MbCartPoint(0.0, 0.0), MbCartPoint(2.0, 0.0)));
+  return c;
+}
+
+MbContour* Turned(MbContour* c) {
+  c->Inverse();
+  return c;
+}
+
+// Seeded points near joints of segments, smooth ones and corners, in both orientations: the sign
+// agrees with the even-odd rule over a dense sampling and the magnitude with its distance.
+TEST(ContourDistance, SidesNearJointsAgreeWithBruteForce) {
+  HeldPlane h;
+  std::mt19937 rng(3301);
+  const std::vector<std::pair<const char*, std::function<MbContour*()>>> shapes = {
+      {"square", [] { return Polygon(kSquare); }},
+      {"clockwise square", [] { return Polygon(Reversed(kSquare)); }},
+      {"L", [] { return Polygon(kL); }},
+      {"clockwise L", [] { return Polygon(Reversed(kL)); }},
+      {"two radii", TwoRadii},
+      {"clockwise two radii", [] { return Turned(TwoRadii()); }},
+      {"circle in 1 arc", [] { return SplitCircle(1); }},
+      {"circle in 2 arcs", [] { return SplitCircle(2); }},
+      {"circle in 4 arcs", [] { return SplitCircle(4); }},
+      {"hole circle in 1 arc", [] { return Turned(SplitCircle(1)); }},
+      {"hole circle in 2 arcs", [] { return Turned(SplitCircle(2)); }},
+      {"hole circle in 4 arcs", [] { return Turned(SplitCircle(4)); }},
+  };
+  // 8,000 samples keep the chords' sag on these unit-sized shapes below the parameter region.
+  const int samples = 8000;
+  const double tol = Math3D::paramRegion;
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.first);
+    MbContourOnSurface c(*h.plane, *shape.second(), true);
+    const MbContour& contour = c.GetContour();
+    const size_t n = contour.GetSegmentsCount();
+    const Points chain = Sample(contour, samples / static_cast<int>(n));
+    Points joints, probes;
+    for (size_t i = 0; i < n; ++i) {
+      const MbCurve2D& in = *contour.GetSegment((i + n - 1) % n);
+      const MbCurve2D& out = *contour.GetSegment(i);
+      MbCartPoint q;
+      out.GetLimitPoint(1, q);
+      joints.push_back(q);
+      // Square to the joint, on the mean of the two sides' normals, both ways (0.01 into a circle
+      // beside its start among them): the nearest point is the joint itself.
+      MbVector a, b;
+      double ta = in.GetTMax(), tb = out.GetTMin();
+      in.FirstDer(ta, a);
+      out.FirstDer(tb, b);
+      MbVector m(-(a.y / std::hypot(a.x, a.y) + b.y / std::hypot(b.x, b.y)),
+                 a.x / std::hypot(a.x, a.y) + b.x / std::hypot(b.x, b.y));
+      const double ml = std::hypot(m.x, m.y);
+      if (ml > 0.0)
+        for (double r : {0.01, -0.01, 1e-3 * unit(rng), -1e-3 * unit(rng)})
+          probes.push_back(MbCartPoint(q.x + r * m.x / ml, q.y + r * m.y / ml));
+    }
+    for (const MbCartPoint& q : joints)
+      for (int k = 0; k < 40; ++k) {
+        const double a = 2.0 * M_PI * unit(rng), r = 1e-3 * (0.1 + 0.9 * unit(rng));
+        probes.push_back(MbCartPoint(q.x + r * std::cos(a), q.y + r * std::sin(a)));
+      }
+    for (int k = 0; k < 200; ++k) {
+      const MbCartPoint& q = chain[static_cast<size_t>(unit(rng) * chain.size()) % chain.size()];
+      const double a = 2.0 * M_PI * unit(rng), r = 0.05 * unit(rng);
+      probes.push_back(MbCartPoint(q.x + r * std::cos(a), q.y + r * std::sin(a)));
+    }
+    int measured = 0;
+    for (const MbCartPoint& p : probes) {
+      const double truth = ChainDistance(chain, p);
+      if (truth < 1e-5) continue; // too near the border for the samples to tell the side
+      const bool inside = ChainInside(chain, p);
+      const double d = c.DistanceToBorder(p);
+      EXPECT_NEAR(std::fabs(d), truth, tol) << p.x << ", " << p.y;
+      EXPECT_EQ(d > 0.0, inside) << p.x << ", " << p.y;
+      ++measured;
+    }
+    EXPECT_GT(measured, static_cast<int>(probes.size() * 9 / 10));
+  }
+}
+
 // ---- contours against contours, curves, polygons -------------------------------------------
 
 TEST(ContourClassify, OtherContours) {

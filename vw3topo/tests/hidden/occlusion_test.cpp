@@ -837,3 +837,52 @@ TEST(VisibilityOracle, LumpsAnswerAsTheSolidTheyMake) {
     EXPECT_NEAR(h.distance, 3 * a - h.point.x, 1e-12);
   }
 }
+
+// The holed box on bare planes and cylinders, its edges surface curves rather than intersection
+// curves, hides as the bounded one does in views nearly along the holes, parallel and central: the
+// top and the bottom know their holes through their loops. Points in the holes, on the bottom
+// circles' wall ends and over the whole box.
+TEST(VisibilityOracle, BareHoledBoxAnswersAsTheBoundedOne) {
+  SolidPtr bare(testkit::MakeHoledBox(BrepForm::Bare));
+  SolidPtr bounded(testkit::WithIntersectionEdges(testkit::MakeHoledBox(BrepForm::Bounded)));
+  std::mt19937 rng(2718);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double tol = 1e-6 * 120.0;
+  const MbCartPoint3D centre(50, 30, 20);
+  const struct {
+    MbVector3D dir;
+    double distance;
+  } views[] = {
+      {MbVector3D(0.031, -0.047, 1.0), 0.0},
+      {MbVector3D(-0.02, 0.015, 1.0), 0.0},
+      {MbVector3D(0.01, 0.02, -1.0), 0.0},
+      {MbVector3D(0.0, 0.0, 1.0), 150.0},
+  };
+  int hidden = 0, seen = 0;
+  for (const auto& vc : views) {
+    const MbPlacement3D place = LookAt(centre, vc.dir, 400.0, MbVector3D(1, 0.2, 0));
+    const testkit::OracleView view(place, vc.distance);
+    for (int i = 0; i < 400; ++i) {
+      MbCartPoint3D p;
+      const double x = 5 + 10 * std::floor(10 * unit(rng)), y = 5 + 10 * std::floor(6 * unit(rng));
+      const double a = 2 * M_PI * unit(rng);
+      if (i % 4 == 0) {
+        // Anywhere over the box.
+        p = MbCartPoint3D(100 * unit(rng), 60 * unit(rng), 40 * unit(rng));
+      } else if (i % 4 == 1) {
+        // On a hole's circle at the bottom or the top.
+        p = MbCartPoint3D(x + 2 * std::cos(a), y + 2 * std::sin(a), unit(rng) < 0.5 ? 0.0 : 40.0);
+      } else {
+        // Inside a hole.
+        const double r = 1.9 * unit(rng);
+        p = MbCartPoint3D(x + r * std::cos(a), y + r * std::sin(a), 40 * unit(rng));
+      }
+      const bool truth = testkit::OracleIsHidden(*bounded.p, p, view, tol);
+      EXPECT_EQ(testkit::OracleIsHidden(*bare.p, p, view, tol), truth)
+          << i << ": " << p.x << " " << p.y << " " << p.z;
+      (truth ? hidden : seen)++;
+    }
+  }
+  EXPECT_GT(hidden, 200);
+  EXPECT_GT(seen, 200);
+}

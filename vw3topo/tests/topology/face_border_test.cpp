@@ -169,13 +169,69 @@ TEST(FaceBorder, EdgeCornerAndEmptyFace) {
   EXPECT_EQ(li, -1);
   EXPECT_EQ(empty.DistanceToBorder(MbCartPoint(s.GetUMax() + 1, centre.y), dir, li, ei, side, t, tol),
             -1e300);
-  // The short form of a face on a bare surface asks the surface.
+  // The short form of a face on a bare surface measures to its loops as the full form does; of a
+  // face without loops it asks the surface.
   double tolS = 0, tolF = 0;
-  EXPECT_EQ(f.DistanceToBorder(centre, tolF), s.DistanceToBorder(centre, tolS));
+  EXPECT_EQ(f.DistanceToBorder(centre, tolF), f.DistanceToBorder(centre, dir, li, ei, side, t, tolS));
+  EXPECT_EQ(tolF, tolS);
+  EXPECT_EQ(empty.DistanceToBorder(centre, tolF), s.DistanceToBorder(centre, tolS));
   EXPECT_EQ(tolF, tolS);
   double w = 0, dist = 0;
   EXPECT_EQ(empty.GetNearestEdge(centre, w, dist), nullptr);
   EXPECT_EQ(dist, 1e300);
+}
+
+// The holed box on bare planes and cylinders, its edges surface curves on one of their faces'
+// surfaces: every edge counts through its image on the face, the holes' circles on the top and the
+// bottom included, so that each face measures as it does on its curve-bounded surface with edges on
+// intersection curves. Points gathered about the holes' openings and over every face's rectangle.
+TEST(FaceBorder, BareFacesCountEveryEdgeThroughItsImage) {
+  SolidPtr bare(testkit::MakeHoledBox(testkit::BrepForm::Bare));
+  SolidPtr bounded(testkit::WithIntersectionEdges(testkit::MakeHoledBox(testkit::BrepForm::Bounded)));
+  std::mt19937 rng(4417);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  // A hole's centre on the top face lies outside it, 2 from its circle.
+  {
+    const MbFace& top = *bare.Face(1);
+    double u = 0, v = 0;
+    top.GetSurface()->NearPointProjection(MbCartPoint3D(35, 25, 40), u, v, false);
+    double tol = 0;
+    EXPECT_NEAR(top.DistanceToBorder(MbCartPoint(u, v), tol), -2.0, Math3D::metricAccuracy);
+  }
+  int compared = 0, holes = 0;
+  for (int fi = 0; fi < 66; ++fi) {
+    const MbFace& fa = *bare.Face(fi);
+    const MbFace& fb = *bounded.Face(fi);
+    const MbSurface& sa = *fa.GetSurface();
+    std::vector<MbCartPoint> probes;
+    for (int k = 0; k < 60; ++k)
+      probes.push_back(MbCartPoint(sa.GetUMin() + (1.2 * unit(rng) - 0.1) * (sa.GetUMax() - sa.GetUMin()),
+                                   sa.GetVMin() + (1.2 * unit(rng) - 0.1) * (sa.GetVMax() - sa.GetVMin())));
+    if (fi < 2)
+      for (int k = 0; k < 200; ++k) {
+        // About a random hole's opening, within 3 of its axis.
+        const double x = 5 + 10 * static_cast<int>(10 * unit(rng)),
+                     y = 5 + 10 * static_cast<int>(6 * unit(rng));
+        const double a = 2 * M_PI * unit(rng), r = 3 * unit(rng);
+        double u = 0, v = 0;
+        sa.NearPointProjection(MbCartPoint3D(x + r * std::cos(a), y + r * std::sin(a), fi == 0 ? 0 : 40), u,
+                               v, false);
+        probes.push_back(MbCartPoint(u, v));
+      }
+    for (const MbCartPoint& uv : probes) {
+      double ta = 0, tb = 0;
+      const double da = fa.DistanceToBorder(uv, ta), db = fb.DistanceToBorder(uv, tb);
+      // The images of the circles on the planes are exact; near the border the sides may differ by
+      // the tolerances.
+      if (std::fabs(db) < 10 * std::max(ta, tb)) continue;
+      EXPECT_EQ(da > 0.0, db > 0.0) << fi << ": " << uv.x << " " << uv.y << ": " << da << " vs " << db;
+      EXPECT_NEAR(da, db, Math3D::metricAccuracy) << fi << ": " << uv.x << " " << uv.y;
+      ++compared;
+      if (fi < 2 && db < 0.0) ++holes;
+    }
+  }
+  EXPECT_GT(compared, 4000);
+  EXPECT_GT(holes, 100);
 }
 
 TEST(FaceBorder, AnyPointOnNeedsIntersectionEdges) {
