@@ -272,7 +272,9 @@ private:
   // Deletes the net cache.
   void DropNetCache();
   // The curve-bounded surface over the surface read, one contour per loop (see the stream record).
-  void RebuildBounded();
+  // False, the face left on the surface read, when the contours reach beyond what a stored
+  // surface may hold (damage).
+  bool RebuildBounded();
 
   PArray<MbNetData>* netCache; // owned
   MbSurface* surface;          // counted
