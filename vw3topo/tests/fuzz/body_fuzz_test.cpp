@@ -1,6 +1,7 @@
 // The body fuzz target run as a test over its corpus (the seeds, the hostile records and every
-// finding mended so far), and the findings each used the way that found them: the use leaves
-// every byte the shell writes as it was, and what is written reads back to itself.
+// finding mended so far); the hostile records in the corpus are current; and the findings each
+// used the way that found them: the use leaves every byte the shell writes as it was, and what is
+// written reads back to itself.
 #include "vw3topo/fuzz/body_fuzz.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "platform/vw3doc/fuzz/file_bytes.h"
 #include "platform/vw3doc/tape.h"
+#include "testkit/brep/hostile_records.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/grid.h"
 #include "vw3topo/topology/face.h"
@@ -87,12 +89,19 @@ class BodyFuzzFinding : public ::testing::TestWithParam<Finding> {};
 
 TEST(BodyFuzz, EveryCorpusFileHolds) {
   const std::vector<std::string> names = CorpusNames();
-  ASSERT_GE(names.size(), 18u);
+  ASSERT_GE(names.size(), 31u);
   for (const std::string& name : names) {
     const std::vector<uint8_t> bytes = file_bytes::Read(kCorpus + "/" + name);
     const char* failed = CheckBodyFuzzInput(bytes.data(), bytes.size());
     EXPECT_EQ(failed, nullptr) << name << ": " << failed;
   }
+}
+
+// The hostile records are seeds of the target as the seed writer writes them now.
+TEST(BodyFuzz, TheHostileRecordsAreCurrentSeeds) {
+  for (const testkit::HostileRecord& record : testkit::HostileTopologyRecords())
+    EXPECT_EQ(file_bytes::Read(kCorpus + "/" + record.name), record.bytes)
+        << record.name << ": run body_fuzz_seeds into the corpus";
 }
 
 TEST_P(BodyFuzzFinding, TheUseLeavesWhatIsWrittenAndItReadsBackToItself) {
