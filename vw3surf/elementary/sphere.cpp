@@ -660,7 +660,15 @@ char MbSphereSurface::CheckType() const {
     shapeType = 'A';
     return shapeType;
   }
-  if (std::fabs(c - 1.0) > kUnitRounding) {
+  // A fold whose products leave the doubles (the radius overflowing, or an axis flushed to zero)
+  // would move the surface: such axes stay as they are, evaluated in the general form.
+  const bool foldZ = std::fabs(c - 1.0) > kUnitRounding;
+  if (foldZ &&
+      (!detail::FoldKeeps(radius, c) || !detail::FoldKeeps(a, 1.0 / c) || !detail::FoldKeeps(b, 1.0 / c))) {
+    shapeType = 'A';
+    return shapeType;
+  }
+  if (foldZ) {
     radius *= c;
     p.axisX /= c;
     p.axisY /= c;

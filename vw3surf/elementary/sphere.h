@@ -237,7 +237,8 @@ public:
   void CalCosSinV(double v) const;
   // The shape letter (see MbElementarySurface), settled on the first call after a reset: a length
   // of Z other than 1 folded into r (all axes divided by it), X and Y within
-  // Math3D::constDoubleRegion of unit length made unit; no point moves.
+  // Math3D::constDoubleRegion of unit length made unit; no point moves. A fold whose radius
+  // would leave the doubles (or an axis flush to zero) is not made: the letter is then 'A'.
   char CheckType() const;
   // The radius r with its sign; placement and limits kept, letter '?', box emptied.
   void SetRadius(double r);

@@ -592,7 +592,15 @@ char MbTorusSurface::CheckType() const {
     shapeType = 'A';
     return shapeType;
   }
-  if (std::fabs(lz - 1.0) > kUnitRounding) {
+  // A fold whose products leave the doubles (a radius overflowing, or an axis flushed to zero)
+  // would move the surface: such axes stay as they are, evaluated in the general form.
+  const bool foldZ = std::fabs(lz - 1.0) > kUnitRounding;
+  if (foldZ && (!detail::FoldKeeps(majorRadius, lz) || !detail::FoldKeeps(minorRadius, lz) ||
+                !detail::FoldKeeps(lx, 1.0 / lz) || !detail::FoldKeeps(ly, 1.0 / lz))) {
+    shapeType = 'A';
+    return shapeType;
+  }
+  if (foldZ) {
     majorRadius *= lz;
     minorRadius *= lz;
     p.axisZ /= lz;

@@ -224,7 +224,8 @@ public:
   void CalCosSinV(double v) const;
   // The shape letter (see MbElementarySurface), settled on the first call after a reset: a length
   // of Z other than 1 folded into both radii (all axes divided by it), X and Y within
-  // Math3D::constDoubleRegion of unit length made unit; no point moves.
+  // Math3D::constDoubleRegion of unit length made unit; no point moves. A fold whose radii
+  // would leave the doubles (or an axis flush to zero) is not made: the letter is then 'A'.
   char CheckType() const;
   // Where the tube reaches the axis, the v limits narrowed into [-c, c] (both set to -c, c when
   // they no longer overlap it); v-closed recomputed always.

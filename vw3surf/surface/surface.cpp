@@ -329,6 +329,10 @@ void MbSurface::Read(reader& in, MbSurface* obj) {
   } else if (!IsFinite(obj->gabarit.pmin) || !IsFinite(obj->gabarit.pmax)) {
     obj->gabarit.SetEmpty();
     in.SetError(tapeBadObject);
+  } else if (obj->gabarit.IsEmpty()) {
+    // A box inverted on any axis is no box: it reads as the one empty box, so that a box query
+    // (which replaces an empty box) cannot change what the surface writes.
+    obj->gabarit.SetEmpty();
   }
 }
 

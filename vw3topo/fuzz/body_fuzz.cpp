@@ -2,8 +2,10 @@
 // without a construction step, and used as a host would with bounded effort: the walk of its
 // vertices, edges and faces, the boxes, one face grid, a few point classifications and the hidden
 // lines from (1, 1, 1). Nothing may crash, hang or leak; what was read must write again, and that
-// stream must read back to a shell of the same counts that writes the same bytes; after the use it
-// must still write and read back.
+// stream must read back to a shell of the same counts that writes the same bytes, before the use
+// and after it; a second use must not change what the shell writes.
+#include "vw3topo/fuzz/body_fuzz.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,12 +51,6 @@ MbFaceShell* ReadShell(const uint8_t* data, size_t size) {
   return shell;
 }
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "body_fuzz: %s\n", what);
-  std::abort();
-}
-
 void Use(MbSolid& solid) {
   PArray<MbVertex> vertices(0, 1, false);
   PArray<MbCurveEdge> edges(0, 1, false);
@@ -82,28 +78,50 @@ void Use(MbSolid& solid) {
   CalculateHiddenLines(solid, view, 0, 0.01, v, h, sv, sh);
 }
 
+// Null when the shell writes, the stream reads back to as many faces, and that writes the same
+// bytes again; otherwise what failed.
+const char* CheckRoundTrip(const MbFaceShell& shell, const std::vector<uint8_t>& bytes) {
+  MbFaceShell* back = ReadShell(bytes.data(), bytes.size());
+  const char* failed = nullptr;
+  if (back == nullptr)
+    failed = "the shell written does not read back";
+  else if (back->GetFacesCount() != shell.GetFacesCount())
+    failed = "the shell read back has other faces";
+  else if (Bytes(*back) != bytes)
+    failed = "the shell read back writes other bytes";
+  if (back != nullptr) back->Release();
+  return failed;
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+const char* CheckBodyFuzzInput(const uint8_t* data, size_t size) {
   MbFaceShell* shell = ReadShell(data, size);
-  if (shell == nullptr) return 0;
+  if (shell == nullptr) return nullptr;
   MbSolid* solid = new MbSolid(shell, nullptr);
   ++solid->useCount;
   shell->Release(); // the solid holds it now
-  // What was read writes again, reads back to as many faces and writes the same bytes.
-  const std::vector<uint8_t> once = Bytes(*solid->GetShell());
-  MbFaceShell* again = ReadShell(once.data(), once.size());
-  Check(again != nullptr, "the shell written does not read back");
-  Check(again->GetFacesCount() == solid->GetShell()->GetFacesCount(), "the shell read back has other faces");
-  Check(Bytes(*again) == once, "the shell read back writes other bytes");
-  // After the use it still writes and reads (a damaged surface may have changed under a query:
-  // see findings/README.md).
-  Use(*solid);
-  const std::vector<uint8_t> used = Bytes(*solid->GetShell());
-  MbFaceShell* afterUse = ReadShell(used.data(), used.size());
-  Check(afterUse != nullptr, "the shell written after its use does not read back");
-  afterUse->Release();
-  again->Release();
+  // What was read writes a stream that reads back to itself, before the use and after it. A use
+  // may settle what a surface keeps and stores once computed (its box, the form an elementary
+  // surface folds its axis lengths into at the first evaluation): a second use changes nothing.
+  const char* failed = CheckRoundTrip(*solid->GetShell(), Bytes(*solid->GetShell()));
+  if (failed == nullptr) {
+    Use(*solid);
+    const std::vector<uint8_t> used = Bytes(*solid->GetShell());
+    failed = CheckRoundTrip(*solid->GetShell(), used);
+    if (failed == nullptr) {
+      Use(*solid);
+      if (Bytes(*solid->GetShell()) != used) failed = "a second use changes what the shell writes";
+    }
+  }
   solid->Release();
+  return failed;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (const char* failed = CheckBodyFuzzInput(data, size)) {
+    std::fprintf(stderr, "body_fuzz: %s\n", failed);
+    std::abort();
+  }
   return 0;
 }

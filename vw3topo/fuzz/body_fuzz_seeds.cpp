@@ -1,13 +1,15 @@
 // Writes the seed corpus of body_fuzz into the folder given: the face shell of every body fixture
-// (box, cylinder, holed box, sheet, two boxes, inside-out box, sphere) in both forms, and a shell
-// cut short. Run by hand when the classes change; the streams are kept in corpus/body_fuzz/ beside
-// the damaged documents found so far.
+// (box, cylinder, holed box, sheet, two boxes, inside-out box, sphere) in both forms, a shell cut
+// short, and the hostile records of the topology stream (testkit/brep/hostile_records.h). Run by
+// hand when the classes change; the streams are kept in corpus/body_fuzz/ beside the damaged
+// documents found so far.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/vw3doc/tape.h"
 #include "testkit/brep/brep_fixtures.h"
+#include "testkit/brep/hostile_records.h"
 #include "vw3topo/topology/face_shell.h"
 #include "vw3topo/topology/solid.h"
 
@@ -56,5 +58,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> cut = ShellBytes(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 1, 1, 1, BrepForm::Bare));
   cut.resize(cut.size() / 2);
   ok = ok && Save(folder, "box-cut-short", cut);
+  for (const testkit::HostileRecord& record : testkit::HostileTopologyRecords())
+    ok = ok && Save(folder, record.name, record.bytes);
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/numeric/thresholds.h"
 #include "core/numeric/walk.h"
 #include "platform/vw2math/composite/contour.h"
 #include "vw3curve/base/check_poly.h"
@@ -419,7 +420,8 @@ void MbFace::Read(reader& in, MbFace* obj) {
     }
   }
   if (!in.Good()) return;
-  if (obj->surface != nullptr && newLayout && bounded != 0) obj->RebuildBounded();
+  if (obj->surface != nullptr && newLayout && bounded != 0 && !obj->RebuildBounded())
+    in.SetError(tapeBadObject);
   if (!newLayout) {
     MbName name;
     in >> name;
@@ -444,8 +446,9 @@ void MbFace::Write(writer& out, const MbFace* obj) {
   for (const MbLoop* loop : obj->loops) out.writeObjectPointer(loop);
 }
 
-void MbFace::RebuildBounded() {
-  PArray<MbContour> contours(loops.Count(), 1, false);
+bool MbFace::RebuildBounded() {
+  PArray<MbContour> contours(loops.Count(), 1, true);
+  MbRect region;
   for (unsigned i = 0; i < loops.Count(); ++i) {
     MbContour* c = loops[i] != nullptr ? loops[i]->MakeContour(*surface, sense) : nullptr;
     if (c != nullptr && c->GetSegmentsCount() == 0) {
@@ -455,13 +458,22 @@ void MbFace::RebuildBounded() {
     if (c == nullptr) {
       // Without its outer contour the face stays on the basis, untrimmed; a hole without one is
       // left out.
-      if (i == 0) return;
+      if (i == 0) return true;
       continue;
     }
     contours.Add(c);
+    c->AddYourGabaritTo(region);
   }
-  if (contours.Count() == 0) return;
+  if (contours.Count() == 0) return true;
+  // Contours reaching beyond what a stored surface may hold would widen the (possibly shared)
+  // basis to limits its own reader refuses: the loops are damage and the face stays on its basis.
+  if (!region.IsEmpty() &&
+      !(detail::WithinStoredMagnitude(region.left) && detail::WithinStoredMagnitude(region.right) &&
+        detail::WithinStoredMagnitude(region.bottom) && detail::WithinStoredMagnitude(region.top)))
+    return false;
+  contours.SetOwns(false);
   ChangeSurface(*new MbCurveBoundedSurface(*surface, contours, true));
+  return true;
 }
 
 void MbFace::DropNetCache() {

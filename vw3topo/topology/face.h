@@ -32,7 +32,10 @@
 // the rest of the record (the name of the old layout) is not read. A face read with the bounded
 // flag, when nothing failed, gets its curve-bounded surface again over the basis, with one contour
 // per loop (MbLoop::MakeContour); a loop that gives no contour is left out, and when the outer
-// loop gives none the face keeps the basis untrimmed.
+// loop gives none the face keeps the basis untrimmed. Contours reaching beyond the magnitude a
+// stored surface may have (detail::kMaxStoredMagnitude) are damage: the face keeps the basis
+// untrimmed and the reader sets tapeBadObject, so that the basis, which other faces may share,
+// is not widened to limits its own reader refuses.
 
 #include "core/containers/parray.h"
 #include "vw3surf/surface/grid_type.h"
@@ -274,7 +277,9 @@ private:
   // Deletes the net cache.
   void DropNetCache();
   // The curve-bounded surface over the surface read, one contour per loop (see the stream record).
-  void RebuildBounded();
+  // False, the face left on the surface read, when the contours reach beyond what a stored
+  // surface may hold (damage).
+  bool RebuildBounded();
 
   PArray<MbNetData>* netCache; // owned
   MbSurface* surface;          // counted

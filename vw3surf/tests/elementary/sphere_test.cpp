@@ -241,6 +241,18 @@ TEST(SphereShape, CheckTypeFoldsLengthsWithoutMovingPoints) {
   }
 }
 
+// A fold whose radius would overflow (a stored sphere of huge axes) leaves the axes and the radius
+// as they are, in the general form: the record written after an evaluation is the one read.
+TEST(SphereShape, CheckTypeKeepsAFoldThatWouldOverflow) {
+  const double big = 3e231;
+  MbSphereSurface s(-big, Axes(MbCartPoint3D(0, 0, 0), MbVector3D(big, 0, 0), MbVector3D(0, big, 0),
+                               MbVector3D(0, 0, big)));
+  EXPECT_EQ(s.CheckType(), 'A');
+  EXPECT_EQ(s.GetRadius(), -big);
+  EXPECT_EQ(s.GetPlacement().axisZ.z, big);
+  EXPECT_EQ(s.GetPlacement().axisX.x, big);
+}
+
 TEST(SphereCounts, CountsStepsAndLimits) {
   MbSphereSurface s(Standard(), 2.0);
   EXPECT_EQ(s.GetUCount(), 64);

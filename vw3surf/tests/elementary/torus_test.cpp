@@ -330,6 +330,17 @@ TEST(TorusShape, CheckTypeFoldsTheAxisLength) {
   EXPECT_EQ(t.CheckType(), 'O');
 }
 
+// A fold whose radii would overflow leaves the axes and the radii as they are, in the general form.
+TEST(TorusShape, CheckTypeKeepsAFoldThatWouldOverflow) {
+  const double big = 3e231;
+  MbTorusSurface t(Axes(MbCartPoint3D(), MbVector3D(big, 0, 0), MbVector3D(0, big, 0), MbVector3D(0, 0, big)),
+                   3.0 * big, big);
+  EXPECT_EQ(t.CheckType(), 'A');
+  EXPECT_EQ(t.GetMajorRadius(), 3.0 * big);
+  EXPECT_EQ(t.GetMinorRadius(), big);
+  EXPECT_EQ(t.GetPlacement().axisZ.z, big);
+}
+
 TEST(TorusCounts, CountsAndSteps) {
   MbTorusSurface s(Standard(), 7.0, 3.0);
   EXPECT_EQ(s.GetUCount(), 128);

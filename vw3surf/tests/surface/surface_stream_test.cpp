@@ -111,6 +111,24 @@ TEST(SurfaceRecord, EmptyBoxStaysEmpty) {
   delete back;
 }
 
+// A stored box inverted on one axis only is no box: it reads as the one empty box, so that the box
+// query that replaces an empty box leaves nothing else to change in what the surface writes.
+TEST(SurfaceRecord, AnInvertedBoxReadsAsTheEmptyBox) {
+  for (int axis = 0; axis < 3; ++axis) {
+    double corners[6] = {1, 2, 3, 4, 5, 6};
+    std::swap(corners[axis], corners[axis + 3]);
+    std::vector<uint8_t> bytes;
+    for (double d : corners) AppendDouble(bytes, d);
+    reader r(bytes.data(), bytes.size(), TAPE_CURRENT_VERSION);
+    TestParaboloid s{TapeInit()};
+    MbSurface::Read(r, &s);
+    EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, 0u) << axis;
+    EXPECT_EQ(s.gabarit.pmin.x, 1e300) << axis;
+    EXPECT_EQ(s.gabarit.pmin.z, 1e300) << axis;
+    EXPECT_EQ(s.gabarit.pmax.y, -1e300) << axis;
+  }
+}
+
 // A record cut inside the box reads as an empty box; the reader reports the end of its data.
 TEST(SurfaceRecord, TruncatedBoxReadsEmpty) {
   const MbCube box(MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, 5, 6));

@@ -1,0 +1,139 @@
+// The body fuzz target run as a test over its corpus (the seeds, the hostile records and every
+// finding mended so far); the hostile records in the corpus are current; and the findings each
+// used the way that found them: the use leaves every byte the shell writes as it was, and what is
+// written reads back to itself.
+#include "vw3topo/fuzz/body_fuzz.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/vw3doc/fuzz/file_bytes.h"
+#include "platform/vw3doc/tape.h"
+#include "testkit/brep/hostile_records.h"
+#include "vw3curve/base/cube.h"
+#include "vw3curve/base/grid.h"
+#include "vw3topo/topology/face.h"
+#include "vw3topo/topology/face_shell.h"
+#include "vw3topo/topology/solid.h"
+
+namespace {
+
+const std::string kCorpus = VW3TOPO_BODY_CORPUS;
+
+std::vector<std::string> CorpusNames() {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(kCorpus.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<uint8_t> Bytes(const MbFaceShell& shell) {
+  writer out;
+  out.writeObjectPointer(&shell);
+  return out.Bytes();
+}
+
+// The shell at the top of the bytes in a solid without a construction step (as the target wraps
+// it), with the reader's error word less its notices; null when there is no shell.
+MbSolid* ReadSolid(const std::vector<uint8_t>& bytes, uint32_t& error) {
+  reader in(bytes.data(), bytes.size());
+  TapeBase* top = in.readObjectPointer();
+  error = in.ErrorWord() & ~tapeNoFailureMask;
+  auto* shell = dynamic_cast<MbFaceShell*>(top);
+  if (shell == nullptr) {
+    in.Discard(top);
+    return nullptr;
+  }
+  auto* solid = new MbSolid(shell, nullptr);
+  ++solid->useCount;
+  return solid;
+}
+
+void BoxQuery(MbSolid& solid) {
+  MbCube box;
+  solid.CalculateGabarit(box);
+}
+
+// A grid of every face, which evaluates each surface (and settles an elementary surface's form).
+void FaceGrids(MbSolid& solid) {
+  PArray<MbFace> faces(0, 1, false);
+  solid.GetFacesArray(faces);
+  for (MbFace* face : faces) {
+    MbGrid grid;
+    face->CalculateGrid(0.01, grt_PointsNormals, true, grid);
+  }
+}
+
+void Nothing(MbSolid&) {}
+
+struct Finding {
+  const char* file;
+  uint32_t error; // the first read's error word, less the notices
+  void (*use)(MbSolid&);
+};
+
+class BodyFuzzFinding : public ::testing::TestWithParam<Finding> {};
+
+} // namespace
+
+TEST(BodyFuzz, EveryCorpusFileHolds) {
+  const std::vector<std::string> names = CorpusNames();
+  ASSERT_GE(names.size(), 31u);
+  for (const std::string& name : names) {
+    const std::vector<uint8_t> bytes = file_bytes::Read(kCorpus + "/" + name);
+    const char* failed = CheckBodyFuzzInput(bytes.data(), bytes.size());
+    EXPECT_EQ(failed, nullptr) << name << ": " << failed;
+  }
+}
+
+// The hostile records are seeds of the target as the seed writer writes them now.
+TEST(BodyFuzz, TheHostileRecordsAreCurrentSeeds) {
+  for (const testkit::HostileRecord& record : testkit::HostileTopologyRecords())
+    EXPECT_EQ(file_bytes::Read(kCorpus + "/" + record.name), record.bytes)
+        << record.name << ": run body_fuzz_seeds into the corpus";
+}
+
+TEST_P(BodyFuzzFinding, TheUseLeavesWhatIsWrittenAndItReadsBackToItself) {
+  const Finding& f = GetParam();
+  const std::vector<uint8_t> bytes = file_bytes::Read(kCorpus + "/" + f.file);
+  ASSERT_FALSE(bytes.empty()) << f.file;
+  uint32_t error = 0;
+  MbSolid* solid = ReadSolid(bytes, error);
+  ASSERT_NE(solid, nullptr);
+  EXPECT_EQ(error, f.error) << std::hex << error;
+  const std::vector<uint8_t> before = Bytes(*solid->GetShell());
+  f.use(*solid);
+  const std::vector<uint8_t> after = Bytes(*solid->GetShell());
+  EXPECT_EQ(after, before);
+  uint32_t againError = 0;
+  MbSolid* again = ReadSolid(after, againError);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(againError, 0u) << std::hex << againError;
+  EXPECT_EQ(again->GetShell()->GetFacesCount(), solid->GetShell()->GetFacesCount());
+  EXPECT_EQ(Bytes(*again->GetShell()), after);
+  EXPECT_EQ(CheckBodyFuzzInput(bytes.data(), bytes.size()), nullptr);
+  again->Release();
+  solid->Release();
+}
+
+// A sphere of huge axes with an inverted stored box: the box query replaced the box, and the first
+// evaluation folded the length of Z into an overflowing radius. Plane faces bounded by loops that
+// reach beyond the stored magnitude widened their shared basis to limits its reader refuses.
+const Finding kFindings[] = {
+    {"sphere-box-writes-infinite-radius", tapeBadObject, BoxQuery},
+    {"sphere-box-writes-infinite-radius", tapeBadObject, FaceGrids},
+    {"shell-with-empty-loop-reads-back-fewer-faces", tapeBadObject, Nothing},
+};
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));
