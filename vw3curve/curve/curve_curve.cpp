@@ -107,12 +107,10 @@ void FitPairBudget(Samples& a, Samples& b, int64_t allowed) {
     if (!(a.t.size() >= b.t.size() ? a.Thin() : b.Thin())) break;
 }
 
-// The samples of other for one search of the pair budget: its kept samples, or a thinned copy
-// of them when the search may compare fewer pairs than walk and they make (the copy is charged
-// to the budget with the pairs compared). local receives what is not kept.
-const Samples& FitOther(detail::PairBudget& budget, const MbCurve3D& other, bool withDer, Samples& walk,
-                        Samples& local) {
-  const Samples& q = budget.SamplesOf(other, withDer, local);
+// The samples q of the other curve (budget.SamplesOf) fitted to one search of the pair budget when
+// it may compare fewer pairs than walk and q make: q thinned in place when it is local, else a
+// thinned copy of it in local (charged to the budget with the pairs compared).
+const Samples& FitOther(detail::PairBudget& budget, const Samples& q, Samples& walk, Samples& local) {
   const int64_t allowed = budget.Pairs();
   const Samples* fitted = &q;
   int64_t copied = 0;
@@ -146,10 +144,11 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
   if (budget.Spent()) return;
   const double rho1 = self.GetTRegion(), rho2 = budget.RegionOf(other);
   Samples local;
-  if (budget.SamplesOf(other, true, local).t.size() < 2) return;
+  const Samples& all = budget.SamplesOf(other, true, local);
+  if (all.t.size() < 2) return;
   Samples walk;
   walk.Fill(self, true, budget.Walks());
-  const Samples& q = FitOther(budget, other, true, walk, local);
+  const Samples& q = FitOther(budget, all, walk, local);
   const size_t m = q.t.size();
   const int maxRefinements = budget.Refinements();
   int refinements = 0;
@@ -503,7 +502,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
     return detail::newton_Broken;
   }
   Samples local;
-  (void)budget.SamplesOf(other, false, local);
+  const Samples& all = budget.SamplesOf(other, false, local);
   double best = detail::kInfinitelyFar;
   Samples walk1;
   walk1.t.push_back(tmin1);
@@ -512,7 +511,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
       [this](double t) { return DeviationStep(t, Math3D::deviateSag); },
       [&](double, double b) { walk1.t.push_back(b); });
   walk1.Evaluate(*this, false);
-  const Samples& q = FitOther(budget, other, false, walk1, local);
+  const Samples& q = FitOther(budget, all, walk1, local);
   for (size_t i = 0; i < walk1.t.size(); ++i) {
     const MbCartPoint3D& P = walk1.p[i];
     for (size_t j = 0; j < q.t.size(); ++j) {

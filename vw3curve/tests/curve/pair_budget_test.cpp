@@ -66,6 +66,21 @@ TEST(PairBudget, ContourOfManySegmentsWalksADamagedLongCurveOnce) {
   }
 }
 
+// A search of its own walks the other curve once for its samples (and once more to measure it).
+TEST(PairBudget, ASearchOfItsOwnWalksTheOtherCurveOnce) {
+  MbLineSegment3D across(MbCartPoint3D(-1, 0, 0.5), MbCartPoint3D(1, 0, -0.5));
+  BadStepStraight3D line = DamagedLine();
+  SArray<double> t1s, t2s;
+  across.CurveIntersection(line, t1s, t2s);
+  EXPECT_LE(line.deviationSteps, 2 * long(detail::kMaxWalkIntervals));
+  EXPECT_EQ(t1s.Count(), 1u);
+  line.deviationSteps = 0;
+  double t1 = 0.0, t2 = 0.0, dist = 1.0;
+  across.NearestPoints(line, t1, t2, false, false, dist);
+  EXPECT_LE(line.deviationSteps, long(detail::kMaxWalkIntervals));
+  EXPECT_LE(dist, Math3D::metricRegion);
+}
+
 // The searches of a contour's segments as they ran before they shared a budget: each segment's
 // own search, its pairs moved to contour parameters and left out when a pair held lies within
 // both regions.
