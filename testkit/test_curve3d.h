@@ -15,9 +15,9 @@
 // TestCurveOver3D: the shape of another curve, evaluated through its non-correcting forms, with
 //   every other operation left to the defaults of MbCurve3D (projection, steps, lengths): the
 //   defaults checked on a shape that has no closed form. Holds the curve by its use count.
-// BadStepStraight3D: TestStraight3D from the origin along x over [0, 1] whose Step and
-//   DeviationStep both answer a chosen amount: every walk must survive a step that is not finite
-//   and positive.
+// BadStepStraight3D: TestStraight3D (from the origin along x over [0, 1] unless given) whose Step
+//   and DeviationStep both answer a chosen amount: every walk must survive a step that is not
+//   finite and positive; a tiny one makes every walk reach its cap, and deviationSteps counts them.
 
 #include "testkit/type_codes3d.h"
 #include "vw3curve/base/matrix3d.h"
@@ -139,9 +139,16 @@ class BadStepStraight3D : public TestStraight3D {
 public:
   explicit BadStepStraight3D(double step)
       : TestStraight3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0), 0.0, 1.0), step_(step) {}
+  BadStepStraight3D(double step, const MbCartPoint3D& origin, const MbVector3D& dir, double tmin, double tmax)
+      : TestStraight3D(origin, dir, tmin, tmax), step_(step) {}
   double Step(double, double) const override { return step_; }
-  double DeviationStep(double, double) const override { return step_; }
+  double DeviationStep(double, double) const override {
+    ++deviationSteps;
+    return step_;
+  }
   MbCurve3D* Duplicate() const override { return new BadStepStraight3D(*this); }
+  // How many deviation steps the walks over this curve (and its copies' since copied) asked for.
+  mutable long deviationSteps = 0;
 
 private:
   double step_;

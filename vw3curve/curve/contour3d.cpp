@@ -19,6 +19,7 @@
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/detail/held_basis3d.h"
+#include "vw3curve/curve/detail/pair_budget.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve/reparam_curve3d.h"
 
@@ -809,6 +810,9 @@ int MbContour3D::SegmentPairs(MbCurve3D& other, SArray<double>& t1s, SArray<doub
   CacheOffsets();
   const double tr1 = GetTRegion(), tr2 = other.GetTRegion();
   const unsigned from = t1s.Count();
+  // The segments' searches with other are one pair search: they share its budget and walk other
+  // once.
+  detail::PairScope scope(&other);
   SArray<double> s1(0, 4), s2(0, 4);
   for (unsigned i = 0; i < segments.Count(); ++i) {
     MbCurve3D& s = *segments[i];

@@ -184,7 +184,8 @@ public:
   // at the free ends only; the result is that segment's (false where an extension was cut back).
   bool NearPointProjection(const MbCartPoint3D& p, double& T, bool ext) const override;
   // The segments' pairs with contour parameters, each appended unless a pair held lies within the
-  // two curves' GetTRegion() in both parameters; returns the number appended.
+  // two curves' GetTRegion() in both parameters; returns the number appended. The segments'
+  // searches are one pair search: they share one pair budget and walk other once.
   int CurveIntersection(MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s) override;
   // The same with the segments' CurveCrossing; the pairs appended are then ordered by the
   // distance of their points (stable).

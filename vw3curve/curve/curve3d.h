@@ -196,7 +196,10 @@ public:
   // NearestPoints(other, t1, t2, false, false, dist); returns dist.
   virtual double DistanceToCurve(MbCurve3D& other, double& t1, double& t2);
   // The nearest pair and its distance, always set; returns the Newton refinement's result
-  // (1, 0 or -1).
+  // (1, 0 or -1). The pair searches (CurveIntersection, CurveCrossing, NearestPoints) draw on the
+  // pair budget of detail::PairScope: a fresh one when called alone, the compound search's when
+  // called for its parts; past a spent budget NearestPoints answers (tmin, tmin) at
+  // detail::kInfinitelyFar, -1, and the others append nothing.
   virtual int NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1, bool ext2, double& dist);
   // Refines t to where dir . FirstDer(t) = 0; 1, 0, -1.
   virtual int IsoclinalNewton(const MbVector3D& dir, int n, double& t) const;

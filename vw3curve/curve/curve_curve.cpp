@@ -18,6 +18,7 @@
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/curve_refine.h"
 #include "vw3curve/curve/curve_walk.h"
+#include "vw3curve/curve/detail/pair_budget.h"
 
 using curve_refine::CurveData;
 using curve_refine::Evaluate2;
@@ -98,85 +99,64 @@ MbVector3D NormalPartDer(const MbVector3D& D, const MbVector3D& S, const MbVecto
   return T - S * lambda - D * lambdaD;
 }
 
-// The pair searches of two curves (intersections, crossings, nearest points) compare every sample
-// of one with every sample of the other: the two walks share this budget of sample pairs, so that
-// two long curves cannot multiply their walks' caps.
-constexpr int64_t kMaxSamplePairs = int64_t(1) << 24;
-// The pairs of samples one search refines by Newton at most: two curves whose samples are not
-// numbers, or lie everywhere within each other's slack, pass every test that picks the pairs.
-constexpr int kMaxPairRefinements = 1 << 12;
+using Samples = detail::CurveSamples;
 
-// One curve's samples along its walk: parameters, points and first derivatives.
-struct Samples {
-  std::vector<double> t;
-  std::vector<MbCartPoint3D> p;
-  std::vector<MbVector3D> d;
-  void push_back(double u) { t.push_back(u); }
-  void Fill(const MbCurve3D& c, bool withDer) {
-    curve_walk::WalkParams(c, *this);
-    Evaluate(c, withDer);
-  }
-  // The points (and with withDer the derivatives) at the parameters held.
-  void Evaluate(const MbCurve3D& c, bool withDer) {
-    p.resize(t.size());
-    if (withDer) d.resize(t.size());
-    for (size_t j = 0; j < t.size(); ++j) {
-      double u = t[j];
-      c.PointOn(u, p[j]);
-      if (withDer) {
-        u = t[j];
-        c.FirstDer(u, d[j]);
-      }
-    }
-  }
-  // Drops every other inner sample (the first and last stay); false when there is none.
-  bool Thin() {
-    const size_t n = t.size();
-    if (n <= 2) return false;
-    size_t w = 1;
-    for (size_t r = 2; r + 1 < n; r += 2, ++w) {
-      t[w] = t[r];
-      if (w < p.size()) p[w] = p[r];
-      if (w < d.size()) d[w] = d[r];
-    }
-    t[w] = t[n - 1];
-    if (!p.empty()) p[w] = p[n - 1];
-    if (!d.empty()) d[w] = d[n - 1];
-    ++w;
-    t.resize(w);
-    if (!p.empty()) p.resize(w);
-    if (!d.empty()) d.resize(w);
-    return true;
-  }
-};
-
-// Thins the longer of two curves' samples until their pairs fit the joint budget.
-void FitPairBudget(Samples& a, Samples& b) {
-  while (int64_t(a.t.size()) * int64_t(b.t.size()) > kMaxSamplePairs)
+// Thins the longer of two curves' samples until their pairs fit what the search may compare.
+void FitPairBudget(Samples& a, Samples& b, int64_t allowed) {
+  while (int64_t(a.t.size()) * int64_t(b.t.size()) > allowed)
     if (!(a.t.size() >= b.t.size() ? a.Thin() : b.Thin())) break;
+}
+
+// The samples q of the other curve (budget.SamplesOf) fitted to one search of the pair budget when
+// it may compare fewer pairs than walk and q make: q thinned in place when it is local, else a
+// thinned copy of it in local (charged to the budget with the pairs compared).
+const Samples& FitOther(detail::PairBudget& budget, const Samples& q, Samples& walk, Samples& local) {
+  const int64_t allowed = budget.Pairs();
+  const Samples* fitted = &q;
+  int64_t copied = 0;
+  if (int64_t(walk.t.size()) * int64_t(q.t.size()) > allowed) {
+    if (&q != &local) {
+      local = q;
+      copied = int64_t(q.t.size());
+    }
+    FitPairBudget(walk, local, allowed);
+    fitted = &local;
+  }
+  budget.SpendPairs(int64_t(walk.t.size()) * int64_t(fitted->t.size()) + copied);
+  return *fitted;
 }
 
 // The search shared by CurveIntersection and CurveCrossing: every pair of walk intervals whose
 // feet may fall inside both is refined from its midpoints; a refined pair that is no duplicate
 // of one held (either parameter within the curve's region) is appended, when `onlyMeeting`, only
-// if its points coincide within the tolerance. The walks are thinned to the joint budget of sample
-// pairs, and at most kMaxPairRefinements pairs are refined.
+// if its points coincide within the tolerance. The walks are thinned to the sample pairs the pair
+// budget leaves the search, and at most as many pairs are refined as it leaves.
 void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<double>& t2s,
                  bool onlyMeeting) {
   const double tmin1 = self.GetTMin(), tmax1 = self.GetTMax();
   const double tmin2 = other.GetTMin(), tmax2 = other.GetTMax();
   const bool closed1 = self.IsClosed(), closed2 = other.IsClosed();
-  const double rho1 = self.GetTRegion(), rho2 = other.GetTRegion();
 
-  Samples q;
-  q.Fill(other, true);
-  const size_t m0 = q.t.size();
-  if (m0 < 2) return;
+  // The searches of a contour's segments with one curve draw on one budget (and walk and measure
+  // that curve once); a search of its own has a fresh one.
+  detail::PairScope scope;
+  detail::PairBudget& budget = scope.Budget();
+  if (budget.Spent()) return;
+  const double rho1 = self.GetTRegion(), rho2 = budget.RegionOf(other);
+  Samples local;
+  const Samples& all = budget.SamplesOf(other, true, local);
+  if (all.t.size() < 2) return;
   Samples walk;
-  walk.Fill(self, true);
-  FitPairBudget(walk, q);
+  walk.Fill(self, true, budget.Walks());
+  const Samples& q = FitOther(budget, all, walk, local);
   const size_t m = q.t.size();
+  const int maxRefinements = budget.Refinements();
   int refinements = 0;
+  struct Spend {
+    detail::PairBudget& budget;
+    int& n;
+    ~Spend() { budget.SpendRefinements(n); }
+  } spend{budget, refinements};
   // A pair is a duplicate when either parameter lies within its curve's region of one held (those
   // the caller's arrays held on entry too): each is looked up among its neighbours in value.
   detail::UniqueAppender held1(t1s), held2(t2s);
@@ -191,7 +171,8 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
       bool examine = (x1 * x2 < Math3D::angleRegion && y1 * y2 < Math3D::angleRegion) || a == tmin1 ||
                      b == tmax1 || q.t[j - 1] == tmin2 || q.t[j] == tmax2;
       if (!examine) continue;
-      if (refinements++ >= kMaxPairRefinements) return;
+      if (refinements >= maxRefinements) return;
+      ++refinements;
       double t1 = 0.5 * (a + b), t2 = 0.5 * (q.t[j - 1] + q.t[j]);
       if (self.CurveIntersectNewton(other, Math3D::metricEpsilon, kPairNewtonBudget, t1, t2, false, false) !=
           detail::newton_Found)
@@ -274,7 +255,7 @@ double ChordsBound(const MbCartPoint3D& p, const Samples& walk, const std::vecto
 // is replaced by any pair nearer by more than the tolerance; every parameter taken is in its
 // curve's range.
 void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const Samples& walk2, double& t1,
-                     double& t2, double& dist) {
+                     double& t2, double& dist, detail::PairBudget& budget) {
   bool moved = false;
   auto offer = [&](double u1, double u2) {
     MbCartPoint3D p1, p2;
@@ -318,6 +299,7 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
     mid2[j] = walk2.p[j] + half;
     reach2[j] = half.Length() + slack2[j];
   }
+  const int maxRefinements = budget.Refinements();
   int refinements = 0;
   for (size_t i = 0; i < slack1.size(); ++i) {
     const MbCartPoint3D& a0 = walk1.p[i];
@@ -334,7 +316,7 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
       if (!(d < dist + slack1[i] + slack2[j])) continue;
       // Pieces that all pass (samples that are not numbers, or curves lying within their slack
       // of each other everywhere) are refined up to the budget only.
-      if (refinements++ >= kMaxPairRefinements) break;
+      if (refinements++ >= maxRefinements) break;
       double u1 = walk1.t[i] + s * (walk1.t[i + 1] - walk1.t[i]);
       double u2 = walk2.t[j] + u * (walk2.t[j + 1] - walk2.t[j]);
       offer(u1, u2);
@@ -342,8 +324,9 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
           detail::newton_Broken)
         offer(u1, u2);
     }
-    if (refinements > kMaxPairRefinements) break;
+    if (refinements > maxRefinements) break;
   }
+  budget.SpendRefinements(refinements);
   // The pair refined from the best samples stands when nothing nearer was found.
   if (!moved) return;
   // A pair found from the chords may be a few tolerances off (a walk steps a tolerance past a
@@ -510,17 +493,25 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
   // Every output is set, also when no sample distance can be compared.
   t1 = tmin1;
   t2 = tmin2;
-  Samples q;
-  q.Fill(other, false);
+  // The searches of a bounded surface's contours with one curve draw on one budget (and walk that
+  // curve once); a search of its own has a fresh one. Past a spent budget there is no pair.
+  detail::PairScope scope;
+  detail::PairBudget& budget = scope.Budget();
+  if (budget.Spent()) {
+    dist = detail::kInfinitelyFar;
+    return detail::newton_Broken;
+  }
+  Samples local;
+  const Samples& all = budget.SamplesOf(other, false, local);
   double best = detail::kInfinitelyFar;
   Samples walk1;
   walk1.t.push_back(tmin1);
-  detail::Walk(
+  budget.Walks().Walk(
       tmin1, tmax1, curve_walk::EndRule(Math3D::paramRegion),
       [this](double t) { return DeviationStep(t, Math3D::deviateSag); },
       [&](double, double b) { walk1.t.push_back(b); });
   walk1.Evaluate(*this, false);
-  FitPairBudget(walk1, q);
+  const Samples& q = FitOther(budget, all, walk1, local);
   for (size_t i = 0; i < walk1.t.size(); ++i) {
     const MbCartPoint3D& P = walk1.p[i];
     for (size_t j = 0; j < q.t.size(); ++j) {
@@ -578,7 +569,7 @@ int MbCurve3D::NearestPoints(MbCurve3D& other, double& t1, double& t2, bool ext1
       }
     }
   }
-  if (!ext1 && !ext2) NearerElsewhere(*this, other, walk1, q, t1, t2, dist);
+  if (!ext1 && !ext2) NearerElsewhere(*this, other, walk1, q, t1, t2, dist, budget);
   return result;
 }
 

@@ -17,6 +17,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/freeform/detail/spline_system.h"
@@ -938,7 +939,7 @@ void MbCubicSpline3D::Read(reader& in, MbCubicSpline3D* obj) {
     for (int64_t i = 0; ok && i < points; ++i) {
       MbVector3D v;
       in >> v;
-      ok = Finite(v);
+      ok = detail::IsStored(v);
       obj->secondDers.Add(v);
     }
     in >> m;
@@ -951,6 +952,7 @@ void MbCubicSpline3D::Read(reader& in, MbCubicSpline3D* obj) {
     for (int32_t i = 0; ok && i <= m; ++i) {
       double t = 0.0;
       in >> t;
+      ok = detail::WithinStoredMagnitude(t);
       obj->paramList.Add(t);
     }
   }

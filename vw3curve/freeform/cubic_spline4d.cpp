@@ -8,6 +8,7 @@
 
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/freeform/detail/spline_system.h"
 
 namespace {
@@ -312,7 +313,7 @@ void MbCubicSpline4D::Read(reader& in, MbCubicSpline4D* obj) {
   for (uint32_t i = 0; ok && i < n; ++i) {
     double w = 0.0;
     in >> w;
-    ok = std::isfinite(w);
+    ok = detail::WithinStoredMagnitude(w);
     obj->weights.Add(w);
   }
   ok = ok && ((in.ErrorWord() & ~before) & ~tapeNoFailureMask) == 0;

@@ -20,6 +20,7 @@
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/curve/curve_walk.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
 #include "vw3curve/freeform/interpolation_params.h"
 #include "vw3curve/freeform/nurbs3d.h"
@@ -34,8 +35,6 @@ MbVector3D Div(const MbVector3D& v, double d) { return d != 0.0 ? v / d : MbVect
 
 // A chord raised to Math3D::paramAccuracy.
 double Chord(double d) { return std::max(d, Math3D::paramAccuracy); }
-
-bool Finite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 MbVector3D AsVector(const MbCartPoint3D& p) { return MbVector3D(p.x, p.y, p.z); }
 
@@ -897,12 +896,12 @@ void MbHermit3D::Read(reader& in, MbHermit3D* obj) {
       for (int64_t i = 0; i <= int64_t(segs) && ok; ++i) {
         double t = 0.0;
         in >> t;
-        ok = std::isfinite(t) && (i == 0 || t >= obj->paramList[unsigned(i - 1)]);
+        ok = detail::WithinStoredMagnitude(t) && (i == 0 || t >= obj->paramList[unsigned(i - 1)]);
         obj->paramList.Add(t);
       }
     }
     in >> obj->startTangent >> obj->endTangent;
-    ok = ok && Finite(obj->startTangent) && Finite(obj->endTangent);
+    ok = ok && detail::IsStored(obj->startTangent) && detail::IsStored(obj->endTangent);
   } else if (ok) {
     // the old layout held every second point only for the curve
     for (int i = n - 1; i > 0; i -= 2) obj->pointList.RemoveInd(unsigned(i));

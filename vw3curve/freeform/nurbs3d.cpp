@@ -23,6 +23,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/freeform/curve_recognition.h"
 
 using nurbs_alg::Rep;
@@ -598,7 +599,7 @@ void MbNurbs3D::Read(reader& in, MbNurbs3D* obj) {
     for (int64_t i = 0; i < n; ++i) {
       double w = 0.0;
       in >> w;
-      ok = ok && std::isfinite(w);
+      ok = ok && detail::WithinStoredMagnitude(w);
       obj->weights.Add(w);
     }
   }
@@ -608,7 +609,7 @@ void MbNurbs3D::Read(reader& in, MbNurbs3D* obj) {
     for (int64_t i = 0; i < kc; ++i) {
       double k = 0.0;
       in >> k;
-      ok = ok && std::isfinite(k) && (i == 0 || !(k < obj->knots[unsigned(i - 1)]));
+      ok = ok && detail::WithinStoredMagnitude(k) && (i == 0 || !(k < obj->knots[unsigned(i - 1)]));
       obj->knots.Add(k);
     }
   }

@@ -7,6 +7,7 @@
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/polygon3d.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 
 namespace {
@@ -143,7 +144,8 @@ void MbPolyCurve3D::Read(reader& in, MbPolyCurve3D* obj) {
     for (int64_t i = 0; i < count; ++i) {
       MbCartPoint3D p;
       in >> p;
-      ok = ok && Finite(p);
+      // beyond the stored magnitude a point's products are no numbers: damage too
+      ok = ok && detail::IsStored(p);
       obj->pointList.Add(p);
     }
   }

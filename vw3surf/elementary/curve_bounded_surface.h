@@ -285,11 +285,13 @@ public:
                         bool vclosed2, double& u1, double& v1, double& u2, double& v2, bool ext1,
                         bool ext2) const override;
   // The base's nearest pair, replaced by the nearest pair of a contour when that is nearer or
-  // the base's foot (u, v) lies outside the region; answers the distance of the pair kept.
+  // the base's foot (u, v) lies outside the region; answers the distance of the pair kept. The
+  // searches share one pair budget (detail::PairScope): a contour past it is left out.
   double DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t) override;
   // The same with other: the base's pair (sampled, refined as a common point and as mutually
   // nearest points, polished by the feet), replaced by other's DistanceToCurve to a contour when
-  // nearer or when either foot lies outside its surface's region.
+  // nearer or when either foot lies outside its surface's region; the searches with the contours
+  // share one pair budget.
   double DistanceToSurface(MbSurface& other, double& ua, double& va, double& ub, double& vb) override;
   // Replaces box: on a plane the box of contour 0 (holes do not change it); on another basis the
   // union of the contours' boxes, with the basis's cached box (filled when empty) when the region

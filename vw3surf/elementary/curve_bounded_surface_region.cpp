@@ -14,6 +14,7 @@
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/mesh.h"
+#include "vw3curve/curve/detail/pair_budget.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/elementary/detail/bounded_grid_loops.h"
@@ -124,12 +125,15 @@ void MbCurveBoundedSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbC
 }
 
 double MbCurveBoundedSurface::DistanceToCurve(MbCurve3D& curve, double& u, double& v, double& t) {
+  // The base's search and the contours' searches with curve are one pair search: they share its
+  // budget and walk curve once. A contour left no budget has no pair (infinitely far).
+  detail::PairScope scope(&curve);
   double d = MbSurface::DistanceToCurve(curve, u, v, t);
   bool ok = PointClassification(MbCartPoint(u, v)) >= 0;
   for (MbContourOnSurface* c : curves) {
     double tc = c->GetTMin(), tcurve = curve.GetTMin();
     const double dc = c->DistanceToCurve(curve, tc, tcurve);
-    if (!std::isfinite(dc)) continue;
+    if (!std::isfinite(dc) || !(dc < detail::kInfinitelyFar)) continue;
     if (dc < d || !ok) {
       MbCartPoint p;
       c->GetContour().PointOn(tc, p);
@@ -148,10 +152,12 @@ double MbCurveBoundedSurface::DistanceToSurface(MbSurface& other, double& ua, do
   double d = MbSurface::DistanceToSurface(other, ua, va, ub, vb);
   bool ok =
       PointClassification(MbCartPoint(ua, va)) >= 0 && other.PointClassification(MbCartPoint(ub, vb)) >= 0;
+  // The searches of other with the contours are one pair search: they share its budget.
+  detail::PairScope scope;
   for (MbContourOnSurface* c : curves) {
     double u = ub, v = vb, tc = c->GetTMin();
     const double dc = other.DistanceToCurve(*c, u, v, tc);
-    if (!std::isfinite(dc)) continue;
+    if (!std::isfinite(dc) || !(dc < detail::kInfinitelyFar)) continue;
     if (dc < d || !ok) {
       MbCartPoint p;
       c->GetContour().PointOn(tc, p);

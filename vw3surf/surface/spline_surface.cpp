@@ -60,10 +60,10 @@ bool NetFinite(const Array2<MbCartPoint3D>& net) {
   return true;
 }
 
-// Whether every control point and knot is within the magnitude a read surface may have: beyond
-// it its evaluation and every walk over it would overflow.
-bool WithinStoredMagnitude(const Array2<MbCartPoint3D>& net, const SArray<double>& uk,
-                           const SArray<double>& vk) {
+// Whether every control point, weight and knot is within the magnitude a read surface may have:
+// beyond it its evaluation and every walk over it would overflow.
+bool WithinStoredMagnitude(const Array2<MbCartPoint3D>& net, const Array2<double>& w,
+                           const SArray<double>& uk, const SArray<double>& vk) {
   for (unsigned i = 0; i < net.RowCount(); ++i)
     for (unsigned j = 0; j < net.ColumnCount(); ++j) {
       const MbCartPoint3D& p = net[i][j];
@@ -71,6 +71,9 @@ bool WithinStoredMagnitude(const Array2<MbCartPoint3D>& net, const SArray<double
           !detail::WithinStoredMagnitude(p.z))
         return false;
     }
+  for (unsigned i = 0; i < w.RowCount(); ++i)
+    for (unsigned j = 0; j < w.ColumnCount(); ++j)
+      if (!detail::WithinStoredMagnitude(w[i][j])) return false;
   for (double k : uk)
     if (!detail::WithinStoredMagnitude(k)) return false;
   for (double k : vk)
@@ -513,7 +516,7 @@ void MbSplineSurface::Read(reader& in, MbSplineSurface* obj) {
   // The stored box was written from this net: it stays, as every surface's does.
   const MbCube box = obj->gabarit;
   if (ok && !empty && ArraysValid(uDeg, vDeg, uc, vc, obj->points, obj->weights, obj->uKnots, obj->vKnots) &&
-      WithinStoredMagnitude(obj->points, obj->uKnots, obj->vKnots)) {
+      WithinStoredMagnitude(obj->points, obj->weights, obj->uKnots, obj->vKnots)) {
     obj->uDegree = uDeg;
     obj->vDegree = vDeg;
     obj->CatchMemory();

@@ -14,6 +14,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/numeric.h"
 #include "vw3curve/curve/curve3d.h"
+#include "vw3curve/curve/detail/pair_budget.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_pair_newton.h"
@@ -143,6 +144,14 @@ double MbSurface::DistanceToSurface(MbSurface& other, double& ua, double& va, do
 
 int MbSurface::NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, bool ext, bool curveExt,
                              double& dist) {
+  // The searches of a bounded surface's base and contours, of one surface with many contours,
+  // draw on one budget; a search of its own has a fresh one. Past a spent budget there is no pair.
+  detail::PairScope scope;
+  detail::PairBudget& budget = scope.Budget();
+  if (budget.Spent()) {
+    dist = detail::kInfinitelyFar;
+    return detail::newton_Broken;
+  }
   // The curve's samples: from tmin by the deviation step to exactly tmax.
   SArray<double> ts(0, 1);
   SArray<MbCartPoint3D> cs(0, 1);
@@ -156,7 +165,7 @@ int MbSurface::NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, 
   detail::WalkRule rule;
   rule.endEps = Math3D::paramEpsilon;
   bool first = true;
-  detail::Walk(
+  budget.Walks().Walk(
       curve.GetTMin(), curve.GetTMax(), rule,
       [&](double w) { return curve.DeviationStep(w, Math3D::deviateSag); },
       [&](double a, double b) {
@@ -168,7 +177,8 @@ int MbSurface::NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, 
   // the square). Grid and samples are thinned to the budget of a pair search.
   double best = detail::kInfinitelyFar;
   detail::StartGrid grid(*this, false);
-  detail::FitCurvePairs(grid, ts, cs, nullptr);
+  detail::FitCurvePairs(grid, ts, cs, nullptr, budget.Pairs());
+  budget.SpendPairs(grid.Nodes() * int64_t(ts.Count()));
   const PointBlocks samples(cs);
   grid.ForEach([&](double a, double b) {
     double x = a, y = b;

@@ -299,8 +299,9 @@ double IsoLineNearest(const MbSurface& surface, bool alongV, double fixed, const
   return best;
 }
 
-void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& cs, SArray<MbVector3D>* ds) {
-  while (grid.Nodes() * int64_t(ts.Count()) > kMaxSurfacePairs) {
+void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& cs, SArray<MbVector3D>* ds,
+                   int64_t allowed) {
+  while (grid.Nodes() * int64_t(ts.Count()) > allowed) {
     if (grid.Nodes() >= int64_t(ts.Count()) && grid.Halve()) continue;
     if (ts.Count() < 3) break;
     unsigned k = 0;

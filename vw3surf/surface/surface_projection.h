@@ -113,10 +113,11 @@ struct StartGrid {
 };
 
 // Thins the start grid and a curve's samples (parameters ts, points cs and, when given, first
-// derivatives ds, of one count) until every node meeting every sample fits kMaxSurfacePairs: the
+// derivatives ds, of one count) until every node meeting every sample fits allowed pairs: the
 // more numerous first, every other line of the grid (Halve) or every other sample with both ends
 // kept.
-void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& cs, SArray<MbVector3D>* ds);
+void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& cs, SArray<MbVector3D>* ds,
+                   int64_t allowed = kMaxSurfacePairs);
 
 // Point and first derivatives at (u, v): the extending forms with ext, else the correcting ones,
 // which correct u and v in place.

@@ -329,10 +329,10 @@ void MbHermit::Read(reader& in, MbHermit* obj) {
   obj->hasEndTangent = !obj->closed && obj->endTangent.Length() > Math::LengthEps;
   int n = int(obj->pointList.Count()) / 2;
   bool ok = obj->pointList.Count() % 2 == 0 && int(obj->paramList.Count()) == n + (obj->closed ? 1 : 0) &&
-            detail::AllFinite(obj->paramList) &&
+            detail::AllStored(obj->paramList) &&
             (n == 0 || detail::FiniteRange(obj->GetTMin(), obj->GetTMax()));
   for (unsigned i = 1; ok && i < obj->paramList.Count(); ++i) ok = obj->paramList[i] > obj->paramList[i - 1];
-  bool badTangents = !detail::Finite(obj->startTangent) || !detail::Finite(obj->endTangent);
+  bool badTangents = !detail::Stored(obj->startTangent) || !detail::Stored(obj->endTangent);
   if (badTangents) {
     obj->startTangent = obj->endTangent = MbVector();
     obj->hasStartTangent = obj->hasEndTangent = false;

@@ -148,8 +148,9 @@ void MbPolyCurve::Read(reader& in, MbPolyCurve* obj) {
   char c = 0;
   in >> c;
   obj->closed = c != 0;
-  if (!detail::AllFinite(obj->pointList)) {
-    // A point that is not a number makes no curve: the kind starts from no points.
+  if (!detail::AllStored(obj->pointList)) {
+    // A point that is not a number, or beyond the stored magnitude, makes no curve: the kind
+    // starts from no points.
     obj->pointList.Flush();
     in.SetError(tapeBadObject);
   }

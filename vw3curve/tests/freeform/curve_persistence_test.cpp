@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw3doc/tape.h"
@@ -559,9 +561,102 @@ TEST(CurvePersistenceDamaged, LineOfAnOverflowingDirectionIsRefused) {
   EXPECT_TRUE(copy->IsSame(*line));
 }
 
+// A point-defined record whose points, derivatives, weights, knots or parameters lie beyond the
+// stored magnitude (where a product of three is no number) is damage: the reader sets
+// tapeBadObject and hands out the class's empty curve. One at the bound reads back clean.
+TEST(CurvePersistence, PointCurveRecordsBeyondTheStoredMagnitudeAreRefused) {
+  const double m = ::detail::kMaxStoredMagnitude, beyond = std::nextafter(m, 2 * m);
+  const SArray<MbCartPoint3D> pts =
+      Points({MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 0), MbCartPoint3D(3, 2, 1), MbCartPoint3D(4, 0, 2),
+              MbCartPoint3D(6, 1, 2)});
+  enum Kind { bezier, polyline, hermit, nurbs, spline, spline4d };
+  enum What { pointX, pointZ, tangent, weight, scaledKnots, scaledParams };
+  struct Row {
+    Kind kind;
+    What what;
+    double value;
+    bool refused;
+  } rows[] = {
+      {bezier, pointX, m, false},          {bezier, pointX, beyond, true},
+      {bezier, pointZ, -1e200, true},      {polyline, pointX, -m, false},
+      {polyline, pointZ, 1e101, true},     {hermit, pointX, m, false},
+      {hermit, pointZ, -beyond, true},     {hermit, tangent, 1e101, true},
+      {hermit, scaledParams, 1e99, false}, {hermit, scaledParams, 1e101, true},
+      {nurbs, pointX, m, false},           {nurbs, pointZ, beyond, true},
+      {nurbs, weight, 1e101, true},        {nurbs, scaledKnots, 1e99, false},
+      {nurbs, scaledKnots, 1e101, true},   {spline, pointX, 1e101, true},
+      {spline, scaledParams, 1e101, true}, {spline4d, weight, 1e101, true},
+      {spline4d, pointZ, -1e101, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.kind << " " << row.what << " " << row.value);
+    std::unique_ptr<MbPolyCurve3D> c;
+    switch (row.kind) {
+    case bezier:
+      c.reset(new MbBezier3D(pts, false, 0));
+      break;
+    case polyline:
+      c.reset(new MbPolyline3D(pts, false));
+      break;
+    case hermit:
+      c.reset(new MbHermit3D(pts, false, MbVector3D(1, 0, 0), MbVector3D(0, 1, 1)));
+      break;
+    case nurbs:
+      c.reset(new MbNurbs3D(3, pts, false));
+      break;
+    case spline:
+      c.reset(new MbCubicSpline3D(pts, false));
+      break;
+    case spline4d:
+      c.reset(new MbCubicSpline4D(pts, Numbers({0, 1, 2.5, 3, 4.5}), Numbers({1, 2, 0.5, 1, 1.5}), false));
+      break;
+    }
+    const unsigned count = c->pointList.Count();
+    if (row.what == pointX) c->pointList[1].x = row.value;
+    if (row.what == pointZ) c->pointList[1].z = row.value;
+    if (auto* h = dynamic_cast<MbHermit3D*>(c.get())) {
+      if (row.what == tangent) h->startTangent.y = row.value;
+      if (row.what == scaledParams)
+        for (double& t : h->paramList) t *= row.value;
+    }
+    if (auto* n = dynamic_cast<MbNurbs3D*>(c.get())) {
+      if (row.what == weight) n->weights[2] = row.value;
+      if (row.what == scaledKnots) {
+        for (double& k : n->knots) k *= row.value;
+        n->tMin *= row.value;
+        n->tMax *= row.value;
+      }
+    }
+    if (auto* s4 = dynamic_cast<MbCubicSpline4D*>(c.get())) {
+      if (row.what == weight) s4->weights[2] = row.value;
+    } else if (auto* s = dynamic_cast<MbCubicSpline3D*>(c.get())) {
+      if (row.what == scaledParams)
+        for (double& t : s->paramList) t *= row.value;
+    }
+    writer w;
+    w.writeObjectPointer(c.get());
+    uint32_t error = 0;
+    std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(w.Bytes(), error));
+    auto* back = dynamic_cast<MbPolyCurve3D*>(got.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ((error & tapeBadObject) != 0, row.refused);
+    EXPECT_EQ(back->pointList.Count(), row.refused ? 0u : count);
+    if (row.refused) {
+      // The empty curve that a damaged read hands out writes a record its reader takes.
+      writer again;
+      again.writeObjectPointer(back);
+      uint32_t second = 0;
+      std::unique_ptr<TapeBase> twice(stream3d_test::ReadFirst(again.Bytes(), second));
+      EXPECT_EQ(second & ~tapeNoFailureMask, 0u);
+    }
+  }
+}
+
 // Found by the fuzz target: a point-defined curve whose poles are far enough out has an infinite
 // length once it is measured; that cache was written as it stood, and the reader, which
-// refuses values that are not numbers, read back an empty curve.
+// refuses values that are not numbers, read back an empty curve. The writer still stores no
+// value that is not a number; such poles lie beyond the stored magnitude, so that the reader now
+// refuses the record for them (tapeBadObject, the empty curve).
 TEST(CurvePersistence, CurveWhoseLengthOverflowsWritesWhatReadsBack) {
   SArray<MbCartPoint3D> nodes;
   nodes.Add(MbCartPoint3D(-1e200, 0.0, 0.0));
@@ -583,17 +678,18 @@ TEST(CurvePersistence, CurveWhoseLengthOverflowsWritesWhatReadsBack) {
     writer w;
     w.writeObjectPointer(curve);
     ASSERT_TRUE(w.Good());
+    const std::vector<uint8_t>& bytes = w.Bytes();
+    for (size_t i = 0; i + sizeof(double) <= bytes.size(); ++i) {
+      double v = 0.0;
+      std::memcpy(&v, bytes.data() + i, sizeof v);
+      EXPECT_FALSE(std::isinf(v)) << i;
+    }
     uint32_t error = 0;
-    std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(w.Bytes(), error));
-    EXPECT_EQ(error & ~tapeNoFailureMask, 0u);
-    auto* back = dynamic_cast<MbCurve3D*>(got.get());
+    std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(bytes, error));
+    EXPECT_NE(error & tapeBadObject, 0u);
+    auto* back = dynamic_cast<MbPolyCurve3D*>(got.get());
     ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->IsSame(*curve));
-    // The length was stored as not known: measured again, it overflows as the original did.
-    EXPECT_FALSE(std::isfinite(back->GetMetricLength()));
-    MbCube backBox;
-    back->AddYourGabaritTo(backBox);
-    EXPECT_TRUE(backBox.pmin == box.pmin && backBox.pmax == box.pmax);
+    EXPECT_EQ(back->pointList.Count(), 0u);
   }
 }
 
@@ -605,18 +701,33 @@ TEST(CurvePersistence, CurveWhoseLengthOverflowsWritesWhatReadsBack) {
 // apart): the reader refuses them. A host can still build the piece (trims set over a line, then
 // the basis replaced): every length of it ends, with no NaN.
 TEST(CurvePersistenceDamaged, TrimsFarBeyondWhatTheBasisResolves) {
-  auto* basis = new MbNurbs3D(
-      4,
-      Points({MbCartPoint3D(0, 0, 1.8347988927920572e+106),
-              MbCartPoint3D(6.4395206109121628e-299, 1.0644564294015547e-46, 1.4199446661477426e-319),
-              MbCartPoint3D(1.356751058848421e-312, 1.4917591904384203e-154, 7.625122711009958e+304),
-              MbCartPoint3D(1.3559741611240599e-312, 0, 2.4173705217393649e+35),
-              MbCartPoint3D(2.4173705217460969e+35, 2.4173705217460969e+35, 2.4173705217460969e+35),
-              MbCartPoint3D(2.4173705217460969e+35, 2.4173705217460969e+35, 2.4173705217460969e+35)}),
-      false);
-  ASSERT_EQ(basis->knots.Count(), 10u); // 0 0 0 0 1 2 3 3 3 3 over [0, 3]
-  basis->knots[9] = 3.363024173442888e+165;
-  basis->closed = true;
+  // The basis as found: its poles and last knot beyond the stored magnitude are refused by its own
+  // reader now; the trims are judged over the same basis with those values brought within it.
+  auto farBasis = [](double big1, double big2, double lastKnot) {
+    auto* b = new MbNurbs3D(
+        4,
+        Points({MbCartPoint3D(0, 0, big1),
+                MbCartPoint3D(6.4395206109121628e-299, 1.0644564294015547e-46, 1.4199446661477426e-319),
+                MbCartPoint3D(1.356751058848421e-312, 1.4917591904384203e-154, big2),
+                MbCartPoint3D(1.3559741611240599e-312, 0, 2.4173705217393649e+35),
+                MbCartPoint3D(2.4173705217460969e+35, 2.4173705217460969e+35, 2.4173705217460969e+35),
+                MbCartPoint3D(2.4173705217460969e+35, 2.4173705217460969e+35, 2.4173705217460969e+35)}),
+        false);
+    b->knots[9] = lastKnot;
+    b->closed = true;
+    return b;
+  };
+  {
+    std::unique_ptr<MbNurbs3D> found(
+        farBasis(1.8347988927920572e+106, 7.625122711009958e+304, 3.363024173442888e+165));
+    writer w;
+    w.writeObjectPointer(found.get());
+    uint32_t error = 0;
+    std::unique_ptr<TapeBase> got(stream3d_test::ReadFirst(w.Bytes(), error));
+    EXPECT_NE(error & tapeBadObject, 0u);
+  }
+  auto* basis = farBasis(1.8347988927920572e+99, 7.625122711009958e+99, 3.363024173442888e+99);
+  ASSERT_EQ(basis->knots.Count(), 10u); // 0 0 0 0 1 2 3 3 3 3 over [0, 3], the last one moved
   struct Trims {
     double trim1, trim2;
     bool refused;

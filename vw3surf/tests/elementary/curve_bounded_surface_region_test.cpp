@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/composite/contour.h"
+#include "testkit/test_curve3d.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/mesh.h"
+#include "vw3curve/curve/detail/pair_budget.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
@@ -479,6 +482,26 @@ TEST(CurveBoundedSurfaceRegion, DistanceToCurveTakesAContourWhenTheFootIsOutside
   EXPECT_NEAR(s->DistanceToCurve(above, u, v, t), 1.0, Math3D::metricAccuracy);
   EXPECT_NEAR(u, 3.0, Math3D::paramAccuracy);
   EXPECT_NEAR(v, 2.5, Math3D::paramAccuracy);
+}
+
+// A damaged long curve (steps of 1e-9: every walk over it reaches the cap) above a region with
+// many holes: the searches of the base and of every contour with it are one pair search, which
+// walks it once (each contour's own search walked it again), and the foot under it stands.
+TEST(CurveBoundedSurfaceRegion, DistanceToCurveOfManyContoursWalksADamagedCurveOnce) {
+  Held<MbPlane> plane(new MbPlane());
+  std::vector<Loop> loops{Rect(0, 0, 40, 3, true)};
+  const int kHoles = 64;
+  for (int k = 0; k < kHoles; ++k) loops.push_back(Rect(1 + 0.5 * k, 1, 1.25 + 0.5 * k, 1.25, false));
+  Held<MbCurveBoundedSurface> s(Bounded(*plane, loops));
+  BadStepStraight3D line(1e-9, MbCartPoint3D(0.5, 0.2, 1.0), MbVector3D(0, 1, 0), 0.0, 2.0);
+  double u = 0, v = 0, t = 0;
+  const double d = s->DistanceToCurve(line, u, v, t);
+  // A few walks (the pair search's and the projections that polish its best pairs), never one per
+  // contour (65 and more).
+  EXPECT_LE(line.deviationSteps, 8 * long(detail::kMaxWalkIntervals));
+  EXPECT_NEAR(d, 1.0, Math3D::metricAccuracy);
+  EXPECT_NEAR(u, 0.5, Math3D::paramAccuracy);
+  EXPECT_GE(s->PointClassification(MbCartPoint(u, v)), 0);
 }
 
 TEST(CurveBoundedSurfaceRegion, DistanceToAParallelPlane) {

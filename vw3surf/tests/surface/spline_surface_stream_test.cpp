@@ -221,6 +221,7 @@ TEST(SplineSurfaceRecord, DamagedRecordsAreRefused) {
        tapeBadObject},
       {"a point not finite", [](Record& r) { r.points[1].y = std::numeric_limits<double>::infinity(); },
        tapeBadObject},
+      {"a weight beyond the stored magnitude", [](Record& r) { r.weights[2] = 1e101; }, tapeBadObject},
       {"order 1", [](Record& r) { r.pu = 1; }, tapeBadObject},
       {"order 0 with a net", [](Record& r) { r.pu = r.pv = 0; }, tapeBadObject},
       {"order above the largest", [](Record& r) { r.pv = 1000; }, tapeBadObject},

@@ -201,6 +201,20 @@ void ProjectAndDistanceToCopy(Items& items) {
   DistanceToCopy(items);
 }
 
+// The uses of the target on a stream whose spline surface is refused for a weight beyond the
+// stored magnitude: the surface reads as the empty one, and everything over it stays usable.
+void EverythingOnARefusedSplineSurface(Items& items) {
+  bool refused = false;
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSplineSurface*>(item)) refused = refused || s->GetWeights().RowCount() == 0;
+  EXPECT_TRUE(refused);
+  Evaluate(items);
+  Box(items);
+  Project(items);
+  DistanceToCopy(items);
+  Sample(items);
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -279,6 +293,10 @@ const Finding kFindings[] = {
     // An evolution surface whose spline form walked one v iso-curve per value of its u net without
     // a shared budget (a net of 34,657 values).
     {"slow-evolution-pipe-spline-form-box", NurbsBox},
+    // A spline surface with a weight of 5e180 shared by a bounded surface, a contour and surface
+    // curves: every search over it ran near overflow. Read as damage now (the empty surface).
+    {"slow-shared-basis-well-formed-9s", EverythingOnARefusedSplineSurface},
+    {"slow-shared-basis-well-formed-10s", EverythingOnARefusedSplineSurface},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/thresholds.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "platform/vw2math/base/vector.h"
 
@@ -27,5 +28,22 @@ bool AllFinite(const SArray<T>& items) {
 // The range [tmin, tmax] of a stored curve: both ends finite, in order, and a finite width (so that
 // the walks and steps over it stay finite).
 inline bool FiniteRange(double tmin, double tmax) { return Finite(tmin, tmax, tmax - tmin) && tmin <= tmax; }
+
+// Every value is within the magnitude a stored document may give a point, a derivative or a
+// parameter (kMaxStoredMagnitude, beyond which a product of three is no longer a number); false
+// for a value that is not a number.
+template <class... T>
+bool Stored(T... values) {
+  return (WithinStoredMagnitude(values) && ...);
+}
+inline bool Stored(const MbCartPoint& p) { return Stored(p.x, p.y); }
+inline bool Stored(const MbVector& v) { return Stored(v.x, v.y); }
+// Every item of the array is within that magnitude.
+template <class T>
+bool AllStored(const SArray<T>& items) {
+  for (const T& v : items)
+    if (!Stored(v)) return false;
+  return true;
+}
 
 } // namespace detail

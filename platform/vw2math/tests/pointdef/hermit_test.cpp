@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
+#include "core/numeric/thresholds.h"
+#include "platform/vw2math/pointdef/bezier.h"
 #include "platform/vw2math/pointdef/hermit.h"
 #include "platform/vw2math/pointdef/nurbs.h"
+#include "platform/vw2math/pointdef/polyline.h"
 #include "testkit/expect.h"
 #include "testkit/sampling.h"
 
@@ -154,4 +160,50 @@ TEST(Hermit, NodeEditingByIndexKeepsTheCurveValid) {
   ASSERT_TRUE(h.ChangePole(4, MbCartPoint(4, 4)));
   EXPECT_TRUE(h.Node(4) == MbCartPoint(4, 4));
   ExpectCorrectingDerivatives(h, 0.7 * h.GetTMax());
+}
+
+// The point-defined records of the 2D kinds (Bezier, Hermite, polyline) refuse points,
+// derivatives, parameters and end directions beyond the stored magnitude as the NURBS record does:
+// tapeBadObject and the kind's empty curve. One at the bound reads back as it was written.
+TEST(PointCurveRecords, BeyondTheStoredMagnitudeAreRefused) {
+  const double m = ::detail::kMaxStoredMagnitude, beyond = std::nextafter(m, 2 * m);
+  const SArray<MbCartPoint> pts = Points({{0, 0}, {1, 2}, {3, 2}, {4, 0}});
+  enum Kind { bezier, hermit, polyline };
+  enum What { pointX, pointY, tangent, scaledParams };
+  struct Row {
+    Kind kind;
+    What what;
+    double value;
+    bool refused;
+  } rows[] = {
+      {bezier, pointX, m, false},          {bezier, pointY, beyond, true},
+      {bezier, pointX, -4.8e232, true},    {hermit, pointX, -m, false},
+      {hermit, pointY, 1e101, true},       {hermit, tangent, 1e101, true},
+      {hermit, scaledParams, 1e99, false}, {hermit, scaledParams, 1e101, true},
+      {polyline, pointY, m, false},        {polyline, pointX, -beyond, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.kind << " " << row.what << " " << row.value);
+    std::unique_ptr<MbPolyCurve> c;
+    if (row.kind == bezier) c.reset(new MbBezier(pts, false));
+    if (row.kind == hermit) c.reset(new MbHermit(pts, false, MbVector(1, 0), MbVector(0, 1)));
+    if (row.kind == polyline) c.reset(new MbPolyline(pts, false));
+    const unsigned count = c->pointList.Count();
+    // Index 2 is a control point of the Bezier curve and a node of the Hermite curve.
+    if (row.what == pointX) c->pointList[2].x = row.value;
+    if (row.what == pointY) c->pointList[2].y = row.value;
+    if (auto* h = dynamic_cast<MbHermit*>(c.get())) {
+      if (row.what == tangent) h->startTangent.x = row.value;
+      if (row.what == scaledParams)
+        for (double& t : h->paramList) t *= row.value;
+    }
+    uint32_t error = 0;
+    std::unique_ptr<MbPolyCurve> back(RoundTrip<MbPolyCurve>(*c, &error));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ((error & tapeBadObject) != 0, row.refused);
+    EXPECT_EQ(back->pointList.Count(), row.refused ? 0u : count);
+    if (!row.refused) {
+      EXPECT_TRUE(back->IsSame(*c));
+    }
+  }
 }
