@@ -1,10 +1,12 @@
 #pragma once
-// Array2<T>: two-dimensional array of plain values made of rows of equal length; each row is its own
-// block of column-count items. Elements are copied byte for byte and accessed without a range check.
+// Array2<T>: two-dimensional array of plain values made of rows of equal length, which lie one after
+// another in one block (row r starts at item r × column count). Elements are copied byte for byte and
+// accessed without a range check. A row's address stays valid until the next change of the counts.
 //
-// When storage cannot be obtained an operation throws std::bad_alloc; the counts then still describe
-// blocks that hold at least that many items, so the array stays usable and is released correctly.
+// When storage cannot be obtained an operation throws std::bad_alloc and the array keeps its counts
+// and elements as they were (nothing is half-changed).
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -16,122 +18,125 @@ class Array2 {
   static_assert(std::is_trivially_copyable<T>::value, "Array2 holds trivially copyable items only");
   static_assert(alignof(T) <= alignof(std::max_align_t), "Array2 storage comes from malloc");
 
-  T** rows_;
+  T* items_; // rowCount_ × columnCount_ items; null when that is 0
   unsigned rowCount_;
   unsigned columnCount_;
 
-  static T* ResizeRow(T* row, unsigned oldCount, unsigned newCount) {
-    return static_cast<T*>(vw_array_detail::ResizeBlock(row, oldCount, newCount, sizeof(T)));
+  // Items in rows × columns, refusing a count that no block can hold.
+  static size_t Items(unsigned rows, unsigned columns) {
+    if (columns != 0 && rows > SIZE_MAX / sizeof(T) / columns) throw std::bad_alloc();
+    return size_t(rows) * columns;
   }
-  void ResizeRowBlock(unsigned oldCount, unsigned newCount) {
-    rows_ = static_cast<T**>(vw_array_detail::ResizeBlock(rows_, oldCount, newCount, sizeof(T*)));
+  // The block resized to n items, the leading items kept (a shrink never fails).
+  void Resize(size_t oldCount, size_t n) {
+    items_ = static_cast<T*>(vw_array_detail::ResizeBlock(items_, oldCount, n, sizeof(T)));
+  }
+  // A new block of rows × columns whose leading rows and columns are this array's, the rest of
+  // undefined bytes (null for no items); the array itself unchanged.
+  T* Rearranged(unsigned rows, unsigned columns) const {
+    const size_t n = Items(rows, columns);
+    if (n == 0) return nullptr;
+    T* fresh = static_cast<T*>(vw_array_detail::ResizeBlock(nullptr, 0, n, sizeof(T)));
+    const unsigned keptRows = rows < rowCount_ ? rows : rowCount_;
+    const unsigned keptColumns = columns < columnCount_ ? columns : columnCount_;
+    if (keptColumns != 0)
+      for (unsigned r = 0; r < keptRows; ++r)
+        std::memcpy(static_cast<void*>(fresh + size_t(r) * columns), items_ + size_t(r) * columnCount_,
+                    sizeof(T) * keptColumns);
+    return fresh;
+  }
+  void Take(T* fresh, unsigned rows, unsigned columns) {
+    std::free(items_);
+    items_ = fresh;
+    rowCount_ = rows;
+    columnCount_ = columns;
   }
 
 public:
   // Empty: no rows, no columns, no storage.
-  Array2() : rows_(nullptr), rowCount_(0), columnCount_(0) {}
+  Array2() : items_(nullptr), rowCount_(0), columnCount_(0) {}
   // SetSize(rows, columns) on the empty array: elements of undefined bytes.
   Array2(unsigned rows, unsigned columns) : Array2() { SetSize(rows, columns); }
   // The same counts and elements as the source.
   Array2(const Array2& other) : Array2() { *this = other; }
-  ~Array2() {
-    SetSize(0, 0);
-    std::free(rows_); // a block left larger by a refused shrink
-  }
+  ~Array2() { std::free(items_); }
 
   unsigned RowCount() const { return rowCount_; }
   unsigned ColumnCount() const { return columnCount_; }
-  T& operator()(unsigned row, unsigned column) { return rows_[row][column]; }
-  const T& operator()(unsigned row, unsigned column) const { return rows_[row][column]; }
-  // The row's block of column-count items (null when the column count is 0); a[row][column] reads
-  // and writes the element.
-  T* GetRow(unsigned row) const { return rows_[row]; }
-  T* operator[](unsigned row) { return rows_[row]; }
-  const T* operator[](unsigned row) const { return rows_[row]; }
+  T& operator()(unsigned row, unsigned column) { return items_[size_t(row) * columnCount_ + column]; }
+  const T& operator()(unsigned row, unsigned column) const {
+    return items_[size_t(row) * columnCount_ + column];
+  }
+  // The row's column-count items (null when the column count is 0); a[row][column] reads and writes
+  // the element.
+  T* GetRow(unsigned row) const { return items_ ? items_ + size_t(row) * columnCount_ : nullptr; }
+  T* operator[](unsigned row) { return GetRow(row); }
+  const T* operator[](unsigned row) const { return GetRow(row); }
 
   // Resizes to rows × columns, keeping the leading rows and, in each row, the leading items; new
-  // rows and items hold undefined bytes. Rows cut off are released, the last one first.
+  // rows and items hold undefined bytes.
   void SetSize(unsigned rows, unsigned columns) {
-    if (rows < rowCount_) {
-      if (columnCount_ != 0)
-        for (unsigned r = rowCount_; r-- > rows;) std::free(rows_[r]);
-      ResizeRowBlock(rowCount_, rows);
+    if (columns == columnCount_) {
+      // Rows are added or cut at the end of the block.
+      Resize(Items(rowCount_, columnCount_), Items(rows, columns));
       rowCount_ = rows;
+      return;
     }
-    if (columns != columnCount_) {
-      // A row that fails to grow leaves the column count as it was; rows already grown are merely
-      // larger than needed.
-      for (unsigned r = 0; r < rowCount_; ++r) rows_[r] = ResizeRow(rows_[r], columnCount_, columns);
-      columnCount_ = columns;
-    }
-    if (rows > rowCount_) {
-      ResizeRowBlock(rowCount_, rows);
-      unsigned r = rowCount_;
-      try {
-        for (; r < rows; ++r) rows_[r] = ResizeRow(nullptr, 0, columns);
-      } catch (...) {
-        while (r-- > rowCount_) std::free(rows_[r]);
-        throw;
-      }
-      rowCount_ = rows;
-    }
+    Take(Rearranged(rows, columns), rows, columns);
   }
   // Byte copy of the value into the element.
   void SetElem(unsigned row, unsigned column, const T& value) {
-    std::memcpy(static_cast<void*>(&rows_[row][column]), &value, sizeof(T));
+    std::memcpy(static_cast<void*>(&(*this)(row, column)), &value, sizeof(T));
   }
   // Every element set to zero bytes.
   void SetZero() {
-    if (columnCount_ == 0) return;
-    for (unsigned r = 0; r < rowCount_; ++r)
-      std::memset(static_cast<void*>(rows_[r]), 0, sizeof(T) * columnCount_);
+    if (items_) std::memset(static_cast<void*>(items_), 0, sizeof(T) * Items(rowCount_, columnCount_));
   }
   // The source's counts and elements; self-assignment changes nothing.
   Array2& operator=(const Array2& other) {
     if (&other == this) return *this;
     SetSize(other.rowCount_, other.columnCount_);
-    if (rowCount_ != 0 && columnCount_ != 0)
-      for (unsigned r = 0; r < rowCount_; ++r)
-        std::memcpy(static_cast<void*>(rows_[r]), other.rows_[r], sizeof(T) * columnCount_);
+    if (items_)
+      std::memcpy(static_cast<void*>(items_), other.items_, sizeof(T) * Items(rowCount_, columnCount_));
     return *this;
   }
 
   // A new row of zero bytes at the index (the rows from there move up); at the end when the index is
   // not below the row count. Row count + 1.
   void InsertRow(unsigned index) {
-    T* row = nullptr;
-    if (columnCount_ != 0) {
-      row = ResizeRow(nullptr, 0, columnCount_);
-      std::memset(static_cast<void*>(row), 0, sizeof(T) * columnCount_);
-    }
-    try {
-      ResizeRowBlock(rowCount_, rowCount_ + 1);
-    } catch (...) {
-      std::free(row);
-      throw;
-    }
+    if (rowCount_ == 0xFFFFFFFFu) throw std::bad_alloc();
     if (index > rowCount_) index = rowCount_;
-    std::memmove(rows_ + index + 1, rows_ + index, sizeof(T*) * (rowCount_ - index));
-    rows_[index] = row;
+    const size_t n = Items(rowCount_, columnCount_);
+    Resize(n, Items(rowCount_ + 1, columnCount_));
+    if (columnCount_ != 0) {
+      T* at = items_ + size_t(index) * columnCount_;
+      std::memmove(static_cast<void*>(at + columnCount_), at, sizeof(T) * (n - size_t(index) * columnCount_));
+      std::memset(static_cast<void*>(at), 0, sizeof(T) * columnCount_);
+    }
     ++rowCount_;
   }
-  // Releases the row at the index (the rows after it move down), row count - 1; nothing for an index
+  // Removes the row at the index (the rows after it move down), row count - 1; nothing for an index
   // not below the row count.
   void RemoveRow(unsigned index) {
     if (index >= rowCount_) return;
-    std::free(rows_[index]);
-    std::memmove(rows_ + index, rows_ + index + 1, sizeof(T*) * (rowCount_ - index - 1));
+    const size_t n = Items(rowCount_, columnCount_);
+    if (columnCount_ != 0) {
+      T* at = items_ + size_t(index) * columnCount_;
+      std::memmove(static_cast<void*>(at), at + columnCount_,
+                   sizeof(T) * (n - size_t(index + 1) * columnCount_));
+    }
     --rowCount_;
-    ResizeRowBlock(rowCount_ + 1, rowCount_);
+    Resize(n, Items(rowCount_, columnCount_));
   }
   // Every row grows by one item of zero bytes at its end, column count + 1; nothing without rows.
   void AddColumn() {
     if (rowCount_ == 0) return;
-    for (unsigned r = 0; r < rowCount_; ++r) {
-      rows_[r] = ResizeRow(rows_[r], columnCount_, columnCount_ + 1);
-      std::memset(static_cast<void*>(rows_[r] + columnCount_), 0, sizeof(T));
-    }
-    ++columnCount_;
+    if (columnCount_ == 0xFFFFFFFFu) throw std::bad_alloc();
+    const unsigned columns = columnCount_ + 1;
+    T* fresh = Rearranged(rowCount_, columns);
+    for (unsigned r = 0; r < rowCount_; ++r)
+      std::memset(static_cast<void*>(fresh + size_t(r) * columns + columnCount_), 0, sizeof(T));
+    Take(fresh, rowCount_, columns);
   }
   // A column of zero bytes at the index (the items from there move up in every row); at the end when
   // the index is not below the column count. Nothing without rows.
@@ -141,19 +146,25 @@ public:
     AddColumn();
     if (index >= old) return;
     for (unsigned r = 0; r < rowCount_; ++r) {
-      std::memmove(static_cast<void*>(rows_[r] + index + 1), rows_[r] + index, sizeof(T) * (old - index));
-      std::memset(static_cast<void*>(rows_[r] + index), 0, sizeof(T));
+      T* row = GetRow(r);
+      std::memmove(static_cast<void*>(row + index + 1), row + index, sizeof(T) * (old - index));
+      std::memset(static_cast<void*>(row + index), 0, sizeof(T));
     }
   }
   // Removes the column at the index from every row (the items after it move down), column count - 1;
   // nothing for an index not below the column count.
   void RemoveColumn(unsigned index) {
     if (index >= columnCount_) return;
+    const size_t n = Items(rowCount_, columnCount_);
+    const unsigned columns = columnCount_ - 1;
+    // Each row moves to its place in the narrower rows, which never lies after where it stood.
     for (unsigned r = 0; r < rowCount_; ++r) {
-      std::memmove(static_cast<void*>(rows_[r] + index), rows_[r] + index + 1,
-                   sizeof(T) * (columnCount_ - index - 1));
-      rows_[r] = ResizeRow(rows_[r], columnCount_, columnCount_ - 1);
+      const T* from = items_ + size_t(r) * columnCount_;
+      T* to = items_ + size_t(r) * columns;
+      std::memmove(static_cast<void*>(to), from, sizeof(T) * index);
+      std::memmove(static_cast<void*>(to + index), from + index + 1, sizeof(T) * (columns - index));
     }
-    --columnCount_;
+    columnCount_ = columns;
+    Resize(n, Items(rowCount_, columnCount_));
   }
 };

@@ -67,6 +67,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -382,6 +383,12 @@ public:
     LeanCheck();
     iobuf::SetError(bits);
   }
+  // The object as a T, as dynamic_cast gives it (null for null and for an object of another class),
+  // for an object this reader handed out. The answer for a pair of T and the object's dynamic type is
+  // remembered, so that reading many objects of one class walks the class hierarchy once, not once
+  // per object and base (which compares type names as strings across the libraries).
+  template <class T>
+  T* As(TapeBase* obj);
   // Fills `obj` from an embedded record written by writeObject. A record of another class is
   // skipped (tapeWrongClass); a null record leaves obj unchanged. obj may be null (record skipped).
   void readObject(TapeBase* obj);
@@ -585,6 +592,20 @@ private:
   // one at a time: any call but an inline read makes it whole first.
   const uint8_t* leanEnd_;
   std::vector<RecordFrame> frames_; // frames of light records made whole, innermost last
+  // As's answers: a direct-mapped table by the pair of types, an entry overwritten by the next pair
+  // that maps to its place.
+  struct CastMemo {
+    const std::type_info* target; // null: empty
+    const std::type_info* type;   // the dynamic type of the objects
+    std::ptrdiff_t offset;        // from the object's TapeBase part to its T part, or kNotCast
+  };
+  static constexpr std::ptrdiff_t kNotCast = PTRDIFF_MIN;
+  static constexpr unsigned kCastMemoBits = 5;
+  static CastMemo& Memo(CastMemo* memos, const std::type_info* target, const std::type_info* type) {
+    const uintptr_t key = reinterpret_cast<uintptr_t>(target) ^ (reinterpret_cast<uintptr_t>(type) * 3);
+    return memos[(key * 0x9E3779B97F4A7C15ull) >> (64 - kCastMemoBits)];
+  }
+  CastMemo casts_[1u << kCastMemoBits] = {};
 };
 
 class writer : public iobuf {
@@ -938,6 +959,24 @@ inline reader& reader::operator>>(float& v) {
 inline reader& reader::operator>>(double& v) {
   v = __builtin_bit_cast(double, TakeValue<uint64_t>());
   return *this;
+}
+
+template <class T>
+inline T* reader::As(TapeBase* obj) {
+  static_assert(!std::is_const<T>::value, "As gives a pointer to a changeable object");
+  if (!obj) return nullptr;
+  const std::type_info* const type = &typeid(*obj);
+  const std::type_info* const target = &typeid(T);
+  CastMemo& m = Memo(casts_, target, type);
+  if (m.type == type && m.target == target) {
+    if (m.offset == kNotCast) return nullptr;
+    return static_cast<T*>(static_cast<void*>(reinterpret_cast<char*>(obj) + m.offset));
+  }
+  T* const t = dynamic_cast<T*>(obj);
+  m.target = target;
+  m.type = type;
+  m.offset = t ? static_cast<char*>(static_cast<void*>(t)) - reinterpret_cast<char*>(obj) : kNotCast;
+  return t;
 }
 
 inline reader::Entry* reader::FindEntry(uint32_t index) {

@@ -708,7 +708,7 @@ void MbContour3D::Read(reader& in, MbContour3D* obj) {
   obj->segments.Reserve(static_cast<unsigned>(count));
   for (int32_t i = 0; i < count; ++i) {
     TapeBase* got = in.readObjectPointer();
-    MbCurve3D* c = dynamic_cast<MbCurve3D*>(got);
+    MbCurve3D* c = in.As<MbCurve3D>(got);
     if (c == nullptr || obj->Refuses(*c)) {
       in.Discard(got);
       in.SetError(tapeBadObject);

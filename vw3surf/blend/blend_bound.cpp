@@ -165,7 +165,7 @@ MbSplineSurface* MbBlendBound::Nurbs(bool) { return nullptr; }
 void MbBlendBound::Read(reader& in, MbBlendBound* obj) {
   MbSurface::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  MbBlendedEdge* e = dynamic_cast<MbBlendedEdge*>(got);
+  MbBlendedEdge* e = in.As<MbBlendedEdge>(got);
   if (e != nullptr) {
     ++e->useCount;
     obj->edge->Release();

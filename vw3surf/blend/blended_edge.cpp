@@ -1055,7 +1055,7 @@ bool SameStoredLimit(const MbLimit& a, const MbLimit& b) {
 template <class T>
 T* TakeObject(reader& in) {
   TapeBase* got = in.readObjectPointer();
-  T* obj = dynamic_cast<T*>(got);
+  T* obj = in.As<T>(got);
   if (obj == nullptr) {
     in.Discard(got);
     return nullptr;

@@ -21,7 +21,7 @@ void WriteNode(writer& out, const MbHeptaVector& n) { out << n.firstU << n.first
 // The surface an object pointer names, held; null (the object given back) for anything else.
 MbSurface* TakeSurface(reader& in) {
   TapeBase* got = in.readObjectPointer();
-  auto* s = dynamic_cast<MbSurface*>(got);
+  auto* s = in.As<MbSurface>(got);
   if (s == nullptr) {
     in.Discard(got);
     return nullptr;

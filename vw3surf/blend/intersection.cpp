@@ -485,11 +485,11 @@ void MbIntersection::Read(reader& in, MbIntersection* obj) {
   MbCurve3D::Read(in, obj);
   TapeBase* got[5];
   for (TapeBase*& g : got) g = in.readObjectPointer();
-  MbCurve3D* g0 = dynamic_cast<MbCurve3D*>(got[0]);
-  MbSurface* s1 = dynamic_cast<MbSurface*>(got[1]);
-  MbSurface* s2 = dynamic_cast<MbSurface*>(got[2]);
-  MbCurve2D* c1 = dynamic_cast<MbCurve2D*>(got[3]);
-  MbCurve2D* c2 = dynamic_cast<MbCurve2D*>(got[4]);
+  MbCurve3D* g0 = in.As<MbCurve3D>(got[0]);
+  MbSurface* s1 = in.As<MbSurface>(got[1]);
+  MbSurface* s2 = in.As<MbSurface>(got[2]);
+  MbCurve2D* c1 = in.As<MbCurve2D>(got[3]);
+  MbCurve2D* c2 = in.As<MbCurve2D>(got[4]);
   const bool kept[5] = {g0 != nullptr, s1 != nullptr, s2 != nullptr, c1 != nullptr, c2 != nullptr};
   for (int i = 0; i < 5; ++i)
     if (!kept[i]) in.Discard(got[i]);

@@ -1130,7 +1130,7 @@ void MbContourOnSurface::Read(reader& in, MbContourOnSurface* obj) { ReadRecord(
 void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly) {
   MbCurve3D::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  MbContour* c = dynamic_cast<MbContour*>(got);
+  MbContour* c = in.As<MbContour>(got);
   if (c != nullptr && detail::ParamsWithinStoredMagnitude(*c)) {
     c->AddRef();
     obj->contour->Release();
@@ -1140,7 +1140,7 @@ void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool pl
     in.SetError(tapeBadObject);
   }
   got = in.readObjectPointer();
-  MbSurface* s = dynamic_cast<MbSurface*>(got);
+  MbSurface* s = in.As<MbSurface>(got);
   MbSurface* carrier = s != nullptr ? const_cast<MbSurface*>(&s->GetSurface()) : nullptr;
   // A carrier that does not lead to a basis (a curve-bounded surface, which may hold this
   // contour) would recurse in evaluation: refused.

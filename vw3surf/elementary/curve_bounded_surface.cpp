@@ -1061,7 +1061,7 @@ MbContourOnSurface* MbCurveBoundedSurface::GetCurve(int i) const {
 void MbCurveBoundedSurface::Read(reader& in, MbCurveBoundedSurface* obj) {
   MbSurface::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  MbSurface* s = dynamic_cast<MbSurface*>(got);
+  MbSurface* s = in.As<MbSurface>(got);
   MbSurface* basis = s != nullptr ? const_cast<MbSurface*>(&s->GetSurface()) : nullptr;
   // A basis that does not lead away from this surface would recurse in every forwarded call.
   if (basis != nullptr && basis != obj && basis->IsA() != gt_CurveBoundedSurface) {
@@ -1084,7 +1084,7 @@ void MbCurveBoundedSurface::Read(reader& in, MbCurveBoundedSurface* obj) {
     for (int32_t i = 0; i < n; ++i) {
       got = in.readObjectPointer();
       if (got == nullptr) continue;
-      MbContourOnSurface* c = dynamic_cast<MbContourOnSurface*>(got);
+      MbContourOnSurface* c = in.As<MbContourOnSurface>(got);
       if (c == nullptr || &c->GetSurface() == obj || c->GetSurface().IsA() == gt_CurveBoundedSurface) {
         in.Discard(got);
         in.SetError(tapeBadObject);

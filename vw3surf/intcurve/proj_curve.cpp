@@ -450,7 +450,7 @@ namespace {
 template <class T>
 bool TakePart(reader& in, T*& held) {
   TapeBase* got = in.readObjectPointer();
-  T* part = dynamic_cast<T*>(got);
+  T* part = in.As<T>(got);
   if (part == nullptr) {
     in.Discard(got);
     return false;
@@ -466,7 +466,7 @@ void MbProjCurve::Read(reader& in, MbProjCurve* obj) {
   bool whole = TakePart(in, obj->surface);
   whole = TakePart(in, obj->spaceCurve) && whole;
   TapeBase* got = in.readObjectPointer();
-  MbCurve2D* uv = dynamic_cast<MbCurve2D*>(got);
+  MbCurve2D* uv = in.As<MbCurve2D>(got);
   if (uv != nullptr && uv != obj) {
     uv->AddRef();
     if (obj->uvCurve != nullptr) obj->uvCurve->Release();

@@ -135,13 +135,14 @@ void MbPolySurface::Read(reader& in, MbPolySurface* obj) {
   if (count == 0) return;
   if (!in.CheckCount(count, kPointRecordBytes)) return;
   obj->points.SetSize(unsigned(rows), unsigned(columns));
+  // The rows lie one after another: the net is read as one run.
+  MbCartPoint3D* const net = obj->points.GetRow(0);
   bool finite = true;
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < columns; ++j) {
-      MbCartPoint3D& p = obj->points[unsigned(i)][j];
-      in >> p;
-      finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-    }
+  for (uint64_t k = 0; k < count; ++k) {
+    MbCartPoint3D& p = net[k];
+    in >> p;
+    finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  }
   if (!finite) {
     obj->points.SetSize(0, 0);
     in.SetError(tapeBadObject);

@@ -107,13 +107,12 @@ bool ReadDoubles(reader& in, int32_t count, SArray<double>& a) {
   if (count < 0) return false;
   if (count == 0) return true;
   if (!in.CheckCount(uint64_t(count), sizeof(double))) return false;
-  a.Reserve(unsigned(count));
+  // Sized at once (the count is bounded by the bytes left), then filled in place.
+  a.SetCount(unsigned(count));
   bool finite = true;
-  for (int32_t i = 0; i < count; ++i) {
-    double d = 0.0;
+  for (double& d : a) {
     in >> d;
     finite = finite && std::isfinite(d);
-    a.Add(d);
   }
   return finite;
 }
@@ -494,8 +493,9 @@ void MbSplineSurface::Read(reader& in, MbSplineSurface* obj) {
     ok = in.CheckCount(count, sizeof(double));
     if (ok) {
       obj->weights.SetSize(rows, cols);
-      for (unsigned i = 0; i < rows; ++i)
-        for (unsigned j = 0; j < cols; ++j) in >> obj->weights[i][j];
+      // The rows lie one after another: the weights are read as one run.
+      double* const w = obj->weights.GetRow(0);
+      for (uint64_t k = 0; k < count; ++k) in >> w[k];
     }
   }
   int32_t n = 0;

@@ -747,7 +747,7 @@ bool MbSurfaceCurve::ChangeSurface(MbSurface& s) {
 void MbSurfaceCurve::Read(reader& in, MbSurfaceCurve* obj) {
   MbCurve3D::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  if (MbSurface* s = dynamic_cast<MbSurface*>(got)) {
+  if (MbSurface* s = in.As<MbSurface>(got)) {
     ++s->useCount;
     obj->surface->Release();
     obj->surface = s;
@@ -756,7 +756,7 @@ void MbSurfaceCurve::Read(reader& in, MbSurfaceCurve* obj) {
     in.SetError(tapeBadObject);
   }
   got = in.readObjectPointer();
-  MbCurve2D* c = dynamic_cast<MbCurve2D*>(got);
+  MbCurve2D* c = in.As<MbCurve2D>(got);
   if (c != nullptr && detail::ParamsWithinStoredMagnitude(*c)) {
     detail::ReplaceBasis(obj->curve, *c);
   } else {

@@ -795,7 +795,7 @@ double MbFilletSurface::GetWeight(double u) const {
 void MbFilletSurface::Read(reader& in, MbFilletSurface* obj) {
   MbSmoothSurface::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  MbCurve3D* c = dynamic_cast<MbCurve3D*>(got);
+  MbCurve3D* c = in.As<MbCurve3D>(got);
   if (c != nullptr) {
     obj->HoldMiddle(c);
   } else {

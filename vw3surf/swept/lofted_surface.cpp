@@ -913,7 +913,7 @@ void MbLoftedSurface::Read(reader& in, MbLoftedSurface* obj) {
   bool dropped = false;
   for (int32_t i = 0; i < n; ++i) {
     TapeBase* got = in.readObjectPointer();
-    MbCurve3D* c = dynamic_cast<MbCurve3D*>(got);
+    MbCurve3D* c = in.As<MbCurve3D>(got);
     if (c != nullptr) {
       obj->curves.Add(c);
     } else {

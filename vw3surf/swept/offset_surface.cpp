@@ -571,7 +571,7 @@ void MbOffsetSurface::Read(reader& in, MbOffsetSurface* obj) {
   TapeBase* got = in.readObjectPointer();
   // The reader answers a reference to an object whose record is still being read with null: no
   // basis read here can lead back to this surface.
-  MbSurface* s = dynamic_cast<MbSurface*>(got);
+  MbSurface* s = in.As<MbSurface>(got);
   if (s != nullptr && s != obj) {
     obj->ReplaceBasis(*s);
     obj->standIn = false;

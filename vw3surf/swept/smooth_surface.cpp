@@ -97,7 +97,7 @@ bool Within(const MbVector3D& d, double accuracy) {
 // back to the reader and marked.
 void ReadContact(reader& in, MbSurfaceCurve*& slot, bool& standIn) {
   TapeBase* got = in.readObjectPointer();
-  MbSurfaceCurve* c = dynamic_cast<MbSurfaceCurve*>(got);
+  MbSurfaceCurve* c = in.As<MbSurfaceCurve>(got);
   if (c == nullptr) {
     in.Discard(got);
     in.SetError(tapeBadObject);

@@ -478,7 +478,7 @@ void MbSpine::Read(reader& in, MbSpine* obj) {
   if (in.Version() > 0x05900026) {
     TapeBase* got = in.readObjectPointer();
     if (got != nullptr) {
-      if (MbCurve3D* c = dynamic_cast<MbCurve3D*>(got)) {
+      if (MbCurve3D* c = in.As<MbCurve3D>(got)) {
         obj->ChangeDirectionCurve(c);
       } else {
         in.Discard(got);

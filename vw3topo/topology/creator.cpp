@@ -207,7 +207,7 @@ void MbCreator::Read(reader& in, MbCreator* obj) {
   MbFaceShell* read = nullptr;
   if (in.Version() >= kShellVersion) {
     TapeBase* got = in.readObjectPointer();
-    read = dynamic_cast<MbFaceShell*>(got);
+    read = in.As<MbFaceShell>(got);
     if (read == nullptr) in.Discard(got);
   } else {
     int32_t count = 0;
@@ -217,7 +217,7 @@ void MbCreator::Read(reader& in, MbCreator* obj) {
       PArray<MbFace> faces(std::min(static_cast<unsigned>(count), kReserveBound), 2, false);
       for (int32_t i = 0; i < count && in.Good(); ++i) {
         TapeBase* got = in.readObjectPointer();
-        auto* face = dynamic_cast<MbFace*>(got);
+        auto* face = in.As<MbFace>(got);
         if (face == nullptr)
           in.Discard(got);
         else

@@ -726,13 +726,13 @@ bool MbCurveEdge::IsSame(const MbCurveEdge& other) const {
 void MbCurveEdge::Read(reader& in, MbCurveEdge* obj) {
   TopologicItem::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  obj->curve = dynamic_cast<MbCurve3D*>(got);
+  obj->curve = in.As<MbCurve3D>(got);
   if (obj->curve == nullptr) in.Discard(got);
   in >> obj->sense;
   MbVertex** slots[] = {&obj->begin, &obj->end};
   for (MbVertex** slot : slots) {
     got = in.readObjectPointer();
-    *slot = dynamic_cast<MbVertex*>(got);
+    *slot = in.As<MbVertex>(got);
     if (*slot == nullptr) in.Discard(got);
   }
   if (obj->curve != nullptr) ++obj->curve->useCount;

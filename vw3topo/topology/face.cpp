@@ -388,7 +388,7 @@ void MbFace::Read(reader& in, MbFace* obj) {
   uint8_t bounded = 0;
   if (newLayout) in >> bounded;
   TapeBase* got = in.readObjectPointer();
-  auto* s = dynamic_cast<MbSurface*>(got);
+  auto* s = in.As<MbSurface>(got);
   if (s == nullptr) in.Discard(got);
   if (obj->surface != nullptr) obj->surface->Release();
   obj->surface = s;
@@ -404,7 +404,7 @@ void MbFace::Read(reader& in, MbFace* obj) {
     obj->loops.Reserve(std::min(count, kReserveBound));
     for (uint32_t i = 0; i < count && in.Good(); ++i) {
       got = in.readObjectPointer();
-      auto* loop = dynamic_cast<MbLoop*>(got);
+      auto* loop = in.As<MbLoop>(got);
       if (loop == nullptr) {
         in.Discard(got);
         continue;

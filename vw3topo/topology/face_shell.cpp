@@ -342,7 +342,7 @@ void MbFaceShell::Read(reader& in, MbFaceShell* obj) {
   obj->faces.Reserve(std::min(count, kReserveBound));
   for (uint32_t i = 0; i < count && in.Good(); ++i) {
     TapeBase* got = in.readObjectPointer();
-    auto* face = dynamic_cast<MbFace*>(got);
+    auto* face = in.As<MbFace>(got);
     if (face == nullptr) in.Discard(got);
     obj->faces.Add(face);
   }

@@ -325,7 +325,7 @@ void MbLoop::Read(reader& in, MbLoop* obj) {
       TapeBase* got = in.readObjectPointer();
       bool orientation = true;
       in >> orientation;
-      auto* edge = dynamic_cast<MbCurveEdge*>(got);
+      auto* edge = in.As<MbCurveEdge>(got);
       if (edge == nullptr || !in.Good()) {
         in.Discard(got);
         continue;

@@ -102,7 +102,7 @@ void MbOrientedEdge::GetFin(const MbSurface& surface, bool flag, MbCurve2D*& cur
 void MbOrientedEdge::Read(reader& in, MbOrientedEdge* obj) {
   TopologicalItem::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  auto* e = dynamic_cast<MbCurveEdge*>(got);
+  auto* e = in.As<MbCurveEdge>(got);
   if (e == nullptr) in.Discard(got);
   in >> obj->orientation;
   obj->edge = e;

@@ -333,13 +333,13 @@ void MbSolid::FlushSpaceCrv() const {
 void MbSolid::Read(reader& in, MbSolid* obj) {
   GeometricItem::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
-  auto* c = dynamic_cast<MbCreator*>(got);
+  auto* c = in.As<MbCreator>(got);
   if (c == nullptr) in.Discard(got);
   if (c != nullptr) ++c->useCount;
   MbFaceShell* s = nullptr;
   if (in.Version() >= kShellVersion) {
     got = in.readObjectPointer();
-    s = dynamic_cast<MbFaceShell*>(got);
+    s = in.As<MbFaceShell>(got);
     if (s == nullptr) in.Discard(got);
     in >> obj->attributes;
   } else if (c != nullptr && c->GetShell() != nullptr) {
@@ -352,7 +352,7 @@ void MbSolid::Read(reader& in, MbSolid* obj) {
       PArray<MbFace> faces(std::min(static_cast<unsigned>(count), kReserveBound), 2, false);
       for (int32_t i = 0; i < count && in.Good(); ++i) {
         got = in.readObjectPointer();
-        auto* face = dynamic_cast<MbFace*>(got);
+        auto* face = in.As<MbFace>(got);
         if (face == nullptr)
           in.Discard(got);
         else

@@ -1,6 +1,8 @@
 // Two-dimensional value array: sizing, rows and columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -155,4 +157,84 @@ TEST(Array2, SizedAtConstructionAndIndexedByRow) {
   EXPECT_EQ(Rows(a), (Grid{{0, 0, 0}, {0, 0, 12}}));
   Array2<double> empty(0, 0);
   EXPECT_EQ(empty.RowCount(), 0u);
+}
+
+TEST(Array2, RandomEditsMatchARowByRowModel) {
+  // Seeded random edits of an array and of a vector of rows side by side; after each edit the
+  // elements that SetSize leaves undefined are numbered in both, then every element is compared.
+  uint32_t seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1664525u + 1013904223u;
+    return n == 0 ? 0u : (seed >> 8) % n;
+  };
+  Array2<double> a;
+  Grid m;
+  unsigned columns = 0;
+  double stamp = 1000;
+  for (int step = 0; step < 2000; ++step) {
+    const unsigned rows = unsigned(m.size());
+    switch (next(6)) {
+    case 0: {
+      const unsigned r = next(7), c = next(7);
+      a.SetSize(r, c);
+      m.resize(r);
+      for (unsigned i = 0; i < r; ++i) {
+        const size_t kept = i < rows ? std::min<size_t>(m[i].size(), c) : 0;
+        m[i].resize(c);
+        for (unsigned j = unsigned(kept); j < c; ++j) a(i, j) = m[i][j] = ++stamp;
+      }
+      columns = c;
+      break;
+    }
+    case 1: {
+      const unsigned at = next(rows + 2);
+      a.InsertRow(at);
+      m.insert(m.begin() + std::min(at, rows), std::vector<double>(columns, 0.0));
+      break;
+    }
+    case 2: {
+      const unsigned at = next(rows + 1);
+      a.RemoveRow(at);
+      if (at < rows) m.erase(m.begin() + at);
+      break;
+    }
+    case 3:
+      a.AddColumn();
+      if (rows != 0) {
+        for (auto& row : m) row.push_back(0.0);
+        ++columns;
+      }
+      break;
+    case 4: {
+      const unsigned at = next(columns + 2);
+      a.InsertColumn(at);
+      if (rows != 0) {
+        for (auto& row : m) row.insert(row.begin() + std::min(at, columns), 0.0);
+        ++columns;
+      }
+      break;
+    }
+    default: {
+      const unsigned at = next(columns + 1);
+      a.RemoveColumn(at);
+      if (at < columns) {
+        for (auto& row : m) row.erase(row.begin() + at);
+        --columns;
+      }
+      break;
+    }
+    }
+    ASSERT_EQ(a.RowCount(), m.size()) << step;
+    ASSERT_EQ(a.ColumnCount(), columns) << step;
+    ASSERT_EQ(Rows(a), m) << step;
+    if (a.RowCount() != 0 && columns == 0) {
+      ASSERT_EQ(a.GetRow(0), nullptr);
+    }
+    // A value written through a row is the element.
+    if (a.RowCount() != 0 && columns != 0) {
+      const unsigned r = next(a.RowCount()), c = next(columns);
+      a[r][c] = m[r][c] = ++stamp;
+      ASSERT_EQ(a(r, c), m[r][c]);
+    }
+  }
 }

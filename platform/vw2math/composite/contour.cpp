@@ -517,7 +517,7 @@ void MbContour::Read(reader& in, MbContour* obj) {
   obj->segments.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     TapeBase* got = in.readObjectPointer();
-    MbCurve2D* s = dynamic_cast<MbCurve2D*>(got);
+    MbCurve2D* s = in.As<MbCurve2D>(got);
     if (s == nullptr || s == obj) {
       in.Discard(got);
       in.SetError(tapeBadObject);

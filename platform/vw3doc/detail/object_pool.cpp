@@ -13,7 +13,7 @@ namespace {
 // A class's first chunk holds few blocks and each later one twice as many, up to this size, so
 // that a few objects take little memory and many take few chunks.
 constexpr size_t kFirstBlocks = 8;
-constexpr size_t kMaxChunk = 16 * 1024;
+constexpr size_t kMaxChunk = 64 * 1024;
 
 // Every chunk, so that chunks stay reachable (and are not counted as leaks) whichever thread made
 // them. Never destroyed: objects may be freed after static destruction has begun.
@@ -29,9 +29,9 @@ std::mutex& ChunksMutex() {
 } // namespace
 
 void PoolRefill(size_t c) {
-  const size_t blockSize = (c + 1) * kPoolGrain;
+  const size_t blockSize = PoolBlockSize(c);
   PoolLists& lists = poolLists;
-  size_t& blocks = lists.nextBlocks[c];
+  uint32_t& blocks = lists.nextBlocks[c];
   if (blocks == 0) blocks = kFirstBlocks;
   const size_t count = blocks;
   if (blocks * blockSize * 2 <= kMaxChunk) blocks *= 2;

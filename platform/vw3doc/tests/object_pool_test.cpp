@@ -27,6 +27,7 @@ bool Overlap(const Block& a, const Block& b) { return a.at < b.at + b.size && b.
 TEST(ObjectPool, BlocksAreDistinctAlignedAndKeepTheirBytes) {
   std::vector<Block> blocks;
   for (size_t size : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(48), size_t(200),
+                      detail::kPoolFineSize, detail::kPoolFineSize + 1, size_t(424), size_t(1248),
                       detail::kPoolMaxSize, detail::kPoolMaxSize + 1, size_t(4000)})
     for (int k = 0; k < 40; ++k) {
       char* p = static_cast<char*>(detail::PoolAllocate(size));
@@ -58,6 +59,33 @@ TEST(ObjectPool, ABlockGivenBackIsTakenAgain) {
   detail::PoolFree(b, 40);
   detail::PoolFree(c, 64);
   detail::PoolFree(d, 33);
+  // Above the fine sizes a class spans 64 bytes (385 to 448).
+  void* e = detail::PoolAllocate(424);
+  detail::PoolFree(e, 424);
+  void* f = detail::PoolAllocate(449);
+  void* g = detail::PoolAllocate(385);
+  EXPECT_NE(f, e);
+  EXPECT_EQ(g, e);
+  detail::PoolFree(f, 449);
+  detail::PoolFree(g, 385);
+}
+
+TEST(ObjectPool, ClassesCoverEverySizeWithoutGaps) {
+  // Every size up to the largest lands in a class whose blocks hold it, and the next size never
+  // lands in an earlier class.
+  size_t last = 0;
+  for (size_t size = 1; size <= detail::kPoolMaxSize; ++size) {
+    const size_t c = detail::PoolClass(size);
+    ASSERT_LT(c, detail::kPoolClasses) << size;
+    ASSERT_GE(detail::PoolBlockSize(c), size) << size;
+    ASSERT_GE(c, last) << size;
+    if (c > 0) {
+      ASSERT_LT(detail::PoolBlockSize(c - 1), size) << size;
+    }
+    EXPECT_EQ(detail::PoolBlockSize(c) % 16, 0u) << size;
+    last = c;
+  }
+  EXPECT_EQ(detail::PoolBlockSize(detail::kPoolClasses - 1), detail::kPoolMaxSize);
 }
 
 TEST(ObjectPool, BlocksMayGoBackOnAnotherThread) {

@@ -427,6 +427,41 @@ TEST(Tape, MultipleInheritanceCastIsWhatReadAndWriteReceive) {
   delete got;
 }
 
+TEST(Tape, ReadersCastAsDynamicCastDoesAndRememberIt) {
+  // Objects of several classes interleaved, the second base's offset among them, cast to each class
+  // (and to a base of one that is not a stream class) several times over, so that remembered
+  // answers are asked for as well as new ones.
+  std::vector<std::unique_ptr<TapeBase>> made;
+  writer w;
+  for (int i = 0; i < 12; ++i) {
+    TapeBase* o = nullptr;
+    if (i % 3 == 0) o = new Leaf(i);
+    if (i % 3 == 1) o = new Mixed();
+    if (i % 3 == 2) o = new Node();
+    made.emplace_back(o);
+    w.writeObjectPointer(o);
+  }
+  w.writeObjectPointer(nullptr);
+  reader r = ReaderOver(w);
+  std::vector<TapeBase*> got;
+  for (int i = 0; i < 13; ++i) got.push_back(r.readObjectPointer());
+  ASSERT_TRUE(r.Good());
+  ASSERT_EQ(got.back(), nullptr);
+  for (int pass = 0; pass < 3; ++pass)
+    for (TapeBase* o : got) {
+      EXPECT_EQ(r.As<Leaf>(o), dynamic_cast<Leaf*>(o));
+      EXPECT_EQ(r.As<Mixed>(o), dynamic_cast<Mixed*>(o));
+      EXPECT_EQ(r.As<Payload>(o), dynamic_cast<Payload*>(o));
+      EXPECT_EQ(r.As<Node>(o), dynamic_cast<Node*>(o));
+      EXPECT_EQ(r.As<TapeBase>(o), o);
+    }
+  Mixed* m = r.As<Mixed>(got[1]);
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(static_cast<void*>(m), static_cast<void*>(got[1]));
+  EXPECT_EQ(static_cast<TapeBase*>(m), got[1]);
+  for (TapeBase* o : got) delete o;
+}
+
 TEST(Tape, ClassRegisteredWithoutTypeIsFoundForWriting) {
   Legacy lg;
   lg.x = 2.75;

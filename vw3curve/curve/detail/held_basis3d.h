@@ -57,7 +57,7 @@ inline void WriteBasis(writer& out, MbCurve3D* basis) {
 template <class Accept>
 void ReadBasis(reader& in, MbCurve3D*& slot, Accept accept) {
   TapeBase* got = in.readObjectPointer();
-  MbCurve3D* b = dynamic_cast<MbCurve3D*>(got);
+  MbCurve3D* b = in.As<MbCurve3D>(got);
   if (b != nullptr && accept(*b)) {
     ReplaceBasis(slot, *b);
   } else {

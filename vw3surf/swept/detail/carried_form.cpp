@@ -299,7 +299,7 @@ MbSpine* HoldSpineCopy(const MbSpine& spine) {
 
 void ReadSpine(reader& in, MbSpine*& slot) {
   TapeBase* got = in.readObjectPointer();
-  MbSpine* s = dynamic_cast<MbSpine*>(got);
+  MbSpine* s = in.As<MbSpine>(got);
   if (s == nullptr) {
     in.Discard(got);
     in.SetError(tapeBadObject);

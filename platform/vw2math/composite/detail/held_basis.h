@@ -28,7 +28,7 @@ void WriteBasis(writer& out, MbCurve2D* basis);
 template <class Accept>
 void ReadBasis(reader& in, MbCurve2D*& slot, Accept accept) {
   TapeBase* got = in.readObjectPointer();
-  MbCurve2D* b = dynamic_cast<MbCurve2D*>(got);
+  MbCurve2D* b = in.As<MbCurve2D>(got);
   if (b != nullptr && accept(*b)) {
     ReplaceBasis(slot, *b);
   } else {
