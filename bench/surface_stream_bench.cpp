@@ -1,13 +1,15 @@
 // Writing and reading 1,000 objects of each class of the surface library through the object stream
 // (each with parts of its own: a bounded surface its basis and contours, a curve its surface and 2D
 // curve), and a mixed document of all of them, against a memcpy of the same bytes. Each benchmark
-// reports "x_memcpy": its time per document over the time of copying the document's bytes once.
+// reports "x_memcpy": its time per document over the time of copying the document's bytes once into one warm
+// buffer, and "x_memcpy_new" the same over a copy into newly mapped memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 #include "core/containers/parray.h"
@@ -149,9 +151,29 @@ double MemcpySeconds(const std::vector<uint8_t>& bytes) {
   return Seconds(t0, Clock::now()) / copies;
 }
 
+// The mean time of copying the bytes once into memory of its own, new to the process (as a document's
+// bytes arrive in a reader's buffer): the pages are mapped for each copy and given back after it.
+double FreshMemcpySeconds(const std::vector<uint8_t>& bytes) {
+  const int copies = 200;
+  double total = 0.0;
+  for (int i = 0; i < copies; ++i) {
+    Clock::time_point t0 = Clock::now();
+    void* page = mmap(nullptr, bytes.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return 0.0;
+    std::memcpy(page, bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(page);
+    benchmark::ClobberMemory();
+    total += Seconds(t0, Clock::now());
+    munmap(page, bytes.size());
+  }
+  return total / copies;
+}
+
 void Report(benchmark::State& state, const Document& doc, double total) {
   const double per = state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0.0;
   state.counters["x_memcpy"] = per / MemcpySeconds(doc.bytes);
+  const double fresh = FreshMemcpySeconds(doc.bytes);
+  state.counters["x_memcpy_new"] = fresh > 0.0 ? per / fresh : 0.0;
   state.counters["bytes"] = static_cast<double>(doc.bytes.size());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(doc.items.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.bytes.size()));
