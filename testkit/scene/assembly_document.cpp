@@ -37,6 +37,7 @@ struct InstanceRecord : TapeBase {
 };
 struct PartInstanceRecord : InstanceRecord {};
 struct AssemblyInstanceRecord : InstanceRecord {};
+struct BodyRecord : TapeBase {};
 
 template <class X>
 TapeBase* CreateNothing() {
@@ -54,6 +55,7 @@ void WriteRecord(writer& out, void* p) {
 void WriteInstance(writer& out, void* p) {
   InstanceRecord::Write(out, static_cast<const InstanceRecord*>(p));
 }
+void WriteNothing(writer&, void*) {}
 
 // The kit's classes under the stored names, for as long as a document is being made.
 struct Registrations {
@@ -68,6 +70,8 @@ struct Registrations {
                      ReadNothing,
                      WriteInstance,
                      &typeid(AssemblyInstanceRecord)};
+  TapeClass body{"Detail3D",   CreateNothing<BodyRecord>, CastRecord<BodyRecord>, ReadNothing,
+                 WriteNothing, &typeid(BodyRecord)};
 };
 
 void WritePath(writer& out, const std::vector<uint32_t>& path, int64_t count) {
@@ -103,6 +107,11 @@ InstanceContent Instance(uint32_t number, int definition, const MbPlacement3D& p
   return i;
 }
 
+const TapeBase* Detail3DRecord() {
+  static const BodyRecord record;
+  return &record;
+}
+
 CatalogImage MakeAssemblyImage(const AssemblyDocumentContent& content) {
   Registrations registrations;
   CatalogImage image;
@@ -136,11 +145,13 @@ CatalogImage MakeAssemblyImage(const AssemblyDocumentContent& content) {
     image.directories.push_back(dir);
     const int32_t dv = Or(content.definitionsVersion, v);
     image.entries.push_back({dir, imageEntryDefinitions, dv, Body(dv, [&](writer& out) {
-                               out << static_cast<uint8_t>(1);
+                               out << static_cast<uint8_t>(content.definitionsOwned ? 1 : 0);
+                               const size_t own = definitions.size() + content.foreignDefinitions.size();
                                out << static_cast<uint32_t>(content.definitionsCount >= 0
                                                                 ? content.definitionsCount
-                                                                : static_cast<int64_t>(definitions.size()));
+                                                                : static_cast<int64_t>(own));
                                for (const auto& d : definitions) out.writeObjectPointer(d.get());
+                               for (const TapeBase* o : content.foreignDefinitions) out.writeObjectPointer(o);
                              })});
     int next = 1;
     for (const DefinitionContent& d : content.definitions) {
@@ -179,6 +190,7 @@ CatalogImage MakeAssemblyImage(const AssemblyDocumentContent& content) {
         record->definition = definitions[static_cast<size_t>(i.definition)].get();
       else if (i.definition == -2)
         record->definition = &other;
+      if (i.definitionObject != nullptr) record->definition = i.definitionObject;
       const int32_t iv = Or(i.version, v);
       image.entries.push_back({dir, number++, iv, Body(iv, [&](writer& out) {
                                  // "_DE_F" holds nothing but the definitions, at indexes 0, 1, ...
@@ -194,6 +206,11 @@ CatalogImage MakeAssemblyImage(const AssemblyDocumentContent& content) {
       image.entries.push_back({dir, number++, v, Body(v, [&](writer& out) {
                                  if (v >= assemblyCountInStreamFirst) WriteRegisteredCount(out);
                                  out.writeObjectPointer(definitions.front().get());
+                               })});
+    for (const TapeBase* o : content.foreignInstances)
+      image.entries.push_back({dir, number++, v, Body(v, [&](writer& out) {
+                                 if (v >= assemblyCountInStreamFirst) WriteRegisteredCount(out);
+                                 out.writeObjectPointer(o);
                                })});
   }
 

@@ -37,6 +37,8 @@ struct InstanceContent {
   MbPlacement3D placement;
   // The index of the definition; -1 a null reference; -2 a reference to another instance.
   int definition = 0;
+  // Written as the definition reference in place of the one `definition` gives (not held).
+  const TapeBase* definitionObject = nullptr;
   uint32_t stamp = 0x12345678u;
   bool excluded = false;
   uint8_t shown = 1;
@@ -67,6 +69,7 @@ struct AssemblyDocumentContent {
   bool withDefinitions = true;
   int32_t definitionsVersion = 0; // 0: the catalog's
   int64_t definitionsCount = -1;  // the count written, -1 their own
+  bool definitionsOwned = true;   // the owning byte of "_DE_F"
   std::vector<DefinitionContent> definitions;
   // Directory 110.
   bool withInstancesDirectory = true;
@@ -77,6 +80,11 @@ struct AssemblyDocumentContent {
   bool definitionsAcrossEntries = false;
   // A definition record written alone in directory 110 (as if it were an instance).
   bool definitionInInstances = false;
+  // Objects written in "_DE_F" after the definitions (counted with them), and objects each written
+  // alone in a file of directory 110 after the instances: what a damaged document holds where a
+  // definition or an instance belongs (not held).
+  std::vector<const TapeBase*> foreignDefinitions;
+  std::vector<const TapeBase*> foreignInstances;
   std::vector<StoredSolidContent> solids;
   // Directory 140.
   bool withExplodedDirectory = false;
@@ -93,6 +101,10 @@ DefinitionContent EmbeddedDefinition(const PartDocumentContent& part,
                                      const std::string& name = std::string());
 InstanceContent Instance(uint32_t number, int definition, const MbPlacement3D& placement = MbPlacement3D(),
                          bool assembly = false);
+
+// A record of the stored class "Detail3D" (a body, which no stream holds), for the places of
+// definitions and instances; written only while an assembly is made.
+const TapeBase* Detail3DRecord();
 
 CatalogImage MakeAssemblyImage(const AssemblyDocumentContent& content);
 

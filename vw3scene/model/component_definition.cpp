@@ -108,13 +108,14 @@ bool ComponentDefinitionsContainer::Adopt(ComponentDefinition* definition) {
 namespace {
 
 // Reads "_DE_F": the owning byte, the count, the references. A count beyond the bytes left (one
-// byte at least per reference) is damage; what was read before it stays.
-void ReadDefinitions(reader& in, std::vector<ComponentDefinition*>& items, bool& owns) {
+// byte at least per reference) is damage; what was read before it stays. The owning byte is the
+// writer's array flag: the definitions read here were made by the stream and have no other owner,
+// so the container keeps owning them whatever the byte says (a byte of 0 lost them all).
+void ReadDefinitions(reader& in, std::vector<ComponentDefinition*>& items) {
   uint8_t owning = 0;
   uint32_t count = 0;
   in >> owning >> count;
   if (!in.Good()) return;
-  owns = owning != 0;
   if (!in.CheckCount(count, 1)) return;
   for (uint32_t i = 0; i < count && in.Good(); ++i) {
     TapeBase* object = in.readObjectPointer();
@@ -144,7 +145,7 @@ bool ComponentDefinitionsContainer::Read(Catalog& catalog) {
     if (catalog.Open(file, entryRead)) {
       EmbeddedDefinitionsScope scope(embedded);
       reader& in = catalog.In();
-      ReadDefinitions(in, items_, owns_);
+      ReadDefinitions(in, items_);
       for (uint32_t i = 0; i < in.RegisteredCount(); ++i) {
         TapeBase* object = in.RegisteredObject(i);
         if (Holds(dynamic_cast<ComponentDefinition*>(object))) tableIndexes_.emplace_back(i, object);

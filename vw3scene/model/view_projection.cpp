@@ -2,10 +2,20 @@
 
 #include <cmath>
 
+#include "vw3curve/base/math3d.h"
+
 namespace {
 
-bool Finite(const MbCartPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-bool Finite(const MbVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Unit axes at right angles (within Math3D::metricAccuracy) about an origin within
+// Math3D::lengthMax of the model's: what the system stores. Any other placement (not finite, scaled,
+// flat) gives the view's projections and the page extents numbers that are not finite.
+bool IsFrame(const MbPlacement3D& pl) {
+  const double tolerance = Math3D::metricAccuracy;
+  auto unit = [tolerance](const MbVector3D& v) { return std::fabs(v.Length2() - 1.0) < tolerance; };
+  auto near = [](double c) { return std::fabs(c) <= Math3D::lengthMax; };
+  return unit(pl.axisX) && unit(pl.axisY) && unit(pl.axisZ) && pl.IsOrtogonal(tolerance) &&
+         near(pl.origin.x) && near(pl.origin.y) && near(pl.origin.z);
+}
 
 } // namespace
 
@@ -35,10 +45,8 @@ reader& operator>>(reader& in, ViewProjection& vp) {
   in >> r.orientation >> r.placement >> r.halfSize >> r.depth >> r.zoom >> r.distanceFactor >>
       r.perspective >> r.mode;
   if (!in.Good()) return in;
-  const MbPlacement3D& pl = r.placement;
-  if (!Finite(pl.origin) || !Finite(pl.axisX) || !Finite(pl.axisY) || !Finite(pl.axisZ) ||
-      !std::isfinite(r.halfSize) || !std::isfinite(r.depth) || !std::isfinite(r.zoom) ||
-      !std::isfinite(r.distanceFactor)) {
+  if (!IsFrame(r.placement) || !std::isfinite(r.halfSize) || !std::isfinite(r.depth) ||
+      !std::isfinite(r.zoom) || !std::isfinite(r.distanceFactor)) {
     in.SetError(tapeBadObject);
     return in;
   }

@@ -3,8 +3,10 @@
 //
 // Stream form, field after field: orientation (int32), placement (its own record), half size,
 // depth, zoom, perspective distance factor (doubles), perspective (bool), mode (uint32). A
-// non-finite placement or double is damage (tapeBadObject), and the record is then left as it was;
-// an orientation or mode out of range is kept as stored.
+// non-finite double, or a placement that is no frame (unit axes at right angles within
+// Math3D::metricAccuracy, the origin's coordinates within Math3D::lengthMax), is damage
+// (tapeBadObject), and the record is then left as it was; an orientation or mode out of range is
+// kept as stored.
 #pragma once
 
 #include <cstdint>

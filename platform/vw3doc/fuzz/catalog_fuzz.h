@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vw3doc/fuzz/catalog_checksums.h"
+
 // Takes the bytes as a catalog file: opens it for reading and uses everything it holds, then opens
 // a copy for writing, changes it, closes it and opens the result again. Aborts when a property
 // fails (a sound catalog that does not read back as written, a damaged one that was written over).
@@ -15,10 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
 // The target's mutation: libFuzzer's, then most often RepairCatalogChecksums.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed);
-
-// Puts right checksums (header, table, entries) and the data length into catalog bytes, so that
-// changed bytes reach the table and entry readers rather than stop at the checks. Returns size.
-size_t RepairCatalogChecksums(uint8_t* data, size_t size);
 
 // Writes the seed catalogs of the target into `dir` and returns their file names, sorted.
 std::vector<std::string> WriteCatalogFuzzSeeds(const std::string& dir);

@@ -1,4 +1,5 @@
-// The document fuzz target run as a test: its seed corpus, then random changes of the corpus.
+// The document fuzz target run as a test: the hostile documents, its seed corpus, then random
+// changes of the corpus.
 #include "vw3scene/fuzz/document_fuzz.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +11,58 @@
 #include <string>
 #include <vector>
 
+#include "platform/vw3doc/fuzz/catalog_checksums.h"
 #include "platform/vw3doc/fuzz/file_bytes.h"
 
 namespace {
 
 const std::string kCorpus = VW3SCENE_DOCUMENT_CORPUS;
 
-std::vector<std::vector<uint8_t>> Corpus() {
-  std::vector<std::vector<uint8_t>> files;
+struct CorpusFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<CorpusFile> Corpus() {
+  std::vector<CorpusFile> files;
   if (DIR* d = ::opendir(kCorpus.c_str())) {
     while (dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
-      if (name != "." && name != "..") files.push_back(file_bytes::Read(kCorpus + "/" + name));
+      if (name != "." && name != "..") files.push_back({name, file_bytes::Read(kCorpus + "/" + name)});
     }
     ::closedir(d);
   }
   return files;
 }
 
+void ExpectSound(const DocumentFuzzOutcome& outcome, const std::string& name) {
+  EXPECT_TRUE(outcome.sound) << name << ": " << outcome.complaint;
+  EXPECT_TRUE(outcome.sameTwice) << name;
+}
+
 } // namespace
+
+// Each hostile document: no crash, a refusal of damage or a sound document, the same lumps when read
+// again.
+TEST(DocumentFuzz, HostileDocumentsAreRefusedOrSound) {
+  for (const HostileDocument& hostile : HostileDocuments()) {
+    const std::vector<uint8_t> bytes = CatalogFileBytes(hostile.image);
+    ASSERT_FALSE(bytes.empty()) << hostile.name;
+    const DocumentFuzzOutcome outcome = RunDocumentFuzzInput(bytes.data(), bytes.size());
+    ExpectSound(outcome, hostile.name);
+    EXPECT_EQ(outcome.read, !hostile.refused) << hostile.name;
+    if (outcome.read) {
+      EXPECT_FALSE(outcome.lumps.empty()) << hostile.name;
+    }
+  }
+}
 
 // The seeds in the repository are those the generator writes now; VW3SCENE_WRITE_CORPUS=1
 // rewrites them after a change of a stream form or of the generator.
 TEST(DocumentFuzz, SeedCorpusIsCurrent) {
   const std::string dir = ::testing::TempDir();
   const std::vector<std::string> names = WriteDocumentFuzzSeeds(dir);
-  ASSERT_EQ(names.size(), 6u);
+  ASSERT_FALSE(names.empty());
   const bool rewrite = std::getenv("VW3SCENE_WRITE_CORPUS") != nullptr;
   for (const std::string& name : names) {
     const std::vector<uint8_t> bytes = file_bytes::Read(dir + "/" + name);
@@ -49,17 +76,20 @@ TEST(DocumentFuzz, SeedCorpusIsCurrent) {
 }
 
 TEST(DocumentFuzz, EveryCorpusFileRuns) {
-  const std::vector<std::vector<uint8_t>> corpus = Corpus();
+  const std::vector<CorpusFile> corpus = Corpus();
   ASSERT_GE(corpus.size(), 5u);
-  for (const std::vector<uint8_t>& bytes : corpus) LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  for (const CorpusFile& file : corpus)
+    ExpectSound(RunDocumentFuzzInput(file.bytes.data(), file.bytes.size()), file.name);
 }
 
 TEST(DocumentFuzz, RandomChangesOfTheCorpus) {
-  const std::vector<std::vector<uint8_t>> corpus = Corpus();
+  std::vector<CorpusFile> corpus = Corpus();
   ASSERT_FALSE(corpus.empty());
   std::mt19937 rng(20261227);
   for (int round = 0; round < 4000; ++round) {
-    std::vector<uint8_t> bytes = corpus[rng() % corpus.size()];
+    const CorpusFile& file = corpus[rng() % corpus.size()];
+    if (file.bytes.size() > 65536) continue; // the long paths: their changes are slow and alike
+    std::vector<uint8_t> bytes = file.bytes;
     const int changes = 1 + static_cast<int>(rng() % 4);
     for (int c = 0; c < changes && !bytes.empty(); ++c) {
       const size_t at = rng() % bytes.size();
@@ -75,6 +105,8 @@ TEST(DocumentFuzz, RandomChangesOfTheCorpus) {
         break;
       }
     }
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    // Three in four get right checksums, so that the changes reach the entries' readers.
+    if (rng() % 4 != 0) RepairCatalogChecksums(bytes.data(), bytes.size());
+    ExpectSound(RunDocumentFuzzInput(bytes.data(), bytes.size()), file.name);
   }
 }

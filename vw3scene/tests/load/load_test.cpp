@@ -3,6 +3,7 @@
 // documents still listed at unload left to their owners.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/dynload/library.h"
@@ -26,6 +27,16 @@ const char* const kEntryPoints[] = {"CREATEREADER3D", "CREATEVIEW3D", "OpenSpcDo
 
 // A document left listed at unload; a root of the process's memory, so that it is not a leak.
 VertalDocument* leftListed = nullptr;
+
+// The lines of the process's memory map that map the file at `path`.
+size_t MappedLines(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  size_t count = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+      ++count;
+  return count;
+}
 
 TEST(Vw3sceneLoad, ClassesEntryPointsAndStringsLiveWhileLoaded) {
   HMODULE library = LoadLibrary(VW3SCENE_LIBRARY);
@@ -80,18 +91,25 @@ TEST(Vw3sceneLoad, UnloadingRemovesTheClassesAndLeavesListedDocuments) {
   delete reader;
   ASSERT_NE(leftListed, nullptr);
 
+  EXPECT_GT(MappedLines(VW3SCENE_LIBRARY), 0u);
   EXPECT_TRUE(FreeLibrary(library));
-  if (HMODULE kept = GetLoadedLibrary(VW3SCENE_LIBRARY)) {
-    // The libraries beneath bind some of their template symbols to this library's copies, and
-    // the loader keeps them (they hold unique symbols of the standard library), so it keeps this
-    // one too: what unloading does cannot be seen in this process.
-    FreeLibrary(kept);
-    GTEST_SKIP() << "the dynamic loader keeps the library after its last reference went";
-  }
+  // Unloaded: the loader has it no more, nor is its file mapped, and its classes left the registry.
+  HMODULE kept = GetLoadedLibrary(VW3SCENE_LIBRARY);
+  EXPECT_EQ(kept, nullptr);
+  if (kept != nullptr) FreeLibrary(kept);
+  EXPECT_EQ(MappedLines(VW3SCENE_LIBRARY), 0u);
   for (const char* name : kClasses) EXPECT_EQ(TapeClass::Find(name), nullptr) << name;
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_EQ(__asan_address_is_poisoned(leftListed), 0); // not deleted by the registry at unload
 #endif
+
+  // Loaded again, it registers its classes and finds its entry points anew.
+  HMODULE again = LoadLibrary(VW3SCENE_LIBRARY);
+  ASSERT_NE(again, nullptr) << GetLastLoadErrorText();
+  for (const char* name : kClasses) EXPECT_NE(TapeClass::Find(name), nullptr) << name;
+  for (const char* name : kEntryPoints) EXPECT_NE(GetProcAddress(again, name), nullptr) << name;
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_EQ(MappedLines(VW3SCENE_LIBRARY), 0u);
 }
 
 } // namespace

@@ -17,6 +17,10 @@
 #include "vw3scene/model/part.h"
 #include "vw3topo/topology/solid.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using testkit::AssemblyDocumentContent;
@@ -760,6 +764,29 @@ TEST(D3Assembly, AnInstanceWithoutADefinitionAnswersNull) {
 }
 
 // ---- Deletion -----------------------------------------------------------------------------------
+
+// The definitions read have no owner but the assembly, whatever the owning byte of "_DE_F" says
+// (a byte of 0, found by the document fuzz target, left them all undeleted).
+TEST(D3Assembly, DefinitionsAreDeletedWithTheAssemblyWhateverTheOwningByte) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "deletion is seen through AddressSanitizer";
+#else
+  for (bool owned : {true, false}) {
+    AssemblyDocumentContent content;
+    content.definitionsOwned = owned;
+    content.definitions = {testkit::EmbeddedDefinition(testkit::PartContent(Box()), "box"),
+                           ExternalDefinition("asm_owning_missing.d3d")};
+    content.instances = {Instance(1, 0), Instance(2, 1)};
+    std::unique_ptr<D3Document> document = ReadImage(testkit::MakeAssemblyImage(content));
+    ASSERT_NE(document, nullptr) << owned;
+    const ComponentDefinitionsContainer& definitions = AsAssembly(document)->GetAssembly().GetDefinitions();
+    ASSERT_EQ(definitions.Count(), 2u) << owned;
+    const void* read[2] = {definitions[0], definitions[1]};
+    document.reset();
+    for (const void* definition : read) EXPECT_NE(__asan_address_is_poisoned(definition), 0) << owned;
+  }
+#endif
+}
 
 TEST(D3Assembly, DeletingAnAssemblyDeletesTheComponentsOnlyItUsesAfterIt) {
   TwoLevel files(41);

@@ -78,6 +78,49 @@ TEST(ViewProjection, NonFiniteFieldsAreDamageAndLeaveTheRecord) {
     }
 }
 
+// A stored placement that is no frame (a damaged file's axes, seen by the document fuzz target
+// to give page extents that are not finite) is damage; a turned frame is read as it stands.
+TEST(ViewProjection, PlacementThatIsNoFrameIsDamage) {
+  struct Case {
+    const char* what;
+    MbPlacement3D placement;
+    bool frame;
+  };
+  MbPlacement3D turned(MbCartPoint3D(3, -4, 5), MbVector3D(1, 2, 3), MbVector3D(-2, 1, 0), false);
+  MbPlacement3D scaled, flat, zero, askew, far, found;
+  scaled.axisX = MbVector3D(-3.10504e+231, 0, 0);
+  scaled.axisZ = MbVector3D(0, 0, -7.34832e+201);
+  flat.axisZ = MbVector3D(1, 0, 0);
+  zero.axisY = MbVector3D(0, 0, 0);
+  askew.axisX = MbVector3D(1, 0, 0.01);
+  askew.axisX.Normalize();
+  far.origin = MbCartPoint3D(0, 2 * Math3D::lengthMax, 0);
+  found.axisX = MbVector3D(-3.10504e+231, 3.11261e-322, 0);
+  found.axisY = MbVector3D(0, 6.32404e-322, 0);
+  found.axisZ = MbVector3D(0, 0, -7.34832e+201);
+  const Case cases[] = {
+      {"turned", turned, true},   {"standard", ViewProjection().placement, true},
+      {"scaled", scaled, false},  {"flat", flat, false},
+      {"zero axis", zero, false}, {"askew", askew, false},
+      {"far", far, false},        {"fuzz finding", found, false},
+  };
+  for (const Case& c : cases) {
+    ViewProjection vp;
+    vp.placement = c.placement;
+    writer out;
+    out << vp;
+    ViewProjection read;
+    read.zoom = 4.0;
+    reader in(out.Bytes().data(), out.Bytes().size());
+    in >> read;
+    EXPECT_EQ(in.Good(), c.frame) << c.what;
+    EXPECT_EQ(read.zoom, c.frame ? 1.0 : 4.0) << c.what;
+    if (c.frame) {
+      EXPECT_EQ(read.placement.origin.x, c.placement.origin.x) << c.what;
+    }
+  }
+}
+
 TEST(ViewProjection, TruncatedRecordLeavesItAsItWas) {
   ViewProjection vp;
   vp.zoom = 2.0;
