@@ -1,5 +1,7 @@
 #include "platform/vw3doc/tape.h"
 
+#include "platform/vw3doc/file_reading.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -162,7 +164,8 @@ size_t TapeMemorySource::Next(const uint8_t*& data) {
   return n;
 }
 
-TapeFileSource::TapeFileSource(const char* path) : file_(path ? std::fopen(path, "rb") : nullptr), left_(0) {
+TapeFileSource::TapeFileSource(const char* path)
+    : file_(vw3doc::MayReadFile(path) ? std::fopen(path, "rb") : nullptr), left_(0) {
   if (!file_) return;
   if (std::fseek(file_, 0, SEEK_END) == 0) {
     long size = std::ftell(file_);

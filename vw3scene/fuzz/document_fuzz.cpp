@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "platform/vw3doc/document/doc_external_file_use.h"
 #include "platform/vw3doc/draw/dib.h"
 #include "platform/vw3doc/draw/gdc.h"
+#include "platform/vw3doc/file_reading.h"
 #include "platform/vw3doc/fuzz/catalog_checksums.h"
 #include "platform/vw3doc/fuzz/file_bytes.h"
 #include "testkit/brep/brep_fixtures.h"
@@ -240,12 +243,49 @@ Reading ReadOnce(const char* path) {
 
 } // namespace
 
+namespace {
+
+std::atomic<size_t> refusedReads{0};
+
+// Whether path names a file directly inside the scratch folder (resolved, so ".." and links out of
+// it do not count).
+bool InScratch(const char* path) {
+  static const std::string folder = [] {
+    char real[PATH_MAX];
+    return ::realpath(Scratch::Get().dir.c_str(), real) != nullptr ? std::string(real) : std::string();
+  }();
+  const std::string name(path);
+  const size_t slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  char real[PATH_MAX];
+  const bool inside = !folder.empty() && ::realpath(dir.c_str(), real) != nullptr && folder == real;
+  if (!inside) ++refusedReads;
+  return inside;
+}
+
+// The target reads no file outside the scratch folder while it runs an input.
+class OnlyScratchReads {
+public:
+  OnlyScratchReads() : previous_(vw3doc::SetFileReadGate(InScratch)) {}
+  ~OnlyScratchReads() { vw3doc::SetFileReadGate(previous_); }
+  OnlyScratchReads(const OnlyScratchReads&) = delete;
+  OnlyScratchReads& operator=(const OnlyScratchReads&) = delete;
+
+private:
+  vw3doc::FileReadGate previous_;
+};
+
+} // namespace
+
+size_t DocumentFuzzRefusedReads() { return refusedReads.load(); }
+
 DocumentFuzzOutcome RunDocumentFuzzInput(const uint8_t* data, size_t size) {
   DocumentFuzzOutcome outcome;
   const Scratch& scratch = Scratch::Get();
   if (scratch.dir.empty() || !file_bytes::Write(scratch.input, data, size)) return outcome;
   InFolder in(scratch.dir);
   if (!in.Ok()) return outcome;
+  OnlyScratchReads gate;
   const Reading first = ReadOnce(documentFuzzInputName);
   const Reading second = ReadOnce(documentFuzzInputName);
   outcome.read = first.read;

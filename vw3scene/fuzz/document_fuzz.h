@@ -7,7 +7,7 @@
 // The input lies in a scratch folder of the process as documentFuzzInputName, beside the parts
 // the seeds name ("box.d3d", "sub.d3d" an assembly of it, "parts.d3l" a library with the fragment
 // "box"); external names resolve there, so that an assembly naming documentFuzzInputName names
-// itself.
+// itself. No file outside that folder is read while an input runs.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,10 @@ struct DocumentFuzzOutcome {
 // Reads and uses the input as the target does; LLVMFuzzerTestOneInput aborts when the outcome is
 // not sound or not the same twice.
 DocumentFuzzOutcome RunDocumentFuzzInput(const uint8_t* data, size_t size);
+
+// How many reads of files outside the scratch folder the target has refused so far: it opens no
+// other file, whatever names an input holds.
+size_t DocumentFuzzRefusedReads();
 
 // The bytes of the catalog file of an image (empty when it could not be written).
 std::vector<uint8_t> CatalogFileBytes(const testkit::CatalogImage& image);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/vw3doc/catalog/detail/file_io.h"
+#include "platform/vw3doc/file_reading.h"
 
 namespace detail {
 
@@ -174,7 +175,9 @@ void Catalog::OpenFile(unsigned short mode, const EntryName& name) {
     Fail(catalogIoError, tapeIoError);
     return;
   }
-  int fd = mode == catalogNewReadWrite ? -1 : ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = mode == catalogNewReadWrite             ? -1
+           : !vw3doc::MayReadFile(target_.c_str()) ? (errno = EACCES, -1)
+                                                   : ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (mode == catalogRead || (mode == catalogReadWrite && errno != ENOENT)) {
       Fail(catalogIoError, tapeIoError);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "platform/vw3doc/fuzz/catalog_checksums.h"
 #include "platform/vw3doc/fuzz/file_bytes.h"
+#include "testkit/scene/assembly_document.h"
 
 namespace {
 
@@ -55,6 +58,37 @@ TEST(DocumentFuzz, HostileDocumentsAreRefusedOrSound) {
       EXPECT_FALSE(outcome.lumps.empty()) << hostile.name;
     }
   }
+}
+
+// A document naming a file outside the scratch folder (by an absolute name or by climbing out of
+// it) gets nothing from it: the target reads no other file. The same part named inside is read.
+TEST(DocumentFuzz, ReadsNoFileOutsideItsFolder) {
+  const char* tmp = std::getenv("TMPDIR"); // the folder the scratch folder lies in
+  const std::string base = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
+  std::string outside = base + "/vw3scene_outside_XXXXXX";
+  ASSERT_NE(::mkdtemp(&outside[0]), nullptr);
+  const std::string part = outside + "/box.d3d";
+  const std::vector<uint8_t> box = file_bytes::Read(kCorpus + "/part-box-current");
+  ASSERT_TRUE(file_bytes::Write(part, box.data(), box.size()));
+  auto assemblyNaming = [](const std::string& name) {
+    testkit::AssemblyDocumentContent a;
+    a.definitions = {testkit::ExternalDefinition(name)};
+    a.instances = {testkit::Instance(1, 0)};
+    return CatalogFileBytes(testkit::MakeAssemblyImage(a));
+  };
+  const std::vector<uint8_t> inside = assemblyNaming("box.d3d");
+  const DocumentFuzzOutcome near = RunDocumentFuzzInput(inside.data(), inside.size());
+  ASSERT_TRUE(near.read);
+  for (const std::string& name : {part, "../" + outside.substr(base.size() + 1) + "/box.d3d"}) {
+    const std::vector<uint8_t> bytes = assemblyNaming(name);
+    const size_t refusedBefore = DocumentFuzzRefusedReads();
+    const DocumentFuzzOutcome far = RunDocumentFuzzInput(bytes.data(), bytes.size());
+    ExpectSound(far, name);
+    EXPECT_GT(DocumentFuzzRefusedReads(), refusedBefore) << name;
+    EXPECT_NE(far.lumps, near.lumps) << name;
+  }
+  std::remove(part.c_str());
+  ::rmdir(outside.c_str());
 }
 
 // The seeds in the repository are those the generator writes now; VW3SCENE_WRITE_CORPUS=1
