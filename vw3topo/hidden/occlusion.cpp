@@ -45,10 +45,16 @@ Shifts PeriodShifts(bool closed, double period, double lo, double hi, double x) 
 // The face point under the view point that the surface gives, when one of its hot places (nearest
 // first and, with depth, while their boxes reach in front of the point) converges: true with uv and
 // the hot place walk stopped.
-bool FirstFacePoint(const MbDetachSurface& s, const MbCartPoint3D& p, bool depth, MbCartPoint& uv) {
+// Each solve takes one off solvesLeft when there is one (none left: no face point).
+bool FirstFacePoint(const MbDetachSurface& s, const MbCartPoint3D& p, bool depth, MbCartPoint& uv,
+                    int64_t* solvesLeft) {
   for (const MbHotPlace* h : s.hotPlaces) {
     if (depth && !(h->box[5] > p.z)) break;
     if (!InBoxXY(h->box, p)) continue;
+    if (solvesLeft != nullptr && (*solvesLeft)-- <= 0) {
+      *solvesLeft = 0;
+      return false;
+    }
     if (SolveFacePoint(p, s, *h, uv)) return true;
   }
   return false;
@@ -60,13 +66,14 @@ bool SameParams(const MbCartPoint& a, const MbCartPoint& b) {
 
 template <class List>
 bool VisibleAmong(const List& surfaces, const MbCartPoint3D& p, const MbCartPoint& plusUV,
-                  const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus) {
+                  const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus,
+                  int64_t* solvesLeft) {
   for (const MbDetachSurface* s : surfaces) {
     if ((s == plus || s == minus) && !s->hasOutlines) continue;
     if (s->box[5] <= p.z) return true; // this surface and every later one lie behind the point
     if (!InBoxXY(s->box, p)) continue;
     MbCartPoint uv;
-    if (!FirstFacePoint(*s, p, true, uv)) continue;
+    if (!FirstFacePoint(*s, p, true, uv, solvesLeft)) continue;
     // The face point found is the tested point itself.
     if (s->hasOutlines && ((s == plus && SameParams(uv, plusUV)) || (s == minus && SameParams(uv, minusUV))))
       continue;
@@ -78,11 +85,11 @@ bool VisibleAmong(const List& surfaces, const MbCartPoint3D& p, const MbCartPoin
 }
 
 template <class List>
-bool UncoveredAmong(const List& surfaces, const MbCartPoint3D& p) {
+bool UncoveredAmong(const List& surfaces, const MbCartPoint3D& p, int64_t* solvesLeft) {
   for (const MbDetachSurface* s : surfaces) {
     if (!InBoxXY(s->box, p)) continue;
     MbCartPoint uv;
-    if (FirstFacePoint(*s, p, false, uv) && IsParamInFace(*s, uv)) return false;
+    if (FirstFacePoint(*s, p, false, uv, solvesLeft) && IsParamInFace(*s, uv)) return false;
   }
   return true;
 }
@@ -98,15 +105,16 @@ MbIntersectorTest::MbIntersectorTest(const MbDetachSurface* s, const MbCartPoint
 
 bool IsPointVisible(const MbDetachBody& body, const MbCartPoint3D& p, const MbCartPoint& plusUV,
                     const MbCartPoint& minusUV, const MbDetachSurface* plus, const MbDetachSurface* minus) {
-  return VisibleAmong(body.depthOrder, p, plusUV, minusUV, plus, minus);
+  return VisibleAmong(body.depthOrder, p, plusUV, minusUV, plus, minus, nullptr);
 }
 
 bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& p) {
-  return UncoveredAmong(body.depthOrder, p);
+  return UncoveredAmong(body.depthOrder, p, nullptr);
 }
 
 MbOcclusionIndex::MbOcclusionIndex(const MbDetachBody& b)
-    : body(b), x0(0.0), y0(0.0), dx(0.0), dy(0.0), nx(1), ny(1), ordered(true) {
+    : body(b), x0(0.0), y0(0.0), dx(0.0), dy(0.0), nx(1), ny(1), ordered(true),
+      solvesLeft(detail::kMaxFacePointSolves) {
   double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
   auto finite = [](const MbDetachSurface* s) {
     return std::isfinite(s->box[0]) && std::isfinite(s->box[1]) && std::isfinite(s->box[2]) &&
@@ -190,14 +198,14 @@ bool MbOcclusionIndex::IsPointVisible(const MbCartPoint3D& p, const MbCartPoint&
                                       const MbCartPoint& minusUV, const MbDetachSurface* plus,
                                       const MbDetachSurface* minus) const {
   const std::vector<const MbDetachSurface*>* list = Candidates(p.x, p.y);
-  if (list == nullptr) return VisibleAmong(body.depthOrder, p, plusUV, minusUV, plus, minus);
-  return VisibleAmong(*list, p, plusUV, minusUV, plus, minus);
+  if (list == nullptr) return VisibleAmong(body.depthOrder, p, plusUV, minusUV, plus, minus, &solvesLeft);
+  return VisibleAmong(*list, p, plusUV, minusUV, plus, minus, &solvesLeft);
 }
 
 bool MbOcclusionIndex::IsPointUncovered(const MbCartPoint3D& p) const {
   const std::vector<const MbDetachSurface*>* list = Candidates(p.x, p.y);
-  if (list == nullptr) return UncoveredAmong(body.depthOrder, p);
-  return UncoveredAmong(*list, p);
+  if (list == nullptr) return UncoveredAmong(body.depthOrder, p, &solvesLeft);
+  return UncoveredAmong(*list, p, &solvesLeft);
 }
 
 bool SolveFacePoint(const MbCartPoint3D& viewPoint, const MbDetachSurface& s, const MbHotPlace& hot,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/numeric/walk.h"
 #include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/vector3d.h"
@@ -17,6 +18,10 @@
 namespace detail {
 // The most period shifts IsParamInFace tries in one direction, whatever the face's range.
 constexpr int32_t kMaxPeriodShifts = 100;
+// The most face-point solves (SolveFacePoint) the tests of one index make, over all its points: a
+// walk's interval cap. Only a damaged body, whose surfaces each hold hundreds of hot places over every
+// point, needs more; its later tests find no face point and see the point as visible (uncovered).
+constexpr int64_t kMaxFacePointSolves = kMaxWalkIntervals;
 } // namespace detail
 
 // The problem record of one face-point solve, on the stack for that solve: the surface and the
@@ -55,7 +60,8 @@ bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& viewPoint);
 // functions above, point for point. Built over depthOrder as it stands; the body must keep its
 // depth order, the surfaces' boxes and hot places unchanged while the index is used, and outlive
 // it. A point with a coordinate that is not a number, and every point of a depth order whose
-// largest depths rise somewhere, are answered by the full walk.
+// largest depths rise somewhere, are answered by the full walk. The tests of one index share
+// detail::kMaxFacePointSolves face-point solves; once they are spent no face hides or covers a point.
 class MbOcclusionIndex {
 public:
   explicit MbOcclusionIndex(const MbDetachBody& body);
@@ -69,6 +75,8 @@ public:
   // The grid's columns and rows (at least 1 each).
   uint32_t Columns() const { return nx; }
   uint32_t Rows() const { return ny; }
+  // Face-point solves still to spend.
+  int64_t SolvesLeft() const { return solvesLeft; }
 
 private:
   // The surfaces whose boxes may hold (x, y), in depth order; null for the whole depth order.
@@ -80,6 +88,7 @@ private:
   uint32_t nx, ny;
   bool ordered; // the depth order's largest depths never rise (none is NaN)
   std::vector<std::vector<const MbDetachSurface*>> cells; // row after row
+  mutable int64_t solvesLeft;                             // of detail::kMaxFacePointSolves
 };
 
 // The parameters of the surface point that projects onto the view point's (x, y): a Newton solve on

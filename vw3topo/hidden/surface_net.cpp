@@ -1,5 +1,6 @@
 #include "vw3topo/hidden/surface_net.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/vw2math/base/mb_math.h"
@@ -63,6 +64,18 @@ void Fill(double a, double b, int32_t n, SArray<double>& list) {
     list.Add(t);
   }
   list.Add(b);
+}
+
+// Keeps m of the n values of list (m at least 2, below n): the first, the last and those evenly
+// between by index, in order.
+void Thin(SArray<double>& list, unsigned m) {
+  const unsigned n = list.Count();
+  if (m < 2 || m >= n) return;
+  SArray<double> kept;
+  kept.SetMaxCount(m, false);
+  for (unsigned k = 0; k < m; ++k) kept.Add(list[static_cast<size_t>(double(k) * (n - 1) / (m - 1) + 0.5)]);
+  list.Flush();
+  for (unsigned k = 0; k < m; ++k) list.Add(kept[k]);
 }
 
 } // namespace
@@ -141,6 +154,21 @@ void NetParameters(double ua, double ub, double va, double vb, const MbSurface& 
   Fill(va, vb, nv, vs);
 }
 
+void CapNetNodes(SArray<double>& us, SArray<double>& vs) {
+  const size_t nu = us.Count(), nv = vs.Count(), cap = detail::kMaxNetNodes;
+  if (nu == 0 || nv == 0 || nu * nv <= cap) return;
+  SArray<double>& shorter = nu <= nv ? us : vs;
+  SArray<double>& longer = nu <= nv ? vs : us;
+  const size_t small = shorter.Count();
+  if (small * small <= cap) {
+    Thin(longer, static_cast<unsigned>(std::max<size_t>(2, cap / small)));
+    return;
+  }
+  const unsigned side = static_cast<unsigned>(std::sqrt(double(cap)));
+  Thin(us, side);
+  Thin(vs, side);
+}
+
 void BuildFaceNet(MbDetachSurface& s) {
   MbFace& face = *s.face;
   if (face.GetNetCache() != nullptr) {
@@ -154,6 +182,7 @@ void BuildFaceNet(MbDetachSurface& s) {
   if (S.IsVClosed() && vb > va + (S.GetVMax() - S.GetVMin())) vb = va + (S.GetVMax() - S.GetVMin());
   SArray<double> us, vs;
   NetParameters(ua, ub, va, vb, S, us, vs);
+  CapNetNodes(us, vs);
   PArray<MbNetData>* net = new PArray<MbNetData>(0, 1, true);
   const int32_t lastU = static_cast<int32_t>(us.Count()) - 1, lastV = static_cast<int32_t>(vs.Count()) - 1;
   if (lastU >= 0 && lastV >= 0) net->SetMaxCount(us.Count() * vs.Count());
@@ -323,12 +352,16 @@ void MakeHotPlaces(MbDetachSurface& s, PArray<IntermediateNode>& records) {
 void FinishHotPlaces(MbDetachSurface& s) {
   for (int k = 0; k < 6; ++k) s.box[k] = (k % 2 == 0) ? 1e300 : -1e300;
   const double eps = Math3D::lengthEpsilon;
+  // The thin places go to the end in one pass (the others keep their order) and are deleted from
+  // there: removing each where it stands moves the rest down every time.
+  auto thick = [](const MbHotPlace* h) {
+    return !(h->box[1] - h->box[0] < Math3D::lengthRegion) && !(h->box[3] - h->box[2] < Math3D::lengthRegion);
+  };
+  const unsigned kept = static_cast<unsigned>(
+      std::stable_partition(s.hotPlaces.begin(), s.hotPlaces.end(), thick) - s.hotPlaces.begin());
+  while (s.hotPlaces.Count() > kept) s.hotPlaces.RemoveInd(s.hotPlaces.Count() - 1, doDelete);
   for (unsigned i = 0; i < s.hotPlaces.Count();) {
     MbHotPlace* h = s.hotPlaces[i];
-    if (h->box[1] - h->box[0] < Math3D::lengthRegion || h->box[3] - h->box[2] < Math3D::lengthRegion) {
-      s.hotPlaces.RemoveInd(i, doDelete);
-      continue;
-    }
     if (s.matrix->central) {
       const double zmin = h->box[4];
       h->box[4] = -h->box[5];

@@ -6,10 +6,12 @@
 // The net is the face's cache (MbFace::GetNetCache): built once and reused by every later
 // calculation until the face changes. Records, hot places and seeds are rebuilt per calculation.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/containers/parray.h"
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/vector3d.h"
 #include "vw3surf/surface/surface.h"
@@ -20,6 +22,10 @@ namespace detail {
 // The most sample intervals NetParameters gives in either direction; a count beyond it (a spline
 // with a million poles, a fillet with a huge v range) is cut to it.
 constexpr int32_t kMaxNetCount = 1000;
+// The most nodes of one face's net: a tenth of a walk's interval cap, ten full rows of the longest
+// direction. Only a damaged surface (a spline of huge counts, a range of countless periods) gives
+// more; its net is thinned to this, evenly in the long direction.
+constexpr size_t kMaxNetNodes = kMaxWalkIntervals / 10;
 } // namespace detail
 
 // What one calculation knows of a net node in view space. Replacing the view normal or the view
@@ -48,8 +54,14 @@ public:
 // sampled as its basis.
 void NetParameters(double ua, double ub, double va, double vb, const MbSurface& s, SArray<double>& us,
                    SArray<double>& vs);
+// Cuts sample lists (of NetParameters) so that their net has at most detail::kMaxNetNodes nodes: a
+// direction of fewer values than the cap's square root keeps them and the other is thinned to what
+// the cap leaves, otherwise both are thinned to the square root. Thinning keeps the first and the
+// last value and those evenly between them by index, in order. Smaller nets are left as they are.
+void CapNetNodes(SArray<double>& us, SArray<double>& vs);
 // Sets s.net to the face's net, building it first when the face has none (one period of a closed
-// direction, row after row, evaluated on s.surface). Needs s.surface.
+// direction, row after row, evaluated on s.surface; at most detail::kMaxNetNodes nodes). Needs
+// s.surface.
 void BuildFaceNet(MbDetachSurface& s);
 
 // One record per net node (records emptied first, record index = node index) with the view z of

@@ -130,10 +130,22 @@ TEST_P(BodyFuzzFinding, TheUseLeavesWhatIsWrittenAndItReadsBackToItself) {
 // A sphere of huge axes with an inverted stored box: the box query replaced the box, and the first
 // evaluation folded the length of Z into an overflowing radius. Plane faces bounded by loops that
 // reach beyond the stored magnitude widened their shared basis to limits its reader refuses.
+// Damaged shells whose surface nets grew to a million nodes: the hidden lines made and freed a record
+// for each node and dropped the thin hot places one at a time, each drop moving all the rest (the
+// hidden lines run within the corpus check; minutes before the nets were capped). Cylinders of a
+// thousand hot places over every test point: each point's face-point solves ran through all of them
+// (seconds before the tests of a calculation shared one count of solves).
 const Finding kFindings[] = {
     {"sphere-box-writes-infinite-radius", tapeBadObject, BoxQuery},
     {"sphere-box-writes-infinite-radius", tapeBadObject, FaceGrids},
     {"shell-with-empty-loop-reads-back-fewer-faces", tapeBadObject, Nothing},
+    {"hang-hidden-lines-hot-places", tapeBadObject, Nothing},
+    {"hang-hidden-lines-hot-places-2", tapeBadObject, Nothing},
+    {"hang-hidden-lines-hot-places-3", tapeBadCount, Nothing},
+    {"hang-hidden-lines-node-records", tapeBadCount, Nothing},
+    {"hang-hidden-lines-node-records-2", tapeBadCount, Nothing},
+    {"hang-hidden-lines-face-points", tapeTruncated | tapeBadReference, Nothing},
+    {"hang-hidden-lines-face-points-2", tapeTruncated | tapeBadReference, Nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));

@@ -281,6 +281,32 @@ TEST(Occlusion, APointBehindAFaceIsHiddenAndCoveredOnlyInsideIt) {
   EXPECT_TRUE(scene.Visible(Over(1.0, -0.5, -11)));
 }
 
+// The tests of one index share one count of face-point solves: each hiding answer spends some, and
+// once they are spent the index finds no face point (the point is visible and uncovered); the free
+// functions and a fresh index answer as before.
+TEST(Occlusion, TheTestsOfAnIndexShareOneCountOfSolves) {
+  SheetScene scene;
+  const MbOcclusionIndex index(scene.body);
+  const MbCartPoint3D behind = Over(1.0, 1.0, -11);
+  EXPECT_EQ(index.SolvesLeft(), detail::kMaxFacePointSolves);
+  int64_t tests = 0;
+  while (index.SolvesLeft() > 0 && tests <= detail::kMaxFacePointSolves) {
+    const int64_t before = index.SolvesLeft();
+    ASSERT_FALSE(index.IsPointVisible(behind, MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+    ASSERT_LT(index.SolvesLeft(), before);
+    ++tests;
+  }
+  EXPECT_EQ(index.SolvesLeft(), 0);
+  EXPECT_TRUE(index.IsPointVisible(behind, MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+  EXPECT_TRUE(index.IsPointUncovered(behind));
+  EXPECT_EQ(index.SolvesLeft(), 0);
+  EXPECT_FALSE(scene.Visible(behind));
+  EXPECT_FALSE(IsPointUncovered(scene.body, behind));
+  const MbOcclusionIndex fresh(scene.body);
+  EXPECT_FALSE(fresh.IsPointVisible(behind, MbCartPoint(), MbCartPoint(), nullptr, nullptr));
+  EXPECT_FALSE(fresh.IsPointUncovered(behind));
+}
+
 TEST(Occlusion, AFacePointNearerByLessThanAbsEpsilonDoesNotHide) {
   SheetScene scene;
   const double e = Math3D::absEpsilon;

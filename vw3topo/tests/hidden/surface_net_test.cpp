@@ -140,6 +140,55 @@ TEST(SurfaceNet, CountsAreGuardedAndCapped) {
   EXPECT_EQ(Values(1, 1, 0, 1, *flat, true), 2u);
 }
 
+// A damaged surface's net (a million nodes from the per-direction caps) is thinned to the node cap:
+// the short direction keeps its values when it can, every kept value is one of the list's, in order,
+// with both ends; nets within the cap are left alone.
+TEST(SurfaceNet, NetsAreCappedInNodes) {
+  struct Case {
+    unsigned nu, nv;
+    bool keepsU, keepsV;
+  };
+  const unsigned side = unsigned(std::sqrt(double(detail::kMaxNetNodes)));
+  const Case cases[] = {
+      {unsigned(detail::kMaxNetCount) + 1, unsigned(detail::kMaxNetCount) + 1, false, false},
+      {2, unsigned(detail::kMaxNetCount) + 1, true, true},
+      {25, unsigned(detail::kMaxNetCount) + 1, true, false},
+      {unsigned(detail::kMaxNetCount) + 1, 13, false, true},
+      {25, 13, true, true},
+      {side + 5, side + 5, false, false}};
+  for (const Case& c : cases) {
+    SArray<double> us, vs, u0, v0;
+    for (unsigned i = 0; i < c.nu; ++i) us.Add(i * 0.5);
+    for (unsigned j = 0; j < c.nv; ++j) vs.Add(-3.0 + j * 0.25);
+    for (double u : us) u0.Add(u);
+    for (double v : vs) v0.Add(v);
+    CapNetNodes(us, vs);
+    EXPECT_LE(size_t(us.Count()) * vs.Count(), detail::kMaxNetNodes) << c.nu << " x " << c.nv;
+    if (c.keepsU) {
+      EXPECT_EQ(us.Count(), c.nu);
+    }
+    if (c.keepsV) {
+      EXPECT_EQ(vs.Count(), c.nv);
+    }
+    if (!c.keepsU && !c.keepsV) {
+      EXPECT_GE(size_t(us.Count()) * vs.Count(), detail::kMaxNetNodes * 9 / 10);
+    }
+    for (const auto* pair : {&us, &vs}) {
+      const SArray<double>& list = *pair;
+      const SArray<double>& original = pair == &us ? u0 : v0;
+      ASSERT_GE(list.Count(), 2u);
+      EXPECT_EQ(list[0], original[0]);
+      EXPECT_EQ(list[list.Count() - 1], original[original.Count() - 1]);
+      for (unsigned k = 1; k < list.Count(); ++k) EXPECT_LT(list[k - 1], list[k]);
+      for (double t : list) {
+        bool found = false;
+        for (double o : original) found = found || o == t;
+        EXPECT_TRUE(found) << t;
+      }
+    }
+  }
+}
+
 TEST(SurfaceNet, BuildsRowMajorNetsCachedOnTheFace) {
   Held<MbTorusSurface> torusH(new MbTorusSurface(MbPlacement3D(), 3.0, 1.0));
   MbTorusSurface& torus = *torusH;
