@@ -33,21 +33,26 @@ namespace detail {
 // Appends the parameters of the sampling walk: tmin, then t + step(t) while below tmax - endEps,
 // then tmax. A step below a millionth of the range is raised to it, a step that is not finite ends
 // the walk, and at most kMaxCurveSamples parameters come (tmax the last). Nothing when tmin or tmax
-// is not finite; tmin and tmax alone when tmax - endEps is not above tmin.
+// is not finite; tmin and tmax alone when tmax - endEps is not above tmin. With a budget, the walk
+// draws its intervals from it (shared with the walks of other curves of one calculation): once it
+// is spent, a curve gets tmin and tmax alone.
 template <class StepFn>
-void SampleWalk(double tmin, double tmax, double endEps, StepFn&& step, SArray<double>& out) {
+void SampleWalk(double tmin, double tmax, double endEps, StepFn&& step, SArray<double>& out,
+                WalkBudget* budget = nullptr) {
   if (!std::isfinite(tmin) || !std::isfinite(tmax)) return;
   WalkRule rule;
   rule.endEps = endEps;
   rule.maxIntervals = static_cast<int>(kMaxCurveSamples) - 1;
   const double minStep = (tmax - tmin) * 1e-6;
-  Walk(
-      tmin, tmax, rule,
-      [&step, minStep](double t) {
-        const double h = step(t);
-        return std::isfinite(h) && h < minStep ? minStep : h;
-      },
-      [&out](double a, double) { out.Add(a); });
+  auto raised = [&step, minStep](double t) {
+    const double h = step(t);
+    return std::isfinite(h) && h < minStep ? minStep : h;
+  };
+  auto visit = [&out](double a, double) { out.Add(a); };
+  if (budget != nullptr)
+    budget->Walk(tmin, tmax, rule, raised, visit);
+  else
+    Walk(tmin, tmax, rule, raised, visit);
   out.Add(tmax);
 }
 // The box of sample i of the samples s[0 .. m] (m >= 1): the neighbour points, the points

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/numeric/walk.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3surf/surface/intersector.h"
@@ -20,6 +21,9 @@ public:
   uint32_t index;       // the solid's position among those of the calculation
   bool mirrored;        // matrix.IsInvert(): the view reverses handedness
   bool central;         // central projection; otherwise parallel
+  // The intervals the sampling walks of this solid's pieces share (SampleParams): one walk's cap in
+  // all, so that no count of damaged edges multiplies it.
+  detail::WalkBudget sampleWalks;
 
   // matrix := place.GetMatrixInto(); index 0; central by the rule above.
   MbDetachMatrix(const MbPlacement3D& place, double distance);

@@ -23,10 +23,12 @@ void PlainResults(MbDetachVisLines3D& engine, double sag, PArray<MbPolygon3D>& v
                   PArray<MbPolygon3D>& smoothHidden) {
   PArray<MbCurve3D> v(0, 20, true), h(0, 20, true), sv(0, 20, true), sh(0, 20, true);
   engine.GetCurves(&v, &h, &sv, &sh);
-  CurvesToPolygons(v, sag, visible);
-  CurvesToPolygons(h, sag, hidden);
-  CurvesToPolygons(sv, sag, smoothVisible);
-  CurvesToPolygons(sh, sag, smoothHidden);
+  // The four kinds are walked from one budget, as the pieces of one calculation.
+  detail::WalkBudget budget;
+  CurvesToPolygons(v, sag, visible, budget);
+  CurvesToPolygons(h, sag, hidden, budget);
+  CurvesToPolygons(sv, sag, smoothVisible, budget);
+  CurvesToPolygons(sh, sag, smoothHidden, budget);
 }
 
 } // namespace
@@ -59,8 +61,9 @@ void CalculateHiddenLines(const SArray<MbLump>& lumps, const MbPlacement3D& plac
     CalculateLumps(engine, place, distance, lumps, true, true);
     engine.GetSolidCurves(&v, &h, &sv, &sh);
   }
-  SolidCurvesToPolygons(v, sag, visible);
-  SolidCurvesToPolygons(h, sag, hidden);
-  SolidCurvesToPolygons(sv, sag, smoothVisible);
-  SolidCurvesToPolygons(sh, sag, smoothHidden);
+  detail::WalkBudget budget;
+  SolidCurvesToPolygons(v, sag, visible, budget);
+  SolidCurvesToPolygons(h, sag, hidden, budget);
+  SolidCurvesToPolygons(sv, sag, smoothVisible, budget);
+  SolidCurvesToPolygons(sh, sag, smoothHidden, budget);
 }

@@ -6,6 +6,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3topo/hidden/curve_sampling.h"
 #include "vw3topo/hidden/detach_body.h"
+#include "vw3topo/hidden/detach_matrix.h"
 #include "vw3topo/hidden/view_projection.h"
 
 bool IsStraightPiece(const MbDetachCurve& piece) {
@@ -22,8 +23,9 @@ void SampleParams(const MbDetachCurve& piece, SArray<double>& out, double angle)
   out.Reserve(std::isfinite(room) && room > 1.0
                   ? static_cast<unsigned>(std::min(room, static_cast<double>(kMaxCurveSamples)))
                   : 2u);
+  detail::WalkBudget* budget = piece.edge->matrix != nullptr ? &piece.edge->matrix->sampleWalks : nullptr;
   detail::SampleWalk(
-      tmin, tmax, 0.005, [c, angle](double t) { return c->DeviationStep(t, angle); }, out);
+      tmin, tmax, 0.005, [c, angle](double t) { return c->DeviationStep(t, angle); }, out, budget);
   out.Adjust();
 }
 

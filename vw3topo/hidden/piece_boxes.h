@@ -17,6 +17,8 @@ bool IsStraightPiece(const MbDetachCurve& piece);
 // t + DeviationStep(t, angle) while below GetTMax - 0.005, then GetTMax, with the bounds of
 // detail::SampleWalk (curve_sampling.h). Room for about 25 per unit of range is reserved, never
 // more than kMaxCurveSamples; the storage is trimmed to the count. Nothing without a space curve.
+// The walks of all pieces of one solid draw from its matrix's sampleWalks (one walk's cap in all):
+// once it is spent, a piece gets its two ends.
 void SampleParams(const MbDetachCurve& piece, SArray<double>& out, double angle);
 
 // The test for PArraySort::FindPlace over samples: 2 when t equals the sample's parameter, 1 when

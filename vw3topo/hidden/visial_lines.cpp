@@ -3,6 +3,7 @@
 // its polygons back.
 #include "vw3topo/hidden/visial_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vw3curve/base/math3d.h"
@@ -185,12 +186,55 @@ void CalculateVisialCurves(const MbPlacement3D& place, double distance, const Mb
   }
 }
 
+namespace {
+
+// Whether the curve's polygon is MbCurve3D's own walk (the default and the point-defined curves'
+// CalculatePolygon): from _PointOn(tmin) by Step(t, sag) to exactly _PointOn(tmax). The others
+// (segments, reparametrised and intersection curves) make theirs their own way.
+bool WalksByDefault(const MbCurve3D& c) {
+  const int type = c.IsA();
+  return type != gt_LineSegment3D && type != gt_ReparamCurve3D && type != gt_SurfaceIntersectionCurve;
+}
+
+// The polygon of one curve: the default walk drawn from the budget (the same points as its own
+// CalculatePolygon while the budget lasts; past it the one interval to the end), else the curve's
+// own polygon.
+void BudgetedPolygon(MbCurve3D& c, double sag, MbPolygon3D& poly, detail::WalkBudget& budget) {
+  if (!WalksByDefault(c)) {
+    c.CalculatePolygon(sag, poly);
+    return;
+  }
+  const double tmin = c.GetTMin(), tmax = c.GetTMax();
+  MbCartPoint3D p;
+  c._PointOn(tmin, p);
+  poly.Add(MbFloatPoint3D(p));
+  detail::WalkRule rule;
+  rule.endEps = Math3D::paramEpsilon;
+  budget.Walk(
+      tmin, tmax, rule, [&c, sag](double t) { return c.Step(t, sag); },
+      [&c, &poly](double, double b) {
+        MbCartPoint3D q;
+        c._PointOn(b, q);
+        if (poly.Count() == poly.Capacity()) poly.Reserve(std::max(poly.Count(), 16u));
+        poly.Add(MbFloatPoint3D(q));
+      });
+  poly.Adjust();
+}
+
+} // namespace
+
 void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons) {
+  detail::WalkBudget budget;
+  CurvesToPolygons(curves, sag, polygons, budget);
+}
+
+void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons,
+                      detail::WalkBudget& budget) {
   for (unsigned i = 0; i < curves.Count(); ++i) {
     MbCurve3D* curve = curves[i];
     if (curve == nullptr) continue;
     auto* polygon = new MbPolygon3D();
-    curve->CalculatePolygon(sag, *polygon);
+    BudgetedPolygon(*curve, sag, *polygon, budget);
     if (HasLength(*polygon))
       polygons.Add(polygon);
     else
@@ -201,11 +245,17 @@ void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>
 }
 
 void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<MbPolygon3DSolid>& polygons) {
+  detail::WalkBudget budget;
+  SolidCurvesToPolygons(curves, sag, polygons, budget);
+}
+
+void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<MbPolygon3DSolid>& polygons,
+                           detail::WalkBudget& budget) {
   for (unsigned i = 0; i < curves.Count(); ++i) {
     const MbCurve3DSolid* item = curves[i];
     if (item == nullptr || item->curve == nullptr) continue;
     auto* polygon = new MbPolygon3D();
-    item->curve->CalculatePolygon(sag, *polygon);
+    BudgetedPolygon(*item->curve, sag, *polygon, budget);
     if (HasLength(*polygon))
       polygons.Add(new MbPolygon3DSolid(item->tag, polygon));
     else

@@ -17,6 +17,7 @@
 
 #include "core/containers/parray.h"
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "vw3curve/base/placement3d.h"
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
@@ -61,11 +62,17 @@ void CalculateVisialCurves(const MbPlacement3D& place, double distance, const Mb
                            PArray<MbCurve3D>& lines, PArray<MbCurve3D>& smooth);
 // One polygon per curve in list order, kept when it has more than one point and they are not all
 // at one place (a curve of zero length gives none); then the curves are
-// emptied by their owning flag and their storage given back.
+// emptied by their owning flag and their storage given back. The polygons of one call share one
+// walk budget of detail::kMaxWalkIntervals intervals (or the caller's, shared with its other calls):
+// once it is spent each remaining curve gets its two ends, so no count of curves multiplies the walk.
 void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons);
+void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons,
+                      detail::WalkBudget& budget);
 // The same for tagged curves: each kept polygon in a new MbPolygon3DSolid with its curve's tag;
 // emptying the list deletes the tagged curves, which release their curves.
 void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<MbPolygon3DSolid>& polygons);
+void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<MbPolygon3DSolid>& polygons,
+                           detail::WalkBudget& budget);
 
 namespace detail {
 // Every component of the placement, the distance and the sag finite: a view that can be calculated.

@@ -17,6 +17,9 @@
 #include "testkit/brep/hostile_records.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/grid.h"
+#include "vw3curve/base/placement3d.h"
+#include "vw3curve/base/polygon3d.h"
+#include "vw3topo/hidden/hidden_lines.h"
 #include "vw3topo/topology/face.h"
 #include "vw3topo/topology/face_shell.h"
 #include "vw3topo/topology/solid.h"
@@ -73,6 +76,14 @@ void FaceGrids(MbSolid& solid) {
     MbGrid grid;
     face->CalculateGrid(0.01, grt_PointsNormals, true, grid);
   }
+}
+
+// The hidden lines from (1, 1, 1), as the target draws them.
+void HiddenLines(MbSolid& solid) {
+  const MbVector3D z(1, 1, 1);
+  const MbPlacement3D view(MbCartPoint3D(0, 0, 0), z, MbVector3D(0, 0, 1) | z, false);
+  PArray<MbPolygon3D> v(0, 4, true), h(0, 4, true), sv(0, 4, true), sh(0, 4, true);
+  CalculateHiddenLines(solid, view, 0, 0.01, v, h, sv, sh);
 }
 
 void Nothing(MbSolid&) {}
@@ -135,6 +146,9 @@ TEST_P(BodyFuzzFinding, TheUseLeavesWhatIsWrittenAndItReadsBackToItself) {
 // hidden lines run within the corpus check; minutes before the nets were capped). Cylinders of a
 // thousand hot places over every test point: each point's face-point solves ran through all of them
 // (seconds before the tests of a calculation shared one count of solves).
+// Damaged shells whose hidden lines walked every piece of a spline edge to the full walk cap, for
+// its samples and for its polygon, each piece afresh: they end now that the pieces of one
+// calculation share one cap (under the test's timeout, where they ran for a minute and more).
 const Finding kFindings[] = {
     {"sphere-box-writes-infinite-radius", tapeBadObject, BoxQuery},
     {"sphere-box-writes-infinite-radius", tapeBadObject, FaceGrids},
@@ -146,6 +160,14 @@ const Finding kFindings[] = {
     {"hang-hidden-lines-node-records-2", tapeBadCount, Nothing},
     {"hang-hidden-lines-face-points", tapeTruncated | tapeBadReference, Nothing},
     {"hang-hidden-lines-face-points-2", tapeTruncated | tapeBadReference, Nothing},
+    {"hang-hidden-lines-spline-piece-polygons", tapeBadObject, HiddenLines},
+    {"hang-hidden-lines-spline-piece-polygons-2", tapeBadObject, HiddenLines},
+    {"hang-hidden-lines-spline-piece-polygons-3",
+     tapeBadObject | tapeBadReference | tapeBadCount | tapeTruncated, HiddenLines},
+    {"hang-hidden-lines-spline-piece-polygons-4", 0u, HiddenLines},
+    {"hang-hidden-lines-spline-piece-polygons-5", tapeBadObject, HiddenLines},
+    {"hang-hidden-lines-sample-params", tapeBadReference | tapeTruncated, HiddenLines},
+    {"hang-hidden-lines-hot-curves", tapeBadCount, HiddenLines},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/ellipse_arc.h"
 #include "platform/vw2math/analytic/line_seg.h"
@@ -17,6 +18,8 @@
 #include "platform/vw3doc/tape.h"
 #include "testkit/brep/brep_fixtures.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/arc3d.h"
+#include "vw3curve/curve/line_segment3d.h"
 #include "vw3topo/hidden/detach_curve.h"
 #include "vw3topo/hidden/detach_flat.h"
 #include "vw3topo/hidden/detach_vis_lines.h"
@@ -462,5 +465,71 @@ TEST(FlatGroups, PiecesOfOneVisibilityJoinAlongTheEdgeAndAcrossTheSeam) {
       EXPECT_LE(nonEmpty, std::max(1u, changes + (closed ? 0u : 1u)));
     }
     from = to;
+  }
+}
+
+namespace {
+// An open arc whose polygon step is as small as a damaged spline's: its own walk runs to the cap.
+class FineArc3D : public MbArc3D {
+public:
+  explicit FineArc3D(double r) : MbArc3D(MbPlacement3D(), r, 5.0) {}
+  double Step(double, double) const override { return 1e-9; }
+};
+
+size_t PointCount(const PArray<MbPolygon3D>& polygons) {
+  size_t n = 0;
+  for (const MbPolygon3D* p : polygons) n += p->Count();
+  return n;
+}
+} // namespace
+
+// Many curves that each walk to the cap (the visible and hidden pieces of a damaged spline edge):
+// the polygons of one call share the cap, the first taking it whole, each later one its two ends;
+// every polygon still runs from the curve's start to exactly its end.
+TEST(FlatPolygons, TheCurvesOfOneCallShareOneWalk) {
+  const int n = 8;
+  std::vector<std::unique_ptr<MbCurve3D>> own;
+  PArray<MbCurve3D> curves(0, 4, false);
+  for (int i = 0; i < n; ++i) {
+    own.push_back(std::make_unique<FineArc3D>(1.0 + i));
+    curves.Add(own.back().get());
+  }
+  PArray<MbPolygon3D> polygons(0, 4, true);
+  CurvesToPolygons(curves, 0.01, polygons);
+  ASSERT_EQ(polygons.Count(), static_cast<unsigned>(n));
+  EXPECT_LE(PointCount(polygons), static_cast<size_t>(detail::kMaxWalkIntervals) + 2 * n);
+  EXPECT_EQ(polygons[0]->Count(), static_cast<unsigned>(detail::kMaxWalkIntervals) + 1);
+  for (int i = 0; i < n; ++i) {
+    MbCartPoint3D a, b;
+    own[i]->_PointOn(own[i]->GetTMin(), a);
+    own[i]->_PointOn(own[i]->GetTMax(), b);
+    const MbPolygon3D& p = *polygons[i];
+    EXPECT_NEAR(p[0].x, a.x, 1e-6) << i;
+    EXPECT_NEAR(p[p.Count() - 1].x, b.x, 1e-6) << i;
+    EXPECT_NEAR(p[p.Count() - 1].y, b.y, 1e-6) << i;
+  }
+}
+
+// Curves of ordinary steps get from the shared walk exactly the points of their own polygons.
+TEST(FlatPolygons, OrdinaryCurvesGiveTheirOwnPolygons) {
+  std::vector<std::unique_ptr<MbCurve3D>> own;
+  own.push_back(std::make_unique<MbArc3D>(MbPlacement3D(), 2.0, 2.0 * M_PI));
+  own.push_back(std::make_unique<MbArc3D>(MbPlacement3D(), 0.5, 1.0));
+  own.push_back(std::make_unique<MbLineSegment3D>(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 3)));
+  PArray<MbCurve3D> curves(0, 4, false);
+  for (auto& c : own) curves.Add(c.get());
+  PArray<MbPolygon3D> polygons(0, 4, true);
+  CurvesToPolygons(curves, 0.001, polygons);
+  ASSERT_EQ(polygons.Count(), own.size());
+  for (size_t i = 0; i < own.size(); ++i) {
+    MbPolygon3D expected;
+    own[i]->CalculatePolygon(0.001, expected);
+    const MbPolygon3D& got = *polygons[static_cast<unsigned>(i)];
+    ASSERT_EQ(got.Count(), expected.Count()) << i;
+    for (unsigned k = 0; k < got.Count(); ++k) {
+      EXPECT_EQ(got[k].x, expected[k].x) << i << " " << k;
+      EXPECT_EQ(got[k].y, expected[k].y) << i << " " << k;
+      EXPECT_EQ(got[k].z, expected[k].z) << i << " " << k;
+    }
   }
 }

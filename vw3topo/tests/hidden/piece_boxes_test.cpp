@@ -187,6 +187,22 @@ TEST(SampleParams, TheWalkIsBoundedAndReservesWithinTheCap) {
   }
 }
 
+// The pieces of one solid share one walk cap for their samples: of many pieces whose steps never
+// end the walk (a damaged edge split into many), the first takes the cap and each later one gets
+// its two ends, where each once walked to the cap anew.
+TEST(SampleParams, ThePiecesOfOneSolidShareOneWalk) {
+  Fixture f(new LongSegment3D(1e9, 0.0));
+  const unsigned counts[] = {kMaxCurveSamples, 2, 2, 2, 2};
+  for (unsigned expected : counts) {
+    MbDetachCurve piece(f.edge.get(), 0.0, 1e9, nullptr, nullptr);
+    SArray<double> out;
+    SampleParams(piece, out, Math3D::deviateSag);
+    ASSERT_EQ(out.Count(), expected);
+    EXPECT_EQ(out[0], 0.0);
+    EXPECT_EQ(out[out.Count() - 1], 1e9);
+  }
+}
+
 TEST(PieceBoxes, PiecesSortByTheLowestXOfTheirBoxesWithManyEqualKeys) {
   Fixture f(new MbLineSegment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 0, 0)));
   MbDetachBody body;
