@@ -1,4 +1,5 @@
 #pragma once
+
 // The walk along a parameter range, shared by every algorithm that samples a curve (lengths,
 // areas, boxes, polygons, projections, crossings). One guard policy for all of them:
 // - intervals are counted against one cap, so no step function can make a walk endless or
@@ -11,6 +12,7 @@
 // runs from where it stands to the end, so every caller sees the whole range covered.
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace detail {
@@ -85,6 +87,12 @@ public:
   explicit WalkBudget(int total = kMaxWalkIntervals) : left_(total) {}
   // Intervals still to spend (never below 1: a walk always covers its range).
   int Left() const { return left_ > 1 ? left_ : 1; }
+  // Adds n intervals (saturating): an algorithm whose pieces each bring an allowance of their own
+  // grows its budget with its input, so that only pieces far beyond their allowance share the cap.
+  void Grant(int n) {
+    if (n > 0)
+      left_ = left_ > std::numeric_limits<int>::max() - n ? std::numeric_limits<int>::max() : left_ + n;
+  }
 
   // Walk(from, to, rule, step, visit) with its cap lowered to what is left, which it then spends.
   template <class StepFn, class VisitFn>

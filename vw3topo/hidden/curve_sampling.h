@@ -25,6 +25,12 @@
 // The most samples one curve gets (its last sample, at the end of the range, included).
 constexpr unsigned kMaxCurveSamples = 100000;
 
+namespace detail {
+// The intervals each piece adds to its solid's sampling budget (SampleParams): a solid's pieces
+// share one walk's cap beyond their allowances, so many ordinary pieces keep their samples.
+constexpr int kSampleIntervalsPerPiece = 256;
+} // namespace detail
+
 // Boxes ordered by lowest x: 1 when the first box's lowest x is greater than or equal to the
 // second's, -1 otherwise (never 0; PArraySort::Sort orders by it safely).
 int CompareBoxLowX(const void* a, const void* b);

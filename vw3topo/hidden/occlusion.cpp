@@ -114,7 +114,8 @@ bool IsPointUncovered(const MbDetachBody& body, const MbCartPoint3D& p) {
 
 MbOcclusionIndex::MbOcclusionIndex(const MbDetachBody& b)
     : body(b), x0(0.0), y0(0.0), dx(0.0), dy(0.0), nx(1), ny(1), ordered(true),
-      solvesLeft(detail::kMaxFacePointSolves) {
+      solvesLeft(detail::kMaxFacePointSolves +
+                 detail::kFacePointSolvesPerSurface * static_cast<int64_t>(b.depthOrder.Count())) {
   double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
   auto finite = [](const MbDetachSurface* s) {
     return std::isfinite(s->box[0]) && std::isfinite(s->box[1]) && std::isfinite(s->box[2]) &&

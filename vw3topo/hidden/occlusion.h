@@ -22,6 +22,8 @@ constexpr int32_t kMaxPeriodShifts = 100;
 // walk's interval cap. Only a damaged body, whose surfaces each hold hundreds of hot places over every
 // point, needs more; its later tests find no face point and see the point as visible (uncovered).
 constexpr int64_t kMaxFacePointSolves = kMaxWalkIntervals;
+// What each surface of the body adds to that count, so that large bodies keep their tests.
+constexpr int64_t kFacePointSolvesPerSurface = 2000;
 } // namespace detail
 
 // The problem record of one face-point solve, on the stack for that solve: the surface and the

@@ -24,6 +24,7 @@ void SampleParams(const MbDetachCurve& piece, SArray<double>& out, double angle)
                   ? static_cast<unsigned>(std::min(room, static_cast<double>(kMaxCurveSamples)))
                   : 2u);
   detail::WalkBudget* budget = piece.edge->matrix != nullptr ? &piece.edge->matrix->sampleWalks : nullptr;
+  if (budget != nullptr) budget->Grant(detail::kSampleIntervalsPerPiece);
   detail::SampleWalk(
       tmin, tmax, 0.005, [c, angle](double t) { return c->DeviationStep(t, angle); }, out, budget);
   out.Adjust();

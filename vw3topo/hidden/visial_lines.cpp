@@ -196,7 +196,8 @@ bool WalksByDefault(const MbCurve3D& c) {
   return type != gt_LineSegment3D && type != gt_ReparamCurve3D && type != gt_SurfaceIntersectionCurve;
 }
 
-// The polygon of one curve: the default walk drawn from the budget (the same points as its own
+// The polygon of one curve: the default walk drawn from the budget, which each curve grows by an
+// allowance of its own (the same points as its own
 // CalculatePolygon while the budget lasts; past it the one interval to the end), else the curve's
 // own polygon.
 void BudgetedPolygon(MbCurve3D& c, double sag, MbPolygon3D& poly, detail::WalkBudget& budget) {
@@ -205,6 +206,7 @@ void BudgetedPolygon(MbCurve3D& c, double sag, MbPolygon3D& poly, detail::WalkBu
     return;
   }
   const double tmin = c.GetTMin(), tmax = c.GetTMax();
+  budget.Grant(detail::kPolygonIntervalsPerCurve);
   MbCartPoint3D p;
   c._PointOn(tmin, p);
   poly.Add(MbFloatPoint3D(p));

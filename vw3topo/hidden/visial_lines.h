@@ -63,8 +63,10 @@ void CalculateVisialCurves(const MbPlacement3D& place, double distance, const Mb
 // One polygon per curve in list order, kept when it has more than one point and they are not all
 // at one place (a curve of zero length gives none); then the curves are
 // emptied by their owning flag and their storage given back. The polygons of one call share one
-// walk budget of detail::kMaxWalkIntervals intervals (or the caller's, shared with its other calls):
-// once it is spent each remaining curve gets its two ends, so no count of curves multiplies the walk.
+// walk budget of detail::kMaxWalkIntervals intervals (or the caller's, shared with its other calls),
+// which each curve grows by detail::kPolygonIntervalsPerCurve: once it is spent a curve gets its two
+// ends and its allowance, so no count of curves multiplies the walk, and many ordinary curves keep
+// their polygons.
 void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons);
 void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons,
                       detail::WalkBudget& budget);
@@ -75,6 +77,8 @@ void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<Mb
                            detail::WalkBudget& budget);
 
 namespace detail {
+// The intervals each curve adds to the walk budget of a call of CurvesToPolygons.
+constexpr int kPolygonIntervalsPerCurve = 256;
 // Every component of the placement, the distance and the sag finite: a view that can be calculated.
 bool IsCalculableView(const MbPlacement3D& place, double distance, double sag);
 } // namespace detail

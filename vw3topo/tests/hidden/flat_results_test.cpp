@@ -497,7 +497,8 @@ TEST(FlatPolygons, TheCurvesOfOneCallShareOneWalk) {
   PArray<MbPolygon3D> polygons(0, 4, true);
   CurvesToPolygons(curves, 0.01, polygons);
   ASSERT_EQ(polygons.Count(), static_cast<unsigned>(n));
-  EXPECT_LE(PointCount(polygons), static_cast<size_t>(detail::kMaxWalkIntervals) + 2 * n);
+  EXPECT_LE(PointCount(polygons),
+            static_cast<size_t>(detail::kMaxWalkIntervals) + (detail::kPolygonIntervalsPerCurve + 2) * n);
   EXPECT_EQ(polygons[0]->Count(), static_cast<unsigned>(detail::kMaxWalkIntervals) + 1);
   for (int i = 0; i < n; ++i) {
     MbCartPoint3D a, b;

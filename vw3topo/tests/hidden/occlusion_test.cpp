@@ -288,9 +288,11 @@ TEST(Occlusion, TheTestsOfAnIndexShareOneCountOfSolves) {
   SheetScene scene;
   const MbOcclusionIndex index(scene.body);
   const MbCartPoint3D behind = Over(1.0, 1.0, -11);
-  EXPECT_EQ(index.SolvesLeft(), detail::kMaxFacePointSolves);
+  const int64_t allowance =
+      detail::kMaxFacePointSolves + detail::kFacePointSolvesPerSurface * scene.body.depthOrder.Count();
+  EXPECT_EQ(index.SolvesLeft(), allowance);
   int64_t tests = 0;
-  while (index.SolvesLeft() > 0 && tests <= detail::kMaxFacePointSolves) {
+  while (index.SolvesLeft() > 0 && tests <= allowance) {
     const int64_t before = index.SolvesLeft();
     ASSERT_FALSE(index.IsPointVisible(behind, MbCartPoint(), MbCartPoint(), nullptr, nullptr));
     ASSERT_LT(index.SolvesLeft(), before);

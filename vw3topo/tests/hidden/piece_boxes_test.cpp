@@ -188,11 +188,14 @@ TEST(SampleParams, TheWalkIsBoundedAndReservesWithinTheCap) {
 }
 
 // The pieces of one solid share one walk cap for their samples: of many pieces whose steps never
-// end the walk (a damaged edge split into many), the first takes the cap and each later one gets
-// its two ends, where each once walked to the cap anew.
+// end the walk (a damaged edge split into many), the first takes the cap and each later one little
+// more than its own allowance, where each once walked to the cap anew.
 TEST(SampleParams, ThePiecesOfOneSolidShareOneWalk) {
   Fixture f(new LongSegment3D(1e9, 0.0));
-  const unsigned counts[] = {kMaxCurveSamples, 2, 2, 2, 2};
+  // The first piece takes a walk's cap of samples; what is left of the budget and its allowance go
+  // to the second, each later one its allowance alone.
+  const unsigned a = static_cast<unsigned>(detail::kSampleIntervalsPerPiece);
+  const unsigned counts[] = {kMaxCurveSamples, 2 * a + 2, a + 1, a + 1, a + 1};
   for (unsigned expected : counts) {
     MbDetachCurve piece(f.edge.get(), 0.0, 1e9, nullptr, nullptr);
     SArray<double> out;
