@@ -464,6 +464,46 @@ TEST(ProjCurveStream, HostileRecordsSetTheBadObjectBit) {
   }
 }
 
+// A refused record gives the space curve it named back to the reader: a later reference to that
+// curve in the stream still finds it, alive and whole.
+TEST(ProjCurveStream, ASpaceCurveOfARefusedRecordStaysForLaterReferences) {
+  PlaneCircle f;
+  MbLineSegment3D seg(MbCartPoint3D(), MbCartPoint3D(1, 0, 0));
+  std::unique_ptr<MbCircle3D> space(NewCircle());
+  MbCircle flat(MbCartPoint(0, 0), 1.9);
+  const TapeBase* plane = f.plane.p;
+  struct Case {
+    const char* what;
+    const TapeBase* parts[3];
+  } cases[] = {
+      {"no surface", {nullptr, space.get(), &flat}},
+      {"no 2D curve", {plane, space.get(), nullptr}},
+      {"a 3D curve where the 2D curve belongs", {plane, space.get(), &seg}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    writer w;
+    w.BeginRecord("MbProjCurve");
+    for (const TapeBase* p : k.parts) {
+      if (p != nullptr) const_cast<TapeBase*>(p)->SetFlag(1);
+      w.writeObjectPointer(const_cast<TapeBase*>(p));
+    }
+    w.EndRecord();
+    w.writeObjectPointer(space.get());
+    ASSERT_TRUE(w.Good());
+    reader r(w.Bytes().data(), w.Bytes().size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    ASSERT_NE(dynamic_cast<MbProjCurve*>(got.get()), nullptr);
+    EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+    TapeBase* again = r.readObjectPointer();
+    auto* circle = dynamic_cast<MbCircle3D*>(again);
+    ASSERT_NE(circle, nullptr);
+    ++circle->useCount;
+    EXPECT_TRUE(circle->IsSame(*space));
+    circle->Release();
+  }
+}
+
 TEST(ProjCurveStream, EveryTruncationIsSurvived) {
   PlaneCircle f;
   std::unique_ptr<MbProjCurve> c(f.Make());
