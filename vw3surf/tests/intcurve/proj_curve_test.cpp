@@ -504,6 +504,34 @@ TEST(ProjCurveStream, ASpaceCurveOfARefusedRecordStaysForLaterReferences) {
   }
 }
 
+// A surface curve over a projection curve read without its surface copies by holding that same
+// curve (it gives no duplicate of its own).
+TEST(ProjCurveStream, ASurfaceCurveOverACurveWithoutAPartCopies) {
+  PlaneCircle f;
+  std::unique_ptr<MbCircle3D> space(NewCircle());
+  MbCircle flat(MbCartPoint(0, 0), 1.9);
+  writer w;
+  w.BeginRecord("MbProjCurve");
+  for (const TapeBase* p : {static_cast<const TapeBase*>(nullptr), static_cast<const TapeBase*>(space.get()),
+                            static_cast<const TapeBase*>(&flat)}) {
+    if (p != nullptr) const_cast<TapeBase*>(p)->SetFlag(0);
+    w.writeObjectPointer(const_cast<TapeBase*>(p));
+  }
+  w.EndRecord();
+  reader r(w.Bytes().data(), w.Bytes().size());
+  TapeBase* got = r.readObjectPointer();
+  auto* proj = dynamic_cast<MbProjCurve*>(got);
+  ASSERT_NE(proj, nullptr);
+  EXPECT_EQ(proj->Duplicate(), nullptr);
+  {
+    MbSurfaceCurve sc(*f.plane, *proj, true);
+    std::unique_ptr<MbCurve3D> copy(static_cast<MbCurve3D*>(sc.Duplicate()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(&static_cast<MbSurfaceCurve&>(*copy).GetCurve(), proj);
+    EXPECT_EQ(proj->GetUseCount(), 2);
+  } // the last holder deletes it
+}
+
 TEST(ProjCurveStream, EveryTruncationIsSurvived) {
   PlaneCircle f;
   std::unique_ptr<MbProjCurve> c(f.Make());
