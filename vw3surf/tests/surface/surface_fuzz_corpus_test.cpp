@@ -234,6 +234,23 @@ void WalksOfAnUnbuiltChartCurve(Items& items) {
     }
 }
 
+// The intersection of every surface with an iso-curve of its moved and turned copy, whose samples
+// grew by ten places at a time (a copy of the whole list per ten samples of a long walk).
+void IntersectionWithACopysIsoCurve(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      Held<MbSurface> copy(static_cast<MbSurface*>(s->Duplicate()));
+      ASSERT_TRUE(copy);
+      copy->Transform(CopyPlace());
+      Held<MbCurve3D> iso(copy->CurveU(0.5 * (copy->GetVMin() + copy->GetVMax()), nullptr));
+      if (!iso) continue;
+      SArray<MbCartPoint> uv;
+      SArray<double> tt;
+      s->CurveIntersection(*iso, uv, tt, false, false);
+      EXPECT_EQ(uv.Count(), tt.Count());
+    }
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -319,6 +336,8 @@ const Finding kFindings[] = {
     // A truncated chart curve record: the unbuilt curve it leaves wrote a fixed end that its reader
     // flagged, and was never the same as itself.
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
+    // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
+    {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
