@@ -348,11 +348,17 @@ int MbChartIntersection::IsA() const { return gt_ChartIntersection; }
 MbChartIntersection* MbChartIntersection::Duplicate() const { return new MbChartIntersection(*this); }
 
 // Surfaces, the chart header and the chart points: limits, sense, inserted nodes and caches
-// do not take part.
+// do not take part. Two unbuilt curves are the same when their surfaces are (both absent or the
+// same), so that the unbuilt curve a damaged record leaves reads back as itself.
 bool MbChartIntersection::IsSame(const GeometricItem& other) const {
   if (other.IsA() != IsA()) return false;
   const auto& o = static_cast<const MbChartIntersection&>(other);
-  if (!IsBuilt() || !o.IsBuilt()) return false;
+  if (!IsBuilt() || !o.IsBuilt()) {
+    auto same = [](const MbSurface* a, const MbSurface* b) {
+      return a == nullptr ? b == nullptr : b != nullptr && a->IsSame(*b);
+    };
+    return !IsBuilt() && !o.IsBuilt() && same(surface1, o.surface1) && same(surface2, o.surface2);
+  }
   if (!o.surface1->IsSame(*surface1) || !o.surface2->IsSame(*surface2)) return false;
   const MbChart& a = *chart;
   const MbChart& b = *o.chart;

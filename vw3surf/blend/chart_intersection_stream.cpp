@@ -18,11 +18,13 @@ constexpr size_t kNodeBytes = 32;
 
 void WriteNode(writer& out, const MbHeptaVector& n) { out << n.firstU << n.firstV << n.secondU << n.secondV; }
 
-// The surface an object pointer names, held; null (the object given back) for anything else.
-MbSurface* TakeSurface(reader& in) {
+// The surface an object pointer names, held; null (the object given back) for anything else, and
+// an object of another class clears good.
+MbSurface* TakeSurface(reader& in, bool& good) {
   TapeBase* got = in.readObjectPointer();
   auto* s = in.As<MbSurface>(got);
   if (s == nullptr) {
+    good = good && got == nullptr;
     in.Discard(got);
     return nullptr;
   }
@@ -118,20 +120,24 @@ void MbChartIntersection::Read(reader& in, MbChartIntersection* obj) {
   obj->Unbuild();
   if (obj->surface1 != nullptr) obj->surface1->Release();
   if (obj->surface2 != nullptr) obj->surface2->Release();
-  obj->surface1 = TakeSurface(in);
-  obj->surface2 = TakeSurface(in);
+  bool classes = true;
+  obj->surface1 = TakeSurface(in, classes);
+  obj->surface2 = TakeSurface(in, classes);
   in >> obj->sense;
   obj->exact = false;
   obj->ClearCaches();
-  bool good = obj->surface1 != nullptr && obj->surface2 != nullptr &&
-              (obj->sense == '+' || obj->sense == '-' || obj->sense == '?');
+  const bool sense = obj->sense == '+' || obj->sense == '-' || obj->sense == '?';
+  bool good = classes && sense && obj->surface1 != nullptr && obj->surface2 != nullptr;
   if (obj->sense != '-' && obj->sense != '?') obj->sense = '+';
   double paramStart = 0.0;
   double paramScale = 0.0;
   int32_t n = 0;
   in >> paramStart >> paramScale >> n;
   if (n < 1) {
-    in.SetError(tapeBadObject);
+    // The fixed end an unbuilt curve writes is that curve, with or without its surfaces: what a
+    // damaged record left reads back as itself. Any other index below 1 is damage.
+    const bool fixedEnd = n == 0 && paramStart == 0.0 && paramScale == 0.0;
+    if (!fixedEnd || !classes || !sense) in.SetError(tapeBadObject);
     return;
   }
   double slack = 0.0;

@@ -464,7 +464,8 @@ bool TakePart(reader& in, T*& held) {
 void MbProjCurve::Read(reader& in, MbProjCurve* obj) {
   MbCurve2D::Read(in, obj);
   bool whole = TakePart(in, obj->surface);
-  whole = TakePart(in, obj->spaceCurve) && whole;
+  const bool spaceCurve = TakePart(in, obj->spaceCurve);
+  whole = spaceCurve && whole;
   TapeBase* got = in.readObjectPointer();
   MbCurve2D* uv = in.As<MbCurve2D>(got);
   if (uv != nullptr && uv != obj) {
@@ -480,7 +481,14 @@ void MbProjCurve::Read(reader& in, MbProjCurve* obj) {
   obj->ResetCaches();
   if (!whole) {
     // A curve that lacks a part never projects: it keeps what it found for the fallbacks only.
-    if (obj->spaceCurve != nullptr) obj->spaceCurve->Release();
+    // The space curve it took from this record goes back to the reader, which still lists it
+    // for later references to it (deleting it here would leave them a freed object).
+    if (spaceCurve) {
+      --obj->spaceCurve->useCount;
+      in.Discard(obj->spaceCurve);
+    } else if (obj->spaceCurve != nullptr) {
+      obj->spaceCurve->Release();
+    }
     obj->spaceCurve = nullptr;
     in.SetError(tapeBadObject);
   }

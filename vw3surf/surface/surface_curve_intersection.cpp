@@ -247,9 +247,9 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
   const double uReg = GetURegion(), vReg = GetVRegion(), tReg = curve.GetTRegion();
 
   // The curve's samples: from tmin by the deviation step to exactly tmax.
-  SArray<double> ts(10, 10);
-  SArray<MbCartPoint3D> cs(10, 10);
-  SArray<MbVector3D> ds(10, 10);
+  SArray<double> ts(10, 1);
+  SArray<MbCartPoint3D> cs(10, 1);
+  SArray<MbVector3D> ds(10, 1);
   auto sample = [&](double t) {
     MbCartPoint3D c;
     MbVector3D d;

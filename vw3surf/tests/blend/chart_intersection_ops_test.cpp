@@ -11,6 +11,7 @@
 
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "platform/vw2math/pointdef/polyline.h"
+#include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
@@ -509,8 +510,19 @@ TEST(ChartOps, SameIgnoresLimitsSenseAndInsertedNodes) {
   std::unique_ptr<MbChartIntersection> moved(c->Duplicate());
   moved->Move(MbVector3D(0.0, 0.0, 1e-3));
   EXPECT_FALSE(moved->IsSame(*c));
+  // An unbuilt curve is the same as an unbuilt one on the same surfaces only, never as a built one.
   MbChartIntersection unbuilt(**p.s1, **p.s2);
-  EXPECT_FALSE(unbuilt.IsSame(unbuilt));
+  EXPECT_FALSE(unbuilt.IsSame(*c));
+  EXPECT_FALSE(c->IsSame(unbuilt));
+  EXPECT_TRUE(unbuilt.IsSame(unbuilt));
+  MbChartIntersection again(**p.s1, **p.s2);
+  EXPECT_TRUE(again.IsSame(unbuilt));
+  MbChartIntersection swapped(**p.s2, **p.s1);
+  EXPECT_FALSE(swapped.IsSame(unbuilt));
+  MbChartIntersection none{TapeInit{}};
+  EXPECT_FALSE(none.IsSame(unbuilt));
+  EXPECT_FALSE(unbuilt.IsSame(none));
+  EXPECT_TRUE(none.IsSame(none));
 }
 
 TEST(ChartOps, SetEqualCopiesClosureSenseAndSurfaces) {

@@ -1,6 +1,7 @@
 // The chart curve's record: round trips of open, closed, 'T' and extended curves, the fixed end of
-// an unbuilt curve, hostile records (each leaves the curve unbuilt, flags the stream and lets the
-// next object read correctly), every truncation and every single-byte change.
+// an unbuilt curve (which reads back as that curve), hostile records (each leaves the curve
+// unbuilt, flags the stream and lets the next object read correctly, and the unbuilt curve then
+// writes a record that reads back cleanly as itself), every truncation and every single-byte change.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/vw3doc/tape.h"
 #include "testkit/expect3d.h"
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/line3d.h"
 #include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/blend/limit.h"
 #include "vw3surf/tests/blend/chart_fixture.h"
@@ -235,7 +237,20 @@ TEST(ChartStream, TerminalNodeIsTheMidpointOfTheSurfacePoints) {
                        1e-15);
 }
 
-// An unbuilt curve writes 0.0, 0.0 and index 0 after its sense; reading it flags the record.
+// Writes a curve with the follower and reads both back: the curve must come back clean and the
+// same as what was written (an unbuilt curve included).
+void ExpectReadsBackAsItself(const MbChartIntersection& c) {
+  uint32_t error = 0;
+  auto back = ReadWithFollower(WriteWithFollower(c), Follower(), error);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->IsBuilt(), c.IsBuilt());
+  EXPECT_EQ(error & ~(tapeNoFailureMask | tapeEndOfData), 0u) << std::hex << error;
+  EXPECT_TRUE(back->IsSame(c));
+  EXPECT_TRUE(c.IsSame(*back));
+}
+
+// An unbuilt curve writes 0.0, 0.0 and index 0 after its sense; that fixed end reads back as the
+// unbuilt curve on the same surfaces (or on none), without a failure bit.
 TEST(ChartStream, UnbuiltCurveWritesAFixedEnd) {
   Held<MbSurface> s1(new MbPlane(MbPlacement3D()));
   Held<MbSurface> s2(
@@ -258,9 +273,56 @@ TEST(ChartStream, UnbuiltCurveWritesAFixedEnd) {
   auto back = ReadWithFollower(w.Bytes(), Follower(), error);
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->IsBuilt());
-  EXPECT_NE(error & tapeBadObject, 0u);
-  EXPECT_EQ(error & tapeSkipped, 0u);
+  EXPECT_EQ(error & ~(tapeNoFailureMask | tapeEndOfData), 0u) << std::hex << error;
+  EXPECT_TRUE(back->IsSame(c));
+  ExpectReadsBackAsItself(c);
+  // Without its surfaces (as the reading constructor makes it).
+  MbChartIntersection none{TapeInit{}};
+  ++none.useCount;
+  ExpectReadsBackAsItself(none);
+  EXPECT_FALSE(none.IsSame(c));
+  --none.useCount;
   --c.useCount;
+}
+
+// A record that ends below index 1 other than by the fixed end, or whose fixed end names an object
+// of another class for a surface or an unknown sense, is damage.
+TEST(ChartStream, OtherShortRecordsAreDamage) {
+  Held<MbSurface> s1(new MbPlane(MbPlacement3D()));
+  Held<MbLine3D> line(new MbLine3D(MbCartPoint3D(), MbVector3D(1, 0, 0)));
+  MbChartIntersection c(*s1, *s1);
+  struct Short {
+    const char* name;
+    const TapeBase* second;
+    char sense;
+    double paramStart;
+    double paramScale;
+    int32_t index;
+  };
+  const Short cases[] = {
+      {"index 0 after a parameter scale", s1.get(), '+', 0.0, 1.0, 0},
+      {"index 0 after a start parameter", s1.get(), '+', 0.5, 0.0, 0},
+      {"negative index", s1.get(), '+', 0.0, 0.0, -1},
+      {"a curve for a surface", line.get(), '+', 0.0, 0.0, 0},
+      {"unknown sense", s1.get(), 'x', 0.0, 0.0, 0},
+  };
+  for (const Short& k : cases) {
+    SCOPED_TRACE(k.name);
+    writer w;
+    w.BeginRecord("MbChartIntersection");
+    MbCurve3D::Write(w, &c);
+    const_cast<MbSurface*>(s1.get())->SetFlag(1);
+    w.writeObjectPointer(s1.get());
+    w.writeObjectPointer(k.second);
+    w << k.sense << k.paramStart << k.paramScale << k.index;
+    w.EndRecord();
+    w.writeObjectPointer(&Follower());
+    uint32_t error = 0;
+    auto back = ReadWithFollower(w.Bytes(), Follower(), error);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->IsBuilt());
+    EXPECT_NE(error & tapeBadObject, 0u);
+  }
 }
 
 struct HostileCase {
@@ -319,6 +381,9 @@ TEST(ChartStream, HostileRecordsLeaveTheCurveUnbuilt) {
     EXPECT_FALSE(back->NearPointProjection(p, t, false));
     std::unique_ptr<MbChartIntersection> copy(back->Duplicate());
     EXPECT_FALSE(copy->IsBuilt());
+    EXPECT_TRUE(copy->IsSame(*back));
+    // What the damaged record left is a curve its own writer and reader agree on.
+    ExpectReadsBackAsItself(*back);
   }
   // A 'T' end limit of one node on a curve that had a terminal start.
   Fields f = FieldsOf(*terminal.curve);

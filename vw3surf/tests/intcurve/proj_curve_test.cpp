@@ -464,6 +464,74 @@ TEST(ProjCurveStream, HostileRecordsSetTheBadObjectBit) {
   }
 }
 
+// A refused record gives the space curve it named back to the reader: a later reference to that
+// curve in the stream still finds it, alive and whole.
+TEST(ProjCurveStream, ASpaceCurveOfARefusedRecordStaysForLaterReferences) {
+  PlaneCircle f;
+  MbLineSegment3D seg(MbCartPoint3D(), MbCartPoint3D(1, 0, 0));
+  std::unique_ptr<MbCircle3D> space(NewCircle());
+  MbCircle flat(MbCartPoint(0, 0), 1.9);
+  const TapeBase* plane = f.plane.p;
+  struct Case {
+    const char* what;
+    const TapeBase* parts[3];
+  } cases[] = {
+      {"no surface", {nullptr, space.get(), &flat}},
+      {"no 2D curve", {plane, space.get(), nullptr}},
+      {"a 3D curve where the 2D curve belongs", {plane, space.get(), &seg}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    writer w;
+    w.BeginRecord("MbProjCurve");
+    for (const TapeBase* p : k.parts) {
+      if (p != nullptr) const_cast<TapeBase*>(p)->SetFlag(1);
+      w.writeObjectPointer(const_cast<TapeBase*>(p));
+    }
+    w.EndRecord();
+    w.writeObjectPointer(space.get());
+    ASSERT_TRUE(w.Good());
+    reader r(w.Bytes().data(), w.Bytes().size());
+    std::unique_ptr<TapeBase> got(r.readObjectPointer());
+    ASSERT_NE(dynamic_cast<MbProjCurve*>(got.get()), nullptr);
+    EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+    TapeBase* again = r.readObjectPointer();
+    auto* circle = dynamic_cast<MbCircle3D*>(again);
+    ASSERT_NE(circle, nullptr);
+    ++circle->useCount;
+    EXPECT_TRUE(circle->IsSame(*space));
+    circle->Release();
+  }
+}
+
+// A surface curve over a projection curve read without its surface copies by holding that same
+// curve (it gives no duplicate of its own).
+TEST(ProjCurveStream, ASurfaceCurveOverACurveWithoutAPartCopies) {
+  PlaneCircle f;
+  std::unique_ptr<MbCircle3D> space(NewCircle());
+  MbCircle flat(MbCartPoint(0, 0), 1.9);
+  writer w;
+  w.BeginRecord("MbProjCurve");
+  for (const TapeBase* p : {static_cast<const TapeBase*>(nullptr), static_cast<const TapeBase*>(space.get()),
+                            static_cast<const TapeBase*>(&flat)}) {
+    if (p != nullptr) const_cast<TapeBase*>(p)->SetFlag(0);
+    w.writeObjectPointer(const_cast<TapeBase*>(p));
+  }
+  w.EndRecord();
+  reader r(w.Bytes().data(), w.Bytes().size());
+  TapeBase* got = r.readObjectPointer();
+  auto* proj = dynamic_cast<MbProjCurve*>(got);
+  ASSERT_NE(proj, nullptr);
+  EXPECT_EQ(proj->Duplicate(), nullptr);
+  {
+    MbSurfaceCurve sc(*f.plane, *proj, true);
+    std::unique_ptr<MbCurve3D> copy(static_cast<MbCurve3D*>(sc.Duplicate()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(&static_cast<MbSurfaceCurve&>(*copy).GetCurve(), proj);
+    EXPECT_EQ(proj->GetUseCount(), 2);
+  } // the last holder deletes it
+}
+
 TEST(ProjCurveStream, EveryTruncationIsSurvived) {
   PlaneCircle f;
   std::unique_ptr<MbProjCurve> c(f.Make());

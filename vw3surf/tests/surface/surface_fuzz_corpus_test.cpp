@@ -23,6 +23,7 @@
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
@@ -215,6 +216,41 @@ void EverythingOnARefusedSplineSurface(Items& items) {
   Sample(items);
 }
 
+// The uses of the target on a stream whose chart curve record is damaged: the curve reads unbuilt,
+// answers every walk, and is the same as its copy and its read-back.
+void WalksOfAnUnbuiltChartCurve(Items& items) {
+  bool unbuilt = false;
+  for (GeometricItem* item : items.all)
+    if (auto* c = dynamic_cast<MbChartIntersection*>(item)) unbuilt = unbuilt || !c->IsBuilt();
+  EXPECT_TRUE(unbuilt);
+  for (GeometricItem* item : items.all)
+    if (auto* c = dynamic_cast<MbCurve3D*>(item)) {
+      MbPolygon3D poly;
+      c->CalculatePolygon(0.05, poly);
+      MbCube box;
+      c->AddYourGabaritTo(box);
+      double t = c->GetTMin();
+      c->NearPointProjection(MbCartPoint3D(1, 2, 3), t, false);
+    }
+}
+
+// The intersection of every surface with an iso-curve of its moved and turned copy, whose samples
+// grew by ten places at a time (a copy of the whole list per ten samples of a long walk).
+void IntersectionWithACopysIsoCurve(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbSurface*>(item)) {
+      Held<MbSurface> copy(static_cast<MbSurface*>(s->Duplicate()));
+      ASSERT_TRUE(copy);
+      copy->Transform(CopyPlace());
+      Held<MbCurve3D> iso(copy->CurveU(0.5 * (copy->GetVMin() + copy->GetVMax()), nullptr));
+      if (!iso) continue;
+      SArray<MbCartPoint> uv;
+      SArray<double> tt;
+      s->CurveIntersection(*iso, uv, tt, false, false);
+      EXPECT_EQ(uv.Count(), tt.Count());
+    }
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -297,6 +333,11 @@ const Finding kFindings[] = {
     // curves: every search over it ran near overflow. Read as damage now (the empty surface).
     {"slow-shared-basis-well-formed-9s", EverythingOnARefusedSplineSurface},
     {"slow-shared-basis-well-formed-10s", EverythingOnARefusedSplineSurface},
+    // A truncated chart curve record: the unbuilt curve it leaves wrote a fixed end that its reader
+    // flagged, and was never the same as itself.
+    {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
+    // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
+    {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),

@@ -5,7 +5,8 @@
 namespace detail {
 
 MbCurve2D* HoldBasis(MbCurve2D& c, bool same) {
-  MbCurve2D* h = same ? &c : c.Duplicate();
+  MbCurve2D* h = same ? nullptr : c.Duplicate();
+  if (h == nullptr) h = &c;
   h->AddRef();
   return h;
 }
