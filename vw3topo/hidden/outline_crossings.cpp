@@ -52,13 +52,14 @@ int CompareOutlineSurface(const void* a, const void* b) {
 
 // MbDetachBody: the outline crossings.
 
-void MbDetachBody::CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide) {
+void MbDetachBody::CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide,
+                                    MbCrossingBudget* budget) {
   if (e.edge == nullptr || o.edge == nullptr || e.edge->curves2D == nullptr || o.edge->curves2D == nullptr)
     return;
   const MbCurve2D* oc = o.edge->curves2D->plusCurve;
   if (oc == nullptr) return;
   SArray<double> te, to;
-  e.edge->curves2D->IntersectWith(te, *o.edge->curves2D, to, plusSide);
+  e.edge->curves2D->IntersectWith(te, *o.edge->curves2D, to, plusSide, budget);
   for (unsigned i = 0; i < te.Count() && i < to.Count(); ++i) {
     MbVector m;
     InwardDirection(*e.edge, te[i], m, plusSide);
@@ -118,12 +119,16 @@ void MbDetachBody::CrossOutlines() {
     MakeCurveEnds(outlineSideCurves, ends);
     ends.Sort(CompareEndSurface);
     outlineCurves.Sort(CompareOutlineSurface);
+    // One budget for every crossing of this step: the pairs of a face's outlines grow with the
+    // square of their count, and each pair's sweep with the product of their samples.
+    MbCrossingBudget budget;
     const unsigned n = outlineCurves.Count();
     for (unsigned first = 0; first < n;) {
       unsigned end = first + 1;
       while (end < n && CompareOutlineSurface(&outlineCurves[first], &outlineCurves[end]) == 0) ++end;
       for (unsigned q = first + 1; q < end; ++q)
-        for (unsigned p = first; p < q; ++p) CrossOutlinePair(*outlineCurves[q], *outlineCurves[p]);
+        for (unsigned p = first; p < q && !budget.Spent(); ++p)
+          CrossOutlinePair(*outlineCurves[q], *outlineCurves[p], &budget);
       MbDtchBinary probe(outlineCurves[first], true);
       size_t at = 0;
       if (ends.FindIndex(&probe, CompareEndSurface, at) == 0) {
@@ -131,7 +136,7 @@ void MbDetachBody::CrossOutlines() {
         while (stop < ends.Count() && ends[stop]->GetSurface() == probe.GetSurface()) ++stop;
         for (unsigned k = first; k < end; ++k)
           for (unsigned j = static_cast<unsigned>(at); j < stop; ++j)
-            CrossOutlineEdge(*ends[j]->curve, *outlineCurves[k], ends[j]->begin);
+            CrossOutlineEdge(*ends[j]->curve, *outlineCurves[k], ends[j]->begin, &budget);
       }
       first = end;
     }

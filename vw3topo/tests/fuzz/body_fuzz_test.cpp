@@ -134,6 +134,13 @@ const Finding kFindings[] = {
     {"sphere-box-writes-infinite-radius", tapeBadObject, BoxQuery},
     {"sphere-box-writes-infinite-radius", tapeBadObject, FaceGrids},
     {"shell-with-empty-loop-reads-back-fewer-faces", tapeBadObject, Nothing},
+    // Damaged shells whose hidden lines (run by the check) crossed every pair of projected pieces
+    // or outlines over every pair of their hot boxes, each pair with a count of its own.
+    {"hang-hidden-lines-piece-crossings", tapeTruncated | tapeBadCount, Nothing},
+    {"hang-hidden-lines-piece-crossings-2", tapeBadObject, Nothing},
+    {"hang-hidden-lines-piece-crossings-3", tapeBadObject, Nothing},
+    {"hang-hidden-lines-piece-crossings-4", tapeTruncated | tapeBadReference, Nothing},
+    {"hang-hidden-lines-outline-pairs", tapeTruncated | tapeBadReference, Nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));
