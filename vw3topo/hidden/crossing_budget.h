@@ -17,6 +17,8 @@
 class MbCrossingBudget {
 public:
   static constexpr long kSolves = detail::kMaxWalkIntervals;
+  // The cusps at which the outlines of one calculation are cut (MbDetachBody::SplitOutlinesAtCusps).
+  static constexpr long kCusps = detail::kMaxWalkIntervals / 100;
 
   explicit MbCrossingBudget(long total = kSolves) : left_(total) {}
 

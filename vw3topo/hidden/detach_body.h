@@ -113,7 +113,8 @@ public:
   void CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide,
                         MbCrossingBudget* budget = nullptr);
   // Only while outlineCurves owns its pieces: cusp break points (FindOutlineCusps, AddCuspBreak) on
-  // every outline piece, which is then split; the new parts are appended to outlineCurves.
+  // every outline piece, which is then split; the new parts are appended to outlineCurves. The cusps
+  // of one call are at most MbCrossingBudget::kCusps; beyond them the outlines are not cut.
   // outlineSideCurves serves as the owning work list and ends empty and not owning.
   void SplitOutlinesAtCusps();
   // Sorts edgeCurves by CompareCurveKey and joins each piece to the one before it when they share

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vw3curve/base/math3d.h"
+#include "vw3topo/hidden/crossing_budget.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/detail/address_order.h"
 #include "vw3topo/hidden/piece_boxes.h"
@@ -100,11 +101,15 @@ void MbDetachBody::SplitOutlinesAtCusps() {
   outlineSideCurves.SetOwns(true);
   const unsigned n = outlineCurves.Count();
   SArray<double> cusps;
+  // One budget of cusps for the step: a well-formed outline turns back at a few places, a damaged
+  // one at nearly every sample, and every cusp makes a piece that is sampled and crossed anew.
+  // Once it is spent the outlines are no longer cut at cusps.
+  MbCrossingBudget budget(MbCrossingBudget::kCusps);
   for (unsigned i = 0; i < n && i < outlineCurves.Count(); ++i) {
     MbDetachCurve& piece = *outlineCurves[i];
     cusps.Flush();
-    FindOutlineCusps(piece, cusps);
-    for (unsigned k = 0; k < cusps.Count(); ++k) AddCuspBreak(piece, cusps[k]);
+    if (!budget.Spent()) FindOutlineCusps(piece, cusps);
+    for (unsigned k = 0; k < cusps.Count() && budget.Take(); ++k) AddCuspBreak(piece, cusps[k]);
     SplitAtBreaks(piece, outlineSideCurves);
   }
   for (MbDetachCurve* c : outlineSideCurves) outlineCurves.Add(c);
