@@ -100,12 +100,15 @@ bool Overlap(const detail::RangeBox& a, const detail::RangeBox& b) {
 
 void IntersectSampledCurves(MbIntersector& solver, const MbCurve2D& a, const PArraySort<MbHotRect>& ra,
                             SArray<double>& ta, const MbCurve2D& b, const PArraySort<MbHotRect>& rb,
-                            SArray<double>& tb) {
+                            SArray<double>& tb, MbCrossingBudget* budget) {
+  if (budget != nullptr && budget->Spent()) return;
   PArraySort<MbHotRect> work(1, false);
   for (MbHotRect* r : rb) work.Add(r);
   const double aMin = a.GetTMin(), aMax = a.GetTMax(), bMin = b.GetTMin(), bMax = b.GetTMax();
   const double region = Math3D::constParamRegion;
+  bool spent = false;
   for (const MbHotRect* boxA : ra) {
+    if (spent) break;
     const MbHotCurve* sa = boxA->hotCurve;
     if (sa == nullptr) continue;
     for (unsigned k = 0; k < work.Count();) {
@@ -116,6 +119,10 @@ void IntersectSampledCurves(MbIntersector& solver, const MbCurve2D& a, const PAr
       }
       if (boxB->box.xmin > boxA->box.xmax) break;
       ++k;
+      if (budget != nullptr && !budget->Take()) {
+        spent = true;
+        break;
+      }
       const MbHotCurve* sb = boxB->hotCurve;
       if (sb == nullptr ||
           std::fmax(boxA->box.ymin, boxB->box.ymin) > std::fmin(boxA->box.ymax, boxB->box.ymax))
@@ -202,8 +209,9 @@ void MbDetachCurve2D::MakeHotRects() {
   if (minusCurve != nullptr) SampleCurve2D(*minusCurve, minusHotRects, minusBox);
 }
 
-void MbDetachCurve2D::IntersectWith(SArray<double>& ta, MbDetachCurve2D& other, SArray<double>& tb,
-                                    bool plus) {
+void MbDetachCurve2D::IntersectWith(SArray<double>& ta, MbDetachCurve2D& other, SArray<double>& tb, bool plus,
+                                    MbCrossingBudget* budget) {
+  if (budget != nullptr && budget->Spent()) return;
   const MbCurve2D* a = plus ? plusCurve : minusCurve;
   const MbCurve2D* b = other.plusCurve;
   if (a == nullptr || b == nullptr) return;
@@ -212,5 +220,6 @@ void MbDetachCurve2D::IntersectWith(SArray<double>& ta, MbDetachCurve2D& other, 
   const detail::RangeBox& boxA = plus ? plusBox : minusBox;
   if (!Overlap(boxA, other.plusBox)) return;
   MbIntersector solver;
-  IntersectSampledCurves(solver, *a, plus ? plusHotRects : minusHotRects, ta, *b, other.plusHotRects, tb);
+  IntersectSampledCurves(solver, *a, plus ? plusHotRects : minusHotRects, ta, *b, other.plusHotRects, tb,
+                         budget);
 }

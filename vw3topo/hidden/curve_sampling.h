@@ -18,6 +18,7 @@
 #include "core/numeric/walk.h"
 #include "platform/vw2math/curve/curve.h"
 #include "vw3surf/surface/intersector.h"
+#include "vw3topo/hidden/crossing_budget.h"
 #include "vw3topo/hidden/detail/range_box.h"
 #include "vw3topo/hidden/hot_rect.h"
 #include "vw3topo/hidden/parray_sort.h"
@@ -82,9 +83,11 @@ void SampleCurve2D(const MbCurve2D& c, PArraySort<MbHotRect>& boxes, detail::Ran
 // 5) on Cross2DFunc inside the two boxes' parameter windows. A converged result is appended to ta
 // and tb pairwise unless an earlier pair lies within Math3D::constParamRegion in either
 // parameter. A converged closest approach of nearly tangent curves counts as a crossing.
+// With a budget every box pair the sweep meets takes one from it; once it is spent the sweep ends,
+// keeping the crossings found so far.
 void IntersectSampledCurves(MbIntersector& solver, const MbCurve2D& a, const PArraySort<MbHotRect>& ra,
                             SArray<double>& ta, const MbCurve2D& b, const PArraySort<MbHotRect>& rb,
-                            SArray<double>& tb);
+                            SArray<double>& tb, MbCrossingBudget* budget = nullptr);
 
 namespace detail {
 // The problem record of one 2D crossing solve: the curves and their parameter windows (empty:

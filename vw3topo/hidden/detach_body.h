@@ -98,7 +98,8 @@ public:
   // of their plus curves): a crossing whose point the face's surface classifies outside is skipped;
   // otherwise each outline that has no break point there and is near neither of its ends gets a
   // break point (both flags set) on one new crossing vertex of kind 5; nothing when neither may.
-  void CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b);
+  // The crossing's sweep draws from the budget given (crossing_budget.h).
+  void CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b, MbCrossingBudget* budget = nullptr);
 
   // Outline crossings (outline_crossings.h).
   // The crossings of the edge piece's curve on its plus (plusSide) or minus face with the outline's
@@ -107,10 +108,13 @@ public:
   // skipped. Near an end of the edge piece the outline is broken on the edge's own end vertex and
   // the edge is left whole; otherwise both are broken on one vertex (the one either already has
   // there, else a new crossing vertex). The vertex becomes of kind 5; the outline's break point
-  // lets the part inside the face keep its state. Nothing without the two curves.
-  void CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide);
+  // lets the part inside the face keep its state. Nothing without the two curves. The crossing's
+  // sweep draws from the budget given (crossing_budget.h).
+  void CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide,
+                        MbCrossingBudget* budget = nullptr);
   // Only while outlineCurves owns its pieces: cusp break points (FindOutlineCusps, AddCuspBreak) on
-  // every outline piece, which is then split; the new parts are appended to outlineCurves.
+  // every outline piece, which is then split; the new parts are appended to outlineCurves. The cusps
+  // of one call are at most MbCrossingBudget::kCusps; beyond them the outlines are not cut.
   // outlineSideCurves serves as the owning work list and ends empty and not owning.
   void SplitOutlinesAtCusps();
   // Sorts edgeCurves by CompareCurveKey and joins each piece to the one before it when they share

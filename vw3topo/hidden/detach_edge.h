@@ -13,6 +13,7 @@
 #include "platform/vw2math/curve/curve.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3surf/surface/surface_curve.h"
+#include "vw3topo/hidden/crossing_budget.h"
 #include "vw3topo/hidden/detach_matrix.h"
 #include "vw3topo/hidden/detach_surface.h"
 #include "vw3topo/hidden/detail/range_box.h"
@@ -53,8 +54,10 @@ public:
   void MakeHotRects();
   // The crossings of this record's plus curve (plus true) or minus curve (plus false) with the
   // other record's plus curve, appended pairwise to ta and tb (IntersectSampledCurves). Both records
-  // are sampled first; nothing when a curve is missing or the two curve boxes do not overlap.
-  void IntersectWith(SArray<double>& ta, MbDetachCurve2D& other, SArray<double>& tb, bool plus);
+  // are sampled first; nothing when a curve is missing or the two curve boxes do not overlap, or
+  // when the budget given is spent (which the sweep draws from, IntersectSampledCurves).
+  void IntersectWith(SArray<double>& ta, MbDetachCurve2D& other, SArray<double>& tb, bool plus,
+                     MbCrossingBudget* budget = nullptr);
 
 private:
   void Hold(MbCurve2D*& slot, MbCurve2D* c);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vw3curve/base/math3d.h"
+#include "vw3topo/hidden/crossing_budget.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/detail/address_order.h"
 #include "vw3topo/hidden/piece_boxes.h"
@@ -52,13 +53,14 @@ int CompareOutlineSurface(const void* a, const void* b) {
 
 // MbDetachBody: the outline crossings.
 
-void MbDetachBody::CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide) {
+void MbDetachBody::CrossOutlineEdge(MbDetachCurve& e, MbDetachCurve& o, bool plusSide,
+                                    MbCrossingBudget* budget) {
   if (e.edge == nullptr || o.edge == nullptr || e.edge->curves2D == nullptr || o.edge->curves2D == nullptr)
     return;
   const MbCurve2D* oc = o.edge->curves2D->plusCurve;
   if (oc == nullptr) return;
   SArray<double> te, to;
-  e.edge->curves2D->IntersectWith(te, *o.edge->curves2D, to, plusSide);
+  e.edge->curves2D->IntersectWith(te, *o.edge->curves2D, to, plusSide, budget);
   for (unsigned i = 0; i < te.Count() && i < to.Count(); ++i) {
     MbVector m;
     InwardDirection(*e.edge, te[i], m, plusSide);
@@ -99,11 +101,15 @@ void MbDetachBody::SplitOutlinesAtCusps() {
   outlineSideCurves.SetOwns(true);
   const unsigned n = outlineCurves.Count();
   SArray<double> cusps;
+  // One budget of cusps for the step: a well-formed outline turns back at a few places, a damaged
+  // one at nearly every sample, and every cusp makes a piece that is sampled and crossed anew.
+  // Once it is spent the outlines are no longer cut at cusps.
+  MbCrossingBudget budget(MbCrossingBudget::kCusps);
   for (unsigned i = 0; i < n && i < outlineCurves.Count(); ++i) {
     MbDetachCurve& piece = *outlineCurves[i];
     cusps.Flush();
-    FindOutlineCusps(piece, cusps);
-    for (unsigned k = 0; k < cusps.Count(); ++k) AddCuspBreak(piece, cusps[k]);
+    if (!budget.Spent()) FindOutlineCusps(piece, cusps);
+    for (unsigned k = 0; k < cusps.Count() && budget.Take(); ++k) AddCuspBreak(piece, cusps[k]);
     SplitAtBreaks(piece, outlineSideCurves);
   }
   for (MbDetachCurve* c : outlineSideCurves) outlineCurves.Add(c);
@@ -118,12 +124,16 @@ void MbDetachBody::CrossOutlines() {
     MakeCurveEnds(outlineSideCurves, ends);
     ends.Sort(CompareEndSurface);
     outlineCurves.Sort(CompareOutlineSurface);
+    // One budget for every crossing of this step: the pairs of a face's outlines grow with the
+    // square of their count, and each pair's sweep with the product of their samples.
+    MbCrossingBudget budget;
     const unsigned n = outlineCurves.Count();
     for (unsigned first = 0; first < n;) {
       unsigned end = first + 1;
       while (end < n && CompareOutlineSurface(&outlineCurves[first], &outlineCurves[end]) == 0) ++end;
       for (unsigned q = first + 1; q < end; ++q)
-        for (unsigned p = first; p < q; ++p) CrossOutlinePair(*outlineCurves[q], *outlineCurves[p]);
+        for (unsigned p = first; p < q && !budget.Spent(); ++p)
+          CrossOutlinePair(*outlineCurves[q], *outlineCurves[p], &budget);
       MbDtchBinary probe(outlineCurves[first], true);
       size_t at = 0;
       if (ends.FindIndex(&probe, CompareEndSurface, at) == 0) {
@@ -131,7 +141,7 @@ void MbDetachBody::CrossOutlines() {
         while (stop < ends.Count() && ends[stop]->GetSurface() == probe.GetSurface()) ++stop;
         for (unsigned k = first; k < end; ++k)
           for (unsigned j = static_cast<unsigned>(at); j < stop; ++j)
-            CrossOutlineEdge(*ends[j]->curve, *outlineCurves[k], ends[j]->begin);
+            CrossOutlineEdge(*ends[j]->curve, *outlineCurves[k], ends[j]->begin, &budget);
       }
       first = end;
     }

@@ -124,14 +124,15 @@ void MbDetachBody::CrossFirstPassPieces() {
   for (MbDetachCurve* c : edgeCurves)
     if (c->state == 4) outlineCurves.Add(c);
   SortOutlineCurvesByBox();
+  MbCrossingBudget budget;
   const unsigned n = outlineCurves.Count();
-  for (unsigned i = 0; i < n; ++i) {
+  for (unsigned i = 0; i < n && !budget.Spent(); ++i) {
     MbDetachCurve& r = *outlineCurves[i];
-    for (unsigned j = i + 1; j < n; ++j) {
+    for (unsigned j = i + 1; j < n && !budget.Spent(); ++j) {
       MbDetachCurve& s = *outlineCurves[j];
       if (s.box.xmin > r.box.xmax) break;
       if (!OverlapY(r.box, s.box) || SkipFirstPassPair(r, s)) continue;
-      CrossPieces(*this, r, s);
+      CrossPieces(*this, r, s, &budget);
     }
   }
   SplitOutlineCurves(false);
@@ -150,7 +151,9 @@ void MbDetachBody::CrossSecondPassPieces() {
   }
   SortOutlineCurvesByBox();
   SortOutlineSideCurvesByBox();
+  MbCrossingBudget budget;
   for (MbDetachCurve* c : outlineSideCurves) {
+    if (budget.Spent()) break;
     for (unsigned k = 0; k < outlineCurves.Count();) {
       MbDetachCurve* v = outlineCurves[k];
       if (v->box.xmax < c->box.xmin) {
@@ -159,17 +162,18 @@ void MbDetachBody::CrossSecondPassPieces() {
       }
       if (v->box.xmin > c->box.xmax) break;
       ++k;
-      if (OverlapY(v->box, c->box) && !SkipSecondPassPair(*v, *c)) CrossPieces(*this, *v, *c);
+      if (OverlapY(v->box, c->box) && !SkipSecondPassPair(*v, *c)) CrossPieces(*this, *v, *c, &budget);
     }
   }
   outlineCurves.Flush(defDelete);
   SplitOutlineSideCurves(true);
 }
 
-void CrossPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b) {
+void CrossPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b, MbCrossingBudget* budget) {
+  if (budget != nullptr && !budget->Take()) return;
   if (CrossStraightPieces(body, a, b)) return;
   SArray<double> ta, tb;
-  IntersectPieces(a, ta, b, tb);
+  IntersectPieces(a, ta, b, tb, budget);
   for (unsigned i = 0; i < ta.Count() && i < tb.Count(); ++i) AddCrossing(body, a, ta[i], b, tb[i]);
 }
 
@@ -201,8 +205,10 @@ bool CrossStraightPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b)
   return true;
 }
 
-void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SArray<double>& tb) {
+void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SArray<double>& tb,
+                     MbCrossingBudget* budget) {
   if (a.edge == nullptr || b.edge == nullptr || a.edge->matrix == nullptr) return;
+  if (budget != nullptr && budget->Spent()) return;
   MbIntersector& solver = a.edge->matrix->solver;
   MbIntersectCurveDirection context(a, b);
   a.MakeHotRects();
@@ -211,7 +217,9 @@ void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SAr
   work.Flush(defDelete);
   for (MbHotRect* r : b.hotRects) work.Add(r);
   const double region = Math3D::constParamRegion;
+  bool spent = false;
   for (const MbHotRect* ra : a.hotRects) {
+    if (spent) break;
     for (unsigned k = 0; k < work.Count();) {
       const MbHotRect* rb = work[k];
       if (rb->box.xmax < ra->box.xmin) {
@@ -220,6 +228,12 @@ void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SAr
       }
       if (rb->box.xmin > ra->box.xmax) break;
       ++k;
+      // Every box pair the sweep meets is paid for, solved or not: a damaged piece can bring the
+      // walk's full count of boxes into one place.
+      if (budget != nullptr && !budget->Take()) {
+        spent = true;
+        break;
+      }
       if (!OverlapY(ra->box, rb->box) || ra->hotCurve == nullptr || rb->hotCurve == nullptr) continue;
       if (!StartFromSamples(a, *ra, b, *rb)) continue;
       const double tas = ra->hotCurve->parameter, tbs = rb->hotCurve->parameter;

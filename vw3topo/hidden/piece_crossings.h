@@ -16,6 +16,7 @@
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/vector3d.h"
 #include "vw3surf/surface/intersector.h"
+#include "vw3topo/hidden/crossing_budget.h"
 #include "vw3topo/hidden/detach_body.h"
 #include "vw3topo/hidden/detach_curve.h"
 #include "vw3topo/hidden/hot_rect.h"
@@ -42,8 +43,9 @@ struct MbIntersectCurveDirection {
 };
 
 // Finds and records every crossing of a and b: CrossStraightPieces when it applies, otherwise
-// IntersectPieces and AddCrossing of each result in order.
-void CrossPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b);
+// IntersectPieces and AddCrossing of each result in order. With a budget the pair takes one from
+// it first and IntersectPieces draws from it; nothing is done once it is spent.
+void CrossPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b, MbCrossingBudget* budget = nullptr);
 // The closed form for two pieces on segments in parallel views (false, nothing done, otherwise):
 // the lines through the samples of the pieces' hot boxes are cut; parallel lines (the determinant
 // not above max((|Da.x| + |Da.y|)(|Db.x| + |Db.y|) 2^-52, Math3D::determinantMin)), a numerator of
@@ -55,8 +57,11 @@ bool CrossStraightPieces(MbDetachBody& body, MbDetachCurve& a, MbDetachCurve& b)
 // Math3D::constParamRegion (on a closed edge curve a result a whole period off is moved into it;
 // one outside even so is dropped); a result within Math3D::constParamRegion of an earlier one in
 // either parameter is dropped. Makes the pieces' hot boxes (their edges' samples must exist); uses
-// the solver of a's detach matrix.
-void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SArray<double>& tb);
+// the solver of a's detach matrix. With a budget every box pair the sweep meets takes one from it;
+// once it is spent the sweep ends, keeping the crossings found so far (nothing at all when it is
+// spent at the call).
+void IntersectPieces(MbDetachCurve& a, SArray<double>& ta, MbDetachCurve& b, SArray<double>& tb,
+                     MbCrossingBudget* budget = nullptr);
 // The start of a solve from two hot boxes: the linear step from their samples (SampleNewtonStep)
 // taken when it stays within both half spans; the samples themselves when the step stays within
 // three half spans; failure otherwise or when the step is singular. On success the solver of a's

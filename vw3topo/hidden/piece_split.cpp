@@ -149,12 +149,12 @@ void MbDetachBody::MakeOutlineEnds() {
   }
 }
 
-void MbDetachBody::CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b) {
+void MbDetachBody::CrossOutlinePair(MbDetachCurve& a, MbDetachCurve& b, MbCrossingBudget* budget) {
   if (a.edge == nullptr || b.edge == nullptr || a.edge->curves2D == nullptr || b.edge->curves2D == nullptr)
     return;
   MbDetachCurve2D& ca = *a.edge->curves2D;
   SArray<double> ta, tb;
-  ca.IntersectWith(ta, *b.edge->curves2D, tb, true);
+  ca.IntersectWith(ta, *b.edge->curves2D, tb, true, budget);
   const MbSurface* s =
       a.edge->plus != nullptr && a.edge->plus->face != nullptr ? a.edge->plus->face->GetSurface() : nullptr;
   for (unsigned i = 0; i < ta.Count() && i < tb.Count(); ++i) {

@@ -168,6 +168,13 @@ const Finding kFindings[] = {
     {"hang-hidden-lines-spline-piece-polygons-5", tapeBadObject, HiddenLines},
     {"hang-hidden-lines-sample-params", tapeBadReference | tapeTruncated, HiddenLines},
     {"hang-hidden-lines-hot-curves", tapeBadCount, HiddenLines},
+    // Damaged shells whose hidden lines (run by the check) crossed every pair of projected pieces
+    // or outlines over every pair of their hot boxes, each pair with a count of its own.
+    {"hang-hidden-lines-piece-crossings", tapeTruncated | tapeBadCount, Nothing},
+    {"hang-hidden-lines-piece-crossings-2", tapeBadObject, Nothing},
+    {"hang-hidden-lines-piece-crossings-3", tapeBadObject, Nothing},
+    {"hang-hidden-lines-piece-crossings-4", tapeTruncated | tapeBadReference, Nothing},
+    {"hang-hidden-lines-outline-pairs", tapeTruncated | tapeBadReference, Nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));

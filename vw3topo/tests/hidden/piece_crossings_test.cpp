@@ -224,6 +224,49 @@ TEST(IntersectPieces, ArcsAgreeWithDenseSamplingInParallelAndCentralViews) {
   EXPECT_GE(compared, 12);
 }
 
+// A budget pays for every box pair the sweep meets: one as large as what a pair used finds the
+// same crossings and is spent by them, so that the next pair finds nothing; an empty one finds
+// nothing at all.
+TEST(IntersectPieces, ASharedBudgetFindsTheSameCrossingsUntilItIsSpent) {
+  std::mt19937 rng(4321);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  int crossed = 0;
+  for (int round = 0; round < 8; ++round) {
+    Scene scene(ViewFor(0.0), 0.0);
+    auto arc = [&]() {
+      const MbCartPoint3D c(0.3 * u(rng), 0.3 * u(rng), 0.5 * u(rng));
+      return new MbArc3D(c, MbVector3D(0.0, 0.0, 1.0), MbVector3D(1.0, 0.0, 0.0), 1.0 + 0.2 * u(rng), 6.0);
+    };
+    MbDetachCurve* a = scene.Add(arc(), 4);
+    MbDetachCurve* b = scene.Add(arc(), 4);
+    SArray<double> ta, tb;
+    IntersectPieces(*a, ta, *b, tb);
+    MbCrossingBudget full;
+    SArray<double> fa, fb;
+    IntersectPieces(*a, fa, *b, fb, &full);
+    ASSERT_EQ(fa.Count(), ta.Count()) << "round " << round;
+    for (unsigned i = 0; i < ta.Count(); ++i) {
+      EXPECT_EQ(fa[i], ta[i]);
+      EXPECT_EQ(fb[i], tb[i]);
+    }
+    const long used = MbCrossingBudget::kSolves - full.Left();
+    EXPECT_GT(used, 0);
+    MbCrossingBudget exact(used);
+    SArray<double> ea, eb;
+    IntersectPieces(*a, ea, *b, eb, &exact);
+    EXPECT_EQ(ea.Count(), ta.Count());
+    EXPECT_TRUE(exact.Spent());
+    SArray<double> na, nb;
+    IntersectPieces(*a, na, *b, nb, &exact);
+    EXPECT_EQ(na.Count() + nb.Count(), 0u);
+    MbCrossingBudget empty(0);
+    IntersectPieces(*a, na, *b, nb, &empty);
+    EXPECT_EQ(na.Count() + nb.Count(), 0u);
+    crossed += ta.Count() != 0 ? 1 : 0;
+  }
+  EXPECT_GE(crossed, 4);
+}
+
 TEST(AddCrossing, DepthToleranceDecidesTheVertexKindAndFlags) {
   // Pieces small enough that the sum of their box sizes is below 1: the tolerance is 0.001.
   struct Case {
