@@ -126,7 +126,7 @@ void MbDetachBody::CrossOutlines() {
     outlineCurves.Sort(CompareOutlineSurface);
     // One budget for every crossing of this step: the pairs of a face's outlines grow with the
     // square of their count, and each pair's sweep with the product of their samples.
-    MbCrossingBudget budget;
+    MbCrossingBudget budget(MbCrossingBudget::ForCurves(outlineCurves.Count() + outlineSideCurves.Count()));
     const unsigned n = outlineCurves.Count();
     for (unsigned first = 0; first < n;) {
       unsigned end = first + 1;

@@ -124,7 +124,7 @@ void MbDetachBody::CrossFirstPassPieces() {
   for (MbDetachCurve* c : edgeCurves)
     if (c->state == 4) outlineCurves.Add(c);
   SortOutlineCurvesByBox();
-  MbCrossingBudget budget;
+  MbCrossingBudget budget(MbCrossingBudget::ForCurves(outlineCurves.Count()));
   const unsigned n = outlineCurves.Count();
   for (unsigned i = 0; i < n && !budget.Spent(); ++i) {
     MbDetachCurve& r = *outlineCurves[i];
@@ -151,7 +151,7 @@ void MbDetachBody::CrossSecondPassPieces() {
   }
   SortOutlineCurvesByBox();
   SortOutlineSideCurvesByBox();
-  MbCrossingBudget budget;
+  MbCrossingBudget budget(MbCrossingBudget::ForCurves(outlineCurves.Count() + outlineSideCurves.Count()));
   for (MbDetachCurve* c : outlineSideCurves) {
     if (budget.Spent()) break;
     for (unsigned k = 0; k < outlineCurves.Count();) {
