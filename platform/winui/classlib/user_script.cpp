@@ -66,21 +66,29 @@ WPARAM MouseKeys(uint32_t modifiers) {
   return keys;
 }
 
-// A press and a release (twice, the second press a double click, with `twice`) at a screen point.
-bool ClickPoint(TPoint point, uint32_t modifiers, bool twice, HWND dialog, std::string& why) {
+// The window a pointer step at a screen point reaches: null, with why, when there is none, it lies
+// outside the active dialog or it is disabled.
+HWND PointerTarget(TPoint point, HWND dialog, std::string& why) {
   const HWND target = WindowFromPoint(point);
   if (!target) {
     why = "no window at the point";
-    return false;
+    return nullptr;
   }
   if (dialog && !IsChildOrSelf(dialog, target)) {
     why = "the point is outside the active dialog";
-    return false;
+    return nullptr;
   }
   if (!EnabledUpTo(target, dialog)) {
     why = "the window at the point is disabled";
-    return false;
+    return nullptr;
   }
+  return target;
+}
+
+// A press and a release (twice, the second press a double click, with `twice`) at a screen point.
+bool ClickPoint(TPoint point, uint32_t modifiers, bool twice, HWND dialog, std::string& why) {
+  const HWND target = PointerTarget(point, dialog, why);
+  if (!target) return false;
   SetCursorPos(point.x, point.y);
   const uint32_t saved = SetKeyModifiers(modifiers);
   // On the press the window takes the focus, if it is one that can.
@@ -491,19 +499,8 @@ bool UserScript::Run(Step& step, TDialog& dialog, std::string& why) {
 bool UserScript::RunPointer(const Step& step, HWND dialog, std::string& why) {
   HWND target = pressed_;
   if (step.kind == Step::pressStep || !IsWindow(target)) {
-    target = WindowFromPoint(step.point);
-    if (!target) {
-      why = "no window at the point";
-      return false;
-    }
-    if (dialog && !IsChildOrSelf(dialog, target)) {
-      why = "the point is outside the active dialog";
-      return false;
-    }
-    if (!EnabledUpTo(target, dialog)) {
-      why = "the window at the point is disabled";
-      return false;
-    }
+    target = PointerTarget(step.point, dialog, why);
+    if (!target) return false;
   }
   SetCursorPos(step.point.x, step.point.y);
   const uint32_t saved = SetKeyModifiers(step.modifiers);
