@@ -267,6 +267,45 @@ TEST(IntersectPieces, ASharedBudgetFindsTheSameCrossingsUntilItIsSpent) {
   EXPECT_GE(crossed, 4);
 }
 
+// The sweep over two pieces' hot boxes meets exactly the box pairs whose x ranges overlap, as a
+// brute force over every pair counts them: each of them, and no other, takes one from the budget.
+TEST(IntersectPieces, TheSweepMeetsExactlyTheBoxPairsThatOverlapInX) {
+  std::mt19937 rng(2468);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  long met = 0, all = 0;
+  for (double distance : {0.0, 12.0}) {
+    for (int round = 0; round < 10; ++round) {
+      Scene scene(ViewFor(distance), distance);
+      auto arc = [&]() {
+        const MbCartPoint3D c(1.5 * u(rng), 1.5 * u(rng), 0.5 * u(rng));
+        const MbVector3D axis(0.3 * u(rng), 0.3 * u(rng), 1.0);
+        return new MbArc3D(c, axis, MbVector3D(1.0, 0.2 * u(rng), 0.0), 0.5 + 0.5 * (u(rng) + 1.0),
+                           1.0 + 2.5 * (u(rng) + 1.0));
+      };
+      MbDetachCurve* a = scene.Add(arc(), 4);
+      MbDetachCurve* b = scene.Add(arc(), 4);
+      a->MakeHotRects();
+      b->MakeHotRects();
+      ASSERT_GT(a->hotRects.Count(), 1u);
+      ASSERT_GT(b->hotRects.Count(), 1u);
+      long overlapping = 0;
+      for (const MbHotRect* ra : a->hotRects)
+        for (const MbHotRect* rb : b->hotRects)
+          overlapping +=
+              std::fmax(ra->box.xmin, rb->box.xmin) <= std::fmin(ra->box.xmax, rb->box.xmax) ? 1 : 0;
+      MbCrossingBudget budget;
+      SArray<double> ta, tb;
+      IntersectPieces(*a, ta, *b, tb, &budget);
+      EXPECT_EQ(MbCrossingBudget::kSolves - budget.Left(), overlapping)
+          << "distance " << distance << " round " << round;
+      met += overlapping;
+      all += static_cast<long>(a->hotRects.Count() * b->hotRects.Count());
+    }
+  }
+  EXPECT_GT(met, 0);
+  EXPECT_LT(met, all) << "some pairs lie apart in x";
+}
+
 TEST(AddCrossing, DepthToleranceDecidesTheVertexKindAndFlags) {
   // Pieces small enough that the sum of their box sizes is below 1: the tolerance is 0.001.
   struct Case {
