@@ -128,9 +128,10 @@ public:
   // planes, the edges beside them and the outlines split at the crossings, outline parts outside
   // their face dropped, outline ends given vertices, outlines split at their cusps, and the pieces
   // in state 7 deleted. Afterwards every piece is in edgeCurves, each outline piece with a detach
-  // edge of its own, and outlineCurves and outlineSideCurves are empty and own nothing. Without
-  // outline pieces nothing changes (outlineSideCurves keeps its pieces, state 7 ones too) but the
-  // owning flag of outlineCurves, which ends clear.
+  // edge of its own (a copy of its outline's, using the samples of that one: the parts of an
+  // outline are sampled by one walk), and outlineCurves and outlineSideCurves are empty and own
+  // nothing. Without outline pieces nothing changes (outlineSideCurves keeps its pieces, state 7
+  // ones too) but the owning flag of outlineCurves, which ends clear.
   void CrossOutlines();
   // A state 1, 2 or 4 (or deletion) for every piece in state 0 or 4 and every piece of an edge
   // beside an edge-on face.

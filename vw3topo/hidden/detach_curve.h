@@ -48,8 +48,9 @@ public:
   void ResetBoxAndMarks();
 
   // Projected samples and boxes (piece_boxes.h).
-  // The samples of the edge, when it has none: one at parameter 0 for a straight piece, else
-  // ProjectCurvePoint and ProjectCurveDerivative at every parameter of SampleParams (deviateSag).
+  // The samples of the edge (MbDetachEdge::Samples, which the copies of an edge share), when it has
+  // none: one at parameter 0 for a straight piece, else ProjectCurvePoint and ProjectCurveDerivative
+  // at every parameter of SampleParams (deviateSag).
   void MakeHotCurves();
   // The hot boxes, when there are none: a straight piece one box around its projected ends, widened
   // by Math3D::constParamRegion, half span Math3D::constParamRegion + 1, on the edge's first sample;

@@ -126,25 +126,28 @@ MbCurve3D* Counted(MbCurve3D* c) {
 MbDetachEdge::MbDetachEdge(MbDetachMatrix* m, MbCurveEdge* edge, MbDetachSurface* p, MbDetachSurface* mi)
     : item(edge), matrix(m), state(0), hotCurves(1, true), orientation(edge->GetSense() != m->mirrored),
       smooth(edge->IsSmooth()), outline(false), curve(Counted(edge->GetSpaceCurve())),
-      curves2D(new MbDetachCurve2D(*edge)), plus(p), minus(mi) {
+      curves2D(new MbDetachCurve2D(*edge)), plus(p), minus(mi), samplesOf(nullptr) {
   InitialEdgeState(*this);
 }
 
 MbDetachEdge::MbDetachEdge(MbCurveEdge* edge, MbDetachSurface* p, MbDetachSurface* mi, MbDetachMatrix* m)
     : item(edge), matrix(m), state(0), hotCurves(1, true), orientation(edge->GetSense() != m->mirrored),
-      smooth(false), outline(false), curve(nullptr), curves2D(new MbDetachCurve2D(*edge)), plus(p),
-      minus(mi) {}
+      smooth(false), outline(false), curve(nullptr), curves2D(new MbDetachCurve2D(*edge)), plus(p), minus(mi),
+      samplesOf(nullptr) {}
 
 MbDetachEdge::MbDetachEdge(MbDetachMatrix* m, const MbSurfaceCurve& c, MbDetachSurface* s)
     : item(s->face), matrix(m), state(4), hotCurves(1, true), orientation(true), smooth(false), outline(true),
-      curve(Counted(c.MakeCurve(true))), curves2D(new MbDetachCurve2D(c)), plus(s), minus(s) {}
+      curve(Counted(c.MakeCurve(true))), curves2D(new MbDetachCurve2D(c)), plus(s), minus(s),
+      samplesOf(nullptr) {}
 
 MbDetachEdge::MbDetachEdge(const MbDetachEdge& other)
     : item(other.item), matrix(other.matrix), state(other.state), hotCurves(1, true),
       orientation(other.orientation), smooth(other.smooth), outline(other.outline),
       curve(Counted(other.curve)),
       curves2D(other.curves2D != nullptr ? new MbDetachCurve2D(*other.curves2D) : nullptr), plus(other.plus),
-      minus(other.minus) {}
+      minus(other.minus),
+      // The samples are what the walk of the shared curve gives, whichever edge asks for them first.
+      samplesOf(other.samplesOf != nullptr ? other.samplesOf : const_cast<MbDetachEdge*>(&other)) {}
 
 MbDetachEdge::~MbDetachEdge() {
   delete curves2D;

@@ -4,7 +4,8 @@
 // smooth seam edge or an outline of a face in a hidden-line calculation.
 //
 // Ownership: a detach edge owns its MbDetachCurve2D and its hot curves and holds its space curve by
-// its use count; the 2D curves are held by theirs (a copy shares them). The curve edge or face, the
+// its use count; the 2D curves are held by theirs (a copy shares them). A copy has no hot curves of
+// its own: it uses those of the edge it was copied from, which outlives it. The curve edge or face, the
 // view transform and the two detach surfaces are only pointed at.
 
 #include <cstdint>
@@ -68,7 +69,7 @@ public:
   void* item;                       // the MbCurveEdge (ordinary and seam edges) or the MbFace (outlines)
   MbDetachMatrix* matrix;           // its solid's view transform
   int32_t state;                    // initial visibility state of its pieces
-  PArraySort<MbHotCurve> hotCurves; // owning, delta 1
+  PArraySort<MbHotCurve> hotCurves; // owning, delta 1; empty while the edge shares another's
   bool orientation;                 // the curve's orientation as this view sees it
   bool smooth;                      // a smooth edge
   bool outline;                     // an outline of a face
@@ -76,6 +77,9 @@ public:
   MbDetachCurve2D* curves2D;        // owned
   MbDetachSurface* plus;
   MbDetachSurface* minus;
+  // The edge whose samples this one uses (the one it was copied from), or null for its own; not
+  // owned, and it outlives this edge.
+  MbDetachEdge* samplesOf;
 
   // An ordinary edge: the edge's space curve (counted), smooth as the edge is, orientation the edge's
   // sense exclusive-or the view's mirroring, the state of InitialEdgeState (detach_body.h) from the
@@ -88,11 +92,18 @@ public:
   // outline, the surface on both sides.
   MbDetachEdge(MbDetachMatrix* matrix, const MbSurfaceCurve& outline, MbDetachSurface* surface);
   // The same item, view, state, flags and sides; the space curve shared; a copy of the 2D curves when
-  // the other has them; no hot curves.
+  // the other has them; no hot curves of its own: the copy samples its curve as the other does, so
+  // it uses the other's samples (or those the other uses), which one walk makes for all of them.
   MbDetachEdge(const MbDetachEdge& other);
   MbDetachEdge& operator=(const MbDetachEdge&) = delete;
   // Deletes the 2D curves, releases the space curve, deletes the hot curves.
   ~MbDetachEdge();
+
+  // The samples of the space curve: its own hot curves, or those of the edge it shares them with.
+  PArraySort<MbHotCurve>& Samples() { return samplesOf != nullptr ? samplesOf->hotCurves : hotCurves; }
+  const PArraySort<MbHotCurve>& Samples() const {
+    return samplesOf != nullptr ? samplesOf->hotCurves : hotCurves;
+  }
 
   MbCurveEdge* GetEdge() const { return outline ? nullptr : static_cast<MbCurveEdge*>(item); }
   MbFace* GetFace() const { return outline ? static_cast<MbFace*>(item) : nullptr; }

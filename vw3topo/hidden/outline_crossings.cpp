@@ -15,7 +15,7 @@
 void FindOutlineCusps(MbDetachCurve& piece, SArray<double>& out) {
   if (piece.edge == nullptr) return;
   piece.MakeHotCurves();
-  const PArraySort<MbHotCurve>& samples = piece.edge->hotCurves;
+  const PArraySort<MbHotCurve>& samples = piece.edge->Samples();
   const int last = LastSampleIndex(piece);
   if (last <= 0) return;
   const int first = FirstSampleIndex(piece);
@@ -159,6 +159,7 @@ void MbDetachBody::CrossOutlines() {
       for (MbDetachCurve* c : outlineCurves) {
         MbDetachEdge* own = c->edge;
         if (own != nullptr && own == previous) {
+          // A copy on the outline's samples: its parts are sampled by one walk, not one each.
           c->edge = new MbDetachEdge(*own);
           edges.Add(c->edge);
         }

@@ -49,12 +49,12 @@ int FirstSampleAtOrAfter(const PArraySort<MbHotCurve>& samples, double t) {
 
 int FirstSampleIndex(const MbDetachCurve& piece) {
   if (piece.edge == nullptr) return 0;
-  return std::max(FirstSampleAtOrAfter(piece.edge->hotCurves, piece.tmin) - 1, 0);
+  return std::max(FirstSampleAtOrAfter(piece.edge->Samples(), piece.tmin) - 1, 0);
 }
 
 int LastSampleIndex(const MbDetachCurve& piece) {
   if (piece.edge == nullptr) return 0;
-  return FirstSampleAtOrAfter(piece.edge->hotCurves, piece.tmax);
+  return FirstSampleAtOrAfter(piece.edge->Samples(), piece.tmax);
 }
 
 int CompareBoxLow(const void* a, const void* b) {
@@ -66,14 +66,15 @@ int CompareBoxLow(const void* a, const void* b) {
 // MbDetachCurve: its projected samples and boxes.
 
 void MbDetachCurve::MakeHotCurves() {
-  if (edge == nullptr || edge->curve == nullptr || edge->hotCurves.Count() != 0) return;
-  auto sample = [this](double t) {
+  if (edge == nullptr || edge->curve == nullptr || edge->Samples().Count() != 0) return;
+  PArraySort<MbHotCurve>& samples = edge->Samples();
+  auto sample = [this, &samples](double t) {
     MbCartPoint p;
     MbCartPoint3D view;
     MbVector d;
     ProjectCurvePoint(*this, t, p, &view);
     ProjectCurveDerivative(*this, t, d, &view);
-    edge->hotCurves.Add(new MbHotCurve(p, d, t));
+    samples.Add(new MbHotCurve(p, d, t));
   };
   if (IsStraightPiece(*this)) {
     sample(0.0);
@@ -86,7 +87,7 @@ void MbDetachCurve::MakeHotCurves() {
 
 void MbDetachCurve::MakeHotRects() {
   if (hotRects.Count() != 0 || edge == nullptr) return;
-  const PArraySort<MbHotCurve>& samples = edge->hotCurves;
+  const PArraySort<MbHotCurve>& samples = edge->Samples();
   const double w = Math3D::constParamRegion;
   if (IsStraightPiece(*this)) {
     if (samples.Count() == 0) return;

@@ -1,7 +1,7 @@
 #pragma once
 // The projected samples and boxes of pieces in the view plane: the samples of a detach edge's space
-// curve (shared by all pieces of the edge, ascending by parameter), the hot boxes of one piece from
-// the window of samples over its range, the box of a piece, and the orders by box.
+// curve (shared by all pieces of the edge and of its copies, ascending by parameter), the hot boxes
+// of one piece from the window of samples over its range, the box of a piece, and the orders by box.
 //
 // A piece is straight when its edge's space curve is a segment (gt_LineSegment3D) and its view is
 // parallel: its edge then has one sample (at parameter 0) and each piece one box.

@@ -175,6 +175,9 @@ const Finding kFindings[] = {
     {"hang-hidden-lines-piece-crossings-3", tapeBadObject, Nothing},
     {"hang-hidden-lines-piece-crossings-4", tapeTruncated | tapeBadReference, Nothing},
     {"hang-hidden-lines-outline-pairs", tapeTruncated | tapeBadReference, Nothing},
+    // A damaged shell whose outline, cut at a thousand cusps, gave every part a detach edge of its
+    // own that walked the outline's samples anew: the parts now share one sampling of their curve.
+    {"hang-hidden-lines-detach-curve-sort", tapeBadObject, HiddenLines},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));

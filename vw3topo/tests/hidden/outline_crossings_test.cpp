@@ -721,8 +721,8 @@ TEST(CrossOutlineEdge, AtTheEdgesVerticesAndAtExistingBreakPoints) {
 // Two outlines on a box face (on a curve-bounded plane, so that the face's surface knows its
 // border), one across the whole face and one from outside to the face's middle:
 // the first is cut by the second, both by the edges they cross; the parts outside the face go,
-// every remaining part has a detach edge of its own, the second's inner end a vertex of its own,
-// and the three edges crossed are cut in two.
+// every remaining part has a detach edge of its own on the samples of its outline, the second's
+// inner end a vertex of its own, and the three edges crossed are cut in two.
 TEST(CrossOutlines, SplitOutlinesGetDetachEdgesOfTheirOwn) {
   Scene scene(
       testkit::WithIntersectionEdges(testkit::MakeBox(MbCartPoint3D(0, 0, 0), 2, 3, 4, BrepForm::Bounded)),
@@ -785,6 +785,7 @@ TEST(CrossOutlines, SplitOutlinesGetDetachEdgesOfTheirOwn) {
     std::sort(list.begin(), list.end(),
               [](const MbDetachCurve* x, const MbDetachCurve* y) { return x->tmin < y->tmin; });
     EXPECT_NE(list[0]->edge, list[1]->edge);
+    EXPECT_EQ(&list[0]->edge->Samples(), &list[1]->edge->Samples()) << "on one sampling of the outline";
     EXPECT_EQ(list[0]->finish, list[1]->start) << "the two parts meet at the crossing";
     EXPECT_EQ(list[0]->finish->kind, 5);
     EXPECT_EQ(list[0]->finish->vertex, nullptr);

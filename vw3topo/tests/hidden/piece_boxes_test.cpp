@@ -1,6 +1,7 @@
 // Projected samples and boxes of pieces: the single sample and box of straight pieces in a parallel
-// view, deviation sampling otherwise, the sample windows of pieces, the bounds of the sampling walk
-// and the order of pieces by their boxes with many equal keys.
+// view, deviation sampling otherwise, the sample windows of pieces, the bounds of the sampling walk,
+// the one sampling the copies of an edge share and the order of pieces by their boxes with many
+// equal keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +204,54 @@ TEST(SampleParams, ThePiecesOfOneSolidShareOneWalk) {
     ASSERT_EQ(out.Count(), expected);
     EXPECT_EQ(out[0], 0.0);
     EXPECT_EQ(out[out.Count() - 1], 1e9);
+  }
+}
+
+// The parts of a cut outline lie on copies of its edge: a copy uses the samples of the edge it was
+// copied from (a copy of a copy those of the first), which one walk makes for all of them whichever
+// part asks first, and each part gets the boxes a separately sampled edge of its curve gives it.
+TEST(SampleParams, TheCopiesOfAnEdgeShareOneSamplingWalk) {
+  auto arc = [] {
+    return new MbArc3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1), MbVector3D(1, 0, 0), 2.0, 3.0);
+  };
+  Fixture f(arc());
+  MbDetachEdge copy(*f.edge);
+  MbDetachEdge copyOfCopy(copy);
+  const double t0 = f.edge->curve->GetTMin(), t1 = f.edge->curve->GetTMax();
+  const double cuts[] = {t0, t0 + 0.3 * (t1 - t0), t0 + 0.55 * (t1 - t0), t1};
+  MbDetachEdge* owners[] = {&copyOfCopy, &copy, f.edge.get()}; // a copy's part asks first
+  std::vector<std::unique_ptr<MbDetachCurve>> parts;
+  for (unsigned k = 0; k < 3; ++k) {
+    parts.push_back(std::make_unique<MbDetachCurve>(owners[k], cuts[k], cuts[k + 1], nullptr, nullptr));
+    parts.back()->MakeHotCurves();
+  }
+  const unsigned n = f.edge->hotCurves.Count();
+  ASSERT_GE(n, 8u);
+  EXPECT_EQ(copy.hotCurves.Count(), 0u);
+  EXPECT_EQ(copyOfCopy.hotCurves.Count(), 0u);
+  // One walk of n - 1 intervals drawn against one piece's allowance.
+  EXPECT_EQ(f.matrix.sampleWalks.Left(),
+            detail::kMaxWalkIntervals + detail::kSampleIntervalsPerPiece - static_cast<int>(n - 1));
+  for (unsigned k = 0; k < 3; ++k) {
+    Fixture alone(arc());
+    MbDetachCurve own(alone.edge.get(), cuts[k], cuts[k + 1], nullptr, nullptr);
+    own.MakeHotCurves();
+    ASSERT_EQ(alone.edge->hotCurves.Count(), n);
+    own.MakeHotRects();
+    MbDetachCurve& part = *parts[k];
+    part.MakeHotRects();
+    ASSERT_EQ(part.hotRects.Count(), own.hotRects.Count()) << k;
+    ASSERT_GE(part.hotRects.Count(), 2u) << k;
+    for (unsigned i = 0; i < part.hotRects.Count(); ++i) {
+      const MbHotRect& a = *part.hotRects[i];
+      const MbHotRect& b = *own.hotRects[i];
+      EXPECT_EQ(a.hotCurve->parameter, b.hotCurve->parameter) << k << " " << i;
+      EXPECT_EQ(a.parameter, b.parameter) << k << " " << i;
+      EXPECT_EQ(a.box.xmin, b.box.xmin) << k << " " << i;
+      EXPECT_EQ(a.box.xmax, b.box.xmax) << k << " " << i;
+      EXPECT_EQ(a.box.ymin, b.box.ymin) << k << " " << i;
+      EXPECT_EQ(a.box.ymax, b.box.ymax) << k << " " << i;
+    }
   }
 }
 
