@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "vw3curve/base/math3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3surf/outline/out_data.h"
 #include "vw3surf/surface/surface.h"
 #include "vw3surf/surface/surface_curve.h"
@@ -206,7 +207,7 @@ void BudgetedPolygon(MbCurve3D& c, double sag, MbPolygon3D& poly, detail::WalkBu
     return;
   }
   const double tmin = c.GetTMin(), tmax = c.GetTMax();
-  budget.Grant(detail::kPolygonIntervalsPerCurve);
+  budget.Grant(detail::PolygonAllowance(c));
   MbCartPoint3D p;
   c._PointOn(tmin, p);
   poly.Add(MbFloatPoint3D(p));
@@ -224,6 +225,15 @@ void BudgetedPolygon(MbCurve3D& c, double sag, MbPolygon3D& poly, detail::WalkBu
 }
 
 } // namespace
+
+int detail::PolygonAllowance(MbCurve3D& c) {
+  if (c.IsA() != gt_TrimmedCurve3D) return kPolygonIntervalsPerCurve;
+  const auto& piece = static_cast<const MbTrimmedCurve3D&>(c);
+  const MbCurve3D& basis = c.GetBasisCurve();
+  const double share = std::fabs(piece.GetTrim2() - piece.GetTrim1()) / (basis.GetTMax() - basis.GetTMin());
+  if (!(share < 1.0)) return kPolygonIntervalsPerCurve;
+  return std::max(kPolygonIntervalsPerPiece, static_cast<int>(std::ceil(share * kPolygonIntervalsPerCurve)));
+}
 
 void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons) {
   detail::WalkBudget budget;

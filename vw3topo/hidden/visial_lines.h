@@ -64,7 +64,7 @@ void CalculateVisialCurves(const MbPlacement3D& place, double distance, const Mb
 // at one place (a curve of zero length gives none); then the curves are
 // emptied by their owning flag and their storage given back. The polygons of one call share one
 // walk budget of detail::kMaxWalkIntervals intervals (or the caller's, shared with its other calls),
-// which each curve grows by detail::kPolygonIntervalsPerCurve: once it is spent a curve gets its two
+// which each curve grows by its allowance (detail::PolygonAllowance): once it is spent a curve gets its two
 // ends and its allowance, so no count of curves multiplies the walk, and many ordinary curves keep
 // their polygons.
 void CurvesToPolygons(PArray<MbCurve3D>& curves, double sag, PArray<MbPolygon3D>& polygons);
@@ -79,6 +79,13 @@ void SolidCurvesToPolygons(PArray<MbCurve3DSolid>& curves, double sag, PArray<Mb
 namespace detail {
 // The intervals each curve adds to the walk budget of a call of CurvesToPolygons.
 constexpr int kPolygonIntervalsPerCurve = 256;
+// The least a trimmed piece adds: a piece adds the share of kPolygonIntervalsPerCurve that its trims
+// take of its basis's range, so the visible and hidden pieces of one curve (an outline cut at many
+// cusps) together bring about one curve's allowance, not one each.
+constexpr int kPolygonIntervalsPerPiece = 16;
+// What a curve adds to the walk budget of its call: kPolygonIntervalsPerCurve, or for a trimmed curve
+// over part of its basis that share of it, at least kPolygonIntervalsPerPiece.
+int PolygonAllowance(MbCurve3D& c);
 // Every component of the placement, the distance and the sag finite: a view that can be calculated.
 bool IsCalculableView(const MbPlacement3D& place, double distance, double sag);
 } // namespace detail

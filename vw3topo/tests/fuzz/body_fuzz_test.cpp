@@ -178,6 +178,7 @@ const Finding kFindings[] = {
     // A damaged shell whose outline, cut at a thousand cusps, gave every part a detach edge of its
     // own that walked the outline's samples anew: the parts now share one sampling of their curve.
     {"hang-hidden-lines-detach-curve-sort", tapeBadObject, HiddenLines},
+    {"hang-hidden-lines-sample-params-2", tapeBadObject, HiddenLines},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));

@@ -20,6 +20,7 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/curve/arc3d.h"
 #include "vw3curve/curve/line_segment3d.h"
+#include "vw3curve/curve/trimmed_curve3d.h"
 #include "vw3topo/hidden/detach_curve.h"
 #include "vw3topo/hidden/detach_flat.h"
 #include "vw3topo/hidden/detach_vis_lines.h"
@@ -511,12 +512,46 @@ TEST(FlatPolygons, TheCurvesOfOneCallShareOneWalk) {
   }
 }
 
+// The visible and hidden pieces of one curve that walks to the cap (an outline cut at a thousand
+// cusps) together bring about one curve's allowance to the shared walk, not one each; every piece
+// still runs from its start to exactly its end.
+TEST(FlatPolygons, ThePiecesOfOneCurveShareItsAllowance) {
+  const int n = 1000;
+  FineArc3D arc(1.0);
+  std::vector<std::unique_ptr<MbCurve3D>> own;
+  PArray<MbCurve3D> curves(0, 4, false);
+  for (int i = 0; i < n; ++i) {
+    own.push_back(std::make_unique<MbTrimmedCurve3D>(arc, 5.0 * i / n, 5.0 * (i + 1) / n, 1, false));
+    curves.Add(own.back().get());
+  }
+  EXPECT_EQ(detail::PolygonAllowance(*own[0]), detail::kPolygonIntervalsPerPiece);
+  EXPECT_EQ(detail::PolygonAllowance(arc), detail::kPolygonIntervalsPerCurve);
+  PArray<MbPolygon3D> polygons(0, 4, true);
+  CurvesToPolygons(curves, 0.01, polygons);
+  ASSERT_EQ(polygons.Count(), static_cast<unsigned>(n));
+  EXPECT_LE(PointCount(polygons), static_cast<size_t>(detail::kMaxWalkIntervals) +
+                                      detail::kPolygonIntervalsPerCurve +
+                                      static_cast<size_t>(detail::kPolygonIntervalsPerPiece + 2) * n);
+  for (int i = 0; i < n; ++i) {
+    MbCartPoint3D a, b;
+    own[i]->_PointOn(own[i]->GetTMin(), a);
+    own[i]->_PointOn(own[i]->GetTMax(), b);
+    const MbPolygon3D& p = *polygons[i];
+    ASSERT_NEAR(p[0].x, a.x, 1e-6) << i;
+    ASSERT_NEAR(p[p.Count() - 1].x, b.x, 1e-6) << i;
+    ASSERT_NEAR(p[p.Count() - 1].y, b.y, 1e-6) << i;
+  }
+}
+
 // Curves of ordinary steps get from the shared walk exactly the points of their own polygons.
 TEST(FlatPolygons, OrdinaryCurvesGiveTheirOwnPolygons) {
   std::vector<std::unique_ptr<MbCurve3D>> own;
   own.push_back(std::make_unique<MbArc3D>(MbPlacement3D(), 2.0, 2.0 * M_PI));
   own.push_back(std::make_unique<MbArc3D>(MbPlacement3D(), 0.5, 1.0));
   own.push_back(std::make_unique<MbLineSegment3D>(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 3)));
+  MbArc3D circle(MbPlacement3D(), 3.0, 2.0 * M_PI);
+  for (int i = 0; i < 4; ++i)
+    own.push_back(std::make_unique<MbTrimmedCurve3D>(circle, 0.5 * M_PI * i, 0.5 * M_PI * (i + 1), 1, false));
   PArray<MbCurve3D> curves(0, 4, false);
   for (auto& c : own) curves.Add(c.get());
   PArray<MbPolygon3D> polygons(0, 4, true);
