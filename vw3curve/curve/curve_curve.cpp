@@ -149,7 +149,10 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
   Samples walk;
   walk.Fill(self, true, budget.Walks());
   const Samples& q = FitOther(budget, all, walk, local);
-  const size_t m = q.t.size();
+  // A curve shrunk to one point is searched by its first piece: its other pieces are the same.
+  const size_t n =
+      walk.AtOnePoint(Math3D::metricEpsilon) ? std::min<size_t>(walk.t.size(), 2) : walk.t.size();
+  const size_t m = q.AtOnePoint(Math3D::metricEpsilon) ? std::min<size_t>(q.t.size(), 2) : q.t.size();
   const int maxRefinements = budget.Refinements();
   int refinements = 0;
   struct Spend {
@@ -161,7 +164,7 @@ void SearchPairs(MbCurve3D& self, MbCurve3D& other, SArray<double>& t1s, SArray<
   // the caller's arrays held on entry too): each is looked up among its neighbours in value.
   detail::UniqueAppender held1(t1s), held2(t2s);
 
-  for (size_t i = 1; i < walk.t.size(); ++i) {
+  for (size_t i = 1; i < n; ++i) {
     const double a = walk.t[i - 1], b = walk.t[i];
     const MbCartPoint3D &P = walk.p[i - 1], &P2 = walk.p[i];
     const MbVector3D &D = walk.d[i - 1], &D2 = walk.d[i];
@@ -237,6 +240,15 @@ std::vector<double> ChordSlack(const MbCurve3D& c, const Samples& walk) {
   return slack;
 }
 
+// Whether the walk's samples and the points within its pieces (their slack) lie within the metric
+// tolerance of one point.
+bool AtOnePoint(const Samples& walk, const std::vector<double>& slack) {
+  if (!walk.AtOnePoint(Math3D::metricEpsilon)) return false;
+  for (double s : slack)
+    if (!(s <= Math3D::metricRegion + 2.0 * Math3D::metricEpsilon)) return false;
+  return true;
+}
+
 // A lower bound of the distance from p to the curve of the walk: the nearest chord, less its slack.
 double ChordsBound(const MbCartPoint3D& p, const Samples& walk, const std::vector<double>& slack) {
   double bound = detail::kInfinitelyFar;
@@ -256,6 +268,8 @@ double ChordsBound(const MbCartPoint3D& p, const Samples& walk, const std::vecto
 // curve's range.
 void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const Samples& walk2, double& t1,
                      double& t2, double& dist, detail::PairBudget& budget) {
+  // Nothing is nearer than a distance within the tolerance (a pair that meets).
+  if (!(dist > Math3D::paramEpsilon)) return;
   bool moved = false;
   auto offer = [&](double u1, double u2) {
     MbCartPoint3D p1, p2;
@@ -299,14 +313,18 @@ void NearerElsewhere(MbCurve3D& c1, MbCurve3D& c2, const Samples& walk1, const S
     mid2[j] = walk2.p[j] + half;
     reach2[j] = half.Length() + slack2[j];
   }
+  // A curve shrunk to one point (its samples and the points within its pieces) is searched by its
+  // first piece: its other pieces are the same.
+  const size_t pieces1 = AtOnePoint(walk1, slack1) ? std::min<size_t>(slack1.size(), 1) : slack1.size();
+  const size_t pieces2 = AtOnePoint(walk2, slack2) ? std::min<size_t>(slack2.size(), 1) : slack2.size();
   const int maxRefinements = budget.Refinements();
   int refinements = 0;
-  for (size_t i = 0; i < slack1.size(); ++i) {
+  for (size_t i = 0; i < pieces1; ++i) {
     const MbCartPoint3D& a0 = walk1.p[i];
     const MbVector3D half1 = (walk1.p[i + 1] - a0) * 0.5;
     const MbCartPoint3D mid1 = a0 + half1;
     const double reach1 = half1.Length() + slack1[i];
-    for (size_t j = 0; j < slack2.size(); ++j) {
+    for (size_t j = 0; j < pieces2; ++j) {
       // Pieces whose middles lie farther apart than the distance known and their reaches cannot
       // hold a nearer pair.
       const double r = dist + reach1 + reach2[j];

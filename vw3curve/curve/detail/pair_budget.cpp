@@ -1,5 +1,7 @@
 #include "vw3curve/curve/detail/pair_budget.h"
 
+#include <cmath>
+
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/curve/curve_walk.h"
 
@@ -51,6 +53,19 @@ bool CurveSamples::Thin() {
   t.resize(w);
   if (!p.empty()) p.resize(w);
   if (!d.empty()) d.resize(w);
+  return true;
+}
+
+bool CurveSamples::AtOnePoint(double eps) const {
+  if (p.empty()) return false;
+  const MbCartPoint3D& first = p.front();
+  for (const MbCartPoint3D& q : p)
+    if (!(std::fabs(q.x - first.x) <= eps && std::fabs(q.y - first.y) <= eps &&
+          std::fabs(q.z - first.z) <= eps))
+      return false;
+  const double range = std::fabs(t.back() - t.front());
+  for (const MbVector3D& v : d)
+    if (!(v.Length() * range <= eps)) return false;
   return true;
 }
 

@@ -41,6 +41,11 @@ struct CurveSamples {
   void Evaluate(const MbCurve3D& c, bool withDer);
   // Drops every other inner sample (the first and last stay); false when there is none.
   bool Thin();
+  // Whether the curve shrinks to one point as far as its samples tell: every point within eps of
+  // the first in each coordinate and, where the derivatives are held, none of them moving the
+  // point by eps across the whole sampled range. Every piece of such a curve is the same piece to
+  // a pair search (a pole side's edge, a curve on a surface where the surface stays at one point).
+  bool AtOnePoint(double eps) const;
 };
 
 // What the searches of one compound search may still spend.

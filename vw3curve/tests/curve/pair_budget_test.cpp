@@ -206,4 +206,89 @@ TEST(PairBudget, ScopesShareTheOutermostBudget) {
   EXPECT_LE(dist, Math3D::metricRegion);
 }
 
+// A circle of radius 1e-13 about its centre: a curve shrunk to a point (the edge of a pole side, a
+// curve on a surface where the surface stays at one point), which steps by a 200th of its range as a curve on
+// a surface steps by its parameter curve, counting its evaluations of the point and derivatives.
+class PointCircle : public TestHelix3D {
+public:
+  explicit PointCircle(const MbVector3D& at) : TestHelix3D(1e-13, 0.0, 0.0, 2.0 * M_PI) { Move(at); }
+  MbCurve3D* Duplicate() const override { return new PointCircle(*this); }
+  double DeviationStep(double, double) const override { return 0.005 * (GetTMax() - GetTMin()); }
+  void PointOn(double& t, MbCartPoint3D& p) const override {
+    ++evaluations;
+    TestHelix3D::PointOn(t, p);
+  }
+  void FirstDer(double& t, MbVector3D& d) const override {
+    ++evaluations;
+    TestHelix3D::FirstDer(t, d);
+  }
+  void SecondDer(double& t, MbVector3D& d) const override {
+    ++evaluations;
+    TestHelix3D::SecondDer(t, d);
+  }
+  mutable long evaluations = 0;
+};
+
+// The most evaluations a pair search with a point curve may take: a few Newton refinements per
+// piece of the other curve (the refinements of every pair of pieces took up to two million).
+constexpr long kPointSearchEvaluations = 20000;
+
+TEST(PairBudget, ACurveShrunkToAPointIsSearchedByOnePiece) {
+  const MbVector3D at(0.5, -0.25, 1.0);
+  MbCartPoint3D centre(0, 0, 0);
+  centre.Move(at);
+  struct Case {
+    const char* name;
+    MbVector3D otherAt; // the other curve: a point circle there, or (zero) the segment below
+    double dist;        // the distance of the two curves
+  };
+  const MbVector3D far(0.3, 0.4, 0.0);
+  const Case cases[] = {
+      {"two point curves at one place", at, 0.0},
+      {"two point curves apart", at + far, 0.5},
+      {"a point curve on a segment", MbVector3D(0, 0, 0), 0.0},
+      {"a point curve beside a segment", MbVector3D(0, 0, 0), 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointCircle point(at);
+    std::unique_ptr<MbCurve3D> other;
+    if (c.otherAt.Length() > 0.0) {
+      other.reset(new PointCircle(c.otherAt));
+    } else {
+      const MbCartPoint3D a(centre.x - 1.0, centre.y + c.dist, centre.z),
+          b(centre.x + 1.0, centre.y + c.dist, centre.z);
+      other.reset(new MbLineSegment3D(a, b));
+    }
+    double t1 = 0.0, t2 = 0.0, dist = -1.0;
+    point.NearestPoints(*other, t1, t2, false, false, dist);
+    EXPECT_NEAR(dist, c.dist, Math3D::metricRegion);
+    EXPECT_NEAR(On(point, t1).DistanceToPoint(On(*other, t2)), dist, Math3D::metricRegion);
+    t1 = t2 = 0.0;
+    dist = -1.0;
+    other->NearestPoints(point, t2, t1, false, false, dist);
+    EXPECT_NEAR(dist, c.dist, Math3D::metricRegion);
+    for (bool crossing : {false, true}) {
+      SArray<double> t1s, t2s;
+      if (crossing)
+        point.CurveCrossing(*other, t1s, t2s);
+      else
+        point.CurveIntersection(*other, t1s, t2s);
+      ASSERT_EQ(t1s.Count(), t2s.Count());
+      if (c.dist == 0.0) {
+        EXPECT_GE(t1s.Count(), 1u) << crossing;
+      } else if (!crossing) {
+        EXPECT_EQ(t1s.Count(), 0u);
+      }
+      for (unsigned k = 0; k < t1s.Count() && !crossing; ++k) {
+        EXPECT_LE(On(point, t1s[k]).DistanceToPoint(On(*other, t2s[k])), Math3D::metricRegion) << k;
+      }
+    }
+    EXPECT_LE(point.evaluations, kPointSearchEvaluations);
+    if (auto* p = dynamic_cast<PointCircle*>(other.get())) {
+      EXPECT_LE(p->evaluations, kPointSearchEvaluations);
+    }
+  }
+}
+
 } // namespace

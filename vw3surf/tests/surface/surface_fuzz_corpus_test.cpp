@@ -18,6 +18,7 @@
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/base/grid.h"
+#include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
@@ -251,6 +252,40 @@ void IntersectionWithACopysIsoCurve(Items& items) {
     }
 }
 
+// The pair searches of every curve on a surface with its moved and turned copy, and the distance of
+// every surface to its copy (a bounded surface: its contours' too). A spline surface with a weight of
+// -2.8e14 among weights of 1 lies at that weight's pole over most of its rectangle: a contour and a
+// surface curve there are each one point, and every pair of pieces of such a curve and its copy
+// was refined, each refinement running to its budget.
+void CurvePairsWithACopy(Items& items) {
+  DistanceToCopy(items);
+  int onePoint = 0;
+  for (GeometricItem* item : items.all) {
+    auto* c = dynamic_cast<MbCurve3D*>(item);
+    if (!c || dynamic_cast<MbSurface*>(item)) continue;
+    Held<MbCurve3D> copy(static_cast<MbCurve3D*>(c->Duplicate()));
+    ASSERT_TRUE(copy);
+    MbCartPoint3D a, b;
+    double t = c->GetTMin();
+    c->PointOn(t, a);
+    t = c->GetTMax();
+    c->PointOn(t, b);
+    copy->Transform(CopyPlace());
+    double t1 = c->GetTMin(), t2 = copy->GetTMin(), dist = -1.0;
+    (void)c->NearestPoints(*copy, t1, t2, false, false, dist);
+    EXPECT_GE(dist, 0.0);
+    SArray<double> t1s, t2s;
+    (void)c->CurveIntersection(*copy, t1s, t2s);
+    EXPECT_EQ(t1s.Count(), t2s.Count());
+    // A curve at one point and its copy there: they meet.
+    if (a.DistanceToPoint(b) < Math3D::metricEpsilon && dist < Math3D::metricEpsilon) {
+      ++onePoint;
+      EXPECT_GE(t1s.Count(), 1u);
+    }
+  }
+  EXPECT_GE(onePoint, 1);
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -338,6 +373,9 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
+    // A bounded spline surface held at one pole by a huge weight, with a contour and surface curves
+    // there: their pair searches with their moved copies refined every pair of pieces.
+    {"slow-bounded-spline-surface-contour-and-surface-curve", CurvePairsWithACopy},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
