@@ -3,8 +3,8 @@
 // box, the tesselation and the grid, the point projections, iso-curves, the conversion to a spline
 // surface, classification of parameter points, nearest points and intersection with a moved and
 // turned copy. Nothing may crash, hang, leak or blow up the memory; what was read must write again,
-// that stream must read back cleanly, and every copy read back must be the same object as what was
-// written.
+// that stream must read back cleanly (or report again only the damage that the objects read keep by
+// design), and every copy read back must be the same object as what was written.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -35,6 +35,7 @@
 #include "vw3surf/blend/intersection.h"
 #include "vw3surf/elementary/contour_on_surface.h"
 #include "vw3surf/elementary/curve_bounded_surface.h"
+#include "vw3surf/intcurve/proj_curve.h"
 #include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
@@ -387,11 +388,37 @@ bool KeepsBlendDamage(const TapeBase* obj) {
   return e->GetSectionFun() == nullptr && std::fabs(e->GetRadiusOne()) > Math3D::absEpsilon;
 }
 
+// A projection curve read without one of its parts keeps the others and is written with them: its
+// record lacks the same parts and reads back with tapeBadObject again, as every record of a
+// projection curve that lacks a part must.
+bool KeepsProjectionDamage(const TapeBase* obj) {
+  const auto* c = dynamic_cast<const MbProjCurve*>(obj);
+  return c != nullptr && (!c->GetSurfacePtr() || !c->GetSpaceCurvePtr() || !c->GetUVCurvePtr());
+}
+
+bool AnyRegistered(const reader& r, bool (*keeps)(const TapeBase*)) {
+  for (uint32_t i = 0; i < r.RegisteredCount(); ++i)
+    if (keeps(r.RegisteredObject(i))) return true;
+  return false;
+}
+
+// The stream of the objects, each held by the caller (use count 1 at least) and flagged shared as
+// the first write flags them.
+std::vector<uint8_t> Written(const std::vector<GeometricItem*>& objects) {
+  writer w;
+  for (GeometricItem* item : objects) {
+    item->SetFlag(item->GetUseCount() > 1 ? 1 : 0);
+    w.writeObjectPointer(item);
+  }
+  return w.Bytes();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<GeometricItem*> items;
   bool blendDamage = false;
+  uint32_t firstError = 0;
   {
     reader r(data, size);
     for (int i = 0; i < kMaxTopLevel && r.Good() && r.BytesLeft() > 0; ++i) {
@@ -408,6 +435,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint32_t i = 0; i < r.RegisteredCount() && !blendDamage; ++i)
       blendDamage = KeepsBlendDamage(r.RegisteredObject(i));
+    firstError = r.ErrorWord();
   }
   for (GeometricItem* item : items) {
     if (auto* s = dynamic_cast<MbSurface*>(item)) {
@@ -430,17 +458,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!w.Good()) std::abort(); // the writer refused what the reader handed out
   {
     reader back(w.Bytes().data(), w.Bytes().size());
+    std::vector<GeometricItem*> copies;
     for (GeometricItem* item : items) {
       TapeBase* got = back.readObjectPointer();
       auto* copy = dynamic_cast<GeometricItem*>(got);
       if (!copy || !SameItem(*copy, *item)) std::abort(); // our own output reads back as another object
-      back.Discard(got);
+      ++copy->useCount; // held as the item is, so that it is flagged as the item was when written
+      copies.push_back(copy);
     }
     uint32_t allowed = tapeNoFailureMask | tapeEndOfData;
     if (blendDamage) allowed |= tapeBadObject;
     for (const GeometricItem* item : items)
       if (WithoutAPart(*item)) allowed |= tapeBadObject;
+    // The damage of a projection curve that lacks a part is reported again by its read-back. It
+    // is accepted only when the first read reported it too and the read-back writes the very
+    // bytes that were read back: nothing was lost or changed on the way. (The error word does not
+    // say which object set a bit: other damage of the same kind in the same stream passes too.)
+    if ((back.ErrorWord() & tapeBadObject) != 0 && (firstError & tapeBadObject) != 0 &&
+        AnyRegistered(back, KeepsProjectionDamage)) {
+      if (Written(copies) != w.Bytes()) std::abort(); // the read-back writes another stream
+      allowed |= tapeBadObject;
+    }
     if ((back.ErrorWord() & ~allowed) != 0) std::abort();
+    for (GeometricItem* copy : copies) copy->Release();
   }
   for (GeometricItem* item : items) item->Release();
   return 0;

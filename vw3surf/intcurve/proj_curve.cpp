@@ -37,6 +37,13 @@ double Limited(double num, double den) {
   return num / den;
 }
 
+// Both parts missing, or both there and the same object or IsSame.
+template <class T>
+bool SamePart(const T* a, const T* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a == b || a->IsSame(*b);
+}
+
 template <class T>
 void Hold(T*& held, T* next) {
   if (next != nullptr) ++next->useCount;
@@ -80,22 +87,34 @@ MbProjCurve::~MbProjCurve() {
 }
 
 MbCurve2D* MbProjCurve::Duplicate() const {
-  if (!Complete()) return nullptr;
-  MbCurve3D* space = static_cast<MbCurve3D*>(spaceCurve->Duplicate());
-  MbCurve2D* uv = uvCurve->Duplicate();
-  if (space == nullptr || uv == nullptr) {
+  MbCurve3D* space = spaceCurve != nullptr ? static_cast<MbCurve3D*>(spaceCurve->Duplicate()) : nullptr;
+  MbCurve2D* uv = uvCurve != nullptr ? uvCurve->Duplicate() : nullptr;
+  if ((spaceCurve != nullptr && space == nullptr) || (uvCurve != nullptr && uv == nullptr)) {
     delete space;
     delete uv;
     return nullptr;
   }
-  return new MbProjCurve(*space, *surface, *uv);
+  if (Complete()) return new MbProjCurve(*space, *surface, *uv);
+  // A curve that lacks a part copies as one that lacks the same parts: copies of a damaged curve
+  // agree with it as its read-back does.
+  MbProjCurve* copy = new MbProjCurve(TapeInit());
+  Hold(copy->surface, surface);
+  Hold(copy->spaceCurve, space);
+  if (uv != nullptr) uv->AddRef();
+  copy->uvCurve = uv;
+  return copy;
 }
 
 bool MbProjCurve::IsSame(const MbCurve2D& other) const {
   if (&other == this) return true;
   if (other.IsA() != mt_ProjCurve) return false;
   const MbProjCurve& o = static_cast<const MbProjCurve&>(other);
-  if (!Complete() || !o.Complete()) return false;
+  if (!Complete() || !o.Complete()) {
+    // Curves that lack a part are the same when they lack the same parts and the parts they
+    // have are the same; such a curve is never the same as a complete one.
+    if (Complete() || o.Complete()) return false;
+    return SamePart(surface, o.surface) && SamePart(spaceCurve, o.spaceCurve) && SamePart(uvCurve, o.uvCurve);
+  }
   if (o.surface != surface && !o.surface->IsSame(*surface)) return false;
   if (o.spaceCurve != spaceCurve && !o.spaceCurve->IsSame(*spaceCurve)) return false;
   double t = o.uvCurve->GetTMin(), s = t;
@@ -401,7 +420,7 @@ MbCubicSpline* MbProjCurve::CreateSpline(double precision, const MbCartPoint* ra
 }
 
 MbCurve3D* MbProjCurve::DuplicateSpaceCurve() const {
-  return spaceCurve != nullptr ? static_cast<MbCurve3D*>(spaceCurve->Duplicate()) : nullptr;
+  return Complete() ? static_cast<MbCurve3D*>(spaceCurve->Duplicate()) : nullptr;
 }
 
 // ---- the space side ------------------------------------------------------------------------
@@ -464,8 +483,7 @@ bool TakePart(reader& in, T*& held) {
 void MbProjCurve::Read(reader& in, MbProjCurve* obj) {
   MbCurve2D::Read(in, obj);
   bool whole = TakePart(in, obj->surface);
-  const bool spaceCurve = TakePart(in, obj->spaceCurve);
-  whole = spaceCurve && whole;
+  whole = TakePart(in, obj->spaceCurve) && whole;
   TapeBase* got = in.readObjectPointer();
   MbCurve2D* uv = in.As<MbCurve2D>(got);
   if (uv != nullptr && uv != obj) {
@@ -479,19 +497,9 @@ void MbProjCurve::Read(reader& in, MbProjCurve* obj) {
   delete obj->projector;
   obj->projector = nullptr;
   obj->ResetCaches();
-  if (!whole) {
-    // A curve that lacks a part never projects: it keeps what it found for the fallbacks only.
-    // The space curve it took from this record goes back to the reader, which still lists it
-    // for later references to it (deleting it here would leave them a freed object).
-    if (spaceCurve) {
-      --obj->spaceCurve->useCount;
-      in.Discard(obj->spaceCurve);
-    } else if (obj->spaceCurve != nullptr) {
-      obj->spaceCurve->Release();
-    }
-    obj->spaceCurve = nullptr;
-    in.SetError(tapeBadObject);
-  }
+  // A curve that lacks a part keeps the parts it found, so that it writes them again; it never
+  // projects, and reading its record again reports the same damage.
+  if (!whole) in.SetError(tapeBadObject);
 }
 
 void MbProjCurve::Write(writer& out, const MbProjCurve* obj) {

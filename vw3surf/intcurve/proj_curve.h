@@ -13,8 +13,11 @@
 // changed curve never answers a point of its former shape.
 //
 // A curve read from a damaged record may lack any of its parts (the reader's error word then has
-// tapeBadObject): it answers uvCurve's values when that is there (the origin and [0, 0] otherwise)
-// and never projects. The projector and the caches change inside const evaluations: one curve is
+// tapeBadObject): it keeps the parts it found, answers uvCurve's values when that is there (the
+// origin and [0, 0] otherwise), never projects and hands out no space curve. It writes the parts
+// it has, so its record reads back as the same curve lacking the same parts (with tapeBadObject
+// again); its copies lack them too. The Sp* family, Inverse and the transforms act on the parts it
+// has. The projector and the caches change inside const evaluations: one curve is
 // not evaluated from two threads at once.
 
 #include "platform/vw2math/base/cart_point.h"
@@ -48,10 +51,13 @@ public:
 
   int IsA() const override { return mt_ProjCurve; }
   // A new curve on a Duplicate of the space curve, the same surface and a Duplicate of uvCurve;
-  // null for a curve that lacks a part.
+  // a curve that lacks a part gives a new curve that lacks the same parts. Null when a Duplicate
+  // of a part fails.
   MbCurve2D* Duplicate() const override;
   // The same object; or a projection curve on the same (or IsSame) surface and space curve whose
-  // uvCurve agrees with this one's at its own start within Math::LengthEps.
+  // uvCurve agrees with this one's at its own start within Math::LengthEps. A curve that lacks a
+  // part is the same as another that lacks the same parts and whose other parts are the same
+  // objects or IsSame (uvCurve too), never as a complete one.
   bool IsSame(const MbCurve2D& other) const override;
 
   // Transform, Move and Scale act on uvCurve only (the parameter plane); the caches are emptied.
@@ -102,7 +108,7 @@ public:
   // the spline (none at a pole). range (x start, y end) may be null. Null when no spline can be
   // made (a missing part, a range that is not finite, too many samples).
   MbCubicSpline* CreateSpline(double precision, const MbCartPoint* range) const;
-  // A new copy of the space curve; null when there is none.
+  // A new copy of the space curve; null for a curve that lacks a part.
   MbCurve3D* DuplicateSpaceCurve() const;
 
   // The space side: the surface gets the operation when not shared (use count below 2), the space

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/vw2math/analytic/circle.h"
@@ -18,11 +21,13 @@
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/placement3d.h"
+#include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/circle3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3surf/elementary/cylinder.h"
 #include "vw3surf/elementary/plane.h"
 #include "vw3surf/intcurve/proj_curve.h"
+#include "vw3surf/intcurve/surface_intersection_curve.h"
 #include "vw3surf/surface/surface_curve.h"
 
 namespace {
@@ -459,13 +464,18 @@ TEST(ProjCurveStream, HostileRecordsSetTheBadObjectBit) {
     }
     testkit::UseCurve2D(*c);
     EXPECT_EQ(c->GetProjectionCount(), 0u);
-    EXPECT_EQ(c->Duplicate(), nullptr);
+    // Its copy lacks the same parts and is the same curve.
+    std::unique_ptr<MbCurve2D> copy(c->Duplicate());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsSame(*c));
+    EXPECT_TRUE(c->IsSame(*copy));
     EXPECT_EQ(c->CreateSpline(1e-4, nullptr), nullptr);
+    EXPECT_EQ(c->DuplicateSpaceCurve(), nullptr);
   }
 }
 
-// A refused record gives the space curve it named back to the reader: a later reference to that
-// curve in the stream still finds it, alive and whole.
+// A record that lacks a part keeps the space curve it named: a later reference to that curve in
+// the stream finds the same curve, alive and whole.
 TEST(ProjCurveStream, ASpaceCurveOfARefusedRecordStaysForLaterReferences) {
   PlaneCircle f;
   MbLineSegment3D seg(MbCartPoint3D(), MbCartPoint3D(1, 0, 0));
@@ -498,14 +508,15 @@ TEST(ProjCurveStream, ASpaceCurveOfARefusedRecordStaysForLaterReferences) {
     TapeBase* again = r.readObjectPointer();
     auto* circle = dynamic_cast<MbCircle3D*>(again);
     ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(static_cast<MbProjCurve*>(got.get())->GetSpaceCurvePtr(), circle);
     ++circle->useCount;
     EXPECT_TRUE(circle->IsSame(*space));
     circle->Release();
   }
 }
 
-// A surface curve over a projection curve read without its surface copies by holding that same
-// curve (it gives no duplicate of its own).
+// A surface curve over a projection curve read without its surface copies by holding a copy of
+// it that lacks the surface too.
 TEST(ProjCurveStream, ASurfaceCurveOverACurveWithoutAPartCopies) {
   PlaneCircle f;
   std::unique_ptr<MbCircle3D> space(NewCircle());
@@ -522,14 +533,36 @@ TEST(ProjCurveStream, ASurfaceCurveOverACurveWithoutAPartCopies) {
   TapeBase* got = r.readObjectPointer();
   auto* proj = dynamic_cast<MbProjCurve*>(got);
   ASSERT_NE(proj, nullptr);
-  EXPECT_EQ(proj->Duplicate(), nullptr);
   {
     MbSurfaceCurve sc(*f.plane, *proj, true);
     std::unique_ptr<MbCurve3D> copy(static_cast<MbCurve3D*>(sc.Duplicate()));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(&static_cast<MbSurfaceCurve&>(*copy).GetCurve(), proj);
-    EXPECT_EQ(proj->GetUseCount(), 2);
+    const MbCurve2D& held = static_cast<MbSurfaceCurve&>(*copy).GetCurve();
+    EXPECT_NE(&held, proj);
+    EXPECT_EQ(held.IsA(), mt_ProjCurve);
+    EXPECT_EQ(static_cast<const MbProjCurve&>(held).GetSurfacePtr(), nullptr);
+    EXPECT_TRUE(held.IsSame(*proj));
+    EXPECT_TRUE(copy->IsSame(sc));
+    EXPECT_EQ(proj->GetUseCount(), 1);
   } // the last holder deletes it
+}
+
+// A 2D curve that gives no duplicate: a surface curve over a projection curve on it holds that
+// projection curve itself when copied.
+struct Uncopied : MbCircle {
+  using MbCircle::MbCircle;
+  MbCurve2D* Duplicate() const override { return nullptr; }
+};
+
+TEST(ProjCurveStream, ASurfaceCurveOverACurveWithoutADuplicateHoldsIt) {
+  PlaneCircle f;
+  MbProjCurve* proj = new MbProjCurve(*NewCircle(), *f.plane, *new Uncopied(MbCartPoint(0, 0), 1.9));
+  EXPECT_EQ(proj->Duplicate(), nullptr);
+  MbSurfaceCurve sc(*f.plane, *proj, true);
+  std::unique_ptr<MbCurve3D> copy(static_cast<MbCurve3D*>(sc.Duplicate()));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(&static_cast<MbSurfaceCurve&>(*copy).GetCurve(), proj);
+  EXPECT_EQ(proj->GetUseCount(), 2);
 }
 
 TEST(ProjCurveStream, EveryTruncationIsSurvived) {
@@ -544,5 +577,292 @@ TEST(ProjCurveStream, EveryTruncationIsSurvived) {
     std::unique_ptr<TapeBase> got(r.readObjectPointer());
     EXPECT_FALSE(r.Good());
     if (auto* k = dynamic_cast<MbProjCurve*>(got.get())) testkit::UseCurve2DLightly(*k);
+  }
+}
+
+// ---- curves that lack a part ---------------------------------------------------------------
+
+namespace {
+
+// The parts a damaged record names (the others are null).
+struct Form {
+  const char* what;
+  bool surface, space, uv;
+};
+
+const Form kIncomplete[] = {
+    {"no surface", false, true, true},
+    {"no space curve", true, false, true},
+    {"no 2D curve", true, true, false},
+    {"none", false, false, false},
+};
+
+const Form kWhole = {"whole", true, true, true};
+
+// A projection curve as a reader made it (the caller's, count 0) and the reader's error word.
+struct Read {
+  std::unique_ptr<MbProjCurve> curve;
+  uint32_t error = 0;
+};
+
+Read ReadBytes(const std::vector<uint8_t>& bytes) {
+  reader r(bytes.data(), bytes.size());
+  TapeBase* got = r.readObjectPointer();
+  Read result;
+  result.curve.reset(dynamic_cast<MbProjCurve*>(got));
+  if (!result.curve) delete got;
+  result.error = r.ErrorWord();
+  return result;
+}
+
+std::vector<uint8_t> Write(const MbProjCurve& c) {
+  writer w;
+  w.writeObjectPointer(const_cast<MbProjCurve*>(&c));
+  EXPECT_TRUE(w.Good());
+  return w.Bytes();
+}
+
+// The record of a curve on the plane naming the parts of the form: the circle of radius 2 at
+// height z, the approximation a circle of radius r about the origin.
+Read ReadForm(const PlaneCircle& f, const Form& form, double z = 0.0, double r = 1.9) {
+  std::unique_ptr<MbCircle3D> space(NewCircle(z));
+  MbCircle flat(MbCartPoint(0, 0), r);
+  const TapeBase* parts[3] = {form.surface ? f.plane.p : nullptr, form.space ? space.get() : nullptr,
+                              form.uv ? &flat : nullptr};
+  writer w;
+  w.BeginRecord("MbProjCurve");
+  for (const TapeBase* p : parts) {
+    if (p != nullptr) const_cast<TapeBase*>(p)->SetFlag(0);
+    w.writeObjectPointer(const_cast<TapeBase*>(p));
+  }
+  w.EndRecord();
+  return ReadBytes(w.Bytes());
+}
+
+// Whether the curve holds exactly the parts of the form.
+void ExpectParts(const MbProjCurve& c, const Form& form) {
+  EXPECT_EQ(c.GetSurfacePtr() != nullptr, form.surface);
+  EXPECT_EQ(c.GetSpaceCurvePtr() != nullptr, form.space);
+  EXPECT_EQ(c.GetUVCurvePtr() != nullptr, form.uv);
+}
+
+bool Finite(const MbCartPoint3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+} // namespace
+
+TEST(ProjCurveWithoutAPart, WritesWhatItHasAndReadsBackAsItself) {
+  PlaneCircle f;
+  for (const Form& form : kIncomplete) {
+    SCOPED_TRACE(form.what);
+    Read first = ReadForm(f, form);
+    ASSERT_NE(first.curve, nullptr);
+    EXPECT_EQ(first.error & ~tapeNoFailureMask, uint32_t(tapeBadObject));
+    ExpectParts(*first.curve, form);
+    const std::vector<uint8_t> bytes = Write(*first.curve);
+    Read back = ReadBytes(bytes);
+    ASSERT_NE(back.curve, nullptr);
+    // The same damage reported again, nothing more, and the same curve lacking the same parts.
+    EXPECT_EQ(back.error & ~tapeNoFailureMask, uint32_t(tapeBadObject));
+    ExpectParts(*back.curve, form);
+    EXPECT_TRUE(back.curve->IsSame(*first.curve));
+    EXPECT_TRUE(first.curve->IsSame(*back.curve));
+    EXPECT_EQ(Write(*back.curve), bytes);
+    // It answers its approximation (or the origin) and never projects.
+    for (double t : {0.0, 1.0, 2.5}) {
+      const MbCartPoint a = At(*first.curve, t), b = At(*back.curve, t);
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+    }
+    EXPECT_EQ(back.curve->GetProjectionCount(), 0u);
+    EXPECT_EQ(back.curve->DuplicateSpaceCurve(), nullptr);
+  }
+}
+
+TEST(ProjCurveWithoutAPart, CopiesLackTheSamePartsAndAreTheSame) {
+  PlaneCircle f;
+  for (const Form& form : kIncomplete) {
+    SCOPED_TRACE(form.what);
+    Read first = ReadForm(f, form);
+    ASSERT_NE(first.curve, nullptr);
+    const MbProjCurve& c = *first.curve;
+    std::unique_ptr<MbCurve2D> made(c.Duplicate());
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->IsA(), mt_ProjCurve);
+    const MbProjCurve& copy = static_cast<const MbProjCurve&>(*made);
+    ExpectParts(copy, form);
+    // The same surface; copies of the curves.
+    EXPECT_EQ(copy.GetSurfacePtr(), c.GetSurfacePtr());
+    if (form.space) {
+      EXPECT_NE(copy.GetSpaceCurvePtr(), c.GetSpaceCurvePtr());
+      EXPECT_TRUE(copy.GetSpaceCurvePtr()->IsSame(*c.GetSpaceCurvePtr()));
+    }
+    if (form.uv) {
+      EXPECT_NE(copy.GetUVCurvePtr(), c.GetUVCurvePtr());
+      EXPECT_TRUE(copy.GetUVCurvePtr()->IsSame(*c.GetUVCurvePtr()));
+    }
+    EXPECT_TRUE(copy.IsSame(c));
+    EXPECT_TRUE(c.IsSame(copy));
+    std::unique_ptr<MbCurve2D> again(copy.Duplicate());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->IsSame(c));
+    // The copy's record reads back as the same curve, with the same damage.
+    Read back = ReadBytes(Write(copy));
+    ASSERT_NE(back.curve, nullptr);
+    EXPECT_EQ(back.error & ~tapeNoFailureMask, uint32_t(tapeBadObject));
+    EXPECT_TRUE(back.curve->IsSame(c));
+  }
+}
+
+TEST(ProjCurveWithoutAPart, IsTheSameOnlyAsACurveLackingTheSamePartsWithTheSameOthers) {
+  PlaneCircle f;
+  std::vector<Form> forms(std::begin(kIncomplete), std::end(kIncomplete));
+  forms.push_back(kWhole);
+  for (const Form& a : forms)
+    for (const Form& b : forms) {
+      SCOPED_TRACE(std::string(a.what) + " against " + b.what);
+      // Each read on its own: other objects with the same parts.
+      Read x = ReadForm(f, a), y = ReadForm(f, b);
+      ASSERT_NE(x.curve, nullptr);
+      ASSERT_NE(y.curve, nullptr);
+      EXPECT_EQ(x.curve->IsSame(*y.curve), &a == &b);
+    }
+  // Lacking the same parts, but another space curve or approximation.
+  for (const Form& form : kIncomplete) {
+    SCOPED_TRACE(form.what);
+    Read x = ReadForm(f, form);
+    Read raised = ReadForm(f, form, 0.5, 1.9), narrower = ReadForm(f, form, 0.0, 1.7);
+    EXPECT_EQ(x.curve->IsSame(*raised.curve), !form.space);
+    EXPECT_EQ(x.curve->IsSame(*narrower.curve), !form.uv);
+  }
+  // Lacking the same parts, on another surface.
+  Read x = ReadForm(f, kIncomplete[1]);
+  CylinderCircle g;
+  std::unique_ptr<MbProjCurve> whole(g.Make());
+  writer w;
+  w.BeginRecord("MbProjCurve");
+  w.writeObjectPointer(g.cyl.p);
+  w.writeObjectPointer(nullptr);
+  w.writeObjectPointer(const_cast<MbCurve2D*>(x.curve->GetUVCurvePtr()));
+  w.EndRecord();
+  Read onCylinder = ReadBytes(w.Bytes());
+  ASSERT_NE(onCylinder.curve, nullptr);
+  EXPECT_FALSE(x.curve->IsSame(*onCylinder.curve));
+  EXPECT_FALSE(onCylinder.curve->IsSame(*whole));
+}
+
+TEST(ProjCurveWithoutAPart, TheSpaceSideActsOnThePartsItHas) {
+  PlaneCircle f;
+  const MbVector3D v(0.5, -0.25, 1.0);
+  for (const Form& form : kIncomplete) {
+    SCOPED_TRACE(form.what);
+    Read first = ReadForm(f, form);
+    ASSERT_NE(first.curve, nullptr);
+    MbProjCurve& c = *first.curve;
+    // Each part is held by this curve alone, so each moves.
+    c.SpMove(v);
+    if (const MbCurve3D* space = c.GetSpaceCurvePtr()) {
+      MbCartPoint3D p;
+      double t = 0.0;
+      space->PointOn(t, p);
+      EXPECT_NEAR(p.x, kRadius + v.x, 1e-12);
+      EXPECT_NEAR(p.y, v.y, 1e-12);
+      EXPECT_NEAR(p.z, v.z, 1e-12);
+    }
+    if (const MbSurface* s = c.GetSurfacePtr()) {
+      MbCartPoint3D p;
+      double u = 0.0, w = 0.0;
+      s->PointOn(u, w, p);
+      EXPECT_NEAR(p.x, v.x, 1e-12);
+      EXPECT_NEAR(p.z, v.z, 1e-12);
+    }
+    MbMatrix3D m;
+    m.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), 0.5);
+    c.SpTransform(m);
+    c.SpRotate(MbAxis3D(MbCartPoint3D(1, 0, 0), MbVector3D(1, 1, 0)), 0.25);
+    c.SpScale(2, 2, 2);
+    c.Inverse();
+    c.SetExact(true);
+    testkit::UseCurve2D(c);
+    EXPECT_EQ(c.GetProjectionCount(), 0u);
+    ExpectParts(c, form);
+    // Still the same as its copy and its read-back.
+    std::unique_ptr<MbCurve2D> copy(c.Duplicate());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsSame(c));
+    Read back = ReadBytes(Write(c));
+    ASSERT_NE(back.curve, nullptr);
+    EXPECT_TRUE(back.curve->IsSame(c));
+  }
+}
+
+// A surface curve and an intersection curve over a curve that lacks a part evaluate, walk, copy,
+// move and write as over any 2D curve; neither takes the space curve such a curve keeps.
+TEST(ProjCurveWithoutAPart, CurvesOverItSurviveEveryUse) {
+  PlaneCircle f;
+  for (const Form& form : kIncomplete) {
+    SCOPED_TRACE(form.what);
+    Read first = ReadForm(f, form);
+    ASSERT_NE(first.curve, nullptr);
+    MbProjCurve* proj = first.curve.release();
+    Held<MbSurfaceCurve> sc(new MbSurfaceCurve(*f.plane, *proj, true));
+    for (double t : {0.0, 0.5, 3.0, -1.0}) {
+      MbCartPoint3D p;
+      MbVector3D d;
+      double u = t;
+      sc->PointOn(u, p);
+      EXPECT_TRUE(Finite(p));
+      u = t;
+      sc->FirstDer(u, d);
+    }
+    MbPolygon3D poly;
+    sc->CalculatePolygon(0.05, poly);
+    EXPECT_GE(poly.Count(), 1u);
+    std::unique_ptr<MbCurve3D> made(sc->MakeCurve(false));
+    if (made && proj->GetSpaceCurvePtr() != nullptr) {
+      EXPECT_NE(made.get(), proj->GetSpaceCurvePtr());
+    }
+    std::unique_ptr<MbCurve3D> copy(static_cast<MbCurve3D*>(sc->Duplicate()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->IsSame(*sc));
+    // The surface curve's record reads back as the same curve, with the same damage.
+    {
+      sc->SetFlag(0);
+      writer w;
+      w.writeObjectPointer(sc.p);
+      ASSERT_TRUE(w.Good());
+      reader r(w.Bytes().data(), w.Bytes().size());
+      std::unique_ptr<TapeBase> got(r.readObjectPointer());
+      auto* back = dynamic_cast<MbSurfaceCurve*>(got.get());
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, uint32_t(tapeBadObject));
+      EXPECT_TRUE(back->IsSame(*sc));
+      EXPECT_TRUE(sc->IsSame(*back));
+    }
+    MbMatrix3D m;
+    m.Move(MbVector3D(0.5, -0.25, 0));
+    sc->Transform(m);
+    sc->Move(MbVector3D(0, 1, 0));
+    sc->Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), 0.5);
+    double k = 1.0;
+    sc->Scale(2, 2, 2, k);
+    MbCartPoint3D p;
+    double t = 0.5;
+    sc->PointOn(t, p);
+    EXPECT_TRUE(Finite(p));
+
+    // An intersection curve over it and a segment of the plane: its projection shortcut finds no
+    // space curve in it.
+    MbLineSegment across(MbCartPoint(0, 0), MbCartPoint(1, 1));
+    MbSurfaceIntersectionCurve ic(*f.plane, *proj, *f.plane, across, 0, true, false);
+    ic.Transform(m);
+    ic.Move(MbVector3D(0, 0, 1));
+    ic.Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0)), 0.25);
+    ic.Scale(1, 1, 1, k);
+    EXPECT_EQ(ic.GetSpaceCurve(), nullptr);
+    MbPolygon3D icPoly;
+    ic.CalculatePolygon(0.05, icPoly);
+    std::unique_ptr<MbCurve3D> icCopy(static_cast<MbCurve3D*>(ic.Duplicate()));
+    ASSERT_NE(icCopy, nullptr);
+    EXPECT_TRUE(icCopy->IsSame(ic));
   }
 }

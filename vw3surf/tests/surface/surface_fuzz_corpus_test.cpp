@@ -25,9 +25,11 @@
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/blend/chart_intersection.h"
+#include "vw3surf/intcurve/proj_curve.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_curve.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ struct Items {
   }
 };
 
-void ReadAll(const std::vector<uint8_t>& bytes, Items& items) {
+// Reads the items; the reader's error word.
+uint32_t ReadAll(const std::vector<uint8_t>& bytes, Items& items) {
   reader r(bytes.data(), bytes.size());
   for (int i = 0; i < 16 && r.Good() && r.BytesLeft() > 0; ++i) {
     TapeBase* got = r.readObjectPointer();
@@ -60,6 +63,18 @@ void ReadAll(const std::vector<uint8_t>& bytes, Items& items) {
     ++item->useCount;
     items.all.push_back(item);
   }
+  return r.ErrorWord();
+}
+
+// The stream of the items, each flagged shared by its use count.
+std::vector<uint8_t> Written(const Items& items) {
+  writer w;
+  for (GeometricItem* item : items.all) {
+    item->SetFlag(item->GetUseCount() > 1 ? 1 : 0);
+    w.writeObjectPointer(item);
+  }
+  EXPECT_TRUE(w.Good());
+  return w.Bytes();
 }
 
 // Evaluation at the middle of the rectangle, which settles an elementary surface's letter.
@@ -286,9 +301,29 @@ void CurvePairsWithACopy(Items& items) {
   EXPECT_GE(onePoint, 1);
 }
 
+// The uses of the target on a stream whose surface curve lies over a projection curve read without
+// one of its parts: the curve keeps the others, and the surface curve walks, evaluates and copies
+// over it.
+void WalksOverAProjectionCurveWithoutAPart(Items& items) {
+  bool incomplete = false;
+  for (GeometricItem* item : items.all)
+    if (auto* c = dynamic_cast<MbSurfaceCurve*>(item)) {
+      const MbCurve2D& basis = c->GetCurve().GetBasisCurve();
+      if (basis.IsA() != mt_ProjCurve) continue;
+      const MbProjCurve& p = static_cast<const MbProjCurve&>(basis);
+      incomplete = incomplete || !p.GetSurfacePtr() || !p.GetSpaceCurvePtr() || !p.GetUVCurvePtr();
+    }
+  EXPECT_TRUE(incomplete);
+  Walks(items);
+  Nurbs(items);
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
+  // Damage that the objects of the stream keep by design: the first read reports it, and so does
+  // the read-back of what they write, which writes the same stream again.
+  uint32_t kept = 0;
 };
 
 class SurfaceFuzzFinding : public ::testing::TestWithParam<Finding> {};
@@ -298,8 +333,9 @@ TEST_P(SurfaceFuzzFinding, UsedCopiesAndWritesBackAsTheSame) {
   const std::vector<uint8_t> bytes = Load(f.file);
   ASSERT_FALSE(bytes.empty()) << f.file;
   Items items;
-  ReadAll(bytes, items);
+  const uint32_t firstError = ReadAll(bytes, items);
   ASSERT_FALSE(items.all.empty()) << f.file;
+  EXPECT_EQ(firstError & f.kept, f.kept) << f.file << std::hex << " 0x" << firstError;
   f.use(items);
   for (GeometricItem* item : items.all) {
     std::unique_ptr<GeometricItem> copy(item->Duplicate());
@@ -309,21 +345,25 @@ TEST_P(SurfaceFuzzFinding, UsedCopiesAndWritesBackAsTheSame) {
       EXPECT_TRUE(copy->IsSame(*item)) << f.file << " " << typeid(same).name();
     }
   }
-  writer w;
-  for (GeometricItem* item : items.all) {
-    item->SetFlag(item->GetUseCount() > 1 ? 1 : 0);
-    w.writeObjectPointer(item);
-  }
-  ASSERT_TRUE(w.Good()) << f.file;
-  reader back(w.Bytes().data(), w.Bytes().size());
+  const std::vector<uint8_t> written = Written(items);
+  reader back(written.data(), written.size());
+  Items copies;
   for (GeometricItem* item : items.all) {
     TapeBase* got = back.readObjectPointer();
     auto* copy = dynamic_cast<GeometricItem*>(got);
     EXPECT_TRUE(copy && copy->IsSame(*item)) << f.file << " " << typeid(*item).name();
-    back.Discard(got);
+    if (copy == nullptr) {
+      back.Discard(got);
+      continue;
+    }
+    ++copy->useCount;
+    copies.all.push_back(copy);
   }
-  EXPECT_EQ(back.ErrorWord() & ~(tapeNoFailureMask | tapeEndOfData), 0u)
+  EXPECT_EQ(back.ErrorWord() & ~(tapeNoFailureMask | tapeEndOfData), f.kept)
       << f.file << std::hex << " 0x" << back.ErrorWord();
+  if (f.kept != 0) {
+    EXPECT_EQ(Written(copies), written) << f.file;
+  }
 }
 
 const Finding kFindings[] = {
@@ -376,6 +416,13 @@ const Finding kFindings[] = {
     // A bounded spline surface held at one pole by a huge weight, with a contour and surface curves
     // there: their pair searches with their moved copies refined every pair of pieces.
     {"slow-bounded-spline-surface-contour-and-surface-curve", CurvePairsWithACopy},
+    // Surface curves over a projection curve read without its surface or its space curve: it was
+    // written without its space curve too, read back with tapeBadObject (as every such record
+    // does), and was the same as no other curve.
+    {"roundtrip-surface-curve-over-projection-curve-without-a-part", WalksOverAProjectionCurveWithoutAPart,
+     tapeBadObject},
+    {"roundtrip-surface-curve-over-projection-curve-without-a-part-2", WalksOverAProjectionCurveWithoutAPart,
+     tapeBadObject},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),

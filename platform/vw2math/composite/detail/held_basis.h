@@ -8,7 +8,7 @@
 namespace detail {
 
 // c itself (same) or a new duplicate of it, with its use count raised. A curve that gives no
-// duplicate (a projection curve read without one of its parts) is held itself.
+// duplicate (a projection curve over a part whose duplicate fails) is held itself.
 MbCurve2D* HoldBasis(MbCurve2D& c, bool same);
 // A new point curve at the origin over [0, 1] (count 0): the basis of a wrapper made for the
 // stream, until its record is read (and kept when the record has none).
