@@ -4,7 +4,8 @@
 //   surface_stream_counts write DIR        writes each document's bytes to DIR/<class>.tape
 //   surface_stream_counts check DIR        reads each file: its bytes must be what this build
 //                                          writes, what it reads must be the same as what was
-//                                          made and written back give the file's bytes again
+//                                          made (IsSame and IsEqual) and written back give
+//                                          the file's bytes again
 //   surface_stream_counts read KIND N      N rounds of reading document KIND (0 to 9, as the
 //   surface_stream_counts write KIND N     benchmark numbers them), or of writing it, for a
 //                                          count under callgrind with
@@ -62,9 +63,11 @@ bool CheckFiles(const std::string& dir) {
     const bool sameBytes = bytes == doc.bytes;
     bool good = false;
     std::vector<GeometricItem*> got = ReadItems(bytes, doc.items.size(), good);
-    size_t same = 0;
-    for (size_t i = 0; i < got.size(); ++i)
+    size_t same = 0, equal = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
       if (got[i]->IsSame(*doc.items[i])) ++same;
+      if (got[i]->IsEqual(*doc.items[i])) ++equal;
+    }
     writer w;
     for (GeometricItem* item : got) {
       item->SetFlag(item->GetUseCount() > 1 ? 1 : 0);
@@ -72,9 +75,10 @@ bool CheckFiles(const std::string& dir) {
     }
     const bool again = w.Bytes() == bytes;
     for (GeometricItem* item : got) item->Release();
-    const bool ok = sameBytes && good && got.size() == doc.items.size() && same == got.size() && again;
-    std::printf("%-20s %8zu bytes  written %s  read %zu/%zu same  %s  written back %s  %s\n", kNames[kind],
-                bytes.size(), sameBytes ? "same" : "DIFFERENT", same, doc.items.size(),
+    const bool ok = sameBytes && good && got.size() == doc.items.size() && same == got.size() &&
+                    equal == got.size() && again;
+    std::printf("%-20s %8zu bytes  written %s  read %zu/%zu same, %zu equal  %s  written back %s  %s\n",
+                kNames[kind], bytes.size(), sameBytes ? "same" : "DIFFERENT", same, doc.items.size(), equal,
                 good ? "good" : "FAILED", again ? "same" : "DIFFERENT", ok ? "ok" : "MISMATCH");
     all = all && ok;
   }

@@ -588,10 +588,11 @@ void MbSplineSurface::PrepareNet() {
       weighted[i * cols + j] = nurbs_alg::ToHom(points[i][j], w);
     }
   polynomial = ones;
-  // The reciprocals of the knot differences of every span, so that evaluation divides by nothing.
+  // The reciprocals of the knot differences of every span, so that evaluation divides by nothing:
+  // a table per span index up to the last span FindSpan gives (count - p - 1).
   auto tables = [](const SArray<double>& knots, int p, SArray<double>& recip) {
     const unsigned count = knots.Count(), size = unsigned(p * p);
-    recip.SetCount(count * size);
+    recip.SetCount(count > unsigned(p) ? (count - unsigned(p)) * size : 0);
     for (int b = p - 1; b + p < int(count); ++b)
       if (knots[unsigned(b)] < knots[unsigned(b + 1)])
         nurbs_alg::SpanReciprocals<0>(knots.GetAddr(), p, b, recip.GetAddr() + size_t(b) * size);
