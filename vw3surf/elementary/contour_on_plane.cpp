@@ -43,13 +43,7 @@ MbContourOnPlane::MbContourOnPlane(const MbPlane& p) : MbContourOnSurface(p) {}
 
 MbContourOnPlane::MbContourOnPlane(const MbContourOnPlane& other) : MbContourOnSurface(other) {}
 
-MbContourOnPlane::MbContourOnPlane(TapeInit tag) : MbContourOnSurface(tag) {
-  // The general class's stand-in is a spline surface; this class keeps a plane at all times.
-  MbSurface* plane = new MbPlane();
-  ++plane->useCount;
-  surface->Release();
-  surface = plane;
-}
+MbContourOnPlane::MbContourOnPlane(TapeInit tag) : MbContourOnSurface(tag) {}
 
 MbContourOnPlane::~MbContourOnPlane() = default;
 

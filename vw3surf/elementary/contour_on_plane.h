@@ -29,7 +29,8 @@ public:
   explicit MbContourOnPlane(const MbPlane& p);
   // The other's plane shared, its contour duplicated.
   MbContourOnPlane(const MbContourOnPlane& other);
-  // The object of the stream: a stand-in plane and an empty contour.
+  // The object of the stream: no plane and no contour until Read gives them (a stand-in plane
+  // for a carrier the record lacks).
   explicit MbContourOnPlane(TapeInit tag);
   ~MbContourOnPlane() override;
   MbContourOnPlane& operator=(const MbContourOnPlane&) = delete;

@@ -24,6 +24,7 @@
 #include "vw3curve/curve2d/curve2d_segment.h"
 #include "vw3curve/curve2d/curve2d_step.h"
 #include "vw3curve/freeform/nurbs3d.h"
+#include "vw3surf/elementary/plane.h"
 #include "vw3surf/surface/detail/param_box.h"
 #include "vw3surf/surface/detail/point_surface.h"
 #include "vw3surf/surface/spline_surface.h"
@@ -107,12 +108,11 @@ MbContourOnSurface::MbContourOnSurface(const MbContourOnSurface& other)
 }
 
 MbContourOnSurface::MbContourOnSurface(TapeInit tag)
-    : MbCurve3D(tag), surface(HoldSurface(*new MbSplineSurface())),
-      contour(HoldContour(*new MbContour(), true)), area(0.0), reach() {}
+    : MbCurve3D(tag), surface(nullptr), contour(nullptr), area(0.0), reach() {}
 
 MbContourOnSurface::~MbContourOnSurface() {
-  contour->Release();
-  surface->Release();
+  if (contour != nullptr) contour->Release();
+  if (surface != nullptr) surface->Release();
 }
 
 // ---- own operations ------------------------------------------------------------------------
@@ -577,22 +577,26 @@ double MbContourOnSurface::CreatePoly(double sag, int mode, SArray<MbCartPoint>&
 // ---- caches --------------------------------------------------------------------------------
 
 void MbContourOnSurface::CalculateParamLength() const {
+  MbRect box;
+  for (size_t i = 0, n = contour->GetSegmentsCount(); i < n; ++i)
+    contour->GetSegment(i)->AddYourGabaritTo(box);
+  SetParamLength(box);
+}
+
+void MbContourOnSurface::SetParamLength(const MbRect& box) const {
   area = 0.0;
   const size_t n = contour->GetSegmentsCount();
-  MbRect rect;
-  reach.resize(n);
-  rects.assign(n, MbRect());
   double g = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const MbCurve2D* c = contour->GetSegment(i);
     g += c->GetTMax() - c->GetTMin();
-    reach[i] = g;
-    c->AddYourGabaritTo(rects[i]);
-    rect.Include(rects[i]);
   }
+  // The segment search's caches are built at their first use (CheckReach).
+  reach.clear();
+  rects.clear();
   contour->SetParamLength(g);
   contour->SetMetricLength(-1.0);
-  contour->SetRect(rect);
+  contour->SetRect(box);
   MbRect r;
   contour->AddYourGabaritTo(r);
   if (!RectEmpty(r) && surface->IsA() == gt_Plane) {
@@ -1131,13 +1135,18 @@ void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool pl
   MbCurve3D::Read(in, obj);
   TapeBase* got = in.readObjectPointer();
   MbContour* c = in.As<MbContour>(got);
-  if (c != nullptr && detail::ParamsWithinStoredMagnitude(*c)) {
+  // The box of the contour read serves both the magnitude check and the cached data.
+  MbRect box;
+  if (c != nullptr) c->CalculateGabarit(box);
+  const bool taken = c != nullptr && detail::BoxWithinStoredMagnitude(box);
+  if (taken) {
     c->AddRef();
-    obj->contour->Release();
+    if (obj->contour != nullptr) obj->contour->Release();
     obj->contour = c;
   } else {
     in.Discard(got);
     in.SetError(tapeBadObject);
+    if (obj->contour == nullptr) obj->contour = HoldContour(*new MbContour(), true);
   }
   got = in.readObjectPointer();
   MbSurface* s = in.As<MbSurface>(got);
@@ -1147,17 +1156,22 @@ void MbContourOnSurface::ReadRecord(reader& in, MbContourOnSurface* obj, bool pl
   if (carrier != nullptr && carrier->IsA() != gt_CurveBoundedSurface &&
       (!planeOnly || carrier->IsA() == gt_Plane)) {
     ++carrier->useCount;
-    obj->surface->Release();
+    if (obj->surface != nullptr) obj->surface->Release();
     obj->surface = carrier;
     if (carrier != s) in.Discard(s);
   } else {
     in.Discard(got);
     in.SetError(tapeBadObject);
+    if (obj->surface == nullptr) {
+      obj->surface = planeOnly ? static_cast<MbSurface*>(new MbPlane()) : new MbSplineSurface();
+      ++obj->surface->useCount;
+    }
   }
-  obj->area = 0.0;
-  obj->reach.clear();
   // The stored closed flag and length are what the segments bear out, as for every copy.
-  obj->CalculateParamLength();
+  if (taken)
+    obj->SetParamLength(box);
+  else
+    obj->CalculateParamLength();
 }
 
 void MbContourOnSurface::Write(writer& out, const MbContourOnSurface* obj) {

@@ -17,19 +17,19 @@ class MbCartPoint;
 template <class T>
 class SArray;
 
-// The carrier and the contour are held by use counts and never null: an object made for the
-// stream holds stand-ins (an empty spline surface, an empty contour) until its record gives it
-// both, and keeps them (tapeBadObject set) when the record lacks one or gives a carrier that
-// is not one (a curve-bounded surface whose GetSurface() does not lead to its basis: it may hold
-// this contour). A contour without segments answers thus: FindSegment −1,
-// DistanceToPoint 1e150, false from the projections and conversions; its evaluations leave the
-// outputs unchanged.
+// The carrier and the contour are held by use counts and never null once made: an object made
+// for the stream holds neither until its record is read, and the reader gives it stand-ins (an
+// empty spline surface, an empty contour) for what the record lacks or gives wrongly (tapeBadObject
+// set): a missing one, or a carrier that is not one (a curve-bounded surface whose GetSurface()
+// does not lead to its basis: it may hold this contour). A contour without segments answers thus:
+// FindSegment −1, DistanceToPoint 1e150, false from the projections and conversions; its
+// evaluations leave the outputs unchanged.
 //
 // The segment search runs on a prefix sum of the segment spans (reach[i] = the sum of the spans of
-// segments 0..i), cached by CalculateParamLength with the contour's own data and each segment's
-// rectangle (which lets DistanceToBorder skip segments that cannot be nearer). A change to the
-// shared contour made by another holder reaches the cache at the next Refresh; a change of the
-// segment count is noticed by the search itself.
+// segments 0..i), cached with each segment's rectangle (which lets DistanceToBorder skip segments
+// that cannot be nearer) at the first use after CalculateParamLength, which sets the contour's own
+// data and empties the cache. A change to the shared contour made by another holder reaches the
+// cache at the next Refresh; a change of the segment count is noticed by the search itself.
 class MbContourOnSurface : public MbCurve3D {
 public:
   using MbCurve3D::FirstDer;
@@ -45,7 +45,7 @@ public:
   explicit MbContourOnSurface(const MbSurface& s);
   // The other's carrier shared, its contour duplicated; CalculateParamLength.
   MbContourOnSurface(const MbContourOnSurface& other);
-  // The object of the stream: stand-ins for both.
+  // The object of the stream: no carrier and no contour until Read gives them.
   explicit MbContourOnSurface(TapeInit tag);
   ~MbContourOnSurface() override;
   MbContourOnSurface& operator=(const MbContourOnSurface&) = delete;
@@ -181,8 +181,9 @@ protected:
   // at the very end of one that has a successor; null (s = 0) without segments.
   const MbCurve2D* StepSegment(double t, double& s) const;
   // The record's reading; with planeOnly a carrier that is not a plane is refused like a missing
-  // one (the stand-in kept, tapeBadObject set), and so is a contour reaching beyond the stored
-  // magnitude (1e100) in either parameter.
+  // one (tapeBadObject set; what obj held is kept, an object of the stream is given a stand-in, a
+  // plane with planeOnly), and so is a contour reaching beyond the stored magnitude (1e100) in
+  // either parameter. The contour's box, taken once, serves the check and SetParamLength.
   static void ReadRecord(reader& in, MbContourOnSurface* obj, bool planeOnly);
   // GetUPairs (alongU, the line v = value) and GetVPairs (the line u = value).
   void Pairs(bool alongU, double value, SArray<MbCartPoint>& pairs) const;
@@ -190,6 +191,8 @@ protected:
   double Offset(int i) const;
   // Rebuilds reach when it does not match the segments.
   void CheckReach() const;
+  // CalculateParamLength with the union of the segments' rectangles already known.
+  void SetParamLength(const MbRect& box) const;
   // The chain rule at (u, v) with the 2D derivatives d1 (d2, d3).
   void Chain1(const MbCartPoint& uv, const MbVector& d1, MbVector3D& d) const;
   void Chain2(const MbCartPoint& uv, const MbVector& d1, const MbVector& d2, MbVector3D& d) const;

@@ -191,11 +191,11 @@ MbCurveBoundedSurface::MbCurveBoundedSurface(const MbCurveBoundedSurface& other)
 }
 
 MbCurveBoundedSurface::MbCurveBoundedSurface(TapeInit tag)
-    : MbSurface(tag), basisSurface(HoldBasis(*new MbSplineSurface())), curves(0, 1, false), umin(0.0),
-      vmin(0.0), umax(0.0), vmax(0.0) {}
+    : MbSurface(tag), basisSurface(nullptr), curves(0, 1, false), umin(0.0), vmin(0.0), umax(0.0), vmax(0.0) {
+}
 
 MbCurveBoundedSurface::~MbCurveBoundedSurface() {
-  basisSurface->Release();
+  if (basisSurface != nullptr) basisSurface->Release();
   DeleteCurves();
 }
 
@@ -1066,12 +1066,13 @@ void MbCurveBoundedSurface::Read(reader& in, MbCurveBoundedSurface* obj) {
   // A basis that does not lead away from this surface would recurse in every forwarded call.
   if (basis != nullptr && basis != obj && basis->IsA() != gt_CurveBoundedSurface) {
     ++basis->useCount;
-    obj->basisSurface->Release();
+    if (obj->basisSurface != nullptr) obj->basisSurface->Release();
     obj->basisSurface = basis;
     if (basis != s) in.Discard(s);
   } else {
     in.Discard(got);
     in.SetError(tapeBadObject);
+    if (obj->basisSurface == nullptr) obj->basisSurface = HoldBasis(*new MbSplineSurface());
   }
   int32_t n = 0;
   in >> n;

@@ -14,9 +14,10 @@ class MbCube;
 class MbMesh;
 
 // The basis is GetSurface() of the surface given to a constructor or carrier change (so never a
-// bounded surface), held by a use count and never null: an object made for the stream holds a
-// stand-in (an empty spline surface) until its record gives it a basis, and keeps it (tapeBadObject
-// set) when the record's basis is missing, of another class or leads back to this surface.
+// bounded surface), held by a use count and never null once made: an object made for the stream
+// holds none until its record is read, and the reader gives it a stand-in (an empty spline surface,
+// tapeBadObject set) when the record's basis is missing, of another class or leads back to this
+// surface.
 //
 // Contour 0 is the outer border of the region, every further contour a hole; each is held by a
 // use count. Orientation is the caller's until NormalizeCurvesOrientation: the region lies on the
@@ -79,7 +80,7 @@ public:
   MbCurveBoundedSurface(const MbCurveBoundedSurface& other, MbSurface& s);
   // Deep copy: a private Duplicate of the basis, duplicates of the contours on it, limits and box.
   MbCurveBoundedSurface(const MbCurveBoundedSurface& other);
-  // For the reader: a stand-in basis, no contours.
+  // For the reader: no basis until Read gives it one, no contours.
   explicit MbCurveBoundedSurface(TapeInit tag);
   // Releases the basis, then the contours (DeleteCurves).
   ~MbCurveBoundedSurface() override;
@@ -389,9 +390,9 @@ public:
 
   // The surface part, then the basis, the count of contours, the contours, umin, umax, vmin, vmax.
   // The reader bounds the count by the bytes left, keeps the stored limits as they are, refuses a
-  // missing basis, one of another class and one that leads back to this surface (stand-in kept,
-  // tapeBadObject), and skips null contours and refuses contours of another class or on a carrier
-  // that leads back to this surface (tapeBadObject).
+  // missing basis, one of another class and one that leads back to this surface (the basis held
+  // before kept, or a stand-in given; tapeBadObject), and skips null contours and refuses contours
+  // of another class or on a carrier that leads back to this surface (tapeBadObject).
   static void Read(reader& in, MbCurveBoundedSurface* obj);
   static void Write(writer& out, const MbCurveBoundedSurface* obj);
 

@@ -81,14 +81,22 @@ bool WithinStoredMagnitude(const Array2<MbCartPoint3D>& net, const Array2<double
   return true;
 }
 
-// Every invariant of a valid surface on these arrays: u first (the columns), then v (the rows).
-bool ArraysValid(int uDeg, int vDeg, bool uCls, bool vCls, const Array2<MbCartPoint3D>& net,
-                 const Array2<double>& w, const SArray<double>& uk, const SArray<double>& vk) {
+// The invariants of a valid surface on these arrays but the finiteness of the net and the weights:
+// u first (the columns), then v (the rows), then the shape of the weights.
+bool ShapeValid(int uDeg, int vDeg, bool uCls, bool vCls, const Array2<MbCartPoint3D>& net,
+                const Array2<double>& w, const SArray<double>& uk, const SArray<double>& vk) {
   if (net.ColumnCount() > unsigned(std::numeric_limits<int>::max()) ||
       net.RowCount() > unsigned(std::numeric_limits<int>::max()))
     return false;
   return DirectionValid(uDeg, int(net.ColumnCount()), uCls, uk) &&
-         DirectionValid(vDeg, int(net.RowCount()), vCls, vk) && WeightsValid(w, net) && NetFinite(net);
+         DirectionValid(vDeg, int(net.RowCount()), vCls, vk) && w.RowCount() == net.RowCount() &&
+         w.ColumnCount() == net.ColumnCount();
+}
+
+// Every invariant of a valid surface on these arrays.
+bool ArraysValid(int uDeg, int vDeg, bool uCls, bool vCls, const Array2<MbCartPoint3D>& net,
+                 const Array2<double>& w, const SArray<double>& uk, const SArray<double>& vk) {
+  return ShapeValid(uDeg, vDeg, uCls, vCls, net, w, uk, vk) && WeightsValid(w, net) && NetFinite(net);
 }
 
 bool Near(double a, double b) { return std::fabs(a - b) < Math3D::paramEpsilon; }
@@ -515,7 +523,8 @@ void MbSplineSurface::Read(reader& in, MbSplineSurface* obj) {
   obj->data = nullptr;
   // The stored box was written from this net: it stays, as every surface's does.
   const MbCube box = obj->gabarit;
-  if (ok && !empty && ArraysValid(uDeg, vDeg, uc, vc, obj->points, obj->weights, obj->uKnots, obj->vKnots) &&
+  // Within the stored magnitude is finite too: the shape and the magnitudes are every invariant.
+  if (ok && !empty && ShapeValid(uDeg, vDeg, uc, vc, obj->points, obj->weights, obj->uKnots, obj->vKnots) &&
       WithinStoredMagnitude(obj->points, obj->weights, obj->uKnots, obj->vKnots)) {
     obj->uDegree = uDeg;
     obj->vDegree = vDeg;
@@ -588,10 +597,11 @@ void MbSplineSurface::PrepareNet() {
       weighted[i * cols + j] = nurbs_alg::ToHom(points[i][j], w);
     }
   polynomial = ones;
-  // The reciprocals of the knot differences of every span, so that evaluation divides by nothing.
+  // The reciprocals of the knot differences of every span, so that evaluation divides by nothing:
+  // a table per span index up to the last span FindSpan gives (count - p - 1).
   auto tables = [](const SArray<double>& knots, int p, SArray<double>& recip) {
     const unsigned count = knots.Count(), size = unsigned(p * p);
-    recip.SetCount(count * size);
+    recip.SetCount(count > unsigned(p) ? (count - unsigned(p)) * size : 0);
     for (int b = p - 1; b + p < int(count); ++b)
       if (knots[unsigned(b)] < knots[unsigned(b + 1)])
         nurbs_alg::SpanReciprocals<0>(knots.GetAddr(), p, b, recip.GetAddr() + size_t(b) * size);

@@ -9,14 +9,20 @@
 
 namespace detail {
 
+// Whether a curve's box (as CalculateGabarit computes it) lies within that magnitude; true for an
+// empty box.
+inline bool BoxWithinStoredMagnitude(const MbRect& box) {
+  if (box.IsEmpty()) return true;
+  return WithinStoredMagnitude(box.left) && WithinStoredMagnitude(box.right) &&
+         WithinStoredMagnitude(box.bottom) && WithinStoredMagnitude(box.top);
+}
+
 // True for an empty box too (a curve with nothing in it evaluates nowhere). The box is computed
 // afresh: a box a record stored with the curve (a contour's) need not be the curve's.
 inline bool ParamsWithinStoredMagnitude(const MbCurve2D& c) {
   MbRect box;
   c.CalculateGabarit(box);
-  if (box.IsEmpty()) return true;
-  return WithinStoredMagnitude(box.left) && WithinStoredMagnitude(box.right) &&
-         WithinStoredMagnitude(box.bottom) && WithinStoredMagnitude(box.top);
+  return BoxWithinStoredMagnitude(box);
 }
 
 } // namespace detail

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "core/containers/sarray.h"
 #include "platform/vw2math/analytic/arc.h"
@@ -410,6 +412,88 @@ TEST(ContourOnSurface, StreamRefusesMissingParts) {
   ASSERT_NE(rc, nullptr);
   EXPECT_TRUE(rc->IsSame(reach));
   far->Release();
+  contour->Release();
+}
+
+TEST(ContourOnSurface, StreamedContourFindsSegmentsAndBorderDistances) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  MbContour* contour = SquareWithArc();
+  contour->AddRef();
+  MbContourOnSurface original(*s.surface, *contour, true);
+  writer w;
+  w.writeObjectPointer(&original);
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> got(r.readObjectPointer());
+  auto* c = dynamic_cast<MbContourOnSurface*>(got.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(r.ErrorWord() & ~tapeNoFailureMask, 0u);
+  EXPECT_TRUE(c->IsClosed());
+  // The running sums of the segment spans, from the segments themselves.
+  std::vector<double> ends;
+  double sum = 0.0;
+  for (size_t i = 0; i < contour->GetSegmentsCount(); ++i) {
+    sum += contour->GetSegment(i)->GetTMax() - contour->GetSegment(i)->GetTMin();
+    ends.push_back(sum);
+  }
+  EXPECT_DOUBLE_EQ(c->GetTMax() - c->GetTMin(), sum);
+  for (int k = 0; k < 40; ++k) {
+    double t = sum * (k + 0.5) / 40.0, seg = 0.0;
+    const int i = c->FindSegment(t, seg);
+    size_t want = 0;
+    while (want + 1 < ends.size() && t >= ends[want]) ++want;
+    ASSERT_EQ(i, static_cast<int>(want)) << t;
+    const MbCurve2D* segment = contour->GetSegment(want);
+    EXPECT_NEAR(seg, segment->GetTMin() + t - (want == 0 ? 0.0 : ends[want - 1]), 1e-14);
+  }
+  // The border distance against dense sampling of the segments.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(-0.2, 0.9);
+  for (int k = 0; k < 20; ++k) {
+    const MbCartPoint p(coord(rng), coord(rng));
+    double best = 1e300;
+    for (size_t i = 0; i < contour->GetSegmentsCount(); ++i) {
+      const MbCurve2D* segment = contour->GetSegment(i);
+      for (int j = 0; j <= 2000; ++j) {
+        MbCartPoint q;
+        segment->_PointOn(segment->GetTMin() + (segment->GetTMax() - segment->GetTMin()) * j / 2000.0, q);
+        best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+      }
+    }
+    EXPECT_NEAR(std::fabs(c->DistanceToBorder(p)), best, 1e-3) << p.x << " " << p.y;
+  }
+  contour->Release();
+}
+
+TEST(ContourOnSurface, RecordWithoutPartsKeepsWhatAnObjectHolds) {
+  Held s(new TestParaboloid(0.3, -0.2, 0.5, -1.0, 1.0, -1.0, 1.0));
+  MbContour* contour = SquareWithArc();
+  contour->AddRef();
+  // A record with neither a contour nor a carrier.
+  writer w;
+  w.BeginRecord("MbContourOnSurface");
+  w.writeObjectPointer(nullptr);
+  w.writeObjectPointer(nullptr);
+  w.EndRecord();
+  {
+    // Read into an object that holds both: both stay, the segment data recomputed from them.
+    MbContourOnSurface target(*s.surface, *contour, true);
+    const MbCartPoint3D before = At(target, 1.3);
+    reader r(w.Bytes().data(), w.Bytes().size());
+    r.readObject(&target);
+    EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+    EXPECT_EQ(&target.GetContour(), contour);
+    EXPECT_EQ(&target.GetSurface(), s.surface);
+    EXPECT_TRUE(target.IsClosed());
+    testkit::ExpectPoint(At(target, 1.3), before, 0.0);
+  }
+  // Read as a new object: an empty contour on an empty spline surface.
+  reader r(w.Bytes().data(), w.Bytes().size());
+  std::unique_ptr<TapeBase> got(r.readObjectPointer());
+  auto* c = dynamic_cast<MbContourOnSurface*>(got.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+  EXPECT_EQ(c->GetSegmentsCount(), 0);
+  EXPECT_EQ(c->GetSurface().IsA(), gt_SplineSurface);
   contour->Release();
 }
 

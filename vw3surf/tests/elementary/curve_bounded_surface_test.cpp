@@ -601,7 +601,22 @@ TEST(CurveBoundedSurface, RecordRefusesWhatWouldNotHold) {
       EXPECT_TRUE(r.Good()) << r.ErrorWord();
     EXPECT_EQ(s->GetCurvesCount(), k.kept);
     EXPECT_NE(s->GetSurface().IsA(), gt_CurveBoundedSurface);
+    // A basis refused leaves an empty spline surface in its place.
+    if (k.basis != plane.obj) {
+      EXPECT_EQ(s->GetSurface().IsA(), gt_SplineSurface);
+    }
     UseBounded(*s);
+  }
+  // Read into a bounded surface that holds a basis, a record without one leaves it there.
+  {
+    Held<MbCurveBoundedSurface> into(OnPlane({Rect(0, 0, 1, 1, true)}));
+    const MbSurface* basis = &into->GetSurface();
+    const std::vector<uint8_t> bytes = Crafted(nullptr, 0, {});
+    reader r(bytes.data(), bytes.size());
+    r.readObject(into.obj);
+    EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+    EXPECT_EQ(&into->GetSurface(), basis);
+    UseBounded(*into.obj);
   }
   // A bounded surface given as the basis: its own basis is taken.
   {
