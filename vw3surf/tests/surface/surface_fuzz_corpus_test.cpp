@@ -338,6 +338,9 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
+    // A fillet read without its middle curve, over contact curves beyond the stored magnitude: the
+    // spline made again through its middle points was refused by its own reader on the way back.
+    {"roundtrip-fillet-middle-curve-beyond-stored-magnitude", Evaluate},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
