@@ -300,7 +300,9 @@ int detail::BoundedGridLoops(MbCurveBoundedSurface& s, double sag, MbeGridType t
   std::vector<SArray<MbCartPoint>*> made;
   made.reserve(size_t(count));
   for (int i = 0; i < count; ++i) {
-    auto* poly = new SArray<MbCartPoint>(0, 64);
+    // The automatic step: a contour's polygon may take as many points as its walk allows (100,000),
+    // and a fixed step of places would copy the whole list again every few of them.
+    auto* poly = new SArray<MbCartPoint>(0, 1);
     const double area = s.GetCurve(i)->CreatePoly(sag, type == grt_Params ? 1 : 0, *poly);
     CheckPoly(*poly, nullptr, tol);
     if (poly->Count() <= 2) {

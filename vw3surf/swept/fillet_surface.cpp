@@ -18,6 +18,7 @@
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
+#include "vw3curve/curve/detail/finite3d.h"
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/curve/reparam_curve3d.h"
 #include "vw3curve/curve/trimmed_curve3d.h"
@@ -102,6 +103,17 @@ MbCurve3D* OntoRange(MbCurve3D* c, double t1, double t2) {
       std::fabs(c->GetTMax() - t2) > Math3D::paramRegion)
     return new MbReparamCurve3D(*c, t1, t2);
   return c;
+}
+
+// The middle curve made, when every point it was made through is within the stored magnitude
+// (stored); otherwise it would not read back (the curves' readers refuse such points as damage)
+// and the fillet written would read as another: it is deleted, and the empty curve such a reader
+// leaves is given instead, which writes and reads back as itself.
+MbCurve3D* StoredOrEmpty(MbCurve3D* made, const bool& stored) {
+  if (made == nullptr || stored) return made;
+  ++made->useCount;
+  made->Release();
+  return new MbCubicSpline3D();
 }
 
 } // namespace
@@ -666,19 +678,21 @@ double MbFilletSurface::GetDistance(bool first) const { return first ? dist1 : d
 // ---- the operations the fillet adds ---------------------------------------------------------
 
 MbCurve3D* MbFilletSurface::CalculateCurve() const {
-  auto middleAt = [this](double u) {
+  bool stored = true;
+  auto middleAt = [this, &stored](double u) {
     MbCartPoint3D m, a, c;
     MbVector3D work, m1, m2;
     MbCartPoint uv1, uv2;
     double weight = 1.0;
     GetMiddlePoint(u, m, a, c, work, m1, m2, uv1, uv2, weight);
+    if (!detail::IsStored(m)) stored = false;
     return m;
   };
   auto segment = [&]() { return OntoRange(new MbLineSegment3D(middleAt(umin), middleAt(umax)), umin, umax); };
   const bool straight1 = curve1->IsStraight(), straight2 = curve2->IsStraight();
-  if (straight1 || straight2) return segment();
+  if (straight1 || straight2) return StoredOrEmpty(segment(), stored);
   const double span = umax - umin;
-  if (!(span > 0.0) || !std::isfinite(span)) return segment();
+  if (!(span > 0.0) || !std::isfinite(span)) return StoredOrEmpty(segment(), stored);
   if (Math3D::smoothCurveType != mt_Bezier) {
     SArray<double>* first = new SArray<double>();
     SArray<double>* second = new SArray<double>();
@@ -688,7 +702,7 @@ MbCurve3D* MbFilletSurface::CalculateCurve() const {
     SArray<double> params;
     if (!InterpolationList(*curve1, umin, umax, *first) || !InterpolationList(*curve2, umin, umax, *second) ||
         !CreateStepParams(lists, params) || params.Count() < 2)
-      return segment();
+      return StoredOrEmpty(segment(), stored);
     SArray<MbCartPoint3D> points;
     const unsigned n = uclosed ? params.Count() - 1 : params.Count();
     for (unsigned i = 0; i < n; ++i) points.Add(middleAt(params[i]));
@@ -697,7 +711,7 @@ MbCurve3D* MbFilletSurface::CalculateCurve() const {
       made = new MbHermit3D(points, params, uclosed, Zero(), Zero());
     else
       made = new MbCubicSpline3D(points, params, uclosed);
-    return OntoRange(made, umin, umax);
+    return StoredOrEmpty(OntoRange(made, umin, umax), stored);
   }
   double step = 1.0;
   if (curve1->GetCurve().IsA() != mt_Bezier || curve2->GetCurve().IsA() != mt_Bezier) {
@@ -724,8 +738,8 @@ MbCurve3D* MbFilletSurface::CalculateCurve() const {
   SArray<MbCartPoint3D> list;
   const int taken = uclosed ? points - 1 : points;
   for (int i = 0; i < taken; ++i) list.Add(middleAt(umin + i * step));
-  if (list.Count() < 2) return segment();
-  return OntoRange(new MbBezier3D(list, uclosed, 0), umin, umax);
+  if (list.Count() < 2) return StoredOrEmpty(segment(), stored);
+  return StoredOrEmpty(OntoRange(new MbBezier3D(list, uclosed, 0), umin, umax), stored);
 }
 
 void MbFilletSurface::CalculateCurves(double& u, double& v, bool uOnly) const {

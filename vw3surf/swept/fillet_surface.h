@@ -185,8 +185,9 @@ public:
   // A new curve (use count 0) through the middle points over [umin, umax]: a segment when a
   // contact curve is straight; with Math3D::smoothCurveType 13 a Bezier curve through equidistant
   // samples; otherwise a Hermite curve (Hermite contact curves) or a cubic spline through the
-  // middle points at the contact curves' merged interpolation parameters. Null when none can be
-  // made.
+  // middle points at the contact curves' merged interpolation parameters; the empty cubic spline
+  // when a middle point is beyond the stored magnitude (such a curve would not read back). Null
+  // when none can be made.
   virtual MbCurve3D* CalculateCurve() const;
   // (u, v) corrected (CheckParam), then the cache filled for them: the cross-section when u is new
   // (then, with uOnly, the basis marked empty), the basis values when v is new.

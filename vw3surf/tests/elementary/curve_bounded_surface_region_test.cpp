@@ -157,6 +157,15 @@ TEST(CurveBoundedSurfaceRegion, LoopsAreOrientedOuterFirst) {
   }
 }
 
+TEST(CurveBoundedSurfaceRegion, LoopsGrowByTheAutomaticStep) {
+  // A polygon of many points must not copy its list again every few points.
+  Held<MbPlane> plane(new MbPlane());
+  Held<MbCurveBoundedSurface> s(Bounded(*plane, {Rect(0, 0, 4, 3, true), Rect(1, 1, 2, 2, false)}));
+  PArray<SArray<MbCartPoint>> loops(0, 1, true);
+  ASSERT_EQ(detail::BoundedGridLoops(*s, 0.01, grt_Params, loops), 2);
+  for (const SArray<MbCartPoint>* loop : loops) EXPECT_LT(loop->Delta(), 3u);
+}
+
 TEST(CurveBoundedSurfaceRegion, CollapsedOuterLoopGivesNoLoops) {
   Held<MbPlane> plane(new MbPlane());
   // Earlier entries of the caller's list stay.

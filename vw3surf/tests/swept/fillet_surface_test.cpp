@@ -620,6 +620,33 @@ TEST(FilletRecord, AMissingMiddleCurveIsDamageAndMadeAgain) {
   }
 }
 
+TEST(FilletRecord, AMiddleCurveBeyondTheStoredMagnitudeIsTheEmptyCurveAndReadsBack) {
+  // The plane and the cylinder of CylinderFillet lifted by 1e150 along z: the middle points lie
+  // beyond what a stored curve may hold, so a spline through them would read back refused.
+  const MbCartPoint3D far(0, 0, 1e150);
+  MbPlane* floor = new MbPlane(far, MbVector3D(1, 0, 0), MbVector3D(0, 1, 0));
+  MbCylinderSurface* drum = new MbCylinderSurface(MbPlacement3D(far), 5.0, 10.0);
+  Held<MbFilletSurface> s(new MbFilletSurface(
+      *new MbSurfaceCurve(*floor, *new MbArc(MbCartPoint(0, 0), 7.0, 0.0, M_PI, 1), true),
+      *new MbSurfaceCurve(*drum, *new MbReparamCurve(*blend::Segment(0, 0.2, M_PI, 0.2), 0.0, M_PI), true),
+      2.0, 2.0));
+  ASSERT_NE(s->GetMiddleCurve(), nullptr);
+  EXPECT_EQ(s->GetMiddleCurve()->IsA(), gt_CubicSpline3D);
+  EXPECT_EQ(s->GetMiddleCurve()->GetCount(), 0);
+  testkit::ExpectStreamRoundTrip(*s);
+  UseFillet(*s);
+  // A record without the middle curve makes it again the same way, and what it writes reads back.
+  const std::vector<uint8_t> bytes = Record(*s, nullptr, 2.0, 2.0);
+  reader r(bytes.data(), bytes.size());
+  std::unique_ptr<TapeBase> got(r.readObjectPointer());
+  auto* back = dynamic_cast<MbFilletSurface*>(got.get());
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(r.ErrorWord() & tapeBadObject, 0u);
+  EXPECT_TRUE(back->IsSame(*s));
+  testkit::ExpectStreamRoundTrip(*back);
+  UseFillet(*back);
+}
+
 TEST(FilletRecord, ADistanceThatIsNoNumberIsDamage) {
   Held<MbFilletSurface> s(CornerFillet(1.0, 1.0));
   for (double bad : {std::nan(""), HUGE_VAL}) {
