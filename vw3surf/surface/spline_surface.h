@@ -196,7 +196,11 @@ public:
   // the seam's when closed) and, for an angle below the net angle, by angle |D1| / |D2|; an angle
   // above the net angle (by more than 5 %) adds the smaller of the steps for the angle left taken
   // from both ends. That recursion stops after kMaxNetStepDepth levels, where the step is the range.
-  // DeviationStepD when the net cannot be built or has fewer than two values.
+  // DeviationStepD when the net cannot be built or has fewer than two values. Beyond an open border
+  // the surface continues straight across it (MbSurface's continuation), where nothing turns: the
+  // step there adds half the way back to the border (StraightRun), so that a curve running far out
+  // over the continuation does not creep along it by the border's steps, and a curve on the surface,
+  // which moves by up to twice the surface's steps, still lands no farther inside than from the border.
   double DeviationStepU(double u, double v, double angle) const override;
   double DeviationStepV(double u, double v, double angle) const override;
   // Closed in u, or every row's first and last control points (and weights) within
@@ -476,6 +480,9 @@ private:
   // The angle step from the net of the direction at corrected (u, v); false when there is no net of
   // at least two values.
   bool NetDeviationStep(bool uDirection, double u, double v, double angle, double& step) const;
+  // Half of how far the parameter t of the direction lies beyond an open border: 0 within the range,
+  // in a closed direction, for a t that is not finite, and within the recursion of NetDeviationStep.
+  double StraightRun(bool uDirection, double t) const;
   // Empties both parameter nets (the pole kinds stay).
   void DropNets() const;
 

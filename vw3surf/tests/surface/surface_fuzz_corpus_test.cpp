@@ -251,6 +251,13 @@ void IntersectionWithACopysIsoCurve(Items& items) {
     }
 }
 
+// The grid of a bounded plane whose contour winds round a circle sixteen times: the advancing front
+// piled its new edges over the old ones up to the square of its edge count in triangles.
+void GridOfAContourWoundRoundManyTimes(Items& items) {
+  Sample(items);
+  ProjectAndDistanceToCopy(items);
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -338,6 +345,10 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
+    // A bounded plane with a curve of a spline surface from 6e57 beyond its border, once walked by
+    // the border's angle steps; the same with its contour wound round a circle sixteen times.
+    {"slow-bounded-plane-surface-curve-projection-deviation-steps", ProjectAndDistanceToCopy},
+    {"slow-bounded-plane-surface-curve-projection-deviation-steps-2", GridOfAContourWoundRoundManyTimes},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
