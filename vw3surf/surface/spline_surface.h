@@ -188,7 +188,8 @@ public:
   void GetTesselation(double x, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
   // Sag steps: _CheckParam, the other parameter moved Math3D::paramEpsilon off a pole side it lies
-  // within paramEpsilon of, then StepD with the length bound 0.39.
+  // within paramEpsilon of, then StepD with the length bound 0.39; beyond an open border half the way
+  // back to it added (StraightRun: nothing sags over the straight continuation, see the angle steps).
   double StepU(double u, double v, double sag) const override;
   double StepV(double u, double v, double sag) const override;
   // Angle steps: corrected and moved off a pole as the sag steps; then read from the parameter net
@@ -200,7 +201,8 @@ public:
   // the surface continues straight across it (MbSurface's continuation), where nothing turns: the
   // step there adds half the way back to the border (StraightRun), so that a curve running far out
   // over the continuation does not creep along it by the border's steps, and a curve on the surface,
-  // which moves by up to twice the surface's steps, still lands no farther inside than from the border.
+  // whose angle walk moves by up to twice the surface's steps, still lands no farther inside than
+  // from the border.
   double DeviationStepU(double u, double v, double angle) const override;
   double DeviationStepV(double u, double v, double angle) const override;
   // Closed in u, or every row's first and last control points (and weights) within

@@ -81,13 +81,13 @@ double BeyondRange(double t, double tmin, double tmax, bool closed) {
 double MbSplineSurface::StepU(double u, double v, double sag) const {
   _CheckParam(u, v);
   MoveOffPole(true, u, v);
-  return StepD(true, u, v, sag, true, kSagStepLength);
+  return StepD(true, u, v, sag, true, kSagStepLength) + StraightRun(true, u);
 }
 
 double MbSplineSurface::StepV(double u, double v, double sag) const {
   _CheckParam(u, v);
   MoveOffPole(false, u, v);
-  return StepD(false, u, v, sag, true, kSagStepLength);
+  return StepD(false, u, v, sag, true, kSagStepLength) + StraightRun(false, v);
 }
 
 double MbSplineSurface::DeviationStepU(double u, double v, double angle) const {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/nurbs/knot_vector.h"
@@ -109,35 +111,45 @@ TEST(SplineSurfaceStep, AngleStepBoundsTheTurnOfTheTangent) {
   EXPECT_GT(big, 0.0);
 }
 
-TEST(SplineSurfaceStep, AngleStepBeyondAnOpenBorderRunsHalfTheWayBack) {
+TEST(SplineSurfaceStep, StepsBeyondAnOpenBorderRunHalfTheWayBack) {
   // The continuation beyond an open border is straight across it: the tangent across the border
-  // keeps its direction everywhere out there, and the angle step adds half the way back to the
-  // border to what it is just outside.
+  // keeps its direction everywhere out there, and the angle and sag steps add half the way back to
+  // the border to what they are just outside.
   auto s = Own(testkit::BenchSplineSurface(false));
   using Step = std::function<double(double)>;
-  const double kNear = 0.25; // a quarter outside, where half the way back adds an eighth
+  std::vector<std::pair<std::string, Step>> steps;
   for (double angle : {Math3D::deviateSag, 0.3, 0.9}) {
-    const Step steps[] = {[&](double d) { return s->DeviationStepU(-d, 0.4, angle); },
-                          [&](double d) { return s->DeviationStepU(1.0 + d, 0.4, angle); },
-                          [&](double d) { return s->DeviationStepV(0.6, -d, angle); },
-                          [&](double d) { return s->DeviationStepV(0.6, 1.0 + d, angle); }};
-    for (size_t k = 0; k < 4; ++k) {
-      const double outside = steps[k](kNear) - 0.5 * kNear;
-      EXPECT_GT(outside, 0.0);
-      EXPECT_LT(outside, 1.0);
-      for (double d : {3.0, 1e6})
-        EXPECT_NEAR(steps[k](d) - 0.5 * d, outside, 1e-12 * (1.0 + d)) << angle << " " << k << " " << d;
-    }
-    for (double d : {0.25, 3.0, 1e6}) {
-      MbVector3D at, out;
-      s->_DeriveU(0.0, 0.4, at);
-      s->_DeriveU(-d, 0.4, out);
-      EXPECT_LE((at | out).Length(), 1e-12 * at.Length() * out.Length());
-      EXPECT_GT(at * out, 0.0);
-    }
+    const std::string a = " angle " + std::to_string(angle);
+    steps.push_back({"u-min" + a, [&s, angle](double d) { return s->DeviationStepU(-d, 0.4, angle); }});
+    steps.push_back({"u-max" + a, [&s, angle](double d) { return s->DeviationStepU(1.0 + d, 0.4, angle); }});
+    steps.push_back({"v-min" + a, [&s, angle](double d) { return s->DeviationStepV(0.6, -d, angle); }});
+    steps.push_back({"v-max" + a, [&s, angle](double d) { return s->DeviationStepV(0.6, 1.0 + d, angle); }});
   }
-  // within the range, on the closed seam and at a pole side nothing is added
+  for (double sag : {0.05, 0.002}) {
+    const std::string a = " sag " + std::to_string(sag);
+    steps.push_back({"u-min" + a, [&s, sag](double d) { return s->StepU(-d, 0.4, sag); }});
+    steps.push_back({"u-max" + a, [&s, sag](double d) { return s->StepU(1.0 + d, 0.4, sag); }});
+    steps.push_back({"v-min" + a, [&s, sag](double d) { return s->StepV(0.6, -d, sag); }});
+    steps.push_back({"v-max" + a, [&s, sag](double d) { return s->StepV(0.6, 1.0 + d, sag); }});
+  }
+  const double kNear = 0.25; // a quarter outside, where half the way back adds an eighth
+  for (const auto& [name, step] : steps) {
+    const double outside = step(kNear) - 0.5 * kNear;
+    EXPECT_GT(outside, 0.0) << name;
+    EXPECT_LT(outside, 1.0) << name;
+    for (double d : {3.0, 1e6})
+      EXPECT_NEAR(step(d) - 0.5 * d, outside, 1e-12 * (1.0 + d)) << name << " " << d;
+  }
+  for (double d : {0.25, 3.0, 1e6}) {
+    MbVector3D at, out;
+    s->_DeriveU(0.0, 0.4, at);
+    s->_DeriveU(-d, 0.4, out);
+    EXPECT_LE((at | out).Length(), 1e-12 * at.Length() * out.Length());
+    EXPECT_GT(at * out, 0.0);
+  }
+  // within the range the step stays within it, and on the closed seam nothing is added
   EXPECT_LT(s->DeviationStepU(0.5, 0.4, 0.3), 1.0);
+  EXPECT_LT(s->StepU(0.5, 0.4, 0.002), 1.0);
   Rows ring;
   for (int i = 0; i < 3; ++i) {
     ring.emplace_back();
@@ -151,8 +163,9 @@ TEST(SplineSurfaceStep, AngleStepBeyondAnOpenBorderRunsHalfTheWayBack) {
   const double period = closed->GetUMax() - closed->GetUMin();
   EXPECT_DOUBLE_EQ(closed->DeviationStepU(closed->GetUMin() + 0.3 + 7 * period, 0.5, 0.3),
                    closed->DeviationStepU(closed->GetUMin() + 0.3, 0.5, 0.3));
-  // a step that is not a number stays one, and a parameter that is not finite adds nothing
+  // a parameter that is not finite adds nothing: the step stays finite
   EXPECT_TRUE(std::isfinite(s->DeviationStepU(-HUGE_VAL, 0.4, 0.3)));
+  EXPECT_TRUE(std::isfinite(s->StepV(0.6, HUGE_VAL, 0.002)));
 }
 
 TEST(SplineSurfaceStep, ACreaseEndsTheAngleMarch) {
