@@ -13,20 +13,25 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/geometric_item.h"
 #include "vw3curve/base/grid.h"
+#include "vw3curve/base/math3d.h"
 #include "vw3curve/base/matrix3d.h"
 #include "vw3curve/base/mesh.h"
 #include "vw3curve/base/polygon3d.h"
 #include "vw3curve/curve/curve3d.h"
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/blend/chart_intersection.h"
+#include "vw3surf/elementary/contour_on_surface.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
+#include "vw3surf/surface/surface_curve.h"
 
 namespace {
 
@@ -251,9 +256,52 @@ void IntersectionWithACopysIsoCurve(Items& items) {
     }
 }
 
+// The angle walks of every curve, of every bounded surface's contours and of the surface curves of
+// their segments (as the contours project points), some of which come from far beyond a spline
+// surface's border and once crept over its straight continuation to the walk's cap; then the
+// projections and distances to the moved copy.
+void AngleWalksFromFarBeyondABorder(Items& items) {
+  std::vector<const MbCurve3D*> curves;
+  for (GeometricItem* item : items.all) {
+    if (auto* c = dynamic_cast<MbCurve3D*>(item)) curves.push_back(c);
+    if (auto* b = dynamic_cast<MbCurveBoundedSurface*>(item))
+      for (int i = 0; i < b->GetCurvesCount(); ++i)
+        if (b->GetCurve(i) != nullptr) curves.push_back(b->GetCurve(i));
+  }
+  auto intervals = [](const MbCurve3D& c) {
+    detail::WalkRule rule;
+    rule.endEps = Math3D::paramRegion;
+    int n = 0;
+    detail::Walk(
+        c.GetTMin(), c.GetTMax(), rule, [&](double t) { return c.DeviationStep(t, Math3D::deviateSag); },
+        [&](double, double) { ++n; });
+    return n;
+  };
+  int segments = 0;
+  for (const MbCurve3D* c : curves) {
+    EXPECT_LT(intervals(*c), 1000) << typeid(*c).name();
+    auto* on = dynamic_cast<const MbContourOnSurface*>(c);
+    if (on == nullptr) continue;
+    for (int i = 0; i < on->GetSegmentsCount(); ++i, ++segments) {
+      MbSurfaceCurve segment(on->GetSurface(), *on->GetSegment(i), true);
+      EXPECT_LT(intervals(segment), 1000) << i;
+    }
+  }
+  EXPECT_GT(segments, 0);
+  ProjectAndDistanceToCopy(items);
+}
+
 // The grid of a bounded plane whose contour winds round a circle sixteen times: the advancing front
 // piled its new edges over the old ones up to the square of its edge count in triangles.
 void GridOfAContourWoundRoundManyTimes(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbCurveBoundedSurface*>(item)) {
+      MbGrid grid;
+      s->CalculateGrid(0.05, static_cast<MbeGridType>(0), grid, 1);
+      // a sound front needs fewer than two triangles per point; the passes stop past four per edge
+      // (the last pass ending with the front's edges more), not at the square of the edges
+      EXPECT_LE(grid.triangles.Count(), 8 * grid.points.Count());
+    }
   Sample(items);
   ProjectAndDistanceToCopy(items);
 }
@@ -347,7 +395,7 @@ const Finding kFindings[] = {
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
     // A bounded plane with a curve of a spline surface from 6e57 beyond its border, once walked by
     // the border's angle steps; the same with its contour wound round a circle sixteen times.
-    {"slow-bounded-plane-surface-curve-projection-deviation-steps", ProjectAndDistanceToCopy},
+    {"slow-bounded-plane-surface-curve-projection-deviation-steps", AngleWalksFromFarBeyondABorder},
     {"slow-bounded-plane-surface-curve-projection-deviation-steps-2", GridOfAContourWoundRoundManyTimes},
 };
 
