@@ -514,6 +514,12 @@ void RemoveIfUnused(MbTesseralLoop& front, FrontIndex* index, MbTesseralVertex* 
     }
 }
 
+// A front of e edges bounds a region that fewer than 2 e triangles on its own vertices cover
+// (n + 2 h - 2 for n <= e vertices and h <= e / 2 holes of two edges at least): a front that has made
+// more than this many triangles per edge overlaps itself (a loop wound round many times, whose new
+// edges pile up over the old ones) and stops there.
+constexpr uint64_t kMaxTrianglesPerFrontEdge = 4;
+
 } // namespace
 
 void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid, bool sense,
@@ -556,7 +562,7 @@ void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid,
       ++made;
     }
     total += made;
-    if (made == 0 || total > e0 * e0) break;
+    if (made == 0 || total > kMaxTrianglesPerFrontEdge * e0) break;
   }
 }
 

@@ -171,7 +171,9 @@ void DropFlatTriangles(MbGrid& grid);
 // us and vs are the lattice lines used to snap the boxes of new edges. The searches of the front
 // (the candidates of an edge, the front edges a test edge may cross, the sides of a new triangle)
 // look among the vertices and edges in bins of lattice cells round them, and find what the scans
-// over the groups find, in the same order.
+// over the groups find, in the same order. The passes stop once they have made more than four
+// triangles per edge of the front they started with: a sound front needs fewer than two, only a
+// front overlapping itself (a loop wound round many times) makes more.
 void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid, bool sense,
                   const SArray<double>& us, const SArray<double>& vs);
 

@@ -188,7 +188,8 @@ public:
   void GetTesselation(double x, int kind, double ua, double ub, double va, double vb, SArray<double>& us,
                       SArray<double>& vs) const override;
   // Sag steps: _CheckParam, the other parameter moved Math3D::paramEpsilon off a pole side it lies
-  // within paramEpsilon of, then StepD with the length bound 0.39.
+  // within paramEpsilon of, then StepD with the length bound 0.39; beyond an open border half the way
+  // back to it added (StraightRun: nothing sags over the straight continuation, see the angle steps).
   double StepU(double u, double v, double sag) const override;
   double StepV(double u, double v, double sag) const override;
   // Angle steps: corrected and moved off a pole as the sag steps; then read from the parameter net
@@ -196,7 +197,12 @@ public:
   // the seam's when closed) and, for an angle below the net angle, by angle |D1| / |D2|; an angle
   // above the net angle (by more than 5 %) adds the smaller of the steps for the angle left taken
   // from both ends. That recursion stops after kMaxNetStepDepth levels, where the step is the range.
-  // DeviationStepD when the net cannot be built or has fewer than two values.
+  // DeviationStepD when the net cannot be built or has fewer than two values. Beyond an open border
+  // the surface continues straight across it (MbSurface's continuation), where nothing turns: the
+  // step there adds half the way back to the border (StraightRun), so that a curve running far out
+  // over the continuation does not creep along it by the border's steps, and a curve on the surface,
+  // whose angle walk moves by up to twice the surface's steps, still lands no farther inside than
+  // from the border.
   double DeviationStepU(double u, double v, double angle) const override;
   double DeviationStepV(double u, double v, double angle) const override;
   // Closed in u, or every row's first and last control points (and weights) within
@@ -476,6 +482,9 @@ private:
   // The angle step from the net of the direction at corrected (u, v); false when there is no net of
   // at least two values.
   bool NetDeviationStep(bool uDirection, double u, double v, double angle, double& step) const;
+  // Half of how far the parameter t of the direction lies beyond an open border: 0 within the range,
+  // in a closed direction, for a t that is not finite, and within the recursion of NetDeviationStep.
+  double StraightRun(bool uDirection, double t) const;
   // Empties both parameter nets (the pole kinds stay).
   void DropNets() const;
 

@@ -69,34 +69,50 @@ detail::MarchLimits Limits() {
   return detail::MarchLimits{Math3D::lengthEpsilon, Math3D::paramEpsilon, false};
 }
 
+// How far t lies beyond [tmin, tmax] in an open direction: 0 within the range, in a closed
+// direction, and for a t that is not finite.
+double BeyondRange(double t, double tmin, double tmax, bool closed) {
+  if (closed || !std::isfinite(t)) return 0.0;
+  return t < tmin ? tmin - t : (t > tmax ? t - tmax : 0.0);
+}
+
 } // namespace
 
 double MbSplineSurface::StepU(double u, double v, double sag) const {
   _CheckParam(u, v);
   MoveOffPole(true, u, v);
-  return StepD(true, u, v, sag, true, kSagStepLength);
+  return StepD(true, u, v, sag, true, kSagStepLength) + StraightRun(true, u);
 }
 
 double MbSplineSurface::StepV(double u, double v, double sag) const {
   _CheckParam(u, v);
   MoveOffPole(false, u, v);
-  return StepD(false, u, v, sag, true, kSagStepLength);
+  return StepD(false, u, v, sag, true, kSagStepLength) + StraightRun(false, v);
 }
 
 double MbSplineSurface::DeviationStepU(double u, double v, double angle) const {
   _CheckParam(u, v);
   MoveOffPole(true, u, v);
   double step = 0.0;
-  if (NetDeviationStep(true, u, v, angle, step)) return step;
-  return DeviationStepD(true, u, v, angle);
+  if (!NetDeviationStep(true, u, v, angle, step)) step = DeviationStepD(true, u, v, angle);
+  return step + StraightRun(true, u);
 }
 
 double MbSplineSurface::DeviationStepV(double u, double v, double angle) const {
   _CheckParam(u, v);
   MoveOffPole(false, u, v);
   double step = 0.0;
-  if (NetDeviationStep(false, u, v, angle, step)) return step;
-  return DeviationStepD(false, u, v, angle);
+  if (!NetDeviationStep(false, u, v, angle, step)) step = DeviationStepD(false, u, v, angle);
+  return step + StraightRun(false, v);
+}
+
+double MbSplineSurface::StraightRun(bool uDirection, double t) const {
+  // The steps the two-sided recursion takes from both ends of a net interval keep their own
+  // measure, so that a step near a border sums as it always did.
+  if (uDegree <= 0 || netStepDepth > 0) return 0.0;
+  const double beyond = uDirection ? BeyondRange(t, GetUMin(), GetUMax(), uClosed)
+                                   : BeyondRange(t, GetVMin(), GetVMax(), vClosed);
+  return 0.5 * beyond;
 }
 
 double MbSplineSurface::StepD(bool uDirection, double u, double v, double sag, bool useLength,

@@ -875,4 +875,45 @@ TEST(CurveGridFront, EqualKeysAreTriedInFrontOrder) {
   EXPECT_TRUE(front.edges.empty());
 }
 
+TEST(CurveGridFront, AHoleWoundRoundManyTimesStopsAtFourTrianglesPerEdge) {
+  // A rectangle with a hole of twelve vertices closes with 12 + 4 + 2 - 2 = 16 triangles; the hole
+  // wound round sixteen times, its turns a rounding apart, piled the front's new edges over the old
+  // ones, pass after pass, up to the square of the edge count in triangles. The passes stop past
+  // four triangles per edge now.
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  SArray<double> us, vs;
+  us.Add(-2.0);
+  us.Add(3.0);
+  vs.Add(-2.0);
+  vs.Add(2.0);
+  for (int turns : {1, 16}) {
+    SCOPED_TRACE(turns);
+    MbGrid grid;
+    MbTesseralLoop front(2);
+    front.tol = MbTesseralTolerance(s);
+    SArray<MbCartPoint> outer, hole;
+    outer.Add(MbCartPoint(-2, -2));
+    outer.Add(MbCartPoint(3, -2));
+    outer.Add(MbCartPoint(3, 2));
+    outer.Add(MbCartPoint(-2, 2));
+    for (int k = 0; k < 12 * turns; ++k) {
+      const double a = -(M_PI / 6.0) * k; // clockwise, each turn off the last by a rounding
+      hole.Add(MbCartPoint(0.5 + std::cos(a), std::sin(a)));
+    }
+    ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, outer, nullptr));
+    ASSERT_TRUE(front.AddLoop(s, grt_Params, grid, true, hole, nullptr));
+    for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, front.tol);
+    const size_t edges = front.edges.size();
+    AdvanceFront(s, front, grid, true, us, vs);
+    if (turns == 1) {
+      EXPECT_EQ(grid.triangles.Count(), 16u);
+      EXPECT_TRUE(front.edges.empty());
+    } else {
+      // the pass that goes past four per edge ends with at most the front's edges more
+      EXPECT_LE(grid.triangles.Count(), 4 * edges + front.edges.size());
+      EXPECT_LE(front.edges.size(), 4 * edges);
+    }
+  }
+}
+
 } // namespace

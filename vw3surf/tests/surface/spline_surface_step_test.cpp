@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/nurbs/knot_vector.h"
@@ -106,6 +109,63 @@ TEST(SplineSurfaceStep, AngleStepBoundsTheTurnOfTheTangent) {
   const double big = s->DeviationStepU(0.5, 0.5, 6.0);
   EXPECT_TRUE(std::isfinite(big));
   EXPECT_GT(big, 0.0);
+}
+
+TEST(SplineSurfaceStep, StepsBeyondAnOpenBorderRunHalfTheWayBack) {
+  // The continuation beyond an open border is straight across it: the tangent across the border
+  // keeps its direction everywhere out there, and the angle and sag steps add half the way back to
+  // the border to what they are just outside.
+  auto s = Own(testkit::BenchSplineSurface(false));
+  using Step = std::function<double(double)>;
+  std::vector<std::pair<std::string, Step>> steps;
+  for (double angle : {Math3D::deviateSag, 0.3, 0.9}) {
+    const std::string a = " angle " + std::to_string(angle);
+    steps.push_back({"u-min" + a, [&s, angle](double d) { return s->DeviationStepU(-d, 0.4, angle); }});
+    steps.push_back({"u-max" + a, [&s, angle](double d) { return s->DeviationStepU(1.0 + d, 0.4, angle); }});
+    steps.push_back({"v-min" + a, [&s, angle](double d) { return s->DeviationStepV(0.6, -d, angle); }});
+    steps.push_back({"v-max" + a, [&s, angle](double d) { return s->DeviationStepV(0.6, 1.0 + d, angle); }});
+  }
+  for (double sag : {0.05, 0.002}) {
+    const std::string a = " sag " + std::to_string(sag);
+    steps.push_back({"u-min" + a, [&s, sag](double d) { return s->StepU(-d, 0.4, sag); }});
+    steps.push_back({"u-max" + a, [&s, sag](double d) { return s->StepU(1.0 + d, 0.4, sag); }});
+    steps.push_back({"v-min" + a, [&s, sag](double d) { return s->StepV(0.6, -d, sag); }});
+    steps.push_back({"v-max" + a, [&s, sag](double d) { return s->StepV(0.6, 1.0 + d, sag); }});
+  }
+  const double kNear = 0.25; // a quarter outside, where half the way back adds an eighth
+  for (const auto& [name, step] : steps) {
+    const double outside = step(kNear) - 0.5 * kNear;
+    EXPECT_GT(outside, 0.0) << name;
+    EXPECT_LT(outside, 1.0) << name;
+    for (double d : {3.0, 1e6})
+      EXPECT_NEAR(step(d) - 0.5 * d, outside, 1e-12 * (1.0 + d)) << name << " " << d;
+  }
+  for (double d : {0.25, 3.0, 1e6}) {
+    MbVector3D at, out;
+    s->_DeriveU(0.0, 0.4, at);
+    s->_DeriveU(-d, 0.4, out);
+    EXPECT_LE((at | out).Length(), 1e-12 * at.Length() * out.Length());
+    EXPECT_GT(at * out, 0.0);
+  }
+  // within the range the step stays within it, and on the closed seam nothing is added
+  EXPECT_LT(s->DeviationStepU(0.5, 0.4, 0.3), 1.0);
+  EXPECT_LT(s->StepU(0.5, 0.4, 0.002), 1.0);
+  Rows ring;
+  for (int i = 0; i < 3; ++i) {
+    ring.emplace_back();
+    for (int j = 0; j < 6; ++j) {
+      const double a = 2 * M_PI * j / 6;
+      ring.back().push_back(MbCartPoint3D(2 * std::cos(a), 2 * std::sin(a), i));
+    }
+  }
+  auto closed = Own(testkit::MakeSplineSurface(
+      4, 2, true, false, ring, {}, nurbs_alg::DefineKnots(6, 4, true), nurbs_alg::DefineKnots(3, 2, false)));
+  const double period = closed->GetUMax() - closed->GetUMin();
+  EXPECT_DOUBLE_EQ(closed->DeviationStepU(closed->GetUMin() + 0.3 + 7 * period, 0.5, 0.3),
+                   closed->DeviationStepU(closed->GetUMin() + 0.3, 0.5, 0.3));
+  // a parameter that is not finite adds nothing: the step stays finite
+  EXPECT_TRUE(std::isfinite(s->DeviationStepU(-HUGE_VAL, 0.4, 0.3)));
+  EXPECT_TRUE(std::isfinite(s->StepV(0.6, HUGE_VAL, 0.002)));
 }
 
 TEST(SplineSurfaceStep, ACreaseEndsTheAngleMarch) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "core/containers/sarray.h"
 #include "core/numeric/thresholds.h"
+#include "core/numeric/walk.h"
 #include "platform/vw2math/analytic/arc.h"
 #include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/analytic/point_curve.h"
@@ -336,6 +338,51 @@ TEST(SurfaceCurve, NearPointProjectionAgainstDenseSampling) {
   double t = 1.0;
   EXPECT_TRUE(point.NearPointProjection(MbCartPoint3D(5, 5, 5), t, false));
   EXPECT_DOUBLE_EQ(t, 0.5);
+}
+
+TEST(SurfaceCurve, AWalkFarOverTheContinuationCrossesItInFewSteps) {
+  // A segment coming from far beyond the u-min border of a spline surface: the continuation is
+  // straight across the border, so the angle walk crosses it in a step or two, then walks the
+  // surface as finely as the part of the segment within the range alone (the last interval aside,
+  // which the walk ends at the curve's end).
+  Held s(testkit::BenchSplineSurface(false));
+  const double v = 0.4;
+  auto walk = [&](const MbSurfaceCurve& c) {
+    std::vector<double> ts{c.GetTMin()};
+    detail::WalkRule rule;
+    rule.endEps = Math3D::paramRegion;
+    detail::Walk(
+        c.GetTMin(), c.GetTMax(), rule, [&](double t) { return c.DeviationStep(t, Math3D::deviateSag); },
+        [&](double, double b) { ts.push_back(b); });
+    return ts;
+  };
+  auto uAt = [](const MbSurfaceCurve& c, double t) {
+    MbCartPoint uv;
+    c.GetCurve().PointOn(t, uv);
+    return uv.x;
+  };
+  MbSurfaceCurve inside(*s.surface, *new MbLineSegment(MbCartPoint(0.0, v), MbCartPoint(0.8, v)), true);
+  const std::vector<double> own = walk(inside);
+  ASSERT_GT(own.size(), 4u);
+  double widest = 0.0;
+  for (size_t i = 1; i < own.size(); ++i)
+    widest = std::max(widest, uAt(inside, own[i]) - uAt(inside, own[i - 1]));
+  for (double far : {10.0, 1e3, 1e6, 6e57}) {
+    SCOPED_TRACE(far);
+    MbSurfaceCurve c(*s.surface, *new MbLineSegment(MbCartPoint(-far, v), MbCartPoint(0.8, v)), true);
+    const std::vector<double> ts = walk(c);
+    EXPECT_LE(ts.size(), own.size() + 2);
+    for (size_t i = 1; i + 1 < ts.size(); ++i) {
+      const double a = uAt(c, ts[i - 1]), b = uAt(c, ts[i]);
+      if (a >= 0.0) {
+        EXPECT_LE(b - a, widest * (1.0 + 1e-6)) << a;
+      } else {
+        // the step over the continuation lands within the range
+        EXPECT_GE(b, 0.0);
+        EXPECT_LE(b, widest * (1.0 + 1e-6));
+      }
+    }
+  }
 }
 
 TEST(SurfaceCurve, StepsArePositive) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
 #include "platform/vw3doc/tape.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/cube.h"
@@ -26,6 +27,8 @@
 #include "vw3curve/freeform/nurbs3d.h"
 #include "vw3surf/blend/chart_intersection.h"
 #include "vw3surf/intcurve/proj_curve.h"
+#include "vw3surf/elementary/contour_on_surface.h"
+#include "vw3surf/elementary/curve_bounded_surface.h"
 #include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface.h"
@@ -318,6 +321,56 @@ void WalksOverAProjectionCurveWithoutAPart(Items& items) {
   Nurbs(items);
 }
 
+// The angle walks of every curve, of every bounded surface's contours and of the surface curves of
+// their segments (as the contours project points), some of which come from far beyond a spline
+// surface's border and once crept over its straight continuation to the walk's cap; then the
+// projections and distances to the moved copy.
+void AngleWalksFromFarBeyondABorder(Items& items) {
+  std::vector<const MbCurve3D*> curves;
+  for (GeometricItem* item : items.all) {
+    if (auto* c = dynamic_cast<MbCurve3D*>(item)) curves.push_back(c);
+    if (auto* b = dynamic_cast<MbCurveBoundedSurface*>(item))
+      for (int i = 0; i < b->GetCurvesCount(); ++i)
+        if (b->GetCurve(i) != nullptr) curves.push_back(b->GetCurve(i));
+  }
+  auto intervals = [](const MbCurve3D& c) {
+    detail::WalkRule rule;
+    rule.endEps = Math3D::paramRegion;
+    int n = 0;
+    detail::Walk(
+        c.GetTMin(), c.GetTMax(), rule, [&](double t) { return c.DeviationStep(t, Math3D::deviateSag); },
+        [&](double, double) { ++n; });
+    return n;
+  };
+  int segments = 0;
+  for (const MbCurve3D* c : curves) {
+    EXPECT_LT(intervals(*c), 1000) << typeid(*c).name();
+    auto* on = dynamic_cast<const MbContourOnSurface*>(c);
+    if (on == nullptr) continue;
+    for (int i = 0; i < on->GetSegmentsCount(); ++i, ++segments) {
+      MbSurfaceCurve segment(on->GetSurface(), *on->GetSegment(i), true);
+      EXPECT_LT(intervals(segment), 1000) << i;
+    }
+  }
+  EXPECT_GT(segments, 0);
+  ProjectAndDistanceToCopy(items);
+}
+
+// The grid of a bounded plane whose contour winds round a circle sixteen times: the advancing front
+// piled its new edges over the old ones up to the square of its edge count in triangles.
+void GridOfAContourWoundRoundManyTimes(Items& items) {
+  for (GeometricItem* item : items.all)
+    if (auto* s = dynamic_cast<MbCurveBoundedSurface*>(item)) {
+      MbGrid grid;
+      s->CalculateGrid(0.05, static_cast<MbeGridType>(0), grid, 1);
+      // a sound front needs fewer than two triangles per point; the passes stop past four per edge
+      // (the last pass ending with the front's edges more), not at the square of the edges
+      EXPECT_LE(grid.triangles.Count(), 8 * grid.points.Count());
+    }
+  Sample(items);
+  ProjectAndDistanceToCopy(items);
+}
+
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -413,7 +466,6 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
-<<<<<<< HEAD
     // A bounded spline surface held at one pole by a huge weight, with a contour and surface curves
     // there: their pair searches with their moved copies refined every pair of pieces.
     {"slow-bounded-spline-surface-contour-and-surface-curve", CurvePairsWithACopy},
@@ -424,11 +476,13 @@ const Finding kFindings[] = {
      tapeBadObject},
     {"roundtrip-surface-curve-over-projection-curve-without-a-part-2", WalksOverAProjectionCurveWithoutAPart,
      tapeBadObject},
-=======
     // A fillet read without its middle curve, over contact curves beyond the stored magnitude: the
     // spline made again through its middle points was refused by its own reader on the way back.
     {"roundtrip-fillet-middle-curve-beyond-stored-magnitude", Evaluate},
->>>>>>> wt-fuzzrun
+    // A bounded plane with a curve of a spline surface from 6e57 beyond its border, once walked by
+    // the border's angle steps; the same with its contour wound round a circle sixteen times.
+    {"slow-bounded-plane-surface-curve-projection-deviation-steps", AngleWalksFromFarBeyondABorder},
+    {"slow-bounded-plane-surface-curve-projection-deviation-steps-2", GridOfAContourWoundRoundManyTimes},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
