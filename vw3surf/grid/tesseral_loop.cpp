@@ -2,6 +2,7 @@
 #include "vw3surf/grid/tesseral_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -99,7 +100,15 @@ bool MbTesseralLoop::AddLoop(const MbSurface& surface, MbeGridType type, MbGrid&
   return true;
 }
 
+namespace {
+
+// The list places the removals from fronts have moved (detail::TesseralFrontShifts).
+std::atomic<uint64_t> frontShifts{0};
+
+} // namespace
+
 void MbTesseralLoop::RemoveFrontEdge(size_t i) {
+  frontShifts.fetch_add(edges.size() - i - 1, std::memory_order_relaxed);
   for (unsigned g = 0; g < lastEdge.Count(); ++g)
     if (lastEdge[g] >= int(i)) --lastEdge[g];
   delete edges[i];
@@ -107,6 +116,7 @@ void MbTesseralLoop::RemoveFrontEdge(size_t i) {
 }
 
 void MbTesseralLoop::RemoveFrontVertex(size_t i) {
+  frontShifts.fetch_add(vertices.size() - i - 1, std::memory_order_relaxed);
   for (unsigned g = 0; g < lastVertex.Count(); ++g)
     if (lastVertex[g] >= int(i)) --lastVertex[g];
   delete vertices[i];
@@ -244,7 +254,8 @@ public:
   };
   struct Edge {
     MbTesseralEdge* edge;
-    int group; // a group after the first whose box is tested; -1 for the first loop and the remainder
+    int group;   // a group after the first whose box is tested; -1 for the first loop and the remainder
+    size_t slot; // its place in the front's list of edges (FrontSlots)
   };
 
   FrontIndex(const MbTesseralLoop& front, const SArray<double>& u, const SArray<double>& v) : us(u), vs(v) {
@@ -259,10 +270,10 @@ public:
     size_t start = 0;
     for (unsigned g = 0; g < front.lastEdge.Count(); ++g) {
       const size_t last = size_t(front.lastEdge[g] + 1);
-      for (size_t i = start; i < last; ++i) AddEdge(front.edges[i], g == 0 ? -1 : int(g));
+      for (size_t i = start; i < last; ++i) AddEdge(front.edges[i], g == 0 ? -1 : int(g), i);
       start = std::max(start, last);
     }
-    for (size_t i = start; i < front.edges.size(); ++i) AddEdge(front.edges[i], -1);
+    for (size_t i = start; i < front.edges.size(); ++i) AddEdge(front.edges[i], -1, i);
   }
 
   // Whether every vertex of the front lies at finite parameters: bins hold no other.
@@ -273,8 +284,8 @@ public:
   }
 
   void AddVertex(MbTesseralVertex* v, size_t order) { vertexBins[Bin(v->uv)].push_back({v, order}); }
-  void AddEdge(MbTesseralEdge* e, int group) {
-    ForBins(e->inner, [&](size_t bin) { edgeBins[bin].push_back({e, group}); });
+  void AddEdge(MbTesseralEdge* e, int group, size_t slot) {
+    ForBins(e->inner, [&](size_t bin) { edgeBins[bin].push_back({e, group, slot}); });
   }
   void RemoveEdge(const MbTesseralEdge* e) {
     ForBins(e->inner, [&](size_t bin) {
@@ -287,14 +298,18 @@ public:
         }
     });
   }
-  void RemoveVertex(const MbTesseralVertex* v) {
+  // Removes the vertex from its bin and gives its order (its place in the front's first list of
+  // vertices); false when no bin holds it.
+  bool RemoveVertex(const MbTesseralVertex* v, size_t& order) {
     std::vector<Vertex>& list = vertexBins[Bin(v->uv)];
     for (size_t k = 0; k < list.size(); ++k)
       if (list[k].vertex == v) {
+        order = list[k].order;
         list[k] = list.back();
         list.pop_back();
-        return;
+        return true;
       }
+    return false;
   }
 
   // visit(vertex entry) for the vertices of the bins the box meets, in no particular order.
@@ -339,6 +354,73 @@ private:
       for (int c = c0; c <= c1; ++c) visit(size_t(r) * size_t(cols) + size_t(c));
   }
 };
+
+// The places of the front's edges while it advances with bins: a removed edge leaves an empty
+// place (null) in front.edges and a new one is appended, so that the places keep the front's order
+// and no removal moves the list; a Fenwick tree of the places still held gives the k-th edge of the
+// front and the count of edges, each in a logarithmic number of steps. Finish closes the empty
+// places of edges and vertices and moves the groups' last indices (lastEdge, lastVertex) as the
+// removals one by one would have.
+class FrontSlots {
+public:
+  explicit FrontSlots(size_t n) {
+    tree.reserve(2 * n + 1);
+    tree.push_back(0);
+    for (size_t i = 0; i < n; ++i) Append();
+  }
+
+  size_t Count() const { return held; }
+
+  void Append() {
+    const size_t i = tree.size(); // 1-based place of the new slot
+    // tree[i] sums the slots (i - lowbit(i), i]: the new slot and those before it in its range.
+    const size_t low = i & (~i + 1);
+    tree.push_back(1 + Prefix(i - 1) - Prefix(i - low));
+    ++held;
+  }
+
+  void Remove(size_t slot) {
+    for (size_t i = slot + 1; i < tree.size(); i += i & (~i + 1)) --tree[i];
+    --held;
+  }
+
+  // The slot of the k-th held place (k < Count()).
+  size_t Select(size_t k) const {
+    size_t at = 0, step = 1;
+    while (step * 2 < tree.size()) step *= 2;
+    for (; step > 0; step /= 2)
+      if (at + step < tree.size() && tree[at + step] <= k) {
+        at += step;
+        k -= tree[at];
+      }
+    return at;
+  }
+
+  // The held places among the slots before slot.
+  size_t Prefix(size_t slot) const {
+    size_t sum = 0;
+    for (size_t i = slot; i > 0; i -= i & (~i + 1)) sum += tree[i];
+    return sum;
+  }
+
+private:
+  std::vector<size_t> tree;
+  size_t held = 0;
+};
+
+template <class T>
+void CloseSlots(std::vector<T*>& list, SArray<int>& last) {
+  std::vector<size_t> before(list.size() + 1, 0); // the held places before each slot
+  size_t w = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    before[i] = w;
+    if (list[i] != nullptr) list[w++] = list[i];
+  }
+  before[list.size()] = w;
+  for (unsigned g = 0; g < last.Count(); ++g)
+    if (last[g] >= 0) last[g] = int(before[std::min(size_t(last[g]) + 1, list.size())]) - 1;
+  list.resize(w);
+}
 
 // The three best candidates of one edge, ordered by increasing key.
 struct Candidates {
@@ -458,14 +540,13 @@ void FindFrontSides(const MbTesseralLoop& front, const FrontIndex* index, const 
            std::min(g.top, box.top) - std::max(g.bottom, box.bottom) > -Math::LengthEps;
   };
   if (index != nullptr) {
-    // An edge lies in the bin of its begin; the scan takes the first in front order.
+    // An edge lies in the bin of its begin; the scan takes the first in front order, the least slot.
     auto find = [&](const MbTesseralVertex* from, const MbTesseralVertex* to, const MbRect& box) {
       long best = -1;
       index->ForEdgesAt(from->uv, [&](const FrontIndex::Edge& x) {
         if (x.edge->begin != from || x.edge->end != to) return;
         if (x.group > 0 && !meets(front.boxes[unsigned(x.group)], box)) return;
-        const long at = long(std::find(front.edges.begin(), front.edges.end(), x.edge) - front.edges.begin());
-        if (best < 0 || at < best) best = at;
+        if (best < 0 || long(x.slot) < best) best = long(x.slot);
       });
       return best;
     };
@@ -491,24 +572,41 @@ void FindFrontSides(const MbTesseralLoop& front, const FrontIndex* index, const 
   scan(start, front.edges.size(), true, true);
 }
 
-void AppendEdge(MbTesseralLoop& front, FrontIndex* index, MbTesseralVertex* b, MbTesseralVertex* e,
-                const SArray<double>& us, const SArray<double>& vs) {
+// With bins (slots given), i is a slot and the edges keep their places; without, i is an index of
+// the front's list, closed at once.
+void AppendEdge(MbTesseralLoop& front, FrontIndex* index, FrontSlots* slots, MbTesseralVertex* b,
+                MbTesseralVertex* e, const SArray<double>& us, const SArray<double>& vs) {
   MbTesseralEdge* edge = new MbTesseralEdge(b, e, front.tol);
   if (us.Count() >= 2 && vs.Count() >= 2) SnapEdgeBox(*edge, us, vs, front.tol);
   front.edges.push_back(edge);
-  if (index != nullptr) index->AddEdge(edge, -1);
+  if (index != nullptr) index->AddEdge(edge, -1, front.edges.size() - 1);
+  if (slots != nullptr) slots->Append();
 }
 
-void RemoveEdgeAt(MbTesseralLoop& front, FrontIndex* index, size_t i) {
+void RemoveEdgeAt(MbTesseralLoop& front, FrontIndex* index, FrontSlots* slots, size_t i) {
   if (index != nullptr) index->RemoveEdge(front.edges[i]);
+  if (slots != nullptr) {
+    delete front.edges[i];
+    front.edges[i] = nullptr;
+    slots->Remove(i);
+    return;
+  }
   front.RemoveFrontEdge(i);
 }
 
+// With bins, the vertex's order is its slot in front.vertices, left empty.
 void RemoveIfUnused(MbTesseralLoop& front, FrontIndex* index, MbTesseralVertex* v) {
   if (v->uses >= 1) return;
+  if (index != nullptr) {
+    size_t order = 0;
+    if (index->RemoveVertex(v, order)) {
+      delete front.vertices[order];
+      front.vertices[order] = nullptr;
+    }
+    return;
+  }
   for (size_t i = front.vertices.size(); i-- > 0;)
     if (front.vertices[i] == v) {
-      if (index != nullptr) index->RemoveVertex(v);
       front.RemoveFrontVertex(i);
       return;
     }
@@ -528,34 +626,43 @@ void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid,
   const uint64_t e0 = front.edges.size();
   if (e0 == 0) return;
   std::unique_ptr<FrontIndex> bins;
-  if (frontIndex && FrontIndex::Fits(front)) bins = std::make_unique<FrontIndex>(front, us, vs);
+  std::unique_ptr<FrontSlots> places;
+  if (frontIndex && FrontIndex::Fits(front)) {
+    bins = std::make_unique<FrontIndex>(front, us, vs);
+    places = std::make_unique<FrontSlots>(front.edges.size());
+  }
   FrontIndex* index = bins.get();
+  FrontSlots* slots = places.get();
+  // The count of the front's edges and the slot of its l-th.
+  auto count = [&] { return slots != nullptr ? slots->Count() : front.edges.size(); };
+  auto at = [&](size_t l) { return slots != nullptr ? slots->Select(l) : l; };
   std::vector<FrontIndex::Vertex> near;
   uint64_t total = 0;
   for (;;) {
-    const size_t en = front.edges.size();
+    const size_t en = count();
     uint64_t made = 0;
-    for (size_t l = 0; l < std::min(en, front.edges.size()); ++l) {
-      MbTesseralEdge* edge = front.edges[l];
+    for (size_t l = 0; l < std::min(en, count()); ++l) {
+      const size_t slot = at(l);
+      MbTesseralEdge* edge = front.edges[slot];
       if (!(std::max(std::fabs(edge->dx), std::fabs(edge->dy)) >= threshold)) continue;
       MbTesseralVertex* r = ChooseApex(front, index, *edge, near);
       if (r == nullptr) continue;
       MbTesseralVertex* b = edge->begin;
       MbTesseralVertex* e = edge->end;
       grid.triangles.Add(MbTriangle(uint32_t(b->index), uint32_t(e->index), uint32_t(r->index), sense));
-      RemoveEdgeAt(front, index, l);
+      RemoveEdgeAt(front, index, slots, slot);
       long s, u;
       FindFrontSides(front, index, b, e, r, s, u);
       if (u >= 0) {
-        RemoveEdgeAt(front, index, size_t(u));
-        if (s > u) --s;
+        RemoveEdgeAt(front, index, slots, size_t(u));
+        if (s > u && slots == nullptr) --s;
       } else {
-        AppendEdge(front, index, b, r, us, vs);
+        AppendEdge(front, index, slots, b, r, us, vs);
       }
       if (s >= 0)
-        RemoveEdgeAt(front, index, size_t(s));
+        RemoveEdgeAt(front, index, slots, size_t(s));
       else
-        AppendEdge(front, index, r, e, us, vs);
+        AppendEdge(front, index, slots, r, e, us, vs);
       RemoveIfUnused(front, index, b);
       RemoveIfUnused(front, index, e);
       RemoveIfUnused(front, index, r);
@@ -563,6 +670,10 @@ void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid,
     }
     total += made;
     if (made == 0 || total > kMaxTrianglesPerFrontEdge * e0) break;
+  }
+  if (slots != nullptr) {
+    CloseSlots(front.edges, front.lastEdge);
+    CloseSlots(front.vertices, front.lastVertex);
   }
 }
 
@@ -950,5 +1061,7 @@ void TesselateRegion(const MbSurface& surface, double sag, MbeGridType type, MbT
 namespace detail {
 
 void SetTesseralIndex(bool on) { frontIndex = on; }
+
+uint64_t TesseralFrontShifts() { return frontShifts.load(std::memory_order_relaxed); }
 
 } // namespace detail

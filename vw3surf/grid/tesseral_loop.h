@@ -171,7 +171,10 @@ void DropFlatTriangles(MbGrid& grid);
 // us and vs are the lattice lines used to snap the boxes of new edges. The searches of the front
 // (the candidates of an edge, the front edges a test edge may cross, the sides of a new triangle)
 // look among the vertices and edges in bins of lattice cells round them, and find what the scans
-// over the groups find, in the same order. The passes stop once they have made more than four
+// over the groups find, in the same order. With the bins, removed edges and vertices leave their
+// places in the front's lists empty while it advances (the k-th edge of the front is found in a
+// tree of the places held), and the lists and the groups' last indices are closed up at the end as
+// removing them one by one would have left them. The passes stop once they have made more than four
 // triangles per edge of the front they started with: a sound front needs fewer than two, only a
 // front overlapping itself (a loop wound round many times) makes more.
 void AdvanceFront(const MbSurface& surface, MbTesseralLoop& front, MbGrid& grid, bool sense,
@@ -182,5 +185,10 @@ namespace detail {
 // The bins of the advancing front's searches (on by default) give the triangles of the plain scans
 // over the groups; tests and benchmarks switch them off to compare the two.
 void SetTesseralIndex(bool on);
+
+// The list places that removals from fronts have moved so far, all fronts together: the plain scans
+// close each removed edge's and vertex's place at once, moving those after it; with the bins a
+// removed place stays empty until the front is done, and nothing moves.
+uint64_t TesseralFrontShifts();
 
 } // namespace detail

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -912,6 +913,146 @@ TEST(CurveGridFront, AHoleWoundRoundManyTimesStopsAtFourTrianglesPerEdge) {
       // the pass that goes past four per edge ends with at most the front's edges more
       EXPECT_LE(grid.triangles.Count(), 4 * edges + front.edges.size());
       EXPECT_LE(front.edges.size(), 4 * edges);
+    }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The front of one loop of many points (a rectangle of n points a side), or of that loop with a
+// barrier across it that leaves part of the front open, over a lattice of 4 x 3 cells; the
+// triangles and the front left after advancing it, with the bins or with the plain scans, and the
+// list places the removals moved meanwhile.
+struct Advanced {
+  std::vector<uint32_t> triangles;
+  std::vector<int> edges; // begin and end index of each front edge left
+  std::vector<int> vertices;
+  std::vector<int> lastEdge, lastVertex;
+  uint64_t shifts = 0;
+};
+
+Advanced AdvanceOnce(int n, bool barrier, bool bins) {
+  MbCylinderSurface s(MbPlacement3D(), kR, 5.0);
+  MbGrid grid;
+  MbTesseralLoop front(barrier ? 2 : 1);
+  front.tol = MbTesseralTolerance(s);
+  EXPECT_TRUE(front.AddLoop(s, grt_Params, grid, true, RectLoop({0.2, 1.8, 0.1, 0.9}, n), nullptr));
+  if (barrier) {
+    SArray<MbCartPoint> cut;
+    cut.Add(MbCartPoint(0.0, 0.5));
+    cut.Add(MbCartPoint(2.0, 0.52));
+    EXPECT_TRUE(front.AddLoop(s, grt_Params, grid, true, cut, nullptr));
+  }
+  SArray<double> us, vs;
+  for (int k = 0; k <= 4; ++k) us.Add(0.5 * k);
+  for (int k = 0; k <= 3; ++k) vs.Add(k / 3.0);
+  for (MbTesseralEdge* e : front.edges) SnapEdgeBox(*e, us, vs, front.tol);
+  detail::SetTesseralIndex(bins);
+  const uint64_t before = detail::TesseralFrontShifts();
+  AdvanceFront(s, front, grid, true, us, vs);
+  Advanced a;
+  a.shifts = detail::TesseralFrontShifts() - before;
+  detail::SetTesseralIndex(true);
+  for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+    a.triangles.push_back(grid.triangles[i].j0);
+    a.triangles.push_back(grid.triangles[i].j1);
+    a.triangles.push_back(grid.triangles[i].j2);
+  }
+  for (const MbTesseralEdge* e : front.edges) {
+    a.edges.push_back(e->begin->index);
+    a.edges.push_back(e->end->index);
+  }
+  for (const MbTesseralVertex* v : front.vertices) a.vertices.push_back(v->index);
+  for (unsigned g = 0; g < front.lastEdge.Count(); ++g) a.lastEdge.push_back(front.lastEdge[g]);
+  for (unsigned g = 0; g < front.lastVertex.Count(); ++g) a.lastVertex.push_back(front.lastVertex[g]);
+  return a;
+}
+
+TEST(CurveGridFront, BinsLeaveRemovedPlacesEmptyAndCloseThemAsTheScansDo) {
+  // The plain scans move the rest of a list at every removal (about n^2 places for a front of n
+  // edges); with the bins nothing moves while the front advances, and the triangles, the front
+  // left and the groups' last indices are those of the scans.
+  for (const bool barrier : {false, true})
+    for (const int n : {3, 40, 400}) {
+      SCOPED_TRACE(barrier);
+      SCOPED_TRACE(n);
+      const Advanced scanned = AdvanceOnce(n, barrier, false);
+      const Advanced binned = AdvanceOnce(n, barrier, true);
+      EXPECT_GT(scanned.triangles.size(), 0u);
+      if (n >= 40) {
+        EXPECT_GT(scanned.shifts, uint64_t(n) * uint64_t(n));
+      }
+      EXPECT_EQ(binned.shifts, 0u);
+      EXPECT_EQ(binned.triangles, scanned.triangles);
+      EXPECT_EQ(binned.edges, scanned.edges);
+      EXPECT_EQ(binned.vertices, scanned.vertices);
+      EXPECT_EQ(binned.lastEdge, scanned.lastEdge);
+      EXPECT_EQ(binned.lastVertex, scanned.lastVertex);
+      if (barrier) {
+        EXPECT_FALSE(binned.edges.empty()); // the barrier stays open
+      }
+    }
+}
+
+// A seeded spline surface: 6 x 5 poles on the unit square's grid, heights of up to a half (one pole
+// of some surfaces up to 50 times farther out), orders 4 and 3.
+MbSplineSurface* SeededSplineSurface(std::mt19937& rng) {
+  std::uniform_real_distribution<double> height(-0.5, 0.5), weight(0.5, 2.0);
+  const int nu = 6, nv = 5;
+  std::vector<std::vector<MbCartPoint3D>> rows(nv, std::vector<MbCartPoint3D>(nu));
+  std::vector<std::vector<double>> weights(nv, std::vector<double>(nu));
+  for (int i = 0; i < nv; ++i)
+    for (int j = 0; j < nu; ++j) {
+      rows[size_t(i)][size_t(j)] = MbCartPoint3D(double(j) / (nu - 1), double(i) / (nv - 1), height(rng));
+      weights[size_t(i)][size_t(j)] = weight(rng);
+    }
+  if (rng() % 2 == 0) rows[2][3].z *= 50.0;
+  return testkit::MakeSplineSurface(4, 3, false, false, rows, weights, testkit::ClampedUnitKnots(nu, 4),
+                                    testkit::ClampedUnitKnots(nv, 3));
+}
+
+TEST(CurveGrid, TheFrontBinsGiveTheTrianglesOfThePlainScansOnSeededSplineSurfaces) {
+  // Star-shaped outer loops of 30 to 3,000 points (some with a hole) on seeded spline surfaces:
+  // the front advanced with bins lays the triangles of the plain scans, index by index.
+  std::mt19937 rng(20261228);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<MbSplineSurface> s(SeededSplineSurface(rng));
+    ASSERT_TRUE(s);
+    const int n = round % 3 == 0 ? 3000 : 30 + int(unit(rng) * 300);
+    const double sag = round % 2 == 0 ? 1e-2 : 3e-3;
+    SArray<MbCartPoint> outer, hole;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n, r = 0.3 + 0.15 * std::sin(3 * a + round) * unit(rng);
+      outer.Add(MbCartPoint(0.5 + r * std::cos(a), 0.5 + r * std::sin(a)));
+    }
+    const bool holed = round % 4 == 1;
+    for (int k = 0; holed && k < 24; ++k)
+      hole.Add(
+          MbCartPoint(0.5 + 0.05 * std::cos(-2 * M_PI * k / 24), 0.5 + 0.05 * std::sin(-2 * M_PI * k / 24)));
+    auto gridOf = [&](MbGrid& grid) {
+      std::unique_ptr<MbGridCalculator> calc(
+          CreateGridCalculator(false, *s, sag, grt_ParamsPoints, grid, true, holed ? 2 : 1));
+      ASSERT_TRUE(calc->Add(outer, nullptr));
+      if (holed) {
+        ASSERT_TRUE(calc->Add(hole, nullptr));
+      }
+      calc->CalculateGrid();
+    };
+    MbGrid grid, scanned;
+    gridOf(grid);
+    detail::SetTesseralIndex(false);
+    gridOf(scanned);
+    detail::SetTesseralIndex(true);
+    EXPECT_GT(grid.triangles.Count(), 0u);
+    ASSERT_EQ(scanned.triangles.Count(), grid.triangles.Count());
+    ASSERT_EQ(scanned.quadrangles.Count(), grid.quadrangles.Count());
+    for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+      const MbTriangle &x = scanned.triangles[i], &y = grid.triangles[i];
+      ASSERT_TRUE(x.j0 == y.j0 && x.j1 == y.j1 && x.j2 == y.j2) << i;
     }
   }
 }
