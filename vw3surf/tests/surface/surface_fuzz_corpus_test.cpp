@@ -338,6 +338,11 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
+    // A well-formed spline surface of orders 4 and 3 whose parameter nets ask for a start lattice
+    // of 134 x 245 intervals, larger than a surface keeps, and a bounded surface over it: every
+    // projection evaluated each node of the lattice and its ring one at a time, and searched again
+    // for the same point.
+    {"slow-spline-surface-projection-start-lattice", ProjectAndDistanceToCopy},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
