@@ -404,6 +404,15 @@ public:
   void CalculateSpline(double& u, double& v, int level = 1) const;
   // CalculateSpline past its test of the cached parameters.
   void CalculateSplineAt(double& u, double& v, int level) const;
+  // The points and, when tu and tv are given, the unit tangents of a lattice: the values PointOn,
+  // _TangentU and _TangentV give (each one fill of the cache) at every (us[i], vs[j]), i < nu,
+  // j < nv, written to points[j * stride + i] (tu and tv alike). The basis of each parameter is
+  // formed once and the row sums of each u value once per v span, so that a node costs its sums
+  // along v. False, nothing written, for the empty surface or a parameter beyond the range of an
+  // open direction (where the extending forms continue the surface). The cache is left empty:
+  // the next evaluation fills it afresh.
+  bool LatticeTerms(const double* us, int nu, const double* vs, int nv, size_t stride, MbCartPoint3D* points,
+                    MbVector3D* tu, MbVector3D* tv) const;
   // The cache holds terms at exactly (u, v) (a corrected point, inside the ranges); and, for the
   // second, InteriorFrame has found that point interior since the fill.
   bool AtCachedPoint(double u, double v) const;
@@ -506,14 +515,16 @@ private:
   // triangles (order x order each), scratch for the basis (2 x the larger order) and the row sums
   // (4 x the v order homogeneous points), in this order.
   mutable SArray<double> work;
-  double* UBasis() const { return work.GetAddr(); }
-  double* VBasis() const { return UBasis() + 4 * size_t(uDegree); }
-  double* UTriangle() const { return VBasis() + 4 * size_t(vDegree); }
-  double* VTriangle() const { return UTriangle() + size_t(uDegree) * size_t(uDegree); }
-  double* Scratch() const { return VTriangle() + size_t(vDegree) * size_t(vDegree); }
-  nurbs_alg::Hom<3>* RowSums() const {
-    return reinterpret_cast<nurbs_alg::Hom<3>*>(Scratch() + 2 * size_t(std::max(uDegree, vDegree)));
-  }
+  // The parts of the block for the orders pu and pv, each from the block's start.
+  struct WorkParts {
+    double *uBasis, *vBasis, *uTriangle, *vTriangle, *scratch;
+    nurbs_alg::Hom<3>* rowSums;
+    WorkParts(double* w, size_t pu, size_t pv)
+        : uBasis(w), vBasis(w + 4 * pu), uTriangle(vBasis + 4 * pv), vTriangle(uTriangle + pu * pu),
+          scratch(vTriangle + pv * pv),
+          rowSums(reinterpret_cast<nurbs_alg::Hom<3>*>(scratch + 2 * std::max(pu, pv))) {}
+  };
+  WorkParts Parts() const { return WorkParts(work.GetAddr(), size_t(uDegree), size_t(vDegree)); }
   mutable int32_t uSpan;
   mutable int32_t vSpan;
   mutable double uGuess;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/nurbs/evaluation.h"
 #include "core/nurbs/knot_vector.h"
@@ -212,22 +213,43 @@ void SumTermsFixed(const SumJob& j) {
   SumTermsWrapped<PU, PV, FROM, TO>(j, PU, PV);
 }
 
-void SumTermsFor(const SumJob& j, int pu, int pv) {
+// The sums for fixed orders: the levels of a fresh point (0 .. 1, 0 .. 2) and the second level
+// added at the cached point fixed too, any other run-time levels.
+template <int PU, int PV>
+void SumTermsOfOrders(const SumJob& j) {
   const int levels = j.from * 4 + j.level; // (from, level) as one number
-  if (pu == 4 && pv == 4) {
-    if (levels == 1) return SumTermsFixed<4, 4, 0, 1>(j);
-    if (levels == 2) return SumTermsFixed<4, 4, 0, 2>(j);
-    if (levels == 10) return SumTermsFixed<4, 4, 2, 2>(j);
-    return SumTermsWrapped<4, 4>(j, pu, pv);
+  if (levels == 1) return SumTermsFixed<PU, PV, 0, 1>(j);
+  if (levels == 2) return SumTermsFixed<PU, PV, 0, 2>(j);
+  if (levels == 10) return SumTermsFixed<PU, PV, 2, 2>(j);
+  SumTermsWrapped<PU, PV>(j, PU, PV);
+}
+
+// The orders of the v direction for a fixed u order.
+template <int PU>
+void SumTermsOfU(const SumJob& j, int pv) {
+  switch (pv) {
+  case 2:
+    return SumTermsOfOrders<PU, 2>(j);
+  case 3:
+    return SumTermsOfOrders<PU, 3>(j);
+  default:
+    return SumTermsOfOrders<PU, 4>(j);
   }
-  if (pu == 3 && pv == 3) {
-    if (levels == 1) return SumTermsFixed<3, 3, 0, 1>(j);
-    if (levels == 2) return SumTermsFixed<3, 3, 0, 2>(j);
-    if (levels == 10) return SumTermsFixed<3, 3, 2, 2>(j);
-    return SumTermsWrapped<3, 3>(j, pu, pv);
+}
+
+// Every pair of orders 2 to 4 (the linear, quadratic and cubic pieces of most surfaces, mixed ones
+// included) unrolls; other orders take the run-time loops. The values are the same either way: each
+// form makes the same products and sums in the same order.
+void SumTermsFor(const SumJob& j, int pu, int pv) {
+  if (pu < 2 || pu > 4 || pv < 2 || pv > 4) return SumTermsWrapped<0, 0>(j, pu, pv);
+  switch (pu) {
+  case 2:
+    return SumTermsOfU<2>(j, pv);
+  case 3:
+    return SumTermsOfU<3>(j, pv);
+  default:
+    return SumTermsOfU<4>(j, pv);
   }
-  if (pu == 2 && pv == 2) return SumTermsWrapped<2, 2>(j, pu, pv);
-  SumTermsWrapped<0, 0>(j, pu, pv);
 }
 
 // The basis of one direction at t on span b from the span's reciprocals: the triangle and the
@@ -541,13 +563,140 @@ void MbSplineSurface::CalculateSplineAt(double& u, double& v, int level) const {
     CorrectVParam(v);
     return;
   }
-  CorrectInRange(u, uKnots[unsigned(uDegree - 1)], uKnots[uKnots.Count() - unsigned(uDegree)], uClosed);
-  CorrectInRange(v, vKnots[unsigned(vDegree - 1)], vKnots[vKnots.Count() - unsigned(vDegree)], vClosed);
+  const int pu = uDegree, pv = vDegree;
+  const SArray<double>& uk = uKnots;
+  const SArray<double>& vk = vKnots;
+  CorrectInRange(u, uk[unsigned(pu - 1)], uk[uk.Count() - unsigned(pu)], uClosed);
+  CorrectInRange(v, vk[unsigned(pv - 1)], vk[vk.Count() - unsigned(pv)], vClosed);
   level = std::clamp(level, 1, 3);
   const double near = Math3D::constDoubleRegion;
-  const bool here = cacheLevel > 0 && std::fabs(u - cacheU) < near && std::fabs(v - cacheV) < near;
-  if (here && cacheLevel >= level) return;
-  FillCache(here ? cacheU : u, here ? cacheV : v, level);
+  const int held = cacheLevel;
+  const double cu = cacheU, cv = cacheV;
+  const bool here = held > 0 && std::fabs(u - cu) < near && std::fabs(v - cv) < near;
+  if (here && held >= level) return;
+  FillCache(here ? cu : u, here ? cv : v, level);
+}
+
+bool MbSplineSurface::LatticeTerms(const double* us, int nu, const double* vs, int nv, size_t stride,
+                                   MbCartPoint3D* points, MbVector3D* tu, MbVector3D* tv) const {
+  const int pu = uDegree, pv = vDegree;
+  if (pu <= 0 || pv <= 0 || nu <= 0 || nv <= 0) return false;
+  const double u0 = RangeStart(uKnots, pu), u1 = RangeEnd(uKnots, pu);
+  const double v0 = RangeStart(vKnots, pv), v1 = RangeEnd(vKnots, pv);
+  for (int i = 0; i < nu; ++i)
+    if (!uClosed && !(us[i] >= u0 && us[i] <= u1)) return false;
+  for (int j = 0; j < nv; ++j)
+    if (!vClosed && !(vs[j] >= v0 && vs[j] <= v1)) return false;
+  const bool tangents = tu != nullptr && tv != nullptr;
+  const int rows = vPointCount, cols = uPointCount;
+  const nurbs_alg::Hom<3>* net = weighted.GetAddr();
+  double recipScratch[2 * nurbs_alg::kMaxOrder], basis[4 * nurbs_alg::kMaxOrder];
+  double tri[nurbs_alg::kMaxOrder * nurbs_alg::kMaxOrder];
+  // Every u value: its first control column and basis rows 0 and 1, as a fill at it forms them.
+  std::vector<int> firstColumn(static_cast<size_t>(nu));
+  std::vector<double> uBasis(static_cast<size_t>(nu) * 2 * size_t(pu));
+  double guess = 0.0;
+  int32_t hint = nurbs_alg::kNoSpan;
+  for (int i = 0; i < nu; ++i) {
+    double u = us[i];
+    CorrectInRange(u, u0, u1, uClosed);
+    const int b = SpanOf(uKnots, pu, u, hint, guess);
+    if (b < 0) return false;
+    hint = b;
+    Basis(uKnots.GetAddr(), pu, b, u, 1, uRecip.GetAddr() + size_t(b) * size_t(pu * pu), tri, recipScratch,
+          basis);
+    std::copy(basis, basis + 2 * pu,
+              uBasis.begin() + static_cast<std::ptrdiff_t>(size_t(i) * 2 * size_t(pu)));
+    firstColumn[static_cast<size_t>(i)] = b - (pu - 1);
+  }
+  // The row sums of the u values over the rows of one v span (values and u derivatives), formed
+  // again where the span changes: R[(i * 2 + du) * pv + jv].
+  std::vector<nurbs_alg::Hom<3>> sums(static_cast<size_t>(nu) * 2 * size_t(pv));
+  int heldSpan = -1;
+  guess = 0.0;
+  hint = nurbs_alg::kNoSpan;
+  for (int j = 0; j < nv; ++j) {
+    double v = vs[j];
+    CorrectInRange(v, v0, v1, vClosed);
+    const int bv = SpanOf(vKnots, pv, v, hint, guess);
+    if (bv < 0) return false; // not met on valid knots, before anything is written
+    hint = bv;
+    Basis(vKnots.GetAddr(), pv, bv, v, 1, vRecip.GetAddr() + size_t(bv) * size_t(pv * pv), tri, recipScratch,
+          basis);
+    const int fv = bv - (pv - 1);
+    if (bv != heldSpan) {
+      heldSpan = bv;
+      for (int i = 0; i < nu; ++i) {
+        const double* Nu = uBasis.data() + size_t(i) * 2 * size_t(pu);
+        const int fu = firstColumn[static_cast<size_t>(i)];
+        for (int jv = 0; jv < pv; ++jv) {
+          const nurbs_alg::Hom<3>* row = net + size_t(Wrap(fv + jv, rows)) * size_t(cols);
+          double v0x = 0.0, v0y = 0.0, v0z = 0.0, v0w = 0.0, v1x = 0.0, v1y = 0.0, v1z = 0.0, v1w = 0.0;
+          for (int ii = 0; ii < pu; ++ii) {
+            const double n0 = Nu[ii], n1 = Nu[pu + ii];
+            const double* h = row[Wrap(fu + ii, cols)].c;
+            v0x += n0 * h[0];
+            v0y += n0 * h[1];
+            v0z += n0 * h[2];
+            v0w += n0 * h[3];
+            v1x += n1 * h[0];
+            v1y += n1 * h[1];
+            v1z += n1 * h[2];
+            v1w += n1 * h[3];
+          }
+          nurbs_alg::Hom<3>* out = sums.data() + size_t(i) * 2 * size_t(pv) + size_t(jv);
+          out[0].c[0] = v0x;
+          out[0].c[1] = v0y;
+          out[0].c[2] = v0z;
+          out[0].c[3] = v0w;
+          out[pv].c[0] = v1x;
+          out[pv].c[1] = v1y;
+          out[pv].c[2] = v1z;
+          out[pv].c[3] = v1w;
+        }
+      }
+    }
+    for (int i = 0; i < nu; ++i) {
+      const nurbs_alg::Hom<3>* R0 = sums.data() + size_t(i) * 2 * size_t(pv);
+      const nurbs_alg::Hom<3>* R1 = R0 + pv;
+      // The terms point, u and v of the fill: sums along v of the row sums, in the order of the fill.
+      double a0[4] = {0.0, 0.0, 0.0, 0.0}, a1[4] = {0.0, 0.0, 0.0, 0.0}, a2[4] = {0.0, 0.0, 0.0, 0.0};
+      for (int jv = 0; jv < pv; ++jv) {
+        const double n0 = basis[jv], n1 = basis[pv + jv];
+        const double *r0 = R0[jv].c, *r1 = R1[jv].c;
+        a0[0] += n0 * r0[0];
+        a0[1] += n0 * r0[1];
+        a0[2] += n0 * r0[2];
+        a0[3] += n0 * r0[3];
+        if (!tangents) continue;
+        a1[0] += n0 * r1[0];
+        a1[1] += n0 * r1[1];
+        a1[2] += n0 * r1[2];
+        a1[3] += n0 * r1[3];
+        a2[0] += n1 * r0[0];
+        a2[1] += n1 * r0[1];
+        a2[2] += n1 * r0[2];
+        a2[3] += n1 * r0[3];
+      }
+      const size_t at = size_t(j) * stride + size_t(i);
+      MbVector3D P0(a0[0], a0[1], a0[2]), P1(a1[0], a1[1], a1[2]), P2(a2[0], a2[1], a2[2]);
+      if (!polynomial) { // the quotients of FormQuotients
+        const double inv = (a0[3] != 0.0) ? 1.0 / a0[3] : 1.0;
+        P0 = P0 * inv;
+        P1 = (P1 - P0 * a1[3]) * inv;
+        P2 = (P2 - P0 * a2[3]) * inv;
+      }
+      points[at].Init(P0.x, P0.y, P0.z);
+      if (!tangents) continue;
+      tu[at] = P1;
+      tu[at].Normalize();
+      tv[at] = P2;
+      tv[at].Normalize();
+    }
+  }
+  cacheLevel = 0;
+  secondAsked = false;
+  return true;
 }
 
 int MbSplineSurface::KnotIndex(int order, const SArray<double>& knots, double& t) {
@@ -620,9 +769,11 @@ void MbSplineSurface::CorrectVParam(double& v) const {
 }
 
 void MbSplineSurface::FillCache(double u, double v, int level) const {
-  const int pu = uDegree, pv = vDegree;
-  const bool fresh = !(cacheLevel > 0 && u == cacheU && v == cacheV);
-  const int from = fresh ? 0 : cacheLevel + 1;
+  // The members are read once: every access of one through the surface is checked in the
+  // instrumented builds.
+  const int pu = uDegree, pv = vDegree, held = cacheLevel;
+  const bool fresh = !(held > 0 && u == cacheU && v == cacheV);
+  const int from = fresh ? 0 : held + 1;
   // Where the last point asked for the second level, this one forms it in the same pass: the
   // values are those of the fill of the first level and then the second (the same basis rows and
   // sums, each formed in the same order), for orders of at least 3, whose basis rows are formed by
@@ -631,35 +782,38 @@ void MbSplineSurface::FillCache(double u, double v, int level) const {
     if (level < 2 && secondAsked && pu >= 3 && pv >= 3) level = 2;
     secondAsked = false;
   }
-  const int bu = fresh ? SpanOf(uKnots, pu, u, uSpan, uGuess) : uSpan;
-  const int bv = fresh ? SpanOf(vKnots, pv, v, vSpan, vGuess) : vSpan;
+  const SArray<double>& uk = uKnots;
+  const SArray<double>& vk = vKnots;
+  const int bu = fresh ? SpanOf(uk, pu, u, uSpan, uGuess) : uSpan;
+  const int bv = fresh ? SpanOf(vk, pv, v, vSpan, vGuess) : vSpan;
   if (bu < 0 || bv < 0) return; // valid knots always hold a span
   // At the cached parameters the triangles still hold the basis of the lower terms: only the
   // derivative rows are formed again, up to the new level.
   const double* ru = uRecip.GetAddr() + size_t(bu) * size_t(pu * pu);
   const double* rv = vRecip.GetAddr() + size_t(bv) * size_t(pv * pv);
+  const WorkParts w = Parts();
   if (fresh) {
-    Basis(uKnots.GetAddr(), pu, bu, u, level, ru, UTriangle(), Scratch(), UBasis());
-    Basis(vKnots.GetAddr(), pv, bv, v, level, rv, VTriangle(), Scratch(), VBasis());
+    Basis(uk.GetAddr(), pu, bu, u, level, ru, w.uTriangle, w.scratch, w.uBasis);
+    Basis(vk.GetAddr(), pv, bv, v, level, rv, w.vTriangle, w.scratch, w.vBasis);
   } else if (from == 2 && level == 2) {
     // rows 0 and 1 are those of the first level
     if (pu >= 3)
-      SecondBasisRow(pu, ru, UTriangle(), UBasis());
+      SecondBasisRow(pu, ru, w.uTriangle, w.uBasis);
     else
-      BasisDerivs(pu, level, ru, UTriangle(), UBasis());
+      BasisDerivs(pu, level, ru, w.uTriangle, w.uBasis);
     if (pv >= 3)
-      SecondBasisRow(pv, rv, VTriangle(), VBasis());
+      SecondBasisRow(pv, rv, w.vTriangle, w.vBasis);
     else
-      BasisDerivs(pv, level, rv, VTriangle(), VBasis());
+      BasisDerivs(pv, level, rv, w.vTriangle, w.vBasis);
   } else {
-    BasisDerivs(pu, level, ru, UTriangle(), UBasis());
-    BasisDerivs(pv, level, rv, VTriangle(), VBasis());
+    BasisDerivs(pu, level, ru, w.uTriangle, w.uBasis);
+    BasisDerivs(pv, level, rv, w.vTriangle, w.vBasis);
   }
   uSpan = bu;
   vSpan = bv;
   // Only the terms of orders from .. level are filled and read.
-  const SumJob job{weighted.GetAddr(), vPointCount, uPointCount, bu - (pu - 1), bv - (pv - 1), UBasis(),
-                   VBasis(),           RowSums(),   from,        level,         cache,         cacheWeight,
+  const SumJob job{weighted.GetAddr(), vPointCount, uPointCount, bu - (pu - 1), bv - (pv - 1), w.uBasis,
+                   w.vBasis,           w.rowSums,   from,        level,         cache,         cacheWeight,
                    polynomial};
   SumTermsFor(job, pu, pv);
   if (fresh) quotientsFormed = 0;

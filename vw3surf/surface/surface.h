@@ -555,9 +555,9 @@ public:
   static void Write(writer& out, const MbSurface* obj);
 
 protected:
-  // Drops what the surface keeps from its shape besides the box (the start grid of the point
-  // projections). Emptying or moving the box does it too, so a shape change that empties the box
-  // as it must needs nothing more; Refresh calls it.
+  // Drops what the surface keeps from its shape besides the box (the start grid and the last
+  // answers of the point projections). Emptying or moving the box does it too, so a shape change that empties
+  // the box as it must needs nothing more; Refresh calls it.
   void ClearShapeCaches();
 
 private:
@@ -566,7 +566,16 @@ private:
   // samples; a larger grid is built into local for each call. With ring the samples around the
   // nodes are there too.
   const detail::ProjectionLattice& StartLattice(bool ring, detail::ProjectionLattice& local) const;
+  // The searches of PointProjection and NearPointProjection, which answer from memo_ where they can.
+  void PointProjectionSearch(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const;
+  // fromStart: the answer depends on the start (u, v), as it does where no node of the grid lies at
+  // a finite distance; any start gives it otherwise.
+  bool NearPointProjectionSearch(const MbCartPoint3D& p, double& u, double& v, bool ext,
+                                 bool& fromStart) const;
   mutable detail::ProjectionLattice lattice_;
+  // The last answers of PointProjection (into an empty list) and NearPointProjection for each
+  // extension flag, given again for the same point under the same shape and grid.
+  mutable detail::ProjectionMemo memo_;
 };
 
 namespace detail {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
@@ -301,10 +302,11 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
   };
 
   const double du = grid.du, dv = grid.dv;
+  std::vector<MbCartPoint3D> points;
+  detail::GridPoints(*this, grid, points);
+  size_t node = 0;
   grid.ForEach([&](double u0, double v0) {
-    double a = u0, b = v0;
-    MbCartPoint3D P;
-    PointOn(a, b, P);
+    const MbCartPoint3D P = points[node++];
     double prev = 0.0;
     for (size_t s = 0; s < n; ++s) {
       const MbVector3D D = cs[s] - P;

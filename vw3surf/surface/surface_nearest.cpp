@@ -180,10 +180,11 @@ int MbSurface::NearestPoints(MbCurve3D& curve, double& u, double& v, double& t, 
   detail::FitCurvePairs(grid, ts, cs, nullptr, budget.Pairs());
   budget.SpendPairs(grid.Nodes() * int64_t(ts.Count()));
   const PointBlocks samples(cs);
+  std::vector<MbCartPoint3D> points;
+  detail::GridPoints(*this, grid, points);
+  size_t node = 0;
   grid.ForEach([&](double a, double b) {
-    double x = a, y = b;
-    MbCartPoint3D P;
-    PointOn(x, y, P);
+    const MbCartPoint3D& P = points[node++];
     samples.Scan(P, best, [&](size_t k, double d2) {
       best = d2;
       u = a;
@@ -275,19 +276,19 @@ int MbSurface::NearestPoints(MbSurface& other, double& ua, double& va, double& u
   FitPairBudget(mine, theirs);
   SArray<MbCartPoint> uv(static_cast<unsigned>(mine.nu) * static_cast<unsigned>(mine.nv), 2);
   SArray<MbCartPoint3D> ps(static_cast<unsigned>(mine.nu) * static_cast<unsigned>(mine.nv), 2);
+  std::vector<MbCartPoint3D> points;
+  detail::GridPoints(*this, mine, points);
+  size_t node = 0;
   mine.ForEach([&](double a, double b) {
-    double x = a, y = b;
-    MbCartPoint3D P;
-    PointOn(x, y, P);
     uv.Add(MbCartPoint(a, b));
-    ps.Add(P);
+    ps.Add(points[node++]);
   });
   double best = detail::kInfinitelyFar;
   const PointBlocks nodes(ps);
+  detail::GridPoints(other, theirs, points);
+  node = 0;
   theirs.ForEach([&](double a, double b) {
-    double x = a, y = b;
-    MbCartPoint3D Q;
-    other.PointOn(x, y, Q);
+    const MbCartPoint3D& Q = points[node++];
     nodes.Scan(Q, best, [&](size_t k, double d2) {
       best = d2;
       ua = uv[k].x;

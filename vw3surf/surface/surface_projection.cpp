@@ -84,6 +84,29 @@ int Valleys(const detail::ProjectionLattice& grid, const MbCartPoint3D& p) {
   return count;
 }
 
+// The spline surface whose evaluation inside its ranges is this surface's own at the same
+// parameters: the spline itself, or the one a bounded surface is cut from. Null for any other.
+const MbSplineSurface* LatticeSpline(const MbSurface& s) {
+  if (s.IsA() == gt_SplineSurface) return static_cast<const MbSplineSurface*>(&s);
+  if (s.IsA() == gt_CurveBoundedSurface && s.GetSurface().IsA() == gt_SplineSurface)
+    return static_cast<const MbSplineSurface*>(&s.GetSurface());
+  return nullptr;
+}
+
+// The first index of the ascending values ts within [lo, hi] (any, when closed), and in last the
+// last one: the indices between them hold the values inside. last < first when none is.
+int InsideFrom(const std::vector<double>& ts, double lo, double hi, bool closed, int& last) {
+  const int n = static_cast<int>(ts.size());
+  auto inside = [&](int k) {
+    return closed || (ts[static_cast<size_t>(k)] >= lo && ts[static_cast<size_t>(k)] <= hi);
+  };
+  int first = 0;
+  while (first < n && !inside(first)) ++first;
+  last = first - 1;
+  while (last + 1 < n && inside(last + 1)) ++last;
+  return first;
+}
+
 bool SameCube(const MbCube& a, const MbCube& b) {
   return a.pmin.x == b.pmin.x && a.pmin.y == b.pmin.y && a.pmin.z == b.pmin.z && a.pmax.x == b.pmax.x &&
          a.pmax.y == b.pmax.y && a.pmax.z == b.pmax.z;
@@ -299,6 +322,21 @@ double IsoLineNearest(const MbSurface& surface, bool alongV, double fixed, const
   return best;
 }
 
+void GridPoints(const MbSurface& s, const StartGrid& grid, std::vector<MbCartPoint3D>& points) {
+  const int nu = std::max(grid.nu, 0), nv = std::max(grid.nv, 0);
+  points.resize(static_cast<size_t>(nu) * static_cast<size_t>(nv));
+  if (points.empty()) return;
+  const MbSplineSurface* spline = LatticeSpline(s);
+  if (spline != nullptr && spline->LatticeTerms(grid.us.data(), nu, grid.vs.data(), nv, size_t(nu),
+                                                points.data(), nullptr, nullptr))
+    return;
+  size_t k = 0;
+  grid.ForEach([&](double a, double b) {
+    double x = a, y = b;
+    s.PointOn(x, y, points[k++]);
+  });
+}
+
 void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& cs, SArray<MbVector3D>* ds,
                    int64_t allowed) {
   while (grid.Nodes() * int64_t(ts.Count()) > allowed) {
@@ -323,20 +361,48 @@ void FitCurvePairs(StartGrid& grid, SArray<double>& ts, SArray<MbCartPoint3D>& c
 
 // ---- the kept start grid ------------------------------------------------------------------
 
-void MbSurface::ClearShapeCaches() { lattice_.Clear(); }
+void MbSurface::ClearShapeCaches() {
+  lattice_.Clear();
+  memo_.Clear();
+}
+
+namespace {
+
+// The key of the start grid and of the answers of s as it stands.
+detail::ProjectionKey KeyOf(const MbSurface& s) {
+  detail::ProjectionKey k;
+  int cu = s.GetUCount(), cv = s.GetVCount();
+  detail::FitLattice(cu, cv);
+  k.changes = s.gabarit.Changes();
+  k.box = s.gabarit;
+  k.umin = s.GetUMin();
+  k.vmin = s.GetVMin();
+  k.du = (s.GetUMax() - k.umin) / cu;
+  k.dv = (s.GetVMax() - k.vmin) / cv;
+  k.countU = cu;
+  k.countV = cv;
+  k.uClosed = s.IsUClosed();
+  k.vClosed = s.IsVClosed();
+  return k;
+}
+
+bool SamePoint(const MbCartPoint3D& a, const MbCartPoint3D& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+} // namespace
 
 const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::ProjectionLattice& local) const {
-  int cu = GetUCount(), cv = GetVCount();
-  detail::FitLattice(cu, cv);
-  const double umin = GetUMin(), vmin = GetVMin();
-  const double du = (GetUMax() - umin) / cu, dv = (GetVMax() - vmin) / cv;
-  const bool uc = IsUClosed(), vc = IsVClosed();
+  const detail::ProjectionKey key = KeyOf(*this);
+  const int cu = key.countU, cv = key.countV;
+  const double umin = key.umin, vmin = key.vmin, du = key.du, dv = key.dv;
+  const bool uc = key.uClosed, vc = key.vClosed;
   // A grid that is not finite never compares equal and is built anew each time. The knot lines
   // change only with the shape, which empties the kept grid.
-  const bool same = lattice_.built && lattice_.changes == gabarit.Changes() &&
-                    SameCube(lattice_.box, gabarit) && lattice_.umin == umin && lattice_.vmin == vmin &&
-                    lattice_.du == du && lattice_.dv == dv && lattice_.countU == cu &&
-                    lattice_.countV == cv && lattice_.uClosed == uc && lattice_.vClosed == vc;
+  const bool same = lattice_.built && lattice_.changes == key.changes && SameCube(lattice_.box, key.box) &&
+                    lattice_.umin == umin && lattice_.vmin == vmin && lattice_.du == du &&
+                    lattice_.dv == dv && lattice_.countU == cu && lattice_.countV == cv &&
+                    lattice_.uClosed == uc && lattice_.vClosed == vc;
   detail::ProjectionLattice* kept = &lattice_;
   if (!same) {
     std::vector<double> su, sv;
@@ -368,26 +434,51 @@ const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::Proj
     g.built = kept == &lattice_;
   }
   detail::ProjectionLattice& grid = *kept;
+  const MbSplineSurface* spline = LatticeSpline(*this);
   if (grid.nodes.empty()) {
-    grid.nodes.reserve(static_cast<size_t>(grid.NodesU()) * static_cast<size_t>(grid.NodesV()));
-    for (int j = 0; j < grid.NodesV(); ++j)
-      for (int i = 0; i < grid.NodesU(); ++i) {
-        double u = grid.U(i), v = grid.V(j);
-        MbCartPoint3D S;
-        PointOn(u, v, S);
-        grid.nodes.push_back(S);
-      }
+    const int nu = grid.NodesU(), nv = grid.NodesV();
+    grid.nodes.resize(static_cast<size_t>(nu) * static_cast<size_t>(nv));
+    // The nodes lie inside the rectangle, where a spline's lattice shares its rows.
+    if (spline == nullptr || !spline->LatticeTerms(&grid.us[1], nu, &grid.vs[1], nv, size_t(nu),
+                                                   grid.nodes.data(), nullptr, nullptr))
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+          double u = grid.U(i), v = grid.V(j);
+          PointOn(u, v, grid.nodes[static_cast<size_t>(j) * nu + i]);
+        }
   }
   if (ring && grid.ring.empty()) {
-    grid.ring.reserve(grid.us.size() * grid.vs.size());
-    for (int j = -1; j <= grid.cv + 1; ++j)
-      for (int i = -1; i <= grid.cu + 1; ++i) {
-        detail::ProjectionLattice::Sample s;
-        const double u = grid.U(i), v = grid.V(j);
+    const int cols = grid.cu + 3, rows = grid.cv + 3;
+    grid.ring.resize(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+    // The block of the ring inside a spline's ranges shares its rows; the samples beyond an open
+    // side continue the surface one at a time.
+    int i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+    if (spline != nullptr) {
+      i0 = InsideFrom(grid.us, spline->GetUMin(), spline->GetUMax(), spline->IsUClosed(), i1);
+      j0 = InsideFrom(grid.vs, spline->GetVMin(), spline->GetVMax(), spline->IsVClosed(), j1);
+      std::vector<MbCartPoint3D> p(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+      std::vector<MbVector3D> tu(p.size()), tv(p.size());
+      const size_t first = static_cast<size_t>(j0) * cols + i0;
+      if (i1 < i0 || j1 < j0 ||
+          !spline->LatticeTerms(&grid.us[i0], i1 - i0 + 1, &grid.vs[j0], j1 - j0 + 1, size_t(cols), &p[first],
+                                &tu[first], &tv[first])) {
+        i1 = -1;
+        j1 = -1;
+      }
+      for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+          const size_t k = static_cast<size_t>(j) * cols + i;
+          grid.ring[k] = detail::ProjectionLattice::Sample{p[k], tu[k], tv[k]};
+        }
+    }
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < cols; ++i) {
+        if (i >= i0 && i <= i1 && j >= j0 && j <= j1) continue;
+        detail::ProjectionLattice::Sample& s = grid.ring[static_cast<size_t>(j) * cols + i];
+        const double u = grid.us[static_cast<size_t>(i)], v = grid.vs[static_cast<size_t>(j)];
         _PointOn(u, v, s.p);
         _TangentU(u, v, s.tu);
         _TangentV(u, v, s.tv);
-        grid.ring.push_back(s);
       }
   }
   return grid;
@@ -441,6 +532,26 @@ int MbSurface::PointProjectionNewton(const MbCartPoint3D& p, int iterations, dou
 }
 
 void MbSurface::PointProjection(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {
+  // Into an empty list the answer is the memo's when it was found for this point and key.
+  const bool fresh = result.Count() == 0;
+  detail::ProjectionMemo::Feet& memo = memo_.feet[ext ? 1 : 0];
+  detail::ProjectionKey key;
+  if (fresh) {
+    key = KeyOf(*this);
+    if (memo.held && memo.key == key && SamePoint(memo.p, p)) {
+      for (const MbCartPoint& f : memo.feet) result.Add(f);
+      return;
+    }
+  }
+  PointProjectionSearch(p, result, ext);
+  if (!fresh) return;
+  memo.held = true;
+  memo.key = key;
+  memo.p = p;
+  memo.feet.assign(result.begin(), result.end());
+}
+
+void MbSurface::PointProjectionSearch(const MbCartPoint3D& p, SArray<MbCartPoint>& result, bool ext) const {
   detail::ProjectionLattice local;
   const detail::ProjectionLattice& grid = StartLattice(true, local);
   auto refine = [&](double u, double v) {
@@ -476,6 +587,31 @@ bool MayHideNearerFoot(const MbSurface& s, const MbCartPoint3D& p, double u, dou
 } // namespace
 
 bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const {
+  detail::ProjectionMemo::Nearest& memo = memo_.nearest[ext ? 1 : 0];
+  const detail::ProjectionKey key = KeyOf(*this);
+  if (memo.held && memo.key == key && SamePoint(memo.p, p) &&
+      (!memo.fromStart || (memo.u0 == u && memo.v0 == v))) {
+    u = memo.u;
+    v = memo.v;
+    return memo.found;
+  }
+  const double u0 = u, v0 = v;
+  bool fromStart = false;
+  const bool found = NearPointProjectionSearch(p, u, v, ext, fromStart);
+  memo.held = true;
+  memo.key = key;
+  memo.p = p;
+  memo.fromStart = fromStart;
+  memo.u0 = u0;
+  memo.v0 = v0;
+  memo.u = u;
+  memo.v = v;
+  memo.found = found;
+  return found;
+}
+
+bool MbSurface::NearPointProjectionSearch(const MbCartPoint3D& p, double& u, double& v, bool ext,
+                                          bool& fromStart) const {
   const double umin = GetUMin(), umax = GetUMax(), vmin = GetVMin(), vmax = GetVMax();
   const bool uc = IsUClosed(), vc = IsVClosed();
   double best = detail::kInfinitelyFar;
@@ -494,6 +630,8 @@ bool MbSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v
         }
       }
   }
+  // Without a node at a finite distance the search goes on from the start it was given.
+  fromStart = !(best < detail::kInfinitelyFar);
   auto speed = [this](double a, double b, double floor) {
     MbVector3D su, sv;
     _DeriveU(a, b, su);

@@ -112,6 +112,10 @@ struct StartGrid {
   }
 };
 
+// The points (PointOn) of every node of the grid, rows (v) outer as ForEach visits them; a spline
+// surface's, and a bounded surface's over one, from rows shared by the nodes (the same values).
+void GridPoints(const MbSurface& s, const StartGrid& grid, std::vector<MbCartPoint3D>& points);
+
 // Thins the start grid and a curve's samples (parameters ts, points cs and, when given, first
 // derivatives ds, of one count) until every node meeting every sample fits allowed pairs: the
 // more numerous first, every other line of the grid (Halve) or every other sample with both ends

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/vw2math/base/cart_point.h"
 #include "vw3curve/base/cart_point3d.h"
 #include "vw3curve/base/cube.h"
 #include "vw3curve/base/vector3d.h"
@@ -85,6 +86,61 @@ struct ProjectionLattice {
   double V(int j) const { return vs[static_cast<size_t>(j + 1)]; }
   const MbCartPoint3D& Node(int i, int j) const { return nodes[static_cast<size_t>(j) * NodesU() + i]; }
   const Sample& At(int i, int j) const { return ring[static_cast<size_t>(j + 1) * (cu + 3) + (i + 1)]; }
+};
+
+// What a projection's answer depends on besides the point: the shape (the box's count and
+// corners) and the start grid. Values that are not numbers never compare equal.
+struct ProjectionKey {
+  uint64_t changes = 0;
+  MbCube box;
+  double umin = 0.0, vmin = 0.0, du = 0.0, dv = 0.0;
+  int countU = 0, countV = 0;
+  bool uClosed = false, vClosed = false;
+  bool operator==(const ProjectionKey& o) const {
+    return changes == o.changes && box.pmin.x == o.box.pmin.x && box.pmin.y == o.box.pmin.y &&
+           box.pmin.z == o.box.pmin.z && box.pmax.x == o.box.pmax.x && box.pmax.y == o.box.pmax.y &&
+           box.pmax.z == o.box.pmax.z && umin == o.umin && vmin == o.vmin && du == o.du && dv == o.dv &&
+           countU == o.countU && countV == o.countV && uClosed == o.uClosed && vClosed == o.vClosed;
+  }
+};
+
+// The last answers of the point projections, one of each kind per extension flag: a host asks
+// for the same point again and again (the nearest point, then its distance, then all feet), and
+// each search refines from every start node of the grid. An answer is given again only for the
+// same point under the same key (and from the same start where the answer depends on it). Copies
+// start empty.
+struct ProjectionMemo {
+  struct Feet {
+    bool held = false;
+    ProjectionKey key;
+    MbCartPoint3D p;
+    std::vector<MbCartPoint> feet; // what PointProjection appended to an empty list
+  };
+  struct Nearest {
+    bool held = false;
+    ProjectionKey key;
+    MbCartPoint3D p;
+    bool fromStart = false;    // the answer depends on the start
+    double u0 = 0.0, v0 = 0.0; // the start
+    double u = 0.0, v = 0.0;   // the answer
+    bool found = false;
+  };
+  Feet feet[2];
+  Nearest nearest[2];
+
+  ProjectionMemo() = default;
+  ProjectionMemo(const ProjectionMemo&) {}
+  ProjectionMemo& operator=(const ProjectionMemo&) {
+    Clear();
+    return *this;
+  }
+  void Clear() {
+    for (Feet& f : feet) {
+      f.held = false;
+      f.feet.clear();
+    }
+    for (Nearest& n : nearest) n.held = false;
+  }
 };
 
 // A surface keeps its lattice up to this many samples (about 128 x 128 intervals, some 1.6 MB

@@ -3,9 +3,11 @@
 // parameter corrections, the cache and its resets, poles and normals, and no allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -729,6 +731,86 @@ TEST(SplineSurfaceEval, SecondLevelFormedAheadGivesTheBitsOfTheLevelsInTurn) {
       EXPECT_TRUE(d.x == e.x && d.y == e.y && d.z == e.z) << q.first << " " << q.second;
     }
   }
+}
+
+// The parameters of a lattice along one direction: both ends, the inner knots and uneven values
+// between them, ascending; a closed direction also a value before its start and one past its end,
+// which wrap.
+std::vector<double> LatticeParams(double a, double b, const SArray<double>& knots, bool closed) {
+  std::vector<double> t;
+  for (double f : {0.0, 0.07, 0.2, 0.33, 0.61, 0.8, 0.93, 1.0}) t.push_back(a + (b - a) * f);
+  for (unsigned k = 0; k < knots.Count(); ++k)
+    if (knots[k] > a && knots[k] < b) t.push_back(knots[k]);
+  if (closed) {
+    t.push_back(a - 0.3 * (b - a));
+    t.push_back(b + 0.45 * (b - a));
+  }
+  std::sort(t.begin(), t.end());
+  t.erase(std::unique(t.begin(), t.end()), t.end());
+  return t;
+}
+
+// A lattice shares the basis of each parameter and the row sums of each u value within a v span:
+// its points and unit tangents are the bits of one evaluation at a time (PointOn, _TangentU and
+// _TangentV), on every fixture, mixed and equal orders of 2 to 5, open and closed, rational or not.
+TEST(SplineSurfaceEval, LatticeGivesTheBitsOfOneEvaluationAtATime) {
+  std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+  shapes.push_back({"bilinear", 2, 2, false, false, 4, 5, false});
+  shapes.push_back({"cubic by quadratic rational", 4, 3, false, false, 6, 5, true});
+  shapes.push_back({"quadratic by linear closed", 3, 2, true, false, 5, 6, false});
+  for (const Shape& sh : shapes) {
+    auto s = Build(sh), ref = Build(sh);
+    const std::vector<double> us = LatticeParams(s->GetUMin(), s->GetUMax(), s->GetUKnots(), sh.uc);
+    const std::vector<double> vs = LatticeParams(s->GetVMin(), s->GetVMax(), s->GetVKnots(), sh.vc);
+    const size_t nu = us.size(), nv = vs.size(), stride = nu + 2;
+    std::vector<MbCartPoint3D> points(stride * nv), nodes(stride * nv);
+    std::vector<MbVector3D> tu(stride * nv), tv(stride * nv);
+    ASSERT_TRUE(
+        s->LatticeTerms(us.data(), int(nu), vs.data(), int(nv), stride, points.data(), tu.data(), tv.data()))
+        << sh.name;
+    ASSERT_TRUE(
+        s->LatticeTerms(us.data(), int(nu), vs.data(), int(nv), stride, nodes.data(), nullptr, nullptr))
+        << sh.name;
+    for (size_t j = 0; j < nv; ++j)
+      for (size_t i = 0; i < nu; ++i) {
+        const size_t k = j * stride + i;
+        MbCartPoint3D p, q;
+        MbVector3D a, b;
+        double u = us[i], v = vs[j];
+        ref->PointOn(u, v, q);
+        ref->_PointOn(us[i], vs[j], p);
+        ref->_TangentU(us[i], vs[j], a);
+        ref->_TangentV(us[i], vs[j], b);
+        const std::string at = std::string(sh.name) + " at " + std::to_string(i) + ", " + std::to_string(j);
+        EXPECT_TRUE(points[k].x == p.x && points[k].y == p.y && points[k].z == p.z) << at;
+        EXPECT_TRUE(nodes[k].x == q.x && nodes[k].y == q.y && nodes[k].z == q.z) << at;
+        EXPECT_TRUE(tu[k].x == a.x && tu[k].y == a.y && tu[k].z == a.z) << at;
+        EXPECT_TRUE(tv[k].x == b.x && tv[k].y == b.y && tv[k].z == b.z) << at;
+      }
+    // The cache is left empty: the next evaluation is a fresh one's, whatever it asks for.
+    const double u = us[nu - 1], v = vs[nv - 1];
+    MbVector3D d1, d2;
+    s->_DeriveUV(u, v, d1);
+    Build(sh)->_DeriveUV(u, v, d2);
+    EXPECT_TRUE(d1.x == d2.x && d1.y == d2.y && d1.z == d2.z) << sh.name;
+  }
+}
+
+// A parameter beyond an open range, where the extending forms continue the surface, and the empty
+// surface give no lattice: nothing is written.
+TEST(SplineSurfaceEval, LatticeRefusesParametersBeyondAnOpenRange) {
+  auto s = Build(kShapes[0]);
+  const double inside[] = {s->GetUMin(), 0.5 * (s->GetUMin() + s->GetUMax()), s->GetUMax()};
+  const double vInside[] = {s->GetVMin(), s->GetVMax()};
+  const double beyond[] = {s->GetUMin(), s->GetUMax() + 0.25};
+  const double vBeyond[] = {s->GetVMin() - 1e-9, s->GetVMax()};
+  const MbCartPoint3D mark(7, 8, 9);
+  std::vector<MbCartPoint3D> points(6, mark);
+  EXPECT_FALSE(s->LatticeTerms(beyond, 2, vInside, 2, 3, points.data(), nullptr, nullptr));
+  EXPECT_FALSE(s->LatticeTerms(inside, 3, vBeyond, 2, 3, points.data(), nullptr, nullptr));
+  MbSplineSurface empty;
+  EXPECT_FALSE(empty.LatticeTerms(inside, 3, vInside, 2, 3, points.data(), nullptr, nullptr));
+  for (const MbCartPoint3D& p : points) EXPECT_TRUE(p.x == 7 && p.y == 8 && p.z == 9);
 }
 
 TEST(SplineSurfaceEval, MoveAndRotateMapThePoints) {

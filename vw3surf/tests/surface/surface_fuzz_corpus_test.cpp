@@ -483,6 +483,11 @@ const Finding kFindings[] = {
     // the border's angle steps; the same with its contour wound round a circle sixteen times.
     {"slow-bounded-plane-surface-curve-projection-deviation-steps", AngleWalksFromFarBeyondABorder},
     {"slow-bounded-plane-surface-curve-projection-deviation-steps-2", GridOfAContourWoundRoundManyTimes},
+    // A well-formed spline surface of orders 4 and 3 whose parameter nets ask for a start lattice
+    // of 134 x 245 intervals, larger than a surface keeps, and a bounded surface over it: every
+    // projection evaluated each node of the lattice and its ring one at a time, and searched again
+    // for the same point.
+    {"slow-spline-surface-projection-start-lattice", ProjectAndDistanceToCopy},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/thresholds.h"
+#include "testkit/spline_surfaces.h"
 #include "testkit/test_surface.h"
 #include "vw3curve/base/axis3d.h"
 #include "vw3curve/base/math3d.h"
 #include "vw3surf/elementary/plane.h"
+#include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/surface/surface_projection.h"
 #include "vw3surf/tests/surface/surface_projection_fixture.h"
 
@@ -537,6 +540,118 @@ TEST(SurfaceProjectionGrid, EveryChangeOfShapeIsSeen) {
   fresh->NearPointProjection(points[2], u2, v2, false);
   EXPECT_EQ(u, u2);
   EXPECT_EQ(v, v2);
+}
+
+// The last answers are given again for the same point under the same shape: no node is evaluated
+// a second time, and the answers are those of the search.
+TEST(SurfaceProjectionMemo, TheSamePointIsAnsweredAgainWithoutASearch) {
+  CountingParaboloid s(6, 6, 0.6, -0.4, 0.3, -1.5, 1.5, -1.5, 1.5);
+  const MbCartPoint3D p(0.3, 0.2, 1.0), q(-0.7, 0.4, -0.2);
+  for (const bool ext : {false, true}) {
+    double u1 = s.GetUMin(), v1 = s.GetVMin();
+    const bool ok1 = s.NearPointProjection(p, u1, v1, ext);
+    s.points = 0;
+    double u2 = s.GetUMin(), v2 = s.GetVMin();
+    EXPECT_EQ(s.NearPointProjection(p, u2, v2, ext), ok1);
+    EXPECT_EQ(s.points, 0);
+    EXPECT_EQ(u1, u2);
+    EXPECT_EQ(v1, v2);
+    SArray<MbCartPoint> f1, f2;
+    s.PointProjection(p, f1, ext);
+    s.points = 0;
+    s.PointProjection(p, f2, ext);
+    EXPECT_EQ(s.points, 0);
+    ASSERT_EQ(f1.Count(), f2.Count());
+    for (unsigned k = 0; k < f1.Count(); ++k) {
+      EXPECT_EQ(f1[k].x, f2[k].x);
+      EXPECT_EQ(f1[k].y, f2[k].y);
+    }
+  }
+  // Another point or a list that holds feet already: a search, as a fresh copy's. Another start
+  // gives the answer again: the nodes, all at finite distances, decide it.
+  std::unique_ptr<CountingParaboloid> fresh(static_cast<CountingParaboloid*>(s.Duplicate()));
+  s.points = 0;
+  double u = s.GetUMin(), v = s.GetVMin(), uf = u, vf = v;
+  EXPECT_EQ(s.NearPointProjection(q, u, v, false), fresh->NearPointProjection(q, uf, vf, false));
+  EXPECT_GT(s.points, 0);
+  EXPECT_EQ(u, uf);
+  EXPECT_EQ(v, vf);
+  s.points = 0;
+  double us = 0.1, vs = 0.2, ufs = 0.1, vfs = 0.2;
+  EXPECT_EQ(s.NearPointProjection(q, us, vs, false), fresh->NearPointProjection(q, ufs, vfs, false));
+  EXPECT_EQ(s.points, 0);
+  EXPECT_EQ(us, ufs);
+  EXPECT_EQ(vs, vfs);
+  SArray<MbCartPoint> held, heldFresh;
+  held.Add(MbCartPoint(0.25, -0.5));
+  heldFresh.Add(MbCartPoint(0.25, -0.5));
+  s.points = 0;
+  s.PointProjection(p, held, false);
+  EXPECT_GT(s.points, 0);
+  fresh->PointProjection(p, heldFresh, false);
+  ASSERT_EQ(held.Count(), heldFresh.Count());
+  for (unsigned k = 0; k < held.Count(); ++k) {
+    EXPECT_EQ(held[k].x, heldFresh[k].x);
+    EXPECT_EQ(held[k].y, heldFresh[k].y);
+  }
+}
+
+// A spline surface of seeded random heights: its nodes come from rows shared by the lattice.
+std::unique_ptr<MbSplineSurface> RandomSpline(int pu, int pv, int rows, int cols, bool rational,
+                                              uint64_t seed) {
+  Draws draw(size_t(rows) * size_t(cols) * 2, seed);
+  std::vector<std::vector<MbCartPoint3D>> net(static_cast<size_t>(rows));
+  std::vector<std::vector<double>> w;
+  if (rational) w.assign(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(cols)));
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i) {
+      net[size_t(j)].push_back(MbCartPoint3D(i, j, draw.Next(-0.8, 0.8)));
+      const double weight = draw.Next(0.5, 2.0);
+      if (rational) w[size_t(j)][size_t(i)] = weight;
+    }
+  return std::unique_ptr<MbSplineSurface>(testkit::MakeSplineSurface(pu, pv, false, false, net, w,
+                                                                     testkit::ClampedUnitKnots(cols, pu),
+                                                                     testkit::ClampedUnitKnots(rows, pv)));
+}
+
+// On seeded random spline surfaces of mixed and equal orders the nearest point is the one dense
+// sampling finds, and the grid's nodes are the points of PointOn, bit for bit.
+TEST(SurfaceProjectionNearest, SplineSurfacesMatchDenseSampling) {
+  struct Case {
+    int pu, pv, rows, cols;
+    bool rational;
+  };
+  const Case cases[] = {{4, 3, 5, 6, false}, {3, 3, 6, 6, true}, {2, 2, 4, 5, false}, {4, 4, 7, 7, true}};
+  uint64_t seed = 41;
+  for (const Case& c : cases) {
+    auto s = RandomSpline(c.pu, c.pv, c.rows, c.cols, c.rational, seed++);
+    const std::string name = std::to_string(c.pu) + " x " + std::to_string(c.pv);
+    const detail::StartGrid grid(*s, false);
+    std::vector<MbCartPoint3D> nodes;
+    detail::GridPoints(*s, grid, nodes);
+    ASSERT_EQ(nodes.size(), size_t(grid.Nodes())) << name;
+    size_t k = 0;
+    grid.ForEach([&](double u, double v) {
+      const MbCartPoint3D q = At(*s, u, v);
+      EXPECT_TRUE(nodes[k].x == q.x && nodes[k].y == q.y && nodes[k].z == q.z) << name << " node " << k;
+      ++k;
+    });
+    Draws draw(3 * 30, seed++);
+    int wrong = 0;
+    for (int m = 0; m < 30; ++m) {
+      const MbCartPoint3D p(draw.Next(-0.5, c.cols - 0.5), draw.Next(-0.5, c.rows - 0.5),
+                            draw.Next(-1.5, 1.5));
+      double u = s->GetUMin(), v = s->GetVMin();
+      s->NearPointProjection(p, u, v, false);
+      const Reference ref = DenseNearest(*s, p);
+      if (At(*s, u, v).DistanceToPoint(p) > ref.dist + Math3D::metricPrecision) ++wrong;
+      // Asked again, the same answer.
+      double u2 = s->GetUMin(), v2 = s->GetVMin();
+      s->NearPointProjection(p, u2, v2, false);
+      EXPECT_TRUE(u2 == u && v2 == v) << name;
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
 }
 
 // ---- the point tests on the real projection ---------------------------------------------------
