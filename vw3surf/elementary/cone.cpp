@@ -633,12 +633,16 @@ void MbConeSurface::IncludePoint(double u, double v) {
 }
 
 double MbConeSurface::GetUParamToUnit() const {
-  const double half = SectionRadius(0.5);
+  double r = radius, h = height, t = heightTan;
+  SettledLengths(r, h, t);
+  const double half = r + t * 0.5;
   return half > Math3D::metricRegion ? 6.283185307179586 / half : 1.0;
 }
 
 double MbConeSurface::GetVParamToUnit() const {
-  return height > Math3D::metricRegion ? (vmax - vmin) / height : 1.0;
+  double r = radius, h = height, t = heightTan;
+  SettledLengths(r, h, t);
+  return h > Math3D::metricRegion ? (vmax - vmin) / h : 1.0;
 }
 
 // ---- own operations -------------------------------------------------------------------------
@@ -658,6 +662,20 @@ char MbConeSurface::CheckType() const {
       detail::SweptSectionShape(const_cast<MbPlacement3D&>(position), radius, height, heightTan, rescaled);
   if (rescaled && height != 0.0) angle = std::atan(heightTan / height);
   return shapeType;
+}
+
+void MbConeSurface::SettledLengths(double& r, double& h, double& t) const {
+  r = radius;
+  h = height;
+  t = heightTan;
+  double zLength = 1.0, xLength = 1.0;
+  if (shapeType != '?' || !detail::SweptSectionFold(position, radius, height, heightTan, zLength, xLength))
+    return;
+  if (zLength != 1.0) h *= zLength;
+  if (xLength != 1.0) {
+    r *= xLength;
+    t *= xLength;
+  }
 }
 
 double MbConeSurface::NormalSign() const {

@@ -235,7 +235,9 @@ public:
   // Widens the limits to hold (u, v); when one changed, the closed flag recomputed and the box
   // emptied.
   void IncludePoint(double u, double v) override;
-  // 2 pi / rho(0.5) when that exceeds Math3D::metricRegion, else 1.
+  // 2 pi / rho(0.5) when that exceeds Math3D::metricRegion, else 1; r, h and t here as CheckType
+  // settles them (SettledLengths), so that the parameter regions keep through the first
+  // evaluation.
   double GetUParamToUnit() const override;
   // (vmax - vmin) / h when h > Math3D::metricRegion, else 1.
   double GetVParamToUnit() const override;
@@ -266,6 +268,9 @@ private:
   MbConeSurface& operator=(const MbConeSurface&) = default;
   // rho(v) = r + t v.
   double SectionRadius(double v) const { return radius + heightTan * v; }
+  // The radius, height and heightTan as CheckType leaves them: the lengths of X and Z that it will
+  // fold are folded in here (the same products), the stored ones once the letter is settled.
+  void SettledLengths(double& r, double& h, double& t) const;
   // The orientation of the 'N' normal: -1 when rho(vm) > 0 on a left-handed placement or
   // rho(vm) <= 0 on a right-handed one.
   double NormalSign() const;

@@ -764,11 +764,15 @@ void MbCylinderSurface::IncludePoint(double u, double v) {
 }
 
 double MbCylinderSurface::GetUParamToUnit() const {
-  return radius > Math3D::metricRegion ? 6.283185307179586 / radius : 1.0;
+  double r = radius, h = height;
+  SettledLengths(r, h);
+  return r > Math3D::metricRegion ? 6.283185307179586 / r : 1.0;
 }
 
 double MbCylinderSurface::GetVParamToUnit() const {
-  return height > Math3D::metricRegion ? (vmax - vmin) / height : 1.0;
+  double r = radius, h = height;
+  SettledLengths(r, h);
+  return h > Math3D::metricRegion ? (vmax - vmin) / h : 1.0;
 }
 
 // ---- own operations -------------------------------------------------------------------------
@@ -788,6 +792,15 @@ char MbCylinderSurface::CheckType() const {
   shapeType =
       detail::SweptSectionShape(const_cast<MbPlacement3D&>(position), radius, height, growth, rescaled);
   return shapeType;
+}
+
+void MbCylinderSurface::SettledLengths(double& r, double& h) const {
+  r = radius;
+  h = height;
+  double zLength = 1.0, xLength = 1.0;
+  if (shapeType != '?' || !detail::SweptSectionFold(position, radius, height, 0.0, zLength, xLength)) return;
+  if (zLength != 1.0) h *= zLength;
+  if (xLength != 1.0) r *= xLength;
 }
 
 double MbCylinderSurface::NormalSign() const {

@@ -256,7 +256,9 @@ public:
   // Widens the limits to hold (u, v); when one changed, the closed flag recomputed and the box
   // emptied.
   void IncludePoint(double u, double v) override;
-  // 2 pi / r when r > Math3D::metricRegion, else 1.
+  // 2 pi / r when r > Math3D::metricRegion, else 1; r and h here as CheckType settles them
+  // (SettledLengths), so that the parameter regions of a surface keep through its first
+  // evaluation.
   double GetUParamToUnit() const override;
   // (vmax - vmin) / h when h > Math3D::metricRegion, else 1.
   double GetVParamToUnit() const override;
@@ -287,6 +289,9 @@ private:
   MbCylinderSurface& operator=(const MbCylinderSurface&) = default;
   // Sign of the normal of the letter 'N'.
   double NormalSign() const;
+  // The radius and height as CheckType leaves them: the lengths of X and Z that it will fold are
+  // folded in here (the same products), the stored ones once the letter is settled.
+  void SettledLengths(double& r, double& h) const;
   // The normal of the current cache.
   void CachedNormal(MbVector3D& n) const;
   // The box of the two end sections (CalculateGabarit).

@@ -220,31 +220,45 @@ inline bool FoldKeeps(double x, double factor) {
   return std::isfinite(factor) && std::isfinite(y) && (x == 0.0 || std::fabs(y) >= DBL_MIN);
 }
 
+// The lengths of Z and X that the fold of a section in X and Y swept along Z (cylinder and cone)
+// takes into h, and into r and t: each 1 where that axis is not folded. False (both 1) when the
+// axes stay as they are: an axis too short, or a fold whose products leave the doubles (overflow,
+// or a length flushed to zero), which would move the surface.
+inline bool SweptSectionFold(const MbPlacement3D& p, double r, double h, double t, double& zLength,
+                             double& xLength) {
+  zLength = 1.0;
+  xLength = 1.0;
+  const double a = p.axisX.Length();
+  const double b = p.axisY.Length();
+  const double c = p.axisZ.Length();
+  if (!(a >= Math3D::determinantMin) || !(b >= Math3D::determinantMin) || !(c >= Math3D::determinantMin))
+    return false;
+  const bool foldZ = std::fabs(c - 1.0) > kCacheRounding;
+  const bool foldX = std::fabs(a - 1.0) > kCacheRounding;
+  if ((foldZ && !FoldKeeps(h, c)) ||
+      (foldX && (!FoldKeeps(r, a) || !FoldKeeps(t, a) || !FoldKeeps(b, 1.0 / a))))
+    return false;
+  if (foldZ) zLength = c;
+  if (foldX) xLength = a;
+  return true;
+}
+
 // The shape letter of a section in X and Y swept along Z (cylinder and cone), settled in place:
 // a length of Z other than 1 folded into h, a length of X into r and t (X and Y divided by it), a
-// section ratio within Math3D::constDoubleRegion of 1 made exact. rescaled tells whether Z or X
-// was folded. No point of the surface moves.
+// section ratio within Math3D::constDoubleRegion of 1 made exact (SweptSectionFold). rescaled
+// tells whether Z or X was folded. No point of the surface moves.
 inline char SweptSectionShape(MbPlacement3D& p, double& r, double& h, double& t, bool& rescaled) {
   constexpr double kNearlyRound = 0.01;
   rescaled = false;
-  const double a = p.axisX.Length();
+  double c = 1.0, a = 1.0;
+  if (!SweptSectionFold(p, r, h, t, c, a)) return 'A';
   double b = p.axisY.Length();
-  const double c = p.axisZ.Length();
-  if (!(a >= Math3D::determinantMin) || !(b >= Math3D::determinantMin) || !(c >= Math3D::determinantMin))
-    return 'A';
-  const bool foldZ = std::fabs(c - 1.0) > kCacheRounding;
-  const bool foldX = std::fabs(a - 1.0) > kCacheRounding;
-  // A fold whose products leave the doubles (overflow, or a length flushed to zero) would move
-  // the surface: such axes stay as they are, evaluated in the general form.
-  if ((foldZ && !FoldKeeps(h, c)) ||
-      (foldX && (!FoldKeeps(r, a) || !FoldKeeps(t, a) || !FoldKeeps(b, 1.0 / a))))
-    return 'A';
-  if (foldZ) {
+  if (c != 1.0) {
     h *= c;
     p.axisZ /= c;
     rescaled = true;
   }
-  if (foldX) {
+  if (a != 1.0) {
     r *= a;
     t *= a;
     p.axisX /= a;

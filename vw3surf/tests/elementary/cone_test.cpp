@@ -312,10 +312,17 @@ TEST(ConeShape, CheckTypeFoldsLengthsWithoutMovingPoints) {
         1.5, kPi / 4, 1.0,
         Axes(MbCartPoint3D(1, 2, 3), MbVector3D(k.lx, 0, 0), MbVector3D(0, k.lx, 0), MbVector3D(0, 0, k.lz)),
         -2.0, 1.0);
+    // The parameter scales measure the lengths the fold settles, before it as after it: the
+    // section at v = 0.5 of radius r + t / 2, v over [-2, 1] a height of 3 h.
+    const double uToUnit = c.GetUParamToUnit(), vToUnit = c.GetVParamToUnit();
+    EXPECT_DOUBLE_EQ(uToUnit, 2 * kPi / (k.r + k.t / 2));
+    EXPECT_DOUBLE_EQ(vToUnit, 3.0 / k.h);
     std::vector<MbCartPoint3D> before;
     for (double u = 0; u < 6; u += 0.7)
       for (double v : {-2.0, 0.0, 0.6}) before.push_back(P(c, u, v));
     EXPECT_EQ(c.CheckType(), 'N');
+    EXPECT_EQ(c.GetUParamToUnit(), uToUnit);
+    EXPECT_EQ(c.GetVParamToUnit(), vToUnit);
     EXPECT_NEAR(c.GetRadius(), k.r, 1e-15);
     EXPECT_NEAR(c.GetHeightTan(), k.t, 1e-15);
     EXPECT_NEAR(c.GetHeight(), k.h, 1e-15);

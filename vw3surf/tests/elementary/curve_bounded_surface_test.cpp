@@ -131,6 +131,34 @@ TEST(CurveBoundedSurface, LimitsSnapOntoTheCylinderSeam) {
   EXPECT_EQ(cyl->GetUMax(), 2.0 * kPi);
 }
 
+// A cylinder of short X and Y and a long Z: a contour 1e-9 below v = 0 lies 2e-3 below its end
+// section, far beyond the metric region, and widens the limits whether or not the first evaluation
+// has folded the axis lengths into the radius and height yet.
+TEST(CurveBoundedSurface, CylinderLimitsKeepThroughTheFold) {
+  for (const bool settled : {false, true}) {
+    SCOPED_TRACE(settled);
+    MbPlacement3D place;
+    place.axisX = MbVector3D(1e-4, 0, 0);
+    place.axisY = MbVector3D(0, 1e-4, 0);
+    place.axisZ = MbVector3D(0, 0, 1e6);
+    Held<MbCylinderSurface> cyl(new MbCylinderSurface(place, 1.0, 2.0));
+    const double vRegion = cyl->GetVRegion(), uRegion = cyl->GetURegion();
+    if (settled) {
+      ASSERT_EQ(cyl->CheckType(), 'N');
+      ASSERT_EQ(cyl->GetHeight(), 2e6);
+    }
+    EXPECT_EQ(cyl->GetVRegion(), vRegion);
+    EXPECT_EQ(cyl->GetURegion(), uRegion);
+    EXPECT_NEAR(vRegion, Math3D::metricRegion / 2e6, 1e-12 * vRegion);
+    PArray<MbContour> contours(0, 1, false);
+    contours.Add(Polygon(Rect(0.5, -1e-9, 1.0, 0.6, true)));
+    Held<MbCurveBoundedSurface> s(new MbCurveBoundedSurface(*cyl, contours, true));
+    EXPECT_EQ(s->GetVMin(), -1e-9);
+    EXPECT_EQ(cyl->GetVMin(), -1e-9);
+    EXPECT_EQ(cyl->GetVMax(), 1.0);
+  }
+}
+
 TEST(CurveBoundedSurface, FilletLimitsClippedToTheBasis) {
   Held<CodedParaboloid> fillet(new CodedParaboloid(gt_FilletSurface, 0, 0.0, 1.0, 0.0, 1.0));
   PArray<MbContour> contours(0, 1, false);

@@ -311,6 +311,11 @@ TEST(CylinderShape, CheckTypeFoldsLengthsWithoutMovingPoints) {
     const MbCylinderSurface c(
         1.5, 0.5,
         Axes(MbCartPoint3D(1, 2, 3), MbVector3D(2, 0, 0), MbVector3D(0, k.ly, 0), MbVector3D(0, 0, 2)));
+    // The parameter scales measure the lengths the fold settles, before it as after it: a turn
+    // of the section 2 pi 3 long, v over [0, 1] a height of 1.
+    const double uToUnit = c.GetUParamToUnit(), vToUnit = c.GetVParamToUnit();
+    EXPECT_DOUBLE_EQ(uToUnit, k2Pi / 3.0);
+    EXPECT_EQ(vToUnit, 1.0);
     std::vector<MbCartPoint3D> before;
     for (double u = 0; u < 6; u += 0.7)
       for (double v : {-1.0, 0.0, 0.6}) before.push_back(P(c, u, v));
@@ -318,6 +323,8 @@ TEST(CylinderShape, CheckTypeFoldsLengthsWithoutMovingPoints) {
     EXPECT_EQ(c.GetRadius(), 3.0);
     EXPECT_EQ(c.GetHeight(), 1.0);
     EXPECT_NEAR(c.GetPlacement().axisX.Length(), 1.0, Math3D::constDoubleRegion);
+    EXPECT_EQ(c.GetUParamToUnit(), uToUnit);
+    EXPECT_EQ(c.GetVParamToUnit(), vToUnit);
     size_t i = 0;
     for (double u = 0; u < 6; u += 0.7)
       for (double v : {-1.0, 0.0, 0.6}) ExpectPoint(P(c, u, v), before[i++], kTol);

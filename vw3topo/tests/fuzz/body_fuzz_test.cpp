@@ -179,6 +179,10 @@ const Finding kFindings[] = {
     // own that walked the outline's samples anew: the parts now share one sampling of their curve.
     {"hang-hidden-lines-detach-curve-sort", tapeBadObject, HiddenLines},
     {"hang-hidden-lines-sample-params-2", tapeBadObject, HiddenLines},
+    // A cylinder of long Z and short X under a contour a hair below its end: its v region was
+    // measured with the lengths folded in only after the first evaluation, so what the use wrote
+    // read back with the contour taken into wider limits and an emptied box.
+    {"roundtrip-face-read-widens-folded-cylinder-limits", tapeBadObject, Nothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BodyFuzzFinding, ::testing::ValuesIn(kFindings));
