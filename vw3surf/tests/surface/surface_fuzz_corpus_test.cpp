@@ -1,6 +1,7 @@
 // The streams the surface fuzz target found, kept in its corpus once mended: each is read as the
 // target reads it, used the way that found it, and then every surface and curve on a surface read
-// must copy as the same object and write a stream that reads back cleanly as the same objects.
+// must copy as the same object and write a stream that reads back cleanly as the same objects (a
+// blend bound, which stands for its edge, is never the same as another: it only reads back).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -341,7 +342,8 @@ TEST_P(SurfaceFuzzFinding, UsedCopiesAndWritesBackAsTheSame) {
     std::unique_ptr<GeometricItem> copy(item->Duplicate());
     ASSERT_TRUE(copy) << f.file;
     const GeometricItem& same = *copy;
-    if (typeid(same) == typeid(*item)) {
+    // A blend bound is never the same as another (its copy included): it stands for its edge.
+    if (typeid(same) == typeid(*item) && item->IsA() != gt_BlendBound) {
       EXPECT_TRUE(copy->IsSame(*item)) << f.file << " " << typeid(same).name();
     }
   }
@@ -351,7 +353,8 @@ TEST_P(SurfaceFuzzFinding, UsedCopiesAndWritesBackAsTheSame) {
   for (GeometricItem* item : items.all) {
     TapeBase* got = back.readObjectPointer();
     auto* copy = dynamic_cast<GeometricItem*>(got);
-    EXPECT_TRUE(copy && copy->IsSame(*item)) << f.file << " " << typeid(*item).name();
+    EXPECT_TRUE(copy && (item->IsA() == gt_BlendBound || copy->IsSame(*item)))
+        << f.file << " " << typeid(*item).name();
     if (copy == nullptr) {
       back.Discard(got);
       continue;
@@ -413,7 +416,6 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
-<<<<<<< HEAD
     // A bounded spline surface held at one pole by a huge weight, with a contour and surface curves
     // there: their pair searches with their moved copies refined every pair of pieces.
     {"slow-bounded-spline-surface-contour-and-surface-curve", CurvePairsWithACopy},
@@ -424,11 +426,12 @@ const Finding kFindings[] = {
      tapeBadObject},
     {"roundtrip-surface-curve-over-projection-curve-without-a-part-2", WalksOverAProjectionCurveWithoutAPart,
      tapeBadObject},
-=======
     // A fillet read without its middle curve, over contact curves beyond the stored magnitude: the
     // spline made again through its middle points was refused by its own reader on the way back.
     {"roundtrip-fillet-middle-curve-beyond-stored-magnitude", Evaluate},
->>>>>>> wt-fuzzrun
+    // A blended edge of a plane and a cylinder whose u steps fell to their floor: its tesselation
+    // took 100,001 spine values beside the arcs' values, beyond the budget of a grid's points.
+    {"slow-blended-edge-grid-and-tesselation", Sample},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
