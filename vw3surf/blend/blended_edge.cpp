@@ -23,6 +23,7 @@
 #include "vw3surf/blend/blended_edge_fun_plane_cyl.h"
 #include "vw3surf/blend/blended_edge_fun_plane_plane.h"
 #include "vw3surf/blend/intersection.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 
 namespace {
@@ -104,7 +105,7 @@ double ArcStep(double r, double phi, double sag) {
   return std::min(s, hi);
 }
 
-// The most values of a tesselation list.
+// The most points of one section of the spline form.
 constexpr unsigned kMaxTessValues = 1000000;
 // The most nodes of a stored limit.
 constexpr int32_t kMaxLimitNodes = 1 << 16;
@@ -679,11 +680,14 @@ void MbBlendedEdge::GetTesselation(double sag, int kind, double ua, double ub, d
   else
     s = ArcStep(std::fabs(radius1), phi, sag);
   if (!(s > 0.0) || !std::isfinite(s)) s = 1.0;
+  // Both lists share one budget of grid points: the arcs take at most half of it, so that the
+  // spine keeps two values at least, and the spine's walk takes what the arcs leave.
+  const unsigned maxArcValues = unsigned(detail::kMaxSurfacePoints / 2);
   const double span = vb - va;
   unsigned n = 2;
   if (0.9 * span >= s) {
     const double count = span / s + 2.0;
-    n = count < double(kMaxTessValues) ? unsigned(count) : kMaxTessValues;
+    n = count < double(maxArcValues) ? unsigned(count) : maxArcValues;
   }
   vParams.Flush();
   vParams.Add(va);
@@ -708,8 +712,9 @@ void MbBlendedEdge::GetTesselation(double sag, int kind, double ua, double ub, d
     return h >= floor || std::isnan(h) ? h : floor;
   };
   const double uLimit = ub - 0.3 * step(ub);
+  const unsigned maxSpineValues = unsigned(detail::kMaxSurfacePoints / vParams.Count());
   double u = ua;
-  while (uParams.Count() + 1 < kMaxTessValues) {
+  while (uParams.Count() + 1 < maxSpineValues) {
     u += step(u);
     if (!std::isfinite(u) || !(u <= uLimit)) break;
     uParams.Add(u);

@@ -191,8 +191,9 @@ public:
   // (2 when 0.9 (vb - va) < s), s the arc step of the largest angle over [ua, ub]. uParams: from
   // ua by the u step (kind > 0 DeviationStepU, else the least StepU at va, the middle and vb),
   // ending at ub once u passes ub - 0.3 (step at ub); a step is at least Math3D::constParamRegion
-  // (ub - ua), the walk ends at ub on one that is not finite, and a list holds at most 10^6 values. Both
-  // lists are emptied first.
+  // (ub - ua), and the walk ends at ub on one that is not finite. The lists share the budget of a
+  // grid's points (detail::kMaxSurfacePoints): vParams holds at most half of it, and uParams ends at
+  // ub once it holds what the budget leaves for its count of vParams. Both lists are emptied first.
   void GetTesselation(double sag, int kind, double ua, double ub, double va, double vb,
                       SArray<double>& uParams, SArray<double>& vParams) const override;
   // The curve image (vw3surf/project/curve_image.h) with the blend projector, the edge in exact

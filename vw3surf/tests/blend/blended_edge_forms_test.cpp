@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 #include "vw3curve/curve/line_segment3d.h"
 #include "vw3curve/freeform/cubic_spline3d.h"
 #include "vw3surf/blend/intersection.h"
+#include "vw3surf/surface/detail/sample_budget.h"
 #include "vw3surf/surface/spline_surface.h"
 #include "vw3surf/tests/blend/blend_fixture.h"
 #include "vw3surf/tests/blend/closed_form_fixture.h"
@@ -136,6 +138,34 @@ TEST(BlendedEdgeSteps, ZeroAndNonFiniteStepsAreFlooredOrEndTheWalk) {
     }
     ASSERT_GE(vs.Count(), 2u);
     EXPECT_EQ(vs[vs.Count() - 1], 1.0);
+  }
+}
+
+// Steps held at their floor (a sag of 0, a tiny angle) would give some 10^5 spine values and up to
+// 10^6 arc values: both lists share the budget of a grid's points, each keeping its ends and its
+// order, the arcs at most half of it.
+TEST(BlendedEdgeTesselation, ListsShareOneBudgetOfGridPoints) {
+  TestBlendFunScope scope(ConstantAngle(1.0));
+  Held<MbBlendedEdge> e(MakeEdge(false));
+  const double ua = e->GetUMin(), ub = e->GetUMax();
+  struct Case {
+    double sag;
+    int kind;
+  } const cases[] = {{0.0, 0}, {1e-9, 0}, {1e-9, 1}, {0.0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sag << " " << c.kind);
+    SArray<double> us, vs;
+    e->GetTesselation(c.sag, c.kind, ua, ub, 0.0, 1.0, us, vs);
+    ASSERT_GE(us.Count(), 2u);
+    ASSERT_GE(vs.Count(), 2u);
+    EXPECT_LE(int64_t(us.Count()) * int64_t(vs.Count()), detail::kMaxSurfacePoints);
+    EXPECT_LE(int64_t(vs.Count()), detail::kMaxSurfacePoints / 2);
+    EXPECT_EQ(us[0], ua);
+    EXPECT_EQ(us[us.Count() - 1], ub);
+    EXPECT_EQ(vs[0], 0.0);
+    EXPECT_EQ(vs[vs.Count() - 1], 1.0);
+    for (unsigned i = 1; i < us.Count(); ++i) ASSERT_GT(us[i], us[i - 1]);
+    for (unsigned k = 1; k < vs.Count(); ++k) ASSERT_GT(vs[k], vs[k - 1]);
   }
 }
 

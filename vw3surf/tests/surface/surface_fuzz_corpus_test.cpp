@@ -1,6 +1,7 @@
 // The streams the surface fuzz target found, kept in its corpus once mended: each is read as the
 // target reads it, used the way that found it, and then every surface and curve on a surface read
-// must copy as the same object and write a stream that reads back cleanly as the same objects.
+// must copy as the same object and write a stream that reads back cleanly as the same objects (a
+// blend bound, which stands for its edge, is never the same as another: it only reads back).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -394,7 +395,8 @@ TEST_P(SurfaceFuzzFinding, UsedCopiesAndWritesBackAsTheSame) {
     std::unique_ptr<GeometricItem> copy(item->Duplicate());
     ASSERT_TRUE(copy) << f.file;
     const GeometricItem& same = *copy;
-    if (typeid(same) == typeid(*item)) {
+    // A blend bound is never the same as another (its copy included): it stands for its edge.
+    if (typeid(same) == typeid(*item) && item->IsA() != gt_BlendBound) {
       EXPECT_TRUE(copy->IsSame(*item)) << f.file << " " << typeid(same).name();
     }
   }
@@ -404,7 +406,8 @@ TEST_P(SurfaceFuzzFinding, UsedCopiesAndWritesBackAsTheSame) {
   for (GeometricItem* item : items.all) {
     TapeBase* got = back.readObjectPointer();
     auto* copy = dynamic_cast<GeometricItem*>(got);
-    EXPECT_TRUE(copy && copy->IsSame(*item)) << f.file << " " << typeid(*item).name();
+    EXPECT_TRUE(copy && (item->IsA() == gt_BlendBound || copy->IsSame(*item)))
+        << f.file << " " << typeid(*item).name();
     if (copy == nullptr) {
       back.Discard(got);
       continue;
@@ -479,6 +482,9 @@ const Finding kFindings[] = {
     // A fillet read without its middle curve, over contact curves beyond the stored magnitude: the
     // spline made again through its middle points was refused by its own reader on the way back.
     {"roundtrip-fillet-middle-curve-beyond-stored-magnitude", Evaluate},
+    // A blended edge of a plane and a cylinder whose u steps fell to their floor: its tesselation
+    // took 100,001 spine values beside the arcs' values, beyond the budget of a grid's points.
+    {"slow-blended-edge-grid-and-tesselation", Sample},
     // A bounded plane with a curve of a spline surface from 6e57 beyond its border, once walked by
     // the border's angle steps; the same with its contour wound round a circle sixteen times.
     {"slow-bounded-plane-surface-curve-projection-deviation-steps", AngleWalksFromFarBeyondABorder},
