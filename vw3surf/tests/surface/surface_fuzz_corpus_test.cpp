@@ -413,7 +413,6 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
-<<<<<<< HEAD
     // A bounded spline surface held at one pole by a huge weight, with a contour and surface curves
     // there: their pair searches with their moved copies refined every pair of pieces.
     {"slow-bounded-spline-surface-contour-and-surface-curve", CurvePairsWithACopy},
@@ -424,11 +423,9 @@ const Finding kFindings[] = {
      tapeBadObject},
     {"roundtrip-surface-curve-over-projection-curve-without-a-part-2", WalksOverAProjectionCurveWithoutAPart,
      tapeBadObject},
-=======
     // A fillet read without its middle curve, over contact curves beyond the stored magnitude: the
     // spline made again through its middle points was refused by its own reader on the way back.
     {"roundtrip-fillet-middle-curve-beyond-stored-magnitude", Evaluate},
->>>>>>> wt-fuzzrun
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
