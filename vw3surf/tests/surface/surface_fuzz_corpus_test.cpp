@@ -426,6 +426,9 @@ const Finding kFindings[] = {
     // A fillet read without its middle curve, over contact curves beyond the stored magnitude: the
     // spline made again through its middle points was refused by its own reader on the way back.
     {"roundtrip-fillet-middle-curve-beyond-stored-magnitude", Evaluate},
+    // The spline form of an offset of a spline surface of 8 x 4,001 poles: its parameter net made an
+    // iso-curve at each of the 4,000 rows, and each copied the whole net and inserted a knot across it.
+    {"slow-offset-surface-spline-form-box-iso-curves", NurbsBox},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
