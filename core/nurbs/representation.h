@@ -244,7 +244,8 @@ template <int D>
 void ApplyInsertion(const InsertionStep& step, int p, int n, bool periodic, const Hom<D>* in, int inStride,
                     Hom<D>* out, int outStride) {
   auto P = [&](int i) -> const Hom<D>& { return in[size_t(Mod(i, n)) * size_t(inStride)]; };
-  for (int i = 0; i <= n; ++i) out[size_t(i) * size_t(outStride)] = InsertedPoint<D>(step, p, n, periodic, P, i);
+  for (int i = 0; i <= n; ++i)
+    out[size_t(i) * size_t(outStride)] = InsertedPoint<D>(step, p, n, periodic, P, i);
 }
 
 // The point index of n homogeneous points P(j) (j in 0 .. n - 1) after the plans plan[0 .. count - 1]
@@ -260,7 +261,8 @@ public:
   bool Init(const InsertionStep* plan, int count, int p, int n, bool periodic, int index) {
     plan_ = plan;
     count_ = 0;
-    if (plan == nullptr || count < 0 || count > kMaxOrder || n < 1 || index < 0 || index >= n + count) return false;
+    if (plan == nullptr || count < 0 || count > kMaxOrder || n < 1 || index < 0 || index >= n + count)
+      return false;
     count_ = count;
     p_ = p;
     n_ = n;

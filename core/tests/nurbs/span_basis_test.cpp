@@ -126,7 +126,8 @@ TEST(InsertionPlan, OnePointOfSeveralPlansReadsOnlyItsNeighbours) {
         for (int d = 0; d < 3; ++d) h.c[d] = h.c[3] * c(gen);
       }
       for (int trial = 0; trial < 6; ++trial) {
-        const double t = knots[size_t(p - 1)] + f(gen) * (knots[knots.size() - size_t(p)] - knots[size_t(p - 1)]);
+        const double t =
+            knots[size_t(p - 1)] + f(gen) * (knots[knots.size() - size_t(p)] - knots[size_t(p - 1)]);
         // the plans of p - 1 insertions of t, and the row they make
         std::vector<nurbs_alg::InsertionStep> plan;
         std::vector<double> k = knots;

@@ -258,8 +258,9 @@ std::unique_ptr<MbNurbs3D> InsertedLine(const MbSplineSurface& s, bool alongU, d
     wts.Add(copy.GetWeights()[r][c]);
   }
   auto curve = std::make_unique<MbNurbs3D>();
-  const bool ok = curve->Init(alongU ? s.GetUDegree() : s.GetVDegree(), alongU ? s.IsUClosed() : s.IsVClosed(), pts,
-                              wts, alongU ? s.GetUKnots() : s.GetVKnots(), ncf_FreeForm);
+  const bool ok =
+      curve->Init(alongU ? s.GetUDegree() : s.GetVDegree(), alongU ? s.IsUClosed() : s.IsVClosed(), pts, wts,
+                  alongU ? s.GetUKnots() : s.GetVKnots(), ncf_FreeForm);
   return ok ? std::move(curve) : nullptr;
 }
 
