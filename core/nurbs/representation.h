@@ -221,31 +221,100 @@ inline bool PlanInsertion(const double* K, int kc, int p, int n, bool periodic, 
   return true;
 }
 
+// The point i (0 .. n) of the plan applied to n homogeneous points P(j) (P is given any index and
+// takes it cyclically): point i of the n + 1 points of the representation with the new knot. It reads
+// at most the points i - 1, i and i + 1 (cyclically).
+template <int D, class Points>
+Hom<D> InsertedPoint(const InsertionStep& step, int p, int n, bool periodic, const Points& P, int i) {
+  const int deg = p - 1, k = step.k;
+  auto modified = [&](int j) {
+    double a = step.alpha[j - (k - deg + 1)];
+    return a * P(j) + (1.0 - a) * P(j - 1);
+  };
+  if (i >= k - deg + 1 && i <= k) return modified(i);
+  if (periodic && i + n + 1 >= k - deg + 1 && i + n + 1 <= k) return modified(i + n + 1);
+  if (i <= k - deg) return P(i);
+  return P(i - 1);
+}
+
 // The plan applied to n homogeneous points in[i * inStride] (used cyclically when periodic): the n + 1
 // points of the representation with the new knot, written to out[i * outStride] (out must not overlap
 // in).
 template <int D>
 void ApplyInsertion(const InsertionStep& step, int p, int n, bool periodic, const Hom<D>* in, int inStride,
                     Hom<D>* out, int outStride) {
-  const int deg = p - 1, k = step.k;
   auto P = [&](int i) -> const Hom<D>& { return in[size_t(Mod(i, n)) * size_t(inStride)]; };
-  auto modified = [&](int i) {
-    double a = step.alpha[i - (k - deg + 1)];
-    return a * P(i) + (1.0 - a) * P(i - 1);
-  };
-  for (int i = 0; i <= n; ++i) {
-    Hom<D>& q = out[size_t(i) * size_t(outStride)];
-    if (i >= k - deg + 1 && i <= k) {
-      q = modified(i);
-    } else if (periodic && i + n + 1 >= k - deg + 1 && i + n + 1 <= k) {
-      q = modified(i + n + 1);
-    } else if (i <= k - deg) {
-      q = P(i);
-    } else {
-      q = P(i - 1);
-    }
-  }
+  for (int i = 0; i <= n; ++i)
+    out[size_t(i) * size_t(outStride)] = InsertedPoint<D>(step, p, n, periodic, P, i);
 }
+
+// The point index of n homogeneous points P(j) (j in 0 .. n - 1) after the plans plan[0 .. count - 1]
+// applied one after another (plan j to the n + j points left by the ones before it), as ApplyInsertion
+// would apply them, with the same arithmetic and so the same bits; it reads only the at most
+// 2 count + 1 points around index. One rule serves every line of points that shares the plans (each
+// row or column of a surface's net).
+template <int D>
+class PlannedPoint {
+public:
+  // False (the rule unusable) for a count outside 0 .. kMaxOrder, n below 1 or an index outside
+  // 0 .. n + count - 1.
+  bool Init(const InsertionStep* plan, int count, int p, int n, bool periodic, int index) {
+    plan_ = plan;
+    count_ = 0;
+    if (plan == nullptr || count < 0 || count > kMaxOrder || n < 1 || index < 0 || index >= n + count)
+      return false;
+    count_ = count;
+    p_ = p;
+    n_ = n;
+    periodic_ = periodic;
+    // The indices needed at each level (level j: the n + j points before plan j), reduced cyclically:
+    // point i of a level reads at most i - 1, i and i + 1 of the level below.
+    first_.assign(size_t(count) + 2, 0);
+    index_.clear();
+    std::vector<std::vector<int>> need(size_t(count) + 1);
+    need[size_t(count)].push_back(index);
+    for (int j = count - 1; j >= 0; --j)
+      for (int i : need[size_t(j) + 1])
+        for (int d = -1; d <= 1; ++d) {
+          const int r = Mod(i + d, n + j);
+          if (std::find(need[size_t(j)].begin(), need[size_t(j)].end(), r) == need[size_t(j)].end())
+            need[size_t(j)].push_back(r);
+        }
+    for (int j = 0; j <= count; ++j) {
+      first_[size_t(j)] = int(index_.size());
+      index_.insert(index_.end(), need[size_t(j)].begin(), need[size_t(j)].end());
+    }
+    first_[size_t(count) + 1] = int(index_.size());
+    point_.assign(index_.size(), Hom<D>());
+    return true;
+  }
+
+  // The point for the line P (P(j) for j in 0 .. n - 1).
+  template <class Points>
+  Hom<D> Of(const Points& P) {
+    if (point_.empty()) return Hom<D>();
+    for (int a = first_[0]; a < first_[1]; ++a) point_[size_t(a)] = P(index_[size_t(a)]);
+    for (int j = 0; j < count_; ++j) {
+      const int m = n_ + j, from = first_[size_t(j)], to = first_[size_t(j) + 1];
+      auto below = [&](int i) -> const Hom<D>& {
+        const int r = Mod(i, m);
+        int b = from;
+        while (b + 1 < to && index_[size_t(b)] != r) ++b;
+        return point_[size_t(b)];
+      };
+      for (int a = to; a < first_[size_t(j) + 2]; ++a)
+        point_[size_t(a)] = InsertedPoint<D>(plan_[j], p_, m, periodic_, below, index_[size_t(a)]);
+    }
+    return point_.back();
+  }
+
+private:
+  const InsertionStep* plan_ = nullptr;
+  int count_ = 0, p_ = 0, n_ = 0;
+  bool periodic_ = false;
+  std::vector<int> first_, index_;
+  std::vector<Hom<D>> point_;
+};
 
 // The knots of the plan: t inserted after index k, the periodic copies renewed.
 inline void InsertPlannedKnot(const InsertionStep& step, int p, bool periodic, std::vector<double>& knots) {

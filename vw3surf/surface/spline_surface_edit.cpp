@@ -478,28 +478,53 @@ double MbSplineSurface::Koef(bool uDirection) const {
 
 MbCurve3D* MbSplineSurface::IsoCurve(bool alongU, double t, MbCartPoint* range) const {
   if (uDegree <= 0 || !std::isfinite(t)) return nullptr;
-  // Insert t across (v for a curve along u) to multiplicity order - 1 on a copy; the line there is
-  // the curve's control polygon.
-  MbSplineSurface copy(*this);
+  // Inserting t across (v for a curve along u) to multiplicity order - 1 makes the line there the
+  // curve's control polygon. Each point of that line comes from the few points around it in its
+  // line across, so only those are combined (as InsertKnotsIn would combine them, to the same bits):
+  // the work is linear in the size of the net.
   const bool across = !alongU; // the direction of the insertion: u when the curve runs along v
-  copy.InsertKnotsIn(across, t, across ? uDegree : vDegree);
-  const SArray<double>& k = across ? copy.uKnots : copy.vKnots;
-  const int n = across ? copy.uPointCount : copy.vPointCount;
+  const int order = across ? uDegree : vDegree;
+  const bool closed = across ? uClosed : vClosed;
+  const SArray<double>& knots = across ? uKnots : vKnots;
+  SArray<nurbs_alg::InsertionStep> plan;
+  std::vector<double> k(knots.begin(), knots.end());
+  double x = t;
+  if (order > 0 && KnotInsertionCoefficients(x, knots, closed, order, order, plan)) {
+    t = x;
+    for (const nurbs_alg::InsertionStep& step : plan) nurbs_alg::InsertPlannedKnot(step, order, closed, k);
+  } else {
+    plan.Flush();
+  }
+  const int r = int(plan.Count());
+  const int n = (across ? uPointCount : vPointCount) + r;
   int last = int(std::upper_bound(k.begin(), k.end(), t) - k.begin()) - 1;
-  last = std::clamp(last, 0, int(k.Count()) - 1);
+  last = std::clamp(last, 0, int(k.size()) - 1);
   int s = 0;
-  for (double x : k)
-    if (x == t) ++s;
+  for (double v : k)
+    if (v == t) ++s;
   int line = last - s;
   if (line < 0) line = 0;
   while (line >= n) line -= n;
+  nurbs_alg::PlannedPoint<3> rule;
+  if (r > 0 && !rule.Init(plan.GetAddr(), r, order, n - r, closed, line)) return nullptr;
   SArray<MbCartPoint3D> pts;
   SArray<double> wts;
-  const int count = alongU ? copy.uPointCount : copy.vPointCount;
+  const int count = alongU ? uPointCount : vPointCount;
   for (int i = 0; i < count; ++i) {
-    const unsigned r = unsigned(alongU ? line : i), c = unsigned(alongU ? i : line);
-    pts.Add(copy.points[r][c]);
-    wts.Add(copy.weights[r][c]);
+    if (r == 0) {
+      const unsigned row = unsigned(alongU ? line : i), col = unsigned(alongU ? i : line);
+      pts.Add(points[row][col]);
+      wts.Add(weights[row][col]);
+      continue;
+    }
+    // the line across through the curve's pole i: a column for a curve along u, a row along v
+    auto at = [&](int j) {
+      const unsigned row = unsigned(alongU ? j : i), col = unsigned(alongU ? i : j);
+      return nurbs_alg::ToHom(points[row][col], weights[row][col]);
+    };
+    const nurbs_alg::Hom<3> h = rule.Of(at);
+    pts.Add(nurbs_alg::PointOf<MbCartPoint3D>(h));
+    wts.Add(h.W());
   }
   MbNurbs3D* curve = new MbNurbs3D();
   if (!curve->Init(alongU ? uDegree : vDegree, alongU ? uClosed : vClosed, pts, wts, alongU ? uKnots : vKnots,

@@ -1,7 +1,7 @@
 // The basis of a span from its reciprocals (SpanReciprocals, SpanBasis, SpanBasisDerivs) against the
 // stateless BasisDerivs, for fixed and run-time orders and every derivative count; and the Boehm plan
 // (PlanInsertion, ApplyInsertion) applied to strided rows against the one-step insertion of a
-// representation.
+// representation; one point of several plans (PlannedPoint) against the plans applied to the whole row.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +109,55 @@ TEST(InsertionPlan, OnePlanServesStridedRows) {
   EXPECT_FALSE(nurbs_alg::PlanInsertion(k.data(), 6, 3, 3, false, 0.0, step));
   EXPECT_FALSE(nurbs_alg::PlanInsertion(k.data(), 6, 3, 4, false, 0.5, step));
   EXPECT_FALSE(nurbs_alg::PlanInsertion(k.data(), 6, 3, 3, false, std::nan(""), step));
+}
+
+// One point after several insertions, from the few points around it, is the point of the whole row
+// with every insertion applied, to the bit; it reads at most 2 r + 1 points of a long row.
+TEST(InsertionPlan, OnePointOfSeveralPlansReadsOnlyItsNeighbours) {
+  std::mt19937 gen(23);
+  std::uniform_real_distribution<double> c(-3.0, 3.0), w(0.5, 2.0), f(0.0, 1.0);
+  for (bool periodic : {false, true})
+    for (int p : {2, 3, 4, 6}) {
+      const int n = 40;
+      std::vector<double> knots = nurbs_alg::DefineKnots(n, p, periodic);
+      std::vector<nurbs_alg::Hom<3>> row(static_cast<size_t>(n));
+      for (auto& h : row) {
+        h.c[3] = w(gen);
+        for (int d = 0; d < 3; ++d) h.c[d] = h.c[3] * c(gen);
+      }
+      for (int trial = 0; trial < 6; ++trial) {
+        const double t =
+            knots[size_t(p - 1)] + f(gen) * (knots[knots.size() - size_t(p)] - knots[size_t(p - 1)]);
+        // the plans of p - 1 insertions of t, and the row they make
+        std::vector<nurbs_alg::InsertionStep> plan;
+        std::vector<double> k = knots;
+        std::vector<nurbs_alg::Hom<3>> a = row, b;
+        for (int j = 0; j + 1 < p; ++j) {
+          nurbs_alg::InsertionStep step;
+          ASSERT_TRUE(nurbs_alg::PlanInsertion(k.data(), int(k.size()), p, n + j, periodic, t, step));
+          plan.push_back(step);
+          nurbs_alg::InsertPlannedKnot(step, p, periodic, k);
+          b.assign(a.size() + 1, nurbs_alg::Hom<3>());
+          nurbs_alg::ApplyInsertion<3>(step, p, int(a.size()), periodic, a.data(), 1, b.data(), 1);
+          a.swap(b);
+        }
+        const int r = int(plan.size());
+        for (int index = 0; index < n + r; ++index) {
+          nurbs_alg::PlannedPoint<3> rule;
+          ASSERT_TRUE(rule.Init(plan.data(), r, p, n, periodic, index));
+          int reads = 0;
+          const nurbs_alg::Hom<3> h = rule.Of([&](int i) {
+            ++reads;
+            return row[size_t(i)];
+          });
+          EXPECT_LE(reads, 2 * r + 1);
+          for (int d = 0; d < 4; ++d) EXPECT_EQ(h.c[d], a[size_t(index)].c[d]) << index;
+        }
+        nurbs_alg::PlannedPoint<3> rule;
+        EXPECT_FALSE(rule.Init(plan.data(), r, p, n, periodic, n + r));
+        EXPECT_FALSE(rule.Init(plan.data(), r, p, n, periodic, -1));
+      }
+    }
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // touching ends and the operations that do nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/nurbs/knot_vector.h"
@@ -230,6 +232,85 @@ TEST(SplineSurfaceEdit, IsoCurvesAreTheSurfaceAlongTheirLines) {
       }
     }
   }
+}
+
+// The curve of the control line of the copy of s with t inserted across to multiplicity order - 1:
+// the row (along u) or the column (along v) of that copy whose knot run ends at t.
+std::unique_ptr<MbNurbs3D> InsertedLine(const MbSplineSurface& s, bool alongU, double t) {
+  MbSplineSurface copy(s);
+  if (alongU)
+    copy.InsertVKnots(t, copy.GetVDegree());
+  else
+    copy.InsertUKnots(t, copy.GetUDegree());
+  const SArray<double>& k = alongU ? copy.GetVKnots() : copy.GetUKnots();
+  const int n = int(alongU ? copy.GetPoints().RowCount() : copy.GetPoints().ColumnCount());
+  int last = int(std::upper_bound(k.begin(), k.end(), t) - k.begin()) - 1;
+  last = std::clamp(last, 0, int(k.Count()) - 1);
+  int line = last - int(std::count(k.begin(), k.end(), t));
+  if (line < 0) line = 0;
+  while (line >= n) line -= n;
+  const int count = int(alongU ? copy.GetPoints().ColumnCount() : copy.GetPoints().RowCount());
+  SArray<MbCartPoint3D> pts;
+  SArray<double> wts;
+  for (int i = 0; i < count; ++i) {
+    const unsigned r = unsigned(alongU ? line : i), c = unsigned(alongU ? i : line);
+    pts.Add(copy.GetPoints()[r][c]);
+    wts.Add(copy.GetWeights()[r][c]);
+  }
+  auto curve = std::make_unique<MbNurbs3D>();
+  const bool ok =
+      curve->Init(alongU ? s.GetUDegree() : s.GetVDegree(), alongU ? s.IsUClosed() : s.IsVClosed(), pts, wts,
+                  alongU ? s.GetUKnots() : s.GetVKnots(), ncf_FreeForm);
+  return ok ? std::move(curve) : nullptr;
+}
+
+// An iso-curve's poles and weights are those of the line its knot makes in a copy with the knot
+// inserted across, to the bit, on seeded nets: rational or not, open or closed, orders 2 to 5, at
+// knots, between them and at the ends.
+TEST(SplineSurfaceEdit, IsoCurveIsTheLineOfItsKnotInsertedAcross) {
+  std::mt19937 gen(41);
+  std::uniform_real_distribution<double> c(-4.0, 4.0), w(0.3, 3.0), f(0.0, 1.0);
+  int checked = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    const int uOrder = 2 + trial % 4, vOrder = 2 + (trial / 4) % 4;
+    const bool uClosed = trial % 3 == 1, vClosed = trial % 5 == 2, rational = trial % 2 == 0;
+    const int rows = vOrder + 2 + trial % 5, cols = uOrder + 3 + trial % 4;
+    Rows net(static_cast<size_t>(rows), std::vector<MbCartPoint3D>(static_cast<size_t>(cols)));
+    Weights wt;
+    for (auto& row : net)
+      for (auto& q : row) q = MbCartPoint3D(c(gen), c(gen), c(gen));
+    if (rational) {
+      wt.assign(size_t(rows), std::vector<double>(size_t(cols)));
+      for (auto& row : wt)
+        for (double& x : row) x = w(gen);
+    }
+    auto s = Own(testkit::MakeSplineSurface(uOrder, vOrder, uClosed, vClosed, net, wt,
+                                            nurbs_alg::DefineKnots(cols, uOrder, uClosed),
+                                            nurbs_alg::DefineKnots(rows, vOrder, vClosed)));
+    ASSERT_GT(s->GetUDegree(), 0) << trial;
+    for (bool alongU : {true, false}) {
+      const double a = alongU ? s->GetVMin() : s->GetUMin(), b = alongU ? s->GetVMax() : s->GetUMax();
+      std::vector<double> ts = {a, b, a + 0.5 * (b - a), std::floor(a + 1.0)};
+      for (int i = 0; i < 4; ++i) ts.push_back(a + f(gen) * (b - a));
+      for (double t : ts) {
+        std::unique_ptr<MbCurve3D> curve(alongU ? s->CurveU(t, nullptr) : s->CurveV(t, nullptr));
+        auto* nurbs = dynamic_cast<MbNurbs3D*>(curve.get());
+        ASSERT_NE(nurbs, nullptr) << trial << " " << t;
+        std::unique_ptr<MbNurbs3D> line = InsertedLine(*s, alongU, t);
+        ASSERT_NE(line, nullptr) << trial << " " << t;
+        ASSERT_EQ(nurbs->GetPointsCount(), line->GetPointsCount()) << trial << " " << t;
+        EXPECT_EQ(Knots(nurbs->knots), Knots(line->knots)) << trial << " " << t;
+        for (unsigned i = 0; i < unsigned(line->GetPointsCount()); ++i) {
+          EXPECT_EQ(nurbs->pointList[i].x, line->pointList[i].x) << trial << " " << t << " " << i;
+          EXPECT_EQ(nurbs->pointList[i].y, line->pointList[i].y) << trial << " " << t << " " << i;
+          EXPECT_EQ(nurbs->pointList[i].z, line->pointList[i].z) << trial << " " << t << " " << i;
+          EXPECT_EQ(nurbs->weights[i], line->weights[i]) << trial << " " << t << " " << i;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 24 * 2 * 8);
 }
 
 TEST(SplineSurfaceEdit, IsoCurveAtAFullKnotIsTheNetColumn) {

@@ -485,6 +485,9 @@ const Finding kFindings[] = {
     // A blended edge of a plane and a cylinder whose u steps fell to their floor: its tesselation
     // took 100,001 spine values beside the arcs' values, beyond the budget of a grid's points.
     {"slow-blended-edge-grid-and-tesselation", Sample},
+    // The spline form of an offset of a spline surface of 8 x 4,001 poles: its parameter net made an
+    // iso-curve at each of the 4,000 rows, and each copied the whole net and inserted a knot across it.
+    {"slow-offset-surface-spline-form-box-iso-curves", NurbsBox},
     // A bounded plane with a curve of a spline surface from 6e57 beyond its border, once walked by
     // the border's angle steps; the same with its contour wound round a circle sixteen times.
     {"slow-bounded-plane-surface-curve-projection-deviation-steps", AngleWalksFromFarBeyondABorder},
