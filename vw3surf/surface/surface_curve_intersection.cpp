@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <tuple>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
@@ -102,6 +104,76 @@ struct Pair {
   }
 };
 
+// The tangency searches that the refinements of one MbSurface::CurveIntersection run after their
+// refused steps. A search depends only on its corrected start, its accuracy and its iterations,
+// and the restarts half a span around the starts of neighbouring pairs clamp to the same border
+// points, so each answer is remembered by those and given again without a search. Searches that
+// use up their iterations (where the derivatives of the pair lie many orders apart, every step
+// of every refinement is refused and no search settles) are allowed as many as the pairs the
+// intersection refines; beyond them a refused step looks no further.
+class TangentSearches {
+public:
+  TangentSearches(const MbSurface& s, const MbCurve3D& c, bool ext, bool curveExt)
+      : s_(s), c_(c), ext_(ext), curveExt_(curveExt), outer_(active_) {
+    active_ = this;
+  }
+  ~TangentSearches() { active_ = outer_; }
+  TangentSearches(const TangentSearches&) = delete;
+  TangentSearches& operator=(const TangentSearches&) = delete;
+
+  // The searches of the intersection of s with c running now (the innermost), or null.
+  static TangentSearches* For(const MbSurface& s, const MbCurve3D& c, bool ext, bool curveExt) {
+    TangentSearches* a = active_;
+    return a && &a->s_ == &s && &a->c_ == &c && a->ext_ == ext && a->curveExt_ == curveExt ? a : nullptr;
+  }
+
+  // CurveTangentNewton from (u, v, t), or its remembered answer; newton_Broken, (u, v, t)
+  // untouched, once the searches that used up their iterations are as many as the refinements
+  // allowed.
+  int Run(double accuracy, int maxIter, double& u, double& v, double& t) {
+    // The correcting forms clamp an open direction; a closed one is keyed as it stands.
+    const double a = Clamped(!ext_ && !s_.IsUClosed(), u, s_.GetUMin(), s_.GetUMax());
+    const double b = Clamped(!ext_ && !s_.IsVClosed(), v, s_.GetVMin(), s_.GetVMax());
+    const double c = Clamped(!curveExt_ && !c_.IsClosed(), t, c_.GetTMin(), c_.GetTMax());
+    const bool keyed = Pair::Finite(a, b, c) && std::isfinite(accuracy);
+    const Key key(a, b, c, accuracy, maxIter);
+    if (keyed) {
+      const auto found = done_.find(key);
+      if (found != done_.end()) {
+        u = found->second.u;
+        v = found->second.v;
+        t = found->second.t;
+        return found->second.result;
+      }
+    }
+    if (unsettled_ >= kMaxCrossingRefinements) return detail::newton_Broken;
+    const int result = s_.CurveTangentNewton(c_, accuracy, maxIter, u, v, t, ext_, curveExt_);
+    if (result == detail::newton_Budget) ++unsettled_;
+    if (keyed) done_.emplace(key, End{u, v, t, result});
+    return result;
+  }
+
+private:
+  static double Clamped(bool clamp, double x, double lo, double hi) {
+    return clamp ? std::min(std::max(x, lo), hi) : x;
+  }
+  using Key = std::tuple<double, double, double, double, int>;
+  struct End {
+    double u, v, t;
+    int result;
+  };
+  const MbSurface& s_;
+  const MbCurve3D& c_;
+  bool ext_, curveExt_;
+  int unsettled_ = 0;
+  TangentSearches* outer_;
+  std::map<Key, End> done_;
+  // The kernel is single-threaded: one intersection search runs at a time (nested ones inside).
+  static TangentSearches* active_;
+};
+
+TangentSearches* TangentSearches::active_ = nullptr;
+
 } // namespace
 
 int MbSurface::CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int maxIter, double& u,
@@ -141,9 +213,12 @@ int MbSurface::CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int
     const double d = k.Distance(a, b, c);
     return d < accuracy && d < tol;
   };
-  if (CurveTangentNewton(curve, accuracy, maxIter + kTangentExtraIterations, u, v, t, ext, curveExt) ==
-          detail::newton_Found &&
-      touches(u, v, t))
+  TangentSearches* searches = TangentSearches::For(*this, curve, ext, curveExt);
+  auto tangent = [&](int iterations, double& a, double& b, double& c) {
+    return searches ? searches->Run(accuracy, iterations, a, b, c)
+                    : CurveTangentNewton(curve, accuracy, iterations, a, b, c, ext, curveExt);
+  };
+  if (tangent(maxIter + kTangentExtraIterations, u, v, t) == detail::newton_Found && touches(u, v, t))
     return detail::newton_Found;
   const double offU = kRestartOffset * k.rangeU, offV = kRestartOffset * k.rangeV,
                offT = kRestartOffset * k.rangeT;
@@ -153,8 +228,7 @@ int MbSurface::CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int
         double a = su == 0 ? us + offU : us - offU;
         double b = sv == 0 ? vs + offV : vs - offV;
         double c = st == 0 ? ts + offT : ts - offT;
-        if (CurveTangentNewton(curve, accuracy, maxIter, a, b, c, ext, curveExt) == detail::newton_Found &&
-            touches(a, b, c)) {
+        if (tangent(maxIter, a, b, c) == detail::newton_Found && touches(a, b, c)) {
           u = a;
           v = b;
           t = c;
@@ -279,6 +353,7 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
   const size_t n = ts.Count();
   if (n == 0) return;
   int refinements = 0;
+  TangentSearches searches(*this, curve, ext, curveExt);
 
   auto keep = [&](double u, double v, double t) {
     CorrectParameter(ext && !uc, uc, umin, umax, u, uReg);
