@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <tuple>
 
 #include "core/containers/sarray.h"
 #include "core/numeric/newton.h"
@@ -105,12 +103,9 @@ struct Pair {
 };
 
 // The tangency searches that the refinements of one MbSurface::CurveIntersection run after their
-// refused steps. A search depends only on its corrected start, its accuracy and its iterations,
-// and the restarts half a span around the starts of neighbouring pairs clamp to the same border
-// points, so each answer is remembered by those and given again without a search. Searches that
-// use up their iterations (where the derivatives of the pair lie many orders apart, every step
-// of every refinement is refused and no search settles) are allowed as many as the pairs the
-// intersection refines; beyond them a refused step looks no further.
+// refused steps. Searches that use up their iterations (where the derivatives of the pair lie many
+// orders apart, every step of every refinement is refused and no search settles) are allowed as
+// many as the pairs the intersection refines; beyond them a refused step looks no further.
 class TangentSearches {
 public:
   TangentSearches(const MbSurface& s, const MbCurve3D& c, bool ext, bool curveExt)
@@ -127,47 +122,21 @@ public:
     return a && &a->s_ == &s && &a->c_ == &c && a->ext_ == ext && a->curveExt_ == curveExt ? a : nullptr;
   }
 
-  // CurveTangentNewton from (u, v, t), or its remembered answer; newton_Broken, (u, v, t)
-  // untouched, once the searches that used up their iterations are as many as the refinements
-  // allowed.
+  // CurveTangentNewton from (u, v, t); newton_Broken, (u, v, t) untouched, once the searches that
+  // used up their iterations are as many as the refinements allowed.
   int Run(double accuracy, int maxIter, double& u, double& v, double& t) {
-    // The correcting forms clamp an open direction; a closed one is keyed as it stands.
-    const double a = Clamped(!ext_ && !s_.IsUClosed(), u, s_.GetUMin(), s_.GetUMax());
-    const double b = Clamped(!ext_ && !s_.IsVClosed(), v, s_.GetVMin(), s_.GetVMax());
-    const double c = Clamped(!curveExt_ && !c_.IsClosed(), t, c_.GetTMin(), c_.GetTMax());
-    const bool keyed = Pair::Finite(a, b, c) && std::isfinite(accuracy);
-    const Key key(a, b, c, accuracy, maxIter);
-    if (keyed) {
-      const auto found = done_.find(key);
-      if (found != done_.end()) {
-        u = found->second.u;
-        v = found->second.v;
-        t = found->second.t;
-        return found->second.result;
-      }
-    }
     if (unsettled_ >= kMaxCrossingRefinements) return detail::newton_Broken;
     const int result = s_.CurveTangentNewton(c_, accuracy, maxIter, u, v, t, ext_, curveExt_);
     if (result == detail::newton_Budget) ++unsettled_;
-    if (keyed) done_.emplace(key, End{u, v, t, result});
     return result;
   }
 
 private:
-  static double Clamped(bool clamp, double x, double lo, double hi) {
-    return clamp ? std::min(std::max(x, lo), hi) : x;
-  }
-  using Key = std::tuple<double, double, double, double, int>;
-  struct End {
-    double u, v, t;
-    int result;
-  };
   const MbSurface& s_;
   const MbCurve3D& c_;
   bool ext_, curveExt_;
   int unsettled_ = 0;
   TangentSearches* outer_;
-  std::map<Key, End> done_;
   // The kernel is single-threaded: one intersection search runs at a time (nested ones inside).
   static TangentSearches* active_;
 };

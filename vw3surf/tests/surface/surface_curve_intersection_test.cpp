@@ -259,22 +259,12 @@ TEST(SurfaceCurveIntersection, StepsThatCannotCarryTheWalkLeaveItsEnds) {
   }
 }
 
-TEST(SurfaceCurveIntersection, TangencySearchesAfterRefusedStepsRunOnceAndWithinTheRefinements) {
+TEST(SurfaceCurveIntersection, TangencySearchesThatNeverSettleStayWithinTheRefinements) {
   // A circle above a flat patch and parallel to it: the first step of every refinement is refused
   // (the circle's tangent lies in the tangent plane), and every tangency search from it and from
-  // the eight restarts half a span around its start ends at the distance 0.5, no touch. The
-  // restarts of neighbouring starts clamp to the same border points: each of those searches runs
-  // once.
-  CountingParaboloid flat(16, 16, 0.0, 0.0, 0.0, -1.0, 1.0, -1.0, 1.0);
-  TestHelix3D circle(0.6, 0.0, 0.0, 2.0 * kPi);
-  circle.Move(MbVector3D(0.0, 0.0, 0.5));
+  // the eight restarts half a span around its start ends at the distance 0.5, no touch.
   SArray<MbCartPoint> uv;
   SArray<double> tt;
-  flat.CurveIntersection(circle, uv, tt, false, false);
-  EXPECT_EQ(uv.Count(), 0u);
-  EXPECT_GT(flat.searches, 16);
-  // Each refused refinement asks for nine tangency searches.
-  EXPECT_LT(flat.tangents, 9 * flat.searches / 2);
   // Searches that run out of iterations each time, over twenty turns of the circle and a finer
   // grid: at most as many run as the pairs one intersection refines, not nine times as many.
   CountingParaboloid fine(64, 64, 0.0, 0.0, 0.0, -1.0, 1.0, -1.0, 1.0);
