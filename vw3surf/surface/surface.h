@@ -298,7 +298,9 @@ public:
   // The start grid has the knot lines of the surface among its lines (with the middles of strips
   // narrower than a cell), so a crossing in a thin piece is not passed over. Grid and curve
   // samples are thinned until their pairs fit detail::kMaxSurfacePairs, and at most 4096 pairs are
-  // refined, so that no count of either multiplies the work without bound.
+  // refined, so that no count of either multiplies the work without bound. At most 4096 of the
+  // tangency searches of the refinements' refused steps may use up their iterations (beyond them a
+  // refused step looks no further).
   virtual void CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& uv, SArray<double>& tt,
                                  bool ext, bool curveExt) const;
   // Surface-surface intersection: (u1, v1) on this surface, (u2, v2) on other, holding the start

@@ -103,6 +103,47 @@ struct Pair {
   }
 };
 
+// The tangency searches that the refinements of one MbSurface::CurveIntersection run after their
+// refused steps. Searches that use up their iterations (where the derivatives of the pair lie many
+// orders apart, every step of every refinement is refused and no search settles) are allowed as
+// many as the pairs the intersection refines; beyond them a refused step looks no further.
+class TangentSearches {
+public:
+  TangentSearches(const MbSurface& s, const MbCurve3D& c, bool ext, bool curveExt)
+      : s_(s), c_(c), ext_(ext), curveExt_(curveExt), outer_(active_) {
+    active_ = this;
+  }
+  ~TangentSearches() { active_ = outer_; }
+  TangentSearches(const TangentSearches&) = delete;
+  TangentSearches& operator=(const TangentSearches&) = delete;
+
+  // The searches of the intersection of s with c running now (the innermost), or null.
+  static TangentSearches* For(const MbSurface& s, const MbCurve3D& c, bool ext, bool curveExt) {
+    TangentSearches* a = active_;
+    return a && &a->s_ == &s && &a->c_ == &c && a->ext_ == ext && a->curveExt_ == curveExt ? a : nullptr;
+  }
+
+  // CurveTangentNewton from (u, v, t); newton_Broken, (u, v, t) untouched, once the searches that
+  // used up their iterations are as many as the refinements allowed.
+  int Run(double accuracy, int maxIter, double& u, double& v, double& t) {
+    if (unsettled_ >= kMaxCrossingRefinements) return detail::newton_Broken;
+    const int result = s_.CurveTangentNewton(c_, accuracy, maxIter, u, v, t, ext_, curveExt_);
+    if (result == detail::newton_Budget) ++unsettled_;
+    return result;
+  }
+
+private:
+  const MbSurface& s_;
+  const MbCurve3D& c_;
+  bool ext_, curveExt_;
+  int unsettled_ = 0;
+  TangentSearches* outer_;
+  // The kernel is single-threaded: one intersection search runs at a time (nested ones inside).
+  static TangentSearches* active_;
+};
+
+TangentSearches* TangentSearches::active_ = nullptr;
+
 } // namespace
 
 int MbSurface::CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int maxIter, double& u,
@@ -142,9 +183,12 @@ int MbSurface::CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int
     const double d = k.Distance(a, b, c);
     return d < accuracy && d < tol;
   };
-  if (CurveTangentNewton(curve, accuracy, maxIter + kTangentExtraIterations, u, v, t, ext, curveExt) ==
-          detail::newton_Found &&
-      touches(u, v, t))
+  TangentSearches* searches = TangentSearches::For(*this, curve, ext, curveExt);
+  auto tangent = [&](int iterations, double& a, double& b, double& c) {
+    return searches ? searches->Run(accuracy, iterations, a, b, c)
+                    : CurveTangentNewton(curve, accuracy, iterations, a, b, c, ext, curveExt);
+  };
+  if (tangent(maxIter + kTangentExtraIterations, u, v, t) == detail::newton_Found && touches(u, v, t))
     return detail::newton_Found;
   const double offU = kRestartOffset * k.rangeU, offV = kRestartOffset * k.rangeV,
                offT = kRestartOffset * k.rangeT;
@@ -154,8 +198,7 @@ int MbSurface::CurveIntersectNewton(const MbCurve3D& curve, double accuracy, int
         double a = su == 0 ? us + offU : us - offU;
         double b = sv == 0 ? vs + offV : vs - offV;
         double c = st == 0 ? ts + offT : ts - offT;
-        if (CurveTangentNewton(curve, accuracy, maxIter, a, b, c, ext, curveExt) == detail::newton_Found &&
-            touches(a, b, c)) {
+        if (tangent(maxIter, a, b, c) == detail::newton_Found && touches(a, b, c)) {
           u = a;
           v = b;
           t = c;
@@ -280,6 +323,7 @@ void MbSurface::CurveIntersection(const MbCurve3D& curve, SArray<MbCartPoint>& u
   const size_t n = ts.Count();
   if (n == 0) return;
   int refinements = 0;
+  TangentSearches searches(*this, curve, ext, curveExt);
 
   auto keep = [&](double u, double v, double t) {
     CorrectParameter(ext && !uc, uc, umin, umax, u, uReg);

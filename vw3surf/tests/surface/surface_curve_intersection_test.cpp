@@ -17,7 +17,7 @@ namespace {
 
 using namespace surface_projection_test;
 
-// A paraboloid that counts the Newton searches of its intersections.
+// A paraboloid that counts the Newton searches of its intersections and the tangency searches.
 class CountingParaboloid : public Paraboloid {
 public:
   using Paraboloid::Paraboloid;
@@ -26,7 +26,16 @@ public:
     ++searches;
     return Paraboloid::CurveIntersectNewton(curve, accuracy, maxIter, u, v, t, ext, curveExt);
   }
+  int CurveTangentNewton(const MbCurve3D& curve, double accuracy, int maxIter, double& u, double& v,
+                         double& t, bool ext, bool curveExt) const override {
+    ++tangents;
+    const int r = Paraboloid::CurveTangentNewton(curve, accuracy, maxIter, u, v, t, ext, curveExt);
+    // Standing for searches that never settle: each runs out of iterations.
+    return unsettled ? 0 : r;
+  }
   mutable int searches = 0;
+  mutable int tangents = 0;
+  bool unsettled = false;
 };
 
 TEST(SurfaceCurveIntersection, RandomLinesMeetTheParaboloidWhereTheClosedFormSays) {
@@ -248,6 +257,25 @@ TEST(SurfaceCurveIntersection, StepsThatCannotCarryTheWalkLeaveItsEnds) {
     EXPECT_EQ(tube.NearestPoints(seg, u, v, t, false, false, dist), 1) << step;
     EXPECT_EQ(dist, 0.0) << step;
   }
+}
+
+TEST(SurfaceCurveIntersection, TangencySearchesThatNeverSettleStayWithinTheRefinements) {
+  // A circle above a flat patch and parallel to it: the first step of every refinement is refused
+  // (the circle's tangent lies in the tangent plane), and every tangency search from it and from
+  // the eight restarts half a span around its start ends at the distance 0.5, no touch.
+  SArray<MbCartPoint> uv;
+  SArray<double> tt;
+  // Searches that run out of iterations each time, over twenty turns of the circle and a finer
+  // grid: at most as many run as the pairs one intersection refines, not nine times as many.
+  CountingParaboloid fine(64, 64, 0.0, 0.0, 0.0, -1.0, 1.0, -1.0, 1.0);
+  fine.unsettled = true;
+  TestHelix3D turns(0.6, 0.0, 0.0, 40.0 * kPi);
+  turns.Move(MbVector3D(0.0, 0.0, 0.5));
+  fine.CurveIntersection(turns, uv, tt, false, false);
+  EXPECT_EQ(uv.Count(), 0u);
+  EXPECT_GT(fine.searches, 256);
+  EXPECT_LE(fine.searches, 4096);
+  EXPECT_LE(fine.tangents, 4096);
 }
 
 } // namespace

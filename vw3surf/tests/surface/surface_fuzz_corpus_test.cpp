@@ -469,6 +469,7 @@ const Finding kFindings[] = {
     {"roundtrip-chart-intersection-copy-not-same", WalksOfAnUnbuiltChartCurve},
     // A cylinder's intersection with a long iso-curve: its samples grew ten places at a time.
     {"slow-cylinder-curve-intersection-sample-growth", IntersectionWithACopysIsoCurve},
+    {"slow-spline-surface-copy-iso-curve-tangent-newton", IntersectionWithACopysIsoCurve},
     // A bounded spline surface held at one pole by a huge weight, with a contour and surface curves
     // there: their pair searches with their moved copies refined every pair of pieces.
     {"slow-bounded-spline-surface-contour-and-surface-curve", CurvePairsWithACopy},
