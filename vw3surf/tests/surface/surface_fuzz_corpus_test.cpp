@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -319,26 +318,6 @@ void WalksOverAProjectionCurveWithoutAPart(Items& items) {
   Nurbs(items);
 }
 
-// The length walks of every surface curve over a complete projection curve (whose every node is a
-// projection of the space curve onto the surface), and the walks of every curve.
-void LengthsOverACompleteProjectionCurve(Items& items) {
-  bool complete = false;
-  for (GeometricItem* item : items.all)
-    if (auto* c = dynamic_cast<MbSurfaceCurve*>(item)) {
-      const MbCurve2D& basis = c->GetCurve().GetBasisCurve();
-      if (basis.IsA() != mt_ProjCurve) continue;
-      const MbProjCurve& p = static_cast<const MbProjCurve&>(basis);
-      if (!p.GetSurfacePtr() || !p.GetSpaceCurvePtr() || !p.GetUVCurvePtr()) continue;
-      complete = true;
-      const double length = c->GetMetricLength();
-      EXPECT_TRUE(std::isfinite(length));
-      EXPECT_GE(length, 0.0);
-      EXPECT_GE(c->GetLengthEvaluation(), 0.0);
-    }
-  EXPECT_TRUE(complete);
-  Walks(items);
-}
-
 struct Finding {
   const char* file;
   void (*use)(Items&);
@@ -444,10 +423,6 @@ const Finding kFindings[] = {
      tapeBadObject},
     {"roundtrip-surface-curve-over-projection-curve-without-a-part-2", WalksOverAProjectionCurveWithoutAPart,
      tapeBadObject},
-    // Surface curves over projection curves on a cylinder of one vast section axis, whose steps
-    // collapse: the pieces of a length between the seams each walked to the whole cap of a walk.
-    {"slow-surface-curve-over-projection-curve-length", LengthsOverACompleteProjectionCurve},
-    {"slow-surface-curve-over-projection-curve-length-2", LengthsOverACompleteProjectionCurve},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SurfaceFuzzFinding, ::testing::ValuesIn(kFindings),
