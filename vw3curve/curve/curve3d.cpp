@@ -354,6 +354,11 @@ double MbCurve3D::GetLengthEvaluation() const {
 }
 
 double MbCurve3D::CalculateLength(double t1, double t2) const {
+  detail::WalkBudget budget;
+  return BudgetedLength(t1, t2, budget);
+}
+
+double MbCurve3D::BudgetedLength(double t1, double t2, detail::WalkBudget& budget) const {
   if (t1 > t2) std::swap(t1, t2);
   if (!(t2 - t1 > 0.0)) return 0.0;
   double sum = 0.0;
@@ -361,7 +366,6 @@ double MbCurve3D::CalculateLength(double t1, double t2) const {
   // The stretches share one cap: a range of many periods of a closed basis has thousands of them.
   SArray<double> bounds(0, 8);
   detail::SmoothStretches(*this, t1, t2, bounds, Math3D::paramEpsilon);
-  detail::WalkBudget budget;
   for (unsigned i = 0; i + 1 < bounds.Count(); ++i)
     curve_walk::WalkCurve(*this, bounds[i], bounds[i + 1], budget,
                           [&](double a, double b) { sum += GaussLength(*this, a, b); });

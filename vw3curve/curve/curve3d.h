@@ -17,6 +17,9 @@ class MbNurbs3D;
 class MbBreakInfo;
 class MbCartPoint;
 class MbCurve2D;
+namespace detail {
+class WalkBudget;
+}
 
 // Evaluation comes in two forms:
 // * correcting forms (PointOn, FirstDer, ..., BNormal) take t by reference and correct it in
@@ -256,4 +259,7 @@ protected:
   // The walk of CalculatePolygon once the storage is reserved: appends _PointOn(tmin), then the
   // points of the steps Step(t, sag), the last exactly _PointOn(tmax), and trims the storage.
   void AppendPolygon(double sag, MbPolygon3D& poly) const;
+  // The default CalculateLength(t1, t2) drawing the intervals of its walks from budget, so that a
+  // class that splits its range into pieces walks them all within one cap.
+  double BudgetedLength(double t1, double t2, detail::WalkBudget& budget) const;
 };

@@ -401,10 +401,13 @@ double MbSurfaceCurve::CalculateLength(double t1, double t2) const {
     }
   }
   std::sort(cuts.begin(), cuts.end());
+  // The pieces share the one cap of the walk over the whole range: a step that collapses over a
+  // curve cut into thousands of pieces costs no more than it does over one.
+  detail::WalkBudget budget;
   double sum = 0.0, from = cuts[0];
   for (unsigned i = 1; i < cuts.Count(); ++i) {
     if (!(cuts[i] - from > Math3D::paramEpsilon) && i + 1 < cuts.Count()) continue;
-    sum += MbCurve3D::CalculateLength(from, cuts[i]);
+    sum += BudgetedLength(from, cuts[i], budget);
     from = cuts[i];
   }
   return sum;

@@ -114,7 +114,7 @@ public:
   // The default integration, split where the speed may jump or bend sharply: at the breaks of the
   // 2D curve (its GetBreakInfo) and where it crosses a knot line of the surface (a line of a
   // closed direction repeated by whole periods, the seam among them); a bounded number of pieces
-  // (a stored surface may hold any number of knots).
+  // (a stored surface may hold any number of knots), whose walks all share the one cap of a walk.
   double CalculateLength(double t1, double t2) const override;
   // On a plane the 2D box carried onto it (cube emptied first); for a polyline the box of its
   // vertices' images; else the default.

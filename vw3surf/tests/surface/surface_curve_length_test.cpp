@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/containers/sarray.h"
+#include "core/numeric/walk.h"
+#include "platform/vw2math/analytic/line_segment.h"
 #include "platform/vw2math/pointdef/nurbs.h"
 #include "testkit/spline_surfaces.h"
 #include "vw3curve/base/math3d.h"
@@ -199,6 +201,37 @@ TEST(SurfaceCurveLength, CreaseCaseHasTheReviewersLength) {
   MbNurbs* c = Cases()[0].curve();
   MbSurfaceCurve sc(*s, *c, true);
   EXPECT_NEAR(sc.GetMetricLength(), 16.2356, 1e-4);
+  s->Release();
+}
+
+// A cylinder whose deviation steps are far below any walk's reach, counting the steps around its
+// axis asked of it: one per interval of a surface curve's walk.
+class CollapsedStepCylinder : public MbCylinderSurface {
+public:
+  using MbCylinderSurface::MbCylinderSurface;
+  double DeviationStepU(double, double, double) const override {
+    ++steps;
+    return 1e-7;
+  }
+  double DeviationStepV(double, double, double) const override { return 1e-7; }
+  mutable int steps = 0;
+};
+
+TEST(SurfaceCurveLength, PiecesBetweenSeamsShareOneWalkCap) {
+  // A helix of eight turns: the seam cuts it into eight pieces, each of which the collapsed step
+  // alone would walk to the whole cap of a walk.
+  MbSurface* s = new CollapsedStepCylinder(MbPlacement3D(), 2.0, 3.0);
+  ++s->useCount;
+  const MbLineSegment line(MbCartPoint(0.0, 0.0), MbCartPoint(8.0 * kTurn, 1.0));
+  MbSurfaceCurve sc(*s, line, false);
+  const int before = static_cast<const CollapsedStepCylinder&>(*s).steps;
+  const double length = sc.CalculateLength(sc.GetTMin(), sc.GetTMax());
+  const int steps = static_cast<const CollapsedStepCylinder&>(*s).steps - before;
+  EXPECT_LE(steps, detail::kMaxWalkIntervals + 8);
+  EXPECT_GT(steps, 8);
+  // The speed is constant along a helix, so a piece left one interval still has its length.
+  const double helix = std::hypot(2.0 * 8.0 * kTurn, 3.0);
+  EXPECT_NEAR(length, helix, 1e-12 * helix);
   s->Release();
 }
 
