@@ -104,6 +104,8 @@ namespace {
 
 // The list places the removals from fronts have moved (detail::TesseralFrontShifts).
 std::atomic<uint64_t> frontShifts{0};
+// The candidates of apexes sorted into front order (detail::TesseralCandidateSorts).
+std::atomic<uint64_t> candidateSorts{0};
 
 } // namespace
 
@@ -428,32 +430,55 @@ struct Candidates {
   int vertex[3];
   int count;
 
-  Candidates() : key{1e300, 1e300, 1e300}, vertex{-1, -1, -1}, count(0) {}
+  size_t rank[3];
 
+  Candidates() : key{1e300, 1e300, 1e300}, vertex{-1, -1, -1}, count(0), rank{0, 0, 0} {}
+
+  // Offered in front order: an equal key goes after those offered before it.
   void Insert(double k, int v) {
     int pos = 0;
     while (pos < count && key[pos] <= k) ++pos;
+    Place(pos, k, v, 0);
+  }
+
+  // Offered in any order, for keys that are not NaN: the three least by key and then by the
+  // front order r, as Insert keeps them when offered in front order.
+  void InsertRanked(double k, size_t r, int v) {
+    int pos = 0;
+    while (pos < count && (key[pos] < k || (key[pos] == k && rank[pos] < r))) ++pos;
+    Place(pos, k, v, r);
+  }
+
+private:
+  void Place(int pos, double k, int v, size_t r) {
     if (pos >= 3) return;
     for (int i = 2; i > pos; --i) {
       key[i] = key[i - 1];
       vertex[i] = vertex[i - 1];
+      rank[i] = rank[i - 1];
     }
     key[pos] = k;
     vertex[pos] = v;
+    rank[pos] = r;
     if (count < 3) ++count;
   }
 };
 
-// The point as a candidate of the edge: in its outer box and strictly on its left, keyed by the
-// cotangent of the angle it sees the edge under.
-void Consider(const MbTesseralEdge& edge, const MbCartPoint& p, int id, Candidates& slots) {
-  if (!edge.outer.Contains(p)) return;
+// Whether the point is a candidate of the edge: in its outer box and strictly on its left, with
+// its key, the cotangent of the angle it sees the edge under.
+bool CandidateKey(const MbTesseralEdge& edge, const MbCartPoint& p, double& key) {
+  if (!edge.outer.Contains(p)) return false;
   const MbCartPoint& b = edge.begin->uv;
   const MbCartPoint& e = edge.end->uv;
   const double c = edge.dx * (p.y - e.y) - edge.dy * (p.x - e.x);
-  if (!(c > edge.tolerance)) return;
-  const double key = ((p.x - b.x) * (p.x - e.x) + (p.y - b.y) * (p.y - e.y)) / c;
-  slots.Insert(key, id);
+  if (!(c > edge.tolerance)) return false;
+  key = ((p.x - b.x) * (p.x - e.x) + (p.y - b.y) * (p.y - e.y)) / c;
+  return true;
+}
+
+void Consider(const MbTesseralEdge& edge, const MbCartPoint& p, int id, Candidates& slots) {
+  double key = 0.0;
+  if (CandidateKey(edge, p, key)) slots.Insert(key, id);
 }
 
 void CollectCandidates(const MbTesseralLoop& front, const MbTesseralEdge& edge, size_t from, size_t to,
@@ -500,13 +525,29 @@ MbTesseralVertex* ChooseApex(const MbTesseralLoop& front, const FrontIndex* inde
                              std::vector<FrontIndex::Vertex>& near) {
   Candidates slots;
   if (index != nullptr) {
+    // Only the candidates are kept. Without a NaN key the three best by key and front order need
+    // no sort; a NaN key (an overflow) makes the slots depend on the order offered, so then the
+    // candidates are sorted into front order and offered as the scan offers them.
     near.clear();
+    bool ranked = true;
     index->ForVertices(edge.outer, [&](const FrontIndex::Vertex& x) {
-      if (edge.outer.Contains(x.vertex->uv)) near.push_back(x);
+      double key = 0.0;
+      if (!CandidateKey(edge, x.vertex->uv, key)) return;
+      ranked = ranked && !std::isnan(key);
+      near.push_back(x);
     });
-    std::sort(near.begin(), near.end(),
-              [](const FrontIndex::Vertex& a, const FrontIndex::Vertex& b) { return a.order < b.order; });
-    for (size_t i = 0; i < near.size(); ++i) Consider(edge, near[i].vertex->uv, int(i), slots);
+    if (ranked) {
+      for (size_t i = 0; i < near.size(); ++i) {
+        double key = 0.0;
+        CandidateKey(edge, near[i].vertex->uv, key);
+        slots.InsertRanked(key, near[i].order, int(i));
+      }
+    } else {
+      candidateSorts.fetch_add(near.size(), std::memory_order_relaxed);
+      std::sort(near.begin(), near.end(),
+                [](const FrontIndex::Vertex& a, const FrontIndex::Vertex& b) { return a.order < b.order; });
+      for (size_t i = 0; i < near.size(); ++i) Consider(edge, near[i].vertex->uv, int(i), slots);
+    }
   } else {
     size_t start = 0;
     for (unsigned g = 0; g < front.lastVertex.Count(); ++g) {
@@ -1063,5 +1104,6 @@ namespace detail {
 void SetTesseralIndex(bool on) { frontIndex = on; }
 
 uint64_t TesseralFrontShifts() { return frontShifts.load(std::memory_order_relaxed); }
+uint64_t TesseralCandidateSorts() { return candidateSorts.load(std::memory_order_relaxed); }
 
 } // namespace detail

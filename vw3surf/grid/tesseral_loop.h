@@ -191,4 +191,9 @@ void SetTesseralIndex(bool on);
 // removed place stays empty until the front is done, and nothing moves.
 uint64_t TesseralFrontShifts();
 
+// The candidates of apexes that the bins have sorted into front order so far, all fronts together:
+// only an edge with a candidate whose key is NaN sorts them; otherwise the best three are ranked by
+// key and then by front order as they come.
+uint64_t TesseralCandidateSorts();
+
 } // namespace detail

@@ -1058,3 +1058,60 @@ TEST(CurveGrid, TheFrontBinsGiveTheTrianglesOfThePlainScansOnSeededSplineSurface
 }
 
 } // namespace
+
+namespace {
+
+TEST(CurveGrid, TheFrontBinsRankCandidatesWithoutSortingThemAsThePlainScansDo) {
+  // Loops through dyadic points of an even square lattice (a square, and a staircase of such
+  // squares): many candidates see their edge under exactly the same angle. The bins rank the
+  // candidates by angle and then by front order without sorting any into front order, and lay the
+  // triangles of the plain scans, index by index.
+  std::mt19937 rng(20261228);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    std::unique_ptr<MbSplineSurface> s(SeededSplineSurface(rng));
+    ASSERT_TRUE(s);
+    const int m = 16 << (round % 2);
+    const double h = 1.0 / 64;
+    SArray<MbCartPoint> outer;
+    auto run = [&](double x0, double y0, double dx, double dy, int steps) {
+      for (int k = 0; k < steps; ++k) outer.Add(MbCartPoint(x0 + k * dx, y0 + k * dy));
+    };
+    const double lo = 0.25, hi = lo + m * h;
+    if (round < 2) {
+      run(lo, lo, h, 0, m);
+      run(hi, lo, 0, h, m);
+      run(hi, hi, -h, 0, m);
+      run(lo, hi, 0, -h, m);
+    } else {
+      const int q = m / 4; // four steps up the diagonal, then back along the square's two sides
+      for (int t = 0; t < 4; ++t) {
+        run(lo + t * q * h, lo + t * q * h, h, 0, q);
+        run(lo + (t + 1) * q * h, lo + t * q * h, 0, h, q);
+      }
+      run(hi, hi, -h, 0, m);
+      run(lo, hi, 0, -h, m);
+    }
+    auto gridOf = [&](MbGrid& grid) {
+      std::unique_ptr<MbGridCalculator> calc(
+          CreateGridCalculator(false, *s, 3e-3, grt_ParamsPoints, grid, true, 1));
+      ASSERT_TRUE(calc->Add(outer, nullptr));
+      calc->CalculateGrid();
+    };
+    MbGrid grid, scanned;
+    const uint64_t before = detail::TesseralCandidateSorts();
+    gridOf(grid);
+    EXPECT_EQ(detail::TesseralCandidateSorts(), before);
+    detail::SetTesseralIndex(false);
+    gridOf(scanned);
+    detail::SetTesseralIndex(true);
+    EXPECT_GT(grid.triangles.Count(), 0u);
+    ASSERT_EQ(scanned.triangles.Count(), grid.triangles.Count());
+    for (unsigned i = 0; i < grid.triangles.Count(); ++i) {
+      const MbTriangle &x = scanned.triangles[i], &y = grid.triangles[i];
+      ASSERT_TRUE(x.j0 == y.j0 && x.j1 == y.j1 && x.j2 == y.j2) << i;
+    }
+  }
+}
+
+} // namespace
