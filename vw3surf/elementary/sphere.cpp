@@ -45,6 +45,19 @@ constexpr double kPoleLatitude = 1.57079629537897;
 
 double ClampLatitude(double v) { return std::min(std::max(v, -kHalfPi), kHalfPi); }
 
+// The length of Z that settling the letter folds into the radius: 1 when there is nothing to fold,
+// 0 when the axes give the general form (a degenerate axis, or a fold whose products would leave
+// the doubles and so move the surface).
+double ZFold(const MbPlacement3D& p, double radius) {
+  const double a = p.axisX.Length(), b = p.axisY.Length(), c = p.axisZ.Length();
+  if (!(a >= Math3D::determinantMin) || !(b >= Math3D::determinantMin) || !(c >= Math3D::determinantMin))
+    return 0.0;
+  if (!(std::fabs(c - 1.0) > kUnitRounding)) return 1.0;
+  if (!detail::FoldKeeps(radius, c) || !detail::FoldKeeps(a, 1.0 / c) || !detail::FoldKeeps(b, 1.0 / c))
+    return 0.0;
+  return c;
+}
+
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------
@@ -627,7 +640,10 @@ void MbSphereSurface::IncludePoint(double u, double v) {
 }
 
 double MbSphereSurface::GetUParamToUnit() const {
-  return radius > Math3D::metricRegion ? 6.283185307179586 / radius : 1.0;
+  // The radius as settling the letter leaves it, so the scale does not change when it folds.
+  const double fold = shapeType == '?' ? ZFold(position, radius) : 1.0;
+  const double r = fold > 0.0 && fold != 1.0 ? radius * fold : radius;
+  return r > Math3D::metricRegion ? 6.283185307179586 / r : 1.0;
 }
 
 double MbSphereSurface::GetVParamToUnit() const { return GetUParamToUnit(); }
@@ -655,20 +671,12 @@ char MbSphereSurface::CheckType() const {
   // since no point of the surface moves.
   MbPlacement3D& p = const_cast<MbPlacement3D&>(position);
   double a = p.axisX.Length(), b = p.axisY.Length();
-  const double c = p.axisZ.Length();
-  if (!(a >= Math3D::determinantMin) || !(b >= Math3D::determinantMin) || !(c >= Math3D::determinantMin)) {
+  const double c = ZFold(p, radius);
+  if (c == 0.0) {
     shapeType = 'A';
     return shapeType;
   }
-  // A fold whose products leave the doubles (the radius overflowing, or an axis flushed to zero)
-  // would move the surface: such axes stay as they are, evaluated in the general form.
-  const bool foldZ = std::fabs(c - 1.0) > kUnitRounding;
-  if (foldZ &&
-      (!detail::FoldKeeps(radius, c) || !detail::FoldKeeps(a, 1.0 / c) || !detail::FoldKeeps(b, 1.0 / c))) {
-    shapeType = 'A';
-    return shapeType;
-  }
-  if (foldZ) {
+  if (c != 1.0) {
     radius *= c;
     p.axisX /= c;
     p.axisY /= c;

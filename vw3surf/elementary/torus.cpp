@@ -76,6 +76,20 @@ double AxisDistance(const MbCartPoint3D& p0, const MbCartPoint3D& p1, const MbCa
   return (w - z * (w * z)).Length();
 }
 
+// The length of Z that settling the letter folds into both radii: 1 when there is nothing to fold,
+// 0 when the axes give the general form (a degenerate axis, or a fold whose products would leave
+// the doubles and so move the surface).
+double ZFold(const MbPlacement3D& p, double majorRadius, double minorRadius) {
+  const double lx = p.axisX.Length(), ly = p.axisY.Length(), lz = p.axisZ.Length();
+  if (!(lx >= Math3D::determinantMin) || !(ly >= Math3D::determinantMin) || !(lz >= Math3D::determinantMin))
+    return 0.0;
+  if (!(std::fabs(lz - 1.0) > kUnitRounding)) return 1.0;
+  if (!detail::FoldKeeps(majorRadius, lz) || !detail::FoldKeeps(minorRadius, lz) ||
+      !detail::FoldKeeps(lx, 1.0 / lz) || !detail::FoldKeeps(ly, 1.0 / lz))
+    return 0.0;
+  return lz;
+}
+
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------
@@ -561,13 +575,18 @@ void MbTorusSurface::IncludePoint(double u, double v) {
   gabarit.SetEmpty();
 }
 
+// The radii as settling the letter leaves them, so the scales do not change when it folds.
 double MbTorusSurface::GetUParamToUnit() const {
-  const double s = majorRadius + minorRadius;
+  const double fold = shapeType == '?' ? ZFold(position, majorRadius, minorRadius) : 1.0;
+  const double k = fold > 0.0 ? fold : 1.0;
+  const double s = k == 1.0 ? majorRadius + minorRadius : majorRadius * k + minorRadius * k;
   return s > Math3D::metricRegion ? kTwoPi / s : 1.0;
 }
 
 double MbTorusSurface::GetVParamToUnit() const {
-  return minorRadius > Math3D::metricRegion ? kTwoPi / minorRadius : 1.0;
+  const double fold = shapeType == '?' ? ZFold(position, majorRadius, minorRadius) : 1.0;
+  const double r = fold > 0.0 && fold != 1.0 ? minorRadius * fold : minorRadius;
+  return r > Math3D::metricRegion ? kTwoPi / r : 1.0;
 }
 
 // ---- own operations -------------------------------------------------------------------------
@@ -587,20 +606,12 @@ char MbTorusSurface::CheckType() const {
   // contract, since no point of the surface moves.
   MbPlacement3D& p = const_cast<MbPlacement3D&>(position);
   double lx = p.axisX.Length(), ly = p.axisY.Length();
-  const double lz = p.axisZ.Length();
-  if (!(lx >= Math3D::determinantMin) || !(ly >= Math3D::determinantMin) || !(lz >= Math3D::determinantMin)) {
+  const double lz = ZFold(p, majorRadius, minorRadius);
+  if (lz == 0.0) {
     shapeType = 'A';
     return shapeType;
   }
-  // A fold whose products leave the doubles (a radius overflowing, or an axis flushed to zero)
-  // would move the surface: such axes stay as they are, evaluated in the general form.
-  const bool foldZ = std::fabs(lz - 1.0) > kUnitRounding;
-  if (foldZ && (!detail::FoldKeeps(majorRadius, lz) || !detail::FoldKeeps(minorRadius, lz) ||
-                !detail::FoldKeeps(lx, 1.0 / lz) || !detail::FoldKeeps(ly, 1.0 / lz))) {
-    shapeType = 'A';
-    return shapeType;
-  }
-  if (foldZ) {
+  if (lz != 1.0) {
     majorRadius *= lz;
     minorRadius *= lz;
     p.axisZ /= lz;

@@ -236,6 +236,12 @@ TEST(SphereShape, CheckTypeFoldsLengthsWithoutMovingPoints) {
       EXPECT_TRUE(std::isfinite(su) && su > 0.0);
       EXPECT_TRUE(std::isfinite(sv) && sv > 0.0);
     }
+    // The parameter scales do not move with the fold: the same before and after it, and those of
+    // the radius the fold leaves.
+    const MbSphereSurface fresh(1.5, Axes(MbCartPoint3D(1, 2, 3), k.x, k.y, k.z));
+    EXPECT_EQ(fresh.GetUParamToUnit(), s.GetUParamToUnit());
+    EXPECT_EQ(fresh.GetVParamToUnit(), s.GetVParamToUnit());
+    EXPECT_NEAR(s.GetUParamToUnit(), k2Pi / s.GetRadius(), 1e-14);
     EXPECT_GT(s.DeviationStepU(0.3, 0.2, 0.1), 0.0);
     EXPECT_GT(s.DeviationStepV(0.3, 0.2, 0.1), 0.0);
   }

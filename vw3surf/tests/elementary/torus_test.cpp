@@ -341,6 +341,23 @@ TEST(TorusShape, CheckTypeKeepsAFoldThatWouldOverflow) {
   EXPECT_EQ(t.GetPlacement().axisZ.z, big);
 }
 
+// Settling the letter folds the length of Z into both radii: the parameter scales are those of the
+// radii the fold leaves, before the fold and after it.
+TEST(TorusShape, ParameterScalesDoNotMoveWithTheFold) {
+  for (double z : {1.0, 2.0, 1e-3, 4.7e7}) {
+    SCOPED_TRACE(z);
+    const MbPlacement3D place =
+        Axes(MbCartPoint3D(1, 2, 3), MbVector3D(z, 0, 0), MbVector3D(0, z, 0), MbVector3D(0, 0, z));
+    const MbTorusSurface fresh(place, 3.0, 1.0), settled(place, 3.0, 1.0);
+    const double u = fresh.GetUParamToUnit(), v = fresh.GetVParamToUnit();
+    EXPECT_EQ(settled.CheckType(), 'N');
+    EXPECT_EQ(settled.GetUParamToUnit(), u);
+    EXPECT_EQ(settled.GetVParamToUnit(), v);
+    EXPECT_NEAR(u * (settled.GetMajorRadius() + settled.GetMinorRadius()), k2Pi, 1e-12);
+    EXPECT_NEAR(v * settled.GetMinorRadius(), k2Pi, 1e-12);
+  }
+}
+
 TEST(TorusCounts, CountsAndSteps) {
   MbTorusSurface s(Standard(), 7.0, 3.0);
   EXPECT_EQ(s.GetUCount(), 128);
