@@ -74,8 +74,8 @@ int Valleys(const detail::ProjectionLattice& grid, const MbCartPoint3D& p) {
       for (int dj = -1; dj <= 1 && low; ++dj)
         for (int di = -1; di <= 1 && low; ++di) {
           int a = i + di, b = j + dj;
-          if (grid.uClosed) a = (a + nu) % nu;
-          if (grid.vClosed) b = (b + nv) % nv;
+          if (grid.key.uClosed) a = (a + nu) % nu;
+          if (grid.key.vClosed) b = (b + nv) % nv;
           if (a < 0 || a >= nu || b < 0 || b >= nv || (a == i && b == j)) continue;
           if (grid.Node(a, b).DistanceToPoint(p) < d) low = false;
         }
@@ -105,11 +105,6 @@ int InsideFrom(const std::vector<double>& ts, double lo, double hi, bool closed,
   last = first - 1;
   while (last + 1 < n && inside(last + 1)) ++last;
   return first;
-}
-
-bool SameCube(const MbCube& a, const MbCube& b) {
-  return a.pmin.x == b.pmin.x && a.pmin.y == b.pmin.y && a.pmin.z == b.pmin.z && a.pmax.x == b.pmax.x &&
-         a.pmax.y == b.pmax.y && a.pmax.z == b.pmax.z;
 }
 
 // The distance's second form at a foot over the first form: (1 - d k1)(1 - d k2) for the
@@ -396,13 +391,9 @@ const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::Proj
   const detail::ProjectionKey key = KeyOf(*this);
   const int cu = key.countU, cv = key.countV;
   const double umin = key.umin, vmin = key.vmin, du = key.du, dv = key.dv;
-  const bool uc = key.uClosed, vc = key.vClosed;
   // A grid that is not finite never compares equal and is built anew each time. The knot lines
   // change only with the shape, which empties the kept grid.
-  const bool same = lattice_.built && lattice_.changes == key.changes && SameCube(lattice_.box, key.box) &&
-                    lattice_.umin == umin && lattice_.vmin == vmin && lattice_.du == du &&
-                    lattice_.dv == dv && lattice_.countU == cu && lattice_.countV == cv &&
-                    lattice_.uClosed == uc && lattice_.vClosed == vc;
+  const bool same = lattice_.built && lattice_.key == key;
   detail::ProjectionLattice* kept = &lattice_;
   if (!same) {
     std::vector<double> su, sv;
@@ -412,14 +403,7 @@ const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::Proj
     kept = samples <= detail::kKeptLatticeSamples ? &lattice_ : &local;
     detail::ProjectionLattice& g = *kept;
     g.Clear();
-    g.changes = gabarit.Changes();
-    g.box = gabarit;
-    g.umin = umin;
-    g.vmin = vmin;
-    g.du = du;
-    g.dv = dv;
-    g.countU = cu;
-    g.countV = cv;
+    g.key = key;
     g.cu = static_cast<int>(su.size()) - 1;
     g.cv = static_cast<int>(sv.size()) - 1;
     g.us.assign(1, umin - du);
@@ -428,8 +412,6 @@ const detail::ProjectionLattice& MbSurface::StartLattice(bool ring, detail::Proj
     g.vs.assign(1, vmin - dv);
     g.vs.insert(g.vs.end(), sv.begin(), sv.end());
     g.vs.push_back(GetVMax() + dv);
-    g.uClosed = uc;
-    g.vClosed = vc;
     // A lattice used once is not marked built: it is never compared again.
     g.built = kept == &lattice_;
   }

@@ -43,6 +43,22 @@ private:
   uint64_t changes_ = 0;
 };
 
+// What a projection's answer and its start grid depend on besides the point: the shape (the box's
+// count and corners) and the grid asked for. Values that are not numbers never compare equal.
+struct ProjectionKey {
+  uint64_t changes = 0;
+  MbCube box;
+  double umin = 0.0, vmin = 0.0, du = 0.0, dv = 0.0;
+  int countU = 0, countV = 0;
+  bool uClosed = false, vClosed = false;
+  bool operator==(const ProjectionKey& o) const {
+    return changes == o.changes && box.pmin.x == o.box.pmin.x && box.pmin.y == o.box.pmin.y &&
+           box.pmin.z == o.box.pmin.z && box.pmax.x == o.box.pmax.x && box.pmax.y == o.box.pmax.y &&
+           box.pmax.z == o.box.pmax.z && umin == o.umin && vmin == o.vmin && du == o.du && dv == o.dv &&
+           countU == o.countU && countV == o.countV && uClosed == o.uClosed && vClosed == o.vClosed;
+  }
+};
+
 // The start grid of the projections with what it is built from. Copies start empty: a copy of a
 // surface builds its own.
 struct ProjectionLattice {
@@ -51,16 +67,12 @@ struct ProjectionLattice {
     MbVector3D tu;   // _TangentU
     MbVector3D tv;   // _TangentV
   };
-  // What the lattice was built for: the box's count and corners, the grid.
-  uint64_t changes = 0;
-  MbCube box;
-  double umin = 0.0, vmin = 0.0, du = 0.0, dv = 0.0;
-  int countU = 0, countV = 0; // the sample counts asked for
-  int cu = 0, cv = 0;         // the intervals, knot lines included
+  // What the lattice was built for (its sample counts those asked for).
+  ProjectionKey key;
+  int cu = 0, cv = 0; // the intervals, knot lines included
   // The parameters of the ring: umin - du, the nodes (equal steps with the knot lines merged in),
   // umax + du; the same for v.
   std::vector<double> us, vs;
-  bool uClosed = false, vClosed = false;
   bool built = false;
   // PointOn at the nodes, rows (v) outer; empty until asked for.
   std::vector<MbCartPoint3D> nodes;
@@ -80,28 +92,12 @@ struct ProjectionLattice {
     ring.clear();
   }
   // Nodes in u and v: a closed direction leaves out the one on its seam.
-  int NodesU() const { return uClosed ? cu : cu + 1; }
-  int NodesV() const { return vClosed ? cv : cv + 1; }
+  int NodesU() const { return key.uClosed ? cu : cu + 1; }
+  int NodesV() const { return key.vClosed ? cv : cv + 1; }
   double U(int i) const { return us[static_cast<size_t>(i + 1)]; }
   double V(int j) const { return vs[static_cast<size_t>(j + 1)]; }
   const MbCartPoint3D& Node(int i, int j) const { return nodes[static_cast<size_t>(j) * NodesU() + i]; }
   const Sample& At(int i, int j) const { return ring[static_cast<size_t>(j + 1) * (cu + 3) + (i + 1)]; }
-};
-
-// What a projection's answer depends on besides the point: the shape (the box's count and
-// corners) and the start grid. Values that are not numbers never compare equal.
-struct ProjectionKey {
-  uint64_t changes = 0;
-  MbCube box;
-  double umin = 0.0, vmin = 0.0, du = 0.0, dv = 0.0;
-  int countU = 0, countV = 0;
-  bool uClosed = false, vClosed = false;
-  bool operator==(const ProjectionKey& o) const {
-    return changes == o.changes && box.pmin.x == o.box.pmin.x && box.pmin.y == o.box.pmin.y &&
-           box.pmin.z == o.box.pmin.z && box.pmax.x == o.box.pmax.x && box.pmax.y == o.box.pmax.y &&
-           box.pmax.z == o.box.pmax.z && umin == o.umin && vmin == o.vmin && du == o.du && dv == o.dv &&
-           countU == o.countU && countV == o.countV && uClosed == o.uClosed && vClosed == o.vClosed;
-  }
 };
 
 // The last answers of the point projections, one of each kind per extension flag: a host asks
